@@ -135,6 +135,34 @@ std::int64_t LocalSecondsFromUtc(std::int64_t utcSeconds) { return utcSeconds + 
 
 int SummerTimeAt(std::int64_t utcSeconds) { return LocalTm(utcSeconds).tm_isdst > 0 ? 1 : 0; }
 
+namespace {
+
+// mktime of local calendar fields, the OS deciding summer time.
+std::tm NormalizedLocal(std::int64_t localSeconds) {
+    const TLocalDate d = SplitLocalDate(localSeconds);
+    const TClock c = SplitClock(localSeconds);
+    std::tm tm{};
+    tm.tm_year = d.Year;
+    tm.tm_mon = d.Month;
+    tm.tm_mday = d.Day;
+    tm.tm_hour = c.Hour;
+    tm.tm_min = c.Minute;
+    tm.tm_sec = c.Second;
+    tm.tm_isdst = -1;
+    if (std::mktime(&tm) == static_cast<std::time_t>(-1)) tm.tm_isdst = 0;
+    return tm;
+}
+
+} // namespace
+
+int SummerTimeAtLocal(std::int64_t localSeconds) { return NormalizedLocal(localSeconds).tm_isdst > 0 ? 1 : 0; }
+
+TZoneOffsets ZoneOffsets(int year) {
+    const int january = static_cast<int>(NormalizedLocal(LocalDayStart(1, 1, year) + 43200).tm_gmtoff);
+    const int july = static_cast<int>(NormalizedLocal(LocalDayStart(1, 7, year) + 43200).tm_gmtoff);
+    return january <= july ? TZoneOffsets{january, july} : TZoneOffsets{july, january};
+}
+
 void UpdateSummerTime() { SummerTimeFlag.store(SummerTimeAt(UtcNow())); }
 
 void UpdateLocalOffset() { LocalOffset.store(LocalOffsetAt(UtcNow())); }

@@ -40,6 +40,15 @@ int LocalOffsetAt(std::int64_t utcSeconds);
 std::int64_t LocalSecondsFromUtc(std::int64_t utcSeconds);
 // 1 when the OS time zone has summer time at the given UTC moment, else 0.
 int SummerTimeAt(std::int64_t utcSeconds);
+// 1 when the OS time zone has summer time at the given local time, else 0.
+int SummerTimeAtLocal(std::int64_t localSeconds);
+// The OS time zone's standard (winter) and summer offsets in the given year,
+// signed seconds; equal in zones without summer time.
+struct TZoneOffsets {
+    int Standard;
+    int Summer;
+};
+TZoneOffsets ZoneOffsets(int year);
 
 void UpdateSummerTime();
 void UpdateLocalOffset();
