@@ -27,7 +27,7 @@ int CStrToIntOk(std::string_view text, bool& ok);
 // and when no number is read.
 double CStrToDouble(std::string_view text, bool& ok);
 
-std::string IntToCStr(int value);                    // "%i"
+std::string IntToCStr(int value); // "%i"
 // Zero-padded to width (capped at 9); width 0 or below gives "%i".
 std::string IntToCStrPad(int value, int width);
 
