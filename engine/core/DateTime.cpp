@@ -1,9 +1,10 @@
 #include "engine/core/DateTime.h"
 
+#include "engine/core/NumberText.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 
 std::atomic<int> LocalOffset{0};
 std::atomic<int> SummerTimeFlag{0};
@@ -21,7 +22,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+    return a - FloorDiv(a, b) * b;
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
@@ -51,28 +54,18 @@ Civil CivilFromDays(std::int64_t z) {
     return {yoe + era * 400 + (m <= 2), m, d};
 }
 
-bool IsLeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(std::int64_t y, int m) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
-// Leading decimal integer: white space, optional sign, digits up to the first
-// non-digit; 0 when there are none. Clamped to the int range.
+// Leading decimal integer of a text field (0 when none; saturating).
 std::int64_t LeadingInt(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    std::int64_t value = 0;
-    constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        value = value * 10 + (s[i] - '0');
-        if (value > kMax) value = kMax + 1; // saturate, then clamp below
-    }
-    if (negative) return value > kMax ? std::numeric_limits<int>::min() : -value;
-    return value > kMax ? kMax : value;
+    return CStrToInt(s);
 }
 
 // Calendar fields of a local time (month 1..12, full year), validated like a
@@ -97,9 +90,8 @@ DateFields ReadDateFields(std::string_view text, char sep) {
     if (first == std::string_view::npos || first == 0) return f;
     const std::size_t second = text.find(sep, first + 1);
     const std::int64_t day = LeadingInt(text.substr(0, first));
-    const std::int64_t month = LeadingInt(text.substr(first + 1, second == std::string_view::npos
-                                                                     ? std::string_view::npos
-                                                                     : second - first - 1));
+    const std::int64_t month = LeadingInt(text.substr(
+        first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
     if (second == std::string_view::npos) return f;
     f.AfterSecondSeparator = second + 1;
     const std::int64_t year = LeadingInt(text.substr(second + 1, 4));
@@ -122,18 +114,26 @@ const std::chrono::steady_clock::time_point tickStart = std::chrono::steady_cloc
 
 } // namespace
 
-void SetUtcClock(UtcClock clock) { clockOverride.store(clock); }
+void SetUtcClock(UtcClock clock) {
+    clockOverride.store(clock);
+}
 
 std::int64_t UtcNow() {
     if (UtcClock clock = clockOverride.load()) return clock();
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-int LocalOffsetAt(std::int64_t utcSeconds) { return static_cast<int>(LocalTm(utcSeconds).tm_gmtoff); }
+int LocalOffsetAt(std::int64_t utcSeconds) {
+    return static_cast<int>(LocalTm(utcSeconds).tm_gmtoff);
+}
 
-std::int64_t LocalSecondsFromUtc(std::int64_t utcSeconds) { return utcSeconds + LocalOffsetAt(utcSeconds); }
+std::int64_t LocalSecondsFromUtc(std::int64_t utcSeconds) {
+    return utcSeconds + LocalOffsetAt(utcSeconds);
+}
 
-int SummerTimeAt(std::int64_t utcSeconds) { return LocalTm(utcSeconds).tm_isdst > 0 ? 1 : 0; }
+int SummerTimeAt(std::int64_t utcSeconds) {
+    return LocalTm(utcSeconds).tm_isdst > 0 ? 1 : 0;
+}
 
 namespace {
 
@@ -155,7 +155,9 @@ std::tm NormalizedLocal(std::int64_t localSeconds) {
 
 } // namespace
 
-int SummerTimeAtLocal(std::int64_t localSeconds) { return NormalizedLocal(localSeconds).tm_isdst > 0 ? 1 : 0; }
+int SummerTimeAtLocal(std::int64_t localSeconds) {
+    return NormalizedLocal(localSeconds).tm_isdst > 0 ? 1 : 0;
+}
 
 TZoneOffsets ZoneOffsets(int year) {
     const int january = static_cast<int>(NormalizedLocal(LocalDayStart(1, 1, year) + 43200).tm_gmtoff);
@@ -163,13 +165,21 @@ TZoneOffsets ZoneOffsets(int year) {
     return january <= july ? TZoneOffsets{january, july} : TZoneOffsets{july, january};
 }
 
-void UpdateSummerTime() { SummerTimeFlag.store(SummerTimeAt(UtcNow())); }
+void UpdateSummerTime() {
+    SummerTimeFlag.store(SummerTimeAt(UtcNow()));
+}
 
-void UpdateLocalOffset() { LocalOffset.store(LocalOffsetAt(UtcNow())); }
+void UpdateLocalOffset() {
+    LocalOffset.store(LocalOffsetAt(UtcNow()));
+}
 
-std::int64_t NowLocal() { return LocalSecondsFromUtc(UtcNow()); }
+std::int64_t NowLocal() {
+    return LocalSecondsFromUtc(UtcNow());
+}
 
-int NowTimeOfDay() { return static_cast<int>(FloorMod(NowLocal(), kDay)); }
+int NowTimeOfDay() {
+    return static_cast<int>(FloorMod(NowLocal(), kDay));
+}
 
 std::int64_t TodayStart() {
     const std::int64_t now = NowLocal();
@@ -183,7 +193,9 @@ std::string TodayIsoDate() {
     return buf;
 }
 
-int WeekdayBit(int weekday) { return weekday >= 0 && weekday <= 6 ? 1 << (6 - weekday) : 0; }
+int WeekdayBit(int weekday) {
+    return weekday >= 0 && weekday <= 6 ? 1 << (6 - weekday) : 0;
+}
 
 TLocalDate SplitLocalDate(std::int64_t localSeconds) {
     const std::int64_t days = FloorDiv(localSeconds, kDay);
@@ -196,7 +208,9 @@ TLocalDate SplitLocalDate(std::int64_t localSeconds) {
     return d;
 }
 
-int TodayWeekdayBit() { return WeekdayBit(SplitLocalDate(NowLocal()).Weekday); }
+int TodayWeekdayBit() {
+    return WeekdayBit(SplitLocalDate(NowLocal()).Weekday);
+}
 
 std::int64_t ComposeLocalSeconds(int day, int month, int year, std::int64_t hour, std::int64_t minute,
                                  std::int64_t second) {
@@ -208,9 +222,13 @@ std::int64_t ComposeLocalSeconds(int day, int month, int year, std::int64_t hour
     return days * kDay + hour * 3600 + minute * 60 + second;
 }
 
-std::int64_t LocalDayStart(int day, int month, int year) { return ComposeLocalSeconds(day, month, year, 0, 0, 0); }
+std::int64_t LocalDayStart(int day, int month, int year) {
+    return ComposeLocalSeconds(day, month, year, 0, 0, 0);
+}
 
-int ClockSeconds(int hour, int minute, int second) { return hour * 3600 + minute * 60 + second; }
+int ClockSeconds(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
 
 TClock SplitClock(std::int64_t seconds) {
     const int s = static_cast<int>(FloorMod(seconds, kDay));
@@ -292,7 +310,8 @@ std::int64_t ParseDateTime(std::string_view text, char separator) {
     for (std::int64_t& field : clock) {
         if (pos >= text.size()) break;
         field = LeadingInt(text.substr(pos, 2));
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
         ++pos; // the separator after the field
     }
     return ComposeLocalSeconds(f.Day, f.Month, f.Year, clock[0], clock[1], clock[2]);

@@ -17,7 +17,8 @@
 
 // Signed offset of local time against UTC in seconds (east positive, e.g.
 // 3600 in Central European winter, -18000 in New York winter). Set by
-// UpdateLocalOffset at start and on the summer-time changeover days.
+// UpdateLocalOffset at start and on the summer-time changeover days. NowLocal
+// does not wait for it: it applies the zone's offset of the moment itself.
 extern std::atomic<int> LocalOffset;
 
 // 1 while summer (daylight saving) time is in force, else 0. Set by
@@ -54,8 +55,8 @@ void UpdateSummerTime();
 void UpdateLocalOffset();
 
 std::int64_t NowLocal();
-int NowTimeOfDay();       // 0 to 86399
-std::int64_t TodayStart(); // local seconds of today 00:00
+int NowTimeOfDay();         // 0 to 86399
+std::int64_t TodayStart();  // local seconds of today 00:00
 std::string TodayIsoDate(); // "yyyy-mm-dd"
 int TodayWeekdayBit();      // bit of today's calendar weekday (no holiday check)
 

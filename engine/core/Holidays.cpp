@@ -65,20 +65,23 @@ std::string BuildHolidayList(int year) {
     const auto fixed = [year](int month, int day) { return IsoDate(LocalDayStart(day, month, year)); };
     const auto moving = [easterDay](int days) { return IsoDate(easterDay + days * kDay); };
     const std::pair<const char*, std::string> entries[] = {
-        {"NJ", fixed(1, 1)},   {"HDK", fixed(1, 6)},   {"RM", moving(-48)},
-        {"KF", moving(-2)},    {"OM", moving(1)},      {"M1", fixed(5, 1)},
-        {"HF", moving(39)},    {"PM", moving(50)},     {"FL", moving(60)},
-        {"J17", fixed(6, 17)}, {"MH", fixed(8, 15)},   {"DE", fixed(10, 3)},
-        {"RT", fixed(10, 31)}, {"AH", fixed(11, 1)},   {"BB", IsoDate(nov22 - back * kDay)},
-        {"HA", fixed(12, 24)}, {"W1", fixed(12, 25)},  {"W2", fixed(12, 26)},
+        {"NJ", fixed(1, 1)},   {"HDK", fixed(1, 6)},  {"RM", moving(-48)},
+        {"KF", moving(-2)},    {"OM", moving(1)},     {"M1", fixed(5, 1)},
+        {"HF", moving(39)},    {"PM", moving(50)},    {"FL", moving(60)},
+        {"J17", fixed(6, 17)}, {"MH", fixed(8, 15)},  {"DE", fixed(10, 3)},
+        {"RT", fixed(10, 31)}, {"AH", fixed(11, 1)},  {"BB", IsoDate(nov22 - back * kDay)},
+        {"HA", fixed(12, 24)}, {"W1", fixed(12, 25)}, {"W2", fixed(12, 26)},
         {"SI", fixed(12, 31)},
     };
     std::string list = ";";
-    for (const auto& [code, date] : entries) list.append(code).append("=").append(date).append(";");
+    for (const auto& [code, date] : entries)
+        list.append(code).append("=").append(date).append(";");
     return list;
 }
 
-std::string BuildHolidayList() { return BuildHolidayList(SplitLocalDate(NowLocal()).Year + 1900); }
+std::string BuildHolidayList() {
+    return BuildHolidayList(SplitLocalDate(NowLocal()).Year + 1900);
+}
 
 std::string FilterHolidays(std::string_view codes, std::string_view builtList) {
     std::string result;

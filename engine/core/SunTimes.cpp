@@ -6,7 +6,9 @@
 
 TSunSettings SunSettings;
 
-void ResetSunSettings() { SunSettings = TSunSettings{}; }
+void ResetSunSettings() {
+    SunSettings = TSunSettings{};
+}
 
 namespace {
 
@@ -29,14 +31,16 @@ double SunObliquity(double T) {
 TSunPosition SunPosition(double T) {
     const double m = SunNormalizeAngle(kTwoPi * (0.993133 + 99.997361 * T));
     const double l = SunNormalizeAngle(
-        kTwoPi * (0.7859453 + m / kTwoPi + (6893.0 * std::sin(m) + 72.0 * std::sin(2 * m) + 6191.2 * T) / 1296000.0));
+        kTwoPi *
+        (0.7859453 + m / kTwoPi + (6893.0 * std::sin(m) + 72.0 * std::sin(2 * m) + 6191.2 * T) / 1296000.0));
     const double e = SunObliquity(T);
     double ra = std::atan(std::tan(l) * std::cos(e));
     if (ra < 0) ra += kPi;
     if (l > kPi) ra += kPi;
     const double declination = std::asin(std::sin(e) * std::sin(l));
     const double sidereal =
-        SunNormalizeAngle(kTwoPi * (18.73022947 + 2400.0513369 * T + 0.000025862 * T * T - 1.72e-9 * T * T * T) / 24.0) *
+        SunNormalizeAngle(
+            kTwoPi * (18.73022947 + 2400.0513369 * T + 0.000025862 * T * T - 1.72e-9 * T * T * T) / 24.0) *
         24.0 / kTwoPi;
     double dRa = sidereal - ra * 24.0 / kTwoPi;
     if (dRa < -12.0) dRa += 24.0;

@@ -26,7 +26,7 @@ TEST(DateTime, FormatsDatesAndTimes) {
         {Local(1970, 1, 1), "01.01.1970/00:00:00", "01.01.1970", "00:00:00"},
         {Local(2024, 2, 29, 23, 59, 59), "29.02.2024/23:59:59", "29.02.2024", "23:59:59"},
         {Local(2100, 12, 31, 12, 0, 1), "31.12.2100/12:00:01", "31.12.2100", "12:00:01"},
-        {Local(2040, 6, 1, 8, 0, 0), "01.06.2040/08:00:00", "01.06.2040", "08:00:00"}, // past 2038
+        {Local(2040, 6, 1, 8, 0, 0), "01.06.2040/08:00:00", "01.06.2040", "08:00:00"},    // past 2038
         {Local(1969, 12, 31, 23, 0, 0), "31.12.1969/23:00:00", "31.12.1969", "23:00:00"}, // before 1970
     };
     for (const Case& c : cases) {
@@ -43,19 +43,21 @@ TEST(DateTime, FormatsDatesAndTimes) {
 
 TEST(DateTime, FormatDuration) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "00:00:00"},           {3723, "01:02:03"},           {59, "00:00:59"},
-        {86400, "24:00:00"},       {359999, "99:59:59"},         {360000, "100:00:00"},
-        {35999999, "9999:59:59"},  {36000000, "9999:99:99"},     {-5, "00:00:00"},
+        {0, "00:00:00"},          {3723, "01:02:03"},       {59, "00:00:59"},
+        {86400, "24:00:00"},      {359999, "99:59:59"},     {360000, "100:00:00"},
+        {35999999, "9999:59:59"}, {36000000, "9999:99:99"}, {-5, "00:00:00"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatDuration(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(FormatDuration(seconds), text) << seconds;
 }
 
 TEST(DateTime, DetectsSeparator) {
     const std::pair<const char*, char> cases[] = {
-        {"7:30", ':'}, {"24.12.2024", '.'}, {"24/12/2024", '/'}, {"7 30", ' '}, {"12a:30", ':'},
-        {"2024", '\0'}, {"", '\0'},        {"abc", '\0'},        {"-5", '-'},
+        {"7:30", ':'},  {"24.12.2024", '.'}, {"24/12/2024", '/'}, {"7 30", ' '}, {"12a:30", ':'},
+        {"2024", '\0'}, {"", '\0'},          {"abc", '\0'},       {"-5", '-'},
     };
-    for (const auto& [text, sep] : cases) EXPECT_EQ(DetectSeparator(text), sep) << text;
+    for (const auto& [text, sep] : cases)
+        EXPECT_EQ(DetectSeparator(text), sep) << text;
 }
 
 TEST(DateTime, ParseTime) {
@@ -65,12 +67,17 @@ TEST(DateTime, ParseTime) {
         std::int64_t seconds;
     };
     const Case cases[] = {
-        {"7:30", ' ', 27000},     {"7", ' ', 7},             {":30", ':', 0},         {"12:30:15", ' ', 45015},
-        {"7.30", ' ', 27000},     {"", ' ', 0},              {"abc", ' ', 0},         {"10:xx", ' ', 36000},
-        {"1:2:3", ':', 3723},     {"25:00", ':', 90000},     {"0:90", ':', 5400},     {"07:30:00", ':', 27000},
-        {"3600", ':', 3600},      {"-5", ' ', 0},            {"12:30", '.', 12},      {"99999999999:0", ':', 2147483647LL * 3600},
+        {"7:30", ' ', 27000}, {"7", ' ', 7},
+        {":30", ':', 0},      {"12:30:15", ' ', 45015},
+        {"7.30", ' ', 27000}, {"", ' ', 0},
+        {"abc", ' ', 0},      {"10:xx", ' ', 36000},
+        {"1:2:3", ':', 3723}, {"25:00", ':', 90000},
+        {"0:90", ':', 5400},  {"07:30:00", ':', 27000},
+        {"3600", ':', 3600},  {"-5", ' ', 0},
+        {"12:30", '.', 12},   {"99999999999:0", ':', 2147483647LL * 3600},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseTime(c.text, c.sep), c.seconds) << c.text << " sep '" << c.sep << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseTime(c.text, c.sep), c.seconds) << c.text << " sep '" << c.sep << "'";
 }
 
 TEST(DateTime, ParseDate) {
@@ -86,10 +93,10 @@ TEST(DateTime, ParseDate) {
         {"24/12/2024", ' ', Local(2024, 12, 24)},
         {"29.02.2024", '.', Local(2024, 2, 29)},
         {"01.01.1900", '.', Local(1900, 1, 1)},
-        {"31.03.2024", '.', Local(2024, 3, 31)},   // summer-time switch day
-        {"27.10.2024", '.', Local(2024, 10, 27)},  // and back
+        {"31.03.2024", '.', Local(2024, 3, 31)},  // summer-time switch day
+        {"27.10.2024", '.', Local(2024, 10, 27)}, // and back
         {"24.12.2024 18:00:00", ' ', Local(2024, 12, 24)},
-        {"12:30", ' ', 45000},                      // a time, read by ParseTime
+        {"12:30", ' ', 45000}, // a time, read by ParseTime
         {"31.12.1899", '.', 0},
         {"29.02.2023", '.', 0},
         {"31.04.2024", '.', 0},
@@ -104,7 +111,8 @@ TEST(DateTime, ParseDate) {
         {"24-12-2024", '.', 0},
         {"xx.yy.zzzz", '.', 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseDate(c.text, c.sep), c.local) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDate(c.text, c.sep), c.local) << c.text;
 }
 
 TEST(DateTime, ParseDateTime) {
@@ -119,7 +127,7 @@ TEST(DateTime, ParseDateTime) {
         {"24.12.2024", ' ', Local(2024, 12, 24)},
         {"24.12.2024 18:30", ' ', Local(2024, 12, 24, 18, 30)},
         {"1.1.2024 9:15", ' ', Local(2024, 1, 1, 9, 15)},
-        {"01.07.2024 12:00:00", ' ', Local(2024, 7, 1, 12)},  // summer date, same clock reading
+        {"01.07.2024 12:00:00", ' ', Local(2024, 7, 1, 12)},     // summer date, same clock reading
         {"31.03.2024 02:30:00", ' ', Local(2024, 3, 31, 2, 30)}, // hour skipped by the clock change
         {"12:30:15", ' ', 45015},
         {"31.12.1899 10:00:00", ' ', 0},
@@ -127,14 +135,15 @@ TEST(DateTime, ParseDateTime) {
         {"garbage", ' ', 0},
         {"", ' ', 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseDateTime(c.text, c.sep), c.local) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDateTime(c.text, c.sep), c.local) << c.text;
 }
 
 TEST(DateTime, TextsRoundTrip) {
     const std::int64_t samples[] = {
-        Local(1970, 1, 1),           Local(2024, 3, 31, 1, 59, 59), Local(2024, 3, 31, 3, 0, 0),
-        Local(2024, 10, 27, 2, 30),  Local(2024, 2, 29, 12, 34, 56), Local(1999, 12, 31, 23, 59, 59),
-        Local(2000, 1, 1),           Local(2039, 1, 19, 3, 14, 8),   Local(2024, 7, 15, 0, 0, 1),
+        Local(1970, 1, 1),          Local(2024, 3, 31, 1, 59, 59),  Local(2024, 3, 31, 3, 0, 0),
+        Local(2024, 10, 27, 2, 30), Local(2024, 2, 29, 12, 34, 56), Local(1999, 12, 31, 23, 59, 59),
+        Local(2000, 1, 1),          Local(2039, 1, 19, 3, 14, 8),   Local(2024, 7, 15, 0, 0, 1),
     };
     for (std::int64_t t : samples) {
         EXPECT_EQ(ParseDateTime(FormatLocalDateTime(t, ' '), ' '), t);
@@ -146,7 +155,8 @@ TEST(DateTime, TextsRoundTrip) {
 
 TEST(DateTime, CalendarFieldsAndWeekdayBits) {
     const int bits[] = {64, 32, 16, 8, 4, 2, 1};
-    for (int weekday = 0; weekday < 7; ++weekday) EXPECT_EQ(WeekdayBit(weekday), bits[weekday]);
+    for (int weekday = 0; weekday < 7; ++weekday)
+        EXPECT_EQ(WeekdayBit(weekday), bits[weekday]);
     EXPECT_EQ(WeekdayBit(-1), 0);
     EXPECT_EQ(WeekdayBit(7), 0);
 
@@ -155,9 +165,12 @@ TEST(DateTime, CalendarFieldsAndWeekdayBits) {
         int day, month0, year1900, weekday;
     };
     const Case cases[] = {
-        {Local(1970, 1, 1), 1, 0, 70, 4},           {Local(2024, 12, 21, 23, 59, 59), 21, 11, 124, 6},
-        {Local(2000, 2, 29, 12), 29, 1, 100, 2},    {Local(2024, 3, 31), 31, 2, 124, 0},
-        {Local(1969, 12, 31, 23, 59), 31, 11, 69, 3}, {Local(2024, 11, 18), 18, 10, 124, 1},
+        {Local(1970, 1, 1), 1, 0, 70, 4},
+        {Local(2024, 12, 21, 23, 59, 59), 21, 11, 124, 6},
+        {Local(2000, 2, 29, 12), 29, 1, 100, 2},
+        {Local(2024, 3, 31), 31, 2, 124, 0},
+        {Local(1969, 12, 31, 23, 59), 31, 11, 69, 3},
+        {Local(2024, 11, 18), 18, 10, 124, 1},
     };
     for (const Case& c : cases) {
         const TLocalDate d = SplitLocalDate(c.local);

@@ -40,7 +40,8 @@ TEST(Holidays, BussUndBettagIsTheLastWednesdayOnOrBefore22November) {
         {2021, "2021-11-17;"}, {2022, "2022-11-16;"}, {2023, "2023-11-22;"},
         {2024, "2024-11-20;"}, {2025, "2025-11-19;"}, {2027, "2027-11-17;"},
     };
-    for (const auto& [year, date] : cases) EXPECT_EQ(FilterHolidays("BB", BuildHolidayList(year)), date);
+    for (const auto& [year, date] : cases)
+        EXPECT_EQ(FilterHolidays("BB", BuildHolidayList(year)), date);
 }
 
 TEST(Holidays, FiltersSelectedCodesInTheirOrder) {
@@ -49,13 +50,14 @@ TEST(Holidays, FiltersSelectedCodesInTheirOrder) {
         {"NJ;OM;W1", "2024-01-01;2024-04-01;2024-12-25;"},
         {"W1;NJ", "2024-12-25;2024-01-01;"},
         {"NJ;OM;W1;", "2024-01-01;2024-04-01;2024-12-25;"},
-        {"NJ;;OM", "2024-01-01;"},   // an empty field ends the list
-        {"XX;HA", "2024-12-24;"},    // unknown codes add nothing
-        {"H;HDK", "2024-01-06;"},    // codes match whole
+        {"NJ;;OM", "2024-01-01;"}, // an empty field ends the list
+        {"XX;HA", "2024-12-24;"},  // unknown codes add nothing
+        {"H;HDK", "2024-01-06;"},  // codes match whole
         {"", ""},
         {";NJ", ""},
     };
-    for (const auto& [codes, list] : cases) EXPECT_EQ(FilterHolidays(codes, built), list) << codes;
+    for (const auto& [codes, list] : cases)
+        EXPECT_EQ(FilterHolidays(codes, built), list) << codes;
 }
 
 TEST(Holidays, HolidayAndFreeDayChecks) {

@@ -43,7 +43,8 @@ TEST(SunTimes, SunriseAndSunset) {
         // Further north the winter day is shorter.
         {21, 12, 2024, 0, 13.4, 52.5, 0, 0, 0, "08:13", "15:52"},
     };
-    for (const SunCase& c : cases) ExpectSunTimes(c);
+    for (const SunCase& c : cases)
+        ExpectSunTimes(c);
 }
 
 TEST(SunTimes, EarliestAndLatestLimits) {
@@ -57,14 +58,14 @@ TEST(SunTimes, EarliestAndLatestLimits) {
         int expected;
     };
     const Case cases[] = {
-        {SunEvent::Sunrise, june, 1, 25200, 0, 25200},           // RF= 07:00 raises 05:09
-        {SunEvent::Sunrise, december, 0, 25200, 0, 29640},        // 08:14 is not below 07:00
-        {SunEvent::Sunrise, december, 0, 0, 28800, 28800},        // RS= 08:00 lowers 08:14
-        {SunEvent::Sunrise, december, 0, 0, 30000, 29640},        // not above the limit
-        {SunEvent::Sunrise, december, 0, 0, 28830, 28800},        // limits round down to the minute
-        {SunEvent::Sunset, december, 0, 61200, 0, 61200},         // SF= 17:00 raises 16:19
-        {SunEvent::Sunset, june, 1, 0, 75600, 75600},             // SS= 21:00 lowers 21:31
-        {SunEvent::Sunset, june, 1, -1, -1, 77460},               // negative limits mean none
+        {SunEvent::Sunrise, june, 1, 25200, 0, 25200},     // RF= 07:00 raises 05:09
+        {SunEvent::Sunrise, december, 0, 25200, 0, 29640}, // 08:14 is not below 07:00
+        {SunEvent::Sunrise, december, 0, 0, 28800, 28800}, // RS= 08:00 lowers 08:14
+        {SunEvent::Sunrise, december, 0, 0, 30000, 29640}, // not above the limit
+        {SunEvent::Sunrise, december, 0, 0, 28830, 28800}, // limits round down to the minute
+        {SunEvent::Sunset, december, 0, 61200, 0, 61200},  // SF= 17:00 raises 16:19
+        {SunEvent::Sunset, june, 1, 0, 75600, 75600},      // SS= 21:00 lowers 21:31
+        {SunEvent::Sunset, june, 1, -1, -1, 77460},        // negative limits mean none
     };
     for (const Case& c : cases)
         EXPECT_EQ(SunEventTime(c.kind, c.day, c.summer, 10.0, 50.0, 0, c.earliest, c.latest), c.expected)
@@ -112,17 +113,24 @@ TEST(SunTimes, WestOfUtc) {
         {21, 6, 2024, 1, -74.0, 40.7, 0, 0, 0, "05:23", "20:28"},
         {21, 12, 2024, 0, -74.0, 40.7, 0, 0, 0, "07:15", "16:30"},
     };
-    for (const SunCase& c : cases) ExpectSunTimes(c);
-    EXPECT_EQ(FormatLocalTime(SunEventTimeFor(SunEvent::Sunrise, LocalDayStart(21, 6, 2024))),
-              FormatLocalTime(SunEventTime(SunEvent::Sunrise, LocalDayStart(21, 6, 2024), 1, 10.0, 50.0, 0, 0, 0)));
+    for (const SunCase& c : cases)
+        ExpectSunTimes(c);
+    EXPECT_EQ(
+        FormatLocalTime(SunEventTimeFor(SunEvent::Sunrise, LocalDayStart(21, 6, 2024))),
+        FormatLocalTime(SunEventTime(SunEvent::Sunrise, LocalDayStart(21, 6, 2024), 1, 10.0, 50.0, 0, 0, 0)));
 }
 
 TEST(SunTimes, AngleHelpers) {
     const std::pair<double, double> cases[] = {
-        {0.0, 0.0}, {1.0, 1.0}, {2 * kPi + 0.5, 0.5}, {-0.5, 2 * kPi - 0.5}, {-4 * kPi - 1.0, 2 * kPi - 1.0},
+        {0.0, 0.0},
+        {1.0, 1.0},
+        {2 * kPi + 0.5, 0.5},
+        {-0.5, 2 * kPi - 0.5},
+        {-4 * kPi - 1.0, 2 * kPi - 1.0},
         {7 * kPi, kPi},
     };
-    for (const auto& [x, expected] : cases) EXPECT_NEAR(SunNormalizeAngle(x), expected, 1e-9) << x;
+    for (const auto& [x, expected] : cases)
+        EXPECT_NEAR(SunNormalizeAngle(x), expected, 1e-9) << x;
     EXPECT_NEAR(SunObliquity(0.0), 23.43929111 * kPi / 180.0, 1e-12);
     EXPECT_LT(SunObliquity(1.0), SunObliquity(0.0));
     // Around the June solstice the declination is close to the obliquity.
