@@ -117,7 +117,7 @@ int CStrToInt(std::string_view text) {
     return ReadInt(text, i, value, exact) ? value : 0;
 }
 
-std::optional<int> LeadingInt(std::string_view text) {
+std::optional<int> CStrLeadingInt(std::string_view text) {
     size_t i = SkipSpace(text, 0);
     int value = 0;
     bool exact = false;

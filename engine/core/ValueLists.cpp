@@ -17,7 +17,7 @@ std::optional<int> TypeItemCount(const TRtVariable* var) {
     const std::string_view attrs = type->Attributes;
     const auto pos = attrs.find("MAX=");
     if (pos == std::string_view::npos) return std::nullopt;
-    return LeadingInt(attrs.substr(pos + 4, 5));
+    return CStrLeadingInt(attrs.substr(pos + 4, 5));
 }
 
 // The item count m: owner's MA= for a value variable, else the @TYPES "MAX=".
