@@ -470,12 +470,9 @@ private:
             fail("function calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         ++callDepth_;
         std::vector<Arg> args;
-        if (info->layout.count == 0) {
-            if (isPunct("(")) {
-                next();
-                expectPunct(")", "')': " + std::string(info->name) + " takes no arguments");
-            }
-        } else {
+        // Functions without arguments stand without parentheses: in a condition a '(' after them
+        // is a token of its own.
+        if (info->layout.count > 0) {
             expectPunct("(", "'(' and the arguments of " + std::string(info->name));
             size_t i = 0;
             for (ArgKind k : info->layout.args()) {

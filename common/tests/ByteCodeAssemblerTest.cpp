@@ -16,10 +16,6 @@ TEST(ByteCodeAssembler, CommentsLabelsAndBlankLines) {
     EXPECT_EQ(toCodeHex(assemble(text)), "E2B10100000000B106F7FFFFFFFF");
 }
 
-TEST(ByteCodeAssembler, NoFunctionCallParenthesesNeededWithoutArguments) {
-    EXPECT_EQ(assemble("set v1 = now()"), assemble("set v1 = now"));
-}
-
 TEST(ByteCodeAssembler, LabelNamesMayLookLikeKeywords) {
     EXPECT_EQ(toCodeHex(assemble("if v1 then then else else\nthen: nop\nelse:")),
               toCodeHex(assemble("if v1 then a else b\na: nop\nb:")));
@@ -79,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
             1, "nested more than 16"},
         BadText{"UnknownFunction", "set v1 = frobnicate(v2)", 1, "unknown function 'frobnicate'"},
         BadText{"FunctionArgumentMissing", "set v1 = left(v1)", 1, "expected ',' or ')'"},
-        BadText{"FunctionTakesNoArguments", "set v1 = now(1)", 1, "takes no arguments"},
+        BadText{"FunctionTakesNoArguments", "set v1 = now()", 1, "unexpected '('"},
         BadText{"RandomOfConstant", "set v1 = random(5)", 1, "expected an [expression] or a value reference"},
         BadText{"RefExpected", "hide v1", 1, "expected an object reference"},
         BadText{"ValueRefExpected", "stamp 5", 1, "expected a value reference"},
