@@ -1,7 +1,7 @@
 #pragma once
 // Writes a program statement by statement: one method per statement, labels with forward
 // fix-ups, and the closing FF. Every piece is checked against the layout tables; misuse throws
-// ByteCodeError, so whatever finish() returns disassembles again.
+// ByteCodeError, so whatever finish() returns disassembles again (unless raw() bytes went in).
 
 #include "common/ByteCode.h"
 #include "common/ByteCodeValues.h"
