@@ -137,6 +137,7 @@ void XmlRpcServer::acceptConnection() {
     auto connection = newConnection(fd);
     XmlRpcServerConnection* raw = connection.get();
     connections_.emplace(raw, std::move(connection));
+    connectionCount_ = connections_.size();
     dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
 }
 
@@ -148,6 +149,7 @@ void XmlRpcServer::dropConnection(XmlRpcServerConnection* connection) { dispatch
 
 void XmlRpcServer::releaseConnection(XmlRpcServerConnection* connection) {
     auto node = connections_.extract(connection);
+    connectionCount_ = connections_.size();
     // node's connection is destroyed here, after the table no longer holds it
 }
 

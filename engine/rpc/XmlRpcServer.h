@@ -7,6 +7,7 @@
 #include "engine/rpc/XmlRpcSource.h"
 #include "engine/rpc/XmlRpcValue.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -50,7 +51,8 @@ public:
     std::size_t maxRequestSize() const { return maxRequestSize_; }
     void setMaxConnections(std::size_t count) { maxConnections_ = count; }
     void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; } // at or below 0: none
-    std::size_t connectionCount() const { return connections_.size(); }
+    // Open connections; may be read from any thread.
+    std::size_t connectionCount() const { return connectionCount_.load(); }
 
     unsigned handleEvent(unsigned eventType) override;
     // The dispatcher stops watching the connection.
@@ -75,6 +77,7 @@ private:
     std::size_t maxConnections_ = kDefaultMaxConnections;
     int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
     std::map<XmlRpcServerConnection*, std::unique_ptr<XmlRpcServerConnection>> connections_;
+    std::atomic<std::size_t> connectionCount_{0};
     XmlRpcDispatch dispatcher_; // last: destroyed first, never closes anything
 };
 

@@ -232,7 +232,7 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
             elements.emplace_back();
             if (!elements.back().readBin(reader)) {
                 tooDeep = reader.tooDeep();
-                return {};
+                return tooDeep ? std::string(name) : std::string();
             }
         }
         return std::string(name);
