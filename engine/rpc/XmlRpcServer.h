@@ -8,7 +8,6 @@
 #include "engine/rpc/XmlRpcValue.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>

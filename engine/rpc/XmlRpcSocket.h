@@ -36,7 +36,8 @@ public:
 
     // Reads everything available (at most until s holds limit bytes); eof when the peer
     // has closed. False on a socket error.
-    static bool nbRead(int fd, std::string& s, bool& eof, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    static bool nbRead(int fd, std::string& s, bool& eof,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max());
     // Writes s from written on as far as the socket takes it. False on a socket error.
     static bool nbWrite(int fd, std::string_view s, std::size_t& written);
 

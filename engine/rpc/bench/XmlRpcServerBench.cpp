@@ -23,7 +23,9 @@ namespace {
 class Ping : public XmlRpcServerMethod {
 public:
     explicit Ping(XmlRpcServer* server) : XmlRpcServerMethod("ping", server) {}
-    void execute(XmlRpcValue& parameters, XmlRpcValue& result) override { result = parameters[0].asInt() + 1; }
+    void execute(XmlRpcValue& parameters, XmlRpcValue& result) override {
+        result = parameters[0].asInt() + 1;
+    }
 };
 
 // One server on its own thread for the whole program.
@@ -34,7 +36,8 @@ public:
         if (!server_.bindAndListen(0, 64)) std::abort();
         port_ = server_.getPort();
         thread_ = std::thread([this] {
-            while (!stop_) server_.serverWork(50);
+            while (!stop_)
+                server_.serverWork(50);
         });
     }
     ~BenchServer() {
@@ -57,7 +60,8 @@ BenchServer& benchServer() {
 }
 
 void callPing(benchmark::State& state, const char* scheme) {
-    XmlRpcClient client(std::string(scheme) + "://127.0.0.1:" + std::to_string(benchServer().port()) + "/RPC2");
+    XmlRpcClient client(std::string(scheme) + "://127.0.0.1:" + std::to_string(benchServer().port()) +
+                        "/RPC2");
     XmlRpcValue parameters;
     parameters[0] = 1;
     XmlRpcValue result;
@@ -70,8 +74,12 @@ void callPing(benchmark::State& state, const char* scheme) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_KeepAliveXml(benchmark::State& state) { callPing(state, "http"); }
-void BM_KeepAliveBin(benchmark::State& state) { callPing(state, "xmlrpc_bin"); }
+void BM_KeepAliveXml(benchmark::State& state) {
+    callPing(state, "http");
+}
+void BM_KeepAliveBin(benchmark::State& state) {
+    callPing(state, "xmlrpc_bin");
+}
 
 // A new client, and so a new connection, per call, as the engine's outgoing calls do.
 void BM_NewClientPerCallXml(benchmark::State& state) {

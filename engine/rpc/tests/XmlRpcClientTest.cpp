@@ -11,7 +11,8 @@ using XmlRpc::XmlRpcValue;
 namespace {
 
 std::string httpReply(const std::string& body, const std::string& lengthLine = "Content-length: ") {
-    return "HTTP/1.1 200 OK\r\nServer: test\r\n" + lengthLine + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nServer: test\r\n" + lengthLine + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
 }
 
 std::string resultBody(const std::string& valueXml) {
@@ -80,7 +81,8 @@ TEST(XmlRpcClient, SendsTheExactRequestBytes) {
         ASSERT_TRUE(client.execute("m&x", parameters, result));
         EXPECT_EQ(result, XmlRpcValue(3));
         EXPECT_EQ(request, "POST /RPC2 HTTP/1.1\r\nUser-Agent: XMLRPC++ 0.7\r\nHost: 127.0.0.1:" +
-                               std::to_string(peer.port()) + "\r\nContent-Type: text/xml\r\nContent-length: " +
+                               std::to_string(peer.port()) +
+                               "\r\nContent-Type: text/xml\r\nContent-length: " +
                                std::to_string(body.size()) + "\r\n\r\n" + body);
     }
     struct Case {
@@ -93,7 +95,8 @@ TEST(XmlRpcClient, SendsTheExactRequestBytes) {
     const Case cases[] = {
         {XmlRpcValue(), "", be32(0)},
         {empty, "<params></params>", be32(0)},
-        {true, "<params><param><value><boolean>1</boolean></value></param></params>", be32(1) + be32(2) + "\x01"},
+        {true, "<params><param><value><boolean>1</boolean></value></param></params>",
+         be32(1) + be32(2) + "\x01"},
     };
     for (const auto& c : cases) {
         ScriptedPeer xmlPeer(answer(httpReply(resultBody("<value>ok</value>")), &request));
@@ -110,15 +113,17 @@ TEST(XmlRpcClient, SendsTheExactRequestBytes) {
         ASSERT_TRUE(binClient.execute("m", c.parameters, result));
         EXPECT_EQ(result, XmlRpcValue("ok"));
         const std::string binBody = be32(1) + "m" + c.binParams;
-        EXPECT_EQ(hex(request), hex(std::string("Bin\0", 4) + be32(static_cast<uint32_t>(binBody.size())) + binBody));
+        EXPECT_EQ(hex(request),
+                  hex(std::string("Bin\0", 4) + be32(static_cast<uint32_t>(binBody.size())) + binBody));
     }
 }
 
 TEST(XmlRpcClient, ReadsResponsesAndReportsBadOnes) {
     const std::string value = "<value><i4>7</i4></value>";
-    const std::string fault = "<?xml version=\"1.0\"?><methodResponse><fault><value><struct><member><name>faultCode"
-                              "</name><value><int>4</int></value></member><member><name>faultString</name><value>"
-                              "<string>bad</string></value></member></struct></value></fault></methodResponse>";
+    const std::string fault =
+        "<?xml version=\"1.0\"?><methodResponse><fault><value><struct><member><name>faultCode"
+        "</name><value><int>4</int></value></member><member><name>faultString</name><value>"
+        "<string>bad</string></value></member></struct></value></fault></methodResponse>";
     XmlRpcValue faultValue;
     faultValue["faultCode"] = 4;
     faultValue["faultString"] = "bad";
@@ -133,27 +138,71 @@ TEST(XmlRpcClient, ReadsResponsesAndReportsBadOnes) {
         std::string errorLine; // the start of the one expected error line
     };
     const Case cases[] = {
-        {"length line in other case", httpReply(resultBody(value), "Content-Length: "), false, true, false, 7, ""},
-        {"header ends with two line feeds", "HTTP/1.0 200 OK\ncontent-length: " +
-             std::to_string(resultBody(value).size()) + "\n\n" + resultBody(value), false, true, false, 7, ""},
-        {"body longer than announced", httpReply(resultBody(value)) + "<value>trailing</value>", false, true, false, 7,
+        {"length line in other case", httpReply(resultBody(value), "Content-Length: "), false, true, false, 7,
          ""},
+        {"header ends with two line feeds",
+         "HTTP/1.0 200 OK\ncontent-length: " + std::to_string(resultBody(value).size()) + "\n\n" +
+             resultBody(value),
+         false, true, false, 7, ""},
+        {"body longer than announced", httpReply(resultBody(value)) + "<value>trailing</value>", false, true,
+         false, 7, ""},
         {"fault", httpReply(fault), false, true, true, faultValue, ""},
-        {"no content length", "HTTP/1.1 200 OK\r\n\r\n" + resultBody(value), false, false, false, {},
+        {"no content length",
+         "HTTP/1.1 200 OK\r\n\r\n" + resultBody(value),
+         false,
+         false,
+         false,
+         {},
          "Error XmlRpcClient::readHeader: No Content-length specified"},
-        {"zero content length", "HTTP/1.1 200 OK\r\nContent-length: 0\r\n\r\nx", false, false, false, {},
+        {"zero content length",
+         "HTTP/1.1 200 OK\r\nContent-length: 0\r\n\r\nx",
+         false,
+         false,
+         false,
+         {},
          "Error in XmlRpcClient::readHeader: Invalid Content-length specified (0)."},
-        {"content length beyond the cap", "HTTP/1.1 200 OK\r\nContent-length: 999999999\r\n\r\nx", false, false,
-         false, {}, "Error in XmlRpcClient::readHeader: Content-length too large (999999999)."},
-        {"truncated body", truncated, false, false, false, {},
+        {"content length beyond the cap",
+         "HTTP/1.1 200 OK\r\nContent-length: 999999999\r\n\r\nx",
+         false,
+         false,
+         false,
+         {},
+         "Error in XmlRpcClient::readHeader: Content-length too large (999999999)."},
+        {"truncated body",
+         truncated,
+         false,
+         false,
+         false,
+         {},
          "Error in XmlRpcClient::readResponse: EOF while reading response"},
-        {"header never ends", "HTTP/1.1 200 OK\r\nContent-length: 5\r\n", false, false, false, {},
+        {"header never ends",
+         "HTTP/1.1 200 OK\r\nContent-length: 5\r\n",
+         false,
+         false,
+         false,
+         {},
          "Error in XmlRpcClient::readHeader: EOF while reading header"},
-        {"no methodResponse", httpReply("<html>nope</html>"), false, false, false, {},
-         "Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. Response:\n<html>nope</html>"},
-        {"neither param nor fault", httpReply("<methodResponse><x/></methodResponse>"), false, false, false, {},
+        {"no methodResponse",
+         httpReply("<html>nope</html>"),
+         false,
+         false,
+         false,
+         {},
+         "Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. "
+         "Response:\n<html>nope</html>"},
+        {"neither param nor fault",
+         httpReply("<methodResponse><x/></methodResponse>"),
+         false,
+         false,
+         false,
+         {},
          "Error in XmlRpcClient::parseResponse: Invalid response - no param or fault tag."},
-        {"value that does not read", httpReply(resultBody("<value><nil/></value>")), false, false, false, {},
+        {"value that does not read",
+         httpReply(resultBody("<value><nil/></value>")),
+         false,
+         false,
+         false,
+         {},
          "Error in XmlRpcClient::parseResponse: Invalid response value."},
         {"bin result", binFrame(1, be32(1) + be32(7)), true, true, false, 7, ""},
         {"bin fault", binFrame(0xFF, faultValue.writeBin()), true, true, true, faultValue, ""},
@@ -199,7 +248,8 @@ TEST(XmlRpcClient, ResendsOnceWhenTheServerClosesBeforeAnswering) {
     EXPECT_FALSE(failing.execute("m", XmlRpcValue(), result));
     EXPECT_EQ(never.connections(), 2);
     ASSERT_EQ(errors.lines().size(), 1u);
-    EXPECT_EQ(errors.lines()[0].rfind("Error in XmlRpcClient::readHeader: error while reading header (", 0), 0u);
+    EXPECT_EQ(errors.lines()[0].rfind("Error in XmlRpcClient::readHeader: error while reading header (", 0),
+              0u);
 }
 
 TEST(XmlRpcClient, KeepsItsConnectionForTheNextCall) {
@@ -226,7 +276,8 @@ TEST(XmlRpcClient, FailsOnRefusedConnectionsAndSilentServers) {
     XmlRpcValue result;
     EXPECT_FALSE(refused.execute("m", XmlRpcValue(), result));
     ASSERT_EQ(errors.lines().size(), 1u);
-    EXPECT_EQ(errors.lines()[0], "Error in XmlRpcClient::handleEvent: could not connect to server (error 111).");
+    EXPECT_EQ(errors.lines()[0],
+              "Error in XmlRpcClient::handleEvent: could not connect to server (error 111).");
 
     ScriptedPeer silent([](Socket& s, int) {
         s.receiveMessage();
@@ -258,7 +309,8 @@ TEST(XmlRpcClient, GivesUpConnectingAfterTheConnectTimeout) {
     XmlRpcValue result;
     EXPECT_FALSE(client.execute("m", XmlRpcValue(), result));
     ASSERT_FALSE(errors.lines().empty());
-    EXPECT_EQ(errors.lines().back(), "Error in XmlRpcClient::execute: Could not connect to server within 300 ms.");
+    EXPECT_EQ(errors.lines().back(),
+              "Error in XmlRpcClient::execute: Could not connect to server within 300 ms.");
 }
 
 } // namespace

@@ -51,7 +51,9 @@ private:
     int peer_;
 };
 
-unsigned keep(PairSource&, unsigned) { return XmlRpcDispatch::ReadableEvent; }
+unsigned keep(PairSource&, unsigned) {
+    return XmlRpcDispatch::ReadableEvent;
+}
 
 TEST(XmlRpcDispatch, ServesReadySourcesAndAppliesTheirAnswers) {
     XmlRpcDispatch dispatch;
@@ -65,7 +67,8 @@ TEST(XmlRpcDispatch, ServesReadySourcesAndAppliesTheirAnswers) {
     });
     for (PairSource* s : {&stays, &quiet, &ends, &endsKeptOpen, &switches})
         dispatch.watchSource(s, XmlRpcDispatch::ReadableEvent);
-    for (PairSource* s : {&stays, &ends, &endsKeptOpen, &switches}) s->peerSends("ping");
+    for (PairSource* s : {&stays, &ends, &endsKeptOpen, &switches})
+        s->peerSends("ping");
 
     dispatch.work(1000);
     EXPECT_EQ(stays.received, "ping");
@@ -79,7 +82,8 @@ TEST(XmlRpcDispatch, ServesReadySourcesAndAppliesTheirAnswers) {
     EXPECT_FALSE(dispatch.isWatched(&endsKeptOpen));
 
     dispatch.work(1000); // the switched source is now writable, and answers 0
-    EXPECT_EQ(switches.events, (std::vector<unsigned>{XmlRpcDispatch::ReadableEvent, XmlRpcDispatch::WritableEvent}));
+    EXPECT_EQ(switches.events,
+              (std::vector<unsigned>{XmlRpcDispatch::ReadableEvent, XmlRpcDispatch::WritableEvent}));
     EXPECT_EQ(switches.closes, 1);
     EXPECT_EQ(stays.events.size(), 1u); // nothing new to read
     dispatch.unwatchSource(&stays);

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,7 +48,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         std::vector<std::string> args{python, kScript, mode, argument};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         if (posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -97,14 +98,16 @@ TEST(XmlRpcInterop, PythonClientCallsOurServer) {
     XmlRpcServer server;
     FunctionMethod echo("echo", &server, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; });
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
-    FunctionMethod fail("fail", &server, [](XmlRpcValue&, XmlRpcValue&) { throw XmlRpcException("nope", 42); });
+    FunctionMethod fail("fail", &server,
+                        [](XmlRpcValue&, XmlRpcValue&) { throw XmlRpcException("nope", 42); });
     server.setIntrospection(true);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
 
     PythonPeer client(python, "client", "http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2");
     std::string output, line;
-    while (!(line = client.readLine(60000)).empty()) output += line + "\n";
+    while (!(line = client.readLine(60000)).empty())
+        output += line + "\n";
     EXPECT_EQ(client.wait(), 0);
     EXPECT_EQ(output, "OK\n");
 }
@@ -147,10 +150,12 @@ TEST(XmlRpcInterop, OurClientCallsPythonServer) {
         EXPECT_EQ(result["list"].size(), 3);
         EXPECT_EQ(result["list"][2].size(), 0);
         std::string expectedBytes;
-        for (int i = 0; i < 40; ++i) expectedBytes += std::string("\x00\x01\xff", 3);
+        for (int i = 0; i < 40; ++i)
+            expectedBytes += std::string("\x00\x01\xff", 3);
         const auto& bin = result["bin"].getBinary();
         EXPECT_EQ(std::string(bin.begin(), bin.end()), expectedBytes);
-        EXPECT_EQ(result["dt"].writeXml(), "<value><dateTime.iso8601>20240229T13:05:09</dateTime.iso8601></value>");
+        EXPECT_EQ(result["dt"].writeXml(),
+                  "<value><dateTime.iso8601>20240229T13:05:09</dateTime.iso8601></value>");
         EXPECT_EQ(result["nested"]["x"][0]["y"].getInt(), -2);
     }
     {
@@ -178,7 +183,8 @@ TEST(XmlRpcInterop, OurClientCallsPythonServer) {
         XmlRpcClient client(url);
         ASSERT_TRUE(client.execute("system.listMethods", XmlRpcValue(), result));
         bool found = false;
-        for (int i = 0; i < result.size(); ++i) found |= result[i].getString() == "types";
+        for (int i = 0; i < result.size(); ++i)
+            found |= result[i].getString() == "types";
         EXPECT_TRUE(found);
     }
 }
