@@ -124,7 +124,8 @@ unsigned XmlRpcServer::handleEvent(unsigned) {
 }
 
 void XmlRpcServer::acceptConnection() {
-    const int fd = XmlRpcSocket::acceptPending(getfd());
+    std::string peerAddress;
+    const int fd = XmlRpcSocket::acceptPending(getfd(), &peerAddress);
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: socket accepted.");
     if (fd < 0) {
         XmlRpcTools::error("XmlRpcServer::acceptConnection: Could not accept connection (" +
@@ -146,15 +147,15 @@ void XmlRpcServer::acceptConnection() {
         return;
     }
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: creating a connection.");
-    auto connection = newConnection(fd);
+    auto connection = newConnection(fd, peerAddress);
     XmlRpcServerConnection* raw = connection.get();
     connections_.emplace(raw, std::move(connection));
     connectionCount_ = connections_.size();
     dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
 }
 
-std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd) {
-    return std::make_unique<XmlRpcServerConnection>(fd, *this);
+std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd, const std::string& peerAddress) {
+    return std::make_unique<XmlRpcServerConnection>(fd, *this, peerAddress);
 }
 
 void XmlRpcServer::dropConnection(XmlRpcServerConnection* connection) {

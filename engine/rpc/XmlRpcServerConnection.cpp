@@ -60,8 +60,8 @@ std::string binFrame(unsigned char type, const XmlRpcValue& value) {
 
 } // namespace
 
-XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server)
-    : XmlRpcSource(fd), server_(server) {
+XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress)
+    : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
 }
 
@@ -281,6 +281,7 @@ void XmlRpcServerConnection::executeRequest() {
     const std::string name = parseRequestBody(request_, binMode_, parameters, tooDeep);
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
+    server_.currentPeerAddress_ = peerAddress_;
     try {
         if (tooDeep)
             generateFault(name + ": parameters nested too deeply", -1);
@@ -295,6 +296,7 @@ void XmlRpcServerConnection::executeRequest() {
     } catch (const std::exception& e) { // a fault instead of the end of the server thread
         generateFault(name + ": " + e.what(), -1);
     }
+    server_.currentPeerAddress_.clear();
 }
 
 bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& parameters,

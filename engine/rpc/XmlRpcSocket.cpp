@@ -83,11 +83,19 @@ bool XmlRpcSocket::startListening(int fd, int backlog) {
     return ::listen(fd, backlog) == 0;
 }
 
-int XmlRpcSocket::acceptPending(int fd) {
+int XmlRpcSocket::acceptPending(int fd, std::string* peerAddress) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
     int client;
     do {
-        client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        length = sizeof peer;
+        client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     } while (client < 0 && errno == EINTR);
+    if (client >= 0 && peerAddress) {
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        *peerAddress = text;
+    }
     return client;
 }
 

@@ -24,7 +24,8 @@ public:
     // A dotted IPv4 address; empty binds to any local address.
     static bool bindAddress(int fd, const std::string& address, int port);
     static bool startListening(int fd, int backlog);
-    static int acceptPending(int fd);
+    // peerAddress, when given, receives the peer's dotted IPv4 address.
+    static int acceptPending(int fd, std::string* peerAddress = nullptr);
     // The local port the socket is bound to, or -1.
     static int getPort(int fd);
 

@@ -61,7 +61,8 @@ protected:
     FunctionMethod crash_{"crash", &server_,
                           [](XmlRpcValue&, XmlRpcValue&) { throw std::runtime_error("boom"); }};
     FunctionMethod big_{"big", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2 << 20, 'x'); }};
-    FunctionMethod notify_{"NotifyAlert", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = 1; }};
+    FunctionMethod notify_{"NotifyAlert", &server_,
+                           [this](XmlRpcValue&, XmlRpcValue& r) { r = server_.currentPeerAddress(); }};
     ServerThread thread_{server_};
 };
 
@@ -78,6 +79,10 @@ TEST_F(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
                   methodCall("typeError", "<params><param><value><i4>1</i4></value></param></params>"))),
               faultResponse(-1, "type error"));
     EXPECT_EQ(exchange(httpPost(methodCall("crash"))), faultResponse(-1, "crash: boom"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
     // Header lines are found in any letter case; a header ending in "\n\n" is accepted.
     const std::string body = methodCall("untouched");
     EXPECT_EQ(exchange("POST / HTTP/1.1\nCONTENT-LENGTH: " + std::to_string(body.size()) + "\n\n" + body),
