@@ -3,6 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/ConfigSection.h"
 #include "engine/core/EngineConfig.h"
@@ -215,14 +216,16 @@ private:
     Section state_ = Section::None;
 };
 
-void LinkTables(TEngineFileContext& ctx) {
+// Returns the objects that got a name, for the log.
+std::vector<int> LinkTables(TEngineFileContext& ctx) {
     LinkVariableOwners(ctx);
     ActiveObjectCount = CountActiveObjects();
-    NameObjects();
+    std::vector<int> named = NameObjects();
     CompleteDevices();
     SetModuleIndices();
     EngineFileReaders().CompleteAll();
     MarkLogSwitchObjects();
+    return named;
 }
 
 } // namespace
@@ -246,7 +249,9 @@ int ReadEngineFile(const std::string& path) {
         }
         dispatcher.Line(line);
     }
-    LinkTables(ctx);
+    const std::vector<int> named = LinkTables(ctx);
+    lock.unlock();
+    LogNamedObjects(named);
     return 1;
 }
 
