@@ -12,7 +12,6 @@
 #include "engine/core/EngineFileLink.h"
 #include "engine/core/EngineFileReaders.h"
 #include "engine/core/EngineFileSections.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/ObjectSection.h"

@@ -11,7 +11,6 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFile.h"
 #include "engine/core/EngineFileReaders.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/Holidays.h"
 #include "engine/core/SunTimes.h"
