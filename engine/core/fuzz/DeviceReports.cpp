@@ -42,8 +42,10 @@ TRtObject& AddObject(int devCode, TRtValue value, const std::string& address, co
     var.IsObjectValue = 1;
     var.VS = 1;
     object.ValueVar = &var;
-    for (int i = 0; i < 6; ++i) object.SV.push_back(VarCount() + (i == 3 ? 500 : 0));
-    for (int i = 0; i < 6; ++i) AddVar(&object, TRtValue::MakeInt(0)).VS = 2 | 4 | 16;
+    for (int i = 0; i < 6; ++i)
+        object.SV.push_back(VarCount() + (i == 3 ? 500 : 0));
+    for (int i = 0; i < 6; ++i)
+        AddVar(&object, TRtValue::MakeInt(0)).VS = 2 | 4 | 16;
     auto d = std::make_unique<TRtDevice>();
     d->Address = address;
     d->Datapoint = datapoint;
@@ -72,7 +74,9 @@ void BuildProject() {
     for (const int dc : {10010, 10011, 10012, 10014, 10016, 10017, 10060, 10065, 10020}) {
         TRtObject& room = AddObject(dc, TRtValue::MakeDouble(20.0), "THE00" + std::to_string(dc) + ":1",
                                     dc == 10010 || dc == 10020 ? "SETPOINT" : "SET_POINT_TEMPERATURE",
-                                    dc == 10020 ? 2000 : dc >= 10060 ? 14000 : 6000);
+                                    dc == 10020   ? 2000
+                                    : dc >= 10060 ? 14000
+                                                  : 6000);
         room.Device->Extra = std::make_shared<TRtDeviceExtra>();
         if (dc == 10020) {
             TRtFhtData fht;
@@ -130,17 +134,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view datapoint = rest.substr(0, b);
         const std::string_view text = b == std::string_view::npos ? std::string_view() : rest.substr(b + 1);
         switch (kind % 4) {
-        case 0: PutDeviceValueEvent(address, datapoint, MakeValue(type, text), 2001, type % 2 ? 6000 : 14000); break;
-        case 1: PutDeviceStatusEvent(type % 2 ? 6000 : 2000, address, 1 << (type % 4), 0); break;
-        case 2: PutSetRequest(static_cast<std::uint8_t>(5 + kind % 14), type % (ObjCount() + 2) - 1, datapoint,
-                              MakeValue(type, text), TQueueRetry{1, 0});
+        case 0:
+            PutDeviceValueEvent(address, datapoint, MakeValue(type, text), 2001, type % 2 ? 6000 : 14000);
             break;
-        default: PutDeviceValueEvent(address, datapoint, MakeValue(type, text), 2001, 2000); break;
+        case 1:
+            PutDeviceStatusEvent(type % 2 ? 6000 : 2000, address, 1 << (type % 4), 0);
+            break;
+        case 2:
+            PutSetRequest(static_cast<std::uint8_t>(5 + kind % 14), type % (ObjCount() + 2) - 1, datapoint,
+                          MakeValue(type, text), TQueueRetry{1, 0});
+            break;
+        default:
+            PutDeviceValueEvent(address, datapoint, MakeValue(type, text), 2001, 2000);
+            break;
         }
     }
     ProcessInputQueue();
     ChangedList.Last = -1;
-    for (auto& o : ObjTable) o->InList = false;
+    for (auto& o : ObjTable)
+        o->InList = false;
     DrainExecQueue();
     return 0;
 }
