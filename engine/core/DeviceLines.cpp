@@ -9,15 +9,17 @@
 #include "engine/core/DevicePresets.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/PeriodicDeviceJobs.h"
+#include "engine/core/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/TextUtils.h"
 
 namespace {
 
+constexpr std::string_view kIndexOutOfRange = "DEV - Index out of range in device line of object ";
+
+// "DEV - ... object <name>: EI= variable 25".
 void Warn(const TRtObject& object, std::string_view what, int value) {
-    (void)object;
-    (void)what;
-    (void)value;
+    WriteSysLog(1, kIndexOutOfRange, object.Name + ": " + std::string(what) + " " + IntToCStr(value));
 }
 
 // Position just after key at the start of the line or after a ';'; npos when missing.
@@ -51,7 +53,7 @@ public:
         if (!v || *v < 0)
             return -1;
         if (*v >= VarCount()) {
-            Warn(object_, "EI= variable index out of range", *v);
+            Warn(object_, "EI= variable", *v);
             return -1;
         }
         return *v;
@@ -63,7 +65,7 @@ public:
         if (!v || *v < 0)
             return -1;
         if (*v >= ObjCount()) {
-            Warn(object_, "EH= object index out of range", *v);
+            Warn(object_, "EH= object", *v);
             return -1;
         }
         return *v;
@@ -73,7 +75,7 @@ public:
     int Profile(int k) const {
         const int v = CStrLeadingInt(StrField(list_, k, ';')).value_or(0);
         if (v < 0 || v > 7) {
-            Warn(object_, "EH= climate profile out of range", v);
+            Warn(object_, "EH= profile", v);
             return 0;
         }
         return v;
