@@ -4,8 +4,14 @@
 #include <thread>
 
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/Tables.h"
 
-void InitializeEngine() {}
+// Until the scheduler's initialisation is built: the run-time lists of the setter.
+void InitializeEngine() {
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+}
 
 // No state file yet: as if it were missing.
 int RestoreStateFile() {
@@ -18,8 +24,6 @@ void WriteStateFile() {}
 int RunObjectProgram(TRtObject&) {
     return -2;
 }
-
-void ProcessInputQueue() {}
 
 // Keeps the cycle at its minimum length.
 void SchedulerStep() {
