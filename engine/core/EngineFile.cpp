@@ -3,9 +3,11 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/ConfigSection.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFileContext.h"
 #include "engine/core/EngineFileLines.h"
 #include "engine/core/EngineFileLink.h"
@@ -214,14 +216,16 @@ private:
     Section state_ = Section::None;
 };
 
-void LinkTables(TEngineFileContext& ctx) {
+// Returns the objects that got a name, for the log.
+std::vector<int> LinkTables(TEngineFileContext& ctx) {
     LinkVariableOwners(ctx);
     ActiveObjectCount = CountActiveObjects();
-    NameObjects();
+    std::vector<int> named = NameObjects();
     CompleteDevices();
     SetModuleIndices();
     EngineFileReaders().CompleteAll();
     MarkLogSwitchObjects();
+    return named;
 }
 
 } // namespace
@@ -245,7 +249,9 @@ int ReadEngineFile(const std::string& path) {
         }
         dispatcher.Line(line);
     }
-    LinkTables(ctx);
+    const std::vector<int> named = LinkTables(ctx);
+    lock.unlock();
+    LogNamedObjects(named);
     return 1;
 }
 

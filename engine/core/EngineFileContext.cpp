@@ -5,8 +5,8 @@
 
 namespace {
 
-// 64 MiB plus 64 bytes for every byte of the file.
-constexpr std::uintmax_t kBaseAllowance = std::uintmax_t{64} << 20;
+// 16 MiB plus 64 bytes for every byte of the file.
+constexpr std::uintmax_t kBaseAllowance = std::uintmax_t{16} << 20;
 constexpr std::uintmax_t kBytesPerFileByte = 64;
 
 } // namespace

@@ -39,7 +39,8 @@ int CountActiveObjects() {
     return count;
 }
 
-void NameObjects() {
+std::vector<int> NameObjects() {
+    std::vector<int> named;
     for (int i = 0; i < ObjCount(); ++i) {
         auto& obj = ObjTable[i];
         if (!obj) {
@@ -48,11 +49,17 @@ void NameObjects() {
         }
         if (obj->Name.empty()) {
             obj->Name = "Object " + std::to_string(i);
-            WriteSysLog(1, LogMsg::NameSetForObject, std::to_string(i));
+            named.push_back(i);
         }
         if (obj->Description.empty())
             obj->Description = " ";
     }
+    return named;
+}
+
+void LogNamedObjects(const std::vector<int>& indices) {
+    for (const int i : indices)
+        WriteSysLog(1, LogMsg::NameSetForObject, std::to_string(i));
 }
 
 void CompleteDevices() {
