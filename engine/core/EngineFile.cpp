@@ -7,12 +7,12 @@
 
 #include "engine/core/ConfigSection.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFileContext.h"
 #include "engine/core/EngineFileLines.h"
 #include "engine/core/EngineFileLink.h"
 #include "engine/core/EngineFileReaders.h"
 #include "engine/core/EngineFileSections.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/ObjectSection.h"
@@ -45,8 +45,7 @@ enum class Section {
 // Allowance per entry of tables whose entries another module allocates.
 constexpr std::size_t kForeignEntryBytes = 64;
 
-template <typename T>
-void Release(std::vector<T>& table) {
+template <typename T> void Release(std::vector<T>& table) {
     std::vector<T>().swap(table);
 }
 
@@ -76,13 +75,11 @@ void ResetBeforeRead() {
 }
 
 void CallBegin(const TSectionReader& reader, int count) {
-    if (reader.Begin)
-        reader.Begin(count);
+    if (reader.Begin) reader.Begin(count);
 }
 
 void CallLine(const TSectionReader& reader, std::string_view line) {
-    if (reader.Line)
-        reader.Line(line);
+    if (reader.Line) reader.Line(line);
 }
 
 class TSectionDispatcher {
@@ -108,31 +105,25 @@ public:
             CallLine(readers.Views, line);
             break;
         case Section::Var:
-            if (ctx_.CurrentVar)
-                ReadVarLine(*ctx_.CurrentVar, line);
+            if (ctx_.CurrentVar) ReadVarLine(*ctx_.CurrentVar, line);
             break;
         case Section::Object:
             ReadObjectSectionLine(ctx_, line);
             break;
         case Section::Presence:
-            if (line.size() >= 4)
-                CallLine(readers.Presence, line);
+            if (line.size() >= 4) CallLine(readers.Presence, line);
             break;
         case Section::MacroTimes:
-            if (line.size() >= 4)
-                CallLine(readers.MacroTimes, line);
+            if (line.size() >= 4) CallLine(readers.MacroTimes, line);
             break;
         case Section::Sun:
-            if (line.size() >= 4)
-                ReadSunLine(line);
+            if (line.size() >= 4) ReadSunLine(line);
             break;
         case Section::ValueKeys:
-            if (line.size() >= 4)
-                ReadValKeyLine(ctx_, line);
+            if (line.size() >= 4) ReadValKeyLine(ctx_, line);
             break;
         case Section::Module:
-            if (ctx_.CurrentModule)
-                ReadModuleLine(ctx_, *ctx_.CurrentModule, line);
+            if (ctx_.CurrentModule) ReadModuleLine(ctx_, *ctx_.CurrentModule, line);
             break;
         case Section::Config:
             ReadConfigLine(ctx_, line);
@@ -235,8 +226,7 @@ int ReadEngineFile(const std::string& path) {
     ResetBeforeRead();
 
     TEngineFileLines lines;
-    if (!lines.Open(path))
-        return -3;
+    if (!lines.Open(path)) return -3;
     ReleaseTables();
 
     TEngineFileContext ctx(lines.FileSize());
