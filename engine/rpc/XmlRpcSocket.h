@@ -1,0 +1,48 @@
+#pragma once
+// Socket functions of the RPC library over POSIX (IPv4 TCP, non-blocking).
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace XmlRpc {
+
+class XmlRpcSocket {
+public:
+    // Process set-up on first use: SIGPIPE is ignored unless the program handles it
+    // (sends also use MSG_NOSIGNAL).
+    static void initialize();
+
+    static int openTcpSocket();
+    static int openLocalSocket();
+    static void close(int fd);
+
+    static bool makeNonBlocking(int fd);
+    static bool allowAddressReuse(int fd);
+    static bool bindAnyAddress(int fd, int port);
+    // A dotted IPv4 address; empty binds to any local address.
+    static bool bindAddress(int fd, const std::string& address, int port);
+    static bool startListening(int fd, int backlog);
+    static int acceptPending(int fd);
+    // The local port the socket is bound to, or -1.
+    static int getPort(int fd);
+
+    // Starts connecting to the first IPv4 address of host; true when connected or in progress.
+    static bool connectByName(int fd, const std::string& host, int port);
+    static bool connectLocalPath(int fd, const std::string& path);
+    // The pending error of a socket (a finished connect), made the last socket error.
+    static int takePendingError(int fd);
+
+    // Reads everything available (at most until s holds limit bytes); eof when the peer
+    // has closed. False on a socket error.
+    static bool nbRead(int fd, std::string& s, bool& eof, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // Writes s from written on as far as the socket takes it. False on a socket error.
+    static bool nbWrite(int fd, std::string_view s, std::size_t& written);
+
+    static int lastSocketError();
+    static std::string socketErrorText(); // "error %d"
+    static bool isTransientError();
+};
+
+} // namespace XmlRpc

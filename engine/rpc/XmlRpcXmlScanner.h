@@ -1,0 +1,48 @@
+#pragma once
+// One pass of XML decoding over one text: the tag functions with a search memo, so
+// that repeated searches for a missing or distant tag cost linear time overall, and
+// the nesting-depth guard of the value reader.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace XmlRpc {
+
+class XmlRpcXmlScanner {
+public:
+    explicit XmlRpcXmlScanner(std::string_view text) : text_(text) {}
+
+    std::string_view text() const { return text_; }
+
+    // Position of needle at or after from, or npos.
+    std::size_t find(std::string_view needle, std::size_t from);
+
+    std::string tagContent(std::string_view tag, std::size_t& offset);
+    bool skipPastTag(std::string_view tag, std::size_t& offset);
+    bool nextTagMatches(std::string_view tag, std::size_t& offset) const;
+    std::string nextTag(std::size_t& offset);
+
+    // Depth guard of nested arrays and structs: enter fails beyond the limit and marks
+    // the pass as too deep, which fails every enclosing read.
+    bool enter();
+    void leave() { --depth_; }
+    bool tooDeep() const { return tooDeep_; }
+
+private:
+    struct Memo {
+        std::string needle;
+        std::size_t from;  // searched from here ...
+        std::size_t found; // ... and found here (npos: not in the rest of the text)
+    };
+
+    std::size_t skipWhiteSpace(std::size_t offset) const;
+
+    std::string_view text_;
+    std::vector<Memo> memo_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+} // namespace XmlRpc
