@@ -1,0 +1,23 @@
+// Default bodies of the engine steps that are not built yet. Each one moves
+// out of this file into its own when its part is written.
+#include <chrono>
+#include <thread>
+
+#include "engine/core/EngineSteps.h"
+
+void InitializeEngine() {}
+
+// No state file yet: as if it were missing.
+int RestoreStateFile() { return 9002; }
+
+void WriteStateFile() {}
+
+// No interpreter yet: the program ends at once.
+int RunObjectProgram(TRtObject&) { return -2; }
+
+void ProcessInputQueue() {}
+
+// Keeps the cycle at its minimum length.
+void SchedulerStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+void BuildOutputCommands() {}
