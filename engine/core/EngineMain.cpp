@@ -40,8 +40,9 @@ void ReportLoadFailure(int result, const std::string& path) {
         std::fprintf(stderr, "Dravix: the engine file %s could not be loaded (result %d)\n", path.c_str(), result);
 }
 
-// Saved values and the first reading of the devices.
-void RestoreAndReadDevices() {
+} // namespace
+
+void RestoreValuesAndReadDevices() {
     TEngineSteps& steps = EngineSteps();
     if (SaveValues.load()) {
         const int stateFileAge = steps.RestoreStateFile();
@@ -52,6 +53,8 @@ void RestoreAndReadDevices() {
         steps.ReadAllDatapoints();
     }
 }
+
+namespace {
 
 void FindAlertObject() {
     std::shared_lock lock(EngineLock);
@@ -124,7 +127,7 @@ int RunEngine(const std::vector<std::string>& args) {
 
     WriteSysLog(2, LogMsg::StartInitialization);
     steps.InitializeEngine();
-    RestoreAndReadDevices();
+    RestoreValuesAndReadDevices();
     FindAlertObject();
     // A quit asked for from here on (by an "INIT_" program, a command or a
     // signal) stays set: the main loop takes it on its first pass.

@@ -18,6 +18,12 @@ int RunEngine(const std::vector<std::string>& args);
 // history service host to 127.0.0.1.
 void InitQueues();
 
+// Start-up: restores saved values when the project asks for them (SAVEVAL=1)
+// and starts the polling thread when NOHDWREQ= is 0 or less or the saved
+// values are older than LIMSTART=; without saved values reads every polled
+// datapoint once unless NOHDWREQ= is above 0.
+void RestoreValuesAndReadDevices();
+
 // SIGINT and SIGTERM ask for a quit, as the quit command does; a second
 // signal ends the program at once. SIGPIPE is ignored.
 void InstallQuitSignals();
