@@ -4,8 +4,14 @@
 #include <thread>
 
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/Tables.h"
 
-void InitializeEngine() {}
+// Until the scheduler's initialisation is built: the run-time lists of the setter.
+void InitializeEngine() {
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+}
 
 // No state file yet: as if it were missing.
 int RestoreStateFile() { return 9002; }
@@ -14,8 +20,6 @@ void WriteStateFile() {}
 
 // No interpreter yet: the program ends at once.
 int RunObjectProgram(TRtObject&) { return -2; }
-
-void ProcessInputQueue() {}
 
 // Keeps the cycle at its minimum length.
 void SchedulerStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
