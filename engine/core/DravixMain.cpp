@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "engine/core/EngineMain.h"
+#include "engine/rpc/EngineRpc.h"
 
 int main(int argc, char** argv) {
     InstallQuitSignals();
+    TEngineRpc rpc; // the RPC server and its served methods
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunEngine(args);
 }
