@@ -110,10 +110,12 @@ public:
 
     int port() const { return port_; }
 
-    // One call; the result, or a fault's struct with faultReceived set.
+    // One call in XML-RPC or the Bin framing; the result, or a fault's struct
+    // with faultReceived set.
     XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params,
-                             bool* faultReceived = nullptr) {
-        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_) + "/RPC2");
+                             bool* faultReceived = nullptr, bool bin = false) {
+        const std::string scheme = bin ? "xmlrpc_bin://" : "http://";
+        XmlRpc::XmlRpcClient client(scheme + "127.0.0.1:" + std::to_string(port_) + "/RPC2");
         XmlRpc::XmlRpcValue result;
         const bool ok = client.execute(method, params, result);
         if (faultReceived) *faultReceived = client.faultReceived();
