@@ -9,7 +9,8 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 
 constexpr std::array<std::int8_t, 256> makeDecodeTable() {
     std::array<std::int8_t, 256> table{};
-    for (auto& entry : table) entry = -1;
+    for (auto& entry : table)
+        entry = -1;
     for (std::size_t i = 0; i < kAlphabet.size(); ++i)
         table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
     return table;
@@ -17,7 +18,9 @@ constexpr std::array<std::int8_t, 256> makeDecodeTable() {
 
 constexpr auto kDecode = makeDecodeTable();
 
-int sextet(char c) { return kDecode[static_cast<unsigned char>(c)]; }
+int sextet(char c) {
+    return kDecode[static_cast<unsigned char>(c)];
+}
 
 std::string encode(std::string_view bytes, bool lineBreaks) {
     std::string out;
@@ -51,11 +54,17 @@ std::string encode(std::string_view bytes, bool lineBreaks) {
 
 } // namespace
 
-bool isBase64Char(char c) { return sextet(c) >= 0; }
+bool isBase64Char(char c) {
+    return sextet(c) >= 0;
+}
 
-std::string base64Encode(std::string_view bytes) { return encode(bytes, false); }
+std::string base64Encode(std::string_view bytes) {
+    return encode(bytes, false);
+}
 
-std::string base64EncodeLines(std::string_view bytes) { return encode(bytes, true); }
+std::string base64EncodeLines(std::string_view bytes) {
+    return encode(bytes, true);
+}
 
 std::string base64Decode(std::string_view text) {
     std::string out;
@@ -117,4 +126,3 @@ std::string base64DecodeSkipping(std::string_view text) {
     }
     return out;
 }
-

@@ -24,4 +24,3 @@ std::string base64Decode(std::string_view text);
 // one or two bytes from that group. '=' in the first or second place, or text ending
 // inside a group, ends decoding without the bytes of the unfinished group.
 std::string base64DecodeSkipping(std::string_view text);
-

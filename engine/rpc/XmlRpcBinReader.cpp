@@ -13,7 +13,8 @@ void appendBe32(std::string& out, std::uint32_t value) {
 
 std::uint32_t be32At(std::string_view bytes, std::size_t pos) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[pos + i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[pos + i]);
     return value;
 }
 

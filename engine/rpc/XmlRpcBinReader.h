@@ -14,7 +14,8 @@ std::uint32_t be32At(std::string_view bytes, std::size_t pos); // needs 4 bytes 
 
 class XmlRpcBinReader {
 public:
-    explicit XmlRpcBinReader(std::string_view bytes, std::size_t offset = 0) : bytes_(bytes), offset_(offset) {}
+    explicit XmlRpcBinReader(std::string_view bytes, std::size_t offset = 0)
+        : bytes_(bytes), offset_(offset) {}
 
     std::size_t offset() const { return offset_; }
     void setOffset(std::size_t offset) { offset_ = offset; }

@@ -55,7 +55,9 @@ void XmlRpcClient::setDefaultTimeouts(int connectMs, int replyMs) {
     defaultReplyTimeoutMs = replyMs;
 }
 
-void XmlRpcClient::setDefaultMaxResponseSize(std::size_t bytes) { defaultMaxResponseSize = bytes; }
+void XmlRpcClient::setDefaultMaxResponseSize(std::size_t bytes) {
+    defaultMaxResponseSize = bytes;
+}
 
 XmlRpcClient::XmlRpcClient(const std::string& url)
     : connectTimeoutMs_(defaultConnectTimeoutMs), replyTimeoutMs_(defaultReplyTimeoutMs),
@@ -128,20 +130,23 @@ bool XmlRpcClient::waitForResponse() {
         Clock::time_point deadline = Clock::time_point::max();
         if (replyTimeoutMs_ > 0) deadline = started + std::chrono::milliseconds(replyTimeoutMs_);
         const bool connecting = !connected_ && connectTimeoutMs_ > 0;
-        if (connecting) deadline = std::min(deadline, connectStarted_ + std::chrono::milliseconds(connectTimeoutMs_));
+        if (connecting)
+            deadline = std::min(deadline, connectStarted_ + std::chrono::milliseconds(connectTimeoutMs_));
         if (now >= deadline) {
-            if (connecting && (replyTimeoutMs_ <= 0 || now < started + std::chrono::milliseconds(replyTimeoutMs_)))
+            if (connecting &&
+                (replyTimeoutMs_ <= 0 || now < started + std::chrono::milliseconds(replyTimeoutMs_)))
                 XmlRpcTools::error("Error in XmlRpcClient::execute: Could not connect to server within " +
                                    number(connectTimeoutMs_) + " ms.");
             else
-                XmlRpcTools::error("Error in XmlRpcClient::execute: No response within " + number(replyTimeoutMs_) +
-                                   " ms.");
+                XmlRpcTools::error("Error in XmlRpcClient::execute: No response within " +
+                                   number(replyTimeoutMs_) + " ms.");
             close();
             return false;
         }
         int waitMs = -1;
         if (deadline != Clock::time_point::max()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
             waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
         }
         dispatcher_.work(waitMs);
@@ -172,8 +177,9 @@ bool XmlRpcClient::doConnect() {
     if (!XmlRpcSocket::makeNonBlocking(fd)) {
         const std::string reason = XmlRpcSocket::socketErrorText();
         close();
-        XmlRpcTools::error("Error in XmlRpcClient::doConnect: Could not set socket to non-blocking IO mode (" + reason +
-                           ").");
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::doConnect: Could not set socket to non-blocking IO mode (" + reason +
+            ").");
         return false;
     }
     connected_ = false;
@@ -199,7 +205,8 @@ bool XmlRpcClient::generateRequest(const std::string& method, const XmlRpcValue&
             appendBe32(body, 0);
         } else if (parameters.type() == XmlRpcValueType::Array) {
             appendBe32(body, static_cast<std::uint32_t>(parameters.size()));
-            for (int i = 0; i < parameters.size(); ++i) parameters.checkedAt(i).writeBin(body);
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters.checkedAt(i).writeBin(body);
         } else {
             appendBe32(body, 1);
             parameters.writeBin(body);
@@ -235,8 +242,8 @@ bool XmlRpcClient::generateRequest(const std::string& method, const XmlRpcValue&
 }
 
 std::string XmlRpcClient::buildHttpHeader(const std::string& body) const {
-    std::string header = "POST " + path_ + " HTTP/1.1\r\nUser-Agent: " + kUserAgent + "\r\nHost: " + host_ + ":" +
-                         number(port_) + "\r\nContent-Type: text/xml\r\nContent-length: " +
+    std::string header = "POST " + path_ + " HTTP/1.1\r\nUser-Agent: " + kUserAgent + "\r\nHost: " + host_ +
+                         ":" + number(port_) + "\r\nContent-Type: text/xml\r\nContent-length: " +
                          number(static_cast<long long>(body.size())) + "\r\n\r\n";
     return header;
 }
@@ -248,8 +255,9 @@ unsigned XmlRpcClient::handleEvent(unsigned eventType) {
             XmlRpcTools::error("Error in XmlRpcClient::handleEvent: could not connect to server (" +
                                XmlRpcSocket::socketErrorText() + ").");
         else
-            XmlRpcTools::error("Error in XmlRpcClient::handleEvent (state " + number(static_cast<int>(state_)) +
-                               "): " + XmlRpcSocket::socketErrorText() + ".");
+            XmlRpcTools::error("Error in XmlRpcClient::handleEvent (state " +
+                               number(static_cast<int>(state_)) + "): " + XmlRpcSocket::socketErrorText() +
+                               ".");
         state_ = ClientState::NoConnection;
         return 0;
     }
@@ -264,17 +272,23 @@ unsigned XmlRpcClient::handleEvent(unsigned eventType) {
         if (state_ != ClientState::Idle) state_ = ClientState::NoConnection;
         return 0;
     }
-    return state_ == ClientState::WriteRequest ? XmlRpcDispatch::WritableEvent : XmlRpcDispatch::ReadableEvent;
+    return state_ == ClientState::WriteRequest ? XmlRpcDispatch::WritableEvent
+                                               : XmlRpcDispatch::ReadableEvent;
 }
 
 bool XmlRpcClient::writeRequest() {
-    if (bytesWritten_ == 0) XmlRpcTools::trace(5, [&] { return "XmlRpcClient::writeRequest (attempt " + number(sendAttempts_ + 1) + ")."; });
+    if (bytesWritten_ == 0)
+        XmlRpcTools::trace(
+            5, [&] { return "XmlRpcClient::writeRequest (attempt " + number(sendAttempts_ + 1) + ")."; });
     if (!XmlRpcSocket::nbWrite(getfd(), request_, bytesWritten_)) {
-        XmlRpcTools::error("Error in XmlRpcClient::writeRequest: write error (" + XmlRpcSocket::socketErrorText() + ").");
+        XmlRpcTools::error("Error in XmlRpcClient::writeRequest: write error (" +
+                           XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
-    XmlRpcTools::trace(3, [&] { return "XmlRpcClient::writeRequest: wrote " + number(static_cast<long long>(bytesWritten_)) + " of " +
-                            number(static_cast<long long>(request_.size())) + " bytes."; });
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcClient::writeRequest: wrote " + number(static_cast<long long>(bytesWritten_)) + " of " +
+               number(static_cast<long long>(request_.size())) + " bytes.";
+    });
     if (bytesWritten_ == request_.size()) {
         header_.clear();
         response_.clear();
@@ -299,8 +313,10 @@ bool XmlRpcClient::readHeader() {
                            XmlRpcSocket::socketErrorText() + ") on fd " + number(getfd()) + ".");
         return false;
     }
-    XmlRpcTools::trace(4, [&] { return "XmlRpcClient::readHeader: client has read " + number(static_cast<long long>(header_.size())) +
-                            " bytes"; });
+    XmlRpcTools::trace(4, [&] {
+        return "XmlRpcClient::readHeader: client has read " + number(static_cast<long long>(header_.size())) +
+               " bytes";
+    });
 
     std::size_t bodyStart = std::string::npos;
     std::size_t lengthAt = std::string::npos;
@@ -355,8 +371,8 @@ bool XmlRpcClient::readHeader() {
         XmlRpcTools::trace(4, [&] { return "client read content length: " + number(contentLength_); });
     }
     if (contentLength_ < 0 || static_cast<std::size_t>(contentLength_) > maxResponseSize_) {
-        XmlRpcTools::error("Error in XmlRpcClient::readHeader: Content-length too large (" + number(contentLength_) +
-                           ").");
+        XmlRpcTools::error("Error in XmlRpcClient::readHeader: Content-length too large (" +
+                           number(contentLength_) + ").");
         return false;
     }
     response_ = header_.substr(bodyStart);
@@ -369,8 +385,8 @@ bool XmlRpcClient::readResponse() {
     const auto wanted = static_cast<std::size_t>(contentLength_);
     if (response_.size() < wanted) {
         if (!XmlRpcSocket::nbRead(getfd(), response_, eof_, wanted)) {
-            XmlRpcTools::error("Error in XmlRpcClient::readResponse: read error (" + XmlRpcSocket::socketErrorText() +
-                               ").");
+            XmlRpcTools::error("Error in XmlRpcClient::readResponse: read error (" +
+                               XmlRpcSocket::socketErrorText() + ").");
             return false;
         }
         if (response_.size() < wanted) {
@@ -381,8 +397,10 @@ bool XmlRpcClient::readResponse() {
             return true;
         }
     }
-    XmlRpcTools::trace(3, [&] { return "XmlRpcClient::readResponse (read " + number(static_cast<long long>(response_.size())) +
-                            " bytes)"; });
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcClient::readResponse (read " + number(static_cast<long long>(response_.size())) +
+               " bytes)";
+    });
     XmlRpcTools::trace(5, [&] { return "response:\n" + response_; });
     state_ = ClientState::Idle;
     return false; // the call is complete: stop watching
@@ -397,8 +415,9 @@ bool XmlRpcClient::parseResponse(XmlRpcValue& result) {
     }
     XmlRpcXmlScanner scanner(response_);
     if (!scanner.skipPastTag("<methodResponse>", offset)) {
-        XmlRpcTools::error("Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. Response:\n" +
-                           response_);
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. Response:\n" +
+            response_);
         return false;
     }
     if (scanner.nextTagMatches("<params>", offset) && scanner.nextTagMatches("<param>", offset)) {
@@ -406,13 +425,15 @@ bool XmlRpcClient::parseResponse(XmlRpcValue& result) {
     } else if (scanner.nextTagMatches("<fault>", offset)) {
         faultReceived_ = true;
     } else {
-        XmlRpcTools::error("Error in XmlRpcClient::parseResponse: Invalid response - no param or fault tag. Response:\n" +
-                           response_);
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::parseResponse: Invalid response - no param or fault tag. Response:\n" +
+            response_);
         response_.clear();
         return false;
     }
     if (!result.readXml(scanner, offset)) {
-        XmlRpcTools::error("Error in XmlRpcClient::parseResponse: Invalid response value. Response:\n" + response_);
+        XmlRpcTools::error("Error in XmlRpcClient::parseResponse: Invalid response value. Response:\n" +
+                           response_);
         response_.clear();
         return false;
     }

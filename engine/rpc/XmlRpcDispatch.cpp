@@ -81,7 +81,9 @@ void XmlRpcDispatch::work(int ms) {
     }
     const int result = ::poll(fds.data(), fds.size(), ms > 0 ? ms : -1);
     if (result < 0) {
-        if (errno != EINTR) XmlRpcTools::error("Error in XmlRpcDispatch::work: error in poll (" + std::to_string(result) + ").");
+        if (errno != EINTR)
+            XmlRpcTools::error("Error in XmlRpcDispatch::work: error in poll (" + std::to_string(result) +
+                               ").");
         inWork_ = false;
         return;
     }
@@ -126,7 +128,8 @@ void XmlRpcDispatch::closeAllSources() {
     for (const auto& entry : sources_)
         if (!entry.removed) closing.push_back(entry.source);
     sources_.clear();
-    for (XmlRpcSource* source : closing) source->close();
+    for (XmlRpcSource* source : closing)
+        source->close();
 }
 
 } // namespace XmlRpc

@@ -4,9 +4,13 @@
 
 namespace XmlRpc {
 
-void ListMethods::execute(XmlRpcValue&, XmlRpcValue& result) { server()->listMethodNames(result); }
+void ListMethods::execute(XmlRpcValue&, XmlRpcValue& result) {
+    server()->listMethodNames(result);
+}
 
-std::string ListMethods::helpText() { return "List all methods available on a server as an array of strings"; }
+std::string ListMethods::helpText() {
+    return "List all methods available on a server as an array of strings";
+}
 
 void MethodHelp::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     if (parameters.type() != XmlRpcValueType::Array || parameters.size() < 1 ||
@@ -17,6 +21,8 @@ void MethodHelp::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     result = XmlRpcValue(method->helpText());
 }
 
-std::string MethodHelp::helpText() { return "Retrieve the help string for a named method"; }
+std::string MethodHelp::helpText() {
+    return "Retrieve the help string for a named method";
+}
 
 } // namespace XmlRpc

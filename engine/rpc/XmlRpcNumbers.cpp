@@ -10,8 +10,12 @@
 namespace XmlRpc::XmlRpcNumbers {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads sign and digits from pos, at most maxChars characters; saturates.
 bool readDigits(std::string_view text, std::size_t& pos, std::size_t maxChars, int& value) {
@@ -20,8 +24,8 @@ bool readDigits(std::string_view text, std::size_t& pos, std::size_t maxChars, i
     bool negative = false;
     if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long long magnitude = 0;
-    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
-                                     : std::numeric_limits<int>::max();
+    const long long limit =
+        negative ? -static_cast<long long>(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
     const std::size_t digitsStart = i;
     for (; i < end && isDigit(text[i]); ++i) {
         magnitude = magnitude * 10 + (text[i] - '0');
@@ -42,7 +46,8 @@ locale_t cLocale() {
 
 bool readInt(std::string_view text, std::size_t& pos, int& value) {
     std::size_t i = pos;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
     if (!readDigits(text, i, text.size(), value)) return false;
     pos = i;
     return true;
@@ -50,7 +55,8 @@ bool readInt(std::string_view text, std::size_t& pos, int& value) {
 
 bool readIntWidth(std::string_view text, std::size_t& pos, int width, int& value) {
     std::size_t i = pos;
-    while (i < text.size() && isSpace(text[i])) ++i;
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
     if (!readDigits(text, i, static_cast<std::size_t>(width), value)) return false;
     pos = i;
     return true;
@@ -58,13 +64,14 @@ bool readIntWidth(std::string_view text, std::size_t& pos, int width, int& value
 
 bool readDouble(std::string_view text, std::size_t& pos, double& value) {
     std::size_t start = pos;
-    while (start < text.size() && isSpace(text[start])) ++start;
+    while (start < text.size() && isSpace(text[start]))
+        ++start;
     // Everything a number can be made of; strtod stops where the number ends.
     std::size_t end = start;
     while (end < text.size()) {
         const char c = text[end];
-        if (isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' || c == '.' ||
-            c == '(' || c == ')' || c == '_')
+        if (isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '-' ||
+            c == '.' || c == '(' || c == ')' || c == '_')
             ++end;
         else
             break;

@@ -14,7 +14,8 @@ XmlRpcServer::XmlRpcServer() = default;
 
 XmlRpcServer::~XmlRpcServer() {
     dispatcher_.closeAllSources(); // every connection, and the listening socket
-    for (auto& [name, method] : methods_) method->server_ = nullptr;
+    for (auto& [name, method] : methods_)
+        method->server_ = nullptr;
     methods_.clear();
     if (listMethods_) listMethods_->server_ = nullptr;
     if (methodHelp_) methodHelp_->server_ = nullptr;
@@ -25,8 +26,8 @@ XmlRpcServer::~XmlRpcServer() {
 bool XmlRpcServer::bindAndListen(int port, int backlog) {
     const int fd = XmlRpcSocket::openTcpSocket();
     if (fd < 0) {
-        XmlRpcTools::error("XmlRpcServer::bindAndListen: Could not create socket (" + XmlRpcSocket::socketErrorText() +
-                           ").");
+        XmlRpcTools::error("XmlRpcServer::bindAndListen: Could not create socket (" +
+                           XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
     closeSocket();
@@ -41,13 +42,18 @@ bool XmlRpcServer::bindAndListen(int port, int backlog) {
     if (!XmlRpcSocket::allowAddressReuse(fd)) return fail("Could not set SO_REUSEADDR socket option");
     if (!XmlRpcSocket::bindAddress(fd, listenAddress_, port)) return fail("Could not bind to specified port");
     if (!XmlRpcSocket::startListening(fd, backlog)) return fail("Could not set socket in listening mode");
-    XmlRpcTools::trace(2, [&] { return "XmlRpcServer::bindAndListen: server listening on port " + std::to_string(port) + " fd " + std::to_string(fd); });
+    XmlRpcTools::trace(2, [&] {
+        return "XmlRpcServer::bindAndListen: server listening on port " + std::to_string(port) + " fd " +
+               std::to_string(fd);
+    });
     dispatcher_.unwatchSource(this);
     dispatcher_.watchSource(this, XmlRpcDispatch::ReadableEvent);
     return true;
 }
 
-int XmlRpcServer::getPort() const { return getfd() < 0 ? -1 : XmlRpcSocket::getPort(getfd()); }
+int XmlRpcServer::getPort() const {
+    return getfd() < 0 ? -1 : XmlRpcSocket::getPort(getfd());
+}
 
 void XmlRpcServer::serverWork(int ms) {
     dispatcher_.work(ms);
@@ -85,14 +91,18 @@ void XmlRpcServer::setIntrospection(bool enabled) {
     }
 }
 
-void XmlRpcServer::registerMethod(XmlRpcServerMethod* method) { methods_[method->name()] = method; }
+void XmlRpcServer::registerMethod(XmlRpcServerMethod* method) {
+    methods_[method->name()] = method;
+}
 
 void XmlRpcServer::unregisterMethod(XmlRpcServerMethod* method) {
     const auto it = methods_.find(method->name());
     if (it != methods_.end() && it->second == method) methods_.erase(it);
 }
 
-void XmlRpcServer::removeMethod(const std::string& name) { methods_.erase(name); }
+void XmlRpcServer::removeMethod(const std::string& name) {
+    methods_.erase(name);
+}
 
 XmlRpcServerMethod* XmlRpcServer::findMethodByName(const std::string& name) const {
     const auto it = methods_.find(name);
@@ -102,7 +112,8 @@ XmlRpcServerMethod* XmlRpcServer::findMethodByName(const std::string& name) cons
 void XmlRpcServer::listMethodNames(XmlRpcValue& result) const {
     result.reset();
     auto& names = result.asArray();
-    for (const auto& [name, method] : methods_) names.emplace_back(name);
+    for (const auto& [name, method] : methods_)
+        names.emplace_back(name);
     names.emplace_back(kMulticallName);
 }
 
@@ -113,7 +124,8 @@ unsigned XmlRpcServer::handleEvent(unsigned) {
 }
 
 void XmlRpcServer::acceptConnection() {
-    const int fd = XmlRpcSocket::acceptPending(getfd());
+    std::string peerAddress;
+    const int fd = XmlRpcSocket::acceptPending(getfd(), &peerAddress);
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: socket accepted.");
     if (fd < 0) {
         XmlRpcTools::error("XmlRpcServer::acceptConnection: Could not accept connection (" +
@@ -129,23 +141,26 @@ void XmlRpcServer::acceptConnection() {
     if (!XmlRpcSocket::makeNonBlocking(fd)) {
         const std::string reason = XmlRpcSocket::socketErrorText();
         XmlRpcSocket::close(fd);
-        XmlRpcTools::error("XmlRpcServer::acceptConnection: Could not set socket to non-blocking input mode (" + reason +
-                           ").");
+        XmlRpcTools::error(
+            "XmlRpcServer::acceptConnection: Could not set socket to non-blocking input mode (" + reason +
+            ").");
         return;
     }
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: creating a connection.");
-    auto connection = newConnection(fd);
+    auto connection = newConnection(fd, peerAddress);
     XmlRpcServerConnection* raw = connection.get();
     connections_.emplace(raw, std::move(connection));
     connectionCount_ = connections_.size();
     dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
 }
 
-std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd) {
-    return std::make_unique<XmlRpcServerConnection>(fd, *this);
+std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd, const std::string& peerAddress) {
+    return std::make_unique<XmlRpcServerConnection>(fd, *this, peerAddress);
 }
 
-void XmlRpcServer::dropConnection(XmlRpcServerConnection* connection) { dispatcher_.unwatchSource(connection); }
+void XmlRpcServer::dropConnection(XmlRpcServerConnection* connection) {
+    dispatcher_.unwatchSource(connection);
+}
 
 void XmlRpcServer::releaseConnection(XmlRpcServerConnection* connection) {
     auto node = connections_.extract(connection);

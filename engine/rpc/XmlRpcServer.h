@@ -8,7 +8,6 @@
 #include "engine/rpc/XmlRpcValue.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -51,6 +50,10 @@ public:
     std::size_t maxRequestSize() const { return maxRequestSize_; }
     void setMaxConnections(std::size_t count) { maxConnections_ = count; }
     void setIdleTimeout(int ms) { idleTimeoutMs_ = ms; } // at or below 0: none
+    // The dotted IPv4 address of the peer whose request is being executed (empty outside
+    // a method's execute), for methods that accept only certain peers.
+    const std::string& currentPeerAddress() const { return currentPeerAddress_; }
+
     // Open connections; may be read from any thread.
     std::size_t connectionCount() const { return connectionCount_.load(); }
 
@@ -60,7 +63,7 @@ public:
 
 protected:
     virtual void acceptConnection();
-    virtual std::unique_ptr<XmlRpcServerConnection> newConnection(int fd);
+    virtual std::unique_ptr<XmlRpcServerConnection> newConnection(int fd, const std::string& peerAddress);
 
 private:
     friend class XmlRpcServerConnection;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<XmlRpcServerMethod> listMethods_;
     std::unique_ptr<XmlRpcServerMethod> methodHelp_;
     std::string listenAddress_;
+    std::string currentPeerAddress_;
     std::size_t maxRequestSize_ = kDefaultMaxRequestSize;
     std::size_t maxConnections_ = kDefaultMaxConnections;
     int idleTimeoutMs_ = kDefaultIdleTimeoutMs;

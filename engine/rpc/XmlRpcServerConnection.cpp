@@ -60,7 +60,8 @@ std::string binFrame(unsigned char type, const XmlRpcValue& value) {
 
 } // namespace
 
-XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server) : XmlRpcSource(fd), server_(server) {
+XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress)
+    : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
 }
 
@@ -81,7 +82,8 @@ unsigned XmlRpcServerConnection::handleEvent(unsigned) {
     if (state_ == ConnectionState::ReadHeader && !readHeader()) return 0;
     if (state_ == ConnectionState::ReadRequest && !readRequest()) return 0;
     if (state_ == ConnectionState::WriteResponse && !writeResponse()) return 0;
-    return state_ == ConnectionState::WriteResponse ? XmlRpcDispatch::WritableEvent : XmlRpcDispatch::ReadableEvent;
+    return state_ == ConnectionState::WriteResponse ? XmlRpcDispatch::WritableEvent
+                                                    : XmlRpcDispatch::ReadableEvent;
 }
 
 bool XmlRpcServerConnection::readHeader() {
@@ -91,7 +93,10 @@ bool XmlRpcServerConnection::readHeader() {
                                XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
-    XmlRpcTools::trace(4, [&] { return "XmlRpcServerConnection::readHeader: read " + number(static_cast<long long>(header_.size())) + " bytes."; });
+    XmlRpcTools::trace(4, [&] {
+        return "XmlRpcServerConnection::readHeader: read " + number(static_cast<long long>(header_.size())) +
+               " bytes.";
+    });
 
     std::size_t bodyStart = std::string::npos;
     if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
@@ -149,12 +154,17 @@ bool XmlRpcServerConnection::readHeader() {
                                number(contentLength_) + ").");
             return false;
         }
-        XmlRpcTools::trace(3, [&] { return "XmlRpcServerConnection::readHeader: specified content length is " + number(contentLength_) + "."; });
+        XmlRpcTools::trace(3, [&] {
+            return "XmlRpcServerConnection::readHeader: specified content length is " +
+                   number(contentLength_) + ".";
+        });
         const std::string_view head = std::string_view(header_).substr(0, bodyStart);
         if (head.find("HTTP/1.0") != std::string_view::npos)
-            keepAlive_ = connectionAt_ != std::string::npos && startsWithNoCase(header_, connectionAt_, "keep-alive");
+            keepAlive_ =
+                connectionAt_ != std::string::npos && startsWithNoCase(header_, connectionAt_, "keep-alive");
         else
-            keepAlive_ = connectionAt_ == std::string::npos || !startsWithNoCase(header_, connectionAt_, "close");
+            keepAlive_ =
+                connectionAt_ == std::string::npos || !startsWithNoCase(header_, connectionAt_, "close");
         XmlRpcTools::trace(3, [&] { return std::string("KeepAlive: ") + (keepAlive_ ? "1" : "0"); });
     }
     if (contentLength_ < 0) {
@@ -163,8 +173,8 @@ bool XmlRpcServerConnection::readHeader() {
         return false;
     }
     if (static_cast<std::size_t>(contentLength_) > server_.maxRequestSize()) {
-        XmlRpcTools::error("XmlRpcServerConnection::readHeader: Content-length too large (" + number(contentLength_) +
-                           ").");
+        XmlRpcTools::error("XmlRpcServerConnection::readHeader: Content-length too large (" +
+                           number(contentLength_) + ").");
         return false;
     }
     request_.assign(header_, bodyStart);
@@ -179,8 +189,8 @@ bool XmlRpcServerConnection::readRequest() {
     const auto wanted = static_cast<std::size_t>(contentLength_);
     if (request_.size() < wanted) {
         if (!XmlRpcSocket::nbRead(getfd(), request_, eof_, wanted)) {
-            XmlRpcTools::error("XmlRpcServerConnection::readRequest: read error (" + XmlRpcSocket::socketErrorText() +
-                               ").");
+            XmlRpcTools::error("XmlRpcServerConnection::readRequest: read error (" +
+                               XmlRpcSocket::socketErrorText() + ").");
             return false;
         }
         if (request_.size() < wanted) {
@@ -191,7 +201,10 @@ bool XmlRpcServerConnection::readRequest() {
             return true;
         }
     }
-    XmlRpcTools::trace(3, [&] { return "XmlRpcServerConnection::readRequest read " + number(static_cast<long long>(request_.size())) + " bytes."; });
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcServerConnection::readRequest read " + number(static_cast<long long>(request_.size())) +
+               " bytes.";
+    });
     state_ = ConnectionState::WriteResponse;
     return true;
 }
@@ -206,11 +219,15 @@ bool XmlRpcServerConnection::writeResponse() {
         }
     }
     if (!XmlRpcSocket::nbWrite(getfd(), response_, bytesWritten_)) {
-        XmlRpcTools::error("XmlRpcServerConnection::writeResponse: write error (" + XmlRpcSocket::socketErrorText() +
-                           ").");
+        XmlRpcTools::error("XmlRpcServerConnection::writeResponse: write error (" +
+                           XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
-    XmlRpcTools::trace(3, [&] { return "XmlRpcServerConnection::writeResponse: wrote " + number(static_cast<long long>(bytesWritten_)) + " of " + number(static_cast<long long>(response_.size())) + " bytes."; });
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcServerConnection::writeResponse: wrote " +
+               number(static_cast<long long>(bytesWritten_)) + " of " +
+               number(static_cast<long long>(response_.size())) + " bytes.";
+    });
     if (bytesWritten_ < response_.size()) return true;
     header_.clear();
     request_.clear();
@@ -219,8 +236,8 @@ bool XmlRpcServerConnection::writeResponse() {
     return keepAlive_;
 }
 
-std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, bool binMode, XmlRpcValue& parameters,
-                                                     bool& tooDeep) {
+std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, bool binMode,
+                                                     XmlRpcValue& parameters, bool& tooDeep) {
     tooDeep = false;
     if (binMode) {
         XmlRpcBinReader reader(request);
@@ -262,7 +279,9 @@ void XmlRpcServerConnection::executeRequest() {
     XmlRpcValue result;
     bool tooDeep = false;
     const std::string name = parseRequestBody(request_, binMode_, parameters, tooDeep);
-    XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
+    XmlRpcTools::trace(
+        2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
+    server_.currentPeerAddress_ = peerAddress_;
     try {
         if (tooDeep)
             generateFault(name + ": parameters nested too deeply", -1);
@@ -271,14 +290,17 @@ void XmlRpcServerConnection::executeRequest() {
         else
             generateFault(name + ": unknown method name", -1);
     } catch (const XmlRpcException& e) {
-        XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection::executeRequest: fault " + e.getMessage() + "."; });
+        XmlRpcTools::trace(
+            2, [&] { return "XmlRpcServerConnection::executeRequest: fault " + e.getMessage() + "."; });
         generateFault(e.getMessage(), e.getCode());
     } catch (const std::exception& e) { // a fault instead of the end of the server thread
         generateFault(name + ": " + e.what(), -1);
     }
+    server_.currentPeerAddress_.clear();
 }
 
-bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result) {
+bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& parameters,
+                                       XmlRpcValue& result) {
     XmlRpcServerMethod* method = server_.findMethodByName(name);
     if (!method) return false;
     method->execute(parameters, result);
@@ -286,7 +308,8 @@ bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& par
     return true;
 }
 
-bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result) {
+bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& parameters,
+                                          XmlRpcValue& result) {
     if (name != kMulticallName) return false;
     if (parameters.size() != 1 || parameters.checkedAt(0).type() != XmlRpcValueType::Array)
         throw XmlRpcException(std::string(kMulticallName) + ": Invalid argument (expected an array)");
@@ -297,8 +320,9 @@ bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& 
     for (int i = 0; i < count; ++i) {
         XmlRpcValue& call = calls.checkedAt(i);
         if (!call.contains(kMethodName) || !call.contains(kParams)) {
-            result[i] = faultValue(-1, std::string(kMulticallName) +
-                                           ": Invalid argument (expected a struct with members methodName and params)");
+            result[i] = faultValue(
+                -1, std::string(kMulticallName) +
+                        ": Invalid argument (expected a struct with members methodName and params)");
             continue;
         }
         const std::string methodName = call[kMethodName].asString();
@@ -306,7 +330,8 @@ bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& 
         try {
             XmlRpcValue single;
             single.ensureArraySize(1);
-            if (runMethod(methodName, callParameters, single[0]) || runMulticall(methodName, callParameters, single[0]))
+            if (runMethod(methodName, callParameters, single[0]) ||
+                runMulticall(methodName, callParameters, single[0]))
                 result[i] = std::move(single);
             else
                 result[i] = faultValue(-1, methodName + ": unknown method name");

@@ -21,7 +21,7 @@ public:
     enum class ConnectionState : std::uint8_t { ReadHeader = 0, ReadRequest = 1, WriteResponse = 2 };
     using Clock = std::chrono::steady_clock;
 
-    XmlRpcServerConnection(int fd, XmlRpcServer& server);
+    XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress = {});
     ~XmlRpcServerConnection() override;
 
     // Closes the socket and ends the connection's life (the server owns it).
@@ -31,6 +31,7 @@ public:
     ConnectionState state() const { return state_; }
     bool binMode() const { return binMode_; }
     bool keepAlive() const { return keepAlive_; }
+    const std::string& peerAddress() const { return peerAddress_; }
     // Idle: waiting for a new request with nothing of it read yet.
     bool idle() const { return state_ == ConnectionState::ReadHeader && header_.empty(); }
     Clock::time_point lastActivity() const { return lastActivity_; }
@@ -53,6 +54,7 @@ private:
     void generateFault(const std::string& message, int code);
 
     XmlRpcServer& server_;
+    std::string peerAddress_;
     ConnectionState state_ = ConnectionState::ReadHeader;
     std::string header_;
     std::string request_;

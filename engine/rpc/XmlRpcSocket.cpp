@@ -2,8 +2,8 @@
 
 #include "engine/rpc/XmlRpcTools.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -48,7 +48,8 @@ int XmlRpcSocket::openLocalSocket() {
 }
 
 void XmlRpcSocket::close(int fd) {
-    if (XmlRpcTools::logEnabled(4)) XmlRpcTools::log(4, "XmlRpcSocket::close: fd " + std::to_string(fd) + ".");
+    if (XmlRpcTools::logEnabled(4))
+        XmlRpcTools::log(4, "XmlRpcSocket::close: fd " + std::to_string(fd) + ".");
     ::close(fd);
 }
 
@@ -62,7 +63,9 @@ bool XmlRpcSocket::allowAddressReuse(int fd) {
     return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
 }
 
-bool XmlRpcSocket::bindAnyAddress(int fd, int port) { return bindAddress(fd, {}, port); }
+bool XmlRpcSocket::bindAnyAddress(int fd, int port) {
+    return bindAddress(fd, {}, port);
+}
 
 bool XmlRpcSocket::bindAddress(int fd, const std::string& address, int port) {
     sockaddr_in addr{};
@@ -76,13 +79,23 @@ bool XmlRpcSocket::bindAddress(int fd, const std::string& address, int port) {
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-bool XmlRpcSocket::startListening(int fd, int backlog) { return ::listen(fd, backlog) == 0; }
+bool XmlRpcSocket::startListening(int fd, int backlog) {
+    return ::listen(fd, backlog) == 0;
+}
 
-int XmlRpcSocket::acceptPending(int fd) {
+int XmlRpcSocket::acceptPending(int fd, std::string* peerAddress) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
     int client;
     do {
-        client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        length = sizeof peer;
+        client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     } while (client < 0 && errno == EINTR);
+    if (client >= 0 && peerAddress) {
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        *peerAddress = text;
+    }
     return client;
 }
 
@@ -171,9 +184,13 @@ bool XmlRpcSocket::nbWrite(int fd, std::string_view s, std::size_t& written) {
     return true;
 }
 
-int XmlRpcSocket::lastSocketError() { return errno; }
+int XmlRpcSocket::lastSocketError() {
+    return errno;
+}
 
-std::string XmlRpcSocket::socketErrorText() { return "error " + std::to_string(lastSocketError()); }
+std::string XmlRpcSocket::socketErrorText() {
+    return "error " + std::to_string(lastSocketError());
+}
 
 bool XmlRpcSocket::isTransientError() {
     const int e = errno;

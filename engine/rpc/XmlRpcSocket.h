@@ -24,7 +24,8 @@ public:
     // A dotted IPv4 address; empty binds to any local address.
     static bool bindAddress(int fd, const std::string& address, int port);
     static bool startListening(int fd, int backlog);
-    static int acceptPending(int fd);
+    // peerAddress, when given, receives the peer's dotted IPv4 address.
+    static int acceptPending(int fd, std::string* peerAddress = nullptr);
     // The local port the socket is bound to, or -1.
     static int getPort(int fd);
 
@@ -36,7 +37,8 @@ public:
 
     // Reads everything available (at most until s holds limit bytes); eof when the peer
     // has closed. False on a socket error.
-    static bool nbRead(int fd, std::string& s, bool& eof, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    static bool nbRead(int fd, std::string& s, bool& eof,
+                       std::size_t limit = std::numeric_limits<std::size_t>::max());
     // Writes s from written on as far as the socket takes it. False on a socket error.
     static bool nbWrite(int fd, std::string_view s, std::size_t& written);
 

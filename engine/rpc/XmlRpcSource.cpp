@@ -5,7 +5,9 @@
 
 namespace XmlRpc {
 
-XmlRpcSource::~XmlRpcSource() { closeSocket(); }
+XmlRpcSource::~XmlRpcSource() {
+    closeSocket();
+}
 
 void XmlRpcSource::closeSocket() {
     if (fd_ == -1) return;
@@ -15,6 +17,8 @@ void XmlRpcSource::closeSocket() {
     fd_ = -1;
 }
 
-void XmlRpcSource::close() { closeSocket(); }
+void XmlRpcSource::close() {
+    closeSocket();
+}
 
 } // namespace XmlRpc

@@ -14,7 +14,8 @@ struct Entity {
     char c;
     std::string_view name; // after '&'
 };
-constexpr std::array<Entity, 5> kEntities{{{'<', "lt;"}, {'>', "gt;"}, {'&', "amp;"}, {'\'', "apos;"}, {'"', "quot;"}}};
+constexpr std::array<Entity, 5> kEntities{
+    {{'<', "lt;"}, {'>', "gt;"}, {'&', "amp;"}, {'\'', "apos;"}, {'"', "quot;"}}};
 
 constexpr std::size_t kMaxLine = 1023;
 
@@ -117,22 +118,30 @@ std::string encodeEntities(std::string_view text) {
     return out;
 }
 
-bool logEnabled(int level) { return level <= verbosity.load(std::memory_order_relaxed); }
+bool logEnabled(int level) {
+    return level <= verbosity.load(std::memory_order_relaxed);
+}
 
 void log(int level, std::string_view text) {
     if (!logEnabled(level)) return;
     std::lock_guard lock(sinkMutex());
     XmlRpcLogHandler* handler = logHandler.load();
-    (handler ? *handler : static_cast<XmlRpcLogHandler&>(defaultLogHandler)).log(level, text.substr(0, kMaxLine));
+    (handler ? *handler : static_cast<XmlRpcLogHandler&>(defaultLogHandler))
+        .log(level, text.substr(0, kMaxLine));
 }
 
-void setVerbosity(int level) { verbosity = level; }
-int getVerbosity() { return verbosity.load(std::memory_order_relaxed); }
+void setVerbosity(int level) {
+    verbosity = level;
+}
+int getVerbosity() {
+    return verbosity.load(std::memory_order_relaxed);
+}
 
 void error(std::string_view text) {
     std::lock_guard lock(sinkMutex());
     XmlRpcErrorHandler* handler = errorHandler.load();
-    (handler ? *handler : static_cast<XmlRpcErrorHandler&>(defaultErrorHandler)).error(text.substr(0, kMaxLine));
+    (handler ? *handler : static_cast<XmlRpcErrorHandler&>(defaultErrorHandler))
+        .error(text.substr(0, kMaxLine));
 }
 
 void setErrorHandler(XmlRpcErrorHandler* handler) {

@@ -22,20 +22,35 @@ void XmlRpcValue::requireType(XmlRpcValueType t) {
     if (type() == t) return;
     if (valid()) throw XmlRpcException(kTypeError);
     switch (t) {
-    case XmlRpcValueType::Invalid: break;
-    case XmlRpcValueType::Boolean: data_ = false; break;
-    case XmlRpcValueType::Int: data_ = 0; break;
-    case XmlRpcValueType::Double: data_ = 0.0; break;
-    case XmlRpcValueType::String: data_ = std::string(); break;
+    case XmlRpcValueType::Invalid:
+        break;
+    case XmlRpcValueType::Boolean:
+        data_ = false;
+        break;
+    case XmlRpcValueType::Int:
+        data_ = 0;
+        break;
+    case XmlRpcValueType::Double:
+        data_ = 0.0;
+        break;
+    case XmlRpcValueType::String:
+        data_ = std::string();
+        break;
     case XmlRpcValueType::DateTime: {
         std::tm unset{};
         unset.tm_isdst = -1;
         data_ = unset;
         break;
     }
-    case XmlRpcValueType::Base64: data_ = BinaryData(); break;
-    case XmlRpcValueType::Array: data_ = ValueArray(); break;
-    case XmlRpcValueType::Struct: data_ = ValueStruct(); break;
+    case XmlRpcValueType::Base64:
+        data_ = BinaryData();
+        break;
+    case XmlRpcValueType::Array:
+        data_ = ValueArray();
+        break;
+    case XmlRpcValueType::Struct:
+        data_ = ValueStruct();
+        break;
     }
 }
 
@@ -79,20 +94,37 @@ template <class T, class Variant> const T& getOrThrow(const Variant& data) {
 }
 } // namespace
 
-bool XmlRpcValue::getBool() const { return getOrThrow<bool>(data_); }
-int XmlRpcValue::getInt() const { return getOrThrow<int>(data_); }
-double XmlRpcValue::getDouble() const { return getOrThrow<double>(data_); }
-const std::string& XmlRpcValue::getString() const { return getOrThrow<std::string>(data_); }
-const std::tm& XmlRpcValue::getDateTime() const { return getOrThrow<std::tm>(data_); }
-const XmlRpcValue::BinaryData& XmlRpcValue::getBinary() const { return getOrThrow<BinaryData>(data_); }
+bool XmlRpcValue::getBool() const {
+    return getOrThrow<bool>(data_);
+}
+int XmlRpcValue::getInt() const {
+    return getOrThrow<int>(data_);
+}
+double XmlRpcValue::getDouble() const {
+    return getOrThrow<double>(data_);
+}
+const std::string& XmlRpcValue::getString() const {
+    return getOrThrow<std::string>(data_);
+}
+const std::tm& XmlRpcValue::getDateTime() const {
+    return getOrThrow<std::tm>(data_);
+}
+const XmlRpcValue::BinaryData& XmlRpcValue::getBinary() const {
+    return getOrThrow<BinaryData>(data_);
+}
 
 int XmlRpcValue::size() const {
     switch (type()) {
-    case XmlRpcValueType::String: return static_cast<int>(std::get<std::string>(data_).size());
-    case XmlRpcValueType::Base64: return static_cast<int>(std::get<BinaryData>(data_).size());
-    case XmlRpcValueType::Array: return static_cast<int>(std::get<ValueArray>(data_).size());
-    case XmlRpcValueType::Struct: return static_cast<int>(std::get<ValueStruct>(data_).size());
-    default: throw XmlRpcException(kTypeError);
+    case XmlRpcValueType::String:
+        return static_cast<int>(std::get<std::string>(data_).size());
+    case XmlRpcValueType::Base64:
+        return static_cast<int>(std::get<BinaryData>(data_).size());
+    case XmlRpcValueType::Array:
+        return static_cast<int>(std::get<ValueArray>(data_).size());
+    case XmlRpcValueType::Struct:
+        return static_cast<int>(std::get<ValueStruct>(data_).size());
+    default:
+        throw XmlRpcException(kTypeError);
     }
 }
 
@@ -148,9 +180,12 @@ bool XmlRpcValue::operator==(const XmlRpcValue& other) const {
         [&other](const auto& mine) -> bool {
             using T = std::decay_t<decltype(mine)>;
             const T& theirs = std::get<T>(other.data_);
-            if constexpr (std::is_same_v<T, std::monostate>) return true;
-            else if constexpr (std::is_same_v<T, std::tm>) return sameTime(mine, theirs);
-            else return mine == theirs;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return true;
+            else if constexpr (std::is_same_v<T, std::tm>)
+                return sameTime(mine, theirs);
+            else
+                return mine == theirs;
         },
         data_);
 }

@@ -141,7 +141,8 @@ bool readTyped(XmlRpcValue& value, XmlRpcBinReader& reader, std::int32_t type) {
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -174,7 +175,9 @@ bool XmlRpcValue::readBin(std::string_view bin, std::size_t& offset) {
     return ok;
 }
 
-bool XmlRpcValue::readBin(XmlRpcBinReader& reader) { return readValue(*this, reader); }
+bool XmlRpcValue::readBin(XmlRpcBinReader& reader) {
+    return readValue(*this, reader);
+}
 
 std::string XmlRpcValue::writeBin() const {
     std::string out;
@@ -186,7 +189,9 @@ bool XmlRpcValue::writeBin(std::string& out) const {
     const std::size_t start = out.size();
     bool ok = true;
     switch (type()) {
-    case XmlRpcValueType::Invalid: ok = false; break;
+    case XmlRpcValueType::Invalid:
+        ok = false;
+        break;
     case XmlRpcValueType::Int:
         appendBe32(out, BinInt);
         appendBe32(out, static_cast<std::uint32_t>(std::get<int>(data_)));
@@ -209,8 +214,8 @@ bool XmlRpcValue::writeBin(std::string& out) const {
     case XmlRpcValueType::DateTime: {
         const std::tm& t = std::get<std::tm>(data_);
         const long long seconds = daysFromCivil(t.tm_year, t.tm_mon, t.tm_mday) * 86400 +
-                                  static_cast<long long>(t.tm_hour) * 3600 + static_cast<long long>(t.tm_min) * 60 +
-                                  t.tm_sec;
+                                  static_cast<long long>(t.tm_hour) * 3600 +
+                                  static_cast<long long>(t.tm_min) * 60 + t.tm_sec;
         appendBe32(out, BinDateTime);
         appendBe32(out, static_cast<std::uint32_t>(seconds)); // wraps outside 1901..2038
         break;

@@ -30,8 +30,9 @@ bool readDateTime(std::string_view text, std::tm& t) {
         return true;
     };
     if (!readIntWidth(text, pos, 4, year) || !readIntWidth(text, pos, 2, month) ||
-        !readIntWidth(text, pos, 2, day) || !literal('T') || !readIntWidth(text, pos, 2, hour) || !literal(':') ||
-        !readIntWidth(text, pos, 2, minute) || !literal(':') || !readIntWidth(text, pos, 2, second))
+        !readIntWidth(text, pos, 2, day) || !literal('T') || !readIntWidth(text, pos, 2, hour) ||
+        !literal(':') || !readIntWidth(text, pos, 2, minute) || !literal(':') ||
+        !readIntWidth(text, pos, 2, second))
         return false;
     t = std::tm{};
     t.tm_year = year;
@@ -115,7 +116,8 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
     }
     if (typeTag == "<array>" || typeTag == "<struct>") {
         if (!scanner.enter()) return false;
-        const bool ok = typeTag == "<array>" ? readArray(value, scanner, offset) : readStruct(value, scanner, offset);
+        const bool ok =
+            typeTag == "<array>" ? readArray(value, scanner, offset) : readStruct(value, scanner, offset);
         scanner.leave();
         return ok;
     }
@@ -156,9 +158,11 @@ std::string XmlRpcValue::writeXml() const {
 
 void XmlRpcValue::writeXml(std::string& out) const {
     switch (type()) {
-    case XmlRpcValueType::Invalid: return;
+    case XmlRpcValueType::Invalid:
+        return;
     case XmlRpcValueType::Boolean:
-        out += std::get<bool>(data_) ? "<value><boolean>1</boolean></value>" : "<value><boolean>0</boolean></value>";
+        out += std::get<bool>(data_) ? "<value><boolean>1</boolean></value>"
+                                     : "<value><boolean>0</boolean></value>";
         return;
     case XmlRpcValueType::Int:
         out += "<value><i4>";
@@ -178,7 +182,7 @@ void XmlRpcValue::writeXml(std::string& out) const {
     case XmlRpcValueType::DateTime: {
         const std::tm& t = std::get<std::tm>(data_);
         out += "<value><dateTime.iso8601>";
-        appendPadded(out, t.tm_year, 4, false);
+        appendPadded(out, t.tm_year, 4, true); // zero-filled, so that it reads back
         appendPadded(out, t.tm_mon, 2, true);
         appendPadded(out, t.tm_mday, 2, true);
         out += 'T';
@@ -199,7 +203,8 @@ void XmlRpcValue::writeXml(std::string& out) const {
     }
     case XmlRpcValueType::Array:
         out += "<value><array><data>";
-        for (const auto& element : std::get<ValueArray>(data_)) element.writeXml(out);
+        for (const auto& element : std::get<ValueArray>(data_))
+            element.writeXml(out);
         out += "</data></array></value>";
         return;
     case XmlRpcValueType::Struct:

@@ -5,7 +5,9 @@
 namespace XmlRpc {
 namespace {
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 } // namespace
 
@@ -14,7 +16,8 @@ std::size_t XmlRpcXmlScanner::find(std::string_view needle, std::size_t from) {
     for (auto& memo : memo_) {
         if (memo.needle != needle) continue;
         slot = &memo;
-        if (from >= memo.from && (memo.found == std::string_view::npos || from <= memo.found)) return memo.found;
+        if (from >= memo.from && (memo.found == std::string_view::npos || from <= memo.found))
+            return memo.found;
         break;
     }
     const std::size_t found = text_.find(needle, from);
@@ -28,7 +31,8 @@ std::size_t XmlRpcXmlScanner::find(std::string_view needle, std::size_t from) {
 }
 
 std::size_t XmlRpcXmlScanner::skipWhiteSpace(std::size_t offset) const {
-    while (offset < text_.size() && isXmlSpace(text_[offset])) ++offset;
+    while (offset < text_.size() && isXmlSpace(text_[offset]))
+        ++offset;
     return offset;
 }
 

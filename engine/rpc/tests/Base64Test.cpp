@@ -42,14 +42,15 @@ TEST(Base64, LinesBreakAfterEvery72Characters) {
 
 TEST(Base64, StrictDecodingStopsAtTheFirstForeignCharacterOrPadding) {
     const Case cases[] = {
-        {"foo", "Zm9v\nYmFy"},  // line break ends the data
-        {"f", "Zg==Zm9v"},      // nothing after '=' is looked at
-        {"fo", "Zm8"},          // three leftover characters give two bytes
-        {"f", "Zg"},            // two give one
-        {"foo", "Zm9vY"},       // a single leftover character gives nothing
+        {"foo", "Zm9v\nYmFy"}, // line break ends the data
+        {"f", "Zg==Zm9v"},     // nothing after '=' is looked at
+        {"fo", "Zm8"},         // three leftover characters give two bytes
+        {"f", "Zg"},           // two give one
+        {"foo", "Zm9vY"},      // a single leftover character gives nothing
         {"", "*Zm9v"},
     };
-    for (const auto& c : cases) EXPECT_EQ(base64Decode(c.encoded), c.bytes) << c.encoded;
+    for (const auto& c : cases)
+        EXPECT_EQ(base64Decode(c.encoded), c.bytes) << c.encoded;
     EXPECT_TRUE(isBase64Char('+'));
     EXPECT_TRUE(isBase64Char('/'));
     EXPECT_FALSE(isBase64Char('='));
@@ -59,13 +60,14 @@ TEST(Base64, StrictDecodingStopsAtTheFirstForeignCharacterOrPadding) {
 TEST(Base64, SkippingDecoderIgnoresForeignCharactersAndDropsUnfinishedGroups) {
     const Case cases[] = {
         {"foobar", "Zm9v\r\nYm Fy"},
-        {"f", "Zg=Zm9v"},     // '=' third: one byte, then the end
-        {"fo", "Zm8=Zm9v"},   // '=' fourth: two bytes, then the end
-        {"foo", "Zm9vZ="},    // '=' second: the unfinished group is dropped
-        {"foo", "Zm9v="},     // '=' first
-        {"foo", "Zm9vYmF"},   // text ends inside a group
+        {"f", "Zg=Zm9v"},   // '=' third: one byte, then the end
+        {"fo", "Zm8=Zm9v"}, // '=' fourth: two bytes, then the end
+        {"foo", "Zm9vZ="},  // '=' second: the unfinished group is dropped
+        {"foo", "Zm9v="},   // '=' first
+        {"foo", "Zm9vYmF"}, // text ends inside a group
     };
-    for (const auto& c : cases) EXPECT_EQ(base64DecodeSkipping(c.encoded), c.bytes) << c.encoded;
+    for (const auto& c : cases)
+        EXPECT_EQ(base64DecodeSkipping(c.encoded), c.bytes) << c.encoded;
 }
 
 } // namespace

@@ -52,7 +52,9 @@ public:
     using Body = std::function<void(XmlRpc::XmlRpcValue&, XmlRpc::XmlRpcValue&)>;
     FunctionMethod(std::string name, XmlRpc::XmlRpcServer* server, Body body, std::string help = {})
         : XmlRpcServerMethod(std::move(name), server), body_(std::move(body)), help_(std::move(help)) {}
-    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override { body_(parameters, result); }
+    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override {
+        body_(parameters, result);
+    }
     std::string helpText() override { return help_; }
 
 private:
@@ -70,7 +72,8 @@ public:
         if (!server_.bindAndListen(0, backlog)) return false;
         port_ = server_.getPort();
         thread_ = std::thread([this] {
-            while (!stop_) server_.serverWork(20);
+            while (!stop_)
+                server_.serverWork(20);
         });
         return true;
     }
@@ -125,7 +128,8 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s.fd_, backlog) != 0) {
+        if (::bind(s.fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(s.fd_, backlog) != 0) {
             s.reset();
             return s;
         }
@@ -216,13 +220,16 @@ inline std::string methodCall(const std::string& name, const std::string& params
 
 inline std::string be32(uint32_t v) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 0xFF);
     return s;
 }
 
 inline std::string binRequest(const std::string& name, const std::vector<std::string>& params) {
-    std::string body = be32(static_cast<uint32_t>(name.size())) + name + be32(static_cast<uint32_t>(params.size()));
-    for (const auto& p : params) body += p;
+    std::string body =
+        be32(static_cast<uint32_t>(name.size())) + name + be32(static_cast<uint32_t>(params.size()));
+    for (const auto& p : params)
+        body += p;
     return std::string("Bin\0", 4) + be32(static_cast<uint32_t>(body.size())) + body;
 }
 

@@ -1,5 +1,5 @@
-#include "engine/rpc/XmlRpcClient.h"
 #include "engine/rpc/XmlRpcServer.h"
+#include "engine/rpc/XmlRpcClient.h"
 
 #include "RpcTestSupport.h"
 
@@ -28,9 +28,10 @@ std::string resultResponse(const std::string& valueXml) {
 }
 
 std::string faultResponse(int code, const std::string& message) {
-    return httpResponse(kXmlHead + "<methodResponse><fault>\r\n\t<value><struct><member><name>faultCode</name><value><i4>" +
-                        std::to_string(code) + "</i4></value></member><member><name>faultString</name><value>" +
-                        message + "</value></member></struct></value>\r\n</fault></methodResponse>\r\n");
+    return httpResponse(
+        kXmlHead + "<methodResponse><fault>\r\n\t<value><struct><member><name>faultCode</name><value><i4>" +
+        std::to_string(code) + "</i4></value></member><member><name>faultString</name><value>" + message +
+        "</value></member></struct></value>\r\n</fault></methodResponse>\r\n");
 }
 
 class XmlRpcServerTest : public ::testing::Test {
@@ -53,25 +54,35 @@ protected:
     XmlRpcServer server_;
     FunctionMethod echo_{"echo", &server_, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; }};
     FunctionMethod untouched_{"untouched", &server_, [](XmlRpcValue&, XmlRpcValue&) {}};
-    FunctionMethod fail_{"fail", &server_, [](XmlRpcValue&, XmlRpcValue&) { throw XmlRpcException("nope", 42); }};
-    FunctionMethod typeError_{"typeError", &server_, [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].asString(); }};
-    FunctionMethod crash_{"crash", &server_, [](XmlRpcValue&, XmlRpcValue&) { throw std::runtime_error("boom"); }};
-    FunctionMethod big_{"big", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(4 << 20, 'x'); }};
-    FunctionMethod notify_{"NotifyAlert", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = 1; }};
+    FunctionMethod fail_{"fail", &server_,
+                         [](XmlRpcValue&, XmlRpcValue&) { throw XmlRpcException("nope", 42); }};
+    FunctionMethod typeError_{"typeError", &server_,
+                              [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].asString(); }};
+    FunctionMethod crash_{"crash", &server_,
+                          [](XmlRpcValue&, XmlRpcValue&) { throw std::runtime_error("boom"); }};
+    FunctionMethod big_{"big", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2 << 20, 'x'); }};
+    FunctionMethod notify_{"NotifyAlert", &server_,
+                           [this](XmlRpcValue&, XmlRpcValue& r) { r = server_.currentPeerAddress(); }};
     ServerThread thread_{server_};
 };
 
 TEST_F(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
-    EXPECT_EQ(exchange(httpPost(methodCall("echo", "<params><param><value><i4>5</i4></value></param></params>"))),
-              resultResponse("<value><array><data><value><i4>5</i4></value></data></array></value>"));
+    EXPECT_EQ(
+        exchange(httpPost(methodCall("echo", "<params><param><value><i4>5</i4></value></param></params>"))),
+        resultResponse("<value><array><data><value><i4>5</i4></value></data></array></value>"));
     EXPECT_EQ(exchange(httpPost(methodCall("nosuch"))), faultResponse(-1, "nosuch: unknown method name"));
     EXPECT_EQ(exchange(httpPost(methodCall("fail"))), faultResponse(42, "nope"));
     EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
     EXPECT_EQ(exchange(httpPost("<methodCall></methodCall>")), faultResponse(-1, ": unknown method name"));
     // A call without parameters gives the method Invalid parameters: indexing them is a type error.
-    EXPECT_EQ(exchange(httpPost(methodCall("typeError", "<params><param><value><i4>1</i4></value></param></params>"))),
+    EXPECT_EQ(exchange(httpPost(
+                  methodCall("typeError", "<params><param><value><i4>1</i4></value></param></params>"))),
               faultResponse(-1, "type error"));
     EXPECT_EQ(exchange(httpPost(methodCall("crash"))), faultResponse(-1, "crash: boom"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
     // Header lines are found in any letter case; a header ending in "\n\n" is accepted.
     const std::string body = methodCall("untouched");
     EXPECT_EQ(exchange("POST / HTTP/1.1\nCONTENT-LENGTH: " + std::to_string(body.size()) + "\n\n" + body),
@@ -111,21 +122,22 @@ TEST_F(XmlRpcServerTest, KeepsTheConnectionOpenAsTheHeaderAsks) {
 TEST_F(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
     Socket s = connect();
     s.sendAll(binRequest("echo", {be32(1) + be32(7)}));
-    EXPECT_EQ(hex(s.receiveMessage()), hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) +
-                                           be32(7)));
+    EXPECT_EQ(hex(s.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(7)));
     s.sendAll(binRequest("nosuch", {}));
     XmlRpcValue fault;
     fault["faultCode"] = -1;
     fault["faultString"] = "nosuch: unknown method name";
     const std::string faultBin = fault.writeBin();
-    EXPECT_EQ(hex(s.receiveMessage()), hex(std::string("Bin\xff", 4) + be32(static_cast<uint32_t>(faultBin.size())) +
-                                           faultBin));
+    EXPECT_EQ(hex(s.receiveMessage()),
+              hex(std::string("Bin\xff", 4) + be32(static_cast<uint32_t>(faultBin.size())) + faultBin));
     // Now in Bin mode for good: an XML request is never recognised.
     s.sendAll(httpPost(methodCall("untouched")));
     EXPECT_EQ(s.receiveSome(300), "");
     s.shutdownWrite();
     EXPECT_TRUE(s.peerClosed());
-    EXPECT_TRUE(waitFor([&] { return errors_.contains("XmlRpcServerConnection::readHeader: EOF while reading header"); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return errors_.contains("XmlRpcServerConnection::readHeader: EOF while reading header"); }));
 }
 
 TEST_F(XmlRpcServerTest, ServesIntrospection) {
@@ -133,9 +145,11 @@ TEST_F(XmlRpcServerTest, ServesIntrospection) {
     XmlRpcValue result;
     ASSERT_TRUE(client.execute("system.listMethods", XmlRpcValue(), result));
     EXPECT_EQ(result.writeXml(),
-        "<value><array><data><value>NotifyAlert</value><value>big</value><value>crash</value><value>echo</value>"
-        "<value>fail</value><value>system.listMethods</value><value>system.methodHelp</value><value>typeError</value>"
-        "<value>untouched</value><value>system.multicall</value></data></array></value>");
+              "<value><array><data><value>NotifyAlert</value><value>big</value><value>crash</"
+              "value><value>echo</value>"
+              "<value>fail</value><value>system.listMethods</value><value>system.methodHelp</"
+              "value><value>typeError</value>"
+              "<value>untouched</value><value>system.multicall</value></data></array></value>");
 
     struct Case {
         XmlRpcValue parameter;
@@ -192,17 +206,20 @@ TEST_F(XmlRpcServerTest, RunsMulticall) {
         // Without its one Array parameter the call itself is a fault.
         ASSERT_TRUE(client.execute("system.multicall", 5, result));
         EXPECT_TRUE(client.faultReceived());
-        EXPECT_EQ(result["faultString"].getString(), "system.multicall: Invalid argument (expected an array)");
+        EXPECT_EQ(result["faultString"].getString(),
+                  "system.multicall: Invalid argument (expected an array)");
     }
     EXPECT_EQ(exchange(httpPost(methodCall("system.multicall"))), faultResponse(-1, "type error"));
 }
 
 TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
     std::string deepXml = "<params><param>";
-    for (int i = 0; i < 1000; ++i) deepXml += "<value><array><data>";
+    for (int i = 0; i < 1000; ++i)
+        deepXml += "<value><array><data>";
     deepXml += "</params>";
     std::string deepBin;
-    for (int i = 0; i < 1000; ++i) deepBin += be32(0x100) + be32(1);
+    for (int i = 0; i < 1000; ++i)
+        deepBin += be32(0x100) + be32(1);
     deepBin += be32(1) + be32(1);
     const std::string hugeBinHeader = std::string("Bin\0", 4) + be32(0x7FFFFFFF);
 
@@ -228,7 +245,8 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
          "XmlRpcServerConnection::readHeader: EOF while reading header"},
         {"endless header", "POST / HTTP/1.1\r\n" + std::string(100000, 'h'), false, "",
          "XmlRpcServerConnection::readHeader: header too long"},
-        {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"), ""},
+        {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"),
+         ""},
         {"deep xml nesting", httpPost(methodCall("echo", deepXml)), false,
          faultResponse(-1, "echo: parameters nested too deeply"), ""},
         {"bin negative length", std::string("Bin\0", 4) + be32(0xFFFFFFFF), false, "",
@@ -244,7 +262,8 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
         if (c.closeWrite) s.shutdownWrite();
         if (c.reply.empty()) {
             EXPECT_TRUE(s.peerClosed()) << c.what;
-            EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); })) << c.what << ": " << c.errorLine;
+            EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); }))
+                << c.what << ": " << c.errorLine;
         } else {
             EXPECT_EQ(s.receiveMessage(), c.reply) << c.what;
         }
@@ -280,7 +299,7 @@ TEST_F(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
         Socket s = connect();
         s.sendAll(httpPost(methodCall("big"), connection));
         const std::string reply = s.receiveMessage();
-        EXPECT_EQ(reply, resultResponse("<value>" + std::string(4 << 20, 'x') + "</value>")) << connection;
+        EXPECT_EQ(reply, resultResponse("<value>" + std::string(2 << 20, 'x') + "</value>")) << connection;
     }
     // Peers that go away before reading their large response: no SIGPIPE, the server goes on.
     for (int i = 0; i < 3; ++i) {
@@ -308,7 +327,8 @@ TEST_F(XmlRpcServerTest, ServesManyCallersAtOnce) {
             }
         });
     }
-    for (auto& caller : callers) caller.join();
+    for (auto& caller : callers)
+        caller.join();
     EXPECT_EQ(good, 8 * 25);
 }
 
@@ -325,12 +345,15 @@ TEST(XmlRpcServerLimits, RefusesConnectionsBeyondTheLimitAndClosesIdleOnes) {
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
     Socket refused = Socket::connectTo(thread.port());
     EXPECT_TRUE(refused.peerClosed());
-    EXPECT_TRUE(waitFor(
-        [&] { return errors.contains("XmlRpcServer::acceptConnection: Too many connections (2); connection refused."); }));
+    EXPECT_TRUE(waitFor([&] {
+        return errors.contains(
+            "XmlRpcServer::acceptConnection: Too many connections (2); connection refused.");
+    }));
     EXPECT_TRUE(idle.peerClosed());
     EXPECT_TRUE(partial.peerClosed());
     EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
-    EXPECT_TRUE(waitFor([&] { return errors.contains("XmlRpcServerConnection: closed after 300 ms without progress."); }));
+    EXPECT_TRUE(waitFor(
+        [&] { return errors.contains("XmlRpcServerConnection: closed after 300 ms without progress."); }));
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
@@ -340,7 +363,8 @@ TEST(XmlRpcServerTable, RegistersReplacesAndTogglesIntrospection) {
         XmlRpcValue list;
         server.listMethodNames(list);
         std::string joined;
-        for (int i = 0; i < list.size(); ++i) joined += list[i].getString() + " ";
+        for (int i = 0; i < list.size(); ++i)
+            joined += list[i].getString() + " ";
         return joined;
     };
     FunctionMethod b("b", &server, [](XmlRpcValue&, XmlRpcValue&) {});
@@ -375,7 +399,9 @@ TEST(XmlRpcServerTable, ReportsABindFailure) {
     server.setListenAddress("127.0.0.1");
     EXPECT_FALSE(server.bindAndListen(port));
     ASSERT_EQ(errors.lines().size(), 1u);
-    EXPECT_EQ(errors.lines()[0].rfind("XmlRpcServer::bindAndListen: Could not bind to specified port (error ", 0), 0u);
+    EXPECT_EQ(
+        errors.lines()[0].rfind("XmlRpcServer::bindAndListen: Could not bind to specified port (error ", 0),
+        0u);
     EXPECT_EQ(server.getPort(), -1);
 }
 

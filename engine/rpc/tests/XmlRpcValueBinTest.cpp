@@ -12,7 +12,14 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-XmlRpcValue bytes(std::string_view b) { return XmlRpcValue(XmlRpcValue::BinaryData(b.begin(), b.end())); }
+std::string withoutBlanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+XmlRpcValue bytes(std::string_view b) {
+    return XmlRpcValue(XmlRpcValue::BinaryData(b.begin(), b.end()));
+}
 
 TEST(XmlRpcValueBin, WritesTheLayoutByteForByte) {
     XmlRpcValue list;
@@ -30,22 +37,23 @@ TEST(XmlRpcValueBin, WritesTheLayoutByteForByte) {
         std::string hex;
     };
     const Case cases[] = {
-        {1.0, "00000004" "20000000" "00000001"},
-        {0.0, "00000004" "00000000" "00000000"},
-        {-0.75, "00000004" "d0000000" "00000000"},
-        {42, "00000001" "0000002a"},
-        {-1, "00000001" "ffffffff"},
-        {true, "00000002" "01"},
-        {false, "00000002" "00"},
-        {"ab", "00000003" "00000002" "6162"},
-        {"", "00000003" "00000000"},
-        {bytes("\x01\x02"), "00000006" "00000002" "0102"},
-        {XmlRpcValue(epochPlusDay), "00000005" "00015180"},
-        {list, "00000100" "00000002" "00000001" "00000001" "00000003" "00000002" "6162"},
-        {members, "00000101" "00000002" "00000001" "61" "00000001" "00000002" "00000001" "7a" "00000002" "00"},
+        {1.0, "00000004 20000000 00000001"},
+        {0.0, "00000004 00000000 00000000"},
+        {-0.75, "00000004 d0000000 00000000"},
+        {42, "00000001 0000002a"},
+        {-1, "00000001 ffffffff"},
+        {true, "00000002 01"},
+        {false, "00000002 00"},
+        {"ab", "00000003 00000002 6162"},
+        {"", "00000003 00000000"},
+        {bytes("\x01\x02"), "00000006 00000002 0102"},
+        {XmlRpcValue(epochPlusDay), "00000005 00015180"},
+        {list, "00000100 00000002 00000001 00000001 00000003 00000002 6162"},
+        {members, "00000101 00000002 00000001 61 00000001 00000002 00000001 7a 00000002 00"},
         {XmlRpcValue(), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(hex(c.value.writeBin()), c.hex) << c.value.writeXml();
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(c.value.writeBin()), withoutBlanks(c.hex)) << c.value.writeXml();
 }
 
 TEST(XmlRpcValueBin, ContainersHoldingAnInvalidPartWriteNothing) {
@@ -89,8 +97,8 @@ TEST(XmlRpcValueBin, DoublesKeepThirtyBits) {
 }
 
 TEST(XmlRpcValueBin, StructReadKeepsTheLastOfEqualNames) {
-    const std::string bin = be32(0x101) + be32(2) + be32(1) + "n" + be32(1) + be32(1) + be32(1) + "n" + be32(1) +
-                            be32(2);
+    const std::string bin =
+        be32(0x101) + be32(2) + be32(1) + "n" + be32(1) + be32(1) + be32(1) + "n" + be32(1) + be32(2);
     std::size_t offset = 0;
     XmlRpcValue v;
     ASSERT_TRUE(v.readBin(bin, offset));
@@ -100,7 +108,8 @@ TEST(XmlRpcValueBin, StructReadKeepsTheLastOfEqualNames) {
 
 TEST(XmlRpcValueBin, MalformedInputFailsAndRestoresTheOffset) {
     std::string deep;
-    for (int i = 0; i <= XmlRpc::kMaxNestingDepth; ++i) deep += be32(0x100) + be32(1);
+    for (int i = 0; i <= XmlRpc::kMaxNestingDepth; ++i)
+        deep += be32(0x100) + be32(1);
     deep += be32(1) + be32(1);
     struct Case {
         const char* what;

@@ -62,11 +62,24 @@ TEST(XmlRpcValue, TypeErrorsThrowTheirMessages) {
         {"get of invalid", [] { (void)XmlRpcValue().getInt(); }, typeError},
         {"index into int", [] { XmlRpcValue(1)[0]; }, expectedArray},
         {"checked index into invalid", [] { XmlRpcValue().checkedAt(0); }, expectedArray},
-        {"checked index past end", [] { XmlRpcValue a; a[1] = 1; a.checkedAt(2); }, tooLarge},
-        {"member of array", [] { XmlRpcValue a; a[0] = 1; a["x"]; }, expectedStruct},
+        {"checked index past end",
+         [] {
+             XmlRpcValue a;
+             a[1] = 1;
+             a.checkedAt(2);
+         },
+         tooLarge},
+        {"member of array",
+         [] {
+             XmlRpcValue a;
+             a[0] = 1;
+             a["x"];
+         },
+         expectedStruct},
         {"member of double", [] { XmlRpcValue(1.5)["x"]; }, expectedStruct},
     };
-    for (const auto& c : cases) EXPECT_EQ(thrownMessage(c.f), c.message) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(thrownMessage(c.f), c.message) << c.what;
 }
 
 TEST(XmlRpcValue, CopiesAreDeepAndContainsNeverThrows) {

@@ -12,7 +12,8 @@ namespace {
 XmlRpcValue array(std::initializer_list<XmlRpcValue> elements) {
     XmlRpcValue a;
     a.ensureArraySize(0);
-    for (const auto& e : elements) a.asArray().push_back(e);
+    for (const auto& e : elements)
+        a.asArray().push_back(e);
     return a;
 }
 
@@ -28,7 +29,9 @@ XmlRpcValue dateTime(int year, int month, int day, int hour, int minute, int sec
     return XmlRpcValue(t);
 }
 
-XmlRpcValue bytes(std::string_view b) { return XmlRpcValue(XmlRpcValue::BinaryData(b.begin(), b.end())); }
+XmlRpcValue bytes(std::string_view b) {
+    return XmlRpcValue(XmlRpcValue::BinaryData(b.begin(), b.end()));
+}
 
 struct ReadCase {
     const char* what;
@@ -62,11 +65,13 @@ TEST(XmlRpcValueXml, ReadsEachTypeAndItsEdges) {
         {"double without number fails", "<value><double>abc</double></value>", false, {}},
         {"date time", "<value><dateTime.iso8601>20240229T13:05:09</dateTime.iso8601></value>", true,
          dateTime(2024, 2, 29, 13, 5, 9)},
-        {"date time missing field fails", "<value><dateTime.iso8601>20240229T13:05</dateTime.iso8601></value>", false,
+        {"date time missing field fails",
+         "<value><dateTime.iso8601>20240229T13:05</dateTime.iso8601></value>",
+         false,
          {}},
         {"base64 with line breaks", "<value><base64>Zm9v\nYmFy</base64></value>", true, bytes("foobar")},
-        {"array", "<value><array><data><value><i4>1</i4></value><value>x</value></data></array></value>", true,
-         array({1, "x"})},
+        {"array", "<value><array><data><value><i4>1</i4></value><value>x</value></data></array></value>",
+         true, array({1, "x"})},
         {"array ends at unknown element",
          "<value><array><data><value><i4>1</i4></value><value><nil/></value></data></array></value>", true,
          array({1})},
@@ -77,9 +82,12 @@ TEST(XmlRpcValueXml, ReadsEachTypeAndItsEdges) {
          "<member><name>n</name><value><i4>2</i4></value></member></struct></value>",
          true, duplicate},
         {"struct names are entity-decoded",
-         "<value><struct><member><name>a&amp;b</name><value>x</value></member></struct></value>", true, entityName},
+         "<value><struct><member><name>a&amp;b</name><value>x</value></member></struct></value>", true,
+         entityName},
         {"struct member that does not read fails it",
-         "<value><struct><member><name>n</name><value><nil/></value></member></struct></value>", false, {}},
+         "<value><struct><member><name>n</name><value><nil/></value></member></struct></value>",
+         false,
+         {}},
         {"unknown type element", "<value><nil/></value>", false, {}},
         {"no value element", "  <i4>1</i4>", false, {}},
         {"string without end", "<value>abc", false, {}},
@@ -127,20 +135,24 @@ TEST(XmlRpcValueXml, WritesTheWireForms) {
         {-0.0000004, "<value><double>-0.000000</double></value>"},
         {1e20, "<value><double>100000000000000000000.000000</double></value>"},
         {"<a & 'b'>", "<value>&lt;a &amp; &apos;b&apos;&gt;</value>"},
-        {dateTime(2024, 3, 7, 8, 9, 1), "<value><dateTime.iso8601>20240307T08:09:01</dateTime.iso8601></value>"},
-        {dateTime(99, 1, 2, 3, 4, 5), "<value><dateTime.iso8601>  990102T03:04:05</dateTime.iso8601></value>"},
+        {dateTime(2024, 3, 7, 8, 9, 1),
+         "<value><dateTime.iso8601>20240307T08:09:01</dateTime.iso8601></value>"},
+        {dateTime(99, 1, 2, 3, 4, 5),
+         "<value><dateTime.iso8601>00990102T03:04:05</dateTime.iso8601></value>"},
         {bytes("foobar"), "<value><base64>Zm9vYmFy</base64></value>"},
         {array({1, XmlRpcValue()}), "<value><array><data><value><i4>1</i4></value></data></array></value>"},
         {array({XmlRpcValue()}), "<value><array><data></data></array></value>"},
         {members, "<value><struct><member><name>a</name><value>x&amp;y</value></member>"
                   "<member><name>b&lt;</name><value><i4>2</i4></value></member></struct></value>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.value.writeXml(), c.xml);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value.writeXml(), c.xml);
 }
 
 TEST(XmlRpcValueXml, WrittenValuesReadBack) {
     XmlRpcValue nested;
-    nested["list"] = array({1, true, "t", 2.25, bytes(std::string(100, '\x7f')), dateTime(2030, 12, 31, 23, 59, 59)});
+    nested["list"] =
+        array({1, true, "t", 2.25, bytes(std::string(100, '\x7f')), dateTime(2030, 12, 31, 23, 59, 59)});
     nested["a&b"]["c"] = "";
     std::size_t offset = 0;
     XmlRpcValue back;
@@ -151,9 +163,11 @@ TEST(XmlRpcValueXml, WrittenValuesReadBack) {
 TEST(XmlRpcValueXml, DeepNestingFailsAsAWhole) {
     auto nest = [](int depth) {
         std::string xml;
-        for (int i = 0; i < depth; ++i) xml += "<value><array><data>";
+        for (int i = 0; i < depth; ++i)
+            xml += "<value><array><data>";
         xml += "<value><i4>1</i4></value>";
-        for (int i = 0; i < depth; ++i) xml += "</data></array></value>";
+        for (int i = 0; i < depth; ++i)
+            xml += "</data></array></value>";
         return xml;
     };
     std::size_t offset = 0;
@@ -164,7 +178,8 @@ TEST(XmlRpcValueXml, DeepNestingFailsAsAWhole) {
     EXPECT_EQ(offset, 0u);
     offset = 0;
     std::string unclosed; // 100000 levels that never close
-    for (int i = 0; i < 100000; ++i) unclosed += "<value><struct><member><name>n</name>";
+    for (int i = 0; i < 100000; ++i)
+        unclosed += "<value><struct><member><name>n</name>";
     EXPECT_FALSE(v.readXml(unclosed, offset));
 }
 
