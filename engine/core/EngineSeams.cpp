@@ -19,14 +19,20 @@ void InitializeEngine() {
 }
 
 // No state file yet: as if it were missing.
-int RestoreStateFile() { return 9002; }
+int RestoreStateFile() {
+    return 9002;
+}
 
 void WriteStateFile() {}
 
 // No interpreter yet: the program ends at once.
-int RunObjectProgram(TRtObject&) { return -2; }
+int RunObjectProgram(TRtObject&) {
+    return -2;
+}
 
 // Keeps the cycle at its minimum length.
-void SchedulerStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+void SchedulerStep() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 void BuildOutputCommands() {}
