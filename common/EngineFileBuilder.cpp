@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
+#include "common/ByteCodeHex.h"
 #include "common/LineScramble.h"
 
 namespace enginefile {
@@ -282,8 +285,10 @@ void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
 
     if (!o.code.empty()) {
         w.marker("&CODE=" + std::to_string(o.code.size()));
-        for (const auto& line : codeLines(o.code))
-            w.line(line);
+        // Upper-case hex pairs, 32 bytes a line.
+        const std::span<const std::uint8_t> code(o.code);
+        for (size_t start = 0; start < code.size(); start += 32)
+            w.line(bytecode::toCodeHex(code.subspan(start, std::min<size_t>(32, code.size() - start))));
     }
     if (!o.groups.empty()) {
         std::string text;
@@ -407,23 +412,6 @@ std::string numberText(double value) {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
-}
-
-std::vector<std::string> codeLines(const std::vector<std::uint8_t>& code, int bytesPerLine) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::vector<std::string> lines;
-    const size_t perLine = bytesPerLine > 0 ? static_cast<size_t>(bytesPerLine) : 32;
-    for (size_t start = 0; start < code.size(); start += perLine) {
-        std::string line;
-        for (size_t i = start; i < code.size() && i < start + perLine; ++i) {
-            if (i > start)
-                line += ' ';
-            line += kDigits[code[i] >> 4];
-            line += kDigits[code[i] & 15];
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 std::string versionLineFor(bool absoluteJumpTargets, std::string_view rest) {

@@ -241,8 +241,6 @@ std::string writeEngineFile(const Project& project, const WriteOptions& options 
 bool saveEngineFile(const std::string& path, const Project& project, const WriteOptions& options = {},
                     std::string* error = nullptr);
 
-// Upper-case hexadecimal lines of the byte code, bytesPerLine pairs a line.
-std::vector<std::string> codeLines(const std::vector<std::uint8_t>& code, int bytesPerLine = 32);
 // A double in the file's number form ('.' as decimal separator, no exponent).
 std::string numberText(double value);
 

@@ -35,7 +35,7 @@ TEST(EngineFileBuilderTest, PlainLayout) {
     p.config.groups = "Licht";
     EXPECT_EQ(writeEngineFile(p, {.crlf = false}),
               "V3.70\n@CONFIG\nGROUPS=Licht]\n@INIT\nOBJCNT=1\nDEVCNT=0\nMODCNT=0\n"
-              "@OBJECT=0\nNA=LAMP\nOK=S\nMA=3\n&CODE=3\n0A 1F FF\n&PL=1\nHall;Lamp;1;2\n");
+              "@OBJECT=0\nNA=LAMP\nOK=S\nMA=3\n&CODE=3\n0A1FFF\n&PL=1\nHall;Lamp;1;2\n");
 }
 
 TEST(EngineFileBuilderTest, ScrambledLinesDescrambleToThePlainOnes) {
@@ -103,17 +103,18 @@ TEST(EngineFileBuilderTest, RefusesWhatTheFormatCannotCarry) {
     EXPECT_THROW(EngineFileWriter({.scrambleKey = 224}), std::invalid_argument);
 }
 
-TEST(EngineFileBuilderTest, NumbersAndCode) {
+TEST(EngineFileBuilderTest, NumbersAndCodeLines) {
     EXPECT_EQ(numberText(21.5), "21.5");
     EXPECT_EQ(numberText(-0.25), "-0.25");
     EXPECT_EQ(numberText(1e20), "100000000000000000000");
     EXPECT_EQ(numberText(3), "3");
-    std::vector<std::uint8_t> code(33, 0xAB);
-    code.back() = 0x05;
-    const auto lines = codeLines(code);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), 32u * 3 - 1);
-    EXPECT_EQ(lines[1], "05");
+    Project p = Minimal();
+    p.objects[0].code.assign(33, 0xAB);
+    p.objects[0].code.back() = 0x05;
+    std::string fullLine;
+    for (int i = 0; i < 32; ++i)
+        fullLine += "AB";
+    EXPECT_NE(writeEngineFile(p).find("&CODE=33\r\n" + fullLine + "\r\n05\r\n"), std::string::npos);
     EXPECT_EQ(versionLineFor(true, "demo"), "V3.71 demo");
     EXPECT_EQ(versionLineFor(false), "V3.70");
 }
