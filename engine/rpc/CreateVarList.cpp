@@ -3,9 +3,9 @@
 #include "engine/core/FileRewrite.h"
 #include "engine/core/NumberText.h"
 #include "engine/core/TextUtils.h"
+#include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/EngineFolders.h"
 #include "engine/rpc/EngineReadGuard.h"
-#include "engine/rpc/EngineRpcServer.h"
 #include "engine/rpc/VariableLookup.h"
 
 using XmlRpc::XmlRpcValue;
@@ -111,7 +111,8 @@ void xmlCreateVarList::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         return;
     }
     TVarListMode mode = TVarListMode::NotOpened;
-    const std::optional<std::string> path = CallerIsTrusted() ? ResolveEngineFilePath(target) : std::nullopt;
+    const std::optional<std::string> path =
+        CallerIsTrusted(*this) ? ResolveEngineFilePath(target) : std::nullopt;
     if (path) {
         std::string list;
         {

@@ -2,8 +2,8 @@
 // The engine's RPC side: the server and its served methods, created by the
 // program at start-up and installed as the engine's server-thread step.
 
-#include "engine/rpc/EngineRpcServer.h"
 #include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/XmlRpcServer.h"
 
 class TEngineRpc {
 public:
@@ -20,9 +20,9 @@ public:
     // rounds of up to 1000 ms until ServerStop is set.
     void ServeUntilStopped();
 
-    TEngineRpcServer& Server() { return server_; }
+    XmlRpc::XmlRpcServer& Server() { return server_; }
 
 private:
-    TEngineRpcServer server_;
+    XmlRpc::XmlRpcServer server_;
     TServedMethods methods_;
 };

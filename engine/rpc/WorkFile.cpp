@@ -3,8 +3,8 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/SysLog.h"
+#include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/EngineFolders.h"
-#include "engine/rpc/EngineRpcServer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -40,7 +40,7 @@ void SetDataFileCloser(TDataFileCloser closer) {
 
 void xmlWorkFile::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const int count = parameters.size();
-    if (count == 0 || !CallerIsTrusted()) {
+    if (count == 0 || !CallerIsTrusted(*this)) {
         result[0] = -1;
         return;
     }

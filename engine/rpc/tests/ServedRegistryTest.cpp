@@ -1,9 +1,11 @@
 // The served-method registry on a server of its own over loopback: names,
 // introspection, and the answer of methods whose bodies are not built yet.
 
-#include "engine/rpc/EngineRpcServer.h"
+#include "engine/core/EngineArgs.h"
+#include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ServedMethods.h"
 #include "engine/rpc/XmlRpcClient.h"
+#include "engine/rpc/tests/EngineProcess.h"
 #include "engine/rpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,7 +35,7 @@ protected:
         return result;
     }
 
-    TEngineRpcServer server;
+    XmlRpc::XmlRpcServer server;
     TServedMethods methods{server};
     RpcTest::ServerThread thread{server};
 };
@@ -99,21 +102,49 @@ TEST(CallerTrust, LoopbackOrSignedOnClientsOnly) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsLoopbackAddress(c.address), c.loopback) << c.address;
-        TCallerScope scope(c.address);
-        EXPECT_EQ(CallerIsTrusted(), c.loopback) << c.address;
+        EXPECT_EQ(IsTrustedPeer(c.address), c.loopback) << c.address;
     }
-
     SetSignedOnCheck([](const std::string& address) { return address == "10.0.0.7"; });
-    {
-        TCallerScope scope("10.0.0.7");
-        EXPECT_TRUE(CallerIsTrusted());
-    }
-    {
-        TCallerScope scope("10.0.0.8");
-        EXPECT_FALSE(CallerIsTrusted());
-    }
+    EXPECT_TRUE(IsTrustedPeer("10.0.0.7"));
+    EXPECT_FALSE(IsTrustedPeer("10.0.0.8"));
     SetSignedOnCheck(nullptr);
-    EXPECT_FALSE(CallerIsTrusted()) << "no request runs here";
+    EXPECT_FALSE(IsTrustedPeer("10.0.0.7"));
+}
+
+// Outside a loopback request (here: no request at all) the file methods touch nothing.
+TEST_F(ServedRegistry, FileMethodsRefuseCallersThatAreNotTrusted) {
+    EngineTest::TempFolder data;
+    DataFolder = data.path().string() + "/";
+    const std::string kept = (data.path() / "kept.txt").string();
+    const std::string list = (data.path() / "list.txt").string();
+    EngineTest::WriteFile(kept, "k");
+    struct Case {
+        const char* method;
+        XmlRpcValue params;
+        XmlRpcValue expected;
+    };
+    Case cases[] = {
+        {"workfile", XmlRpcValue(), XmlRpcValue()},
+        {"workfile", XmlRpcValue(), XmlRpcValue()},
+        {"createvarlist", XmlRpcValue(), XmlRpcValue()},
+    };
+    cases[0].params[0] = "del";
+    cases[0].params[1] = kept;
+    cases[0].expected[0] = -1;
+    cases[1].params[0] = "ren";
+    cases[1].params[1] = kept;
+    cases[1].params[2] = list;
+    cases[1].expected[0] = -1;
+    cases[2].params[0] = list;
+    cases[2].expected[0] = 0;
+    for (Case& c : cases) {
+        XmlRpcValue result;
+        server.findMethodByName(c.method)->execute(c.params, result);
+        EXPECT_EQ(result, c.expected) << c.method;
+    }
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(list));
+    DataFolder.reset();
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/rpc/EngineRpcServer.h"
 #include "engine/rpc/ServedMethods.h"
 #include "engine/rpc/XmlRpcClient.h"
 #include "engine/rpc/tests/RpcTestSupport.h"
@@ -44,7 +43,7 @@ protected:
         return result;
     }
 
-    TEngineRpcServer server;
+    XmlRpc::XmlRpcServer server;
     TServedMethods methods{server};
     RpcTest::ServerThread thread{server};
 };
