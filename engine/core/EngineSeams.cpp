@@ -1,6 +1,8 @@
 // Default bodies of the engine steps that are not built yet. Each one moves
 // out of this file into its own when its part is written.
 #include <chrono>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "engine/core/EngineSteps.h"
@@ -8,7 +10,10 @@
 #include "engine/core/Tables.h"
 
 // Until the scheduler's initialisation is built: the run-time lists of the setter.
+// The RPC server already runs: its setters hold EngineLock shared, so the lists
+// are rebuilt under it exclusively.
 void InitializeEngine() {
+    std::unique_lock lock(EngineLock);
     AllocExecQueue(ObjCount());
     AllocChangedList(ObjCount());
 }

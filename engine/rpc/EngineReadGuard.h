@@ -1,0 +1,30 @@
+#pragma once
+// Locks of a served method that reads the engine tables. A stopped engine has
+// freed its tables: the counts are then 0 and every lookup finds nothing.
+
+#include "engine/core/Tables.h"
+#include "engine/core/ValueSetter.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+// The tables, shared: enough for names, indices and the loaded texts, and for
+// calling the value setter (which takes ValueLock itself).
+using TTableReadGuard = std::shared_lock<std::shared_mutex>;
+
+// The tables and the values: for methods that read variable values.
+class TValueReadGuard {
+public:
+    TValueReadGuard() : tables_(EngineLock), values_(ValueLock) {}
+
+private:
+    std::shared_lock<std::shared_mutex> tables_;
+    std::lock_guard<std::mutex> values_;
+};
+
+// The type of a variable's value, read under ValueLock (the setter may be
+// storing a value on another thread). The caller holds the tables.
+inline TRtValueType LockedValueType(const TRtVariable& var) {
+    std::lock_guard values(ValueLock);
+    return var.Value.Type;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// A served method whose body is not built yet: registered under its name, it
+// answers the fault "<name>: not available" (code -1), so that callers see
+// the call failed instead of an empty answer.
+
+#include "engine/rpc/XmlRpcServerMethod.h"
+
+#include <string>
+
+class TUnavailableMethod : public XmlRpc::XmlRpcServerMethod {
+public:
+    TUnavailableMethod(std::string name, XmlRpc::XmlRpcServer& server);
+    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The slots of the signed-on visualisation clients. Sign-on and sign-off fill
+// and release them; the set methods wake a slot whose client calls again; the
+// pushes to clients read them. Every access holds VisuClientLock.
+
+#include <array>
+#include <mutex>
+#include <string>
+
+struct TVisuClientSlot {
+    std::string Address;     // as the client signed on, at most 23 characters
+    int Port = 0;            // the client's own RPC port; 0 = slot released
+    bool Active = false;     // signed on and reachable
+    char Kind = 'V';         // 'V' receives "setvisuval", other letters "objevent"
+    int LastFailureTime = 0; // local seconds of the last failed push
+};
+
+inline constexpr int VisuClientSlotCount = 8;
+
+extern std::mutex VisuClientLock;
+extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
+// Counts sign-ons; the engine talks to clients only while it is above 0.
+extern int VisuClientCount;
+
+// A client calls from slot (0 to 7) again: a slot that never signed on (not
+// active, port 0) answers false; an inactive slot with a port becomes active
+// with its failure time cleared, and the client count is at least 1.
+bool WakeVisuClientSlot(int slot);
+
+// The client count, read under the lock.
+int CurrentVisuClientCount();

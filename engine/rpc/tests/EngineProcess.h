@@ -1,0 +1,192 @@
+#pragma once
+// The real engine as a child process: Dravix from the program directory,
+// started on an engine file in a scratch folder (its working folder), with
+// hardware switched off, and called over loopback.
+
+#include "engine/rpc/XmlRpcClient.h"
+#include "engine/rpc/tests/RpcTestSupport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace EngineTest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "dravix-served-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A loopback port that was free a moment ago.
+inline int FreePort() {
+    int port = 0;
+    RpcTest::Socket::listenOn(port);
+    return port;
+}
+
+inline std::string ProgramPath(const std::string& name) {
+    return std::string(HA_BIN_DIR) + "/" + name;
+}
+
+class EngineProcess {
+public:
+    EngineProcess() = default;
+    ~EngineProcess() { stop(); }
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // Starts Dravix on the engine file with "NOHDW" in the folder and waits
+    // until it accepts connections on port. False when it did not come up.
+    bool start(const fs::path& folder, const fs::path& engineFile, int port) {
+        port_ = port;
+        const std::string program = ProgramPath("Dravix");
+        std::vector<std::string> args = {program, engineFile.string(), "NOHDW"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        logPath_ = folder / "engine-output.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<std::string> env = Environment();
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid_ = -1;
+            return false;
+        }
+        for (int waited = 0; waited < 20000; waited += 20) {
+            if (RpcTest::Socket::connectTo(port).valid()) return true;
+            if (exited()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    int port() const { return port_; }
+
+    // One call in XML-RPC or the Bin framing; the result, or a fault's struct
+    // with faultReceived set.
+    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params,
+                             bool* faultReceived = nullptr, bool bin = false) {
+        const std::string scheme = bin ? "xmlrpc_bin://" : "http://";
+        XmlRpc::XmlRpcClient client(scheme + "127.0.0.1:" + std::to_string(port_) + "/RPC2");
+        XmlRpc::XmlRpcValue result;
+        const bool ok = client.execute(method, params, result);
+        if (faultReceived) *faultReceived = client.faultReceived();
+        if (!ok) result = XmlRpc::XmlRpcValue("<no answer>");
+        return result;
+    }
+
+    // Asks for a quit (SIGTERM) and waits; the exit status, -1 when it had to be killed.
+    int stop() {
+        if (pid_ < 0) return status_;
+        ::kill(pid_, SIGTERM);
+        for (int waited = 0; waited < 20000 && !exited(); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (pid_ >= 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            status_ = -1;
+        }
+        return status_;
+    }
+
+    // True once the process has ended (its exit status is then kept).
+    bool exited() {
+        if (pid_ < 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+        return true;
+    }
+
+    // Waits up to timeoutMs for the process to end by itself.
+    bool waitExit(int timeoutMs) {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            if (exited()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return exited();
+    }
+    int exitStatus() const { return status_; }
+    // What the engine wrote to standard output and error.
+    std::string output() const { return ReadFile(logPath_); }
+
+    // The engine's orderly quit status.
+    static constexpr int kQuitStatus = 1;
+
+private:
+    // The test's environment; sanitizer reports end the engine with their own
+    // status, apart from its orderly quit status 1.
+    static std::vector<std::string> Environment() {
+        std::vector<std::string> env;
+        std::string asan = "exitcode=86", ubsan = "exitcode=87";
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+                asan = entry.substr(13) + ":" + asan;
+            else if (entry.rfind("UBSAN_OPTIONS=", 0) == 0)
+                ubsan = entry.substr(14) + ":" + ubsan;
+            else
+                env.push_back(std::move(entry));
+        }
+        env.push_back("ASAN_OPTIONS=" + asan);
+        env.push_back("UBSAN_OPTIONS=" + ubsan);
+        return env;
+    }
+
+    fs::path logPath_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    int status_ = -1;
+};
+
+} // namespace EngineTest

@@ -1,0 +1,83 @@
+// Other clients than ours: Python's xmlrpc.client and curl talk to the engine.
+
+#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/tests/ServedEngineFixture.h"
+
+#include <spawn.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using EngineTest::Params;
+using ServedInterop = EngineTest::ServedEngine;
+
+// Runs the program (looked up in PATH) with its output in a file; -1 when it
+// is not found, else its exit status.
+int RunProgram(const std::vector<std::string>& args, const fs::path& output) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
+    std::string names;
+    for (std::string_view name : kServedMethodNames)
+        names += "'" + std::string(name) + "',";
+    const std::string script =
+        "import sys, xmlrpc.client\n"
+        "s = xmlrpc.client.ServerProxy('http://127.0.0.1:%s/RPC2' % sys.argv[1])\n"
+        "expected = sorted([" +
+        names +
+        "'system.listMethods', 'system.methodHelp']) + ['system.multicall']\n"
+        "assert s.system.listMethods() == expected, s.system.listMethods()\n"
+        "assert s.system.methodHelp('getvarvali') == ''\n"
+        "assert s.getvarbyname(1, 'DIMMER;NOTE') == ['DIMMER=12,5;NOTE=\"hallo\"']\n"
+        "assert s.setvarbyname('DIMMER=3,5') == [1]\n"
+        "assert s.getvarbyname(1, 'DIMMER') == ['DIMMER=3,5']\n"
+        "assert s.getvaridx('LAMP') == [0]\n"
+        "assert s.setobjvalidx(5, 0, 'an') == [1]\n"
+        "try:\n"
+        "    s.GetVarVali(0)\n"
+        "    raise SystemExit('no fault')\n"
+        "except xmlrpc.client.Fault as f:\n"
+        "    assert f.faultCode == -1 and f.faultString == 'GetVarVali: unknown method name', f\n"
+        "print('ok')\n";
+    EngineTest::WriteFile(folder.path() / "client.py", script);
+    const fs::path output = folder.path() / "client.txt";
+    const int status =
+        RunProgram({"python3", (folder.path() / "client.py").string(), std::to_string(port)}, output);
+    if (status == -1) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(status, 0) << EngineTest::ReadFile(output);
+    EXPECT_EQ(EngineTest::ReadFile(output), "ok\n");
+    EXPECT_TRUE(WaitForAnswer("getvarvali", Params({EngineTest::kLamp}), Params({"1"})));
+}
+
+TEST_F(ServedInterop, CurlPostsAMethodCall) {
+    const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>getvarvali</methodName>"
+                             "<params><param><value><i4>2</i4></value></param></params></methodCall>";
+    const fs::path output = folder.path() / "curl.txt";
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/RPC2";
+    const int status =
+        RunProgram({"curl", "-s", "-H", "Content-Type: text/xml", "--data-binary", body, url}, output);
+    if (status == -1) GTEST_SKIP() << "curl is not installed";
+    EXPECT_EQ(status, 0);
+    const std::string answer = EngineTest::ReadFile(output);
+    EXPECT_NE(answer.find("<methodResponse><params><param><value><array><data><value>hallo</value>"),
+              std::string::npos)
+        << answer;
+}
+
+} // namespace

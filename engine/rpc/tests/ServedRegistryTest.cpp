@@ -1,0 +1,150 @@
+// The served-method registry on a server of its own over loopback: names,
+// introspection, and the answer of methods whose bodies are not built yet.
+
+#include "engine/core/EngineArgs.h"
+#include "engine/rpc/CallerTrust.h"
+#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/XmlRpcClient.h"
+#include "engine/rpc/tests/EngineProcess.h"
+#include "engine/rpc/tests/RpcTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using XmlRpc::XmlRpcClient;
+using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ServedRegistry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.setIntrospection(true);
+        ASSERT_TRUE(thread.start());
+    }
+
+    XmlRpcValue Call(const std::string& method, const XmlRpcValue& params, bool* fault = nullptr) {
+        XmlRpcClient client("http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2");
+        XmlRpcValue result;
+        EXPECT_TRUE(client.execute(method, params, result)) << method;
+        if (fault) *fault = client.faultReceived();
+        return result;
+    }
+
+    XmlRpc::XmlRpcServer server;
+    TServedMethods methods{server};
+    RpcTest::ServerThread thread{server};
+};
+
+TEST_F(ServedRegistry, CreatesTheMethodsInTableOrder) {
+    const std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());
+    EXPECT_EQ(methods.Names(), expected);
+}
+
+TEST_F(ServedRegistry, ListMethodsAnswersEveryNameByteWiseThenMulticall) {
+    std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());
+    expected.push_back("system.listMethods");
+    expected.push_back("system.methodHelp");
+    std::sort(expected.begin(), expected.end());
+    expected.push_back("system.multicall");
+
+    XmlRpcValue list = Call("system.listMethods", XmlRpcValue());
+    std::vector<std::string> names;
+    for (int i = 0; i < list.size(); ++i)
+        names.push_back(list[i].asString());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(names.front(), "NotifyAlert");
+}
+
+TEST_F(ServedRegistry, MethodHelpOfAServedMethodIsEmpty) {
+    XmlRpcValue params;
+    params[0] = "getvarvali";
+    EXPECT_EQ(Call("system.methodHelp", params), XmlRpcValue(""));
+}
+
+TEST_F(ServedRegistry, NamesAreCaseSensitive) {
+    bool fault = false;
+    XmlRpcValue answer = Call("GetVarVali", XmlRpcValue(), &fault);
+    EXPECT_TRUE(fault);
+    EXPECT_EQ(answer["faultString"], XmlRpcValue("GetVarVali: unknown method name"));
+    EXPECT_EQ(answer["faultCode"], XmlRpcValue(-1));
+}
+
+TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
+    const std::vector<std::string> pending = {
+        "gettimetable",    "settimetable",   "setmacro",       "appreq",         "newhdwmsg",
+        "comdravix",       "event",          "listDevices",    "newDevices",     "deleteDevices",
+        "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",       "interfacestart",
+        "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
+    };
+    for (const std::string& name : pending) {
+        bool fault = false;
+        XmlRpcValue params;
+        params[0] = 1;
+        XmlRpcValue answer = Call(name, params, &fault);
+        EXPECT_TRUE(fault) << name;
+        EXPECT_EQ(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+    }
+}
+
+TEST(CallerTrust, LoopbackOrSignedOnClientsOnly) {
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true}, {"127.1.2.3", true},  {"128.0.0.1", false}, {"10.0.0.1", false},
+        {"", false},         {"localhost", false}, {"::1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLoopbackAddress(c.address), c.loopback) << c.address;
+        EXPECT_EQ(IsTrustedPeer(c.address), c.loopback) << c.address;
+    }
+    SetSignedOnCheck([](const std::string& address) { return address == "10.0.0.7"; });
+    EXPECT_TRUE(IsTrustedPeer("10.0.0.7"));
+    EXPECT_FALSE(IsTrustedPeer("10.0.0.8"));
+    SetSignedOnCheck(nullptr);
+    EXPECT_FALSE(IsTrustedPeer("10.0.0.7"));
+}
+
+// Outside a loopback request (here: no request at all) the file methods touch nothing.
+TEST_F(ServedRegistry, FileMethodsRefuseCallersThatAreNotTrusted) {
+    EngineTest::TempFolder data;
+    DataFolder = data.path().string() + "/";
+    const std::string kept = (data.path() / "kept.txt").string();
+    const std::string list = (data.path() / "list.txt").string();
+    EngineTest::WriteFile(kept, "k");
+    struct Case {
+        const char* method;
+        XmlRpcValue params;
+        XmlRpcValue expected;
+    };
+    Case cases[] = {
+        {"workfile", XmlRpcValue(), XmlRpcValue()},
+        {"workfile", XmlRpcValue(), XmlRpcValue()},
+        {"createvarlist", XmlRpcValue(), XmlRpcValue()},
+    };
+    cases[0].params[0] = "del";
+    cases[0].params[1] = kept;
+    cases[0].expected[0] = -1;
+    cases[1].params[0] = "ren";
+    cases[1].params[1] = kept;
+    cases[1].params[2] = list;
+    cases[1].expected[0] = -1;
+    cases[2].params[0] = list;
+    cases[2].expected[0] = 0;
+    for (Case& c : cases) {
+        XmlRpcValue result;
+        server.findMethodByName(c.method)->execute(c.params, result);
+        EXPECT_EQ(result, c.expected) << c.method;
+    }
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(list));
+    DataFolder.reset();
+}
+
+} // namespace
