@@ -117,6 +117,15 @@ int CStrToInt(std::string_view text) {
     return ReadInt(text, i, value, exact) ? value : 0;
 }
 
+std::optional<int> LeadingInt(std::string_view text) {
+    size_t i = SkipSpace(text, 0);
+    int value = 0;
+    bool exact = false;
+    if (!ReadInt(text, i, value, exact))
+        return std::nullopt;
+    return value;
+}
+
 int CStrToIntOk(std::string_view text, bool& ok) {
     size_t i = SkipSpace(text, 0);
     int value = 0;

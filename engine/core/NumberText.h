@@ -4,12 +4,16 @@
 // 1234.5); writing uses '.' unless a caller replaces it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Leading white space, optional sign, digits up to the first non-digit; 0 when
 // there are none. Values beyond the int range saturate.
 int CStrToInt(std::string_view text);
+
+// As CStrToInt, but nothing when no digits are read.
+std::optional<int> LeadingInt(std::string_view text);
 
 // Strict reading: ok is true only when the whole text (white space around it
 // allowed) is an optional sign and digits within the int range; the result is

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kWeekdayNames = {
-    "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag",
-};
-
 int Len(std::string_view s) { return static_cast<int>(s.size()); }
 
 } // namespace

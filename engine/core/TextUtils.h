@@ -7,6 +7,7 @@
 // returned a null text for "nothing", they now return an empty string.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,11 @@ std::string StrKeyValue(std::string_view key, std::string_view list, char endCha
 std::string StrExtractKeyValue(std::string_view key, std::string& list, std::string_view sep);
 
 // --- Small helpers -------------------------------------------------------------------
+
+// The weekday names, Sunday first; also the first entries of the special objects.
+inline constexpr std::array<std::string_view, 7> kWeekdayNames = {
+    "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag",
+};
 
 bool PathExists(const std::string& path);
 std::string BoolText(bool value);          // "WAHR" / "FALSCH"

@@ -1,0 +1,194 @@
+// Records of a loaded project: objects, variables, devices, modules,
+// interfaces and the small entries of the type, value-key and timer tables.
+//
+// Records are plain structures; every field starts at the value a record has
+// before the engine file fills it. Records refer to each other by table index
+// or by plain pointer; the tables (Tables.h) own them. Fields named after an
+// engine-file key hold that key's value.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/RtValue.h"
+
+struct TRtDevice;
+struct TRtVariable;
+struct TRtDeviceExtra; // device-kind record of an EI= line
+
+// One WC= key of an object's &SI block: the number of values (0..8) and the values.
+struct TSiEntry {
+    int Kind = 1;
+    std::array<int, 9> Values{};
+};
+
+// One object ("@OBJECT" section).
+struct TRtObject {
+    TRtVariable* ValueVar = nullptr;      // IV=: the variable holding the object's value
+    TRtVariable* ChangeTimeVar = nullptr; // IC=: time of the last value change
+    TRtDevice* Device = nullptr;          // the device of the object's last &DEV block
+    int Index = -1;                       // own index in ObjTable
+    int ValueVarIndex = -1;               // IV=
+    int ModuleIndex = -1;                 // the module whose MOB= lists the object
+    int TV = -1;                          // variable whose non-zero value switches the time table on
+    std::uint8_t ClimateControlFlag = 0;  // set by EH= of a device
+    std::uint8_t LastOrigin = 0;          // origin byte of the last value change
+
+    std::string Name;        // NA=; "Object <index>" when missing
+    std::string Description; // OD=; " " when missing
+    std::string ListText;    // TI=: item names and attributes of a list object
+    std::string SI;
+    std::string VM;
+    std::string Unit; // VU=
+    std::string LO;
+    std::string TC;
+    std::string RC; // begins "R="
+
+    char Kind = ' ';         // OK=: the object's kind letter
+    std::uint8_t IN = 0;     // flag bits; bit 0 marks a log-switch object
+    std::uint8_t VI = 0;     // shown (1) or hidden (0)
+    std::uint8_t SA = 0;
+    std::uint8_t SQ = 0;
+    std::uint8_t VC = 0;
+    std::uint8_t BE = 0;
+    std::uint8_t HI = 0;
+    int Decimals = 0;        // OF=: decimals of a double value
+    int ExecBits = 0;        // EX=: program run bits
+    int TimerBits = 0;       // ET=: timer bits that start the program
+    int ON = 0;
+    int UI = 0;
+    int HC = 0;
+    int MinValue = 0;        // MI=
+    int MaxValue = 999999999; // MA=: highest value, or the item count of a list object
+    int OC = 0;
+    int HT = 0;
+    int HK = 0;
+    int DevCode = 0;         // DC=: the device kind
+    int BI = 0;
+    int CodeLength = 0;      // number of byte-code bytes ("&CODE" header)
+    double AV = 0.0;         // automatic-reset time or counter divisor
+
+    // Run-time flags.
+    bool InList = false;
+    bool OutputPending = false;
+    bool ValueChanged = false;
+    bool Resume = false;
+    bool Queued = false;
+    bool ResetTimer = false;
+
+    std::uint8_t AS = 1;
+    std::optional<TRtValue> ResetValue; // value restored when the reset timer is due
+    int ResetDue = 0;                   // local seconds
+    int LastLowBatteryMessage = 0;      // local seconds
+    int ProgramCounter = 0;             // next byte-code byte; while loading, the bytes stored
+    int ChangeFlags = 0;
+    int BlindState = 0;
+
+    std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
+    std::vector<std::string> GTable;              // &G cells
+    std::vector<std::string> PLLines;             // &PL lines
+    std::vector<std::string> VILines;             // &VI lines
+    std::vector<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
+    std::vector<int> SV;                          // SV=: variable indices (SC= entries)
+};
+
+// History dead band of an rvInt or rvDouble variable.
+struct THistoryDeadBand {
+    double LastValue = -9999.0;
+    double Band = 0.0;
+};
+
+// One variable ("@VAR" section).
+struct TRtVariable {
+    std::string Name;                // NA=
+    std::uint8_t Decimals = 0;       // NK=: decimals of a double value in texts
+    int TypeIndex = -1;              // YI=: index into TypeTable
+    int OwnerIndex = -1;             // OI=
+    TRtObject* Owner = nullptr;
+    std::uint8_t IsObjectValue = 0;  // VS= bit 0: the owner's value variable
+    std::uint8_t VS = 0;             // flag bits
+    std::optional<std::string> Datapoint; // VY=: the device datapoint it mirrors
+    std::optional<THistoryDeadBand> HistoryDeadBand;
+    TRtValue Value;
+};
+
+// Climate link of a device (EH=).
+struct TRtClimateLink {
+    int HeatObject = 0;
+    int HeatProfile = 0;
+    int CoolObject = 0;
+    int CoolProfile = 0;
+};
+
+// One device channel ("&DEV" block).
+struct TRtDevice {
+    int InterfaceIndex = -1;        // II=: index into IfTable
+    std::string Address;            // AD=; " " when missing
+    std::string OutputAddress;      // ADO=
+    std::string Datapoint;          // VK=; " " when missing
+    std::string DatapointQualifier; // from VK=
+    std::string MD;
+    int IP = 0;
+    // Written by the input side, read and cleared by the output sender.
+    std::atomic<std::uint8_t> StatusBits{0};
+    std::atomic<std::uint8_t> StatusChanged{0};
+    char AT = 0;
+    std::uint8_t HD = 0;
+    std::uint8_t ND = 2;
+    int DeviceType = 0;    // DI=
+    int InterfaceKind = 0; // SY=
+    int BT = 0;
+    TRtObject* Owner = nullptr; // the object whose block created it
+    // Shared by the devices of one object that use the same record.
+    std::shared_ptr<TRtDeviceExtra> Extra;
+    std::optional<TRtClimateLink> ClimateLink;
+};
+
+// One module ("@MOD" section).
+struct TModule {
+    std::string Name;
+    std::string MKN;
+    std::string Address; // IPA=
+    std::string Port;    // IPP=
+    int MSY = 0;
+    int ModuleId = 0;            // MOI=; 1001 receives "controlinfo"
+    std::vector<int> ObjectList; // MOB=: MDC= object indices, -1 until filled
+};
+
+// One interface or gateway (HIF= line).
+struct TRtInterface {
+    std::string Name;
+    int Type = 0;        // 10 = device central; below 50 registered with "init"
+    std::string Address; // at most 31 characters
+    std::string ExtraText;
+    int Port = 0;
+    int Kind = 0; // 14000 = EnOcean gateway
+    // 0 to register, 1 marked at start, 2 being registered, 3 registered.
+    std::atomic<int> RegistrationState{0};
+    // Accepted "init" on the ports 2000, 2001, 2010.
+    std::array<std::atomic<std::uint8_t>, 3> RegisteredOn{};
+};
+
+// One @TYPES line: the name and the attribute text (list items and "MAX=").
+struct TTypeEntry {
+    std::string Name;
+    std::string Attributes;
+};
+
+// One @VALKEYS line.
+struct TValueKey {
+    char Kind = 0; // 'B' boolean, 'F' double, 'I' integer, 'S' text
+    std::string Key;
+    std::string Alias;
+};
+
+// One ET= key: the object and its timer bits.
+struct TEventBits {
+    TRtObject* Object = nullptr;
+    int Bits = 0;
+};

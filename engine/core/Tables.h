@@ -1,0 +1,90 @@
+// The tables of a loaded project and the lock that guards them.
+//
+// The engine-file reader builds the tables and FreeEngineTables releases them,
+// both holding EngineLock exclusively; threads that read the tables while
+// another thread may build or free them (the RPC methods) hold it shared. A
+// table's count is its size, so it is 0 whenever the tables are gone.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Records.h"
+
+extern std::shared_mutex EngineLock;
+
+// Slots are filled at the indices the engine file names; unfilled slots stay null.
+extern std::vector<std::unique_ptr<TRtObject>> ObjTable;
+extern std::vector<std::unique_ptr<TRtVariable>> VarTable;
+// Owns every device; an object points at the device of its last &DEV block.
+extern std::vector<std::unique_ptr<TRtDevice>> DevTable;
+extern std::vector<std::unique_ptr<TModule>> ModTable;
+extern std::vector<std::unique_ptr<TRtInterface>> IfTable;
+extern std::vector<TTypeEntry> TypeTable;
+extern std::vector<TValueKey> ValueKeyTable;
+extern std::vector<TEventBits> EventBitList;
+extern std::vector<std::string> UserLines;
+
+// DEVCNT= while loading: no more devices are created once DevTable holds this many.
+extern int DevCapacity;
+// ObjCount, or in projects of 1001 objects and more, the objects with &PL lines.
+extern int ActiveObjectCount;
+
+inline int ObjCount() { return static_cast<int>(ObjTable.size()); }
+inline int VarCount() { return static_cast<int>(VarTable.size()); }
+inline int DevCount() { return static_cast<int>(DevTable.size()); }
+inline int ModCount() { return static_cast<int>(ModTable.size()); }
+inline int IfCount() { return static_cast<int>(IfTable.size()); }
+inline int TypeCount() { return static_cast<int>(TypeTable.size()); }
+inline int ValueKeyCount() { return static_cast<int>(ValueKeyTable.size()); }
+inline int UserCount() { return static_cast<int>(UserLines.size()); }
+
+// The entry at index, or null for an index out of range or an empty slot.
+TRtObject* ObjectAt(int index);
+TRtVariable* VariableAt(int index);
+TRtInterface* InterfaceAt(int index);
+const TTypeEntry* TypeAt(int index);
+
+// Index of the first object named exactly name; -1 when none.
+int FindObjectByName(std::string_view name);
+
+enum class SpecialObject {
+    PresenceSwitch = 8,     // PSSWIDX=
+    SabotageAlarm = 9,      // SAMIDX=
+    CommErrorAlarm = 10,    // CEMIDX=
+    GeneralErrorAlarm = 11, // GEMIDX=
+    LowBatteryAlarm = 12,   // LBMIDX=
+    AlertObject = 13,       // ALARMOBJ=, set by name at start-up
+    HistoryLevel = 14,      // HILEV=
+    SysLogSwitch = 15,      // SYLSI=
+    HeatingSeason = 16,     // HEATS=
+    CoolingSeason = 17,     // COOLS=
+};
+
+// Object indices of the special objects, -1 = none. The entries below 8 are
+// the weekday names (kWeekdayNames) and have no index.
+class TSpecialObjects {
+public:
+    TSpecialObjects();
+    int operator[](SpecialObject which) const;
+    void Set(SpecialObject which, int objectIndex);
+    // Every entry but the alert object back to -1: before a load and after a free.
+    void ClearProjectEntries();
+
+private:
+    std::array<std::atomic<int>, 18> entries_;
+};
+
+extern TSpecialObjects SpecialObjects;
+
+// The object whose program the execution thread runs; null between programs.
+extern std::atomic<TRtObject*> CurrentProgram;
+
+// Releases the loaded project: every table, the counts with them, and the
+// special-object entries of the project. Takes EngineLock exclusively.
+void FreeEngineTables();
