@@ -13,8 +13,7 @@ constexpr std::array<char32_t, 32> kHighTable = {
 };
 
 char32_t CodePointOf(unsigned char b) {
-    if (b >= 0x80 && b < 0xA0)
-        return kHighTable[b - 0x80];
+    if (b >= 0x80 && b < 0xA0) return kHighTable[b - 0x80];
     return b;
 }
 
@@ -33,11 +32,9 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 // The Windows-1252 byte of a code point, or -1 when there is none.
 int ByteOf(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<int>(cp);
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
     for (int i = 0; i < 32; ++i)
-        if (kHighTable[i] == cp)
-            return 0x80 + i;
+        if (kHighTable[i] == cp) return 0x80 + i;
     return -1;
 }
 
@@ -100,8 +97,7 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
         }
         // Reject overlong forms, surrogates and values beyond Unicode.
         static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
+        if (ok && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (!ok) {
             out += replacement;
             ++i;
@@ -114,7 +110,9 @@ std::string Utf8ToCp1252(std::string_view text, char replacement) {
     return out;
 }
 
-char CharUpperDe(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }
+char CharUpperDe(char c) {
+    return static_cast<char>(kUpper[static_cast<unsigned char>(c)]);
+}
 
 std::string Cp1252Upper(std::string_view text) {
     std::string out(text);

@@ -12,10 +12,13 @@ struct DigitPrefix {
 
 constexpr std::array<DigitPrefix, 3> kPrefixes = {{{'7', 0x00}, {'8', 0x60}, {'9', 0xC0}}};
 
-bool IsPairChar(unsigned char c) { return c >= 32 && c <= 127; }
+bool IsPairChar(unsigned char c) {
+    return c >= 32 && c <= 127;
+}
 
 bool IsPrefix(char c) {
-    return std::any_of(kPrefixes.begin(), kPrefixes.end(), [c](const DigitPrefix& p) { return p.digit == c; });
+    return std::any_of(kPrefixes.begin(), kPrefixes.end(),
+                       [c](const DigitPrefix& p) { return p.digit == c; });
 }
 
 } // namespace
@@ -24,30 +27,28 @@ void XorPrintable(std::string& line, unsigned char key) {
     for (char& ch : line) {
         const auto c = static_cast<unsigned char>(ch);
         const auto x = static_cast<unsigned char>(c ^ key);
-        if (c >= 32 && x >= 32)
-            ch = static_cast<char>(x);
+        if (c >= 32 && x >= 32) ch = static_cast<char>(x);
     }
 }
 
 void ScrambleLine(unsigned char key, std::string& line) {
-    if (key == 0)
-        return;
+    if (key == 0) return;
     std::reverse(line.begin(), line.end());
     XorPrintable(line, key);
 }
 
 void DescrambleLine(unsigned char key, std::string& line) {
-    if (key == 0)
-        return;
+    if (key == 0) return;
     XorPrintable(line, key);
     std::reverse(line.begin(), line.end());
 }
 
-bool IsScrambleHeader(std::string_view line) { return line.starts_with(kScrambleMagic); }
+bool IsScrambleHeader(std::string_view line) {
+    return line.starts_with(kScrambleMagic);
+}
 
 std::optional<unsigned char> ScrambleKeyFromHeader(std::string_view line) {
-    if (!IsScrambleHeader(line) || line.size() <= kScrambleKeyPos)
-        return std::nullopt;
+    if (!IsScrambleHeader(line) || line.size() <= kScrambleKeyPos) return std::nullopt;
     return static_cast<unsigned char>(static_cast<unsigned char>(line[kScrambleKeyPos]) - kScrambleKeyOffset);
 }
 
@@ -98,8 +99,7 @@ std::string ScrambleDigits(std::string_view text) {
 
 std::string DescrambleText(std::string_view text) {
     std::string plain = DescrambleDigits(text);
-    if (plain.size() < 4)
-        return {};
+    if (plain.size() < 4) return {};
     const auto key = static_cast<unsigned char>(plain[plain.size() - 2]);
     plain.resize(plain.size() - 4);
     DescrambleLine(key, plain);

@@ -18,12 +18,12 @@ TEST(LineScramble, DescrambleCases) {
         std::string plain;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {0, "abc\t", "abc\t"},                    // key 0: unchanged, not reversed
-             {1, "cba", "`cb"},                        // XOR 1 gives "bc`", then reversed
+             {0, "abc\t", "abc\t"},                         // key 0: unchanged, not reversed
+             {1, "cba", "`cb"},                             // XOR 1 gives "bc`", then reversed
              {3, std::string("x\ty"), std::string("z\t{")}, // the tab stays, mirrored
-             {0x41, "A", "A"},                         // 'A'^0x41 = 0 < 32: stays
+             {0x41, "A", "A"},                              // 'A'^0x41 = 0 < 32: stays
              {0x20, "ab", "BA"},
-             {0x80, "\xE1\x61", "\xE1\x61"},           // 0x61^0x80 = 0xE1 and back
+             {0x80, "\xE1\x61", "\xE1\x61"}, // 0x61^0x80 = 0xE1 and back
          }) {
         std::string line = c.line;
         DescrambleLine(c.key, line);
@@ -35,7 +35,8 @@ TEST(LineScramble, RoundTripForEveryKey) {
     const std::string printable = AllBytes(32);
     const std::string everything = AllBytes(0);
     for (int key = 0; key < 256; ++key) {
-        for (const std::string& text : {printable, everything, std::string("Licht;1Z:aus;2Z:an;"), std::string()}) {
+        for (const std::string& text :
+             {printable, everything, std::string("Licht;1Z:aus;2Z:an;"), std::string()}) {
             std::string line = text;
             ScrambleLine(static_cast<unsigned char>(key), line);
             ASSERT_EQ(line.size(), text.size());
@@ -62,7 +63,7 @@ TEST(LineScramble, Header) {
     EXPECT_TRUE(IsScrambleHeader(header));
     EXPECT_EQ(ScrambleKeyFromHeader(header), 17);
     EXPECT_EQ(ScrambleKeyFromHeader(MakeScrambleHeader(0, 'a', 'b')), 0);
-    EXPECT_FALSE(ScrambleKeyFromHeader("@QVX317 - a"));  // too short for a key
+    EXPECT_FALSE(ScrambleKeyFromHeader("@QVX317 - a")); // too short for a key
     EXPECT_FALSE(ScrambleKeyFromHeader("@QVX318 - abc"));
     EXPECT_FALSE(IsScrambleHeader("VER=1"));
 }
@@ -81,7 +82,8 @@ TEST(LineScramble, DigitPairs) {
 
 TEST(LineScramble, AppText) {
     for (int key = 0; key < 256; ++key) {
-        const std::string text = "user;pass\xE4" "word;123";
+        const std::string text = "user;pass\xE4"
+                                 "word;123";
         ASSERT_EQ(DescrambleText(ScrambleText(text, static_cast<unsigned char>(key))), text) << key;
     }
     EXPECT_EQ(DescrambleText("abc"), "");

@@ -17,17 +17,16 @@ struct NamedCode {
 };
 
 constexpr NamedCode kIcons[] = {
-    {"AUS", 0x80},     {"OFF", 0x80},    {"AN", 0x81},        {"ON", 0x81},        {"OFFEN", 0x82},
-    {"OPEN", 0x82},    {"GESCHLOSSEN", 0x83}, {"CLOSE", 0x83}, {"FEHLER", 0x84},    {"ERROR", 0x84},
-    {"OK", 0x85},      {"INFO", 0x86},   {"NACHRICHT", 0x87}, {"MESSAGE", 0x87},   {"SERVICE", 0x88},
-    {"GR\xDCN", 0x89}, {"GREEN", 0x89},  {"GELB", 0x8A},      {"YELLOW", 0x8A},    {"ROT", 0x8B},
+    {"AUS", 0x80},     {"OFF", 0x80},         {"AN", 0x81},        {"ON", 0x81},      {"OFFEN", 0x82},
+    {"OPEN", 0x82},    {"GESCHLOSSEN", 0x83}, {"CLOSE", 0x83},     {"FEHLER", 0x84},  {"ERROR", 0x84},
+    {"OK", 0x85},      {"INFO", 0x86},        {"NACHRICHT", 0x87}, {"MESSAGE", 0x87}, {"SERVICE", 0x88},
+    {"GR\xDCN", 0x89}, {"GREEN", 0x89},       {"GELB", 0x8A},      {"YELLOW", 0x8A},  {"ROT", 0x8B},
     {"RED", 0x8B},
 };
 
 constexpr NamedCode kColors[] = {
-    {"WEISS", 0x80}, {"WHITE", 0x80}, {"ROT", 0x81},      {"RED", 0x81},   {"ORANGE", 0x82},
-    {"GELB", 0x83},  {"YELLOW", 0x83}, {"GR\xDCN", 0x84}, {"GREEN", 0x84}, {"BLAU", 0x85},
-    {"BLUE", 0x85},
+    {"WEISS", 0x80},  {"WHITE", 0x80},   {"ROT", 0x81},   {"RED", 0x81},  {"ORANGE", 0x82}, {"GELB", 0x83},
+    {"YELLOW", 0x83}, {"GR\xDCN", 0x84}, {"GREEN", 0x84}, {"BLAU", 0x85}, {"BLUE", 0x85},
 };
 
 // Display codes of the characters the display does not take as they are.
@@ -54,22 +53,24 @@ std::string NamedOrNumberCode(std::string_view argument, const NamedCode (&table
     if (!argument.empty() && argument.front() >= '0' && argument.front() <= '9') {
         bool ok = false;
         const int n = CStrToIntOk(argument, ok);
-        if (!ok || n + base > 0xFF)
-            return {};
+        if (!ok || n + base > 0xFF) return {};
         return ByteItem(n + base);
     }
     const std::string upper = StrUpperDe(argument);
     for (const NamedCode& entry : table)
-        if (entry.name == upper)
-            return ByteItem(entry.code);
+        if (entry.name == upper) return ByteItem(entry.code);
     return {};
 }
 
 } // namespace
 
-std::string DisplayIconCode(std::string_view argument) { return NamedOrNumberCode(argument, kIcons, 127); }
+std::string DisplayIconCode(std::string_view argument) {
+    return NamedOrNumberCode(argument, kIcons, 127);
+}
 
-std::string DisplayColorCode(std::string_view argument) { return NamedOrNumberCode(argument, kColors, 128); }
+std::string DisplayColorCode(std::string_view argument) {
+    return NamedOrNumberCode(argument, kColors, 128);
+}
 
 std::string DisplaySoundCode(std::string_view argument) {
     const std::string upper = StrUpperDe(argument);
@@ -86,7 +87,8 @@ std::string DisplaySoundCode(std::string_view argument) {
     const int tone = number(f1, 1);
     const int repeats = number(f2, 0);
     const int pause = number(f3, 0);
-    return "0x14,0xC" + HexDigits(tone) + ",0x1C,0xD" + HexDigits(repeats) + ",0x1D,0xE" + HexDigits(pause) + ",";
+    return "0x14,0xC" + HexDigits(tone) + ",0x1C,0xD" + HexDigits(repeats) + ",0x1D,0xE" + HexDigits(pause) +
+           ",";
 }
 
 std::string DisplayLineCode(std::string_view argument) {
@@ -97,8 +99,7 @@ std::string DisplayLineCode(std::string_view argument) {
 }
 
 std::string EncodeDisplayText(int kind, std::string_view text) {
-    if (5 * text.size() + 32 > 1024)
-        return "OVERFLOW";
+    if (5 * text.size() + 32 > 1024) return "OVERFLOW";
     std::string out;
     out.reserve(5 * text.size() + 32);
     if (kind == 1)
@@ -144,8 +145,7 @@ std::string EncodeDisplayText(int kind, std::string_view text) {
         }
         int code = c;
         for (const auto& [ch, fixed] : kFixedCodes)
-            if (ch == c)
-                code = fixed;
+            if (ch == c) code = fixed;
         out += ByteItem(code);
         ++i;
     }
@@ -154,21 +154,20 @@ std::string EncodeDisplayText(int kind, std::string_view text) {
 }
 
 int DurationTimeCode(int seconds) {
-    if (seconds <= 0)
-        return 0;
+    if (seconds <= 0) return 0;
     const long long quarters = 4LL * seconds;
     for (int e = 0; e <= 12; ++e)
         for (int m = 0; m <= 15; ++m)
-            if (static_cast<long long>(m) << e >= quarters)
-                return m + 16 * e;
+            if (static_cast<long long>(m) << e >= quarters) return m + 16 * e;
     return 15 + 16 * 12;
 }
 
-double PowInt(double base, int n) { return std::pow(base, n); }
+double PowInt(double base, int n) {
+    return std::pow(base, n);
+}
 
 int WeekdayIndex(std::string_view name) {
     for (int i = 0; i < 7; ++i)
-        if (kWeekdayNames[i] == name)
-            return i;
+        if (kWeekdayNames[i] == name) return i;
     return -1;
 }

@@ -9,8 +9,12 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 size_t SkipSpace(std::string_view text, size_t i) {
     while (i < text.size() && IsSpace(text[i]))
@@ -26,16 +30,13 @@ bool ReadInt(std::string_view text, size_t& i, int& value, bool& exact) {
         negative = text[i] == '-';
         ++i;
     }
-    if (i >= text.size() || !IsDigit(text[i]))
-        return false;
+    if (i >= text.size() || !IsDigit(text[i])) return false;
     int64_t v = 0;
     exact = true;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
-        if (v <= int64_t(INT_MAX) + 1)
-            v = v * 10 + (text[i] - '0');
+        if (v <= int64_t(INT_MAX) + 1) v = v * 10 + (text[i] - '0');
     }
-    if (negative)
-        v = -v;
+    if (negative) v = -v;
     if (v > INT_MAX) {
         v = INT_MAX;
         exact = false;
@@ -69,8 +70,7 @@ bool ReadDouble(std::string_view text, double& value) {
             ++digits;
         }
     }
-    if (digits == 0)
-        return false;
+    if (digits == 0) return false;
     bool negativeExponent = false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
@@ -117,12 +117,11 @@ int CStrToInt(std::string_view text) {
     return ReadInt(text, i, value, exact) ? value : 0;
 }
 
-std::optional<int> LeadingInt(std::string_view text) {
+std::optional<int> CStrLeadingInt(std::string_view text) {
     size_t i = SkipSpace(text, 0);
     int value = 0;
     bool exact = false;
-    if (!ReadInt(text, i, value, exact))
-        return std::nullopt;
+    if (!ReadInt(text, i, value, exact)) return std::nullopt;
     return value;
 }
 
@@ -136,40 +135,35 @@ int CStrToIntOk(std::string_view text, bool& ok) {
 
 double CStrToDouble(std::string_view text, bool& ok) {
     ok = false;
-    if (text.size() >= 31)
-        return 0.0;
+    if (text.size() >= 31) return 0.0;
     std::string work(text);
     const auto comma = work.find(',');
     if (comma != std::string::npos && comma > 0) {
-        if (work.front() != '.')
-            std::erase(work, '.');
+        if (work.front() != '.') std::erase(work, '.');
         for (char& c : work)
-            if (c == ',')
-                c = '.';
+            if (c == ',') c = '.';
     }
     double value = 0.0;
     ok = ReadDouble(work, value);
     return ok ? value : 0.0;
 }
 
-std::string IntToCStr(int value) { return std::to_string(value); }
+std::string IntToCStr(int value) {
+    return std::to_string(value);
+}
 
 std::string IntToCStrPad(int value, int width) {
     std::string digits = std::to_string(value);
-    if (width > 9)
-        width = 9;
-    if (width <= 0 || static_cast<int>(digits.size()) >= width)
-        return digits;
+    if (width > 9) width = 9;
+    if (width <= 0 || static_cast<int>(digits.size()) >= width) return digits;
     const size_t signLen = value < 0 ? 1 : 0;
     digits.insert(signLen, static_cast<size_t>(width) - digits.size(), '0');
     return digits;
 }
 
 std::string DoubleToCStr(double value, int decimals) {
-    if (decimals > 9)
-        decimals = 9;
-    if (decimals >= 0)
-        return FixedText(value, decimals);
+    if (decimals > 9) decimals = 9;
+    if (decimals >= 0) return FixedText(value, decimals);
     std::string text = FixedText(value, 6);
     if (text.find('.') != std::string::npos)
         while (!text.empty() && text.back() == '0')
@@ -184,28 +178,34 @@ void RandomSeed() {
 
 int RandomBetween(int lo, int hi) {
     const int64_t span = int64_t(hi) - lo + 1;
-    if (span <= 0)
-        return lo;
+    if (span <= 0) return lo;
     const int64_t r = Generator()() & 0x7FFF;
     return static_cast<int>(lo + r % span);
 }
 
-std::string IntToStringFmt(int value) { return std::to_string(value); }
+std::string IntToStringFmt(int value) {
+    return std::to_string(value);
+}
 
-std::string IntToString(int value) { return std::to_string(value); }
+std::string IntToString(int value) {
+    return std::to_string(value);
+}
 
-int StringToInt(std::string_view text) { return CStrToInt(text); }
+int StringToInt(std::string_view text) {
+    return CStrToInt(text);
+}
 
 double StringToDouble(std::string_view text) {
     std::string work(text);
     for (char& c : work)
-        if (c == ',')
-            c = '.';
+        if (c == ',') c = '.';
     double value = 0.0;
     return ReadDouble(work, value) ? value : 0.0;
 }
 
-std::string DoubleToString(double value, int decimals) { return DoubleToCStr(value, decimals); }
+std::string DoubleToString(double value, int decimals) {
+    return DoubleToCStr(value, decimals);
+}
 
 std::string FormatDoubleStr(double value, std::string_view spec) {
     bool left = false, plus = false, space = false, zero = false;
@@ -247,12 +247,9 @@ std::string FormatDoubleStr(double value, std::string_view spec) {
     else if (space)
         sign = " ";
     const int len = static_cast<int>(sign.size() + body.size());
-    if (len >= width)
-        return sign + body;
+    if (len >= width) return sign + body;
     const auto pad = static_cast<size_t>(width - len);
-    if (left)
-        return sign + body + std::string(pad, ' ');
-    if (zero && std::isfinite(value))
-        return sign + std::string(pad, '0') + body;
+    if (left) return sign + body + std::string(pad, ' ');
+    if (zero && std::isfinite(value)) return sign + std::string(pad, '0') + body;
     return std::string(pad, ' ') + sign + body;
 }

@@ -13,7 +13,7 @@
 int CStrToInt(std::string_view text);
 
 // As CStrToInt, but nothing when no digits are read.
-std::optional<int> LeadingInt(std::string_view text);
+std::optional<int> CStrLeadingInt(std::string_view text);
 
 // Strict reading: ok is true only when the whole text (white space around it
 // allowed) is an optional sign and digits within the int range; the result is
@@ -27,7 +27,7 @@ int CStrToIntOk(std::string_view text, bool& ok);
 // and when no number is read.
 double CStrToDouble(std::string_view text, bool& ok);
 
-std::string IntToCStr(int value);                    // "%i"
+std::string IntToCStr(int value); // "%i"
 // Zero-padded to width (capped at 9); width 0 or below gives "%i".
 std::string IntToCStrPad(int value, int width);
 

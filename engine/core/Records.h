@@ -49,29 +49,29 @@ struct TRtObject {
     std::string TC;
     std::string RC; // begins "R="
 
-    char Kind = ' ';         // OK=: the object's kind letter
-    std::uint8_t IN = 0;     // flag bits; bit 0 marks a log-switch object
-    std::uint8_t VI = 0;     // shown (1) or hidden (0)
+    char Kind = ' ';     // OK=: the object's kind letter
+    std::uint8_t IN = 0; // flag bits; bit 0 marks a log-switch object
+    std::uint8_t VI = 0; // shown (1) or hidden (0)
     std::uint8_t SA = 0;
     std::uint8_t SQ = 0;
     std::uint8_t VC = 0;
     std::uint8_t BE = 0;
     std::uint8_t HI = 0;
-    int Decimals = 0;        // OF=: decimals of a double value
-    int ExecBits = 0;        // EX=: program run bits
-    int TimerBits = 0;       // ET=: timer bits that start the program
+    int Decimals = 0;  // OF=: decimals of a double value
+    int ExecBits = 0;  // EX=: program run bits
+    int TimerBits = 0; // ET=: timer bits that start the program
     int ON = 0;
     int UI = 0;
     int HC = 0;
-    int MinValue = 0;        // MI=
+    int MinValue = 0;         // MI=
     int MaxValue = 999999999; // MA=: highest value, or the item count of a list object
     int OC = 0;
     int HT = 0;
     int HK = 0;
-    int DevCode = 0;         // DC=: the device kind
+    int DevCode = 0; // DC=: the device kind
     int BI = 0;
-    int CodeLength = 0;      // number of byte-code bytes ("&CODE" header)
-    double AV = 0.0;         // automatic-reset time or counter divisor
+    int CodeLength = 0; // number of byte-code bytes ("&CODE" header)
+    double AV = 0.0;    // automatic-reset time or counter divisor
 
     // Run-time flags.
     bool InList = false;
@@ -105,13 +105,13 @@ struct THistoryDeadBand {
 
 // One variable ("@VAR" section).
 struct TRtVariable {
-    std::string Name;                // NA=
-    std::uint8_t Decimals = 0;       // NK=: decimals of a double value in texts
-    int TypeIndex = -1;              // YI=: index into TypeTable
-    int OwnerIndex = -1;             // OI=
+    std::string Name;          // NA=
+    std::uint8_t Decimals = 0; // NK=: decimals of a double value in texts
+    int TypeIndex = -1;        // YI=: index into TypeTable
+    int OwnerIndex = -1;       // OI=
     TRtObject* Owner = nullptr;
-    std::uint8_t IsObjectValue = 0;  // VS= bit 0: the owner's value variable
-    std::uint8_t VS = 0;             // flag bits
+    std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
+    std::uint8_t VS = 0;                  // flag bits
     std::optional<std::string> Datapoint; // VY=: the device datapoint it mirrors
     std::optional<THistoryDeadBand> HistoryDeadBand;
     TRtValue Value;

@@ -20,7 +20,9 @@ void TRtValue::SetInt(std::int32_t value) {
     std::memcpy(Payload.data(), &value, sizeof value);
 }
 
-void TRtValue::SetDouble(double value) { std::memcpy(Payload.data(), &value, sizeof value); }
+void TRtValue::SetDouble(double value) {
+    std::memcpy(Payload.data(), &value, sizeof value);
+}
 
 void TRtValue::SetBool(bool value) {
     Payload.fill(0);

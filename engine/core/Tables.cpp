@@ -22,35 +22,36 @@ std::atomic<TRtObject*> CurrentProgram{nullptr};
 
 namespace {
 
-template <typename T>
-T* SlotAt(const std::vector<std::unique_ptr<T>>& table, int index) {
-    if (index < 0 || index >= static_cast<int>(table.size()))
-        return nullptr;
+template <typename T> T* SlotAt(const std::vector<std::unique_ptr<T>>& table, int index) {
+    if (index < 0 || index >= static_cast<int>(table.size())) return nullptr;
     return table[index].get();
 }
 
 // Empties a table and gives its memory back.
-template <typename T>
-void Release(std::vector<T>& table) {
+template <typename T> void Release(std::vector<T>& table) {
     std::vector<T>().swap(table);
 }
 
 } // namespace
 
-TRtObject* ObjectAt(int index) { return SlotAt(ObjTable, index); }
-TRtVariable* VariableAt(int index) { return SlotAt(VarTable, index); }
-TRtInterface* InterfaceAt(int index) { return SlotAt(IfTable, index); }
+TRtObject* ObjectAt(int index) {
+    return SlotAt(ObjTable, index);
+}
+TRtVariable* VariableAt(int index) {
+    return SlotAt(VarTable, index);
+}
+TRtInterface* InterfaceAt(int index) {
+    return SlotAt(IfTable, index);
+}
 
 const TTypeEntry* TypeAt(int index) {
-    if (index < 0 || index >= TypeCount())
-        return nullptr;
+    if (index < 0 || index >= TypeCount()) return nullptr;
     return &TypeTable[index];
 }
 
 int FindObjectByName(std::string_view name) {
     for (int i = 0; i < ObjCount(); ++i)
-        if (ObjTable[i] && ObjTable[i]->Name == name)
-            return i;
+        if (ObjTable[i] && ObjTable[i]->Name == name) return i;
     return -1;
 }
 

@@ -35,14 +35,30 @@ extern int DevCapacity;
 // ObjCount, or in projects of 1001 objects and more, the objects with &PL lines.
 extern int ActiveObjectCount;
 
-inline int ObjCount() { return static_cast<int>(ObjTable.size()); }
-inline int VarCount() { return static_cast<int>(VarTable.size()); }
-inline int DevCount() { return static_cast<int>(DevTable.size()); }
-inline int ModCount() { return static_cast<int>(ModTable.size()); }
-inline int IfCount() { return static_cast<int>(IfTable.size()); }
-inline int TypeCount() { return static_cast<int>(TypeTable.size()); }
-inline int ValueKeyCount() { return static_cast<int>(ValueKeyTable.size()); }
-inline int UserCount() { return static_cast<int>(UserLines.size()); }
+inline int ObjCount() {
+    return static_cast<int>(ObjTable.size());
+}
+inline int VarCount() {
+    return static_cast<int>(VarTable.size());
+}
+inline int DevCount() {
+    return static_cast<int>(DevTable.size());
+}
+inline int ModCount() {
+    return static_cast<int>(ModTable.size());
+}
+inline int IfCount() {
+    return static_cast<int>(IfTable.size());
+}
+inline int TypeCount() {
+    return static_cast<int>(TypeTable.size());
+}
+inline int ValueKeyCount() {
+    return static_cast<int>(ValueKeyTable.size());
+}
+inline int UserCount() {
+    return static_cast<int>(UserLines.size());
+}
 
 // The entry at index, or null for an index out of range or an empty slot.
 TRtObject* ObjectAt(int index);

@@ -43,10 +43,10 @@ std::string CStrReplaceAll(std::string_view text, std::string_view from, std::st
 
 // --- Case, replacement and trimming, in place -------------------------------------
 
-std::string& CStrUpper(std::string& text);                        // CharUpperDe
-std::string& CStrLower(std::string& text);                        // A-Z only
+std::string& CStrUpper(std::string& text); // CharUpperDe
+std::string& CStrLower(std::string& text); // A-Z only
 std::string& CStrReplaceChar(std::string& text, char from, char to);
-int CStrReverse(std::string& text);                               // returns the length
+int CStrReverse(std::string& text); // returns the length
 std::string& CStrTrimLeft(std::string& text);
 std::string& CStrTrimRight(std::string& text);
 std::string& CStrTrim(std::string& text);
@@ -97,8 +97,8 @@ inline constexpr std::array<std::string_view, 7> kWeekdayNames = {
 };
 
 bool PathExists(const std::string& path);
-std::string BoolText(bool value);          // "WAHR" / "FALSCH"
-bool IsTrueText(std::string_view text);    // exactly "WAHR"
+std::string BoolText(bool value);       // "WAHR" / "FALSCH"
+bool IsTrueText(std::string_view text); // exactly "WAHR"
 // "Sonntag" .. "Samstag" for 0..6; empty for any other number.
 std::string WeekdayName(int day);
 // The item names of a list text, each followed by ';': "L;1Z:aus;1V:B0;2Z:an;"

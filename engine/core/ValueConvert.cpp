@@ -17,28 +17,29 @@ using T = TRtValueType;
 constexpr std::int64_t kDay = 86400;
 
 std::int32_t Saturate(std::int64_t v) {
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(v);
 }
 
 // Truncation toward zero, saturating at the int range; NaN gives 0.
 std::int32_t TruncInt(double d) {
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
+    if (std::isnan(d)) return 0;
+    if (d >= 2147483647.0) return INT32_MAX;
+    if (d <= -2147483648.0) return INT32_MIN;
     return static_cast<std::int32_t>(d);
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+    return a - FloorDiv(a, b) * b;
+}
 
-int ClampDecimals(int decimals) { return decimals > 9 ? 9 : decimals; }
+int ClampDecimals(int decimals) {
+    return decimals > 9 ? 9 : decimals;
+}
 
 // How a conversion runs: reading a variable's value (GetVarValueAs) or
 // converting a value in place (ConvertValue); they differ in a few rows.
@@ -49,7 +50,9 @@ struct Context {
     const TRtVariable* var; // may be null in Convert mode
 };
 
-bool IsTimeType(T t) { return t == T::rvTime || t == T::rvDate || t == T::rvDateTime; }
+bool IsTimeType(T t) {
+    return t == T::rvTime || t == T::rvDate || t == T::rvDateTime;
+}
 
 std::optional<std::string> TextForm(const TRtValue& src, const Context& ctx, bool& ok) {
     const std::int64_t n = src.Int();
@@ -57,12 +60,9 @@ std::optional<std::string> TextForm(const TRtValue& src, const Context& ctx, boo
     case T::rvBool:
         return BoolText(src.Bool());
     case T::rvListItem:
-        if (ctx.mode == Mode::Convert && !ctx.var)
-            return IntToCStr(src.Int());
-        if (auto name = ListItemName(src.Int(), ctx.var))
-            return name;
-        if (ctx.mode == Mode::Convert)
-            ok = false;
+        if (ctx.mode == Mode::Convert && !ctx.var) return IntToCStr(src.Int());
+        if (auto name = ListItemName(src.Int(), ctx.var)) return name;
+        if (ctx.mode == Mode::Convert) ok = false;
         return std::nullopt;
     case T::rvInt:
         return IntToCStr(src.Int());
@@ -71,8 +71,7 @@ std::optional<std::string> TextForm(const TRtValue& src, const Context& ctx, boo
             return DoubleToCStr(src.Double(), 2);
         else {
             std::string text = DoubleToCStr(src.Double(), ClampDecimals(ctx.var->Decimals));
-            if (!UseDecimalPoint.load(std::memory_order_relaxed))
-                StrReplaceCharInPlace(text, '.', ',');
+            if (!UseDecimalPoint.load(std::memory_order_relaxed)) StrReplaceCharInPlace(text, '.', ',');
             return text;
         }
     case T::rvText:
@@ -122,10 +121,8 @@ TRtValue ConvertTo(const TRtValue& src, T target, const Context& ctx, bool& ok) 
             out.SetInt(TruncInt(src.Double()));
         else if (s == T::rvText) {
             TRtValue item = ctx.var ? ListItemIndex(text, ctx.var) : TRtValue{};
-            if (item.Type == T::rvListItem)
-                return item;
-            if (ctx.mode == Mode::Read)
-                return TRtValue::MakeText(std::string(text));
+            if (item.Type == T::rvListItem) return item;
+            if (ctx.mode == Mode::Read) return TRtValue::MakeText(std::string(text));
             ok = false;
         }
         break;
@@ -140,8 +137,7 @@ TRtValue ConvertTo(const TRtValue& src, T target, const Context& ctx, bool& ok) 
         else if (s == T::rvText) {
             bool number = false;
             out.SetInt(CStrToIntOk(text, number));
-            if (!number && ctx.mode == Mode::Convert)
-                ok = false;
+            if (!number && ctx.mode == Mode::Convert) ok = false;
         }
         break;
 
@@ -155,8 +151,7 @@ TRtValue ConvertTo(const TRtValue& src, T target, const Context& ctx, bool& ok) 
         else if (s == T::rvText) {
             bool number = false;
             out.SetDouble(CStrToDouble(text, number));
-            if (!number && ctx.mode == Mode::Convert)
-                ok = false;
+            if (!number && ctx.mode == Mode::Convert) ok = false;
         } else if (s == T::rvTime)
             out.SetDouble(static_cast<double>(FloorMod(n, kDay)));
         else if (s == T::rvDate || s == T::rvDateTime)
@@ -212,18 +207,15 @@ TRtValue ConvertTo(const TRtValue& src, T target, const Context& ctx, bool& ok) 
 
 TRtValue ValueToText(const TRtVariable& var, std::uint8_t listMode, bool fill) {
     TRtValue out = var.Value;
-    if (out.Type == T::rvText || !fill)
-        return out;
+    if (out.Type == T::rvText || !fill) return out;
     const std::int64_t n = out.Int();
     switch (out.Type) {
     case T::rvBool:
         out.Text = BoolText(out.Bool());
         break;
     case T::rvListItem:
-        if (listMode != 2)
-            out.Text = ListItemName(out.Int(), &var);
-        if (!out.Text)
-            out.Text = IntToCStr(out.Int());
+        if (listMode != 2) out.Text = ListItemName(out.Int(), &var);
+        if (!out.Text) out.Text = IntToCStr(out.Int());
         break;
     case T::rvInt:
         out.Text = IntToCStr(out.Int());
@@ -252,15 +244,13 @@ TRtValue GetVarValueAs(const TRtVariable& var, TRtValueType wanted) {
 }
 
 bool ConvertValue(TRtValueType target, TRtValue& value, const TRtVariable* var) {
-    if (target == value.Type)
-        return true;
+    if (target == value.Type) return true;
     bool ok = true;
     TRtValue converted = ConvertTo(value, target, Context{Mode::Convert, var}, ok);
     if (!ok) {
         value.Type = target;
         value.ClearPayload();
-        if (target == T::rvText)
-            value.Text.reset();
+        if (target == T::rvText) value.Text.reset();
         return false;
     }
     value = std::move(converted);

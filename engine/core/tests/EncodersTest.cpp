@@ -29,18 +29,18 @@ TEST(Encoders, DisplayText) {
              {0, "\\CROT;", "0x11,0x81,0x03"},
              {0, "\\F2;", "0x11,0x82,0x03"},
              {0, "\\Cpink;", "0x11,0x03"},
-             {0, "\\C2x;", "0x11,0x03"},        // a digit but no number
+             {0, "\\C2x;", "0x11,0x03"}, // a digit but no number
              {0, "\\S2,3,10;", "0x14,0xC2,0x1C,0xD3,0x1D,0xEA,0x03"},
              {0, "\\S2,3;", "0x03"},
              {0, "\\Sx,y,z;", "0x14,0xC1,0x1C,0xD0,0x1D,0xE0,0x03"},
-             {0, "\\S12,3,4;", "0x03"},        // field 1 too long
-             {0, "\\S1,2,345,6;", "0x03"},     // field 3 too long before a further field
+             {0, "\\S12,3,4;", "0x03"},    // field 1 too long
+             {0, "\\S1,2,345,6;", "0x03"}, // field 3 too long before a further field
              {0, "\\S1,2,100;", "0x14,0xC1,0x1C,0xD2,0x1D,0xE64,0x03"},
              {0, "\\L2;", "0x16,0xF2,0x03"},
              {0, "\\L;", "0x16,0xF0,0x03"},
-             {0, "\\X1;A", "0x41,0x03"},        // unknown letter writes nothing
+             {0, "\\X1;A", "0x41,0x03"}, // unknown letter writes nothing
              {0, "\\", "0x03"},
-             {0, "\\I1", "0x13,0x80,0x03"},     // argument runs to the end
+             {0, "\\I1", "0x13,0x80,0x03"}, // argument runs to the end
              {1, "x\\I2;y", "0x02,0x12,0x78,0x13,0x81,0x79,0x03"},
          }) {
         EXPECT_EQ(EncodeDisplayText(c.kind, c.text), c.bytes) << c.text;
@@ -75,8 +75,16 @@ TEST(Encoders, DurationTimeCode) {
         int code;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {1, 0x04}, {0, 0}, {-5, 0}, {15, 0x2F}, {16, 0x38}, {600, 0x8A},
-             {3600, 0xAF}, {15360, 0xCF}, {15361, 0xCF}, {2000000000, 0xCF},
+             {1, 0x04},
+             {0, 0},
+             {-5, 0},
+             {15, 0x2F},
+             {16, 0x38},
+             {600, 0x8A},
+             {3600, 0xAF},
+             {15360, 0xCF},
+             {15361, 0xCF},
+             {2000000000, 0xCF},
          }) {
         EXPECT_EQ(DurationTimeCode(c.seconds), c.code) << c.seconds;
     }

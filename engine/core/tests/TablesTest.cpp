@@ -80,7 +80,7 @@ TEST_F(TablesTest, FreeResetsCountsAndSpecialObjects) {
     EXPECT_EQ(FindObjectByName("Heizung"), 1);
     EXPECT_EQ(FindObjectByName("heizung"), 2); // case-sensitive
     EXPECT_EQ(FindObjectByName("Licht"), -1);
-    EXPECT_EQ(ObjectAt(0), nullptr);           // empty slot
+    EXPECT_EQ(ObjectAt(0), nullptr); // empty slot
     EXPECT_EQ(ObjectAt(3), nullptr);
     EXPECT_EQ(ObjectAt(-1), nullptr);
     EXPECT_NE(VariableAt(0), nullptr);

@@ -203,10 +203,10 @@ TEST(TextUtils, ListItemNames) {
     };
     for (const Case& c : std::initializer_list<Case>{
              {"Licht;1Z:aus;1V:B0;2Z:an;2V:B1;", "aus;an;"},
-             {";1Z:a;2Z:b;3Z:c", "a;b;"},          // last entry without ';'
-             {"L;1Z:a;3Z:c;", "a;"},               // stops at the first missing item
+             {";1Z:a;2Z:b;3Z:c", "a;b;"}, // last entry without ';'
+             {"L;1Z:a;3Z:c;", "a;"},      // stops at the first missing item
              {"L;1Z:a;2Z:b;11Z:k;", "a;b;"},
-             {"L;11Z:k;", ""},                     // "1Z:" inside "11Z:" is no entry
+             {"L;11Z:k;", ""}, // "1Z:" inside "11Z:" is no entry
              {"", ""},
          }) {
         EXPECT_EQ(ListItemNames(c.list), c.names) << c.list;

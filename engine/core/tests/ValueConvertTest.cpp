@@ -11,11 +11,15 @@ namespace {
 
 using T = TRtValueType;
 
-constexpr int kChristmasEve = 1734998400;         // 24.12.2024 00:00 local seconds
+constexpr int kChristmasEve = 1734998400;        // 24.12.2024 00:00 local seconds
 constexpr int kChristmasEveMorning = 1735035330; // 24.12.2024 10:15:30
 
-TRtValue Text(const char* s) { return TRtValue::MakeText(std::string(s)); }
-TRtValue Int(int v, T type = T::rvInt) { return TRtValue::MakeInt(v, type); }
+TRtValue Text(const char* s) {
+    return TRtValue::MakeText(std::string(s));
+}
+TRtValue Int(int v, T type = T::rvInt) {
+    return TRtValue::MakeInt(v, type);
+}
 
 struct Expect {
     T type;

@@ -22,15 +22,15 @@ TEST_F(ValueListsTest, ItemIndexByName) {
     for (const Case& c : std::initializer_list<Case>{
              {false, "Aus", T::rvListItem, 0},
              {false, "Ein", T::rvListItem, 1},
-             {false, "ein", T::rvListItem, 1},  // upper-case retry
+             {false, "ein", T::rvListItem, 1}, // upper-case retry
              {false, "gr\xFCn", T::rvListItem, 2},
-             {false, "5", T::rvListItem, 5},    // a number on a value variable
-             {false, "B30", T::None, 0},        // run-time entries carry no names
+             {false, "5", T::rvListItem, 5}, // a number on a value variable
+             {false, "B30", T::None, 0},     // run-time entries carry no names
              {false, "", T::None, 0},
              {false, "Licht", T::None, 0},
              {true, "Halb", T::rvListItem, 1},
              {true, "voll", T::rvListItem, 2},
-             {true, "5", T::None, 0},           // no number rule for @TYPES lists
+             {true, "5", T::None, 0}, // no number rule for @TYPES lists
          }) {
         const TRtValue v = ListItemIndex(c.name, c.typed ? typedVar : lightVar);
         EXPECT_EQ(v.Type, c.type) << c.name;
@@ -73,9 +73,17 @@ TEST_F(ValueListsTest, MaxIndexAndLevels) {
         int index;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {11, 0.5, 5}, {11, 1.0, 0}, {11, 0.0, 10}, {11, 0.96, 0}, {11, 0.94, 1},
-             {2, 0.4, 1}, {1, 0.0, 0}, {1, 1.0, 0},  // one item: no division
-             {11, 1.5, 0}, {11, -0.5, 10}, {11, NAN, 0},
+             {11, 0.5, 5},
+             {11, 1.0, 0},
+             {11, 0.0, 10},
+             {11, 0.96, 0},
+             {11, 0.94, 1},
+             {2, 0.4, 1},
+             {1, 0.0, 0},
+             {1, 1.0, 0}, // one item: no division
+             {11, 1.5, 0},
+             {11, -0.5, 10},
+             {11, NAN, 0},
              {0, 0.5, 0},
          }) {
         lightObject->MaxValue = c.items;
@@ -88,7 +96,12 @@ TEST_F(ValueListsTest, MaxIndexAndLevels) {
         double level;
     };
     for (const LevelCase& c : std::initializer_list<LevelCase>{
-             {11, 5, 0.5}, {11, 0, 1.0}, {11, 10, 0.0}, {3, 1, 0.5}, {1, 0, 1.0}, {0, 0, 0.0},
+             {11, 5, 0.5},
+             {11, 0, 1.0},
+             {11, 10, 0.0},
+             {3, 1, 0.5},
+             {1, 0, 1.0},
+             {0, 0, 0.0},
          }) {
         lightObject->MaxValue = c.items;
         const double level = ListIndexToLevel(c.index, lightVar);
