@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/RtValue.h"
+#include "engine/core/TimeTableRef.h"
 
 struct TRtDevice;
 struct TRtVariable;
@@ -99,6 +100,7 @@ struct TRtObject {
     std::vector<std::string> PLLines;             // &PL lines
     std::vector<std::string> VILines;             // &VI lines
     std::vector<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
+    TTimeTableRef TimeTable;                      // &TT entries (TimeTables.h)
     std::vector<int> SV;                          // SV=: variable indices (SC= entries)
 };
 
