@@ -9,6 +9,7 @@
 #include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
+#include "engine/core/TimeTableClimate.h"
 #include "engine/core/Tables.h"
 #include "engine/core/UnavailableLog.h"
 
@@ -36,4 +37,4 @@ int ExecFurtherControlStatement(std::uint8_t code) {
 
 std::atomic<bool> AbsoluteJumpTargets{false};
 
-void EvalTimeTable(TRtObject&) {}
+void ApplyTimeTableClimate(TRtObject&) {}
