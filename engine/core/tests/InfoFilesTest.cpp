@@ -37,14 +37,15 @@ TEST_F(InfoFilesTest, MessageFileHoldsOnlyTheLatestMessage) {
     EXPECT_EQ(ReadWhole("UlmoMsg.txt"), "ohne Zeit\n");
 }
 
-TEST_F(InfoFilesTest, UnwritableFolderKeepsTheOldFile) {
-    ASSERT_TRUE(WriteMessageFile("alt", 0));
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (access(".", W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(WriteMessageFile("neu", 0));
+TEST_F(InfoFilesTest, FailedRewriteReportsAndLeavesNoTemporaryFile) {
+    // A folder in the file's place cannot be replaced, whatever the rights.
+    std::filesystem::create_directory("UlmoInfo.txt");
     EXPECT_FALSE(WriteInfoFile());
-    EXPECT_EQ(ReadWhole("UlmoMsg.txt"), "alt\n");
+    EXPECT_TRUE(std::filesystem::is_directory("UlmoInfo.txt"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 } // namespace
