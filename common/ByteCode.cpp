@@ -8,11 +8,14 @@ namespace {
 
 using K = ArgKind;
 
-constexpr ArgLayout none() { return {}; }
+constexpr ArgLayout none() {
+    return {};
+}
 
 constexpr ArgLayout bare(std::initializer_list<ArgKind> kinds) {
     ArgLayout l;
-    for (ArgKind k : kinds) l.kinds[l.count++] = k;
+    for (ArgKind k : kinds)
+        l.kinds[l.count++] = k;
     l.required = l.count;
     return l;
 }
@@ -70,10 +73,10 @@ constexpr ControlInfo kControls[] = {
 };
 
 constexpr JobInfo kJobs[] = {
-    {Job::Http, "http", list(2, {K::Value, K::Value, K::ResultVar})},                     // url, port[, result]
-    {Job::Sms, "sms", list(1, {K::Value, K::Value, K::Value, K::ResultVar})},             // to[, text[, from[, result]]]
-    {Job::SetSysVar, "setsysvar", list(2, {K::Value, K::Value, K::Value})},               // name, value[, host]
-    {Job::GetSysVar, "getsysvar", list(2, {K::Value, K::ResultVar, K::Value})},           // name, result[, host]
+    {Job::Http, "http", list(2, {K::Value, K::Value, K::ResultVar})},         // url, port[, result]
+    {Job::Sms, "sms", list(1, {K::Value, K::Value, K::Value, K::ResultVar})}, // to[, text[, from[, result]]]
+    {Job::SetSysVar, "setsysvar", list(2, {K::Value, K::Value, K::Value})},   // name, value[, host]
+    {Job::GetSysVar, "getsysvar", list(2, {K::Value, K::ResultVar, K::Value})}, // name, result[, host]
 };
 
 // Functions with arguments take them as a list, except the reference functions (the reference
@@ -122,21 +125,22 @@ constexpr FunctionInfo kFunctions[] = {
 };
 
 constexpr ValueOpInfo kValueOps[] = {
-    {ValueOp::False, "false", false}, {ValueOp::True, "true", false},  {ValueOp::TrueFor, "true for", true},
-    {ValueOp::Last, "last", false},   {ValueOp::Next, "next", false},  {ValueOp::Own, "own", false},
+    {ValueOp::False, "false", false}, {ValueOp::True, "true", false}, {ValueOp::TrueFor, "true for", true},
+    {ValueOp::Last, "last", false},   {ValueOp::Next, "next", false}, {ValueOp::Own, "own", false},
     {ValueOp::Set, "", true},
 };
 
 constexpr CondInfo kConds[] = {
-    {Cond::Open, "("},        {Cond::Close, ")"},        {Cond::Not, "not"},        {Cond::And, "and"},
-    {Cond::Or, "or"},         {Cond::Equal, "=="},       {Cond::NotEqual, "!="},    {Cond::Less, "<"},
-    {Cond::LessEqual, "<="},  {Cond::Greater, ">"},      {Cond::GreaterEqual, ">="}, {Cond::Pattern, "like"},
-    {Cond::Weekday, "daymask"}, {Cond::IsFalse, "isfalse"}, {Cond::IsTrue, "istrue"}, {Cond::Between, "between"},
-    {Cond::IsLast, "islast"},
+    {Cond::Open, "("},          {Cond::Close, ")"},         {Cond::Not, "not"},
+    {Cond::And, "and"},         {Cond::Or, "or"},           {Cond::Equal, "=="},
+    {Cond::NotEqual, "!="},     {Cond::Less, "<"},          {Cond::LessEqual, "<="},
+    {Cond::Greater, ">"},       {Cond::GreaterEqual, ">="}, {Cond::Pattern, "like"},
+    {Cond::Weekday, "daymask"}, {Cond::IsFalse, "isfalse"}, {Cond::IsTrue, "istrue"},
+    {Cond::Between, "between"}, {Cond::IsLast, "islast"},
 };
 
 constexpr MathInfo kMath[] = {
-    {Math::Sin, "sin"}, {Math::ASin, "asin"}, {Math::Cos, "cos"}, {Math::ACos, "acos"},
+    {Math::Sin, "sin"}, {Math::ASin, "asin"}, {Math::Cos, "cos"},   {Math::ACos, "acos"},
     {Math::Tan, "tan"}, {Math::ATan, "atan"}, {Math::Sqrt, "sqrt"}, {Math::Ln, "ln"},
     {Math::Exp, "exp"}, {Math::Log, "log"},   {Math::Abs, "abs"},   {Math::Zero, "zero"},
 };
@@ -148,12 +152,24 @@ template <typename T, typename Pred> const T* findIn(std::span<const T> table, P
 
 } // namespace
 
-std::span<const ControlInfo> controlTable() { return kControls; }
-std::span<const JobInfo> jobTable() { return kJobs; }
-std::span<const FunctionInfo> functionTable() { return kFunctions; }
-std::span<const ValueOpInfo> valueOpTable() { return kValueOps; }
-std::span<const CondInfo> condTable() { return kConds; }
-std::span<const MathInfo> mathTable() { return kMath; }
+std::span<const ControlInfo> controlTable() {
+    return kControls;
+}
+std::span<const JobInfo> jobTable() {
+    return kJobs;
+}
+std::span<const FunctionInfo> functionTable() {
+    return kFunctions;
+}
+std::span<const ValueOpInfo> valueOpTable() {
+    return kValueOps;
+}
+std::span<const CondInfo> condTable() {
+    return kConds;
+}
+std::span<const MathInfo> mathTable() {
+    return kMath;
+}
 
 const ControlInfo* findControl(uint8_t code) {
     return findIn(controlTable(), [&](const ControlInfo& i) { return uint8_t(i.code) == code; });
@@ -193,12 +209,13 @@ const MathInfo* findMath(std::string_view name) {
 }
 
 ByteCodeError ByteCodeError::atOffset(size_t offset, const std::string& message) {
-    return ByteCodeError("offset " + std::to_string(offset) + ": " + message, static_cast<long long>(offset), 0);
+    return ByteCodeError("offset " + std::to_string(offset) + ": " + message, static_cast<long long>(offset),
+                         0);
 }
 
 ByteCodeError ByteCodeError::atLine(int line, int column, const std::string& message) {
-    return ByteCodeError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message,
-                         -1, line);
+    return ByteCodeError(
+        "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message, -1, line);
 }
 
 } // namespace bytecode

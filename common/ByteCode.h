@@ -49,8 +49,8 @@ enum class StatementByte : uint8_t {
     Control = 177, // B1 <code> [arguments]
     Job = 185,     // B9 <kind> ( arguments )
     Nop = 226,
-    Pad = 254,     // a run of up to five; five of them and one slot byte form an add-on marker
-    End = 255,     // always the last byte of a program
+    Pad = 254, // a run of up to five; five of them and one slot byte form an add-on marker
+    End = 255, // always the last byte of a program
 };
 
 // Operation byte of the value statement.
@@ -65,12 +65,12 @@ enum class ValueOp : uint8_t {
 };
 
 enum class Control : uint8_t {
-    Jump = 1,          // absolute 4-byte target
+    Jump = 1, // absolute 4-byte target
     Call = 2,
     Start = 3,
     End = 4,
-    If = 5,            // 00, THEN and ELSE targets, condition tokens, E0
-    JumpRelative = 6,  // 4-byte offset counted from the offset's own position
+    If = 5,           // 00, THEN and ELSE targets, condition tokens, E0
+    JumpRelative = 6, // 4-byte offset counted from the offset's own position
     Wait = 21,
     AutoStartOff = 22,
     AutoStartOn = 23,

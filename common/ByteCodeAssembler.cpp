@@ -10,9 +10,15 @@ namespace bytecode {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isWordChar(char c) { return isAlpha(c) || isDigit(c); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isWordChar(char c) {
+    return isAlpha(c) || isDigit(c);
+}
 
 int hexDigit(char c) {
     if (isDigit(c)) return c - '0';
@@ -78,11 +84,14 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int column, const std::string& m) { throw ByteCodeError::atLine(line_, column, m); }
+    [[noreturn]] void fail(int column, const std::string& m) {
+        throw ByteCodeError::atLine(line_, column, m);
+    }
 
     std::string word() {
         size_t start = i_;
-        while (i_ < s_.size() && isWordChar(s_[i_])) ++i_;
+        while (i_ < s_.size() && isWordChar(s_[i_]))
+            ++i_;
         return std::string(s_.substr(start, i_ - start));
     }
 
@@ -108,19 +117,19 @@ private:
 
     void wordToken(Tok& t) {
         char first = s_[i_];
-        bool indexed = (first == 'v' || first == 'o') && i_ + 1 < s_.size() &&
-                       (isDigit(s_[i_ + 1]) ||
-                        (s_[i_ + 1] == '-' && i_ + 2 < s_.size() && isDigit(s_[i_ + 2])));
+        bool indexed =
+            (first == 'v' || first == 'o') && i_ + 1 < s_.size() &&
+            (isDigit(s_[i_ + 1]) || (s_[i_ + 1] == '-' && i_ + 2 < s_.size() && isDigit(s_[i_ + 2])));
         if (indexed) {
             size_t save = i_;
             ++i_;
             bool negative = s_[i_] == '-';
             size_t digitsStart = i_ + (negative ? 1 : 0);
             size_t j = digitsStart;
-            while (j < s_.size() && isDigit(s_[j])) ++j;
+            while (j < s_.size() && isDigit(s_[j]))
+                ++j;
             if (j < s_.size() && isWordChar(s_[j])) {
-                indexed = false; // a plain name such as "o1x"
-                i_ = save;
+                i_ = save; // a plain name such as "o1x"
             } else {
                 int64_t v = signedNumber(t.column, "an index");
                 if (v < INT32_MIN || v > INT32_MAX) fail(t.column, "index does not fit into 32 bits");
@@ -146,9 +155,12 @@ private:
         if (i_ < s_.size() && s_[i_] == ':') {
             size_t save = i_++;
             std::string suffix = word();
-            if (suffix == "u8") t.width = Width::U8;
-            else if (suffix == "i32") t.width = Width::I32;
-            else i_ = save; // not a width: leave the ':' for the parser
+            if (suffix == "u8")
+                t.width = Width::U8;
+            else if (suffix == "i32")
+                t.width = Width::I32;
+            else
+                i_ = save; // not a width: leave the ':' for the parser
         }
         if (i_ < s_.size() && isWordChar(s_[i_])) fail(t.column, "malformed number");
         t.text = std::string(s_.substr(start, i_ - start));
@@ -197,7 +209,8 @@ public:
         }
         for (const auto& [name, info] : labels_)
             if (!info.bound)
-                throw ByteCodeError::atLine(info.firstUse, info.firstUseColumn, "label '" + name + "' is never defined");
+                throw ByteCodeError::atLine(info.firstUse, info.firstUseColumn,
+                                            "label '" + name + "' is never defined");
         return writer_.finish();
     }
 
@@ -248,8 +261,10 @@ private:
             next();
         }
         if (peek().kind == Tk::End) return;
-        if (peek().kind == Tk::Directive) directive();
-        else statement();
+        if (peek().kind == Tk::Directive)
+            directive();
+        else
+            statement();
         if (peek().kind != Tk::End) fail("unexpected '" + peek().text + "' at the end of the statement");
     }
 
@@ -266,9 +281,12 @@ private:
     void directive() {
         const Tok& d = next();
         if (d.text == ".iftargets") {
-            if (isWord("absolute")) writer_.setIfTargets(IfTargets::Absolute);
-            else if (isWord("relative")) writer_.setIfTargets(IfTargets::Relative);
-            else fail("expected 'absolute' or 'relative'");
+            if (isWord("absolute"))
+                writer_.setIfTargets(IfTargets::Absolute);
+            else if (isWord("relative"))
+                writer_.setIfTargets(IfTargets::Relative);
+            else
+                fail("expected 'absolute' or 'relative'");
             next();
         } else if (d.text == ".bytes") {
             writer_.raw(rawHex(d));
@@ -289,7 +307,8 @@ private:
             if (c == ';') break;
             int v = hexDigit(c);
             if (v < 0) fail(std::string(".bytes: not a hex digit '") + c + "'");
-            if (high < 0) high = v;
+            if (high < 0)
+                high = v;
             else {
                 out.push_back(uint8_t(high << 4 | v));
                 high = -1;
@@ -406,7 +425,8 @@ private:
     Arg arg(ArgKind kind) {
         const Tok& t = peek();
         switch (kind) {
-        case ArgKind::Value: return value();
+        case ArgKind::Value:
+            return value();
         case ArgKind::Ref:
             if (t.kind == Tk::Obj) return next(), Ref::object(int32_t(t.number));
             if (isWord("none")) return next(), Ref::none();
@@ -422,7 +442,8 @@ private:
         case ArgKind::ResultVar:
             if (t.kind == Tk::Var) return next(), ResultVar{int32_t(t.number)};
             fail("expected a result variable such as v1");
-        default: fail("internal: unexpected argument kind");
+        default:
+            fail("internal: unexpected argument kind");
         }
     }
 
@@ -449,12 +470,9 @@ private:
             fail("function calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         ++callDepth_;
         std::vector<Arg> args;
-        if (info->layout.count == 0) {
-            if (isPunct("(")) {
-                next();
-                expectPunct(")", "')': " + std::string(info->name) + " takes no arguments");
-            }
-        } else {
+        // Functions without arguments stand without parentheses: in a condition a '(' after them
+        // is a token of its own.
+        if (info->layout.count > 0) {
             expectPunct("(", "'(' and the arguments of " + std::string(info->name));
             size_t i = 0;
             for (ArgKind k : info->layout.args()) {
@@ -477,7 +495,8 @@ private:
         case Width::I32:
             if (n < INT32_MIN || n > INT32_MAX) fail("constant does not fit into 32 bits");
             return Operand::int32(int32_t(n));
-        case Width::Auto: break;
+        case Width::Auto:
+            break;
         }
         if (n < INT32_MIN || n > INT32_MAX) fail("constant does not fit into 32 bits");
         return Operand::number(n);
@@ -538,6 +557,8 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> assemble(std::string_view text, IfTargets ifTargets) { return Assembler(ifTargets).run(text); }
+std::vector<uint8_t> assemble(std::string_view text, IfTargets ifTargets) {
+    return Assembler(ifTargets).run(text);
+}
 
 } // namespace bytecode

@@ -6,9 +6,9 @@
 //
 //   values     5 (1-byte constant for 0..255, else 4-byte), -1, 0x1F, 7:u8, 7:i32 (forced width)
 //              v12 variable 12, v-1
-//              function calls: now, weekday, left(v3, 2), changeage(o4), age(v9), random([v1 * 60])
-//              [expression]: operands, + - * / %, ( ), sin( ... ) and the other letters
-//              (asin cos acos tan atan sqrt ln exp log abs zero); -x at the start of a sum is 0 - x
+//              function calls: now, weekday (no parentheses without arguments), left(v3, 2), changeage(o4),
+//              age(v9), random([v1 * 60]) [expression]: operands, + - * / %, ( ), sin( ... ) and the other
+//              letters (asin cos acos tan atan sqrt ln exp log abs zero); -x at the start of a sum is 0 - x
 //   references o7 object 7, none (for object and value references); v5 variable (value references)
 //   targets    a label, or #n for the byte position n
 //

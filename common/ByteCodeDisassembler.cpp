@@ -13,7 +13,9 @@ std::string hexByte(uint8_t b) {
     return {kDigits[b >> 4], kDigits[b & 15]};
 }
 
-std::string indexText(char prefix, int32_t index) { return prefix + std::to_string(index); }
+std::string indexText(char prefix, int32_t index) {
+    return prefix + std::to_string(index);
+}
 
 struct DecodedStatement {
     size_t offset;
@@ -28,7 +30,9 @@ public:
     std::string run();
 
 private:
-    [[noreturn]] void fail(size_t at, const std::string& message) { throw ByteCodeError::atOffset(at, message); }
+    [[noreturn]] void fail(size_t at, const std::string& message) {
+        throw ByteCodeError::atOffset(at, message);
+    }
 
     bool atEnd() const { return pos_ >= code_.size(); }
 
@@ -46,13 +50,15 @@ private:
     void expect(uint8_t want, const char* what) {
         size_t at = pos_;
         uint8_t got = take(what);
-        if (got != want) fail(at, std::string("expected ") + what + " (" + hexByte(want) + "), found " + hexByte(got));
+        if (got != want)
+            fail(at, std::string("expected ") + what + " (" + hexByte(want) + "), found " + hexByte(got));
     }
 
     int32_t int32(const char* what) {
         if (code_.size() - pos_ < 4) fail(pos_, std::string("code ends inside the 4-byte ") + what);
         uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= uint32_t(code_[pos_ + i]) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            u |= uint32_t(code_[pos_ + i]) << (8 * i);
         pos_ += 4;
         return static_cast<int32_t>(u);
     }
@@ -95,7 +101,8 @@ std::string Decoder::run() {
     }
 
     std::set<int64_t> boundaries{int64_t(endOffset)};
-    for (const DecodedStatement& s : statements) boundaries.insert(int64_t(s.offset));
+    for (const DecodedStatement& s : statements)
+        boundaries.insert(int64_t(s.offset));
     std::set<int64_t> labelled;
     for (const DecodedStatement& s : statements)
         for (const auto& t : s.targets)
@@ -123,8 +130,10 @@ DecodedStatement Decoder::statement() {
     size_t start = pos_;
     uint8_t b = take("a statement");
     switch (StatementByte(b)) {
-    case StatementByte::Value: return {start, valueStatement(), {}};
-    case StatementByte::Control: return controlStatement(start);
+    case StatementByte::Value:
+        return {start, valueStatement(), {}};
+    case StatementByte::Control:
+        return controlStatement(start);
     case StatementByte::Job: {
         size_t at = pos_;
         uint8_t kind = take("the job kind");
@@ -132,9 +141,13 @@ DecodedStatement Decoder::statement() {
         if (!info) fail(at, "unknown job kind " + std::to_string(kind));
         return {start, std::string(info->name) + args(info->layout, false), {}};
     }
-    case StatementByte::Nop: return {start, "nop", {}};
-    case StatementByte::Pad: --pos_; return {start, padRun(), {}};
-    default: fail(start, "unknown statement byte " + hexByte(b));
+    case StatementByte::Nop:
+        return {start, "nop", {}};
+    case StatementByte::Pad:
+        --pos_;
+        return {start, padRun(), {}};
+    default:
+        fail(start, "unknown statement byte " + hexByte(b));
     }
 }
 
@@ -159,7 +172,9 @@ DecodedStatement Decoder::controlStatement(size_t start) {
     if (!info) fail(at, "unknown control code " + std::to_string(code));
     DecodedStatement s{start, std::string(info->name), {}};
     switch (info->code) {
-    case Control::Jump: s.targets.push_back({"", int32("jump target")}); break;
+    case Control::Jump:
+        s.targets.push_back({"", int32("jump target")});
+        break;
     case Control::JumpRelative: {
         int64_t base = int64_t(pos_);
         s.targets.push_back({"", base + int32("jump offset")});
@@ -175,7 +190,9 @@ DecodedStatement Decoder::controlStatement(size_t start) {
         s.targets = {{"then", thenTarget}, {"else", elseTarget}};
         break;
     }
-    default: s.text += args(info->layout, false); break;
+    default:
+        s.text += args(info->layout, false);
+        break;
     }
     return s;
 }
@@ -232,21 +249,27 @@ std::string Decoder::args(const ArgLayout& layout, bool inParens) {
         expect(uint8_t(Token::Close), "')' of the argument list");
     } else {
         for (ArgKind k : layout.args()) {
-            if (k == ArgKind::Comma) expect(uint8_t(Token::Comma), "',' between arguments");
-            else parts.push_back(arg(k));
+            if (k == ArgKind::Comma)
+                expect(uint8_t(Token::Comma), "',' between arguments");
+            else
+                parts.push_back(arg(k));
         }
     }
     if (parts.empty()) return "";
     std::string joined;
-    for (size_t i = 0; i < parts.size(); ++i) joined += (i ? ", " : "") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i)
+        joined += (i ? ", " : "") + parts[i];
     return inParens ? "(" + joined + ")" : " " + joined;
 }
 
 std::string Decoder::arg(ArgKind kind) {
     switch (kind) {
-    case ArgKind::Value: return value();
-    case ArgKind::Ref: return ref();
-    case ArgKind::ValueRef: return valueRef();
+    case ArgKind::Value:
+        return value();
+    case ArgKind::Ref:
+        return ref();
+    case ArgKind::ValueRef:
+        return valueRef();
     case ArgKind::ResultVar:
         expect(uint8_t(Token::Operand), "the operand token of a result variable");
         expect(uint8_t(RefKind::Variable), "the variable kind of a result variable");
@@ -255,7 +278,8 @@ std::string Decoder::arg(ArgKind kind) {
         if (peek("an expression or a value reference") == uint8_t(Token::ExprOpen)) return expression();
         expect(uint8_t(Token::Operand), "an expression (1E) or the operand token");
         return valueRef();
-    default: fail(pos_, "internal: unexpected argument kind");
+    default:
+        fail(pos_, "internal: unexpected argument kind");
     }
 }
 
@@ -271,12 +295,14 @@ std::string Decoder::operand() {
     size_t at = pos_;
     uint8_t kind = take("the operand kind");
     switch (OperandKind(kind)) {
-    case OperandKind::Byte: return std::to_string(take("a 1-byte constant"));
+    case OperandKind::Byte:
+        return std::to_string(take("a 1-byte constant"));
     case OperandKind::Int: {
         int32_t n = int32("constant");
         return n >= 0 && n <= 255 ? std::to_string(n) + ":i32" : std::to_string(n);
     }
-    case OperandKind::Variable: return indexText('v', int32("variable index"));
+    case OperandKind::Variable:
+        return indexText('v', int32("variable index"));
     case OperandKind::Function:
     case OperandKind::ObjectFunction: {
         uint8_t group = take("the function group");
@@ -284,8 +310,8 @@ std::string Decoder::operand() {
         uint8_t code = take("the function code");
         const FunctionInfo* info = findFunction(kind, group, code);
         if (!info)
-            fail(codeAt, "unknown function: kind " + std::to_string(kind) + ", group " + std::to_string(group) +
-                             ", code " + std::to_string(code));
+            fail(codeAt, "unknown function: kind " + std::to_string(kind) + ", group " +
+                             std::to_string(group) + ", code " + std::to_string(code));
         if (++callDepth_ > kMaxCallDepth)
             fail(at, "function calls nested more than " + std::to_string(kMaxCallDepth) + " deep");
         std::string text = std::string(info->name) + args(info->layout, true);
@@ -354,9 +380,12 @@ std::string Decoder::ref() {
     size_t at = pos_;
     uint8_t kind = take("the reference kind");
     std::string text;
-    if (kind == uint8_t(RefKind::Variable)) text = indexText('o', int32("object index"));
-    else if (kind == uint8_t(RefKind::None)) text = "none";
-    else fail(at, "expected 08 or 10 in an object reference, found " + hexByte(kind));
+    if (kind == uint8_t(RefKind::Variable))
+        text = indexText('o', int32("object index"));
+    else if (kind == uint8_t(RefKind::None))
+        text = "none";
+    else
+        fail(at, "expected 08 or 10 in an object reference, found " + hexByte(kind));
     expect(uint8_t(Token::Close), "')' of an object reference");
     return text;
 }
@@ -371,9 +400,12 @@ std::string Decoder::valueRef() {
     } else if (lead == kValueRefVariableLead) {
         at = pos_;
         uint8_t kind = take("the variable kind of a value reference");
-        if (kind == uint8_t(RefKind::Variable)) text = indexText('v', int32("variable index"));
-        else if (kind == uint8_t(RefKind::None)) text = "none";
-        else fail(at, "expected 08 or 10 in a value reference, found " + hexByte(kind));
+        if (kind == uint8_t(RefKind::Variable))
+            text = indexText('v', int32("variable index"));
+        else if (kind == uint8_t(RefKind::None))
+            text = "none";
+        else
+            fail(at, "expected 08 or 10 in a value reference, found " + hexByte(kind));
     } else {
         fail(at, "expected 04 or 01 in a value reference, found " + hexByte(lead));
     }

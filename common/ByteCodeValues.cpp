@@ -7,41 +7,62 @@ namespace bytecode {
 
 namespace {
 
-uint8_t b(Token t) { return uint8_t(t); }
+uint8_t b(Token t) {
+    return uint8_t(t);
+}
 
 std::string argTypeName(Arg::Type t) {
     switch (t) {
-    case Arg::Type::Value: return "a value";
-    case Arg::Type::Ref: return "an object reference";
-    case Arg::Type::ValueRef: return "a value reference";
-    case Arg::Type::ResultVar: return "a result variable";
+    case Arg::Type::Value:
+        return "a value";
+    case Arg::Type::Ref:
+        return "an object reference";
+    case Arg::Type::ValueRef:
+        return "a value reference";
+    case Arg::Type::ResultVar:
+        return "a result variable";
     }
     return "?";
 }
 
 std::string kindName(ArgKind k) {
     switch (k) {
-    case ArgKind::Value: return "a value";
-    case ArgKind::Ref: return "an object reference";
-    case ArgKind::ValueRef: return "a value reference";
-    case ArgKind::ResultVar: return "a result variable";
-    case ArgKind::RandomTime: return "an expression or a value reference";
-    default: return "?";
+    case ArgKind::Value:
+        return "a value";
+    case ArgKind::Ref:
+        return "an object reference";
+    case ArgKind::ValueRef:
+        return "a value reference";
+    case ArgKind::ResultVar:
+        return "a result variable";
+    case ArgKind::RandomTime:
+        return "an expression or a value reference";
+    default:
+        return "?";
     }
 }
 
 void appendArg(std::vector<uint8_t>& out, ArgKind kind, const Arg& arg, std::string_view what, size_t index) {
     bool fits = false;
     switch (kind) {
-    case ArgKind::Value: fits = arg.type() == Arg::Type::Value; break;
-    case ArgKind::Ref: fits = arg.type() == Arg::Type::Ref; break;
-    case ArgKind::ValueRef: fits = arg.type() == Arg::Type::ValueRef; break;
-    case ArgKind::ResultVar: fits = arg.type() == Arg::Type::ResultVar; break;
+    case ArgKind::Value:
+        fits = arg.type() == Arg::Type::Value;
+        break;
+    case ArgKind::Ref:
+        fits = arg.type() == Arg::Type::Ref;
+        break;
+    case ArgKind::ValueRef:
+        fits = arg.type() == Arg::Type::ValueRef;
+        break;
+    case ArgKind::ResultVar:
+        fits = arg.type() == Arg::Type::ResultVar;
+        break;
     case ArgKind::RandomTime:
         fits = (arg.type() == Arg::Type::Value && arg.isExpression()) || arg.type() == Arg::Type::ValueRef;
         if (fits && arg.type() == Arg::Type::ValueRef) out.push_back(b(Token::Operand));
         break;
-    default: break;
+    default:
+        break;
     }
     if (!fits)
         throw ByteCodeError(std::string(what) + ": argument " + std::to_string(index + 1) + " must be " +
@@ -53,18 +74,21 @@ void appendArg(std::vector<uint8_t>& out, ArgKind kind, const Arg& arg, std::str
 
 void appendInt32(std::vector<uint8_t>& out, int32_t v) {
     auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(u >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(u >> (8 * i)));
 }
 
-void appendArgs(std::vector<uint8_t>& out, const ArgLayout& layout, std::span<const Arg> args, std::string_view what) {
+void appendArgs(std::vector<uint8_t>& out, const ArgLayout& layout, std::span<const Arg> args,
+                std::string_view what) {
     size_t textArgs = 0;
     for (ArgKind k : layout.args())
         if (k != ArgKind::Comma) ++textArgs;
     size_t required = layout.list ? layout.required : textArgs;
     if (args.size() < required || args.size() > textArgs)
         throw ByteCodeError(std::string(what) + " takes " +
-                            (required == textArgs ? std::to_string(textArgs)
-                                                  : std::to_string(required) + " to " + std::to_string(textArgs)) +
+                            (required == textArgs
+                                 ? std::to_string(textArgs)
+                                 : std::to_string(required) + " to " + std::to_string(textArgs)) +
                             " arguments, not " + std::to_string(args.size()));
     if (layout.list) {
         out.push_back(b(Token::Open));
@@ -117,7 +141,8 @@ Operand Operand::call(Function f, std::span<const Arg> args) {
     const FunctionInfo* info = findFunction(f);
     if (!info) throw ByteCodeError("unknown function id " + std::to_string(uint32_t(f)));
     Operand o;
-    for (const Arg& a : args) o.callDepth_ = std::max(o.callDepth_, a.callDepth());
+    for (const Arg& a : args)
+        o.callDepth_ = std::max(o.callDepth_, a.callDepth());
     if (++o.callDepth_ > kMaxCallDepth)
         throw ByteCodeError(std::string(info->name) + ": function calls nested more than " +
                             std::to_string(kMaxCallDepth) + " deep");
@@ -151,7 +176,8 @@ Expression& Expression::op(Token t) {
 Expression& Expression::open() {
     if (!expectTerm_) throw ByteCodeError("expression: '(' where an operator belongs");
     if (depth_ >= kMaxParenDepth)
-        throw ByteCodeError("expression: more than " + std::to_string(kMaxParenDepth) + " nested parentheses");
+        throw ByteCodeError("expression: more than " + std::to_string(kMaxParenDepth) +
+                            " nested parentheses");
     items_.push_back(b(Token::Open));
     ++depth_;
     sumStart_ = true;

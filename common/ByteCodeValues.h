@@ -155,9 +155,15 @@ private:
 };
 
 // Short forms for building code by hand.
-inline Operand num(int64_t n) { return Operand::number(n); }
-inline Operand var(int32_t index) { return Operand::variable(index); }
-inline Ref obj(int32_t index) { return Ref::object(index); }
+inline Operand num(int64_t n) {
+    return Operand::number(n);
+}
+inline Operand var(int32_t index) {
+    return Operand::variable(index);
+}
+inline Ref obj(int32_t index) {
+    return Ref::object(index);
+}
 
 void appendInt32(std::vector<uint8_t>& out, int32_t v);
 

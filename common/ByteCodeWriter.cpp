@@ -8,7 +8,8 @@ namespace {
 
 void writeInt32At(std::vector<uint8_t>& code, size_t at, int32_t v) {
     auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) code[at + i] = uint8_t(u >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        code[at + i] = uint8_t(u >> (8 * i));
 }
 
 int32_t checkedTarget(int64_t v) {
@@ -35,7 +36,9 @@ void ByteCodeWriter::bind(Label label) {
     labels_[label.id_] = int64_t(code_.size());
 }
 
-void ByteCodeWriter::beginStatement() { padRun_ = 0; }
+void ByteCodeWriter::beginStatement() {
+    padRun_ = 0;
+}
 
 void ByteCodeWriter::writeTarget(const Target& t, size_t base, bool relative) {
     size_t at = code_.size();
@@ -52,7 +55,8 @@ void ByteCodeWriter::valueStatement(int32_t variable, ValueOp op, const Value* v
     const ValueOpInfo* info = findValueOp(uint8_t(op));
     if (!info) throw ByteCodeError("unknown value operation " + std::to_string(int(op)));
     if (info->hasValue != (value != nullptr))
-        throw ByteCodeError(info->hasValue ? "value statement needs a value" : "value statement takes no value");
+        throw ByteCodeError(info->hasValue ? "value statement needs a value"
+                                           : "value statement takes no value");
     beginStatement();
     code_.push_back(uint8_t(StatementByte::Value));
     code_.push_back(uint8_t(Token::Operand));
@@ -95,22 +99,28 @@ void ByteCodeWriter::control(Control code, std::span<const Arg> args) {
     if (!info) throw ByteCodeError("unknown control code " + std::to_string(int(code)));
     for (ArgKind k : info->layout.args())
         if (k == ArgKind::Target || k == ArgKind::Condition)
-            throw ByteCodeError(std::string(info->name) + " is written with jump(), jumpRelative() or ifThen()");
+            throw ByteCodeError(std::string(info->name) +
+                                " is written with jump(), jumpRelative() or ifThen()");
     std::vector<uint8_t> bytes{uint8_t(StatementByte::Control), uint8_t(code)};
     appendArgs(bytes, info->layout, args, info->name);
     beginStatement();
     code_.insert(code_.end(), bytes.begin(), bytes.end());
 }
 
-void ByteCodeWriter::mail(const Value& to, const Value& subject, const Value& body, std::optional<Value> attachments) {
-    if (attachments) control(Control::Mail, {to, subject, body, *attachments});
-    else control(Control::Mail, {to, subject, body});
+void ByteCodeWriter::mail(const Value& to, const Value& subject, const Value& body,
+                          std::optional<Value> attachments) {
+    if (attachments)
+        control(Control::Mail, {to, subject, body, *attachments});
+    else
+        control(Control::Mail, {to, subject, body});
 }
 
 void ByteCodeWriter::mailAlt(const Value& to, const Value& subject, const Value& body,
                              std::optional<Value> attachments) {
-    if (attachments) control(Control::MailAlt, {to, subject, body, *attachments});
-    else control(Control::MailAlt, {to, subject, body});
+    if (attachments)
+        control(Control::MailAlt, {to, subject, body, *attachments});
+    else
+        control(Control::MailAlt, {to, subject, body});
 }
 
 void ByteCodeWriter::job(Job kind, std::span<const Arg> args) {
@@ -123,23 +133,32 @@ void ByteCodeWriter::job(Job kind, std::span<const Arg> args) {
 }
 
 void ByteCodeWriter::httpRequest(const Value& url, const Value& port, std::optional<ResultVar> result) {
-    if (result) job(Job::Http, {url, port, *result});
-    else job(Job::Http, {url, port});
+    if (result)
+        job(Job::Http, {url, port, *result});
+    else
+        job(Job::Http, {url, port});
 }
 
-void ByteCodeWriter::sendSms(const Value& to, const Value& text, const Value& from, std::optional<ResultVar> result) {
-    if (result) job(Job::Sms, {to, text, from, *result});
-    else job(Job::Sms, {to, text, from});
+void ByteCodeWriter::sendSms(const Value& to, const Value& text, const Value& from,
+                             std::optional<ResultVar> result) {
+    if (result)
+        job(Job::Sms, {to, text, from, *result});
+    else
+        job(Job::Sms, {to, text, from});
 }
 
 void ByteCodeWriter::setSysVar(const Value& name, const Value& value, std::optional<Value> host) {
-    if (host) job(Job::SetSysVar, {name, value, *host});
-    else job(Job::SetSysVar, {name, value});
+    if (host)
+        job(Job::SetSysVar, {name, value, *host});
+    else
+        job(Job::SetSysVar, {name, value});
 }
 
 void ByteCodeWriter::getSysVar(const Value& name, ResultVar result, std::optional<Value> host) {
-    if (host) job(Job::GetSysVar, {name, result, *host});
-    else job(Job::GetSysVar, {name, result});
+    if (host)
+        job(Job::GetSysVar, {name, result, *host});
+    else
+        job(Job::GetSysVar, {name, result});
 }
 
 void ByteCodeWriter::nop() {

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a program statement by statement: one method per statement, labels with forward
 // fix-ups, and the closing FF. Every piece is checked against the layout tables; misuse throws
-// ByteCodeError, so whatever finish() returns disassembles again.
+// ByteCodeError, so whatever finish() returns disassembles again (unless raw() bytes went in).
 
 #include "common/ByteCode.h"
 #include "common/ByteCodeValues.h"
@@ -58,7 +58,9 @@ public:
     // Value statement: B0 01 08 <var> <operation> [value].
     void setFalse(int32_t variable) { valueStatement(variable, ValueOp::False, nullptr); }
     void setTrue(int32_t variable) { valueStatement(variable, ValueOp::True, nullptr); }
-    void setTrueFor(int32_t variable, const Value& seconds) { valueStatement(variable, ValueOp::TrueFor, &seconds); }
+    void setTrueFor(int32_t variable, const Value& seconds) {
+        valueStatement(variable, ValueOp::TrueFor, &seconds);
+    }
     void setLast(int32_t variable) { valueStatement(variable, ValueOp::Last, nullptr); }
     void setNext(int32_t variable) { valueStatement(variable, ValueOp::Next, nullptr); }
     void setOwn(int32_t variable) { valueStatement(variable, ValueOp::Own, nullptr); }
@@ -97,15 +99,19 @@ public:
     void setByClass(const Value& selector, const Value& key, const Value& value) {
         control(Control::SetByClass, {selector, key, value});
     }
-    void deadBand(const Value& variableName, const Value& band) { control(Control::DeadBand, {variableName, band}); }
+    void deadBand(const Value& variableName, const Value& band) {
+        control(Control::DeadBand, {variableName, band});
+    }
 
     // Clients, engine, mail, files, programs.
     void clientPlay(const Value& text) { control(Control::ClientPlay, {text}); }
     void clientLaunch(const Value& text) { control(Control::ClientLaunch, {text}); }
     void clientSay(const Value& text) { control(Control::ClientSay, {text}); }
     void engineCommand(const Value& text) { control(Control::EngineCommand, {text}); }
-    void mail(const Value& to, const Value& subject, const Value& body, std::optional<Value> attachments = {});
-    void mailAlt(const Value& to, const Value& subject, const Value& body, std::optional<Value> attachments = {});
+    void mail(const Value& to, const Value& subject, const Value& body,
+              std::optional<Value> attachments = {});
+    void mailAlt(const Value& to, const Value& subject, const Value& body,
+                 std::optional<Value> attachments = {});
     void writeLine(const Value& file, const Value& line, const Value& mode) {
         control(Control::WriteLine, {file, line, mode});
     }
@@ -127,7 +133,9 @@ public:
     void setSysVar(const Value& name, const Value& value, std::optional<Value> host = {});
     void getSysVar(const Value& name, ResultVar result, std::optional<Value> host = {});
     void job(Job kind, std::span<const Arg> args);
-    void job(Job kind, std::initializer_list<Arg> args) { job(kind, std::span<const Arg>(args.begin(), args.size())); }
+    void job(Job kind, std::initializer_list<Arg> args) {
+        job(kind, std::span<const Arg>(args.begin(), args.size()));
+    }
 
     void nop();
     // count (1..4) bytes FE; a run may not reach five, which would make an add-on marker.

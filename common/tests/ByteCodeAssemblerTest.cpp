@@ -16,10 +16,6 @@ TEST(ByteCodeAssembler, CommentsLabelsAndBlankLines) {
     EXPECT_EQ(toCodeHex(assemble(text)), "E2B10100000000B106F7FFFFFFFF");
 }
 
-TEST(ByteCodeAssembler, NoFunctionCallParenthesesNeededWithoutArguments) {
-    EXPECT_EQ(assemble("set v1 = now()"), assemble("set v1 = now"));
-}
-
 TEST(ByteCodeAssembler, LabelNamesMayLookLikeKeywords) {
     EXPECT_EQ(toCodeHex(assemble("if v1 then then else else\nthen: nop\nelse:")),
               toCodeHex(assemble("if v1 then a else b\na: nop\nb:")));
@@ -36,7 +32,9 @@ struct BadText {
     const char* message;
 };
 
-void PrintTo(const BadText& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const BadText& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class BadAssembly : public testing::TestWithParam<BadText> {};
 
@@ -70,13 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"IndexTooLarge", "set v3000000000 = 1", 1, "index does not fit"},
         BadText{"BadCharacter", "set v1 = $", 1, "unexpected character '$'"},
         BadText{"ParensTooDeep", "set v1 = [((((((((((((((( 1 )))))))))))))))]", 1, "nested parentheses"},
-        BadText{"CallsTooDeep",
-                "set v1 = upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper("
-                "upper(upper(upper(v1)))))))))))))))))",
-                1, "nested more than 16"},
+        BadText{
+            "CallsTooDeep",
+            "set v1 = upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper("
+            "upper(upper(upper(v1)))))))))))))))))",
+            1, "nested more than 16"},
         BadText{"UnknownFunction", "set v1 = frobnicate(v2)", 1, "unknown function 'frobnicate'"},
         BadText{"FunctionArgumentMissing", "set v1 = left(v1)", 1, "expected ',' or ')'"},
-        BadText{"FunctionTakesNoArguments", "set v1 = now(1)", 1, "takes no arguments"},
+        BadText{"FunctionTakesNoArguments", "set v1 = now()", 1, "unexpected '('"},
         BadText{"RandomOfConstant", "set v1 = random(5)", 1, "expected an [expression] or a value reference"},
         BadText{"RefExpected", "hide v1", 1, "expected an object reference"},
         BadText{"ValueRefExpected", "stamp 5", 1, "expected a value reference"},
@@ -88,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"LabelTwice", "a: nop\na: nop", 2, "label 'a' defined twice"},
         BadText{"IfWithoutThen", "if v1 == 2", 1, "IF without 'then'"},
         BadText{"IfWithoutElse", "if v1 then a\na:", 1, "expected 'else'"},
-        BadText{"BetweenWithoutComma", "if v1 between 1 2 then a else a\na:", 1, "',' between the two bounds"},
+        BadText{"BetweenWithoutComma", "if v1 between 1 2 then a else a\na:", 1,
+                "',' between the two bounds"},
         BadText{"PadTooLong", "pad 5", 1, "expected a number from 1 to 4"},
         BadText{"PadRunMakesMarker", "pad 3\npad 2", 2, "five make an add-on marker"},
         BadText{"MarkerSlotTooLarge", "marker 256", 1, "expected a number from 0 to 255"},

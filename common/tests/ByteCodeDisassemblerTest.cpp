@@ -1,5 +1,5 @@
-#include "common/ByteCodeAssembler.h"
 #include "common/ByteCodeDisassembler.h"
+#include "common/ByteCodeAssembler.h"
 #include "common/ByteCodeHex.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@ using namespace bytecode;
 
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& hex) { return fromCodeHex(hex); }
+std::vector<uint8_t> bytes(const std::string& hex) {
+    return fromCodeHex(hex);
+}
 
 TEST(ByteCodeDisassembler, PrintsLabelsAtStatementTargetsOnly) {
     // jump to the nop (a statement), jump into the middle of a jump, relative jump out of the program
@@ -77,7 +79,9 @@ struct Malformed {
     const char* message;
 };
 
-void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Malformed& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class MalformedCode : public testing::TestWithParam<Malformed> {};
 
@@ -90,60 +94,73 @@ TEST_P(MalformedCode, IsRefusedWithItsOffset) {
     } catch (const ByteCodeError& e) {
         EXPECT_EQ(e.offset(), m.offset) << e.what();
         EXPECT_NE(std::string(e.what()).find(m.message), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).rfind("offset " + std::to_string(m.offset) + ": ", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("offset " + std::to_string(m.offset) + ": ", 0), 0u)
+            << e.what();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, MalformedCode,
     testing::Values(
-        Malformed{"Empty", "", 0, "empty program"},
-        Malformed{"MissingEnd", "E2", 1, "does not end with FF"},
+        Malformed{"Empty", "", 0, "empty program"}, Malformed{"MissingEnd", "E2", 1, "does not end with FF"},
         Malformed{"EndNotLast", "FF E2", 0, "before the last byte"},
         Malformed{"UnknownStatement", "00 FF", 0, "unknown statement byte 00"},
         Malformed{"ValueWithoutOperandToken", "B0 02 08 01000000 A0 FF", 1, "operand token"},
         Malformed{"ValueWithoutVariableKind", "B0 01 04 01000000 A0 FF", 2, "variable kind"},
         Malformed{"TruncatedVariable", "B0 01 08 0100", 3, "inside the 4-byte variable index"},
         Malformed{"UnknownValueOperation", "B0 01 08 01000000 A3 FF", 7, "unknown value operation A3"},
-        Malformed{"ValueMissing", "B0 01 08 01000000 A9 FF", 8, "expected an operand (01) or an expression (1E)"},
+        Malformed{"ValueMissing", "B0 01 08 01000000 A9 FF", 8,
+                  "expected an operand (01) or an expression (1E)"},
         Malformed{"UnknownOperandKind", "B0 01 08 01000000 A9 01 03 05 FF", 9, "unknown operand kind 3"},
         Malformed{"TruncatedConstant", "B0 01 08 01000000 A9 01 02 0500", 10, "inside the 4-byte constant"},
         Malformed{"UnknownFunction", "B0 01 08 01000000 A9 01 64 01 63 FF", 11, "unknown function"},
-        Malformed{"FunctionListUnclosed", "B0 01 08 01000000 A9 01 64 06 07 28 010101 FF", 16, "')' of the argument list"},
-        Malformed{"ExpressionAfterOperator", "B0 01 08 01000000 A9 1E 010102 2B FF", 13, "expected an operand, '('"},
+        Malformed{"FunctionListUnclosed", "B0 01 08 01000000 A9 01 64 06 07 28 010101 FF", 16,
+                  "')' of the argument list"},
+        Malformed{"ExpressionAfterOperator", "B0 01 08 01000000 A9 1E 010102 2B FF", 13,
+                  "expected an operand, '('"},
         Malformed{"ExpressionUnclosed", "B0 01 08 01000000 A9 1E 010102", 12, "code ends where an operator"},
         Malformed{"ParenUnclosed", "B0 01 08 01000000 A9 1E 28 010102 1F FF", 13, "')' or an operator"},
-        Malformed{"ParenNeverOpened", "B0 01 08 01000000 A9 1E 010102 29 1F FF", 12, "an operator or the expression end"},
-        Malformed{"LetterWithoutParen", "B0 01 08 01000000 A9 1E 49 010110 1F FF", 10, "function letter without '('"},
+        Malformed{"ParenNeverOpened", "B0 01 08 01000000 A9 1E 010102 29 1F FF", 12,
+                  "an operator or the expression end"},
+        Malformed{"LetterWithoutParen", "B0 01 08 01000000 A9 1E 49 010110 1F FF", 10,
+                  "function letter without '('"},
         Malformed{"LetterUnknown", "B0 01 08 01000000 A9 1E 42 28 010110 29 1F FF", 9, "found 42"},
         Malformed{"ParensTooDeep",
-                  "B0 01 08 01000000 A9 1E 28282828282828282828282828282828 010101 29292929292929292929292929292929 1F FF",
+                  "B0 01 08 01000000 A9 1E 28282828282828282828282828282828 010101 "
+                  "29292929292929292929292929292929 1F FF",
                   23, "nested more than 14"},
-        Malformed{"CallsTooDeep",
-                  "B0 01 08 01000000 A9 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28"
-                  " 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28"
-                  " 01640607 28 01640607 28 01640607 28 010101 2929292929292929292929292929292929 FF",
-                  89, "nested more than 16"},
+        Malformed{
+            "CallsTooDeep",
+            "B0 01 08 01000000 A9 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28"
+            " 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28 01640607 28"
+            " 01640607 28 01640607 28 01640607 28 010101 2929292929292929292929292929292929 FF",
+            89, "nested more than 16"},
         Malformed{"UnknownControl", "B1 63 FF", 1, "unknown control code 99"},
         Malformed{"TruncatedJump", "B1 01 000000", 2, "inside the 4-byte jump target"},
         Malformed{"IfByteNotZero", "B1 05 01 00000000 00000000 E0 FF", 2, "byte after the IF code"},
-        Malformed{"IfWithoutEnd", "B1 05 00 00000000 00000000 0108 02000000", 17, "condition token or the end E0"},
+        Malformed{"IfWithoutEnd", "B1 05 00 00000000 00000000 0108 02000000", 17,
+                  "condition token or the end E0"},
         Malformed{"IfUnknownToken", "B1 05 00 00000000 00000000 07 E0 FF", 11, "unknown condition token 07"},
         Malformed{"IfBetweenOneValue", "B1 05 00 00000000 00000000 0108 02000000 F0 010101 E0 FF", 21,
                   "expected an operand (01) or an expression (1E), found E0"},
-        Malformed{"RefWrongKind", "B1 19 28 04 07 02000000 29 FF", 4, "expected 08 or 10 in an object reference"},
+        Malformed{"RefWrongKind", "B1 19 28 04 07 02000000 29 FF", 4,
+                  "expected 08 or 10 in an object reference"},
         Malformed{"RefWithoutObjectKind", "B1 19 28 08 02000000 29 FF", 3, "object kind of a reference"},
         Malformed{"RefUnclosed", "B1 19 28 04 08 02000000 FF", 9, "')' of an object reference"},
-        Malformed{"ValueRefWrongLead", "B1 20 28 02 05000000 29 FF", 3, "expected 04 or 01 in a value reference"},
-        Malformed{"ValueRefWrongKind", "B1 20 28 01 04 05000000 29 FF", 4, "expected 08 or 10 in a value reference"},
+        Malformed{"ValueRefWrongLead", "B1 20 28 02 05000000 29 FF", 3,
+                  "expected 04 or 01 in a value reference"},
+        Malformed{"ValueRefWrongKind", "B1 20 28 01 04 05000000 29 FF", 4,
+                  "expected 08 or 10 in a value reference"},
         Malformed{"DatapointWithoutComma", "B1 39 28 04 08 03000000 29 0108 04000000 010115 FF", 16, "','"},
         Malformed{"UnknownJob", "B9 10 28 29 FF", 1, "unknown job kind 16"},
         Malformed{"JobMissingArgument", "B9 11 28 0108 02000000 29 FF", 9, "',' between arguments"},
-        Malformed{"JobSurplusArgument", "B9 20 28 010101 2C 010101 2C 010101 2C 0108 01000000 2C 010101 29 FF", 21,
+        Malformed{"JobSurplusArgument",
+                  "B9 20 28 010101 2C 010101 2C 010101 2C 0108 01000000 2C 010101 29 FF", 21,
                   "')' of the argument list"},
         Malformed{"JobResultNotVariable", "B9 11 28 0108 02000000 2C 010150 2C 0101 05 29 FF", 15,
                   "variable kind of a result variable"},
-        Malformed{"RandomOfConstant", "B0 01 08 01000000 A9 01 64 01 12 01 01 05 FF", 13, "'(' of a value reference"},
+        Malformed{"RandomOfConstant", "B0 01 08 01000000 A9 01 64 01 12 01 01 05 FF", 13,
+                  "'(' of a value reference"},
         Malformed{"MarkerWithoutSlot", "FE FE FE FE FE", 5, "slot byte of an add-on marker"},
         Malformed{"PadsOnly", "FE FE", 2, "does not end with FF"},
         Malformed{"FinalFfInsideAnArgument", "B1 01 000000FF", 6, "does not end with FF"}),

@@ -1,6 +1,6 @@
+#include "common/ByteCodeHex.h"
 #include "common/ByteCode.h"
 #include "common/ByteCodeAssembler.h"
-#include "common/ByteCodeHex.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,13 @@ TEST(ByteCodeHex, RefusesWhatTheEngineWouldMisread) {
     struct Case {
         const char* text;
         long long offset;
-    } cases[] = {{"0a", 1}, {"0A1", 2}, {"0A:1F", 2}, {"G0", 0}, {"0A\xC4" "1F", 2}};
+    } cases[] = {{"0a", 1},
+                 {"0A1", 2},
+                 {"0A:1F", 2},
+                 {"G0", 0},
+                 {"0A\xC4"
+                  "1F",
+                  2}};
     for (const Case& c : cases) {
         try {
             fromCodeHex(c.text);

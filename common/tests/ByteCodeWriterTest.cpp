@@ -1,7 +1,7 @@
+#include "common/ByteCodeWriter.h"
 #include "common/ByteCodeAssembler.h"
 #include "common/ByteCodeDisassembler.h"
 #include "common/ByteCodeHex.h"
-#include "common/ByteCodeWriter.h"
 
 #include <functional>
 #include <set>
@@ -12,7 +12,9 @@ using namespace bytecode;
 
 namespace {
 
-std::string hexOf(const std::vector<uint8_t>& code) { return toCodeHex(code); }
+std::string hexOf(const std::vector<uint8_t>& code) {
+    return toCodeHex(code);
+}
 
 TEST(ByteCodeWriter, BuildsTheSameBytesAsTheAssembler) {
     ByteCodeWriter w;
@@ -33,8 +35,17 @@ TEST(ByteCodeWriter, BuildsTheSameBytesAsTheAssembler) {
     w.jump(done);
     w.bind(off);
     w.setFalse(3);
-    w.set(9, Expression().negate().open().operand(var(1)).add().operand(num(2)).close().mul().math(Math::Sqrt)
-                 .operand(num(16)).close());
+    w.set(9, Expression()
+                 .negate()
+                 .open()
+                 .operand(var(1))
+                 .add()
+                 .operand(num(2))
+                 .close()
+                 .mul()
+                 .math(Math::Sqrt)
+                 .operand(num(16))
+                 .close());
     w.set(9, Operand::call(Function::Left, {var(1), num(3)}));
     w.httpRequest(var(1), num(80), ResultVar{2});
     w.setDatapoint(obj(3), var(4), num(21));
@@ -66,7 +77,8 @@ TEST(ByteCodeWriter, BuildsTheSameBytesAsTheAssembler) {
 TEST(ByteCodeWriter, ExpressionTwoPlusThreeTimesFour) {
     ByteCodeWriter w;
     w.set(1, Expression().operand(num(2)).add().operand(num(3)).mul().operand(num(4)));
-    EXPECT_EQ(hexOf(w.finish()), "B00108010000" "00A91E0101022B0101032A0101041FFF");
+    EXPECT_EQ(hexOf(w.finish()), "B00108010000"
+                                 "00A91E0101022B0101032A0101041FFF");
 }
 
 TEST(ByteCodeWriter, LabelsAreFixedUpForwardAndBackward) {
@@ -84,7 +96,8 @@ TEST(ByteCodeWriter, LabelsAreFixedUpForwardAndBackward) {
 TEST(ByteCodeWriter, IfTargetsCountFromTheThenField) {
     // An IF whose B1 stands at 100 has its THEN field at 103; offset 10 leads to 113.
     ByteCodeWriter w;
-    for (int i = 0; i < 100; ++i) w.nop();
+    for (int i = 0; i < 100; ++i)
+        w.nop();
     w.ifThen(Condition().value(var(1)), Target::at(113), Target::at(103));
     std::vector<uint8_t> code = w.finish();
     ASSERT_EQ(code.size(), 100u + 3 + 8 + 6 + 1 + 1);
@@ -115,7 +128,9 @@ struct Misuse {
     const char* message;
 };
 
-void PrintTo(const Misuse& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Misuse& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class WriterMisuse : public testing::TestWithParam<Misuse> {};
 
@@ -135,27 +150,35 @@ INSTANTIATE_TEST_SUITE_P(
                "must be a value"},
         Misuse{"ValueWhereRef", [] { ByteCodeWriter().control(Control::Hide, {var(1)}); },
                "must be an object reference"},
-        Misuse{"TooFewArgs", [] { ByteCodeWriter().control(Control::Mail, {var(1), var(2)}); }, "3 to 4 arguments"},
+        Misuse{"TooFewArgs",
+               [] {
+                   ByteCodeWriter().control(Control::Mail, {var(1), var(2)});
+               },
+               "3 to 4 arguments"},
         Misuse{"TooManyArgs", [] { ByteCodeWriter().control(Control::End, {var(1)}); }, "takes 0 arguments"},
-        Misuse{"RandomOfConstant", [] { Operand::call(Function::Random, {num(5)}); }, "expression or a value"},
+        Misuse{"RandomOfConstant", [] { Operand::call(Function::Random, {num(5)}); },
+               "expression or a value"},
         Misuse{"JumpThroughControl", [] { ByteCodeWriter().control(Control::Jump); }, "jump()"},
         Misuse{"UnknownJob", [] { ByteCodeWriter().job(Job(99), {}); }, "unknown job kind"},
         Misuse{"OperandAfterOperand", [] { Expression().operand(num(1)).operand(num(2)); }, "operand where"},
         Misuse{"OperatorFirst", [] { Expression().add(); }, "operator where"},
-        Misuse{"EndsAfterOperator", [] { Expression().operand(num(1)).add().bytes(); }, "ends after an operator"},
+        Misuse{"EndsAfterOperator", [] { Expression().operand(num(1)).add().bytes(); },
+               "ends after an operator"},
         Misuse{"UnclosedParen", [] { Expression().open().operand(num(1)).bytes(); }, "unclosed"},
         Misuse{"CloseWithoutOpen", [] { Expression().operand(num(1)).close(); }, "misplaced ')'"},
         Misuse{"NegateAfterTimes", [] { Expression().operand(num(2)).mul().negate(); }, "unary minus"},
         Misuse{"TooDeep",
                [] {
                    Expression e;
-                   for (int i = 0; i <= kMaxParenDepth; ++i) e.open();
+                   for (int i = 0; i <= kMaxParenDepth; ++i)
+                       e.open();
                },
                "nested parentheses"},
         Misuse{"CallsTooDeep",
                [] {
                    Operand o = var(1);
-                   for (int i = 0; i <= kMaxCallDepth; ++i) o = Operand::call(Function::Upper, {o});
+                   for (int i = 0; i <= kMaxCallDepth; ++i)
+                       o = Operand::call(Function::Upper, {o});
                },
                "nested more than"},
         Misuse{"ConstantTooLarge", [] { num(int64_t(1) << 32); }, "32 bits"},
@@ -197,19 +220,25 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "after an IF"},
         Misuse{"ConditionEndToken", [] { Condition().op(Cond::End); }, "end token"},
-        Misuse{"ValueStatementWithoutValue", [] { ByteCodeWriter().valueStatement(1, ValueOp::Set, nullptr); },
-               "needs a value"}),
+        Misuse{"ValueStatementWithoutValue",
+               [] { ByteCodeWriter().valueStatement(1, ValueOp::Set, nullptr); }, "needs a value"}),
     [](const testing::TestParamInfo<Misuse>& i) { return std::string(i.param.name); });
 
 // Every table entry: the assembler knows its name, the disassembler prints it back the same way.
 std::string sampleArg(ArgKind k) {
     switch (k) {
-    case ArgKind::Value: return "v2";
-    case ArgKind::Ref: return "o3";
-    case ArgKind::ValueRef: return "v4";
-    case ArgKind::ResultVar: return "v5";
-    case ArgKind::RandomTime: return "[60]";
-    default: return "";
+    case ArgKind::Value:
+        return "v2";
+    case ArgKind::Ref:
+        return "o3";
+    case ArgKind::ValueRef:
+        return "v4";
+    case ArgKind::ResultVar:
+        return "v5";
+    case ArgKind::RandomTime:
+        return "[60]";
+    default:
+        return "";
     }
 }
 
@@ -228,7 +257,8 @@ TEST(ByteCodeTables, EveryEntryRoundTripsThroughText) {
         if (c.code == Control::Jump || c.code == Control::JumpRelative || c.code == Control::If) continue;
         program += "    " + std::string(c.name) + sampleArgs(c.layout, " ", "") + "\n";
     }
-    for (const JobInfo& j : jobTable()) program += "    " + std::string(j.name) + sampleArgs(j.layout, " ", "") + "\n";
+    for (const JobInfo& j : jobTable())
+        program += "    " + std::string(j.name) + sampleArgs(j.layout, " ", "") + "\n";
     for (const CondInfo& c : condTable())
         if (c.token != Cond::Between) program += "    if " + std::string(c.name) + " then #-1 else #-1\n";
     std::vector<uint8_t> code = assemble(program);
@@ -243,11 +273,15 @@ TEST(ByteCodeTables, NamesAndCodesAreUnique) {
         EXPECT_TRUE(codes.insert(uint32_t(f.id)).second) << f.name;
         EXPECT_EQ(findFunction(uint8_t(f.kind()), f.group(), f.code()), &f);
     }
-    for (const MathInfo& m : mathTable()) EXPECT_TRUE(names.insert(m.name).second) << m.name;
+    for (const MathInfo& m : mathTable())
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
     std::set<std::string_view> statements{"set", "nop", "pad", "marker"};
-    for (const ControlInfo& c : controlTable()) EXPECT_TRUE(statements.insert(c.name).second) << c.name;
-    for (const JobInfo& j : jobTable()) EXPECT_TRUE(statements.insert(j.name).second) << j.name;
-    for (const CondInfo& c : condTable()) EXPECT_EQ(findFunction(c.name), nullptr) << c.name;
+    for (const ControlInfo& c : controlTable())
+        EXPECT_TRUE(statements.insert(c.name).second) << c.name;
+    for (const JobInfo& j : jobTable())
+        EXPECT_TRUE(statements.insert(j.name).second) << j.name;
+    for (const CondInfo& c : condTable())
+        EXPECT_EQ(findFunction(c.name), nullptr) << c.name;
 }
 
 } // namespace

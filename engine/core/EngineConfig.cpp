@@ -1,5 +1,7 @@
 #include "engine/core/EngineConfig.h"
 
+#include "engine/core/History.h"
+
 std::string CentralAddress;
 std::string OwnAddress;
 std::atomic<int> OwnRpcPort{2110};
@@ -11,3 +13,25 @@ std::string AlarmObjectName;
 std::string ProjectVersion;
 std::string PfHistText;
 std::string PfWriteText;
+
+std::string GroupsText;
+double CcMaxT = 0.0;
+double CcMinT = 0.0;
+int CcManTd = 0;
+std::array<THeatProfile, 7> HeatProfiles{};
+std::string SmsCode;
+std::string VpnToken;
+std::string VpnSubdomain;
+std::string VpnServer;
+std::string AppSignOn;
+std::string AlarmMailAddress;
+int Fivio = 0;
+
+void ResetConfigBeforeRead() {
+    CentralIfCount = 0;
+    NoHdwReq = 0;
+    LimStart = 900;
+    SaveValues = false;
+    HistoryServiceHost = "127.0.0.1";
+    ProjectVersion.clear();
+}

@@ -4,6 +4,7 @@
 // while a project is loaded.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -37,3 +38,27 @@ extern std::string PfWriteText;
 
 // The engine's version text, reported to clients and in UlmoInfo.txt.
 inline constexpr const char* EngineVersion = "3.79 - 201021";
+
+// The remaining keys of the configuration section. SmsCode, VpnToken and
+// AppSignOn are secrets: never logged, never shown.
+extern std::string GroupsText;     // GROUPS=: object group names for app clients
+extern double CcMaxT;              // CCMAXT=: upper limit of set points that thermostats report
+extern double CcMinT;              // CCMINT=: read by the climate control
+extern int CcManTd;                // CCMANTD=: duration of a manual set point, seconds
+struct THeatProfile {              // HEATPR=: hysteresis profile of the climate control
+    double Low = 0.0;
+    double High = 0.0;
+};
+extern std::array<THeatProfile, 7> HeatProfiles;
+extern std::string SmsCode;        // SMSCode=
+extern std::string VpnToken;       // VPNTOKEN=
+extern std::string VpnSubdomain;   // VPNSUBDOMAIN=
+extern std::string VpnServer;      // VPNSERVER=
+extern std::string AppSignOn;      // APPUP1=: the app sign-on text
+extern std::string AlarmMailAddress; // ALARMMAILADDR=
+// FIVIO= of @INIT, read by the app data lists.
+extern int Fivio;
+
+// The configuration values that every reading of the engine file decides
+// afresh; all other values keep what the previous load gave them.
+void ResetConfigBeforeRead();

@@ -181,7 +181,10 @@ protected:
             Note("sender");
             OutputQueue.LastIndex = -1;
         };
-        s.VisuClientCount = [this] { return clients.load(); };
+        s.VisuClientCount = [this] {
+            ++mainLoopPasses;
+            return clients.load();
+        };
         s.PushClientChanges = [this] {
             Note("push");
             clients = 0;
@@ -225,7 +228,8 @@ protected:
     }
     void StartRunning(std::vector<std::string> args = {"/p/proj.QVP"}) {
         Start(std::move(args));
-        ASSERT_TRUE(WaitFor([this] { return cycles.load() >= 2; }));
+        // Cycles run and the main loop has begun its passes.
+        ASSERT_TRUE(WaitFor([this] { return cycles.load() >= 2 && mainLoopPasses.load() >= 1; }));
     }
     int Finish() {
         EXPECT_TRUE(WaitFor([this] { return finished.load(); }));
@@ -256,6 +260,7 @@ protected:
     std::atomic<bool> serverEnded{false};
     std::atomic<int> cycles{0};
     std::atomic<int> clients{0};
+    std::atomic<int> mainLoopPasses{0};
     bool acceptInit = true;
     int stateFileAge = 2;
     std::vector<int> loadResults; // results of the next loads; 1 when none left

@@ -81,8 +81,9 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
     EXPECT_EQ(cycles, before); // idle: no cycle, the server still runs
     EXPECT_FALSE(serverEnded);
 
+    const int passes = mainLoopPasses;
     RestartRequested = true; // command 100
-    ASSERT_TRUE(WaitFor([this] { return Loads() == 2 && Executing && !RestartRequested; }));
+    ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && mainLoopPasses > passes; }));
     ASSERT_TRUE(WaitFor([&] { return cycles > before + 2; }));
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
@@ -98,6 +99,17 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
               (Events{std::string(LogMsg::StartInitialization), std::string(LogMsg::StartExecution),
                       std::string(LogMsg::StopExecution), std::string(LogMsg::StartExecution),
                       std::string(LogMsg::StopExecution), std::string(LogMsg::EndExecution)}));
+}
+
+TEST_F(EngineRunTest, QuitWhileStopped) {
+    StartRunning();
+    StopExecution = true;
+    ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
+    QuitRequested = true;
+    EXPECT_EQ(Finish(), EngineQuitResult);
+    EXPECT_EQ(Loads(), 1);
+    EXPECT_EQ(LogMessages().back(), LogMsg::EndExecution);
+    EXPECT_TRUE(serverEnded);
 }
 
 TEST_F(EngineRunTest, RestartWhileExecutingHasNoEffect) {
@@ -146,6 +158,7 @@ TEST_F(EngineRunTest, StopSignalsQuitLikeTheQuitCommand) {
         finished = false;
         serverEnded = false;
         cycles = 0;
+        mainLoopPasses = 0;
         mainEvents.clear();
         execEvents.clear();
     }
@@ -173,6 +186,8 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
         EXPECT_EQ(Happened("init default 2000"), c.inits);
         EXPECT_EQ(Happened("unregister default 2000"), c.inits);
         finished = false;
+        cycles = 0;
+        mainLoopPasses = 0;
         mainEvents.clear();
         execEvents.clear();
     }
@@ -296,8 +311,9 @@ TEST_F(EngineRunTest, RestartReadsByTheAgeOfSavedValues) {
     StopExecution = true;
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     EXPECT_TRUE(Happened("write-state"));
+    const int passes = mainLoopPasses;
     RestartRequested = true;
-    ASSERT_TRUE(WaitFor([this] { return Loads() == 2 && Executing; }));
+    ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && mainLoopPasses > passes; }));
     const Events main = MainEvents();
     EXPECT_EQ(Events(main.end() - 7, main.end()),
               (Events{"load /p/proj.QVP folder=/p/", "init-engine", "restore", "polling", "init default 2000",
