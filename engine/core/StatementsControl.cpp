@@ -10,7 +10,6 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Expressions.h"
 #include "engine/core/FurtherStatements.h"
-#include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramFlow.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
