@@ -1,5 +1,7 @@
 #include "engine/core/EngineFlags.h"
 
+#include "engine/core/EngineConfig.h"
+
 #include <mutex>
 
 std::atomic<bool> QuitRequested{false};
@@ -10,7 +12,6 @@ std::atomic<bool> ServerStop{false};
 std::atomic<bool> NoHardware{false};
 std::atomic<bool> DeviceStatusChanged{false};
 std::atomic<bool> PollStop{false};
-std::atomic<bool> NoCentralRegistration{false};
 std::atomic<std::uint32_t> InterfaceRestarted{0};
 std::atomic<int> CentralType{0};
 std::array<std::atomic<std::uint8_t>, 3> HdwCentralRegistered{};
@@ -23,8 +24,7 @@ TInterfaceRequest storedRequest;
 
 bool PostInterfaceListRequest(const TInterfaceRequest& request) {
     std::lock_guard lock(requestMutex);
-    if (InterfaceListRequested.load())
-        return false;
+    if (InterfaceListRequested.load()) return false;
     storedRequest = request;
     InterfaceListRequested.store(true);
     return true;
@@ -32,8 +32,7 @@ bool PostInterfaceListRequest(const TInterfaceRequest& request) {
 
 std::optional<TInterfaceRequest> PendingInterfaceListRequest() {
     std::lock_guard lock(requestMutex);
-    if (!InterfaceListRequested.load())
-        return std::nullopt;
+    if (!InterfaceListRequested.load()) return std::nullopt;
     return storedRequest;
 }
 

@@ -14,11 +14,15 @@ void InitializeEngine() {
 }
 
 // No state file yet: as if it were missing.
-int RestoreStateFile() { return 9002; }
+int RestoreStateFile() {
+    return 9002;
+}
 
 void WriteStateFile() {}
 
 // Keeps the cycle at its minimum length.
-void SchedulerStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+void SchedulerStep() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 void BuildOutputCommands() {}
