@@ -36,21 +36,32 @@ enum Var : int {
 };
 
 // Object indices.
-enum Obj : int { oHallLight, oKitchenLight, oGardenLight, oDimmer, oShutter, oBath, oNightMode, oInitDemo, oGoodNight };
+enum Obj : int {
+    oHallLight,
+    oKitchenLight,
+    oGardenLight,
+    oDimmer,
+    oShutter,
+    oBath,
+    oNightMode,
+    oInitDemo,
+    oGoodNight
+};
 
-std::string V(int index) { return "v" + std::to_string(index); }
+std::string V(int index) {
+    return "v" + std::to_string(index);
+}
 
-Variable MakeVariable(const std::string& name, int owner, ValueType type, const std::string& start, bool value = false) {
+Variable MakeVariable(const std::string& name, int owner, ValueType type, const std::string& start,
+                      bool value = false) {
     Variable v;
     v.name = name;
     v.owner = owner;
     v.objectValue = value;
     v.type = type;
     v.startValue = start;
-    if (type == ValueType::ListItem)
-        v.typeIndex = 0;
-    if (type == ValueType::Double)
-        v.decimals = 1;
+    if (type == ValueType::ListItem) v.typeIndex = 0;
+    if (type == ValueType::Double) v.decimals = 1;
     return v;
 }
 
@@ -145,14 +156,18 @@ Project DemoProject() {
     };
 
     Object hall = Light("LICHT_FLUR", "Licht Flur", vHallLight, "DEMO0000001:1");
-    Object kitchen = Light("LICHT_KUECHE", "Licht K\xFC" "che", vKitchenLight, "DEMO0000001:2");
+    Object kitchen = Light("LICHT_KUECHE",
+                           "Licht K\xFC"
+                           "che",
+                           vKitchenLight, "DEMO0000001:2");
     Object garden = Light("LICHT_GARTEN", "Licht Garten", vGardenLight, "DEMO0000002:1");
     garden.timeTable = {{"1", kEveryDay, kSunset, 0}, {"0", kEveryDay, 23 * 3600, 0}};
 
     Object dimmer = Level("DIMMER_WOHNEN", "Dimmer Wohnzimmer", vDimmer, "DEMO0000003:1");
     Object shutter = Level("ROLLLADEN_WOHNEN", "Rollladen Wohnzimmer", vShutter, "DEMO0000004:1");
     shutter.deviceCode = 1300;
-    shutter.timeTable = {{"100", kWorkdays, 7 * 3600, 0}, {"100", 65, 9 * 3600, 0}, {"0", kEveryDay, kSunset, 0}};
+    shutter.timeTable = {
+        {"100", kWorkdays, 7 * 3600, 0}, {"100", 65, 9 * 3600, 0}, {"0", kEveryDay, kSunset, 0}};
 
     Object bath;
     bath.name = "THERMOSTAT_BAD";
@@ -162,7 +177,8 @@ Project DemoProject() {
     bath.decimals = 1;
     bath.min = 5;
     bath.max = 30;
-    bath.unit = "\xB0" "C";
+    bath.unit = "\xB0"
+                "C";
     bath.visible = true;
     bath.deviceCode = 10011;
     Device thermostat = MakeDevice("DEMO0000005:1", "SET_TEMPERATURE");
@@ -175,22 +191,34 @@ Project DemoProject() {
     Object night = Light("NACHTMODUS", "Nachtmodus", vNightMode, "DEMO0000006:1");
     night.devices.clear();
     night.exec = 2;
-    night.code = bytecode::assemble("    if " + V(vNightMode) + " == 1 then night else day\n"
+    night.code = bytecode::assemble("    if " + V(vNightMode) +
+                                    " == 1 then night else day\n"
                                     "night:\n"
-                                    "    set " + V(vShutter) + " = 0\n"
-                                    "    set " + V(vGardenLight) + " = 0\n"
+                                    "    set " +
+                                    V(vShutter) +
+                                    " = 0\n"
+                                    "    set " +
+                                    V(vGardenLight) +
+                                    " = 0\n"
                                     "    end\n"
                                     "day:\n"
-                                    "    set " + V(vShutter) + " = 100\n");
+                                    "    set " +
+                                    V(vShutter) + " = 100\n");
 
     // Runs once before the first engine cycle.
     Object init = Macro("INIT_DEMO", "Startwerte", vInitDemo,
-                        "    set " + V(vComfortTemperature) + " = 21\n"
-                        "    set " + V(vBathSetPoint) + " = " + V(vComfortTemperature) + "\n");
+                        "    set " + V(vComfortTemperature) +
+                            " = 21\n"
+                            "    set " +
+                            V(vBathSetPoint) + " = " + V(vComfortTemperature) + "\n");
     Object goodNight = Macro("GUTE_NACHT", "Gute Nacht", vGoodNight,
-                             "    set " + V(vNightMode) + " = 1\n"
-                             "    set " + V(vHallLight) + " = 0\n"
-                             "    set " + V(vKitchenLight) + " = 0\n");
+                             "    set " + V(vNightMode) +
+                                 " = 1\n"
+                                 "    set " +
+                                 V(vHallLight) +
+                                 " = 0\n"
+                                 "    set " +
+                                 V(vKitchenLight) + " = 0\n");
 
     p.objects = {hall, kitchen, garden, dimmer, shutter, bath, night, init, goodNight};
 
@@ -229,8 +257,8 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "demo.QVP";
     try {
         std::string error;
-        if (!saveEngineFile(path, DemoProject(), {.scrambleKey = 0, .filler1 = 'x', .filler2 = 'y', .crlf = true},
-                            &error)) {
+        if (!saveEngineFile(path, DemoProject(),
+                            {.scrambleKey = 0, .filler1 = 'x', .filler2 = 'y', .crlf = true}, &error)) {
             std::fprintf(stderr, "MakeDemo: %s\n", error.c_str());
             return 1;
         }

@@ -66,15 +66,15 @@ TEST(DemoHome, LoadsWithoutWarnings) {
 
 TEST(DemoHome, EngineRunsTheDemoWithoutHardwareUntilTerminated) {
     const auto dravix = kBinFolder / "Dravix";
-    if (!std::filesystem::exists(dravix))
-        GTEST_SKIP() << "Dravix is not built";
+    if (!std::filesystem::exists(dravix)) GTEST_SKIP() << "Dravix is not built";
     ScratchFolder folder;
     std::filesystem::copy(kDemoFolder, folder.Path(), std::filesystem::copy_options::recursive);
     // The engine's own port: a free one, so runs side by side do not meet.
     std::string text = ReadWhole(folder.Path() / "demo.QVP");
     const std::string port = "127.0.0.1;127.0.0.1;2110]";
     ASSERT_NE(text.find(port), std::string::npos);
-    text.replace(text.find(port), port.size(), "127.0.0.1;127.0.0.1;" + std::to_string(FreeLoopbackPort()) + "]");
+    text.replace(text.find(port), port.size(),
+                 "127.0.0.1;127.0.0.1;" + std::to_string(FreeLoopbackPort()) + "]");
     WriteWhole(folder.Path() / "demo.QVP", text);
 
     const std::string output = (folder.Path() / "output.txt").string();
@@ -82,7 +82,8 @@ TEST(DemoHome, EngineRunsTheDemoWithoutHardwareUntilTerminated) {
     ASSERT_TRUE(engine.Spawned());
     // Running once the execution thread has written its info file; then some cycles.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(folder.Path() / "UlmoInfo.txt") && std::chrono::steady_clock::now() < deadline)
+    while (!std::filesystem::exists(folder.Path() / "UlmoInfo.txt") &&
+           std::chrono::steady_clock::now() < deadline)
         ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(10))) << ReadWhole(output);
     ASSERT_TRUE(std::filesystem::exists(folder.Path() / "UlmoInfo.txt")) << ReadWhole(output);
     ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(1500))) << ReadWhole(output);
