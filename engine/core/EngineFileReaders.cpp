@@ -1,5 +1,7 @@
 #include "engine/core/EngineFileReaders.h"
 
+#include "engine/core/ScheduleReaders.h"
+
 namespace {
 
 template <typename Reader> void RunReset(const Reader& reader) {
@@ -14,6 +16,7 @@ template <typename Reader> void RunComplete(const Reader& reader) {
 // section or block of the engine file installs itself here.
 TEngineFileReaders MakeCoreReaders() {
     TEngineFileReaders readers;
+    InstallScheduleReaders(readers);
     return readers;
 }
 

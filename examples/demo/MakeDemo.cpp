@@ -3,8 +3,10 @@
 // A small flat: three lights, a dimmer, a shutter and a bathroom thermostat,
 // a night-mode switch whose program runs when it changes, a start-up program
 // and a good-night macro at a fixed time, a time table for the garden light
-// and the shutter, and a presence simulation for the kitchen light. Devices
-// sit behind a central on 127.0.0.1; the project does not register with it.
+// and the shutter, and a presence simulation for the kitchen light. The
+// bathroom thermostat follows a time table and switches the bathroom heating.
+// Devices sit behind a central on 127.0.0.1; the project does not register
+// with it.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -33,6 +35,8 @@ enum Var : int {
     vGoodNight,
     vComfortTemperature,
     vPresent,
+    vBathHeatEnable,
+    vBathHeater,
 };
 
 // Object indices.
@@ -45,7 +49,8 @@ enum Obj : int {
     oBath,
     oNightMode,
     oInitDemo,
-    oGoodNight
+    oGoodNight,
+    oBathHeater,
 };
 
 std::string V(int index) {
@@ -108,6 +113,27 @@ Object Macro(const std::string& name, const std::string& description, int var, c
     o.valueVar = var;
     o.code = bytecode::assemble(program);
     return o;
+}
+
+// The bathroom's heating: set points by time of day, a temperature sensor
+// channel, a heating switch that the two-point control drives (profile 1) and
+// a variable that enables the control, switched on when the project loads.
+void AddBathHeating(Project& p) {
+    p.variables.push_back(MakeVariable("THERMOSTAT_BAD.HEIZEN", oBath, ValueType::Bool, ""));
+    p.variables.push_back(MakeVariable("HEIZUNG_BAD", oBathHeater, ValueType::ListItem, "0", true));
+
+    Object& bath = p.objects[oBath];
+    bath.timeTable = {
+        {"21.5", kWorkdays, 6 * 3600, 0}, {"23.0", 65, 8 * 3600, 0}, {"18.0", kEveryDay, 22 * 3600, 0}};
+    Device& setPoint = bath.devices.front();
+    setPoint.extra = std::to_string(vBathTemperature) + ";" + std::to_string(vBathHumidity) + ";" +
+                     std::to_string(vBathMode) + ";" + std::to_string(vBathBattery) + ";" +
+                     std::to_string(vBathSetPoint) + ";" + std::to_string(vBathHeatEnable) + ";";
+    setPoint.climate = std::to_string(oBathHeater) + ";1;-1;0";
+    bath.devices.push_back(MakeDevice("DEMO0000005:1", "ACTUAL_TEMPERATURE"));
+
+    p.objects.push_back(Light("HEIZUNG_BAD", "Heizung Bad", vBathHeater, "DEMO0000007:1"));
+    p.modules[1].objects.push_back(oBathHeater);
 }
 
 Project DemoProject() {
@@ -248,6 +274,7 @@ Project DemoProject() {
     sun.longitude = 10.0;
     sun.latitude = 51.0;
     p.sun = sun;
+    AddBathHeating(p);
     return p;
 }
 

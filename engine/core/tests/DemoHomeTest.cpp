@@ -34,9 +34,9 @@ TEST(DemoHome, LoadsWithoutWarnings) {
     EXPECT_TRUE(SysLogOn);
     EXPECT_EQ(ReadWhole(folder.Path() / "syslog.txt"), ""); // no loader message
 
-    EXPECT_EQ(ObjCount(), 9);
-    EXPECT_EQ(VarCount(), 15);
-    EXPECT_EQ(DevCount(), 6);
+    EXPECT_EQ(ObjCount(), 10);
+    EXPECT_EQ(VarCount(), 17);
+    EXPECT_EQ(DevCount(), 8);
     EXPECT_EQ(ModCount(), 2);
     for (const auto& obj : ObjTable) {
         ASSERT_TRUE(obj);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ClimateSettingsStore.h"
 #include "engine/core/DeviceExtra.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/ExecQueue.h"
@@ -26,11 +25,15 @@ class ValuesProject : public SmallProject {
 protected:
     void SetUp() override {
         SmallProject::SetUp();
-        for (int i = 8; i < 18; ++i) SpecialObjects.Set(static_cast<SpecialObject>(i), -1);
+        for (int i = 8; i < 18; ++i)
+            SpecialObjects.Set(static_cast<SpecialObject>(i), -1);
         PfHistText = folder.Prefix();
         InitLogPaths();
         HistoryLevel = 0;
-        ClimateSettingsStore = {};
+        CcMaxT = 0.0;
+        CcMinT = 0.0;
+        CcManTd = 0;
+        HeatProfiles = {};
         AppEntries().clear();
         OutputWrites().clear();
         SetAppChangeSink(&CollectApp);
@@ -123,5 +126,9 @@ private:
     }
 };
 
-inline TRtValue ListItem(int n) { return TRtValue::MakeInt(n, TRtValueType::rvListItem); }
-inline TRtValue Text(const std::string& t) { return TRtValue::MakeText(t); }
+inline TRtValue ListItem(int n) {
+    return TRtValue::MakeInt(n, TRtValueType::rvListItem);
+}
+inline TRtValue Text(const std::string& t) {
+    return TRtValue::MakeText(t);
+}
