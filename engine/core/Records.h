@@ -89,6 +89,11 @@ struct TRtObject {
     int ProgramCounter = 0;             // next byte-code byte; while loading, the bytes stored
     int ChangeFlags = 0;
     int BlindState = 0;
+    // Program waits: bit 0 for WakeUpTime, the value 2 for a job's result.
+    // The job thread clears it when the job is done, so every access goes
+    // through std::atomic_ref.
+    int WaitState = 0;
+    int WakeUpTime = 0; // local seconds
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     std::vector<std::string> GTable;              // &G cells
