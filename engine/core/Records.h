@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/RtValue.h"
+#include "engine/core/TimeTableRef.h"
 
 struct TRtDevice;
 struct TRtVariable;
@@ -88,12 +89,18 @@ struct TRtObject {
     int ProgramCounter = 0;             // next byte-code byte; while loading, the bytes stored
     int ChangeFlags = 0;
     int BlindState = 0;
+    // Program waits: bit 0 for WakeUpTime, the value 2 for a job's result.
+    // The job thread clears it when the job is done, so every access goes
+    // through std::atomic_ref.
+    int WaitState = 0;
+    int WakeUpTime = 0; // local seconds
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     std::vector<std::string> GTable;              // &G cells
     std::vector<std::string> PLLines;             // &PL lines
     std::vector<std::string> VILines;             // &VI lines
     std::vector<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
+    TTimeTableRef TimeTable;                      // &TT entries (TimeTables.h)
     std::vector<int> SV;                          // SV=: variable indices (SC= entries)
 };
 

@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "engine/core/PeriodicDeviceJobs.h"
+#include "engine/core/TimeTables.h"
+
 std::shared_mutex EngineLock;
 
 std::vector<std::unique_ptr<TRtObject>> ObjTable;
@@ -89,6 +92,8 @@ void FreeEngineTables() {
         Release(IfTable);
         Release(UserLines);
         Release(ValueKeyTable);
+        FreeTimeTableLists();
+        ClearPeriodicDeviceJobs();
         DevCapacity = 0;
         ActiveObjectCount = 0;
     }

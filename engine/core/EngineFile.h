@@ -1,0 +1,25 @@
+// Loading the engine file: the compiled project with its configuration,
+// variables, objects with their byte code and devices, modules and the small
+// tables. Readers of single sections are in EngineFileSections.h,
+// ObjectSection.h and ConfigSection.h; sections that other modules read are
+// handed over through EngineFileReaders.h.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// The file's version line (the first line of a plain file, the second of a
+// scrambled one).
+extern std::string VersionLine;
+// The version line's fifth character is '1': IF statements carry absolute
+// jump targets.
+extern std::atomic<bool> AbsoluteJumpTargets;
+
+// Resets the project state, reads the file and completes the tables.
+// 1: loaded; -3: the file did not open (nothing else is reported).
+int LoadEngineFile(const std::string& path);
+
+// Reads the file into the engine tables and links them; the tables of a
+// previous load are released first. 1 or -3. Holds EngineLock exclusively
+// while it builds the tables.
+int ReadEngineFile(const std::string& path);

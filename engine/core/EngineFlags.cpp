@@ -1,0 +1,60 @@
+#include "engine/core/EngineFlags.h"
+
+#include <mutex>
+
+std::atomic<bool> QuitRequested{false};
+std::atomic<bool> StopExecution{false};
+std::atomic<bool> Executing{false};
+std::atomic<bool> RestartRequested{false};
+std::atomic<bool> ServerStop{false};
+std::atomic<bool> NoHardware{false};
+std::atomic<bool> DeviceStatusChanged{false};
+std::atomic<bool> PollStop{false};
+std::atomic<bool> NoCentralRegistration{false};
+std::atomic<std::uint32_t> InterfaceRestarted{0};
+std::atomic<int> CentralType{0};
+std::array<std::atomic<std::uint8_t>, 3> HdwCentralRegistered{};
+std::atomic<bool> InterfaceListRequested{false};
+
+namespace {
+std::mutex requestMutex;
+TInterfaceRequest storedRequest;
+} // namespace
+
+bool PostInterfaceListRequest(const TInterfaceRequest& request) {
+    std::lock_guard lock(requestMutex);
+    if (InterfaceListRequested.load())
+        return false;
+    storedRequest = request;
+    InterfaceListRequested.store(true);
+    return true;
+}
+
+std::optional<TInterfaceRequest> PendingInterfaceListRequest() {
+    std::lock_guard lock(requestMutex);
+    if (!InterfaceListRequested.load())
+        return std::nullopt;
+    return storedRequest;
+}
+
+void ClearInterfaceListRequest() {
+    std::lock_guard lock(requestMutex);
+    InterfaceListRequested.store(false);
+}
+
+void ResetEngineFlags() {
+    QuitRequested = false;
+    StopExecution = false;
+    Executing = false;
+    RestartRequested = false;
+    ServerStop = false;
+    NoHardware = false;
+    DeviceStatusChanged = false;
+    PollStop = false;
+    NoCentralRegistration = false;
+    InterfaceRestarted = 0;
+    CentralType = 0;
+    for (auto& flag : HdwCentralRegistered)
+        flag = 0;
+    ClearInterfaceListRequest();
+}

@@ -1,0 +1,36 @@
+// The engine program: start-up, the main loop, restart and quit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Results of RunEngine (the program's exit value).
+inline constexpr int EngineQuitResult = 1;        // orderly quit
+inline constexpr int EngineNotLoadedResult = -2;  // the engine file did not load, at start or at a restart
+
+// Runs the engine: args are the program's arguments without its name (engine
+// file, optionally "NOHDW"). Returns when a quit was asked for or a load
+// failed; every thread it started has ended by then.
+int RunEngine(const std::vector<std::string>& args);
+
+// Allocates both queues with 1024 entries, takes the local time offset and
+// sets the central and own addresses empty, the RPC port to 2110 and the
+// history service host to 127.0.0.1.
+void InitQueues();
+
+// Start-up: restores saved values when the project asks for them (SAVEVAL=1)
+// and starts the polling thread when NOHDWREQ= is 0 or less or the saved
+// values are older than LIMSTART=; without saved values reads every polled
+// datapoint once unless NOHDWREQ= is above 0.
+void RestoreValuesAndReadDevices();
+
+// SIGINT and SIGTERM ask for a quit, as the quit command does; a second
+// signal ends the program at once. SIGPIPE is ignored.
+void InstallQuitSignals();
+
+// Milliseconds the main loop sleeps per pass.
+inline constexpr int MainLoopPassMs = 50;
+
+// The main loop: a pass every 50 ms until a quit (returns 1) or a failed
+// reload (returns -2). Expects the start-up to have run.
+int RunMainLoop();

@@ -1,0 +1,94 @@
+#include "engine/core/EngineThreads.h"
+
+#include <thread>
+
+#include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/History.h"
+#include "engine/core/InfoFiles.h"
+#include "engine/core/Registration.h"
+#include "engine/core/SysLog.h"
+#include "engine/core/SysLogMessages.h"
+#include "engine/core/Tables.h"
+
+namespace {
+
+std::thread executionThread;
+std::thread serverThread;
+
+// Runs the program of every object whose name begins with prefix, in index
+// order. The tables stay put: only this thread frees them.
+void RunProgramsNamed(std::string_view prefix) {
+    TEngineSteps& steps = EngineSteps();
+    for (int i = 0; i < ObjCount(); ++i) {
+        TRtObject* object = ObjectAt(i);
+        if (!object || !object->Name.starts_with(prefix))
+            continue;
+        CurrentProgram.store(object);
+        steps.RunObjectProgram(*object);
+        CurrentProgram.store(nullptr);
+    }
+}
+
+} // namespace
+
+int StartExecutionThread() {
+    RestartRequested = false;
+    StopExecution = false;
+    executionThread = std::thread([] { ExecutionThread(); });
+    return 1;
+}
+
+void JoinExecutionThread() {
+    if (executionThread.joinable())
+        executionThread.join();
+}
+
+bool ExecutionThreadStarted() { return executionThread.joinable(); }
+
+int ExecutionThread() {
+    TEngineSteps& steps = EngineSteps();
+    Executing = true;
+    WriteSysLog(1, LogMsg::StartExecution);
+    WriteInfoFile();
+    SendGatewayCommands("START");
+    RunProgramsNamed("INIT_");
+
+    while (!StopExecution.load()) {
+        steps.ProcessInputQueue();
+        steps.SchedulerStep();
+        steps.BuildOutputCommands();
+    }
+
+    PollStop = true;
+    Executing = false;
+    if (SaveValues.load())
+        steps.WriteStateFile();
+    WriteSysLog(1, LogMsg::StopExecution);
+    steps.NotifyExecutionEnded();
+    SendGatewayCommands("STOP");
+    UnregisterInterfaces();
+    RunProgramsNamed("END_");
+    SendUlmoActive(0);
+    // The outputs of the "END_" programs still leave.
+    steps.SchedulerStep();
+    steps.BuildOutputCommands();
+    steps.RunOutputSender();
+    WriteMessageFile(ExecutionEndedMessage, 1);
+
+    FreeEngineTables();
+    CloseSysLog();
+    CloseHistoryFile();
+    return 1;
+}
+
+void StartServerThread() {
+    serverThread = std::thread([] { EngineSteps().ServerThread(); });
+}
+
+void JoinServerThread() {
+    ServerStop = true;
+    if (serverThread.joinable())
+        serverThread.join();
+}

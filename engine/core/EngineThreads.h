@@ -1,0 +1,20 @@
+// The engine's two long-lived worker threads: the execution thread (one run
+// of the project: "INIT_" programs, the engine cycle until StopExecution,
+// the shut-down with the "END_" programs, then the tables are freed) and the
+// RPC server thread (from start to quit). Their handles belong to the main
+// thread, which starts and joins them.
+#pragma once
+
+// Clears RestartRequested and StopExecution and starts the execution thread. Returns 1.
+int StartExecutionThread();
+// Waits until the execution thread has ended; nothing when none runs.
+void JoinExecutionThread();
+// An execution thread was started and not joined yet.
+bool ExecutionThreadStarted();
+// The execution thread's body. Returns 1.
+int ExecutionThread();
+
+// Starts the server thread (the ServerThread step).
+void StartServerThread();
+// Sets ServerStop and waits until the server thread has ended.
+void JoinServerThread();

@@ -1,0 +1,49 @@
+// The execution queue of object programs and the list of changed objects.
+//
+// ExecQueue holds the indices of objects whose programs are to run, in the
+// order they were queued; its busy flag guards it between the threads that
+// queue programs (QueueObjectProgram) and the scheduler that drains it.
+// ChangedList holds (object index, change source) of every object marked
+// changed since the last output building; MarkObjectChanged appends to it
+// under ValueLock, and its reader takes ValueLock as well.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct TExecQueue {
+    std::vector<int> Entries; // object indices, capacity ObjCount + 1
+    std::vector<int> RunList; // the drained entries of one scheduler step
+    int Last = -1;            // last pending index, -1 = empty; written under Busy
+    std::atomic<bool> Busy{false};
+
+    // One atomic test-and-set.
+    bool TryTake() { return !Busy.exchange(true, std::memory_order_acquire); }
+    void Release() { Busy.store(false, std::memory_order_release); }
+};
+
+struct TChangedEntry {
+    int Object = 0;
+    std::uint8_t Source = 0;
+};
+
+struct TChangedList {
+    std::vector<TChangedEntry> Entries; // capacity ObjCount
+    int Last = -1;                      // last used index, -1 = empty
+};
+
+extern TExecQueue ExecQueue;
+extern TChangedList ChangedList;
+// Number of objects whose in-changed-list flag is set.
+extern int ChangedObjectCount;
+
+// Sized for the loaded project at every engine initialisation.
+void AllocExecQueue(int objCount);
+void AllocChangedList(int objCount);
+void FreeExecQueueAndChangedList();
+
+// Copies the queued indices into ExecQueue.RunList in queue order, clears
+// their queued flags and empties the queue. False (run list empty) when the
+// queue is empty or busy; the scheduler then tries again next cycle.
+bool DrainExecQueue();

@@ -1,0 +1,34 @@
+// The history database service: a peer that takes value changes instead of
+// history.hst ("opendb" and "writehist" over XML-RPC, port 2501 by default).
+//
+// The engine core does not speak XML-RPC itself: the RPC client side installs
+// an implementation at start-up. Without one, every call fails (no service).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// One value change as "writehist" sends it: an array of these six values.
+struct THistoryRecord {
+    std::int64_t Time = 0; // local seconds
+    std::string Name;      // the owner object's name
+    std::string Kind;      // the owner's kind letter, or the value type code in decimal
+    std::string Value;     // the number: a double with the variable's decimals, else an int
+    std::string Text;      // the value's text form, "" when it has none
+    std::string Source;    // the change source in decimal
+};
+
+class THistoryService {
+public:
+    virtual ~THistoryService() = default;
+    // "opendb" with the folder. True when the call was carried out and the
+    // answer is no fault.
+    virtual bool OpenDb(const std::string& host, int port, const std::string& folder) = 0;
+    // "writehist" with the record. True as above.
+    virtual bool WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
+};
+
+// Installs the service client (null: no service). Safe from any thread.
+void SetHistoryService(std::shared_ptr<THistoryService> service);
+std::shared_ptr<THistoryService> GetHistoryService();

@@ -1,0 +1,27 @@
+#include "engine/core/MacroSeams.h"
+
+#include <atomic>
+
+namespace {
+TJobService JobService;
+std::atomic<bool> JobServiceSet{false};
+std::atomic<TStateFileSaver> StateFileSaver{nullptr};
+} // namespace
+
+void SetJobService(const TJobService& service) {
+    JobServiceSet.store(false);
+    JobService = service;
+    JobServiceSet.store(service.StartJobThread && service.TakeFreeSlot && service.FillSlot);
+}
+
+const TJobService* InstalledJobService() { return JobServiceSet.load() ? &JobService : nullptr; }
+
+void SetStateFileSaver(TStateFileSaver saver) { StateFileSaver.store(saver); }
+
+bool SaveStateNow() {
+    TStateFileSaver saver = StateFileSaver.load();
+    if (!saver)
+        return false;
+    saver();
+    return true;
+}

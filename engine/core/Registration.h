@@ -1,0 +1,30 @@
+// Registration with the device centrals and the interface processes, and the
+// other calls the start-up, the main loop and the execution thread make to
+// interfaces and modules. The calls themselves are engine steps (EngineSteps.h);
+// no engine lock is held while they go out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineSteps.h"
+
+// Copies of the interfaces in table order (empty slots skipped).
+std::vector<TInterfaceInfo> SnapshotInterfaces();
+
+// Start-up and restart: "init" to the default central on its three ports, or
+// to every interface of type 10 (2000, "rcvccudata", 2001, 2010); every
+// interface is marked (state 1). Nothing with NoCentralRegistration or NoHardware.
+void RegisterInterfaces();
+// End of execution: "init" with an empty id on every port that accepted one;
+// interfaces of type below 50 go back to state 0.
+void UnregisterInterfaces();
+// Main loop, after "interfacestart": registers the interfaces in state 0 again.
+void ReRegisterInterfaces();
+// Main loop, after "getinterfaces": "setinterface" for every interface of the
+// requested kind and type, then the request is cleared.
+void AnswerInterfaceListRequest();
+// "command" to every EnOcean gateway (kind 14000).
+void SendGatewayCommands(const std::string& command);
+// "controlinfo" ["ULMOACTIVE", value] to every module of id 1001.
+void SendUlmoActive(int value);

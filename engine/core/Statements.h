@@ -1,0 +1,21 @@
+// The statements of the byte code. Each runs at the program counter of
+// CurrentProgram and returns a result of RunResult (ProgramRunner.h).
+#pragma once
+
+struct TRtObject;
+
+// B0 01 08 <variable> <operation> [value]: sets a variable.
+int ExecValueStatement();
+// B1 <code> ...: flow (jumps, call, start, end, IF, wait), time table, state
+// file; the further codes go to ExecFurtherControlStatement.
+int ExecControlStatement();
+// B9 <kind> ( arguments ): hands a job to the job slots and waits for it.
+int ExecJobStatement();
+
+// The IF statement (control code 5), entered with the program counter on its
+// code byte: 00, THEN and ELSE targets, condition tokens, E0.
+int EvalCondition();
+
+// Applies the object's latest time-table switch point of the last seven days:
+// writes its value and, for an entry with a duration, arms the object's reset.
+void EvalTimeTable(TRtObject& object);

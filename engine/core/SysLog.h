@@ -1,0 +1,44 @@
+// The system log syslog.txt and the folders of the engine's log, history and
+// write files.
+//
+// WriteSysLog is called from every engine thread. A line reads
+// "dd.mm.yyyy/hh:mm:ss: <message><detail>" and is flushed at once. Lines pass
+// a level filter: the level of a message must not exceed the current level
+// (the integer value of the project's syslog switch object, else 1), and the
+// log must be on (SysLogOn) unless the message is forced.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+// The system log is on: SYSLOG=1 of the engine file or the syslog switch
+// object above 0. Cleared before every load of the engine file.
+extern std::atomic<bool> SysLogOn;
+
+// Folders of history.hst and syslog.txt, and of the files macros write; taken
+// from the engine file by InitLogPaths. Empty means the working folder. The
+// folder text is joined to a file name unchanged. Written only at start-up.
+extern std::string HistoryFolder;
+extern std::string WriteFolder;
+
+// Builds the paths of history.hst and syslog.txt from the engine file's
+// PFHIST= and PFWRITE= folders; from then on the log and history are written.
+void InitLogPaths();
+// Closes both files and forgets the paths: nothing is logged afterwards.
+void ReleaseLogPaths();
+
+// Path of syslog.txt; empty before InitLogPaths.
+std::string SysLogPath();
+
+// Appends one line when the filter lets it through. The message and detail
+// are printed literally. A file that does not open drops the line; the next
+// call tries again.
+void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
+
+// The level messages are compared with: the syslog switch object's integer
+// value when the project names one, else 1.
+int SysLogLevel();
+
+// Closes syslog.txt when it is open; the next line opens it again.
+void CloseSysLog();

@@ -1,0 +1,72 @@
+// The one setter for variable values and the propagation of a change.
+//
+// Every write of a variable's value goes through AssignVarValue or its short
+// forms. The setter converts the value to the variable's type, limits list
+// numbers, decides whether the value changed, stores it and then propagates
+// the change: the owner is marked changed (ChangedList), programs are queued
+// (ExecQueue), change times and the automatic reset are stamped, shutter runs
+// are planned, the history is written and the app change texts are fed.
+//
+// Threads: the execution thread writes most values; the job and polling sides
+// write single values. The setter holds ValueLock while it stores and
+// propagates one write, so concurrent writers never interleave. Threads other
+// than the execution thread that read values or the changed list take it too.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct TRtObject;
+struct TRtVariable;
+struct TRtValue;
+
+// Change sources: who writes. 3 and above are requests from outside; a
+// request's source is also its origin.
+namespace ChangeSource {
+inline constexpr std::uint8_t Silent = 0;       // store only, no propagation
+inline constexpr std::uint8_t Program = 1;      // a program or an engine timer
+inline constexpr std::uint8_t Device = 2;       // a device report
+inline constexpr std::uint8_t RpcSet = 5;       // RPC set request
+inline constexpr std::uint8_t RpcSetDevice = 6; // RPC set request treated as a device report
+inline constexpr std::uint8_t Climate = 10;     // climate control
+inline constexpr std::uint8_t FirstClient = 11; // visualisation client slot 1
+inline constexpr std::uint8_t LastClient = 18;  // visualisation client slot 8
+} // namespace ChangeSource
+
+// Origins: what the history records beside a change.
+namespace ChangeOrigin {
+inline constexpr std::uint8_t Program = 1;
+inline constexpr std::uint8_t Device = 2;
+inline constexpr std::uint8_t MailFailure = 3; // also status reports of devices
+inline constexpr std::uint8_t TimeTable = 4;
+inline constexpr std::uint8_t Thermostat = 6;
+inline constexpr std::uint8_t StateFile = 9;
+inline constexpr std::uint8_t Climate = 10;
+} // namespace ChangeOrigin
+
+extern std::mutex ValueLock;
+
+// The setter. value is read only (its text stays the caller's). force makes
+// the write count as a change even when the value is equal; noMark suppresses
+// every MarkObjectChanged call (callers that mark the object themselves).
+// Returns true when the value was stored as a change (changed or forced);
+// nothing happens for a null variable.
+bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                    std::uint8_t origin, std::uint8_t noMark);
+// AssignVarValue with noMark 0.
+bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                 std::uint8_t origin);
+// AssignVarValue with origin = source and noMark 0.
+bool SetVarValueBySource(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force);
+
+// ORs flags into the object's change flags, appends (object, source) to
+// ChangedList unless the object is already in it, sets the output-pending flag
+// for device writes from outside and, with flags bit 0, the value-changed flag
+// and the program run of EX= bit 1. False for no object or a full list.
+bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forceOutput, int flags);
+
+// Appends the object's program to ExecQueue unless it is queued already. A
+// restart makes a suspended program start from its beginning. False when the
+// queue is full, the index is invalid or ExecQueueBusy stays taken.
+bool QueueObjectProgram(int objectIndex, std::uint8_t restart);

@@ -1,0 +1,127 @@
+// A small project for the value setter, climate control and input tests:
+// objects and variables built by hand, the run-time lists allocated, the
+// history written into a scratch folder and the setter's hand-overs watched.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ClimateSettingsStore.h"
+#include "engine/core/DeviceExtra.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/History.h"
+#include "engine/core/SetterSeams.h"
+#include "engine/core/SysLog.h"
+#include "engine/core/Tables.h"
+#include "engine/core/ValueSetter.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/tests/SmallProject.h"
+#include "engine/core/tests/TestClock.h"
+
+class ValuesProject : public SmallProject {
+protected:
+    void SetUp() override {
+        SmallProject::SetUp();
+        for (int i = 8; i < 18; ++i) SpecialObjects.Set(static_cast<SpecialObject>(i), -1);
+        PfHistText = folder.Prefix();
+        InitLogPaths();
+        HistoryLevel = 0;
+        ClimateSettingsStore = {};
+        AppEntries().clear();
+        OutputWrites().clear();
+        SetAppChangeSink(&CollectApp);
+        SetOutputValueQueuer(&CollectOutput);
+        CurrentProgram = nullptr;
+    }
+    void TearDown() override {
+        SetAppChangeSink(nullptr);
+        SetOutputValueQueuer(nullptr);
+        HistoryLevel = 0;
+        ReleaseLogPaths();
+        PfHistText.clear();
+        FreeExecQueueAndChangedList();
+        SmallProject::TearDown();
+    }
+
+    // Sizes the execution queue and the changed list for the objects built so far.
+    static void AllocLists() {
+        AllocExecQueue(ObjCount());
+        AllocChangedList(ObjCount());
+    }
+
+    // A further variable, optionally owned by an object.
+    static TRtVariable& AddVar(const std::string& name, TRtValue value, TRtObject* owner = nullptr,
+                               std::uint8_t vs = 0) {
+        auto v = std::make_unique<TRtVariable>();
+        v->Name = name;
+        v->Value = std::move(value);
+        v->Owner = owner;
+        v->OwnerIndex = owner != nullptr ? owner->Index : -1;
+        v->VS = vs;
+        VarTable.push_back(std::move(v));
+        return *VarTable.back();
+    }
+    static int IndexOf(const TRtVariable& var) {
+        for (int i = 0; i < VarCount(); ++i)
+            if (VarTable[static_cast<std::size_t>(i)].get() == &var) return i;
+        return -1;
+    }
+
+    // A list object whose value variable is the object's value (item count n).
+    TRtObject& AddList(const std::string& name, int n, int devCode = 0) {
+        TRtObject& o = AddObject(name, TRtValueType::rvListItem, devCode);
+        o.MaxValue = n;
+        o.ValueVar->IsObjectValue = 1;
+        o.ValueVar->VS = 1;
+        return o;
+    }
+    TRtObject& AddValueObject(const std::string& name, TRtValueType type, int devCode = 0) {
+        TRtObject& o = AddObject(name, type, devCode);
+        o.ValueVar->IsObjectValue = 1;
+        o.ValueVar->VS = 1;
+        return o;
+    }
+
+    template <typename T> static T& AttachRecord(TRtDevice& device) {
+        device.Extra = std::make_shared<TRtDeviceExtra>();
+        device.Extra->Data = T{};
+        return *device.Extra->As<T>();
+    }
+
+    static bool InChangedList(const TRtObject& o, std::uint8_t source) {
+        for (int i = 0; i <= ChangedList.Last; ++i) {
+            const TChangedEntry& e = ChangedList.Entries[static_cast<std::size_t>(i)];
+            if (e.Object == o.Index && e.Source == source) return true;
+        }
+        return false;
+    }
+    static std::vector<int> QueuedPrograms() {
+        return {ExecQueue.Entries.begin(), ExecQueue.Entries.begin() + (ExecQueue.Last + 1)};
+    }
+    std::string History() const { return ReadWhole(folder.Path() / "history.hst"); }
+
+    static std::vector<std::string>& AppEntries() {
+        static std::vector<std::string> entries;
+        return entries;
+    }
+    static std::vector<TRtVariable*>& OutputWrites() {
+        static std::vector<TRtVariable*> writes;
+        return writes;
+    }
+
+    ScratchFolder folder;
+
+private:
+    static void CollectApp(const std::string& entry) { AppEntries().push_back(entry); }
+    static int CollectOutput(TRtVariable* var, int) {
+        OutputWrites().push_back(var);
+        return 1;
+    }
+};
+
+inline TRtValue ListItem(int n) { return TRtValue::MakeInt(n, TRtValueType::rvListItem); }
+inline TRtValue Text(const std::string& t) { return TRtValue::MakeText(t); }
