@@ -1,11 +1,9 @@
 #include "engine/core/ByteCodeReader.h"
 
-#include <cmath>
-#include <limits>
-
 #include "common/ByteCode.h"
 #include "engine/core/BuiltinFunctions.h"
 #include "engine/core/NumberText.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ValueConvert.h"
 
@@ -132,16 +130,6 @@ TRtVariable* ReadValueRef() {
     if (At(Byte(Token::Close)))
         StepCode();
     return var;
-}
-
-std::int32_t TruncToInt32(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
 }
 
 TRtValue ReadConstant(std::uint8_t kind, TRtValueType wanted) {

@@ -61,6 +61,3 @@ TRtValue ReadOperand(TRtValueType wanted, bool& ok);
 // and nesting deeper than 32 calls give no value. objectAsBool asks the object
 // functions (105, group 1) for rvBool whatever was wanted.
 TRtValue CallBuiltinFunction(std::uint8_t kind, TRtValueType wanted, bool objectAsBool);
-
-// Clamps a double into the int32 range, truncating toward zero; NaN gives 0.
-std::int32_t TruncToInt32(double value);

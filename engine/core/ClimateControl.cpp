@@ -60,7 +60,7 @@ void ResolveBothOn(TRtObject* heater, TRtObject* cooler, const TDecisions& d) {
     }
 }
 
-void CoolerRule(TRtObject& cooler, double t, double reference, THysteresis pair, bool manual, TDecisions& d) {
+void CoolerRule(TRtObject& cooler, double t, double reference, THeatProfile pair, bool manual, TDecisions& d) {
     const double minTemp = ClimateMinCoolTemp();
     if (IsOn(cooler)) {
         if (t <= reference + pair.Low || (t <= minTemp && manual)) d.Set(cooler, false);
@@ -178,7 +178,7 @@ void HeatingControl(TRtObject& room, TRtThermostatData& rec, double t, double p)
 
     if (heatAllowed && heater != nullptr) {
         if (EnableOn(rec.HeatEnableVar)) {
-            THysteresis pair{-0.2, 0.2};
+            THeatProfile pair{-0.2, 0.2};
             if (link->HeatProfile != 0) pair = ClimateProfile(link->HeatProfile);
             if (std::fabs(rec.LastSwitchTemp - t) > 0.2) rec.LastSwitchTemp = 0.0;
             if (pair.High <= pair.Low) {
@@ -211,7 +211,7 @@ void HeatingControl(TRtObject& room, TRtThermostatData& rec, double t, double p)
         if (EnableOn(rec.CoolEnableVar)) {
             if (s > rec.ReportedSetPoint) rec.ReportedSetPoint = s;
             if (rec.OpenWindowCount <= 0) {
-                THysteresis pair{-0.2, 0.2};
+                THeatProfile pair{-0.2, 0.2};
                 if (link->CoolProfile != 0) pair = ClimateProfile(link->CoolProfile);
                 CoolerRule(*cooler, t, rec.ReportedSetPoint, pair, rec.LastMode == 1, d);
             } else if (IsOn(*cooler)) {
@@ -240,7 +240,7 @@ void CoolingControl(TRtObject& room, TRtFhtData& rec, double t, double p) {
     TDecisions d;
 
     if (heatAllowed && heater != nullptr) {
-        THysteresis pair{0.1, 0.2};
+        THeatProfile pair{0.1, 0.2};
         if (link->HeatProfile != 0) pair = ClimateProfile(link->HeatProfile);
         if (IsOn(*heater)) {
             if ((p < t && s + pair.Low < t) || s < t) d.Set(*heater, false);
@@ -250,7 +250,7 @@ void CoolingControl(TRtObject& room, TRtFhtData& rec, double t, double p) {
     }
     if (coolAllowed && cooler != nullptr) {
         if (rec.OpenWindowCount <= 0) {
-            THysteresis pair{0.1, 0.2};
+            THeatProfile pair{0.1, 0.2};
             if (link->CoolProfile != 0) pair = ClimateProfile(link->CoolProfile);
             CoolerRule(*cooler, t, rec.ReportedSetPoint, pair, rec.ManualMark == 1, d);
         } else if (IsOn(*cooler)) {

@@ -24,8 +24,7 @@ void Warn(const TRtObject& object, std::string_view what, int value) {
 
 // Position just after key at the start of the line or after a ';'; npos when missing.
 size_t KeyEnd(std::string_view line, std::string_view key) {
-    if (line.starts_with(key))
-        return key.size();
+    if (line.starts_with(key)) return key.size();
     std::string bounded = ";";
     bounded.append(key);
     const size_t pos = line.find(bounded);
@@ -50,8 +49,7 @@ public:
     // logged, for one beyond VarTable.
     int Var(int k) const {
         const std::optional<int> v = CStrLeadingInt(StrField(list_, k, ';'));
-        if (!v || *v < 0)
-            return -1;
+        if (!v || *v < 0) return -1;
         if (*v >= VarCount()) {
             Warn(object_, "EI= variable", *v);
             return -1;
@@ -62,8 +60,7 @@ public:
     // An object index, checked like a variable index.
     int Object(int k) const {
         const std::optional<int> v = CStrLeadingInt(StrField(list_, k, ';'));
-        if (!v || *v < 0)
-            return -1;
+        if (!v || *v < 0) return -1;
         if (*v >= ObjCount()) {
             Warn(object_, "EH= object", *v);
             return -1;
@@ -86,13 +83,14 @@ private:
     const TRtObject& object_;
 };
 
-TRtValue Zero() { return TRtValue::MakeDouble(0.0); }
+TRtValue Zero() {
+    return TRtValue::MakeDouble(0.0);
+}
 
 // Takes field k as a counter variable and gives it its start value.
 int CounterVar(const TFieldList& f, int k, const TRtValue& preset) {
     const int v = f.Var(k);
-    if (v >= 0)
-        PresetVarValue(v, preset);
+    if (v >= 0) PresetVarValue(v, preset);
     return v;
 }
 
@@ -141,13 +139,11 @@ std::shared_ptr<TRtDeviceExtra> ThermostatRecord(int code, const TFieldList& f) 
     // An enable switch named by the record starts switched on.
     if (heatField > 0 && !f.Empty(heatField)) {
         t.HeatEnableVar = f.Var(heatField);
-        if (t.HeatEnableVar >= 0)
-            PresetVarValue(t.HeatEnableVar, TRtValue::MakeInt(1));
+        if (t.HeatEnableVar >= 0) PresetVarValue(t.HeatEnableVar, TRtValue::MakeInt(1));
     }
     if (coolField > 0 && !f.Empty(coolField)) {
         t.CoolEnableVar = f.Var(coolField);
-        if (t.CoolEnableVar >= 0)
-            PresetVarValue(t.CoolEnableVar, TRtValue::MakeInt(1));
+        if (t.CoolEnableVar >= 0) PresetVarValue(t.CoolEnableVar, TRtValue::MakeInt(1));
     }
     return MakeExtra(t);
 }
@@ -207,8 +203,7 @@ std::shared_ptr<TRtDeviceExtra> FhzCounterRecord(TRtObject& object, int deviceTy
     c.HourBaseVar = CounterVar(f, 6, Zero());
     c.HourStartVar = CounterVar(f, 7, hourStart);
     const bool pulses = deviceType == DevType::FhzPulse || deviceType == DevType::FhzPulse2;
-    if (deviceType == DevType::FhzTime || pulses)
-        c.TimeTotalVar = CounterVar(f, 8, intZero);
+    if (deviceType == DevType::FhzTime || pulses) c.TimeTotalVar = CounterVar(f, 8, intZero);
     if (pulses) {
         // An empty field counts on the object's own value variable, without a start value.
         c.PulseTotalVar = f.Empty(9) ? object.ValueVarIndex : CounterVar(f, 9, intZero);
@@ -225,18 +220,18 @@ std::shared_ptr<TRtDeviceExtra> FhzCounterRecord(TRtObject& object, int deviceTy
 
 // Thermostat objects spread one record over their devices (set point and
 // sensors), so a report on any of them reaches the room's state.
-bool SharesRecord(int code) { return (code >= DevCode::Thermostat && code <= DevCode::Radiator17) || code == DevCode::Fht; }
+bool SharesRecord(int code) {
+    return (code >= DevCode::Thermostat && code <= DevCode::Radiator17) || code == DevCode::Fht;
+}
 
 void ShareWithSiblings(const TRtObject& object, const std::shared_ptr<TRtDeviceExtra>& extra) {
     for (const auto& other : DevTable)
-        if (other && other->Owner == &object && !other->Extra)
-            other->Extra = extra;
+        if (other && other->Owner == &object && !other->Extra) other->Extra = extra;
 }
 
 std::shared_ptr<TRtDeviceExtra> SiblingRecord(const TRtObject& object) {
     for (const auto& other : DevTable)
-        if (other && other->Owner == &object && other->Extra)
-            return other->Extra;
+        if (other && other->Owner == &object && other->Extra) return other->Extra;
     return nullptr;
 }
 
@@ -259,16 +254,13 @@ void ReadExtraLine(TRtObject& object, TRtDevice& device, std::string_view list) 
         else if (device.InterfaceKind == IfKind::Fhz)
             extra = FhzCounterRecord(object, device.DeviceType, f);
     }
-    if (!extra)
-        return;
+    if (!extra) return;
     device.Extra = extra;
-    if (SharesRecord(code))
-        ShareWithSiblings(object, extra);
+    if (SharesRecord(code)) ShareWithSiblings(object, extra);
 }
 
 void ReadClimateLink(TRtObject& object, TRtDevice& device, std::string_view list) {
-    if (!HasClimateLink(object.DevCode))
-        return;
+    if (!HasClimateLink(object.DevCode)) return;
     const TFieldList f(list, object);
     object.ClimateControlFlag = 1;
     TRtClimateLink link;
@@ -291,16 +283,14 @@ constexpr std::pair<Key, std::string_view> kKeys[] = {
 
 void ReadDeviceLine(std::string_view line, TRtObject& object) {
     TRtDevice* device = object.Device;
-    if (!device)
-        return;
+    if (!device) return;
     TRtDevice& d = *device;
-    if (!d.Extra && SharesRecord(object.DevCode))
-        d.Extra = SiblingRecord(object);
+    if (!d.Extra && SharesRecord(object.DevCode)) d.Extra = SiblingRecord(object);
     for (const auto& [key, name] : kKeys) {
         const bool wholeRest = key == Key::EI || key == Key::EH;
-        const std::string value = wholeRest ? std::string(RestAfter(line, name)) : StrKeyValue(name, line, ';');
-        if (value.empty())
-            continue;
+        const std::string value =
+            wholeRest ? std::string(RestAfter(line, name)) : StrKeyValue(name, line, ';');
+        if (value.empty()) continue;
         switch (key) {
         case Key::AD:
             d.Address = value;

@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
     InstallQuitSignals();
+    // Engine steps of other libraries (RPC server, device calls, client
+    // pushes, history service) are installed here, before RunEngine.
     std::vector<std::string> args(argv + 1, argv + argc);
     return RunEngine(args);
 }

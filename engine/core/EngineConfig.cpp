@@ -25,7 +25,6 @@ std::string VpnSubdomain;
 std::string VpnServer;
 std::string AppSignOn;
 std::string AlarmMailAddress;
-std::atomic<bool> NoCentralRegistration{false};
 int Fivio = 0;
 
 void ResetConfigBeforeRead() {

@@ -18,9 +18,6 @@ int RestoreStateFile() { return 9002; }
 
 void WriteStateFile() {}
 
-// No interpreter yet: the program ends at once.
-int RunObjectProgram(TRtObject&) { return -2; }
-
 // Keeps the cycle at its minimum length.
 void SchedulerStep() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 

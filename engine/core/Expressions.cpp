@@ -5,6 +5,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/ByteCodeReader.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/ValueConvert.h"

@@ -5,7 +5,6 @@
 namespace {
 TJobService JobService;
 std::atomic<bool> JobServiceSet{false};
-std::atomic<TStateFileSaver> StateFileSaver{nullptr};
 } // namespace
 
 void SetJobService(const TJobService& service) {
@@ -15,13 +14,3 @@ void SetJobService(const TJobService& service) {
 }
 
 const TJobService* InstalledJobService() { return JobServiceSet.load() ? &JobService : nullptr; }
-
-void SetStateFileSaver(TStateFileSaver saver) { StateFileSaver.store(saver); }
-
-bool SaveStateNow() {
-    TStateFileSaver saver = StateFileSaver.load();
-    if (!saver)
-        return false;
-    saver();
-    return true;
-}

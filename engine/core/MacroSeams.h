@@ -1,7 +1,6 @@
 // Hand-overs of the program runner to services that live elsewhere: the job
-// slots with their job thread, and the state file. Each is installed by its
-// owner; until then the statement that needs it says so in the system log and
-// ends the run.
+// slots with their job thread. Installed by their owner; until then the job
+// statement says so in the system log and ends the run.
 #pragma once
 
 #include <atomic>
@@ -28,12 +27,6 @@ struct TJobService {
 // functions uninstalls.
 void SetJobService(const TJobService& service);
 const TJobService* InstalledJobService();
-
-// Writes the state file at once (control code 180). SaveStateNow is false
-// while no saver is installed.
-using TStateFileSaver = void (*)();
-void SetStateFileSaver(TStateFileSaver saver);
-bool SaveStateNow();
 
 // IF statements carry absolute jump targets (set from the engine file's
 // version line).

@@ -9,7 +9,6 @@
 #include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
-#include "engine/core/TimeTableClimate.h"
 #include "engine/core/Tables.h"
 #include "engine/core/UnavailableLog.h"
 
@@ -36,5 +35,3 @@ int ExecFurtherControlStatement(std::uint8_t code) {
 }
 
 std::atomic<bool> AbsoluteJumpTargets{false};
-
-void ApplyTimeTableClimate(TRtObject&) {}

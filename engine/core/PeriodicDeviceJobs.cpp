@@ -4,8 +4,7 @@ std::array<TPeriodicDeviceJob, PeriodicDeviceJobCapacity> PeriodicDeviceJobs;
 int PeriodicDeviceJobLast = -1;
 
 bool RegisterPeriodicDeviceJob(TRtObject* object, TPeriodicJobKind kind) {
-    if (PeriodicDeviceJobLast >= PeriodicDeviceJobCapacity - 1)
-        return false;
+    if (PeriodicDeviceJobLast >= PeriodicDeviceJobCapacity - 1) return false;
     PeriodicDeviceJobs[++PeriodicDeviceJobLast] = TPeriodicDeviceJob{object, PeriodicJobTimerMask, kind};
     return true;
 }

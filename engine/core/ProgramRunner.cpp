@@ -69,15 +69,3 @@ int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(nullptr, std::memory_order_relaxed);
     return result;
 }
-
-int RunProgramsWithPrefix(std::string_view prefix) {
-    int count = 0;
-    for (int i = 0; i < ObjCount(); ++i) {
-        TRtObject* object = ObjectAt(i);
-        if (object && object->Name.starts_with(prefix)) {
-            RunObjectProgram(*object);
-            ++count;
-        }
-    }
-    return count;
-}

@@ -8,8 +8,6 @@
 // thread, one program at a time, with that object as CurrentProgram.
 #pragma once
 
-#include <string_view>
-
 struct TRtObject;
 
 // Results of statements and of a run: 1 go on, -1 yield (continue in a later
@@ -45,10 +43,6 @@ inline constexpr unsigned char kStatementEnd = 255;
 int RunProgram();
 
 // Runs the object's program as CurrentProgram and clears CurrentProgram
-// afterwards. For the scheduler's run list and the start and end programs.
+// afterwards: the engine step that runs the start and end programs and the
+// scheduler's run list (EngineSteps.h).
 int RunObjectProgram(TRtObject& program);
-
-// Runs, in index order, the program of every object whose name begins with the
-// prefix ("INIT_" at the start of execution, "END_" at its end). Returns the
-// number of programs run.
-int RunProgramsWithPrefix(std::string_view prefix);

@@ -7,16 +7,17 @@
 #include "common/ByteCode.h"
 #include "engine/core/ByteCodeReader.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/Expressions.h"
 #include "engine/core/FurtherStatements.h"
 #include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramFlow.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/SysLog.h"
 #include "engine/core/SysLogMessages.h"
 #include "engine/core/Tables.h"
-#include "engine/core/UnavailableLog.h"
 #include "engine/core/ValueSetter.h"
 
 using bytecode::Control;
@@ -149,9 +150,8 @@ int ExecControlStatement() {
     case Control::TimeTable:
         return TimeTable();
     case Control::SaveState:
-        if (!SaveStateNow())
-            LogUnavailable(*program, code);
         StepCode();
+        EngineSteps().WriteStateFile();
         return RunResult::GoOn;
     default:
         return ExecFurtherControlStatement(code);

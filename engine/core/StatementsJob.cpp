@@ -9,6 +9,7 @@
 #include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/UnavailableLog.h"
 

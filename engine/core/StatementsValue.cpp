@@ -7,6 +7,7 @@
 #include "engine/core/Expressions.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ValueConvert.h"
 #include "engine/core/ValueLists.h"

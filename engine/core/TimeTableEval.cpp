@@ -4,6 +4,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/ByteCodeReader.h"
 #include "engine/core/Statements.h"
+#include "engine/core/StoreConversion.h"
 #include "engine/core/SunTimes.h"
 #include "engine/core/TimeTableClimate.h"
 #include "engine/core/TimeTables.h"

@@ -22,13 +22,11 @@ namespace {
 // The file's lines without their "\n" or "\r\n"; nothing when it does not open.
 std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return std::nullopt;
+    if (!in.is_open()) return std::nullopt;
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(std::move(line));
     }
     return lines;
@@ -40,8 +38,7 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
 std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int nameField) {
     StrReplaceCharInPlace(line, '&', ';');
     const int index = FindObjectByName(StrField(line, nameField, ';'));
-    if (index < 0)
-        return std::nullopt;
+    if (index < 0) return std::nullopt;
     std::string rebuilt;
     for (int k = 1; k <= fieldCount; ++k) {
         rebuilt += k == nameField ? "#" + IntToCStr(index) : StrField(line, k, ';');
@@ -52,8 +49,7 @@ std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int
 
 // The first line as the count of entries; 0 when it is no number.
 int CountLine(const std::vector<std::string>& lines) {
-    if (lines.empty())
-        return 0;
+    if (lines.empty()) return 0;
     bool ok = false;
     return CStrToIntOk(lines.front(), ok);
 }
@@ -73,8 +69,7 @@ bool IsObjectLine(std::string_view line) {
 
 void LoadObjTimeTables() {
     const auto lines = ReadLines(TimeTableFilePath(ObjTimeTableFileName));
-    if (!lines)
-        return;
+    if (!lines) return;
     // Every object starts without entries; the file's blocks give them theirs.
     std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
     TRtObject* current = nullptr;
@@ -85,51 +80,42 @@ void LoadObjTimeTables() {
             const size_t last = line.rfind('&');
             current = ObjectAt(FindObjectByName(std::string_view(line).substr(2, last - 2)));
             table = current ? NewObjTimeTable(StringToInt(std::string_view(line).substr(last + 1))) : nullptr;
-            if (current)
-                tables[current->Index] = table;
+            if (current) tables[current->Index] = table;
         } else if (current && !line.empty()) {
             ReadTimeTableEntry(line, *current, *table);
         }
     }
     for (size_t i = 0; i < ObjTable.size(); ++i)
-        if (ObjTable[i])
-            ObjTable[i]->TimeTable.Store(tables[i]);
+        if (ObjTable[i]) ObjTable[i]->TimeTable.Store(tables[i]);
 }
 
 void LoadPresenceTimeTable() {
     const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
-    if (!lines)
-        return;
+    if (!lines) return;
     auto table = NewPresenceTable(CountLine(*lines));
     for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 7, 4))
-            ReadPresenceLine(*line, *table);
+        if (auto line = WithObjectIndex((*lines)[i], 7, 4)) ReadPresenceLine(*line, *table);
     PresenceTable.Store(std::move(table));
 }
 
 void LoadMacroTimeTable() {
     const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
-    if (!lines)
-        return;
+    if (!lines) return;
     auto table = NewMacroTimeTable(CountLine(*lines));
     for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 3, 3))
-            ReadMacroTimeLine(*line, *table);
+        if (auto line = WithObjectIndex((*lines)[i], 3, 3)) ReadMacroTimeLine(*line, *table);
     MacroTimeTable.Store(std::move(table));
 }
 
 std::string ObjTimeTablesText() {
     std::string text;
     for (const auto& object : ObjTable) {
-        if (!object || object->Kind == 'M')
-            continue;
+        if (!object || object->Kind == 'M') continue;
         const auto table = object->TimeTable.Load();
-        if (!table || table->Entries.empty())
-            continue;
+        if (!table || table->Entries.empty()) continue;
         text += "O&" + object->Name + "&" + IntToCStr(static_cast<int>(table->Entries.size())) + "\n";
         for (const TTimeTableEntry& e : table->Entries) {
-            if (e.WeekdayBits == 0)
-                continue;
+            if (e.WeekdayBits == 0) continue;
             text += EntryValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" + IntToCStr(e.Time) + ";" +
                     IntToCStr(e.Duration) + "\n";
         }
@@ -139,11 +125,9 @@ std::string ObjTimeTablesText() {
 
 bool SaveObjTimeTables(char mode) {
     const std::string text = ObjTimeTablesText();
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     const std::string path = TimeTableFilePath(ObjTimeTableFileName);
-    if (mode != 'O' && PathExists(path))
-        return false;
+    if (mode != 'O' && PathExists(path)) return false;
     if (!RewriteFile(path, text)) {
         WriteSysLog(1, LogMsg::ErrorWritingFile, path);
         return false;
@@ -160,10 +144,7 @@ void LoadTimeTableFiles() {
 
 void ReloadChangedTimeTableFiles() {
     const std::uint8_t bits = TimeTableFilesChanged.exchange(0);
-    if (bits & TimeTableFileBit::Objects)
-        LoadObjTimeTables();
-    if (bits & TimeTableFileBit::Presence)
-        LoadPresenceTimeTable();
-    if (bits & TimeTableFileBit::MacroTimes)
-        LoadMacroTimeTable();
+    if (bits & TimeTableFileBit::Objects) LoadObjTimeTables();
+    if (bits & TimeTableFileBit::Presence) LoadPresenceTimeTable();
+    if (bits & TimeTableFileBit::MacroTimes) LoadMacroTimeTable();
 }

@@ -2,8 +2,8 @@
 // reader's snapshot stays valid while a reload or an edit replaces the table.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 struct TObjTimeTable; // TimeTables.h
 
@@ -16,9 +16,18 @@ public:
     ~TTimeTableRef();
 
     // The current table; null when the object has none.
-    std::shared_ptr<TObjTimeTable> Load() const { return table_.load(); }
-    void Store(std::shared_ptr<TObjTimeTable> table) { table_.store(std::move(table)); }
+    std::shared_ptr<TObjTimeTable> Load() const {
+        std::lock_guard lock(mutex_);
+        return table_;
+    }
+    // The old table is released outside the lock, by its last holder.
+    void Store(std::shared_ptr<TObjTimeTable> table) {
+        std::lock_guard lock(mutex_);
+        table_.swap(table);
+    }
 
 private:
-    std::atomic<std::shared_ptr<TObjTimeTable>> table_;
+    // Held only to copy or swap the pointer.
+    mutable std::mutex mutex_;
+    std::shared_ptr<TObjTimeTable> table_;
 };

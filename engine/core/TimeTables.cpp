@@ -28,14 +28,13 @@ template <typename T> std::shared_ptr<T> NewTable(int room) {
 
 std::int32_t Saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // The object named by a marker character and a decimal index ("#12"); null
 // when the field holds no index or the index names no object.
 TRtObject* MarkedObject(std::string_view field) {
-    if (field.size() < 2)
-        return nullptr;
+    if (field.size() < 2) return nullptr;
     bool ok = false;
     const int index = CStrToIntOk(field.substr(1), ok);
     return ok ? ObjectAt(index) : nullptr;
@@ -48,8 +47,7 @@ TRtValueType ValueTypeOf(const TRtObject& object) {
 } // namespace
 
 TTimeTableRef::TTimeTableRef(const TTimeTableRef& other) {
-    if (auto table = other.Load())
-        Store(std::make_shared<TObjTimeTable>(*table));
+    if (auto table = other.Load()) Store(std::make_shared<TObjTimeTable>(*table));
 }
 
 TTimeTableRef& TTimeTableRef::operator=(const TTimeTableRef& other) {
@@ -72,20 +70,34 @@ int MacroTimeCount() {
     return table ? static_cast<int>(table->Entries.size()) : 0;
 }
 
-std::shared_ptr<TObjTimeTable> TimeTableOf(const TRtObject& object) { return object.TimeTable.Load(); }
+std::shared_ptr<TObjTimeTable> TimeTableOf(const TRtObject& object) {
+    return object.TimeTable.Load();
+}
 
 int TimeTableCount(const TRtObject& object) {
     auto table = object.TimeTable.Load();
     return table ? static_cast<int>(table->Entries.size()) : 0;
 }
 
-std::shared_ptr<TObjTimeTable> NewObjTimeTable(int room) { return NewTable<TObjTimeTable>(room); }
-std::shared_ptr<TPresenceTable> NewPresenceTable(int room) { return NewTable<TPresenceTable>(room); }
-std::shared_ptr<TMacroTimeTable> NewMacroTimeTable(int room) { return NewTable<TMacroTimeTable>(room); }
+std::shared_ptr<TObjTimeTable> NewObjTimeTable(int room) {
+    return NewTable<TObjTimeTable>(room);
+}
+std::shared_ptr<TPresenceTable> NewPresenceTable(int room) {
+    return NewTable<TPresenceTable>(room);
+}
+std::shared_ptr<TMacroTimeTable> NewMacroTimeTable(int room) {
+    return NewTable<TMacroTimeTable>(room);
+}
 
-void BeginTimeTable(TRtObject& object, int room) { object.TimeTable.Store(NewObjTimeTable(room)); }
-void BeginPresenceTable(int room) { PresenceTable.Store(NewPresenceTable(room)); }
-void BeginMacroTimeTable(int room) { MacroTimeTable.Store(NewMacroTimeTable(room)); }
+void BeginTimeTable(TRtObject& object, int room) {
+    object.TimeTable.Store(NewObjTimeTable(room));
+}
+void BeginPresenceTable(int room) {
+    PresenceTable.Store(NewPresenceTable(room));
+}
+void BeginMacroTimeTable(int room) {
+    MacroTimeTable.Store(NewMacroTimeTable(room));
+}
 
 TRtValue ReadEntryValue(std::string_view text, TRtValueType type) {
     TRtValue v;
@@ -120,18 +132,15 @@ TRtValue ReadEntryValue(std::string_view text, TRtValueType type) {
 }
 
 std::string EntryValueText(const TRtValue& value) {
-    if (value.Type == TRtValueType::None)
-        return {};
+    if (value.Type == TRtValueType::None) return {};
     TRtValue text = value;
     // Without a variable, a list item converts to its number.
-    if (!ConvertValue(TRtValueType::rvText, text, nullptr) || !text.Text)
-        return {};
+    if (!ConvertValue(TRtValueType::rvText, text, nullptr) || !text.Text) return {};
     return *text.Text;
 }
 
 bool ReadTimeTableEntry(std::string_view line, TRtObject& object, TObjTimeTable& table) {
-    if (static_cast<int>(table.Entries.size()) >= table.Room)
-        return false;
+    if (static_cast<int>(table.Entries.size()) >= table.Room) return false;
     TTimeTableEntry e;
     e.Value = ReadEntryValue(StrField(line, 1, ';'), ValueTypeOf(object));
     e.WeekdayBits = static_cast<std::uint8_t>(StringToInt(StrField(line, 2, ';')));
@@ -147,11 +156,9 @@ bool ReadTimeTableEntry(std::string_view line, TRtObject& object) {
 }
 
 bool ReadPresenceLine(std::string_view line, TPresenceTable& table) {
-    if (static_cast<int>(table.Entries.size()) >= table.Room)
-        return false;
+    if (static_cast<int>(table.Entries.size()) >= table.Room) return false;
     TRtObject* object = MarkedObject(StrField(line, 4, ';'));
-    if (!object)
-        return false;
+    if (!object) return false;
     TPresenceEntry e;
     e.Object = object;
     e.WeekdayBits = static_cast<std::uint8_t>(StringToInt(StrField(line, 1, ';')));
@@ -170,11 +177,9 @@ bool ReadPresenceLine(std::string_view line) {
 }
 
 bool ReadMacroTimeLine(std::string_view line, TMacroTimeTable& table) {
-    if (static_cast<int>(table.Entries.size()) >= table.Room)
-        return false;
+    if (static_cast<int>(table.Entries.size()) >= table.Room) return false;
     TRtObject* object = MarkedObject(StrField(line, 3, ';'));
-    if (!object)
-        return false;
+    if (!object) return false;
     TMacroTimeEntry e;
     e.Object = object;
     e.WeekdayBits = static_cast<std::uint8_t>(StringToInt(StrField(line, 1, ';')));

@@ -5,15 +5,15 @@
 // disabled entry (kept, never applied, not written to the files). Times are
 // seconds of the day or SunriseTime / SunsetTime; durations are seconds.
 //
-// Tables are published whole (atomic shared pointers): a reader keeps a
+// Tables are published whole (shared pointers swapped under a short lock): a reader keeps a
 // snapshot that a reload on another thread cannot free. The line readers
 // append in place and are for loading, while no other thread reads; a reload
 // at run time builds a new table and stores it in one step.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,11 +71,18 @@ struct TMacroTimeTable {
 // An engine-wide table, replaced whole.
 template <typename T> class TPublishedTable {
 public:
-    std::shared_ptr<T> Load() const { return table_.load(); }
-    void Store(std::shared_ptr<T> table) { table_.store(std::move(table)); }
+    std::shared_ptr<T> Load() const {
+        std::lock_guard lock(mutex_);
+        return table_;
+    }
+    void Store(std::shared_ptr<T> table) {
+        std::lock_guard lock(mutex_);
+        table_.swap(table);
+    }
 
 private:
-    std::atomic<std::shared_ptr<T>> table_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<T> table_;
 };
 
 extern TPublishedTable<TPresenceTable> PresenceTable;

@@ -94,7 +94,7 @@ TEST_F(ClimateControlTest, NoSecondSwitchWithinTheBand) {
 
 TEST_F(ClimateControlTest, ProfilesAndLowSetPoints) {
     Build();
-    ClimateSettingsStore.Profiles[1] = {0.5, 0.5}; // pair 2: high <= low
+    HeatProfiles[1] = {0.5, 0.5}; // pair 2: high <= low
     room->Device->ClimateLink->HeatProfile = 2;
     SetPoint(21.0);
     HeatingControl(*room, *rec, 21.4, 21.0); // T <= S + high: on
@@ -169,7 +169,7 @@ TEST_F(ClimateControlTest, CoolingFollowsTheHighestSetPoint) {
     HeatingControl(*room, *rec, 23.7, 0.0); // at or below reference - 0.2
     EXPECT_EQ(State(*cooler), 0);
 
-    ClimateSettingsStore.MinCoolTemp = 25.0;
+    CcMinT = 25.0;
     rec->LastMode = 1; // set at the device
     HeatingControl(*room, *rec, 24.5, 0.0); // not above CCMINT= while manual: stays off
     EXPECT_EQ(State(*cooler), 0);

@@ -109,8 +109,9 @@ TEST_F(DeviceLinesTest, ThermostatCodesFillTheirFieldsAndSwitchEnablesOn) {
         ASSERT_TRUE(d.Extra);
         const auto* t = d.Extra->As<TRtThermostatData>();
         ASSERT_TRUE(t);
-        const std::array<int, 9> got = {t->TempVar,  t->HumidityVar, t->SetPointVar, t->HeatEnableVar, t->CoolEnableVar,
-                                        t->ValveVar, t->ModeVar,     t->BatteryVar,  t->StateVar};
+        const std::array<int, 9> got = {t->TempVar,       t->HumidityVar,   t->SetPointVar,
+                                        t->HeatEnableVar, t->CoolEnableVar, t->ValveVar,
+                                        t->ModeVar,       t->BatteryVar,    t->StateVar};
         EXPECT_EQ(got, c.vars);
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(ExtraIntField(*d.Extra, i), c.vars[i]) << "position " << i;
@@ -144,7 +145,8 @@ TEST_F(DeviceLinesTest, OtherKindsLoadIntoTheirRecords) {
     const TRtDevice& rain = Load(55, {"EI=3;4;-1;6", "ID1=300"});
     const auto* r = rain.Extra->As<TRtRainData>();
     ASSERT_TRUE(r);
-    EXPECT_EQ((std::array{r->TodayVar, r->HourVar, r->YesterdayVar, r->LastHourVar}), (std::array{3, 4, -1, 6}));
+    EXPECT_EQ((std::array{r->TodayVar, r->HourVar, r->YesterdayVar, r->LastHourVar}),
+              (std::array{3, 4, -1, 6}));
     EXPECT_EQ(r->AmountPerCount, 300);
     EXPECT_EQ(r->HourBase, -1.0);
     EXPECT_EQ(r->DayBase, -1.0);
@@ -157,8 +159,8 @@ TEST_F(DeviceLinesTest, OtherKindsLoadIntoTheirRecords) {
     const TRtDevice& fht = Load(10020, {"EI=1;2;3;4;5;6;7"});
     const auto* h = fht.Extra->As<TRtFhtData>();
     ASSERT_TRUE(h);
-    EXPECT_EQ((std::array{h->TempVar, h->SetPointVar, h->WindowVar, h->ModeVar, h->ValvePosVar, h->ComfortTempVar,
-                          h->LowTempVar}),
+    EXPECT_EQ((std::array{h->TempVar, h->SetPointVar, h->WindowVar, h->ModeVar, h->ValvePosVar,
+                          h->ComfortTempVar, h->LowTempVar}),
               (std::array{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(h->ReportedSetPoint, 50.0);
     EXPECT_EQ(ExtraIntField(*fht.Extra, 7), 0); // KOffer, the last int field
@@ -166,8 +168,8 @@ TEST_F(DeviceLinesTest, OtherKindsLoadIntoTheirRecords) {
     const TRtDevice& module = Load(71, {"DI=6901", "EI=1;2;3;-1;5;6;7"});
     const auto* c = module.Extra->As<TRtCounterData>();
     ASSERT_TRUE(c);
-    EXPECT_EQ((std::array{c->ExtraVar, c->TodayVar, c->YesterdayVar, c->LastHourVar, c->DayBaseVar, c->HourBaseVar,
-                          c->HourStartVar}),
+    EXPECT_EQ((std::array{c->ExtraVar, c->TodayVar, c->YesterdayVar, c->LastHourVar, c->DayBaseVar,
+                          c->HourBaseVar, c->HourStartVar}),
               (std::array{1, 2, 3, -1, 5, 6, 7}));
     EXPECT_EQ(VarInt(2), 0);
     EXPECT_EQ(VarInt(4), -7); // field -1: no member, no preset
@@ -252,9 +254,7 @@ TEST_F(DeviceLinesTest, ClimateLinkIsCheckedAgainstTheTables) {
         std::array<int, 4> link; // HeatObject, HeatProfile, CoolObject, CoolProfile
     };
     const Case cases[] = {
-        {"EH=0;3;1;7", {0, 3, 1, 7}},
-        {"EH=0;0", {0, 0, -1, 0}},
-        {"EH=-1;2;1;0", {-1, 2, 1, 0}},
+        {"EH=0;3;1;7", {0, 3, 1, 7}},      {"EH=0;0", {0, 0, -1, 0}}, {"EH=-1;2;1;0", {-1, 2, 1, 0}},
         {"EH=99;8;50;-2", {-1, 0, -1, 0}}, // objects and profiles out of range
         {"EH=x;y;;", {-1, 0, -1, 0}},
     };
@@ -323,8 +323,19 @@ TEST_F(DeviceLinesTest, ThermostatDevicesOfOneObjectShareTheRecord) {
 
 TEST_F(DeviceLinesTest, BrokenLinesDoNotCrash) {
     const char* lines[] = {
-        "EI=", "EI=;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;", "EI=99999999999999999999;-99999999999999999999",
-        "EH=", "EH=;", "VK==", "VK=A==", "AT=", "ID1=", ";", ";;EI=1", "\xff\xfe=\x01", "SY=-2147483649",
+        "EI=",
+        "EI=;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;",
+        "EI=99999999999999999999;-99999999999999999999",
+        "EH=",
+        "EH=;",
+        "VK==",
+        "VK=A==",
+        "AT=",
+        "ID1=",
+        ";",
+        ";;EI=1",
+        "\xff\xfe=\x01",
+        "SY=-2147483649",
     };
     for (int code : {0, 55, 71, 75, 1010, 1300, 10010, 10011, 10014, 10016, 10020, 10060}) {
         TRtObject& o = AddObject("B", TRtValueType::rvInt, code);

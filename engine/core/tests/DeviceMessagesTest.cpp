@@ -133,7 +133,7 @@ TEST_F(DeviceMessagesTest, ReportedSetPointsAndTheirLimit) {
     };
     for (const auto& c : cases) {
         FreeEngineTables();
-        ClimateSettingsStore.MaxSetPoint = c.limit;
+        CcMaxT = c.limit;
         TRtObject& room = AddValueObject("Raum", VT::rvDouble, c.devCode);
         room.ValueVar->Value = TRtValue::MakeDouble(20.0);
         const char* dp = c.devCode == 10010 ? "SETPOINT" : c.devCode == 10016 ? "SET_TEMPERATURE"
@@ -190,7 +190,7 @@ TEST_F(DeviceMessagesTest, ByteSetPoints) {
                        {10065, 0.0, 255, 255 * 0.1569}, {10065, 30.0, 255, 30.0}, {10065, 0.0, 0, 0.0}};
     for (const auto& c : cases) {
         FreeEngineTables();
-        ClimateSettingsStore.MaxSetPoint = c.limit;
+        CcMaxT = c.limit;
         TRtObject& room = AddValueObject("Raum", VT::rvDouble, c.devCode);
         room.ValueVar->Value = TRtValue::MakeDouble(-1.0);
         Channel(room, "0180A1B2", "SETPOINT", 14000);

@@ -101,6 +101,17 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
                       std::string(LogMsg::StopExecution), std::string(LogMsg::EndExecution)}));
 }
 
+TEST_F(EngineRunTest, QuitWhileStopped) {
+    StartRunning();
+    StopExecution = true;
+    ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
+    QuitRequested = true;
+    EXPECT_EQ(Finish(), EngineQuitResult);
+    EXPECT_EQ(Loads(), 1);
+    EXPECT_EQ(LogMessages().back(), LogMsg::EndExecution);
+    EXPECT_TRUE(serverEnded);
+}
+
 TEST_F(EngineRunTest, RestartWhileExecutingHasNoEffect) {
     StartRunning();
     RestartRequested = true;

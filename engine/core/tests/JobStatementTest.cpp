@@ -91,6 +91,7 @@ TEST_F(JobStatementTest, RefusedJobsEndTheRun) {
 
     // A kind no job runs: refused before a slot is taken.
     FakeJobs::fillResult = 0;
+    FakeJobs::lastKind = -1;
     Load(program, std::vector<std::uint8_t>{0xB9, 0x07, 0x28, 0x01, 0x01, 0x05, 0x29, 0xFF});
     EXPECT_EQ(Run(), RunResult::Stop);
     EXPECT_EQ(program->WaitState, 0);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/core/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {
@@ -231,19 +232,19 @@ TEST_F(CallTest, LongCallChainsAreCut) {
 }
 
 TEST_F(CallTest, StartQueuesTheProgram) {
+    AllocExecQueue(ObjCount());
     EXPECT_EQ(RunText("start o2"), RunResult::GoOn);
     EXPECT_TRUE(b->Queued);
     EXPECT_EQ(RunText("start o99"), RunResult::StartFailed);
+    EXPECT_EQ(Log(), "");
 }
 
-TEST_F(ProgramRunnerTest, PrefixRunsTheStartPrograms) {
-    TRtVariable* mark = Var(TRtValue::MakeInt(0)); // v1
-    Load(AddObject("INIT_A", 'M', TRtValue::MakeBool(false)), "set v1 = [v1 * 10 + 1]");
-    Load(AddObject("XINIT_", 'M', TRtValue::MakeBool(false)), "set v1 = 99");
-    Load(AddObject("INIT_B", 'M', TRtValue::MakeBool(false)), "set v1 = [v1 * 10 + 2]");
-    EXPECT_EQ(RunProgramsWithPrefix("INIT_"), 2);
-    EXPECT_EQ(mark->Value.Int(), 12);
-    EXPECT_EQ(CurrentProgram.load(), nullptr);
+TEST_F(CallTest, StartWithAFullQueueLogsTheOverflow) {
+    AllocExecQueue(ObjCount());
+    ExecQueue.Last = static_cast<int>(ExecQueue.Entries.size()) - 1;
+    EXPECT_EQ(RunText("start o2"), RunResult::StartFailed);
+    EXPECT_FALSE(b->Queued);
+    EXPECT_EQ(Log(), "10.03.2020/06:00:00: SE1 - \xDC" "berlauf der Ausf\xFC" "hrungswarteschlange\n");
 }
 
 } // namespace

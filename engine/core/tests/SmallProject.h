@@ -20,10 +20,8 @@ protected:
             auto v = std::make_unique<TRtVariable>();
             v->Name = "V" + std::to_string(VarCount());
             v->Value = TRtValue::MakeInt(-7, type);
-            if (type == TRtValueType::rvDouble)
-                v->Value = TRtValue::MakeDouble(-7.0);
-            if (type == TRtValueType::rvBool)
-                v->Value = TRtValue::MakeBool(false);
+            if (type == TRtValueType::rvDouble) v->Value = TRtValue::MakeDouble(-7.0);
+            if (type == TRtValueType::rvBool) v->Value = TRtValue::MakeBool(false);
             VarTable.push_back(std::move(v));
         }
     }

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/History.h"
@@ -109,6 +110,17 @@ TEST_F(SysLogTest, WhileTablesAreLockedTheLastLevelStands) {
     lock.unlock();
     WriteSysLog(3, "after load");
     EXPECT_EQ(Log(), "07.03.2020/14:05:09: during load\n");
+}
+
+TEST_F(SysLogTest, ThreadsReadingTheTablesCanLog) {
+    TRtObject* sw = AddObject("SYSLOG", 'N', TRtValue::MakeInt(2));
+    SpecialObjects.Set(SpecialObject::SysLogSwitch, sw->Index);
+    std::shared_lock lock(EngineLock); // as an RPC method holds it
+    std::thread other([] { WriteSysLog(2, "from another reader"); });
+    other.join();
+    WriteSysLog(2, "from this reader");
+    lock.unlock();
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: from another reader\n07.03.2020/14:05:09: from this reader\n");
 }
 
 TEST_F(SysLogTest, NothingBeforePathsAndAfterRelease) {

@@ -65,7 +65,8 @@ TEST_F(TimeTableFilesTest, ObjectTablesRoundTripThroughTheFile) {
     WithEntries("Soll", T::rvDouble, {"21,5;62;90001;0", "7.126;1;0;0"});
     WithEntries("Zahl", T::rvInt, {"-12;65;86399;600"});
     WithEntries("Schalter", T::rvBool, {"WAHR;127;3600;0", "FALSCH;127;7200;0"});
-    WithEntries("Anzeige", T::rvText, {"Offen;127;100;0", "O&x&3;127;200;0", "Guten Morgen!;2;300;0", ";4;400;0"});
+    WithEntries("Anzeige", T::rvText,
+                {"Offen;127;100;0", "O&x&3;127;200;0", "Guten Morgen!;2;300;0", ";4;400;0"});
     WithEntries("Uhr", T::rvTime, {"06:45:30;127;500;0"});
     WithEntries("Tag", T::rvDate, {"29.02.2024;127;600;0"});
     WithEntries("Termin", T::rvDateTime, {"31.12.2024 23:59:58;127;700;0", "01.07.2025 12:00:00;127;800;0"});
@@ -73,15 +74,16 @@ TEST_F(TimeTableFilesTest, ObjectTablesRoundTripThroughTheFile) {
     WithEntries("Leer", T::rvInt, {});
 
     ASSERT_TRUE(SaveObjTimeTables('O'));
-    EXPECT_EQ(ReadWhole(File("ObjTT.TCF")), "O&Licht Flur&2\n1;127;25200;0\n0;127;90002;3600\n"
-                                            "O&Soll&2\n21.50;62;90001;0\n7.13;1;0;0\n"
-                                            "O&Zahl&1\n-12;65;86399;600\n"
-                                            "O&Schalter&2\nWAHR;127;3600;0\nFALSCH;127;7200;0\n"
-                                            "O&Anzeige&4\nOffen;127;100;0\nO&x&3;127;200;0\n"
-                                            "Guten Morgen!;2;300;0\n;4;400;0\n"
-                                            "O&Uhr&1\n06:45:30;127;500;0\n"
-                                            "O&Tag&1\n29.02.2024;127;600;0\n"
-                                            "O&Termin&2\n31.12.2024 23:59:58;127;700;0\n01.07.2025 12:00:00;127;800;0\n");
+    EXPECT_EQ(ReadWhole(File("ObjTT.TCF")),
+              "O&Licht Flur&2\n1;127;25200;0\n0;127;90002;3600\n"
+              "O&Soll&2\n21.50;62;90001;0\n7.13;1;0;0\n"
+              "O&Zahl&1\n-12;65;86399;600\n"
+              "O&Schalter&2\nWAHR;127;3600;0\nFALSCH;127;7200;0\n"
+              "O&Anzeige&4\nOffen;127;100;0\nO&x&3;127;200;0\n"
+              "Guten Morgen!;2;300;0\n;4;400;0\n"
+              "O&Uhr&1\n06:45:30;127;500;0\n"
+              "O&Tag&1\n29.02.2024;127;600;0\n"
+              "O&Termin&2\n31.12.2024 23:59:58;127;700;0\n01.07.2025 12:00:00;127;800;0\n");
 
     // Read back into a second project with the same objects: equal entries.
     std::vector<std::unique_ptr<TRtObject>> first;
@@ -176,8 +178,8 @@ TEST_F(TimeTableFilesTest, ObjectLines) {
         bool object;
     };
     const Case cases[] = {
-        {"O&Licht&3", true}, {"O&Licht & Ton&1", true}, {"O&&0", true}, {"O&Licht", false},
-        {"Ofen;127;0;0", false}, {"O&x&1;127;0;0", false}, {"o&Licht&1", false}, {"", false},
+        {"O&Licht&3", true},     {"O&Licht & Ton&1", true}, {"O&&0", true},       {"O&Licht", false},
+        {"Ofen;127;0;0", false}, {"O&x&1;127;0;0", false},  {"o&Licht&1", false}, {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsObjectLine(c.line), c.object) << c.line;
@@ -202,8 +204,9 @@ TEST_F(TimeTableFilesTest, PresenceFile) {
     ASSERT_EQ(PresenceEntryCount(), 3);
     const TPresenceEntry& e = table->Entries[0];
     EXPECT_EQ(e.Object, ObjTable[0].get());
-    EXPECT_EQ((std::array{int(e.WeekdayBits), e.TimeFrom, e.TimeTo, e.Value.Int(), e.DurationFrom, e.DurationTo}),
-              (std::array{62, SunsetTime, 79200, 1, 1800, 3600}));
+    EXPECT_EQ(
+        (std::array{int(e.WeekdayBits), e.TimeFrom, e.TimeTo, e.Value.Int(), e.DurationFrom, e.DurationTo}),
+        (std::array{62, SunsetTime, 79200, 1, 1800, 3600}));
     EXPECT_EQ(table->Entries[1].Object, ObjTable[1].get());
     EXPECT_TRUE(table->Entries[1].Value.Bool());
     EXPECT_EQ(table->Entries[2].Value.Int(), LocalDayStart(24, 12, 2024) + 18 * 3600);

@@ -112,8 +112,8 @@ TEST_F(TimeTablesTest, PresenceLinesNameTheirObjectByIndex) {
     // Any marker character; the index must name an object.
     EXPECT_TRUE(ReadPresenceLine("127;0;-1;X0;2;0;-1"));
     EXPECT_EQ(PresenceTable.Load()->Entries[1].Value.Int(), 2);
-    for (const char* bad : {"127;0;-1;#2;1;0;-1", "127;0;-1;#-1;1;0;-1", "127;0;-1;#;1;0;-1", "127;0;-1;;1;0;-1",
-                            "127;0;-1;#x;1;0;-1", "127;0;-1", ""})
+    for (const char* bad : {"127;0;-1;#2;1;0;-1", "127;0;-1;#-1;1;0;-1", "127;0;-1;#;1;0;-1",
+                            "127;0;-1;;1;0;-1", "127;0;-1;#x;1;0;-1", "127;0;-1", ""})
         EXPECT_FALSE(ReadPresenceLine(bad)) << bad;
 
     BeginMacroTimeTable(5);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ClimateSettingsStore.h"
 #include "engine/core/DeviceExtra.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/ExecQueue.h"
@@ -30,7 +29,10 @@ protected:
         PfHistText = folder.Prefix();
         InitLogPaths();
         HistoryLevel = 0;
-        ClimateSettingsStore = {};
+        CcMaxT = 0.0;
+        CcMinT = 0.0;
+        CcManTd = 0;
+        HeatProfiles = {};
         AppEntries().clear();
         OutputWrites().clear();
         SetAppChangeSink(&CollectApp);

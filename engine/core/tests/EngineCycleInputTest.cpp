@@ -1,0 +1,135 @@
+// Device reports and client requests reaching a loaded project through the
+// engine's own execution thread and its cycle.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine/core/DeviceEvents.h"
+#include "engine/core/DeviceLines.h"
+#include "engine/core/EngineFile.h"
+#include "engine/core/EngineFileReaders.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineThreads.h"
+#include "engine/core/Queues.h"
+#include "engine/core/SysLog.h"
+#include "engine/core/Tables.h"
+#include "engine/core/ValueSetter.h"
+#include "engine/core/tests/EngineTestSupport.h"
+
+namespace {
+
+constexpr const char* kProject = R"(V3.71 input cycle
+@INIT
+VARCNT=3
+OBJCNT=3
+DEVCNT=2
+@VAR=0
+NA=DIMMER
+OI=0
+VS=1
+VT=3
+SV=0
+@VAR=1
+NA=ROLLO
+OI=1
+VS=1
+VT=2
+SV=0
+@VAR=2
+NA=SCHALTER
+OI=2
+VS=1
+VT=2
+SV=0
+@OBJECT=0
+NA=DIMMER
+IV=0
+OK=N
+&DEV
+AD=LEQ0123456:1
+VK=LEVEL
+SY=6000
+@OBJECT=1
+NA=ROLLO
+IV=1
+OK=L
+MA=5
+TI=1Z:Auf;2Z:Viertel;3Z:Halb;4Z:Dreiviertel;5Z:Zu;
+&DEV
+AD=LEQ0123456:2
+VK=LEVEL
+SY=6000
+@OBJECT=2
+NA=SCHALTER
+IV=2
+OK=S
+MA=2
+TI=1Z:Aus;2Z:Ein;
+)";
+
+bool WaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class EngineCycleInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetEngineFlags();
+        ResetEngineSteps();
+        FreeEngineTables();
+        AllocInputQueue(QueueCapacity);
+        AllocOutputQueue(QueueCapacity);
+        // The device lines of the &DEV blocks, read as the loader hands them over.
+        savedDevices = EngineFileReaders().Devices;
+        EngineFileReaders().Devices.Line = [](TRtObject& object, TRtDevice&, std::string_view line) {
+            ReadDeviceLine(line, object);
+        };
+    }
+    void TearDown() override {
+        StopExecution = true;
+        JoinExecutionThread();
+        FreeQueues();
+        FreeEngineTables();
+        ReleaseLogPaths();
+        ResetEngineSteps();
+        ResetEngineFlags();
+        EngineFileReaders().Devices = savedDevices;
+    }
+    static int Value(int object) {
+        std::lock_guard lock(ValueLock);
+        return ObjTable[static_cast<std::size_t>(object)]->ValueVar->Value.Int();
+    }
+
+    ScratchFolder folder;
+    TDeviceReader savedDevices;
+};
+
+TEST_F(EngineCycleInputTest, ReportsAndRequestsReachTheirObjects) {
+    WriteWhole(folder.Path() / "p.QVP", kProject);
+    ASSERT_EQ(EngineSteps().LoadEngineFile((folder.Path() / "p.QVP").string()), 1);
+    ASSERT_EQ(ObjCount(), 3);
+    EngineSteps().InitializeEngine();
+    StartExecutionThread();
+
+    // The RPC side: a central's events and a client's set request.
+    std::thread server([] {
+        PutDeviceValueEvent("LEQ0123456:1", "LEVEL", TRtValue::MakeDouble(0.75), 2001, 6000);
+        PutDeviceValueEvent("LEQ0123456:2", "LEVEL", TRtValue::MakeDouble(0.75), 2001, 6000);
+        PutSetRequest(11, 2, "", TRtValue::MakeText("Ein"));
+    });
+    server.join();
+    EXPECT_TRUE(WaitUntil([] { return InputQueue.Empty() && Value(2) == 1; }));
+    EXPECT_EQ(Value(0), 75); // an integer object takes the level in percent
+    EXPECT_EQ(Value(1), 1);  // a list of 5 items: 0.75 is item 1
+    EXPECT_EQ(Value(2), 1);  // by item name
+}
+
+} // namespace
