@@ -34,4 +34,3 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     return RunResult::Stop;
 }
 
-std::atomic<bool> AbsoluteJumpTargets{false};
