@@ -6,6 +6,7 @@
 
 #include "engine/core/ConfigSection.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFileContext.h"
 #include "engine/core/EngineFileLines.h"
 #include "engine/core/EngineFileLink.h"

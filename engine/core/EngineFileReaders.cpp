@@ -1,5 +1,7 @@
 #include "engine/core/EngineFileReaders.h"
 
+#include "engine/core/ScheduleReaders.h"
+
 namespace {
 
 template <typename Reader>
@@ -18,6 +20,7 @@ void RunComplete(const Reader& reader) {
 // section or block of the engine file installs itself here.
 TEngineFileReaders MakeCoreReaders() {
     TEngineFileReaders readers;
+    InstallScheduleReaders(readers);
     return readers;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/EngineFlags.h"
 
+#include "engine/core/EngineConfig.h"
+
 #include <mutex>
 
 std::atomic<bool> QuitRequested{false};
@@ -10,7 +12,6 @@ std::atomic<bool> ServerStop{false};
 std::atomic<bool> NoHardware{false};
 std::atomic<bool> DeviceStatusChanged{false};
 std::atomic<bool> PollStop{false};
-std::atomic<bool> NoCentralRegistration{false};
 std::atomic<std::uint32_t> InterfaceRestarted{0};
 std::atomic<int> CentralType{0};
 std::array<std::atomic<std::uint8_t>, 3> HdwCentralRegistered{};

@@ -27,8 +27,8 @@ extern std::atomic<bool> NoHardware;
 extern std::atomic<bool> DeviceStatusChanged;
 // Ends the polling thread.
 extern std::atomic<bool> PollStop;
-// A configuration line "NOHOMEMATIC": no registration with the centrals.
-extern std::atomic<bool> NoCentralRegistration;
+// NoCentralRegistration (a configuration line "NOHOMEMATIC") is with the
+// settings of the configuration section (EngineConfig.h).
 // "interfacestart" sets it; the main loop re-registers interfaces in state 0.
 extern std::atomic<std::uint32_t> InterfaceRestarted;
 // Returned by "getcentraltype"; 1 from the start.

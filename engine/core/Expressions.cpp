@@ -17,7 +17,6 @@ using bytecode::Token;
 namespace {
 
 constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
-constexpr std::uint8_t Byte(Math m) { return static_cast<std::uint8_t>(m); }
 
 constexpr int kLevels = 16;
 

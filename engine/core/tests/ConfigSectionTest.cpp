@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/Holidays.h"
 #include "engine/core/Tables.h"

@@ -48,7 +48,7 @@ TEST_F(EngineFileTest, CompleteFixtureFillsEveryTable) {
     ASSERT_EQ(DevCount(), 1);
     EXPECT_EQ(lamp.Device, DevTable[0].get());
     EXPECT_EQ(DevTable[0]->Owner, &lamp);
-    EXPECT_EQ(DevTable[0]->Address, " "); // no device reader installed: the default
+    EXPECT_EQ(DevTable[0]->Address, "ABC"); // read by the device reader
     ASSERT_EQ(EventBitList.size(), 1u);
     EXPECT_EQ(EventBitList[0].Object, &lamp);
     EXPECT_EQ(EventBitList[0].Bits, 64);

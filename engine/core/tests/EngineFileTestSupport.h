@@ -9,6 +9,7 @@
 
 #include "common/LineScramble.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFile.h"
 #include "engine/core/EngineFileReaders.h"
 #include "engine/core/History.h"

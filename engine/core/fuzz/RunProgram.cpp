@@ -1,0 +1,81 @@
+// Runs arbitrary bytes as a program on a small fixed project: whatever the
+// code holds, the run ends without a fault. The first input byte chooses the
+// IF target form and whether job slots are installed; the rest is the code of
+// objects 0 and 1 (so calls between them meet the call-chain check).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/ByteCodeReader.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/MacroSeams.h"
+#include "engine/core/ProgramRunner.h"
+#include "engine/core/Tables.h"
+#include "engine/core/TimeTables.h"
+#include "engine/core/tests/EngineTestSupport.h"
+
+namespace {
+
+using T = TRtValueType;
+
+void BuildProject(const std::vector<std::uint8_t>& code) {
+    FreeEngineTables();
+    TRtObject* a = AddObject("A", 'S', TRtValue::MakeBool(false));
+    TRtObject* b = AddObject("B", 'S', TRtValue::MakeInt(3));
+    TRtObject* list = AddObject("LISTE", 'S', TRtValue::MakeInt(1, T::rvListItem));
+    list->ListText = "1Z:Aus;2Z:Ein;3Z:Halb;";
+    list->MaxValue = 3;
+    AddObject("TEXT", 'T', TRtValue::MakeText("Wert %<LISTE> %<TEXT>"));
+    AddObject("ZEIT", 'S', TRtValue::MakeInt(8 * 3600, T::rvTime));
+    BeginTimeTable(*list, 2);
+    ReadTimeTableEntry("2;127;25200;600", *list);
+    ReadTimeTableEntry("0;127;90002;0", *list);
+    AddVariable("D", nullptr, TRtValue::MakeDouble(21.5))->Decimals = 1;
+    AddVariable("I", b, TRtValue::MakeInt(-2147483647 - 1));
+    AddVariable("W", nullptr, TRtValue::MakeText("Mittwoch"));
+    AddVariable("DT", nullptr, TRtValue::MakeInt(86399, T::rvDateTime));
+    AddVariable("DA", nullptr, TRtValue::MakeInt(0, T::rvDate));
+    for (TRtObject* p : {a, b}) {
+        p->Code = code;
+        p->CodeLength = static_cast<int>(code.size());
+    }
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+}
+
+struct Jobs {
+    static inline int free = 0;
+    static void Start() {}
+    static int Take() { return free > 0 ? --free : -1; }
+    static int Fill(int, int, TRtObject&) {
+        SkipToCloseParen();
+        return 0;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::uint8_t mode = data[0];
+    BuildProject(std::vector<std::uint8_t>(data + 1, data + size));
+    AbsoluteJumpTargets = (mode & 1) != 0;
+    Jobs::free = 1;
+    if (mode & 2)
+        SetJobService({&Jobs::Start, &Jobs::Take, &Jobs::Fill});
+    else
+        SetJobService({});
+
+    // A few runs, so yielded programs continue where they stopped.
+    TRtObject* program = ObjectAt(0);
+    for (int run = 0; run < 4; ++run) {
+        RunObjectProgram(*program);
+        program->WaitState = 0;
+    }
+    FreeEngineTables();
+    return 0;
+}
