@@ -25,6 +25,7 @@ std::string VpnSubdomain;
 std::string VpnServer;
 std::string AppSignOn;
 std::string AlarmMailAddress;
+std::atomic<bool> NoCentralRegistration{false};
 int Fivio = 0;
 
 void ResetConfigBeforeRead() {

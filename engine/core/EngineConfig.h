@@ -56,6 +56,9 @@ extern std::string VpnSubdomain;   // VPNSUBDOMAIN=
 extern std::string VpnServer;      // VPNSERVER=
 extern std::string AppSignOn;      // APPUP1=: the app sign-on text
 extern std::string AlarmMailAddress; // ALARMMAILADDR=
+// The line NOHOMEMATIC: no registration with the device centrals. Cleared
+// before every load.
+extern std::atomic<bool> NoCentralRegistration;
 // FIVIO= of @INIT, read by the app data lists.
 extern int Fivio;
 
