@@ -23,20 +23,17 @@ namespace {
 }
 
 void checkText(std::string_view what, std::string_view text, char end) {
-    if (text.find_first_of("\r\n") != std::string_view::npos)
-        refuse(what, "holds a line break");
+    if (text.find_first_of("\r\n") != std::string_view::npos) refuse(what, "holds a line break");
     if (end != 0 && text.find(end) != std::string_view::npos)
         refuse(what, std::string("holds '") + end + "'");
 }
 
 void checkLength(std::string_view what, std::string_view text, size_t maxLength) {
-    if (text.size() > maxLength)
-        refuse(what, "longer than " + std::to_string(maxLength) + " characters");
+    if (text.size() > maxLength) refuse(what, "longer than " + std::to_string(maxLength) + " characters");
 }
 
 void checkIndex(std::string_view what, int index, size_t count, bool noneAllowed) {
-    if ((index == -1 && noneAllowed) || (index >= 0 && static_cast<size_t>(index) < count))
-        return;
+    if ((index == -1 && noneAllowed) || (index >= 0 && static_cast<size_t>(index) < count)) return;
     refuse(what, "index " + std::to_string(index) + " outside 0.." + std::to_string(count) + " - 1");
 }
 
@@ -44,28 +41,24 @@ std::string joined(const std::vector<int>& values, bool trailing) {
     std::string text;
     for (size_t i = 0; i < values.size(); ++i) {
         text += std::to_string(values[i]);
-        if (trailing || i + 1 < values.size())
-            text += ';';
+        if (trailing || i + 1 < values.size()) text += ';';
     }
     return text;
 }
 
 // Lines of the configuration section end their value with ']'.
 void configKey(EngineFileWriter& w, std::string_view key, std::string_view value) {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     checkText(key, value, ']');
     w.line(std::string(key) + std::string(value) + "]");
 }
 
 void configNumber(EngineFileWriter& w, std::string_view key, const std::optional<int>& value) {
-    if (value)
-        configKey(w, key, std::to_string(*value));
+    if (value) configKey(w, key, std::to_string(*value));
 }
 
 void configDouble(EngineFileWriter& w, std::string_view key, const std::optional<double>& value) {
-    if (value)
-        configKey(w, key, numberText(*value));
+    if (value) configKey(w, key, numberText(*value));
 }
 
 void writeConfig(EngineFileWriter& w, const Config& c) {
@@ -75,7 +68,8 @@ void writeConfig(EngineFileWriter& w, const Config& c) {
             checkText("HDWIP= address", *address, ';');
             checkLength("HDWIP= address", *address, 31);
         }
-        configKey(w, "HDWIP=", c.centralAddress + ";" + c.ownAddress + ";" + std::to_string(c.ownRpcPort.value_or(2110)));
+        configKey(w, "HDWIP=",
+                  c.centralAddress + ";" + c.ownAddress + ";" + std::to_string(c.ownRpcPort.value_or(2110)));
     }
     if (!c.interfaces.empty()) {
         configKey(w, "HIC=", std::to_string(c.interfaces.size()));
@@ -84,10 +78,9 @@ void writeConfig(EngineFileWriter& w, const Config& c) {
             for (const auto* text : {&f.name, &f.address, &f.extra})
                 checkText("interface " + f.name, *text, ';');
             checkLength("interface address", f.address, 31);
-            std::string value = std::to_string(i) + ";" + f.name + ";" + std::to_string(f.type) + ";" + f.address +
-                                ";" + std::to_string(f.port) + ";" + std::to_string(f.kind);
-            if (!f.extra.empty())
-                value += ";" + f.extra;
+            std::string value = std::to_string(i) + ";" + f.name + ";" + std::to_string(f.type) + ";" +
+                                f.address + ";" + std::to_string(f.port) + ";" + std::to_string(f.kind);
+            if (!f.extra.empty()) value += ";" + f.extra;
             configKey(w, "HIF=", value);
         }
     }
@@ -96,8 +89,7 @@ void writeConfig(EngineFileWriter& w, const Config& c) {
     configDouble(w, "CCMINT=", c.ccMinT);
     configNumber(w, "CCMANTD=", c.ccManTdMinutes);
     if (!c.heatProfiles.empty()) {
-        if (c.heatProfiles.size() > 7)
-            refuse("HEATPR=", "more than 7 profiles");
+        if (c.heatProfiles.size() > 7) refuse("HEATPR=", "more than 7 profiles");
         std::string value;
         for (const auto& [low, high] : c.heatProfiles)
             value += numberText(low) + "/" + numberText(high) + ";";
@@ -109,8 +101,7 @@ void writeConfig(EngineFileWriter& w, const Config& c) {
     configKey(w, "VPNSUBDOMAIN=", c.vpnSubdomain);
     configKey(w, "VPNSERVER=", c.vpnServer);
     configKey(w, "APPUP1=", c.appSignOn);
-    if (c.historyToService)
-        configKey(w, "SQLHIST=", "1");
+    if (c.historyToService) configKey(w, "SQLHIST=", "1");
     checkLength("SQLADDR=", c.historyHost, 31);
     configKey(w, "SQLADDR=", c.historyHost);
     checkLength("PFHIST=", c.historyFolder, 254);
@@ -123,53 +114,50 @@ void writeConfig(EngineFileWriter& w, const Config& c) {
     configKey(w, "ALARMOBJ=", c.alarmObject);
     configNumber(w, "NOHDWREQ=", c.noHdwRequest);
     configNumber(w, "LIMSTART=", c.limStart);
-    if (c.saveValues)
-        configKey(w, "SAVEVAL=", "1");
+    if (c.saveValues) configKey(w, "SAVEVAL=", "1");
     if (!c.users.empty()) {
         configKey(w, "USRCNT=", std::to_string(c.users.size()));
         for (const auto& user : c.users) {
-            if (user.empty() || user.front() == ']')
-                refuse("User=", "empty user text");
+            if (user.empty() || user.front() == ']') refuse("User=", "empty user text");
             checkText("User=", user, 0);
             w.line("User=" + user);
         }
     }
-    if (c.noCentralRegistration)
-        w.line("NOHOMEMATIC");
+    if (c.noCentralRegistration) w.line("NOHOMEMATIC");
 }
 
 void initKey(EngineFileWriter& w, std::string_view key, const std::optional<int>& value) {
-    if (value)
-        w.key(key, static_cast<long long>(*value));
+    if (value) w.key(key, static_cast<long long>(*value));
 }
 
 void writeInit(EngineFileWriter& w, const Project& p) {
     w.section("@INIT");
-    if (!p.variables.empty())
-        w.key("VARCNT=", static_cast<long long>(p.variables.size()));
+    if (!p.variables.empty()) w.key("VARCNT=", static_cast<long long>(p.variables.size()));
     w.key("OBJCNT=", static_cast<long long>(p.objects.size()));
     long long timed = 0, devices = 0;
     for (const auto& obj : p.objects) {
         timed += obj.timerBits ? 1 : 0;
         devices += static_cast<long long>(obj.devices.size());
     }
-    if (timed > 0)
-        w.key("OBJTIC=", timed);
+    if (timed > 0) w.key("OBJTIC=", timed);
     w.key("DEVCNT=", devices);
     w.key("MODCNT=", static_cast<long long>(p.modules.size()));
     const Init& i = p.init;
     initKey(w, "FIVIO=", i.fivio);
-    for (const auto& [key, value] :
-         {std::pair{"PSSWIDX=", i.presenceSwitch}, {"SAMIDX=", i.sabotageAlarm}, {"LBMIDX=", i.lowBatteryAlarm},
-          {"CEMIDX=", i.commErrorAlarm}, {"GEMIDX=", i.generalErrorAlarm}, {"HILEV=", i.historyLevelObject},
-          {"HEATS=", i.heatingSeason}, {"COOLS=", i.coolingSeason}, {"SYLSI=", i.sysLogObject}}) {
-        if (value)
-            checkIndex(key, *value, p.objects.size(), true);
+    for (const auto& [key, value] : {std::pair{"PSSWIDX=", i.presenceSwitch},
+                                     {"SAMIDX=", i.sabotageAlarm},
+                                     {"LBMIDX=", i.lowBatteryAlarm},
+                                     {"CEMIDX=", i.commErrorAlarm},
+                                     {"GEMIDX=", i.generalErrorAlarm},
+                                     {"HILEV=", i.historyLevelObject},
+                                     {"HEATS=", i.heatingSeason},
+                                     {"COOLS=", i.coolingSeason},
+                                     {"SYLSI=", i.sysLogObject}}) {
+        if (value) checkIndex(key, *value, p.objects.size(), true);
         initKey(w, key, value);
     }
     initKey(w, "HIST=", i.historyLevel);
-    if (i.sysLog)
-        w.key("SYSLOG=", 1LL);
+    if (i.sysLog) w.key("SYSLOG=", 1LL);
 }
 
 void writeVariable(EngineFileWriter& w, const Project& p, size_t index) {
@@ -177,18 +165,13 @@ void writeVariable(EngineFileWriter& w, const Project& p, size_t index) {
     checkIndex("variable " + v.name + " owner", v.owner, p.objects.size(), true);
     w.section("@VAR", static_cast<long long>(index));
     w.key("NA=", v.name);
-    if (v.owner >= 0)
-        w.key("OI=", static_cast<long long>(v.owner));
+    if (v.owner >= 0) w.key("OI=", static_cast<long long>(v.owner));
     const int flags = (v.flags & ~1) | (v.objectValue ? 1 : 0);
-    if (flags != 0)
-        w.key("VS=", static_cast<long long>(flags));
+    if (flags != 0) w.key("VS=", static_cast<long long>(flags));
     w.key("VT=", static_cast<long long>(v.type));
-    if (v.decimals != 0)
-        w.key("NK=", static_cast<long long>(v.decimals));
-    if (v.typeIndex != -1)
-        w.key("YI=", static_cast<long long>(v.typeIndex));
-    if (v.type != ValueType::Bool)
-        w.key("SV=", v.startValue, 0);
+    if (v.decimals != 0) w.key("NK=", static_cast<long long>(v.decimals));
+    if (v.typeIndex != -1) w.key("YI=", static_cast<long long>(v.typeIndex));
+    if (v.type != ValueType::Bool) w.key("SV=", v.startValue, 0);
     w.key("VY=", v.datapoint);
 }
 
@@ -197,38 +180,27 @@ void writeDevice(EngineFileWriter& w, const Device& d) {
     w.key("AD=", d.address);
     w.key("ADO=", d.outputAddress);
     w.key("MD=", d.md);
-    if (d.interfaceIndex)
-        w.key("II=", static_cast<long long>(*d.interfaceIndex));
-    if (d.ip)
-        w.key("IP=", static_cast<long long>(*d.ip));
-    if (d.at != 0)
-        w.key("AT=", std::string(1, d.at));
-    if (d.hd)
-        w.key("HD=", static_cast<long long>(*d.hd));
-    if (d.nd)
-        w.key("ND=", static_cast<long long>(*d.nd));
+    if (d.interfaceIndex) w.key("II=", static_cast<long long>(*d.interfaceIndex));
+    if (d.ip) w.key("IP=", static_cast<long long>(*d.ip));
+    if (d.at != 0) w.key("AT=", std::string(1, d.at));
+    if (d.hd) w.key("HD=", static_cast<long long>(*d.hd));
+    if (d.nd) w.key("ND=", static_cast<long long>(*d.nd));
     w.key("VK=", d.datapoint);
     // The extra record reads the device type and interface kind: they come first.
-    if (d.interfaceKind)
-        w.key("SY=", static_cast<long long>(*d.interfaceKind));
-    if (d.deviceType)
-        w.key("DI=", static_cast<long long>(*d.deviceType));
-    if (d.bt)
-        w.key("BT=", static_cast<long long>(*d.bt));
+    if (d.interfaceKind) w.key("SY=", static_cast<long long>(*d.interfaceKind));
+    if (d.deviceType) w.key("DI=", static_cast<long long>(*d.deviceType));
+    if (d.bt) w.key("BT=", static_cast<long long>(*d.bt));
     w.key("EI=", d.extra, 0);
-    if (d.amountPerCount)
-        w.key("ID1=", static_cast<long long>(*d.amountPerCount));
+    if (d.amountPerCount) w.key("ID1=", static_cast<long long>(*d.amountPerCount));
     w.key("EH=", d.climate, 0);
 }
 
 void optionalKey(EngineFileWriter& w, std::string_view key, const std::optional<int>& value) {
-    if (value)
-        w.key(key, static_cast<long long>(*value));
+    if (value) w.key(key, static_cast<long long>(*value));
 }
 
 void flagKey(EngineFileWriter& w, std::string_view key, const std::optional<bool>& value) {
-    if (value)
-        w.key(key, *value ? 1LL : 0LL);
+    if (value) w.key(key, *value ? 1LL : 0LL);
 }
 
 void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
@@ -239,14 +211,11 @@ void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
     w.section("@OBJECT", static_cast<long long>(index));
     w.key("NA=", o.name);
     optionalKey(w, "DYNCONC=", o.linkCount);
-    if (o.valueVar >= 0)
-        w.key("IV=", static_cast<long long>(o.valueVar));
-    if (o.changeTimeVar >= 0)
-        w.key("IC=", static_cast<long long>(o.changeTimeVar));
+    if (o.valueVar >= 0) w.key("IV=", static_cast<long long>(o.valueVar));
+    if (o.changeTimeVar >= 0) w.key("IC=", static_cast<long long>(o.changeTimeVar));
     w.key("OD=", o.description);
     // OK= before MA=: a kind letter other than N and U sets MA= to 0.
-    if (o.kind != 0)
-        w.key("OK=", std::string(1, o.kind));
+    if (o.kind != 0) w.key("OK=", std::string(1, o.kind));
     w.key("TI=", o.listText, 0);
     w.key("SI=", o.si, 0);
     w.key("VM=", o.vm);
@@ -264,8 +233,7 @@ void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
     optionalKey(w, "OC=", o.oc);
     optionalKey(w, "DC=", o.deviceCode);
     optionalKey(w, "BI=", o.bi);
-    if (o.av)
-        w.key("AV=", *o.av);
+    if (o.av) w.key("AV=", *o.av);
     flagKey(w, "AS=", o.as);
     flagKey(w, "VI=", o.visible);
     flagKey(w, "SA=", o.sa);
@@ -308,8 +276,7 @@ void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
         }
     }
     for (const auto& [marker, lines] : {std::pair{"&PL=", &o.places}, {"&VI=", &o.visuals}}) {
-        if (lines->empty())
-            continue;
+        if (lines->empty()) continue;
         w.marker(marker + std::to_string(lines->size()));
         for (const auto& line : *lines)
             w.line(line);
@@ -317,8 +284,7 @@ void writeObject(EngineFileWriter& w, const Project& p, size_t index) {
     if (!o.setPoints.empty()) {
         w.marker("&SI=" + std::to_string(o.setPoints.size()));
         for (const auto& values : o.setPoints) {
-            if (values.size() > 8)
-                refuse(what + " &SI", "more than 8 values");
+            if (values.size() > 8) refuse(what + " &SI", "more than 8 values");
             w.line(values.empty() ? std::string("WC") : "WC=" + joined(values, true));
         }
     }
@@ -332,11 +298,9 @@ void writeModule(EngineFileWriter& w, const Project& p, const Module& m) {
     checkLength("IPA=", m.address, 16);
     checkLength("IPP=", m.port, 5);
     w.section("@MOD", m.name);
-    if (m.msy)
-        w.line("MSY=" + std::to_string(*m.msy));
+    if (m.msy) w.line("MSY=" + std::to_string(*m.msy));
     w.key("MKN=", m.mkn, 0);
-    if (m.moduleId)
-        w.line("MOI=" + std::to_string(*m.moduleId));
+    if (m.moduleId) w.line("MOI=" + std::to_string(*m.moduleId));
     if (!m.objects.empty()) {
         for (const int index : m.objects)
             checkIndex("module " + m.name, index, p.objects.size(), false);
@@ -379,16 +343,17 @@ void writeSchedules(EngineFileWriter& w, const Project& p) {
         for (const auto& e : p.presence) {
             checkIndex("presence object", e.object, p.objects.size(), false);
             checkText("presence value", e.value, ';');
-            w.line(std::to_string(e.weekdays) + ";" + std::to_string(e.timeFrom) + ";" + std::to_string(e.timeTo) +
-                   ";#" + std::to_string(e.object) + ";" + e.value + ";" + std::to_string(e.durationFrom) + ";" +
-                   std::to_string(e.durationTo));
+            w.line(std::to_string(e.weekdays) + ";" + std::to_string(e.timeFrom) + ";" +
+                   std::to_string(e.timeTo) + ";#" + std::to_string(e.object) + ";" + e.value + ";" +
+                   std::to_string(e.durationFrom) + ";" + std::to_string(e.durationTo));
         }
     }
     if (!p.macroTimes.empty()) {
         w.section("@MAT", static_cast<long long>(p.macroTimes.size()));
         for (const auto& e : p.macroTimes) {
             checkIndex("macro time object", e.object, p.objects.size(), false);
-            w.line(std::to_string(e.weekdays) + ";" + std::to_string(e.time) + ";#" + std::to_string(e.object));
+            w.line(std::to_string(e.weekdays) + ";" + std::to_string(e.time) + ";#" +
+                   std::to_string(e.object));
         }
     }
     if (p.sun) {
@@ -396,19 +361,20 @@ void writeSchedules(EngineFileWriter& w, const Project& p) {
         w.section("@SUN");
         w.key("LE=", s.longitude);
         w.key("WI=", s.latitude);
-        for (const auto& [key, value] : {std::pair{"RK=", s.riseCorrection}, {"SK=", s.setCorrection},
-                                         {"RF=", s.riseEarliest}, {"RS=", s.riseLatest}, {"SF=", s.setEarliest},
+        for (const auto& [key, value] : {std::pair{"RK=", s.riseCorrection},
+                                         {"SK=", s.setCorrection},
+                                         {"RF=", s.riseEarliest},
+                                         {"RS=", s.riseLatest},
+                                         {"SF=", s.setEarliest},
                                          {"SS=", s.setLatest}})
-            if (value != 0)
-                w.key(key, static_cast<long long>(value));
+            if (value != 0) w.key(key, static_cast<long long>(value));
     }
 }
 
 } // namespace
 
 std::string numberText(double value) {
-    if (!std::isfinite(value))
-        refuse("number", "not finite");
+    if (!std::isfinite(value)) refuse("number", "not finite");
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
@@ -416,22 +382,19 @@ std::string numberText(double value) {
 
 std::string versionLineFor(bool absoluteJumpTargets, std::string_view rest) {
     std::string line = absoluteJumpTargets ? "V3.71" : "V3.70";
-    if (!rest.empty())
-        line += " " + std::string(rest);
+    if (!rest.empty()) line += " " + std::string(rest);
     return line;
 }
 
 EngineFileWriter::EngineFileWriter(const WriteOptions& options) : options_(options) {
-    if (options_.scrambleKey > 223)
-        refuse("scramble key", "above 223");
+    if (options_.scrambleKey > 223) refuse("scramble key", "above 223");
     if (options_.scrambleKey != 0)
         out_ = MakeScrambleHeader(options_.scrambleKey, options_.filler1, options_.filler2) +
                (options_.crlf ? "\r\n" : "\n");
 }
 
 void EngineFileWriter::version(std::string_view line) {
-    if (started_)
-        refuse("version line", "not the first line");
+    if (started_) refuse("version line", "not the first line");
     if (line.size() < 2 || line.front() == '@')
         refuse("version line", "shorter than two characters or beginning with '@'");
     checkText("version line", line, 0);
@@ -445,23 +408,27 @@ void EngineFileWriter::section(std::string_view name, std::string_view value) {
     put(value.empty() ? std::string(name) : std::string(name) + "=" + std::string(value));
 }
 
-void EngineFileWriter::section(std::string_view name, long long number) { section(name, std::to_string(number)); }
+void EngineFileWriter::section(std::string_view name, long long number) {
+    section(name, std::to_string(number));
+}
 
 void EngineFileWriter::key(std::string_view key, std::string_view value, char end) {
-    if (value.empty())
-        return; // an empty value reads as an absent key
+    if (value.empty()) return; // an empty value reads as an absent key
     checkText(key, value, end);
     put(std::string(key) + std::string(value));
 }
 
-void EngineFileWriter::key(std::string_view key, long long number) { put(std::string(key) + std::to_string(number)); }
+void EngineFileWriter::key(std::string_view key, long long number) {
+    put(std::string(key) + std::to_string(number));
+}
 
-void EngineFileWriter::key(std::string_view key, double number) { put(std::string(key) + numberText(number)); }
+void EngineFileWriter::key(std::string_view key, double number) {
+    put(std::string(key) + numberText(number));
+}
 
 void EngineFileWriter::line(std::string_view text) {
     checkText("line", text, 0);
-    if (text.size() < 2)
-        refuse("line", "shorter than two characters");
+    if (text.size() < 2) refuse("line", "shorter than two characters");
     if (text.front() == '@' || text.front() == '&')
         refuse("line", "begins with '@' or '&': " + std::string(text));
     put(std::string(text));
@@ -498,8 +465,7 @@ std::string writeEngineFile(const Project& project, const WriteOptions& options)
         w.section("@CDATB");
         w.marker("&MD");
         for (const auto& line : project.mailAccount) {
-            if (line == "&END")
-                refuse("mail account line", line);
+            if (line == "&END") refuse("mail account line", line);
             w.line(line);
         }
         w.marker("&END");
@@ -507,10 +473,10 @@ std::string writeEngineFile(const Project& project, const WriteOptions& options)
     return w.text();
 }
 
-bool saveEngineFile(const std::string& path, const Project& project, const WriteOptions& options, std::string* error) {
+bool saveEngineFile(const std::string& path, const Project& project, const WriteOptions& options,
+                    std::string* error) {
     auto fail = [error](std::string message) {
-        if (error)
-            *error = std::move(message);
+        if (error) *error = std::move(message);
         return false;
     };
     std::string text;
@@ -521,13 +487,11 @@ bool saveEngineFile(const std::string& path, const Project& project, const Write
     }
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data()); // created owner-only
-    if (fd < 0)
-        return fail("cannot create " + temp + ": " + std::strerror(errno));
+    if (fd < 0) return fail("cannot create " + temp + ": " + std::strerror(errno));
     size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const std::string reason = std::strerror(errno);
             ::close(fd);

@@ -26,7 +26,16 @@
 
 namespace enginefile {
 
-enum class ValueType : std::uint8_t { Bool = 1, ListItem = 2, Int = 3, Double = 4, Text = 5, Time = 6, Date = 7, DateTime = 8 };
+enum class ValueType : std::uint8_t {
+    Bool = 1,
+    ListItem = 2,
+    Int = 3,
+    Double = 4,
+    Text = 5,
+    Time = 6,
+    Date = 7,
+    DateTime = 8
+};
 
 // Weekday bits: Sunday 64, Monday 32 ... Saturday 1.
 inline constexpr int kEveryDay = 127;
@@ -36,76 +45,76 @@ inline constexpr int kSunrise = 90001;
 inline constexpr int kSunset = 90002;
 
 struct Variable {
-    std::string name;          // NA=
-    int owner = -1;            // OI=: index of the owning object, -1 none
-    bool objectValue = false;  // VS= bit 0: the owner's value variable
-    int flags = 0;             // VS=: further flag bits
+    std::string name;                // NA=
+    int owner = -1;                  // OI=: index of the owning object, -1 none
+    bool objectValue = false;        // VS= bit 0: the owner's value variable
+    int flags = 0;                   // VS=: further flag bits
     ValueType type = ValueType::Int; // VT=
-    int decimals = 0;          // NK=: decimals of a double in texts
-    int typeIndex = -1;        // YI=: index into the types
+    int decimals = 0;                // NK=: decimals of a double in texts
+    int typeIndex = -1;              // YI=: index into the types
     // SV=: the start value as text ("12", "21.5", "hello", "07:30:00",
     // "24.12.2024"); a boolean always starts false.
     std::string startValue;
-    std::string datapoint;     // VY=
+    std::string datapoint; // VY=
 };
 
 struct TimeTableEntry {
     std::string value; // the value as text, read by the object's value type
     int weekdays = kEveryDay;
-    int time = 0;      // seconds of the day, or kSunrise / kSunset
-    int duration = 0;  // seconds until the previous value returns; 0 never
+    int time = 0;     // seconds of the day, or kSunrise / kSunset
+    int duration = 0; // seconds until the previous value returns; 0 never
 };
 
 struct Device {
-    std::string address;       // AD=
-    std::string outputAddress; // ADO=
-    std::string md;            // MD=
+    std::string address;               // AD=
+    std::string outputAddress;         // ADO=
+    std::string md;                    // MD=
     std::optional<int> interfaceIndex; // II=
-    std::optional<int> ip;     // IP=
-    char at = 0;               // AT=
-    std::optional<int> hd;     // HD=
-    std::optional<int> nd;     // ND=
-    std::string datapoint;     // VK= (datapoint, or datapoint=qualifier)
-    std::optional<int> interfaceKind; // SY=
-    std::optional<int> deviceType;    // DI=
-    std::optional<int> bt;     // BT=
-    std::string extra;         // EI=: ';' list read by the object's device code
+    std::optional<int> ip;             // IP=
+    char at = 0;                       // AT=
+    std::optional<int> hd;             // HD=
+    std::optional<int> nd;             // ND=
+    std::string datapoint;             // VK= (datapoint, or datapoint=qualifier)
+    std::optional<int> interfaceKind;  // SY=
+    std::optional<int> deviceType;     // DI=
+    std::optional<int> bt;             // BT=
+    std::string extra;                 // EI=: ';' list read by the object's device code
     std::optional<int> amountPerCount; // ID1=
-    std::string climate;       // EH=: heat object;profile;cool object;profile
+    std::string climate;               // EH=: heat object;profile;cool object;profile
 };
 
 struct Object {
-    std::string name;        // NA=
-    std::string description; // OD=
-    char kind = 0;           // OK=: kind letter (0: none written)
-    int valueVar = -1;       // IV=
-    int changeTimeVar = -1;  // IC=
+    std::string name;             // NA=
+    std::string description;      // OD=
+    char kind = 0;                // OK=: kind letter (0: none written)
+    int valueVar = -1;            // IV=
+    int changeTimeVar = -1;       // IC=
     std::optional<int> linkCount; // DYNCONC=
-    std::string listText;    // TI=
-    std::string si, vm;      // SI=, VM=
-    std::string unit, lo, tc; // VU=, LO=, TC=
-    std::string rc;          // RC= ("R=" is put in front when missing)
+    std::string listText;         // TI=
+    std::string si, vm;           // SI=, VM=
+    std::string unit, lo, tc;     // VU=, LO=, TC=
+    std::string rc;               // RC= ("R=" is put in front when missing)
     std::optional<int> decimals, in, exec, timerBits, on, ui, hc, min, max, ht, hk, oc, deviceCode, bi, tv;
     std::optional<double> av;
     std::optional<bool> as, visible, sa, sq, vc, be, history; // AS=, VI=, SA=, SQ=, VC=, BE=, HI=
-    std::vector<int> setValues;              // SC= and SV=: variable indices
-    std::vector<std::uint8_t> code;          // &CODE: the program's byte code
-    std::vector<std::string> groups;         // &G
-    std::vector<TimeTableEntry> timeTable;   // &TT
-    std::vector<std::string> places;         // &PL lines
-    std::vector<std::string> visuals;        // &VI lines
-    std::vector<std::vector<int>> setPoints; // &SI lines, up to 8 values each
-    std::vector<Device> devices;             // &DEV blocks
+    std::vector<int> setValues;                               // SC= and SV=: variable indices
+    std::vector<std::uint8_t> code;                           // &CODE: the program's byte code
+    std::vector<std::string> groups;                          // &G
+    std::vector<TimeTableEntry> timeTable;                    // &TT
+    std::vector<std::string> places;                          // &PL lines
+    std::vector<std::string> visuals;                         // &VI lines
+    std::vector<std::vector<int>> setPoints;                  // &SI lines, up to 8 values each
+    std::vector<Device> devices;                              // &DEV blocks
 };
 
 struct Module {
-    std::string name;          // @MOD=
-    std::string mkn;           // MKN= (32 characters at most)
-    std::optional<int> msy;    // MSY=
+    std::string name;            // @MOD=
+    std::string mkn;             // MKN= (32 characters at most)
+    std::optional<int> msy;      // MSY=
     std::optional<int> moduleId; // MOI=
-    std::vector<int> objects;  // MDC= and MOB=
-    std::string address;       // IPA= (16 characters at most)
-    std::string port;          // IPP= (5 characters at most)
+    std::vector<int> objects;    // MDC= and MOB=
+    std::string address;         // IPA= (16 characters at most)
+    std::string port;            // IPP= (5 characters at most)
 };
 
 struct Interface {
@@ -120,22 +129,22 @@ struct Interface {
 struct Config {
     std::string centralAddress, ownAddress; // HDWIP=
     std::optional<int> ownRpcPort;
-    std::vector<Interface> interfaces;      // HIC=, HIF=
-    std::string groups;                     // GROUPS=
-    std::optional<double> ccMaxT, ccMinT;   // CCMAXT=, CCMINT=
-    std::optional<int> ccManTdMinutes;      // CCMANTD=
+    std::vector<Interface> interfaces;                   // HIC=, HIF=
+    std::string groups;                                  // GROUPS=
+    std::optional<double> ccMaxT, ccMinT;                // CCMAXT=, CCMINT=
+    std::optional<int> ccManTdMinutes;                   // CCMANTD=
     std::vector<std::pair<double, double>> heatProfiles; // HEATPR=, up to 7
-    std::string version;                    // VER=
+    std::string version;                                 // VER=
     std::string smsCode, vpnToken, vpnSubdomain, vpnServer, appSignOn;
-    bool historyToService = false;          // SQLHIST=1
-    std::string historyHost;                // SQLADDR=
-    std::string historyFolder, writeFolder; // PFHIST=, PFWRITE=
-    std::string publicHolidays, freeDays;   // PUBHOLIS=, FREEDAYS=
+    bool historyToService = false;             // SQLHIST=1
+    std::string historyHost;                   // SQLADDR=
+    std::string historyFolder, writeFolder;    // PFHIST=, PFWRITE=
+    std::string publicHolidays, freeDays;      // PUBHOLIS=, FREEDAYS=
     std::string alarmMailAddress, alarmObject; // ALARMMAILADDR=, ALARMOBJ=
     std::optional<int> noHdwRequest, limStart; // NOHDWREQ=, LIMSTART=
-    bool saveValues = false;                // SAVEVAL=1
-    std::vector<std::string> users;         // User= lines, the text after "User="
-    bool noCentralRegistration = false;     // NOHOMEMATIC
+    bool saveValues = false;                   // SAVEVAL=1
+    std::vector<std::string> users;            // User= lines, the text after "User="
+    bool noCentralRegistration = false;        // NOHOMEMATIC
 };
 
 // The special objects and log switches of @INIT (object indices).
@@ -177,7 +186,7 @@ struct MacroTime {
 struct Sun {
     double longitude = 10.0;
     double latitude = 50.0;
-    int riseCorrection = 0, setCorrection = 0; // minutes
+    int riseCorrection = 0, setCorrection = 0;                            // minutes
     int riseEarliest = 0, riseLatest = 0, setEarliest = 0, setLatest = 0; // seconds of the day, 0 none
 };
 

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +40,8 @@ TEST(EngineFileBuilderTest, PlainLayout) {
 
 TEST(EngineFileBuilderTest, ScrambledLinesDescrambleToThePlainOnes) {
     Project p = Minimal();
-    p.objects[0].description = "K\xFC" "che ~ {}";
+    p.objects[0].description = "K\xFC"
+                               "che ~ {}";
     const std::string plain = writeEngineFile(p);
     const std::string scrambled = writeEngineFile(p, {.scrambleKey = 42, .filler1 = 'a', .filler2 = 'b'});
     std::istringstream in(scrambled);
@@ -67,27 +68,35 @@ TEST(EngineFileBuilderTest, RefusesWhatTheFormatCannotCarry) {
         {"place line like a block header", [](Project& p) { p.objects[0].places = {"&DEV"}; }},
         {"one-character line", [](Project& p) { p.objects[0].visuals = {"x"}; }},
         {"value variable outside the table", [](Project& p) { p.objects[0].valueVar = 0; }},
-        {"module object outside the table", [](Project& p) {
+        {"module object outside the table",
+         [](Project& p) {
              p.modules.resize(1);
              p.modules[0].objects = {1};
          }},
-        {"presence object outside the table", [](Project& p) {
+        {"presence object outside the table",
+         [](Project& p) {
              p.presence.resize(1);
              p.presence[0].object = 3;
          }},
         {"config value with ']'", [](Project& p) { p.config.groups = "a]b"; }},
         {"address too long", [](Project& p) { p.config.centralAddress = std::string(32, '1'); }},
-        {"interface field with ';'", [](Project& p) {
+        {"interface field with ';'",
+         [](Project& p) {
              p.config.interfaces.resize(1);
              p.config.interfaces[0].name = "a;b";
          }},
-        {"module text too long", [](Project& p) {
+        {"module text too long",
+         [](Project& p) {
              p.modules.resize(1);
              p.modules[0].mkn = std::string(33, 'k');
          }},
-        {"nine set-point values", [](Project& p) { p.objects[0].setPoints = {{1, 2, 3, 4, 5, 6, 7, 8, 9}}; }},
+        {"nine set-point values",
+         [](Project& p) {
+             p.objects[0].setPoints = {{1, 2, 3, 4, 5, 6, 7, 8, 9}};
+         }},
         {"eight heat profiles", [](Project& p) { p.config.heatProfiles.resize(8); }},
-        {"time-table value with ';'", [](Project& p) {
+        {"time-table value with ';'",
+         [](Project& p) {
              p.objects[0].timeTable.resize(1);
              p.objects[0].timeTable[0].value = "a;b";
          }},

@@ -18,19 +18,26 @@ void SetDevice(TRtVariable* var, const TRtValue& value) {
     SetVarValue(var, value, ChangeSource::Device, 0, ChangeOrigin::Device);
 }
 
-void SetPercent(TRtVariable* var, const TRtValue& value) { SetDevice(var, TRtValue::MakeInt(LevelPercent(NumericValue(value)))); }
+void SetPercent(TRtVariable* var, const TRtValue& value) {
+    SetDevice(var, TRtValue::MakeInt(LevelPercent(NumericValue(value))));
+}
 
 // "LEVEL" (0.0 to 1.0) in the form of the object's value variable.
 void ConvertLevel(TRtValue& value, const TRtObject& object) {
     const TRtVariable& var = *object.ValueVar;
     const double level = NumericValue(value);
     switch (var.Value.Type) {
-    case VT::rvListItem: value = TRtValue::MakeInt(LevelToListIndex(level, &var), VT::rvListItem); break;
+    case VT::rvListItem:
+        value = TRtValue::MakeInt(LevelToListIndex(level, &var), VT::rvListItem);
+        break;
     case VT::rvInt:
         value = TRtValue::MakeInt(level < 0.0 && object.DevCode == 1350 ? -1 : LevelPercent(level));
         break;
-    case VT::rvDouble: value = TRtValue::MakeDouble(level); break;
-    default: break;
+    case VT::rvDouble:
+        value = TRtValue::MakeDouble(level);
+        break;
+    default:
+        break;
     }
 }
 
@@ -75,14 +82,19 @@ constexpr TThermoDatapoint kThermoRows[] = {
     {10017, "OPERATING_VOLTAGE", TThermoRow::Var, &TRtThermostatData::BatteryVar},
 };
 
-bool IsReportingThermostat(int dc) { return dc == 10010 || dc == 10011 || dc == 10012 || dc == 10014 || dc == 10016 || dc == 10017; }
+bool IsReportingThermostat(int dc) {
+    return dc == 10010 || dc == 10011 || dc == 10012 || dc == 10014 || dc == 10016 || dc == 10017;
+}
 
 // Thermostat classes: every datapoint but the set point is handled here.
 bool PrepareThermostat(TQueueEntry& entry, TRtDevice& device, TRtObject& object) {
     const std::string_view dp = entry.Datapoint;
     const TThermoDatapoint* row = nullptr;
     for (const auto& r : kThermoRows)
-        if (r.Code == object.DevCode && r.Datapoint == dp) row = &r;
+        if (r.Code == object.DevCode && r.Datapoint == dp) {
+            row = &r;
+            break;
+        }
     if (row == nullptr) return true;
     if (row->Row == TThermoRow::SetPoint) {
         NoteSetPointReport(object, device, NumericValue(entry.Value));

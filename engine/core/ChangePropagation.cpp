@@ -20,9 +20,8 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
         object->InList = true;
         ++ChangedObjectCount;
     }
-    if (forceOutput != 0 ||
-        (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) &&
-         source != ChangeSource::Silent && source != ChangeSource::Device))
+    if (forceOutput != 0 || (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) &&
+                             source != ChangeSource::Silent && source != ChangeSource::Device))
         object->OutputPending = true;
     if ((flags & 1) != 0) {
         object->ValueChanged = true;
@@ -64,9 +63,12 @@ std::string BuildAppChangeEntry(const TRtVariable& var) {
     const std::string& name = var.IsObjectValue != 0 && var.Owner != nullptr ? var.Owner->Name : var.Name;
     switch (var.Value.Type) {
     case TRtValueType::rvListItem:
-    case TRtValueType::rvInt: return name + "=" + IntToCStr(var.Value.Int()) + "%06";
-    case TRtValueType::rvDouble: return name + "=" + DoubleToCStr(var.Value.Double(), 6) + "%06";
-    default: break;
+    case TRtValueType::rvInt:
+        return name + "=" + IntToCStr(var.Value.Int()) + "%06";
+    case TRtValueType::rvDouble:
+        return name + "=" + DoubleToCStr(var.Value.Double(), 6) + "%06";
+    default:
+        break;
     }
     const TRtValue text = GetVarValueAs(var, TRtValueType::rvText);
     if (!text.Text) return {};

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/core/DeviceRecords.h"
 #include "engine/core/ClimateSettings.h"
+#include "engine/core/DeviceRecords.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ValueConvert.h"
 #include "engine/core/ValueSetter.h"
@@ -16,9 +16,13 @@ double VarDouble(const TRtVariable* var) {
     return var != nullptr ? GetVarValueAs(*var, TRtValueType::rvDouble).Double() : 0.0;
 }
 
-double ValueDouble(const TRtObject& object) { return VarDouble(object.ValueVar); }
+double ValueDouble(const TRtObject& object) {
+    return VarDouble(object.ValueVar);
+}
 
-int VarInt(const TRtVariable* var) { return var != nullptr ? GetVarValueAs(*var, TRtValueType::rvInt).Int() : 0; }
+int VarInt(const TRtVariable* var) {
+    return var != nullptr ? GetVarValueAs(*var, TRtValueType::rvInt).Int() : 0;
+}
 
 // A switch object's state: item 1 is on.
 bool IsOn(const TRtObject& object) {
@@ -26,8 +30,8 @@ bool IsOn(const TRtObject& object) {
 }
 
 void Switch(TRtObject& object, bool on) {
-    SetVarValue(object.ValueVar, TRtValue::MakeInt(on ? 1 : 0, TRtValueType::rvListItem), ChangeSource::Climate, 0,
-                ChangeOrigin::Climate);
+    SetVarValue(object.ValueVar, TRtValue::MakeInt(on ? 1 : 0, TRtValueType::rvListItem),
+                ChangeSource::Climate, 0, ChangeOrigin::Climate);
 }
 
 // A season object's value 1, or nothing when the project names none.
@@ -39,7 +43,9 @@ std::optional<bool> SeasonOn(SpecialObject which) {
 
 // An enable variable: -1 (none) counts as enabled; an index that names no
 // variable as not enabled.
-bool EnableOn(int varIndex) { return varIndex == -1 || VarInt(ValidVariable(varIndex)) == 1; }
+bool EnableOn(int varIndex) {
+    return varIndex == -1 || VarInt(ValidVariable(varIndex)) == 1;
+}
 
 // Decisions of one control call; the last one settles a heater and cooler
 // that are both on.
@@ -60,7 +66,8 @@ void ResolveBothOn(TRtObject* heater, TRtObject* cooler, const TDecisions& d) {
     }
 }
 
-void CoolerRule(TRtObject& cooler, double t, double reference, THeatProfile pair, bool manual, TDecisions& d) {
+void CoolerRule(TRtObject& cooler, double t, double reference, THeatProfile pair, bool manual,
+                TDecisions& d) {
     const double minTemp = ClimateMinCoolTemp();
     if (IsOn(cooler)) {
         if (t <= reference + pair.Low || (t <= minTemp && manual)) d.Set(cooler, false);
@@ -113,14 +120,16 @@ void ThermostatControl(std::uint8_t source, TRtObject& room, double newSetPoint,
             if (contactSetPoint >= 0.0 && contactSetPoint < current) {
                 r = contactSetPoint;
                 rec->LoweredSetPoint = contactSetPoint;
-            } else if (contactSetPoint < 0.0 && rec->LoweredSetPoint >= 0.0 && rec->LoweredSetPoint < current) {
+            } else if (contactSetPoint < 0.0 && rec->LoweredSetPoint >= 0.0 &&
+                       rec->LoweredSetPoint < current) {
                 r = rec->LoweredSetPoint;
             }
             if (r != current) rec->SavedSetPoint = current;
         }
         rec->OpenWindowCount = static_cast<std::int8_t>(std::min(open, 127));
         if (r < minimum) r = minimum;
-        if (r != current) SetVarValue(room.ValueVar, TRtValue::MakeDouble(r), source, force, ChangeOrigin::Thermostat);
+        if (r != current)
+            SetVarValue(room.ValueVar, TRtValue::MakeDouble(r), source, force, ChangeOrigin::Thermostat);
         if (ClimateLinkOf(room) != nullptr) {
             if (mode == 0)
                 HeatingControl(room, *rec, actualTemp, tempVarValue);

@@ -35,6 +35,7 @@ bool ApplyCompositeValue(TRtObject& object, const TRtValue& value, std::uint8_t 
     const TRtValueType firstType = twoPart ? TRtValueType::rvInt : TRtValueType::rvListItem;
     SetVarValue(object.ValueVar, TRtValue::MakeInt(IntField(text, 1), firstType), k, 1, k);
     const int lastField = lamp ? 6 : dc == 1260 ? 3 : 2;
-    for (int n = 2; n <= lastField; ++n) SetPart(SvVariable(object, n), IntField(text, n), k);
+    for (int n = 2; n <= lastField; ++n)
+        SetPart(SvVariable(object, n), IntField(text, n), k);
     return true;
 }

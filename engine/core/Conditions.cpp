@@ -8,7 +8,7 @@
 #include "engine/core/ByteCodeReader.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Expressions.h"
-#include "engine/core/MacroSeams.h"
+#include "engine/core/EngineFile.h"
 #include "engine/core/ProgramFlow.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/Holidays.h"
 #include "engine/core/NumberText.h"
@@ -20,7 +19,9 @@ namespace {
 constexpr size_t kAddressLength = 31;
 constexpr size_t kFolderLength = 254;
 
-std::string Cut(const std::string& text, size_t maxLen) { return text.substr(0, maxLen); }
+std::string Cut(const std::string& text, size_t maxLen) {
+    return text.substr(0, maxLen);
+}
 
 void ReadHardwareAddresses(const std::string& value) {
     CentralAddress = Cut(StrField(value, 1, ';'), kAddressLength);
@@ -30,23 +31,21 @@ void ReadHardwareAddresses(const std::string& value) {
 
 void SizeInterfaceTable(TEngineFileContext& ctx, const std::string& value) {
     IfTable.clear();
-    IfTable.resize(static_cast<size_t>(ctx.Budget.Take(StringToInt(value), sizeof(std::unique_ptr<TRtInterface>))));
+    IfTable.resize(
+        static_cast<size_t>(ctx.Budget.Take(StringToInt(value), sizeof(std::unique_ptr<TRtInterface>))));
 }
 
 void ReadInterface(const std::string& value, ConfigSource source) {
     const int slot = StringToInt(StrField(value, 1, ';'));
-    if (slot < 0 || slot >= IfCount())
-        return;
+    if (slot < 0 || slot >= IfCount()) return;
     auto iface = std::make_unique<TRtInterface>();
     iface->Name = StrField(value, 2, ';');
     iface->Type = StringToInt(StrField(value, 3, ';'));
     iface->Address = Cut(StrField(value, 4, ';'), kAddressLength);
     iface->Port = StringToInt(StrField(value, 5, ';'));
     iface->Kind = StringToInt(StrField(value, 6, ';'));
-    if (source == ConfigSource::EngineFile)
-        iface->ExtraText = StrField(value, 7, ';');
-    if (iface->Type < 50)
-        ++CentralIfCount;
+    if (source == ConfigSource::EngineFile) iface->ExtraText = StrField(value, 7, ';');
+    if (iface->Type < 50) ++CentralIfCount;
     IfTable[slot] = std::move(iface);
 }
 
@@ -61,16 +60,16 @@ void ReadHeatProfiles(const std::string& value) {
 
 int MinutesToSeconds(int minutes) {
     const std::int64_t seconds = static_cast<std::int64_t>(minutes) * 60;
-    return static_cast<int>(std::clamp<std::int64_t>(seconds, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(seconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 using Apply = void (*)(TEngineFileContext& ctx, const std::string& value, ConfigSource source);
 
 struct TConfigKey {
     std::string_view Key;
-    char End;     // the character that ends the value
-    bool AddOn;   // read from add-on files too
+    char End;   // the character that ends the value
+    bool AddOn; // read from add-on files too
     Apply Read;
 };
 
@@ -126,17 +125,13 @@ const std::array<TConfigKey, 26> kConfigKeys = {{
 void ReadConfigLine(TEngineFileContext& ctx, std::string_view line, ConfigSource source) {
     for (const auto& key : kConfigKeys) {
         const std::string value = StrKeyValue(key.Key, line, key.End);
-        if (value.empty())
-            continue;
-        if (key.AddOn || source == ConfigSource::EngineFile)
-            key.Read(ctx, value, source);
+        if (value.empty()) continue;
+        if (key.AddOn || source == ConfigSource::EngineFile) key.Read(ctx, value, source);
         return;
     }
     if (!StrKeyValue("User=", line, ']').empty()) {
-        if (UserCount() < ctx.UserCapacity)
-            UserLines.emplace_back(line);
+        if (UserCount() < ctx.UserCapacity) UserLines.emplace_back(line);
         return;
     }
-    if (line == "NOHOMEMATIC")
-        NoCentralRegistration = true;
+    if (line == "NOHOMEMATIC") NoCentralRegistration = true;
 }

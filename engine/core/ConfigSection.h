@@ -14,4 +14,5 @@ enum class ConfigSource {
     AddOnFile,
 };
 
-void ReadConfigLine(TEngineFileContext& ctx, std::string_view line, ConfigSource source = ConfigSource::EngineFile);
+void ReadConfigLine(TEngineFileContext& ctx, std::string_view line,
+                    ConfigSource source = ConfigSource::EngineFile);

@@ -88,7 +88,8 @@ void ClearDeviceStatusBits(std::string_view address, int bits) {
         const std::string_view base = AddressBase(address);
         const auto mask = static_cast<std::uint8_t>(bits);
         for (const auto& device : DevTable) {
-            if (device == nullptr || device->Address.empty() || AddressBase(device->Address) != base) continue;
+            if (device == nullptr || device->Address.empty() || AddressBase(device->Address) != base)
+                continue;
             if ((device->StatusBits.load() & mask) != mask) continue;
             device->StatusBits.fetch_and(static_cast<std::uint8_t>(~mask));
             device->StatusChanged.store(1);

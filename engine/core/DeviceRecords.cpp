@@ -23,9 +23,13 @@ TRtThermostatData* ThermostatRecordOf(TRtObject& room, TRtDevice* preferred) {
     return FindRecord<TRtThermostatData>(room, preferred);
 }
 
-TRtFhtData* FhtRecordOf(TRtObject& room, TRtDevice* preferred) { return FindRecord<TRtFhtData>(room, preferred); }
+TRtFhtData* FhtRecordOf(TRtObject& room, TRtDevice* preferred) {
+    return FindRecord<TRtFhtData>(room, preferred);
+}
 
-TRtShutterRun* ShutterRunOf(TRtObject& room) { return FindRecord<TRtShutterRun>(room, nullptr); }
+TRtShutterRun* ShutterRunOf(TRtObject& room) {
+    return FindRecord<TRtShutterRun>(room, nullptr);
+}
 
 const TRtClimateLink* ClimateLinkOf(const TRtObject& room) {
     if (room.Device != nullptr && room.Device->ClimateLink) return &*room.Device->ClimateLink;
@@ -34,7 +38,9 @@ const TRtClimateLink* ClimateLinkOf(const TRtObject& room) {
     return nullptr;
 }
 
-TRtVariable* ValidVariable(int index) { return VariableAt(index); }
+TRtVariable* ValidVariable(int index) {
+    return VariableAt(index);
+}
 
 TRtObject* ValidValueObject(int index) {
     TRtObject* object = ObjectAt(index);

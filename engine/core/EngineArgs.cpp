@@ -12,8 +12,7 @@ std::optional<std::string> DataFolder;
 
 std::string DataFolderOf(std::string_view path) {
     for (int i = static_cast<int>(path.size()) - 1; i > 1; --i)
-        if (path[i] == '\\' || path[i] == '/')
-            return std::string(path.substr(0, i + 1));
+        if (path[i] == '\\' || path[i] == '/') return std::string(path.substr(0, i + 1));
     return std::string();
 }
 
@@ -28,8 +27,7 @@ struct FileCloser {
 std::optional<std::string> ReadConfigFile(const char* name, std::string& errorText) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "rb"));
     if (!file) {
-        if (errno != ENOENT)
-            errorText = std::strerror(errno);
+        if (errno != ENOENT) errorText = std::strerror(errno);
         return std::nullopt;
     }
     std::string found;
@@ -45,11 +43,9 @@ std::optional<std::string> ReadConfigFile(const char* name, std::string& errorTe
             errorText = std::strerror(errno);
             return std::nullopt;
         }
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string value = StrKeyValue("AF=", line, ';');
-        if (!value.empty())
-            found = std::move(value);
+        if (!value.empty()) found = std::move(value);
     }
     return found;
 }
@@ -67,12 +63,12 @@ TEngineFileChoice ChooseEngineFile(const std::vector<std::string>& args) {
     std::string errorText;
     if (std::optional<std::string> path = ReadConfigFile(ConfigFileName, errorText)) {
         choice.Path = *path;
-        if (path->empty())
-            choice.Note = std::string(ConfigFileName) + " names no engine file (AF=)";
+        if (path->empty()) choice.Note = std::string(ConfigFileName) + " names no engine file (AF=)";
         return choice;
     }
     choice.Path = DefaultEngineFile;
     if (!errorText.empty())
-        choice.Note = std::string(ConfigFileName) + " cannot be read (" + errorText + "), using " + DefaultEngineFile;
+        choice.Note =
+            std::string(ConfigFileName) + " cannot be read (" + errorText + "), using " + DefaultEngineFile;
     return choice;
 }

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/ConfigSection.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFileContext.h"
 #include "engine/core/EngineFileLines.h"
 #include "engine/core/EngineFileLink.h"
@@ -44,8 +44,7 @@ enum class Section {
 // Allowance per entry of tables whose entries another module allocates.
 constexpr std::size_t kForeignEntryBytes = 64;
 
-template <typename T>
-void Release(std::vector<T>& table) {
+template <typename T> void Release(std::vector<T>& table) {
     std::vector<T>().swap(table);
 }
 
@@ -75,13 +74,11 @@ void ResetBeforeRead() {
 }
 
 void CallBegin(const TSectionReader& reader, int count) {
-    if (reader.Begin)
-        reader.Begin(count);
+    if (reader.Begin) reader.Begin(count);
 }
 
 void CallLine(const TSectionReader& reader, std::string_view line) {
-    if (reader.Line)
-        reader.Line(line);
+    if (reader.Line) reader.Line(line);
 }
 
 class TSectionDispatcher {
@@ -107,31 +104,25 @@ public:
             CallLine(readers.Views, line);
             break;
         case Section::Var:
-            if (ctx_.CurrentVar)
-                ReadVarLine(*ctx_.CurrentVar, line);
+            if (ctx_.CurrentVar) ReadVarLine(*ctx_.CurrentVar, line);
             break;
         case Section::Object:
             ReadObjectSectionLine(ctx_, line);
             break;
         case Section::Presence:
-            if (line.size() >= 4)
-                CallLine(readers.Presence, line);
+            if (line.size() >= 4) CallLine(readers.Presence, line);
             break;
         case Section::MacroTimes:
-            if (line.size() >= 4)
-                CallLine(readers.MacroTimes, line);
+            if (line.size() >= 4) CallLine(readers.MacroTimes, line);
             break;
         case Section::Sun:
-            if (line.size() >= 4)
-                ReadSunLine(line);
+            if (line.size() >= 4) ReadSunLine(line);
             break;
         case Section::ValueKeys:
-            if (line.size() >= 4)
-                ReadValKeyLine(ctx_, line);
+            if (line.size() >= 4) ReadValKeyLine(ctx_, line);
             break;
         case Section::Module:
-            if (ctx_.CurrentModule)
-                ReadModuleLine(ctx_, *ctx_.CurrentModule, line);
+            if (ctx_.CurrentModule) ReadModuleLine(ctx_, *ctx_.CurrentModule, line);
             break;
         case Section::Config:
             ReadConfigLine(ctx_, line);
@@ -215,14 +206,16 @@ private:
     Section state_ = Section::None;
 };
 
-void LinkTables(TEngineFileContext& ctx) {
+// Returns the objects that got a name, for the log.
+std::vector<int> LinkTables(TEngineFileContext& ctx) {
     LinkVariableOwners(ctx);
     ActiveObjectCount = CountActiveObjects();
-    NameObjects();
+    std::vector<int> named = NameObjects();
     CompleteDevices();
     SetModuleIndices();
     EngineFileReaders().CompleteAll();
     MarkLogSwitchObjects();
+    return named;
 }
 
 } // namespace
@@ -232,8 +225,7 @@ int ReadEngineFile(const std::string& path) {
     ResetBeforeRead();
 
     TEngineFileLines lines;
-    if (!lines.Open(path))
-        return -3;
+    if (!lines.Open(path)) return -3;
     ReleaseTables();
 
     TEngineFileContext ctx(lines.FileSize());
@@ -246,7 +238,9 @@ int ReadEngineFile(const std::string& path) {
         }
         dispatcher.Line(line);
     }
-    LinkTables(ctx);
+    const std::vector<int> named = LinkTables(ctx);
+    lock.unlock();
+    LogNamedObjects(named);
     return 1;
 }
 

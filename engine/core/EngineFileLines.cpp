@@ -7,11 +7,9 @@
 
 bool TEngineFileLines::Open(const std::string& path) {
     std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec))
-        return false;
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return false;
     in_.open(path, std::ios::binary);
-    if (!in_)
-        return false;
+    if (!in_) return false;
     const auto size = std::filesystem::file_size(path, ec);
     size_ = ec ? 0 : size;
     count_ = 0;
@@ -22,12 +20,9 @@ bool TEngineFileLines::Open(const std::string& path) {
 
 bool TEngineFileLines::Next(std::string& line) {
     while (std::getline(in_, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() < 2)
-            continue;
-        if (scrambled_)
-            DescrambleLine(key_, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 2) continue;
+        if (scrambled_) DescrambleLine(key_, line);
         ++count_;
         if (count_ == 1 && IsScrambleHeader(line)) {
             scrambled_ = true;

@@ -10,8 +10,7 @@ void LinkVariableOwners(TEngineFileContext& ctx) {
     // Links that IV= and IC= would have made while reading come first; the
     // owner indices then decide, as for every other variable.
     for (const auto& obj : ObjTable) {
-        if (!obj || obj->ValueVar)
-            continue;
+        if (!obj || obj->ValueVar) continue;
         if (TRtVariable* var = VariableAt(obj->ValueVarIndex)) {
             obj->ValueVar = var;
             var->Owner = obj.get();
@@ -25,21 +24,19 @@ void LinkVariableOwners(TEngineFileContext& ctx) {
     }
     ctx.PendingChangeTimeVars.clear();
     for (const auto& var : VarTable)
-        if (var && var->OwnerIndex != -1)
-            var->Owner = ObjectAt(var->OwnerIndex);
+        if (var && var->OwnerIndex != -1) var->Owner = ObjectAt(var->OwnerIndex);
 }
 
 int CountActiveObjects() {
-    if (ObjCount() < 1001)
-        return ObjCount();
+    if (ObjCount() < 1001) return ObjCount();
     int count = 0;
     for (const auto& obj : ObjTable)
-        if (obj && !obj->PLLines.empty())
-            ++count;
+        if (obj && !obj->PLLines.empty()) ++count;
     return count;
 }
 
-void NameObjects() {
+std::vector<int> NameObjects() {
+    std::vector<int> named;
     for (int i = 0; i < ObjCount(); ++i) {
         auto& obj = ObjTable[i];
         if (!obj) {
@@ -48,21 +45,23 @@ void NameObjects() {
         }
         if (obj->Name.empty()) {
             obj->Name = "Object " + std::to_string(i);
-            WriteSysLog(1, LogMsg::NameSetForObject, std::to_string(i));
+            named.push_back(i);
         }
-        if (obj->Description.empty())
-            obj->Description = " ";
+        if (obj->Description.empty()) obj->Description = " ";
     }
+    return named;
+}
+
+void LogNamedObjects(const std::vector<int>& indices) {
+    for (const int i : indices)
+        WriteSysLog(1, LogMsg::NameSetForObject, std::to_string(i));
 }
 
 void CompleteDevices() {
     for (const auto& dev : DevTable) {
-        if (!dev)
-            continue;
-        if (dev->Datapoint.empty())
-            dev->Datapoint = " ";
-        if (dev->Address.empty())
-            dev->Address = " ";
+        if (!dev) continue;
+        if (dev->Datapoint.empty()) dev->Datapoint = " ";
+        if (dev->Address.empty()) dev->Address = " ";
         const int type = dev->DeviceType;
         if ((type == 2755 || type == 2765 || type == 2766) && dev->Owner && dev->Owner->AV < 1.0)
             dev->Owner->AV = 1.0;
@@ -71,16 +70,13 @@ void CompleteDevices() {
 
 void SetModuleIndices() {
     for (int m = 0; m < ModCount(); ++m) {
-        if (!ModTable[m])
-            continue;
+        if (!ModTable[m]) continue;
         for (const int index : ModTable[m]->ObjectList)
-            if (TRtObject* obj = ObjectAt(index))
-                obj->ModuleIndex = m;
+            if (TRtObject* obj = ObjectAt(index)) obj->ModuleIndex = m;
     }
 }
 
 void MarkLogSwitchObjects() {
     for (const auto which : {SpecialObject::HistoryLevel, SpecialObject::SysLogSwitch})
-        if (TRtObject* obj = ObjectAt(SpecialObjects[which]))
-            obj->IN |= 1;
+        if (TRtObject* obj = ObjectAt(SpecialObjects[which])) obj->IN |= 1;
 }

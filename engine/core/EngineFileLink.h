@@ -2,6 +2,8 @@
 // read. They run while the loader holds EngineLock.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/EngineFileContext.h"
 
 // Owner pointers from the variables' owner indices (an index outside ObjTable
@@ -11,8 +13,11 @@ void LinkVariableOwners(TEngineFileContext& ctx);
 // ObjCount, or in projects of 1001 objects and more the objects with &PL lines.
 int CountActiveObjects();
 // Gives empty ObjTable slots an object, names nameless objects "Object <index>"
-// (logged) and gives objects without a description " ".
-void NameObjects();
+// and gives objects without a description " ". Returns the indices of the
+// objects it named, for the log (written once EngineLock is released).
+std::vector<int> NameObjects();
+// Logs "Name set for object with index <i>" for each of them.
+void LogNamedObjects(const std::vector<int>& indices);
 // Devices without address or datapoint get " "; counter devices of type
 // 2755, 2765, 2766 raise their owner's AV= divisor to at least 1.0.
 void CompleteDevices();

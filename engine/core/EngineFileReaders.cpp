@@ -4,16 +4,12 @@
 
 namespace {
 
-template <typename Reader>
-void RunReset(const Reader& reader) {
-    if (reader.Reset)
-        reader.Reset();
+template <typename Reader> void RunReset(const Reader& reader) {
+    if (reader.Reset) reader.Reset();
 }
 
-template <typename Reader>
-void RunComplete(const Reader& reader) {
-    if (reader.Complete)
-        reader.Complete();
+template <typename Reader> void RunComplete(const Reader& reader) {
+    if (reader.Complete) reader.Complete();
 }
 
 // The readers of the engine core's own modules. A module that reads a

@@ -21,7 +21,9 @@ std::string SemicolonValue(std::string_view key, std::string_view line) {
     return StrKeyValue(key, line, ';');
 }
 
-std::string_view Cut(std::string_view text, size_t maxLen) { return text.substr(0, maxLen); }
+std::string_view Cut(std::string_view text, size_t maxLen) {
+    return text.substr(0, maxLen);
+}
 
 // --- @INIT ---------------------------------------------------------------------
 
@@ -29,25 +31,23 @@ std::string_view Cut(std::string_view text, size_t maxLen) { return text.substr(
 // records already read are referred to by pointer.
 void SizeVarTable(TEngineFileContext& ctx, int n) {
     for (const auto& var : VarTable)
-        if (var)
-            return;
+        if (var) return;
     VarTable.clear();
-    if (n > 0)
-        VarTable.resize(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::unique_ptr<TRtVariable>))));
+    if (n > 0) VarTable.resize(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::unique_ptr<TRtVariable>))));
 }
 
 void SizeObjTable(TEngineFileContext& ctx, int n) {
     for (const auto& obj : ObjTable)
-        if (obj)
-            return;
+        if (obj) return;
     ObjTable.clear();
     // Every slot gets an object when the file is linked, so the allowance
     // counts whole objects.
-    if (n > 0)
-        ObjTable.resize(static_cast<size_t>(ctx.Budget.Take(n, sizeof(TRtObject))));
+    if (n > 0) ObjTable.resize(static_cast<size_t>(ctx.Budget.Take(n, sizeof(TRtObject))));
 }
 
-void SetSpecial(SpecialObject which, int value) { SpecialObjects.Set(which, value); }
+void SetSpecial(SpecialObject which, int value) {
+    SpecialObjects.Set(which, value);
+}
 
 struct TInitKey {
     std::string_view Key;
@@ -71,9 +71,9 @@ const std::array<TInitKey, 17> kInitKeys = {{
     {"COOLS=", [](TEngineFileContext&, int v) { SetSpecial(SpecialObject::CoolingSeason, v); }},
     {"SYLSI=", [](TEngineFileContext&, int v) { SetSpecial(SpecialObject::SysLogSwitch, v); }},
     {"HIST=", [](TEngineFileContext&, int v) { HistoryLevel = v; }},
-    {"SYSLOG=", [](TEngineFileContext&, int v) {
-         if (v == 1)
-             SysLogOn = true;
+    {"SYSLOG=",
+     [](TEngineFileContext&, int v) {
+         if (v == 1) SysLogOn = true;
      }},
 }};
 
@@ -108,7 +108,7 @@ TRtValueType TypeFromKey(int number) {
     const auto type = static_cast<std::uint8_t>(number & 0xFF);
     // Numbers outside the eight value types give an untyped value.
     return type <= static_cast<std::uint8_t>(TRtValueType::rvDateTime) ? static_cast<TRtValueType>(type)
-                                                                        : TRtValueType::None;
+                                                                       : TRtValueType::None;
 }
 
 struct TVarKey {
@@ -122,14 +122,12 @@ const std::array<TVarKey, 8> kVarKeys = {{
     {"OI=", false,
      [](TRtVariable& var, const std::string& v) {
          const int index = StringToInt(v);
-         if (index > -1)
-             var.OwnerIndex = index;
+         if (index > -1) var.OwnerIndex = index;
      }},
     {"VS=", false,
      [](TRtVariable& var, const std::string& v) {
          var.VS = static_cast<std::uint8_t>(StringToInt(v) & 0xFF);
-         if (var.VS & 1)
-             var.IsObjectValue = 1;
+         if (var.VS & 1) var.IsObjectValue = 1;
      }},
     {"VT=", false,
      [](TRtVariable& var, const std::string& v) {
@@ -138,7 +136,9 @@ const std::array<TVarKey, 8> kVarKeys = {{
          var.Value.Text.reset();
      }},
     {"NK=", false,
-     [](TRtVariable& var, const std::string& v) { var.Decimals = static_cast<std::uint8_t>(StringToInt(v) & 0xFF); }},
+     [](TRtVariable& var, const std::string& v) {
+         var.Decimals = static_cast<std::uint8_t>(StringToInt(v) & 0xFF);
+     }},
     {"YI=", false, [](TRtVariable& var, const std::string& v) { var.TypeIndex = StringToInt(v); }},
     {"SV=", true, [](TRtVariable& var, const std::string& v) { SetStartValue(var.Value, v); }},
     {"VY=", false, [](TRtVariable& var, const std::string& v) { var.Datapoint = v; }},
@@ -153,12 +153,11 @@ void ReadModuleObjects(TModule& module, std::string_view value) {
     size_t start = 0;
     while (read < count) {
         const auto end = value.find(';', start);
-        const auto field = value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (field.empty())
-            break;
+        const auto field =
+            value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (field.empty()) break;
         module.ObjectList[read++] = StringToInt(field);
-        if (end == std::string_view::npos)
-            break;
+        if (end == std::string_view::npos) break;
         start = end + 1;
     }
     module.ObjectList.resize(read);
@@ -169,8 +168,7 @@ void ReadModuleObjects(TModule& module, std::string_view value) {
 int ReadInitSection(TEngineFileContext& ctx, std::string_view line) {
     for (const auto& key : kInitKeys) {
         const auto value = SemicolonValue(key.Key, line);
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         key.Apply(ctx, CStrToInt(value));
         return 1;
     }
@@ -178,20 +176,17 @@ int ReadInitSection(TEngineFileContext& ctx, std::string_view line) {
 }
 
 void ReadTypeLine(TEngineFileContext& ctx, std::string_view line) {
-    if (TypeCount() >= ctx.TypeCapacity)
-        return;
+    if (TypeCount() >= ctx.TypeCapacity) return;
     TTypeEntry entry;
     entry.Name = StrField(line, 1, ';');
     const auto semicolon = line.find(';');
-    if (semicolon != std::string_view::npos)
-        entry.Attributes.assign(line.substr(semicolon));
+    if (semicolon != std::string_view::npos) entry.Attributes.assign(line.substr(semicolon));
     entry.Attributes += ';';
     TypeTable.push_back(std::move(entry));
 }
 
 void ReadValKeyLine(TEngineFileContext& ctx, std::string_view line) {
-    if (ValueKeyCount() >= ctx.ValueKeyCapacity)
-        return;
+    if (ValueKeyCount() >= ctx.ValueKeyCapacity) return;
     TValueKey key;
     const auto kind = StrField(line, 1, ';');
     key.Kind = kind.empty() ? '\0' : kind.front();
@@ -204,28 +199,24 @@ void ReadVarLine(TRtVariable& var, std::string_view line) {
     // A line that begins with SV= is the start value whole, even when its text
     // holds ";NA=" or another key.
     if (line.starts_with("SV=")) {
-        if (line.size() > 3)
-            SetStartValue(var.Value, std::string(line.substr(3)));
+        if (line.size() > 3) SetStartValue(var.Value, std::string(line.substr(3)));
         return;
     }
     for (const auto& key : kVarKeys) {
         std::string value;
         if (key.ToLineEnd) {
-            if (line.starts_with(key.Key))
-                value.assign(line.substr(key.Key.size()));
+            if (line.starts_with(key.Key)) value.assign(line.substr(key.Key.size()));
         } else {
             value = SemicolonValue(key.Key, line);
         }
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         key.Apply(var, value);
         return;
     }
 }
 
 void ReadModuleLine(TEngineFileContext& ctx, TModule& module, std::string_view line) {
-    if (line.size() < 4)
-        return;
+    if (line.size() < 4) return;
     const auto key = line.substr(0, 4);
     const auto value = line.substr(4);
     if (key == "MSY=") {
@@ -260,8 +251,7 @@ int ReadSunLine(std::string_view line) {
     }};
     for (const auto& [key, field] : keys) {
         const auto value = SemicolonValue(key, line);
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         bool ok = false;
         if (const auto* number = std::get_if<double TSunSettings::*>(&field))
             SunSettings.*(*number) = CStrToDouble(value, ok);

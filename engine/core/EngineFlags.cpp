@@ -24,8 +24,7 @@ TInterfaceRequest storedRequest;
 
 bool PostInterfaceListRequest(const TInterfaceRequest& request) {
     std::lock_guard lock(requestMutex);
-    if (InterfaceListRequested.load())
-        return false;
+    if (InterfaceListRequested.load()) return false;
     storedRequest = request;
     InterfaceListRequested.store(true);
     return true;
@@ -33,8 +32,7 @@ bool PostInterfaceListRequest(const TInterfaceRequest& request) {
 
 std::optional<TInterfaceRequest> PendingInterfaceListRequest() {
     std::lock_guard lock(requestMutex);
-    if (!InterfaceListRequested.load())
-        return std::nullopt;
+    if (!InterfaceListRequested.load()) return std::nullopt;
     return storedRequest;
 }
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <memory>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -25,19 +25,31 @@
 
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Why the engine file did not load, for standard error: the system log has
 // no path yet.
 void ReportLoadFailure(int result, const std::string& path) {
-    if (path.empty())
-        return; // the choice of the file said why
+    if (path.empty()) return; // the choice of the file said why
     if (result == -3) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> probe(std::fopen(path.c_str(), "rb"), std::fclose);
         const char* reason = probe ? "cannot be read" : std::strerror(errno);
         std::fprintf(stderr, "Dravix: cannot open the engine file %s: %s\n", path.c_str(), reason);
     } else
-        std::fprintf(stderr, "Dravix: the engine file %s could not be loaded (result %d)\n", path.c_str(), result);
+        std::fprintf(stderr, "Dravix: the engine file %s could not be loaded (result %d)\n", path.c_str(),
+                     result);
+}
+
+void FindAlertObject() {
+    std::shared_lock lock(EngineLock);
+    const int index = FindObjectByName(AlarmObjectName);
+    if (index >= 0) SpecialObjects.Set(SpecialObject::AlertObject, index);
+}
+
+extern "C" void OnQuitSignal(int) {
+    QuitRequested.store(true);
 }
 
 } // namespace
@@ -47,25 +59,11 @@ void RestoreValuesAndReadDevices() {
     if (SaveValues.load()) {
         const int stateFileAge = steps.RestoreStateFile();
         const int limit = LimStart.load();
-        if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1))
-            steps.StartPollingThread();
+        if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1)) steps.StartPollingThread();
     } else if (NoHdwReq.load() < 1) {
         steps.ReadAllDatapoints();
     }
 }
-
-namespace {
-
-void FindAlertObject() {
-    std::shared_lock lock(EngineLock);
-    const int index = FindObjectByName(AlarmObjectName);
-    if (index >= 0)
-        SpecialObjects.Set(SpecialObject::AlertObject, index);
-}
-
-extern "C" void OnQuitSignal(int) { QuitRequested.store(true); }
-
-} // namespace
 
 void InitQueues() {
     AllocInputQueue(QueueCapacity);
@@ -106,8 +104,7 @@ int RunEngine(const std::vector<std::string>& args) {
         std::fprintf(stderr, "Dravix: no engine file given\n");
     EngineFilePath = choice.Path;
     DataFolder = choice.DataFolder;
-    if (choice.NoHardware)
-        NoHardware = true;
+    if (choice.NoHardware) NoHardware = true;
 
     InitQueues();
     const int loaded = steps.LoadEngineFile(EngineFilePath);

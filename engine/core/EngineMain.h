@@ -5,8 +5,8 @@
 #include <vector>
 
 // Results of RunEngine (the program's exit value).
-inline constexpr int EngineQuitResult = 1;        // orderly quit
-inline constexpr int EngineNotLoadedResult = -2;  // the engine file did not load, at start or at a restart
+inline constexpr int EngineQuitResult = 1;       // orderly quit
+inline constexpr int EngineNotLoadedResult = -2; // the engine file did not load, at start or at a restart
 
 // Runs the engine: args are the program's arguments without its name (engine
 // file, optionally "NOHDW"). Returns when a quit was asked for or a load

@@ -3,6 +3,8 @@
 #include "engine/core/EngineSteps.h"
 
 // No state file yet: as if it were missing.
-int RestoreStateFile() { return 9002; }
+int RestoreStateFile() {
+    return 9002;
+}
 
 void WriteStateFile() {}

@@ -41,9 +41,13 @@ TEngineSteps& Steps() {
 
 } // namespace
 
-TEngineSteps& EngineSteps() { return Steps(); }
+TEngineSteps& EngineSteps() {
+    return Steps();
+}
 
-void ResetEngineSteps() { Steps() = DefaultSteps(); }
+void ResetEngineSteps() {
+    Steps() = DefaultSteps();
+}
 
 void IdleServerThread() {
     while (!ServerStop.load())

@@ -23,8 +23,7 @@ void RunProgramsNamed(std::string_view prefix) {
     TEngineSteps& steps = EngineSteps();
     for (int i = 0; i < ObjCount(); ++i) {
         TRtObject* object = ObjectAt(i);
-        if (!object || !object->Name.starts_with(prefix))
-            continue;
+        if (!object || !object->Name.starts_with(prefix)) continue;
         CurrentProgram.store(object);
         steps.RunObjectProgram(*object);
         CurrentProgram.store(nullptr);
@@ -41,11 +40,12 @@ int StartExecutionThread() {
 }
 
 void JoinExecutionThread() {
-    if (executionThread.joinable())
-        executionThread.join();
+    if (executionThread.joinable()) executionThread.join();
 }
 
-bool ExecutionThreadStarted() { return executionThread.joinable(); }
+bool ExecutionThreadStarted() {
+    return executionThread.joinable();
+}
 
 int ExecutionThread() {
     TEngineSteps& steps = EngineSteps();
@@ -63,8 +63,7 @@ int ExecutionThread() {
 
     PollStop = true;
     Executing = false;
-    if (SaveValues.load())
-        steps.WriteStateFile();
+    if (SaveValues.load()) steps.WriteStateFile();
     WriteSysLog(1, LogMsg::StopExecution);
     steps.NotifyExecutionEnded();
     SendGatewayCommands("STOP");
@@ -89,6 +88,5 @@ void StartServerThread() {
 
 void JoinServerThread() {
     ServerStop = true;
-    if (serverThread.joinable())
-        serverThread.join();
+    if (serverThread.joinable()) serverThread.join();
 }

@@ -34,8 +34,7 @@ std::unique_ptr<std::FILE, FileCloser> historyFile;
 bool openFailureReported = false;
 
 bool OpenFileLocked() {
-    if (historyFile)
-        return true;
+    if (historyFile) return true;
     historyFile.reset(std::fopen(historyPath->c_str(), "ab"));
     if (!historyFile) {
         if (!openFailureReported)
@@ -53,7 +52,9 @@ bool Recordable(const TRtVariable& var) {
     return var.Owner && var.Owner->Kind != 'B' && var.Owner->Kind != 'M';
 }
 
-bool IsUserObjectValue(const TRtVariable& var) { return var.IsObjectValue && var.Owner->Kind == 'U'; }
+bool IsUserObjectValue(const TRtVariable& var) {
+    return var.IsObjectValue && var.Owner->Kind == 'U';
+}
 
 // True when the change is to be recorded; moves the band to the new value.
 bool PassDeadBand(TRtVariable& var) {
@@ -71,10 +72,8 @@ bool PassDeadBand(TRtVariable& var) {
     default:
         return true;
     }
-    if (!var.HistoryDeadBand)
-        var.HistoryDeadBand = THistoryDeadBand{-9999.0, band};
-    if (std::fabs(value - var.HistoryDeadBand->LastValue) < var.HistoryDeadBand->Band)
-        return false;
+    if (!var.HistoryDeadBand) var.HistoryDeadBand = THistoryDeadBand{-9999.0, band};
+    if (std::fabs(value - var.HistoryDeadBand->LastValue) < var.HistoryDeadBand->Band) return false;
     var.HistoryDeadBand->LastValue = value;
     return true;
 }
@@ -86,8 +85,7 @@ std::string OneLine(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             out += ' ';
         } else {
             out += c;
@@ -107,8 +105,7 @@ std::optional<std::string> BuildLine(TRtVariable& var, std::uint8_t source, cons
         int item = GetVarValueAs(var, TRtValueType::rvListItem).Int();
         line += OneLine(var.Owner->Name) + ';' + OneLine(TextForm(var)) + ";(" + IntToCStr(item) + ");";
     } else {
-        if (!PassDeadBand(var))
-            return std::nullopt;
+        if (!PassDeadBand(var)) return std::nullopt;
         const std::string& name = var.IsObjectValue ? var.Owner->Name : var.Name;
         line += OneLine(name) + ';' + OneLine(TextForm(var)) + ';';
     }
@@ -139,11 +136,9 @@ std::string ServiceFolder() {
     std::string folder = HistoryFolder;
     if (folder.empty()) {
         char buf[4096];
-        if (getcwd(buf, sizeof buf))
-            folder = buf;
+        if (getcwd(buf, sizeof buf)) folder = buf;
     }
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\'))
-        folder += '/';
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     return folder;
 }
 
@@ -169,26 +164,21 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
     if (HistoryToService.load()) {
         {
             std::lock_guard lock(historyMutex);
-            if (!historyPath || !Recordable(var))
-                return;
-            if (!IsUserObjectValue(var) && !PassDeadBand(var))
-                return;
+            if (!historyPath || !Recordable(var)) return;
+            if (!IsUserObjectValue(var) && !PassDeadBand(var)) return;
         }
         SendHistoryRecord(var, source); // the service's answer is not awaited further
         return;
     }
 
     std::lock_guard lock(historyMutex);
-    if (!historyPath || !OpenFileLocked())
-        return;
-    if (!Recordable(var))
-        return;
+    if (!historyPath || !OpenFileLocked()) return;
+    if (!Recordable(var)) return;
     const std::string stamp = FormatLocalDateTime(NowLocal(), '/');
     std::string line;
     try {
         std::optional<std::string> built = BuildLine(var, source, stamp);
-        if (!built)
-            return;
+        if (!built) return;
         line = std::move(*built);
     } catch (...) {
         line = "Error writing history data " + stamp + ';' + OneLine(var.Name) + ";[" + IntToCStr(source) +
@@ -200,28 +190,23 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
 
 bool OpenHistoryService() {
     std::shared_ptr<THistoryService> service = GetHistoryService();
-    if (!service)
-        return false;
+    if (!service) return false;
     return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder());
 }
 
 bool SendHistoryRecord(const TRtVariable& var, std::uint8_t source) {
-    if (!var.Owner)
-        return false;
+    if (!var.Owner) return false;
     if (!HistoryServiceOpen.load()) {
         HistoryServiceOpen.store(OpenHistoryService());
-        if (!HistoryServiceOpen.load())
-            return false;
+        if (!HistoryServiceOpen.load()) return false;
     }
     std::shared_ptr<THistoryService> service = GetHistoryService();
-    if (!service)
-        return false;
+    if (!service) return false;
     return service->WriteHist(HistoryServiceHost, HistoryServicePort.load(), BuildRecord(var, source));
 }
 
 void ApplyLogSwitch(const TRtObject& object) {
-    if (!(object.IN & 1) || !object.ValueVar)
-        return;
+    if (!(object.IN & 1) || !object.ValueVar) return;
     const int value = GetVarValueAs(*object.ValueVar, TRtValueType::rvInt).Int();
     if (object.Index >= 0 && object.Index == SpecialObjects[SpecialObject::HistoryLevel]) {
         if (value > 0) {

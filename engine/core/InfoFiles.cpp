@@ -19,8 +19,7 @@ bool WriteInfoFile() {
 
 bool WriteMessageFile(std::string_view text, int withTime) {
     std::string line;
-    if (withTime == 1)
-        line = FormatLocalDateTime(NowLocal(), '/') + ": ";
+    if (withTime == 1) line = FormatLocalDateTime(NowLocal(), '/') + ": ";
     line += text;
     line += '\n';
     return RewriteFile("UlmoMsg.txt", line);

@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "engine/core/ClimateControl.h"
-#include "engine/core/DeviceRecords.h"
 #include "engine/core/DeviceEvents.h"
 #include "engine/core/DeviceMessages.h"
+#include "engine/core/DeviceRecords.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ThermostatReports.h"
@@ -87,7 +87,8 @@ void ProcessInputQueue() {
 void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
     InputQueue.ReleaseBusy();
     PutDeviceStatusEvent(interfaceKind, address, bits, port);
-    while (!InputQueue.TakeBusy()) std::this_thread::yield();
+    while (!InputQueue.TakeBusy())
+        std::this_thread::yield();
 }
 
 TRtDevice* FindReportDevice(const TQueueEntry& entry) {
@@ -107,8 +108,7 @@ TRtDevice* FindReportDevice(const TQueueEntry& entry) {
 
         ClearErrorBits(*device);
 
-        if (dc == 1301)
-            mark = mark || datapoint == (device->BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
+        if (dc == 1301) mark = mark || datapoint == (device->BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         if (device->DeviceType == 6901 || device->DeviceType == 6851) mark = true;
         if (device->InterfaceKind == 2000 && (datapoint == "FS20" || dc == 71 || dc == 75)) mark = true;
         if (mark || device->Datapoint == datapoint) return device;
@@ -119,8 +119,8 @@ TRtDevice* FindReportDevice(const TQueueEntry& entry) {
 void HandleDeviceValue(TQueueEntry& entry) {
     TRtDevice* device = FindReportDevice(entry);
     if (device == nullptr || device->Owner == nullptr || device->Owner->ValueVar == nullptr) return;
-    const bool handled =
-        device->InterfaceKind == 6000 ? PrepareCentralReport(entry, *device) : PrepareOtherReport(entry, *device);
+    const bool handled = device->InterfaceKind == 6000 ? PrepareCentralReport(entry, *device)
+                                                       : PrepareOtherReport(entry, *device);
     ApplyPreparedValue(entry, *device, handled);
 }
 
@@ -145,9 +145,15 @@ void ApplyPreparedValue(TQueueEntry& entry, TRtDevice& device, bool handled) {
     case 10014:
     case 10016:
     case 10017:
-    case 10020: ApplyThermostatValue(object, device, value); return;
+    case 10020:
+        ApplyThermostatValue(object, device, value);
+        return;
     case 10060:
-    case 10065: ApplyByteSetPoint(object, value); return;
-    default: SetVarValue(valueVar, value, ChangeSource::Device, 0, ChangeOrigin::Device); return;
+    case 10065:
+        ApplyByteSetPoint(object, value);
+        return;
+    default:
+        SetVarValue(valueVar, value, ChangeSource::Device, 0, ChangeOrigin::Device);
+        return;
     }
 }

@@ -3,7 +3,6 @@
 // statement says so in the system log and ends the run.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 struct TRtObject;
@@ -28,6 +27,3 @@ struct TJobService {
 void SetJobService(const TJobService& service);
 const TJobService* InstalledJobService();
 
-// IF statements carry absolute jump targets (set from the engine file's
-// version line).
-extern std::atomic<bool> AbsoluteJumpTargets;

@@ -6,9 +6,7 @@
 #include "engine/core/BuiltinFunctions.h"
 #include "engine/core/ByteCodeReader.h"
 #include "engine/core/FurtherStatements.h"
-#include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramRunner.h"
-#include "engine/core/Statements.h"
 #include "engine/core/Tables.h"
 #include "engine/core/UnavailableLog.h"
 
@@ -33,4 +31,3 @@ int ExecFurtherControlStatement(std::uint8_t code) {
             LogUnavailable(*program, code);
     return RunResult::Stop;
 }
-

@@ -60,8 +60,7 @@ bool Restart() {
     }
     WriteSysLog(2, LogMsg::StartExecution);
     StopExecution = false;
-    if (steps.LoadEngineFile(EngineFilePath) < 1)
-        return false;
+    if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
     steps.InitializeEngine();
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
     if (NoHdwReq.load() < 1) {
@@ -78,22 +77,17 @@ bool Restart() {
 
 void RunProjectSteps() {
     TEngineSteps& steps = EngineSteps();
-    if (InterfaceListRequested.load())
-        AnswerInterfaceListRequest();
-    if (!OutputQueue.Empty() && !OutputQueue.IsBusy())
-        steps.RunOutputSender();
-    if (steps.VisuClientCount() > 0)
-        steps.PushClientChanges();
-    if (InterfaceRestarted.exchange(0) != 0)
-        ReRegisterInterfaces();
+    if (InterfaceListRequested.load()) AnswerInterfaceListRequest();
+    if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) steps.RunOutputSender();
+    if (steps.VisuClientCount() > 0) steps.PushClientChanges();
+    if (InterfaceRestarted.exchange(0) != 0) ReRegisterInterfaces();
 }
 
 } // namespace
 
 int RunMainLoop() {
     for (;;) {
-        if (QuitRequested.load())
-            return Quit();
+        if (QuitRequested.load()) return Quit();
         if (RestartRequested.load() && !Restart()) {
             ShutDown();
             FreeEngineTables(); // whatever the failed load left
@@ -101,8 +95,7 @@ int RunMainLoop() {
             return EngineNotLoadedResult;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(MainLoopPassMs));
-        if (!Executing.load())
-            continue;
+        if (!Executing.load()) continue;
         RunProjectSteps();
     }
 }

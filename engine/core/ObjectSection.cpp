@@ -14,22 +14,21 @@ namespace {
 // Allowance per entry of block tables whose entries another module allocates.
 constexpr std::size_t kForeignEntryBytes = 64;
 
-std::uint8_t Flag(const std::string& v) { return CStrToInt(v) != 0 ? 1 : 0; }
+std::uint8_t Flag(const std::string& v) {
+    return CStrToInt(v) != 0 ? 1 : 0;
+}
 
 // IV= and IC= name a slot of VarTable; the variable may still be unread, then
 // the link is made after reading.
 void SetValueVar(TRtObject& obj, int index) {
-    if (index < 0 || index >= VarCount())
-        return;
+    if (index < 0 || index >= VarCount()) return;
     obj.ValueVarIndex = index;
     obj.ValueVar = VarTable[index].get();
-    if (obj.ValueVar)
-        obj.ValueVar->Owner = &obj;
+    if (obj.ValueVar) obj.ValueVar->Owner = &obj;
 }
 
 void SetChangeTimeVar(TEngineFileContext& ctx, TRtObject& obj, int index) {
-    if (index < 0 || index >= VarCount())
-        return;
+    if (index < 0 || index >= VarCount()) return;
     obj.ChangeTimeVar = VarTable[index].get();
     if (obj.ChangeTimeVar)
         obj.ChangeTimeVar->Owner = &obj;
@@ -45,7 +44,8 @@ void ReadSetValueList(TRtObject& obj, std::string_view text) {
             continue;
         }
         const auto end = text.find(';', start);
-        entry = StringToInt(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        entry = StringToInt(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         start = end == std::string_view::npos ? text.size() + 1 : end + 1;
     }
 }
@@ -58,34 +58,47 @@ struct TObjectKey {
     KeyApply Apply;
 };
 
-#define INT_KEY(key, field) {key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = CStrToInt(v); }}
-#define FLAG_KEY(key, field) {key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = Flag(v); }}
-#define TEXT_KEY(key, end, field) {key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = v; }}
+#define INT_KEY(key, field)                                                                                  \
+    {                                                                                                        \
+        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = CStrToInt(v); }  \
+    }
+#define FLAG_KEY(key, field)                                                                                 \
+    {                                                                                                        \
+        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = Flag(v); }       \
+    }
+#define TEXT_KEY(key, end, field)                                                                            \
+    {                                                                                                        \
+        key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = v; }               \
+    }
 
 const std::array<TObjectKey, 38> kObjectKeys = {{
     TEXT_KEY("NA=", false, Name),
-    {"DYNCONC=", false, [](TEngineFileContext& ctx, TRtObject&, const std::string& v) { ctx.LinkCount = StringToInt(v); }},
-    {"IV=", false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { SetValueVar(o, StringToInt(v)); }},
+    {"DYNCONC=", false,
+     [](TEngineFileContext& ctx, TRtObject&, const std::string& v) { ctx.LinkCount = StringToInt(v); }},
+    {"IV=", false,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) { SetValueVar(o, StringToInt(v)); }},
     {"IC=", false,
-     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) { SetChangeTimeVar(ctx, o, StringToInt(v)); }},
+     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+         SetChangeTimeVar(ctx, o, StringToInt(v));
+     }},
     TEXT_KEY("OD=", false, Description),
     {"TI=", true,
      [](TEngineFileContext&, TRtObject& o, const std::string& v) {
          o.ListText = v;
-         if (o.ListText.back() != ';')
-             o.ListText += ';';
+         if (o.ListText.back() != ';') o.ListText += ';';
      }},
     TEXT_KEY("SI=", true, SI),
     TEXT_KEY("VM=", false, VM),
     {"OK=", false,
      [](TEngineFileContext&, TRtObject& o, const std::string& v) {
          o.Kind = v.front();
-         if (o.Kind != 'N' && o.Kind != 'U')
-             o.MaxValue = 0;
+         if (o.Kind != 'N' && o.Kind != 'U') o.MaxValue = 0;
      }},
     INT_KEY("OF=", Decimals),
     {"IN=", false,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.IN = static_cast<std::uint8_t>(CStrToInt(v) & 0xFF); }},
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.IN = static_cast<std::uint8_t>(CStrToInt(v) & 0xFF);
+     }},
     INT_KEY("EX=", ExecBits),
     {"ET=", false,
      [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
@@ -121,7 +134,9 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     TEXT_KEY("TC=", true, TC),
     TEXT_KEY("LO=", true, LO),
     {"RC=", true,
-     [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.RC = v.starts_with("R=") ? v : "R=" + v; }},
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.RC = v.starts_with("R=") ? v : "R=" + v;
+     }},
 }};
 
 #undef INT_KEY
@@ -143,11 +158,9 @@ void ReadGroupLine(TRtObject& obj, std::string_view line) {
 
 void ReadSetPointLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
     const int index = ctx.SetPointFill++;
-    if (index < 0 || index >= static_cast<int>(obj.SITable.size()))
-        return;
+    if (index < 0 || index >= static_cast<int>(obj.SITable.size())) return;
     const auto value = StrKeyValue("WC=", line, '&');
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     TSiEntry entry;
     const int count = std::min(CStrCountChar(value, ';'), 8);
     entry.Values[0] = count;
@@ -169,8 +182,7 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
         ctx.Block = ObjectBlock::Groups;
     } else if (name == "&TT") {
         const auto& reader = EngineFileReaders().TimeTable;
-        if (reader.Begin)
-            reader.Begin(obj, ctx.Budget.Take(n, kForeignEntryBytes));
+        if (reader.Begin) reader.Begin(obj, ctx.Budget.Take(n, kForeignEntryBytes));
         ctx.Block = ObjectBlock::TimeTable;
     } else if (name == "&PL") {
         obj.PLLines.clear();
@@ -181,7 +193,8 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
         ctx.VisualsCapacity = std::max(n, 0);
         ctx.Block = ObjectBlock::Visuals;
     } else if (name == "&SI") {
-        obj.SITable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::optional<TSiEntry>))), std::nullopt);
+        obj.SITable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::optional<TSiEntry>))),
+                           std::nullopt);
         ctx.SetPointFill = 0;
         ctx.Block = ObjectBlock::SetPoints;
     } else {
@@ -194,8 +207,7 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
 // within DEVCNT=; false when it creates none.
 bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
     ++ctx.DeviceLines;
-    if (ctx.DeviceLines > DevCapacity)
-        return false;
+    if (ctx.DeviceLines > DevCapacity) return false;
     auto device = std::make_unique<TRtDevice>();
     device->Owner = &obj;
     obj.Device = device.get();
@@ -205,8 +217,7 @@ bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
 }
 
 void AppendLine(std::vector<std::string>& lines, int capacity, std::string_view line) {
-    if (static_cast<int>(lines.size()) < capacity)
-        lines.emplace_back(line);
+    if (static_cast<int>(lines.size()) < capacity) lines.emplace_back(line);
 }
 
 void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
@@ -219,8 +230,7 @@ void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view l
         break;
     case ObjectBlock::TimeTable: {
         const auto& reader = EngineFileReaders().TimeTable;
-        if (reader.Line)
-            reader.Line(obj, line);
+        if (reader.Line) reader.Line(obj, line);
         break;
     }
     case ObjectBlock::Places:
@@ -231,8 +241,7 @@ void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view l
         break;
     case ObjectBlock::Device: {
         const auto& reader = EngineFileReaders().Devices;
-        if (reader.Line && obj.Device)
-            reader.Line(obj, *obj.Device, line);
+        if (reader.Line && obj.Device) reader.Line(obj, *obj.Device, line);
         break;
     }
     case ObjectBlock::SetPoints:
@@ -250,18 +259,15 @@ void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view l
 
 void ReadObjectSectionLine(TEngineFileContext& ctx, std::string_view line) {
     TRtObject* obj = ctx.CurrentObject;
-    if (!obj || line.empty())
-        return;
+    if (!obj || line.empty()) return;
     if (line.front() == '&') {
         const auto eq = line.find('=', 1);
         if (eq != std::string_view::npos) {
             const auto name = line.substr(0, eq);
-            if (BeginBlock(ctx, *obj, name, StringToInt(line.substr(eq + 1))))
-                return;
+            if (BeginBlock(ctx, *obj, name, StringToInt(line.substr(eq + 1)))) return;
             line = name; // not a header: its name part goes on
         }
-        if (line == "&DEV" && BeginDevice(ctx, *obj))
-            return;
+        if (line == "&DEV" && BeginDevice(ctx, *obj)) return;
     }
     HandleBlockLine(ctx, *obj, line);
 }
@@ -271,17 +277,14 @@ void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view li
     // key, whatever its text holds.
     for (const auto& key : kObjectKeys) {
         if (key.ToLineEnd && line.starts_with(key.Key)) {
-            if (line.size() > key.Key.size())
-                key.Apply(ctx, obj, std::string(line.substr(key.Key.size())));
+            if (line.size() > key.Key.size()) key.Apply(ctx, obj, std::string(line.substr(key.Key.size())));
             return;
         }
     }
     for (const auto& key : kObjectKeys) {
-        if (key.ToLineEnd)
-            continue; // found only at the line start, handled above
+        if (key.ToLineEnd) continue; // found only at the line start, handled above
         const auto value = StrKeyValue(key.Key, line, ';');
-        if (value.empty())
-            continue;
+        if (value.empty()) continue;
         key.Apply(ctx, obj, value);
         return;
     }
@@ -291,8 +294,7 @@ void ReadCodeLine(TRtObject& obj, std::string_view line) {
     char high = 0;
     bool haveHigh = false;
     for (const char ch : line) {
-        if (static_cast<unsigned char>(ch) <= 47)
-            continue;
+        if (static_cast<unsigned char>(ch) <= 47) continue;
         if (!haveHigh) {
             high = ch;
             haveHigh = true;
@@ -324,8 +326,7 @@ int FindCodeMarker(const TRtObject& obj, std::uint8_t mode) {
         bool run = true;
         for (int k = 0; k < 5 && run; ++k)
             run = obj.Code[i + k] == 254;
-        if (run && obj.Code[i + 5] == mode)
-            return i + 5;
+        if (run && obj.Code[i + 5] == mode) return i + 5;
     }
     return -1;
 }

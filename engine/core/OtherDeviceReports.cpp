@@ -3,4 +3,6 @@
 // preparation.
 #include "engine/core/DeviceMessages.h"
 
-bool PrepareOtherReport(TQueueEntry&, TRtDevice&) { return false; }
+bool PrepareOtherReport(TQueueEntry&, TRtDevice&) {
+    return false;
+}

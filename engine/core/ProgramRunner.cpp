@@ -2,18 +2,23 @@
 
 #include <cstdint>
 
+#include "common/ByteCode.h"
 #include "engine/core/ByteCodeReader.h"
 #include "engine/core/Statements.h"
 #include "engine/core/Tables.h"
 
 namespace {
 
+using bytecode::StatementByte;
+
+constexpr std::uint8_t Byte(StatementByte b) { return static_cast<std::uint8_t>(b); }
+
 // A run of up to five pad bytes; after the fifth, the add-on slot byte that
 // follows is stepped over too.
 void SkipPad() {
     constexpr int kMarkerLength = 5;
     int run = 0;
-    while (run < kMarkerLength && PeekCode() == kStatementPad) {
+    while (run < kMarkerLength && PeekCode() == Byte(StatementByte::Pad)) {
         StepCode();
         ++run;
     }
@@ -35,22 +40,22 @@ int RunProgram() {
         program->ProgramCounter = 0;
 
     int result = RunResult::GoOn;
-    while (CodeLeft() && PeekCode() != kStatementEnd) {
+    while (CodeLeft() && PeekCode() != Byte(StatementByte::End)) {
         switch (PeekCode()) {
-        case kStatementValue:
+        case Byte(StatementByte::Value):
             result = ExecValueStatement();
             break;
-        case kStatementControl:
+        case Byte(StatementByte::Control):
             result = ExecControlStatement();
             break;
-        case kStatementJob:
+        case Byte(StatementByte::Job):
             result = ExecJobStatement();
             break;
-        case kStatementNop:
+        case Byte(StatementByte::Nop):
             StepCode();
             result = RunResult::GoOn;
             break;
-        case kStatementPad:
+        case Byte(StatementByte::Pad):
             SkipPad();
             result = RunResult::GoOn;
             break;

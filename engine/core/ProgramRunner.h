@@ -29,14 +29,6 @@ inline constexpr int StartFailed = -9101; // no such object, or the execution qu
 inline constexpr int CallFailed = -9102;  // no such object, or it is already on the call chain
 } // namespace RunResult
 
-// Statement bytes.
-inline constexpr unsigned char kStatementValue = 176;
-inline constexpr unsigned char kStatementControl = 177;
-inline constexpr unsigned char kStatementJob = 185;
-inline constexpr unsigned char kStatementNop = 226;
-inline constexpr unsigned char kStatementPad = 254;
-inline constexpr unsigned char kStatementEnd = 255;
-
 // Runs CurrentProgram from its saved program counter when its resume flag is
 // set (clearing it), else from the start, until the end byte, the end of the
 // code, or a statement result of 0 or below. Returns the last result.

@@ -25,7 +25,9 @@ void Release(TEntryQueue& queue) {
 
 } // namespace
 
-void AllocInputQueue(int n) { Allocate(InputQueue, n); }
+void AllocInputQueue(int n) {
+    Allocate(InputQueue, n);
+}
 
 void AllocOutputQueue(int n) {
     Allocate(OutputQueue, n);

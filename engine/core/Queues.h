@@ -41,9 +41,9 @@ struct TQueueEntry {
     std::string Address;              // device address, at most 31 characters
     std::string Datapoint;            // datapoint name, at most 32 characters
     std::int32_t IpValue = 0;         // output: the device's IP=
-    std::int32_t Index = 0;           // -1, status bits or object index (input); object index, -1 or -99 (output)
-    std::int32_t OwnerDC = 0;         // output: the owner object's DC=
-    std::uint8_t ClientsOnly = 0;     // output: offered to the clients only
+    std::int32_t Index = 0;       // -1, status bits or object index (input); object index, -1 or -99 (output)
+    std::int32_t OwnerDC = 0;     // output: the owner object's DC=
+    std::uint8_t ClientsOnly = 0; // output: offered to the clients only
     TRtValue Value;
     std::int32_t InterfaceKind = 0; // SY= family of the report or device
     std::int32_t Port = 0;          // input: the reporting interface; output: the device's BT=

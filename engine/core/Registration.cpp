@@ -15,11 +15,9 @@ constexpr int kControlModuleId = 1001;
 
 // Runs f on the interface at index while the tables are held; nothing when
 // the tables are gone or the slot is empty.
-template <typename F>
-void WithInterface(int index, F f) {
+template <typename F> void WithInterface(int index, F f) {
     std::shared_lock lock(EngineLock);
-    if (TRtInterface* iface = InterfaceAt(index))
-        f(*iface);
+    if (TRtInterface* iface = InterfaceAt(index)) f(*iface);
 }
 
 void SetState(int index, int state) {
@@ -54,16 +52,15 @@ std::vector<TInterfaceInfo> SnapshotInterfaces() {
     std::shared_lock lock(EngineLock);
     for (int i = 0; i < IfCount(); ++i) {
         const TRtInterface* iface = InterfaceAt(i);
-        if (!iface)
-            continue;
-        result.push_back({i, iface->Name, iface->Type, iface->Address, iface->Port, iface->Kind, iface->ExtraText});
+        if (!iface) continue;
+        result.push_back(
+            {i, iface->Name, iface->Type, iface->Address, iface->Port, iface->Kind, iface->ExtraText});
     }
     return result;
 }
 
 void RegisterInterfaces() {
-    if (NoCentralRegistration.load() || NoHardware.load())
-        return;
+    if (NoCentralRegistration.load() || NoHardware.load()) return;
     TEngineSteps& steps = EngineSteps();
     if (CentralIfCount.load() < 1) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
@@ -72,8 +69,7 @@ void RegisterInterfaces() {
     }
     for (const TInterfaceInfo& info : SnapshotInterfaces()) {
         SetState(info.Index, 1);
-        if (info.Type != kCentralType)
-            continue;
+        if (info.Type != kCentralType) continue;
         InitOn(info, 0);
         steps.SendRcvCcuData(info);
         InitOn(info, 1);
@@ -85,19 +81,15 @@ void UnregisterInterfaces() {
     TEngineSteps& steps = EngineSteps();
     if (CentralIfCount.load() == 0) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
-            if (HdwCentralRegistered[p])
-                steps.CentralUnregister(nullptr, CentralPorts[p]);
+            if (HdwCentralRegistered[p]) steps.CentralUnregister(nullptr, CentralPorts[p]);
         return;
     }
     for (const TInterfaceInfo& info : SnapshotInterfaces()) {
-        if (info.Type >= kRegisteredTypeLimit)
-            continue;
+        if (info.Type >= kRegisteredTypeLimit) continue;
         if (info.Type == kCentralType && Registered(info.Index, 0))
             steps.CentralUnregister(&info, CentralPorts[0]);
-        if (Registered(info.Index, 1))
-            steps.CentralUnregister(&info, CentralPorts[1]);
-        if (Registered(info.Index, 2))
-            steps.CentralUnregister(&info, CentralPorts[2]);
+        if (Registered(info.Index, 1)) steps.CentralUnregister(&info, CentralPorts[1]);
+        if (Registered(info.Index, 2)) steps.CentralUnregister(&info, CentralPorts[2]);
         SetState(info.Index, 0);
     }
 }
@@ -106,11 +98,9 @@ void ReRegisterInterfaces() {
     TEngineSteps& steps = EngineSteps();
     const std::vector<TInterfaceInfo> interfaces = SnapshotInterfaces();
     for (const TInterfaceInfo& info : interfaces) {
-        if (State(info.Index) != 0)
-            continue;
+        if (State(info.Index) != 0) continue;
         SetState(info.Index, 2);
-        if (info.Type >= kRegisteredTypeLimit)
-            continue;
+        if (info.Type >= kRegisteredTypeLimit) continue;
         if (info.Type == kCentralType) {
             InitOn(info, 0);
             steps.SendRcvCcuData(info);
@@ -119,8 +109,7 @@ void ReRegisterInterfaces() {
         InitOn(info, 2);
     }
     for (const TInterfaceInfo& info : interfaces) {
-        if (State(info.Index) != 2)
-            continue;
+        if (State(info.Index) != 2) continue;
         steps.SendSetCentState(info);
         SetState(info.Index, 3);
     }
@@ -128,8 +117,7 @@ void ReRegisterInterfaces() {
 
 void AnswerInterfaceListRequest() {
     std::optional<TInterfaceRequest> request = PendingInterfaceListRequest();
-    if (!request)
-        return;
+    if (!request) return;
     for (const TInterfaceInfo& info : SnapshotInterfaces())
         if (info.Kind == request->Kind && info.Type == request->Type)
             EngineSteps().SendSetInterface(info, *request);
@@ -138,8 +126,7 @@ void AnswerInterfaceListRequest() {
 
 void SendGatewayCommands(const std::string& command) {
     for (const TInterfaceInfo& info : SnapshotInterfaces())
-        if (info.Kind == kEnOceanGateway)
-            EngineSteps().SendGatewayCommand(info, command);
+        if (info.Kind == kEnOceanGateway) EngineSteps().SendGatewayCommand(info, command);
 }
 
 void SendUlmoActive(int value) {
@@ -147,8 +134,7 @@ void SendUlmoActive(int value) {
     {
         std::shared_lock lock(EngineLock);
         for (const auto& module : ModTable)
-            if (module && module->ModuleId == kControlModuleId)
-                modules.push_back(*module);
+            if (module && module->ModuleId == kControlModuleId) modules.push_back(*module);
     }
     for (const TModule& module : modules)
         EngineSteps().SendControlInfo(module, "ULMOACTIVE", value);

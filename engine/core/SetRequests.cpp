@@ -45,7 +45,8 @@ void HandleSetRequest(TQueueEntry& entry) {
     TRtObject* object = ObjectAt(entry.Index);
     if (object == nullptr || object->ValueVar == nullptr) return;
     std::uint8_t k = entry.EntryKind;
-    if (TRtDevice* device = object->Device; device != nullptr && (device->StatusBits.load() & dsCommunicationError)) {
+    if (TRtDevice* device = object->Device;
+        device != nullptr && (device->StatusBits.load() & dsCommunicationError)) {
         if (device->ND >= 2) {
             ClearDeviceStatusBits(device->Address, dsCommunicationError);
         } else {
@@ -62,7 +63,8 @@ void HandleSetRequest(TQueueEntry& entry) {
         return;
     }
     if (dc == 1301) {
-        const std::string_view text = entry.Value.Text ? std::string_view(*entry.Value.Text) : std::string_view();
+        const std::string_view text =
+            entry.Value.Text ? std::string_view(*entry.Value.Text) : std::string_view();
         SetVarValue(object->ValueVar, TRtValue::MakeInt(IntField(text, 1)), k, 0, k);
         SetVarValue(SvVariable(*object, 1), TRtValue::MakeInt(IntField(text, 2)), k, 0, k);
         return;

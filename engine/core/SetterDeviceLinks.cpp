@@ -23,7 +23,8 @@ int ShutterRunTime(std::string_view listText, int k) {
     return CStrToInt(listText.substr(static_cast<std::size_t>(pos), end - static_cast<std::size_t>(pos)));
 }
 
-void FillShutterPlan(std::array<int, 6>& w, int oldItem, int newItem, int itemCount, std::string_view listText) {
+void FillShutterPlan(std::array<int, 6>& w, int oldItem, int newItem, int itemCount,
+                     std::string_view listText) {
     if (oldItem == 0 || newItem + 1 == itemCount) {
         w[0] = 1;
         w[1] = 0;

@@ -23,7 +23,8 @@ int ShutterRunTime(std::string_view listText, int k);
 // newItem of itemCount items: w0 counts the timed steps, w(k+1) is the
 // "SHUTSTATE" command of step k and w(k+4) its run time in seconds. Words
 // that the move does not use keep their content.
-void FillShutterPlan(std::array<int, 6>& w, int oldItem, int newItem, int itemCount, std::string_view listText);
+void FillShutterPlan(std::array<int, 6>& w, int oldItem, int newItem, int itemCount,
+                     std::string_view listText);
 
 // Plans the run in the blind device's record; false when it has none.
 bool PlanShutterRun(TRtObject& owner, int oldItem, int newItem);

@@ -20,5 +20,6 @@ std::string BuildAppChangeEntry(const TRtVariable& var);
 
 // Direct output of one variable to its device datapoint (mode 0: the
 // variable's own value under its VY= datapoint). Returns 1 when queued.
+// Called after ValueLock is released, on the thread that set the value.
 using TOutputValueQueuer = int (*)(TRtVariable* var, int mode);
 void SetOutputValueQueuer(TOutputValueQueuer queuer);

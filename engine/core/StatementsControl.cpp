@@ -10,7 +10,6 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Expressions.h"
 #include "engine/core/FurtherStatements.h"
-#include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramFlow.h"
 #include "engine/core/ProgramRunner.h"
 #include "engine/core/Statements.h"
@@ -76,13 +75,21 @@ int Call(TRtObject& caller) {
     for (const TRtObject* outer : CallChain)
         if (outer == callee)
             return RunResult::CallFailed;
-    CallChain.push_back(&caller);
+    // The caller comes back as the running program however the callee ends.
+    struct TCallFrame {
+        TRtObject& Caller;
+        explicit TCallFrame(TRtObject& caller) : Caller(caller) { CallChain.push_back(&caller); }
+        ~TCallFrame() {
+            CallChain.pop_back();
+            CurrentProgram.store(&Caller, std::memory_order_relaxed);
+        }
+        TCallFrame(const TCallFrame&) = delete;
+        TCallFrame& operator=(const TCallFrame&) = delete;
+    } frame(caller);
     callee->Resume = false;
     callee->ProgramCounter = 0;
     CurrentProgram.store(callee, std::memory_order_relaxed);
     RunProgram();
-    CurrentProgram.store(&caller, std::memory_order_relaxed);
-    CallChain.pop_back();
     return RunResult::GoOn;
 }
 

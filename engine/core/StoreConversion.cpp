@@ -18,16 +18,23 @@ std::int32_t Saturate(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-bool IsTimeType(VT t) { return t == VT::rvTime || t == VT::rvDate || t == VT::rvDateTime; }
+bool IsTimeType(VT t) {
+    return t == VT::rvTime || t == VT::rvDate || t == VT::rvDateTime;
+}
 
 // Whole days of a double written to a time, date or date-time variable.
-std::int32_t DaysToSeconds(double d) { return Saturate(static_cast<std::int64_t>(TruncToInt32(d)) * 86400); }
+std::int32_t DaysToSeconds(double d) {
+    return Saturate(static_cast<std::int64_t>(TruncToInt32(d)) * 86400);
+}
 
 std::int64_t ParseByType(VT target, std::string_view text) {
     switch (target) {
-    case VT::rvTime: return ParseTime(text, ' ');
-    case VT::rvDate: return ParseDate(text, ' ');
-    default: return ParseDateTime(text, ' ');
+    case VT::rvTime:
+        return ParseTime(text, ' ');
+    case VT::rvDate:
+        return ParseDate(text, ' ');
+    default:
+        return ParseDateTime(text, ' ');
     }
 }
 
@@ -111,15 +118,32 @@ TStoreResult ConvertForStore(const TRtVariable& var, const TRtValue& value) {
     case VT::rvText: {
         std::optional<std::string> t = old.Text;
         switch (source) {
-        case VT::rvBool: t = BoolText(value.Payload[0] != 0); break;
-        case VT::rvListItem: t = ListItemName(value.Int(), &var); break;
-        case VT::rvInt: t = IntToCStr(value.Int()); break;
-        case VT::rvDouble: t = DoubleToCStr(value.Double(), var.Decimals); break;
-        case VT::rvText: t = value.Text; break;
-        case VT::rvTime: t = FormatLocalTime(value.Int()); break;
-        case VT::rvDate: t = FormatLocalDate(value.Int()); break;
-        case VT::rvDateTime: t = FormatLocalDateTime(value.Int(), ' '); break;
-        default: break;
+        case VT::rvBool:
+            t = BoolText(value.Payload[0] != 0);
+            break;
+        case VT::rvListItem:
+            t = ListItemName(value.Int(), &var);
+            break;
+        case VT::rvInt:
+            t = IntToCStr(value.Int());
+            break;
+        case VT::rvDouble:
+            t = DoubleToCStr(value.Double(), var.Decimals);
+            break;
+        case VT::rvText:
+            t = value.Text;
+            break;
+        case VT::rvTime:
+            t = FormatLocalTime(value.Int());
+            break;
+        case VT::rvDate:
+            t = FormatLocalDate(value.Int());
+            break;
+        case VT::rvDateTime:
+            t = FormatLocalDateTime(value.Int(), ' ');
+            break;
+        default:
+            break;
         }
         nv.Text = std::move(t);
         r.Changed = !old.Text || !nv.Text || *old.Text != *nv.Text;
@@ -144,7 +168,8 @@ TStoreResult ConvertForStore(const TRtVariable& var, const TRtValue& value) {
         r.Changed = nv.Int() != old.Int();
         break;
     }
-    default: break; // a variable without a type keeps its value
+    default:
+        break; // a variable without a type keeps its value
     }
     return r;
 }

@@ -57,26 +57,21 @@ std::string SysLogPath() {
 }
 
 int SysLogLevel() {
-    if (SpecialObjects[SpecialObject::SysLogSwitch] < 0)
-        return 1;
+    if (SpecialObjects[SpecialObject::SysLogSwitch] < 0) return 1;
     // A thread that builds or frees the tables holds the lock exclusively
     // (and may be this one): then the last level read stands.
     std::shared_lock lock(EngineLock, std::try_to_lock);
-    if (!lock.owns_lock())
-        return lastSwitchLevel.load(std::memory_order_relaxed);
+    if (!lock.owns_lock()) return lastSwitchLevel.load(std::memory_order_relaxed);
     const TRtObject* object = ObjectAt(SpecialObjects[SpecialObject::SysLogSwitch]);
-    if (!object || !object->ValueVar)
-        return 1;
+    if (!object || !object->ValueVar) return 1;
     int level = GetVarValueAs(*object->ValueVar, TRtValueType::rvInt).Int();
     lastSwitchLevel.store(level, std::memory_order_relaxed);
     return level;
 }
 
 void WriteSysLog(int level, std::string_view message, std::string_view detail, bool force) {
-    if (SysLogLevel() < level)
-        return;
-    if (!SysLogOn.load() && !force)
-        return;
+    if (SysLogLevel() < level) return;
+    if (!SysLogOn.load() && !force) return;
     std::string line = FormatLocalDateTime(NowLocal(), '/');
     line += ": ";
     line += message;
@@ -84,8 +79,7 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
     line += '\n';
 
     std::lock_guard lock(logMutex);
-    if (!logPath)
-        return;
+    if (!logPath) return;
     if (!logFile) {
         logFile.reset(std::fopen(logPath->c_str(), "ab"));
         if (!logFile) {

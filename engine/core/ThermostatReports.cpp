@@ -15,7 +15,8 @@ namespace {
 
 // The object's last change: the integer value of its IC= variable, 0 without one.
 std::int64_t ChangeTime(const TRtObject& object) {
-    return object.ChangeTimeVar != nullptr ? GetVarValueAs(*object.ChangeTimeVar, TRtValueType::rvInt).Int() : 0;
+    return object.ChangeTimeVar != nullptr ? GetVarValueAs(*object.ChangeTimeVar, TRtValueType::rvInt).Int()
+                                           : 0;
 }
 
 double PresentDouble(const TRtVariable* var) {
@@ -57,14 +58,18 @@ int LevelPercent(double level) {
 
 double NumericValue(const TRtValue& value) {
     switch (value.Type) {
-    case TRtValueType::rvBool: return value.Payload[0];
-    case TRtValueType::rvDouble: return value.Double();
+    case TRtValueType::rvBool:
+        return value.Payload[0];
+    case TRtValueType::rvDouble:
+        return value.Double();
     case TRtValueType::rvListItem:
     case TRtValueType::rvInt:
     case TRtValueType::rvTime:
     case TRtValueType::rvDate:
-    case TRtValueType::rvDateTime: return value.Int();
-    default: return 0.0;
+    case TRtValueType::rvDateTime:
+        return value.Int();
+    default:
+        return 0.0;
     }
 }
 
@@ -86,7 +91,8 @@ void ApplyRoomTemperature(TRtObject& object, TRtDevice& device, const TRtValue& 
     TRtThermostatData* rec = ThermostatRecordOf(object, &device);
     if (rec == nullptr) return;
     TRtVariable* tempVar = ValidVariable(rec->TempVar);
-    if (object.ClimateControlFlag != 0) HeatingControl(object, *rec, NumericValue(value), PresentDouble(tempVar));
+    if (object.ClimateControlFlag != 0)
+        HeatingControl(object, *rec, NumericValue(value), PresentDouble(tempVar));
     SetVarValue(tempVar, value, ChangeSource::Device, 0, ChangeOrigin::Device);
 }
 
@@ -96,7 +102,8 @@ void ApplyThermostatValue(TRtObject& object, TRtDevice& device, const TRtValue& 
     TRtValue written = value;
     if (w.Source != ChangeSource::Device) written = TRtValue::MakeDouble(w.Value);
     const bool heatingClass = dc >= 10010 && dc <= 10014;
-    if (!heatingClass || w.Value > 0.0) SetVarValue(object.ValueVar, written, w.Source, w.Force, ChangeOrigin::Device);
+    if (!heatingClass || w.Value > 0.0)
+        SetVarValue(object.ValueVar, written, w.Source, w.Force, ChangeOrigin::Device);
 
     if (!object.SITable.empty()) {
         RunThermostatControl(object, w);

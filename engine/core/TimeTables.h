@@ -5,10 +5,11 @@
 // disabled entry (kept, never applied, not written to the files). Times are
 // seconds of the day or SunriseTime / SunsetTime; durations are seconds.
 //
-// Tables are published whole (shared pointers swapped under a short lock): a reader keeps a
-// snapshot that a reload on another thread cannot free. The line readers
-// append in place and are for loading, while no other thread reads; a reload
-// at run time builds a new table and stores it in one step.
+// Tables are published whole: shared pointers swapped under a short lock. A
+// reader keeps a snapshot that a reload on another thread cannot free. The
+// line readers append in place and are for loading, while no other thread
+// reads; a reload or an edit at run time builds a new table and stores it in
+// one step.
 #pragma once
 
 #include <cstdint>

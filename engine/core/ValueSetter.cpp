@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "engine/core/DateTime.h"
+#include "engine/core/History.h"
 #include "engine/core/SetterDeviceLinks.h"
 #include "engine/core/SetterSeams.h"
 #include "engine/core/StoreConversion.h"
-#include "engine/core/History.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ValueConvert.h"
 
@@ -17,7 +17,9 @@ namespace {
 std::atomic<TAppChangeSink> AppSink{nullptr};
 std::atomic<TOutputValueQueuer> OutputQueuer{nullptr};
 
-bool IsValueVariable(const TRtVariable& var) { return var.IsObjectValue != 0 && var.Owner != nullptr; }
+bool IsValueVariable(const TRtVariable& var) {
+    return var.IsObjectValue != 0 && var.Owner != nullptr;
+}
 
 // Step 7: a value variable's change times, automatic reset and shutter run.
 void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, bool changed,
@@ -49,8 +51,9 @@ void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
     if (owner.IN != 0) ApplyLogSwitch(owner);
 }
 
-// Step 8: a further variable of an object.
-void PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, std::uint8_t origin,
+// Step 8: a further variable of an object. True when the variable's own
+// value is to go to its device datapoint.
+bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, std::uint8_t origin,
                             std::uint8_t noMark, bool changed) {
     if ((var.VS & (1 | 8 | 16)) != 0 && noMark == 0) {
         MarkObjectChanged(source, &owner, 0, 1);
@@ -62,10 +65,10 @@ void PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
             owner.ChangeFlags |= 4;
             owner.OutputPending = true;
         }
-    } else if (changed && origin != ChangeOrigin::Device && (var.VS & 8) != 0 && (var.VS & 32) != 0 &&
-               var.Datapoint.has_value()) {
-        if (TOutputValueQueuer queuer = OutputQueuer.load()) queuer(&var, 0);
+        return false;
     }
+    return changed && origin != ChangeOrigin::Device && (var.VS & 8) != 0 && (var.VS & 32) != 0 &&
+           var.Datapoint.has_value();
 }
 
 // Step 9: whether the change goes into the history.
@@ -80,13 +83,22 @@ bool HistoryWanted(const TRtObject& owner) {
 
 } // namespace
 
-void SetAppChangeSink(TAppChangeSink sink) { AppSink.store(sink); }
-void SetOutputValueQueuer(TOutputValueQueuer queuer) { OutputQueuer.store(queuer); }
+void SetAppChangeSink(TAppChangeSink sink) {
+    AppSink.store(sink);
+}
+void SetOutputValueQueuer(TOutputValueQueuer queuer) {
+    OutputQueuer.store(queuer);
+}
 
-bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
-                    std::uint8_t origin, std::uint8_t noMark) {
-    if (var == nullptr) return false;
-    std::lock_guard lock(ValueLock);
+namespace {
+
+struct TWriteResult {
+    bool Changed = false;
+    bool SendOutput = false; // the variable's own value goes to its device
+};
+
+TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                          std::uint8_t origin, std::uint8_t noMark) {
     TRtObject* owner = var->Owner;
     const bool valueVar = IsValueVariable(*var);
 
@@ -111,21 +123,20 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
         MarkObjectChanged(source, owner, 1, 1);
 
     const bool changed = next.Changed || force != 0;
-    if (!changed) {
-        // Nothing stored; the source-2 program run and the reset timer still apply.
-    } else {
+    if (changed) {
         var->Value = std::move(next.Value);
         if (valueVar && noMark == 0) MarkObjectChanged(source, owner, 0, 1);
     }
 
-    if (owner == nullptr || source == ChangeSource::Silent) return changed;
+    TWriteResult result{changed, false};
+    if (owner == nullptr || source == ChangeSource::Silent) return result;
 
     if (valueVar)
         PropagateValueVariable(*var, *owner, source, changed, oldNumber);
     else
-        PropagateOtherVariable(*var, *owner, source, origin, noMark, changed);
+        result.SendOutput = PropagateOtherVariable(*var, *owner, source, origin, noMark, changed);
 
-    if (!changed) return false;
+    if (!changed) return result;
     if ((var->VS & 3) != 0 && HistoryWanted(*owner)) WriteHistory(*var, origin);
     if ((var->VS & 59) != 0) {
         if (TAppChangeSink sink = AppSink.load()) {
@@ -133,7 +144,23 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
             if (!entry.empty()) sink(entry);
         }
     }
-    return true;
+    return result;
+}
+
+} // namespace
+
+bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                    std::uint8_t origin, std::uint8_t noMark) {
+    if (var == nullptr) return false;
+    TWriteResult result;
+    {
+        std::lock_guard lock(ValueLock);
+        result = AssignLocked(var, value, source, force, origin, noMark);
+    }
+    // Queuing output may wait for the output queue: never under ValueLock.
+    if (result.SendOutput)
+        if (TOutputValueQueuer queuer = OutputQueuer.load()) queuer(var, 0);
+    return result.Changed;
 }
 
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,

@@ -3,8 +3,10 @@
 // A small flat: three lights, a dimmer, a shutter and a bathroom thermostat,
 // a night-mode switch whose program runs when it changes, a start-up program
 // and a good-night macro at a fixed time, a time table for the garden light
-// and the shutter, and a presence simulation for the kitchen light. Devices
-// sit behind a central on 127.0.0.1; the project does not register with it.
+// and the shutter, and a presence simulation for the kitchen light. The
+// bathroom thermostat follows a time table and switches the bathroom heating.
+// Devices sit behind a central on 127.0.0.1; the project does not register
+// with it.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -33,24 +35,38 @@ enum Var : int {
     vGoodNight,
     vComfortTemperature,
     vPresent,
+    vBathHeatEnable,
+    vBathHeater,
 };
 
 // Object indices.
-enum Obj : int { oHallLight, oKitchenLight, oGardenLight, oDimmer, oShutter, oBath, oNightMode, oInitDemo, oGoodNight };
+enum Obj : int {
+    oHallLight,
+    oKitchenLight,
+    oGardenLight,
+    oDimmer,
+    oShutter,
+    oBath,
+    oNightMode,
+    oInitDemo,
+    oGoodNight,
+    oBathHeater,
+};
 
-std::string V(int index) { return "v" + std::to_string(index); }
+std::string V(int index) {
+    return "v" + std::to_string(index);
+}
 
-Variable MakeVariable(const std::string& name, int owner, ValueType type, const std::string& start, bool value = false) {
+Variable MakeVariable(const std::string& name, int owner, ValueType type, const std::string& start,
+                      bool value = false) {
     Variable v;
     v.name = name;
     v.owner = owner;
     v.objectValue = value;
     v.type = type;
     v.startValue = start;
-    if (type == ValueType::ListItem)
-        v.typeIndex = 0;
-    if (type == ValueType::Double)
-        v.decimals = 1;
+    if (type == ValueType::ListItem) v.typeIndex = 0;
+    if (type == ValueType::Double) v.decimals = 1;
     return v;
 }
 
@@ -99,6 +115,27 @@ Object Macro(const std::string& name, const std::string& description, int var, c
     return o;
 }
 
+// The bathroom's heating: set points by time of day, a temperature sensor
+// channel, a heating switch that the two-point control drives (profile 1) and
+// a variable that enables the control, switched on when the project loads.
+void AddBathHeating(Project& p) {
+    p.variables.push_back(MakeVariable("THERMOSTAT_BAD.HEIZEN", oBath, ValueType::Bool, ""));
+    p.variables.push_back(MakeVariable("HEIZUNG_BAD", oBathHeater, ValueType::ListItem, "0", true));
+
+    Object& bath = p.objects[oBath];
+    bath.timeTable = {
+        {"21.5", kWorkdays, 6 * 3600, 0}, {"23.0", 65, 8 * 3600, 0}, {"18.0", kEveryDay, 22 * 3600, 0}};
+    Device& setPoint = bath.devices.front();
+    setPoint.extra = std::to_string(vBathTemperature) + ";" + std::to_string(vBathHumidity) + ";" +
+                     std::to_string(vBathMode) + ";" + std::to_string(vBathBattery) + ";" +
+                     std::to_string(vBathSetPoint) + ";" + std::to_string(vBathHeatEnable) + ";";
+    setPoint.climate = std::to_string(oBathHeater) + ";1;-1;0";
+    bath.devices.push_back(MakeDevice("DEMO0000005:1", "ACTUAL_TEMPERATURE"));
+
+    p.objects.push_back(Light("HEIZUNG_BAD", "Heizung Bad", vBathHeater, "DEMO0000007:1"));
+    p.modules[1].objects.push_back(oBathHeater);
+}
+
 Project DemoProject() {
     Project p;
     p.versionLine = versionLineFor(false, "Demohaus");
@@ -145,14 +182,18 @@ Project DemoProject() {
     };
 
     Object hall = Light("LICHT_FLUR", "Licht Flur", vHallLight, "DEMO0000001:1");
-    Object kitchen = Light("LICHT_KUECHE", "Licht K\xFC" "che", vKitchenLight, "DEMO0000001:2");
+    Object kitchen = Light("LICHT_KUECHE",
+                           "Licht K\xFC"
+                           "che",
+                           vKitchenLight, "DEMO0000001:2");
     Object garden = Light("LICHT_GARTEN", "Licht Garten", vGardenLight, "DEMO0000002:1");
     garden.timeTable = {{"1", kEveryDay, kSunset, 0}, {"0", kEveryDay, 23 * 3600, 0}};
 
     Object dimmer = Level("DIMMER_WOHNEN", "Dimmer Wohnzimmer", vDimmer, "DEMO0000003:1");
     Object shutter = Level("ROLLLADEN_WOHNEN", "Rollladen Wohnzimmer", vShutter, "DEMO0000004:1");
     shutter.deviceCode = 1300;
-    shutter.timeTable = {{"100", kWorkdays, 7 * 3600, 0}, {"100", 65, 9 * 3600, 0}, {"0", kEveryDay, kSunset, 0}};
+    shutter.timeTable = {
+        {"100", kWorkdays, 7 * 3600, 0}, {"100", 65, 9 * 3600, 0}, {"0", kEveryDay, kSunset, 0}};
 
     Object bath;
     bath.name = "THERMOSTAT_BAD";
@@ -162,7 +203,8 @@ Project DemoProject() {
     bath.decimals = 1;
     bath.min = 5;
     bath.max = 30;
-    bath.unit = "\xB0" "C";
+    bath.unit = "\xB0"
+                "C";
     bath.visible = true;
     bath.deviceCode = 10011;
     Device thermostat = MakeDevice("DEMO0000005:1", "SET_TEMPERATURE");
@@ -175,22 +217,34 @@ Project DemoProject() {
     Object night = Light("NACHTMODUS", "Nachtmodus", vNightMode, "DEMO0000006:1");
     night.devices.clear();
     night.exec = 2;
-    night.code = bytecode::assemble("    if " + V(vNightMode) + " == 1 then night else day\n"
+    night.code = bytecode::assemble("    if " + V(vNightMode) +
+                                    " == 1 then night else day\n"
                                     "night:\n"
-                                    "    set " + V(vShutter) + " = 0\n"
-                                    "    set " + V(vGardenLight) + " = 0\n"
+                                    "    set " +
+                                    V(vShutter) +
+                                    " = 0\n"
+                                    "    set " +
+                                    V(vGardenLight) +
+                                    " = 0\n"
                                     "    end\n"
                                     "day:\n"
-                                    "    set " + V(vShutter) + " = 100\n");
+                                    "    set " +
+                                    V(vShutter) + " = 100\n");
 
     // Runs once before the first engine cycle.
     Object init = Macro("INIT_DEMO", "Startwerte", vInitDemo,
-                        "    set " + V(vComfortTemperature) + " = 21\n"
-                        "    set " + V(vBathSetPoint) + " = " + V(vComfortTemperature) + "\n");
+                        "    set " + V(vComfortTemperature) +
+                            " = 21\n"
+                            "    set " +
+                            V(vBathSetPoint) + " = " + V(vComfortTemperature) + "\n");
     Object goodNight = Macro("GUTE_NACHT", "Gute Nacht", vGoodNight,
-                             "    set " + V(vNightMode) + " = 1\n"
-                             "    set " + V(vHallLight) + " = 0\n"
-                             "    set " + V(vKitchenLight) + " = 0\n");
+                             "    set " + V(vNightMode) +
+                                 " = 1\n"
+                                 "    set " +
+                                 V(vHallLight) +
+                                 " = 0\n"
+                                 "    set " +
+                                 V(vKitchenLight) + " = 0\n");
 
     p.objects = {hall, kitchen, garden, dimmer, shutter, bath, night, init, goodNight};
 
@@ -220,6 +274,7 @@ Project DemoProject() {
     sun.longitude = 10.0;
     sun.latitude = 51.0;
     p.sun = sun;
+    AddBathHeating(p);
     return p;
 }
 
@@ -229,8 +284,8 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "demo.QVP";
     try {
         std::string error;
-        if (!saveEngineFile(path, DemoProject(), {.scrambleKey = 0, .filler1 = 'x', .filler2 = 'y', .crlf = true},
-                            &error)) {
+        if (!saveEngineFile(path, DemoProject(),
+                            {.scrambleKey = 0, .filler1 = 'x', .filler2 = 'y', .crlf = true}, &error)) {
             std::fprintf(stderr, "MakeDemo: %s\n", error.c_str());
             return 1;
         }

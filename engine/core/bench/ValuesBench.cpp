@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kObjects = 10000;
 
-std::string Address(int i) { return "BEN" + std::to_string(1000000 + i) + ":1"; }
+std::string Address(int i) {
+    return "BEN" + std::to_string(1000000 + i) + ":1";
+}
 
 // kObjects integer objects, each with a device of the central reporting "LEVEL".
 void BuildProject() {
@@ -113,8 +115,8 @@ void BM_ProcessInputQueue(benchmark::State& state) {
         state.PauseTiming();
         ++round;
         for (int i = 0; i < QueueCapacity; ++i)
-            PutDeviceValueEvent(Address((i * 9973) % kObjects), "LEVEL", TRtValue::MakeDouble((round % 100) / 100.0),
-                                2001, 6000);
+            PutDeviceValueEvent(Address((i * 9973) % kObjects), "LEVEL",
+                                TRtValue::MakeDouble((round % 100) / 100.0), 2001, 6000);
         ResetLists();
         state.ResumeTiming();
         ProcessInputQueue();

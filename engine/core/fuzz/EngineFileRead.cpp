@@ -18,8 +18,7 @@ const std::string& ScratchPath() {
 }
 
 void Check(bool ok) {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 } // namespace
@@ -34,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TRtObject* obj = ObjTable[i].get();
         Check(obj && obj->Index == i && !obj->Name.empty() && !obj->Description.empty());
         Check(obj->ProgramCounter >= 0 && obj->ProgramCounter <= obj->CodeLength);
-        Check(obj->Code.size() == static_cast<size_t>(obj->CodeLength) + 1 || (obj->Code.empty() && !obj->CodeLength));
+        Check(obj->Code.size() == static_cast<size_t>(obj->CodeLength) + 1 ||
+              (obj->Code.empty() && !obj->CodeLength));
         Check(!obj->ValueVar || obj->ValueVar == VariableAt(obj->ValueVarIndex));
         Check(!obj->Device || obj->Device->Owner == obj);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/ByteCodeReader.h"
+#include "engine/core/EngineFile.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/MacroSeams.h"
 #include "engine/core/ProgramRunner.h"

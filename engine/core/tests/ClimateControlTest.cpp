@@ -142,7 +142,8 @@ TEST_F(ClimateControlTest, SeasonsAndEnableVariables) {
             s.ValueVar->Value = TRtValue::MakeInt(c.coolSeason);
             SpecialObjects.Set(SpecialObject::CoolingSeason, s.Index);
         }
-        if (c.coolEnable >= 0) rec->CoolEnableVar = IndexOf(AddVar("KuehlFrei", TRtValue::MakeInt(c.coolEnable)));
+        if (c.coolEnable >= 0)
+            rec->CoolEnableVar = IndexOf(AddVar("KuehlFrei", TRtValue::MakeInt(c.coolEnable)));
         AllocLists();
         HeatingControl(*room, *rec, c.t, 0.0);
         EXPECT_EQ(State(*heater), c.heater) << c.name;
@@ -170,7 +171,7 @@ TEST_F(ClimateControlTest, CoolingFollowsTheHighestSetPoint) {
     EXPECT_EQ(State(*cooler), 0);
 
     CcMinT = 25.0;
-    rec->LastMode = 1; // set at the device
+    rec->LastMode = 1;                      // set at the device
     HeatingControl(*room, *rec, 24.5, 0.0); // not above CCMINT= while manual: stays off
     EXPECT_EQ(State(*cooler), 0);
     Set(*cooler, 1);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/History.h"
 #include "engine/core/Holidays.h"
 #include "engine/core/Tables.h"
@@ -121,13 +120,18 @@ TEST(ConfigSectionTest, Keys) {
          }},
         {{"SAVEVAL=1]"}, [] { EXPECT_TRUE(SaveValues); }},
         {{"SAVEVAL=yes]"}, [] { EXPECT_FALSE(SaveValues); }},
-        {{"USRCNT=1]", "User=a;1]", "User=b;2]"}, [] { EXPECT_EQ(UserLines, std::vector<std::string>{"User=a;1]"}); }},
+        {{"USRCNT=1]", "User=a;1]", "User=b;2]"},
+         [] { EXPECT_EQ(UserLines, std::vector<std::string>{"User=a;1]"}); }},
         {{"User=a;1]"}, [] { EXPECT_EQ(UserCount(), 0); }},
         {{"NOHOMEMATIC"}, [] { EXPECT_TRUE(NoCentralRegistration); }},
-        {{"NOHOMEMATIC=1", "NOHOMEMATIC ", "GROUPS=NOHOMEMATIC]"}, [] { EXPECT_FALSE(NoCentralRegistration); }},
-        {{"ALARMOBJ=K\xFC" "che]", "ALARMMAILADDR=a@b.c]"},
+        {{"NOHOMEMATIC=1", "NOHOMEMATIC ", "GROUPS=NOHOMEMATIC]"},
+         [] { EXPECT_FALSE(NoCentralRegistration); }},
+        {{"ALARMOBJ=K\xFC"
+          "che]",
+          "ALARMMAILADDR=a@b.c]"},
          [] {
-             EXPECT_EQ(AlarmObjectName, "K\xDC" "CHE");
+             EXPECT_EQ(AlarmObjectName, "K\xDC"
+                                        "CHE");
              EXPECT_EQ(AlarmMailAddress, "a@b.c");
          }},
         {{"PUBHOLIS=NJ;OM]", "FREEDAYS=2024-12-24]", "VER=1;Demo;2020]", "GROUPS=a;b]"},
@@ -148,11 +152,11 @@ TEST(ConfigSectionTest, Keys) {
              EXPECT_EQ(CcManTd, 60);
          }},
         // An add-on file leaves these keys alone and sets no extra text.
-        {{"SMSCode=c]", "SQLHIST=1]", "SQLADDR=h]", "PUBHOLIS=NJ]", "FREEDAYS=d]", "ALARMMAILADDR=m]", "ALARMOBJ=o]",
-          "HIC=1]", "HIF=0;A;10;h;1;2;extra]", "GROUPS=g]"},
+        {{"SMSCode=c]", "SQLHIST=1]", "SQLADDR=h]", "PUBHOLIS=NJ]", "FREEDAYS=d]", "ALARMMAILADDR=m]",
+          "ALARMOBJ=o]", "HIC=1]", "HIF=0;A;10;h;1;2;extra]", "GROUPS=g]"},
          [] {
-             EXPECT_EQ(SmsCode + HolidaySettings.PublicHolidays + HolidaySettings.FreeDays + AlarmMailAddress +
-                           AlarmObjectName,
+             EXPECT_EQ(SmsCode + HolidaySettings.PublicHolidays + HolidaySettings.FreeDays +
+                           AlarmMailAddress + AlarmObjectName,
                        "");
              EXPECT_FALSE(HistoryToService);
              EXPECT_EQ(HistoryServiceHost, "127.0.0.1");

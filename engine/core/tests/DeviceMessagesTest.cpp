@@ -136,8 +136,9 @@ TEST_F(DeviceMessagesTest, ReportedSetPointsAndTheirLimit) {
         CcMaxT = c.limit;
         TRtObject& room = AddValueObject("Raum", VT::rvDouble, c.devCode);
         room.ValueVar->Value = TRtValue::MakeDouble(20.0);
-        const char* dp = c.devCode == 10010 ? "SETPOINT" : c.devCode == 10016 ? "SET_TEMPERATURE"
-                                                                               : "SET_POINT_TEMPERATURE";
+        const char* dp = c.devCode == 10010   ? "SETPOINT"
+                         : c.devCode == 10016 ? "SET_TEMPERATURE"
+                                              : "SET_POINT_TEMPERATURE";
         AttachRecord<TRtThermostatData>(Channel(room, "THERMO0001:1", dp));
         AllocLists();
         Report("THERMO0001:1", dp, TRtValue::MakeDouble(c.report));
@@ -156,7 +157,8 @@ TEST_F(DeviceMessagesTest, SetPointReportsMarkManualSetPoints) {
     room.ValueVar->Value = TRtValue::MakeDouble(20.0);
     TRtVariable& ic = AddVar("IC", TRtValue::MakeInt(static_cast<int>(NowLocal()), VT::rvDateTime), &room);
     room.ChangeTimeVar = &ic;
-    TRtThermostatData& rec = AttachRecord<TRtThermostatData>(Channel(room, "THERMO0001:1", "SET_POINT_TEMPERATURE"));
+    TRtThermostatData& rec =
+        AttachRecord<TRtThermostatData>(Channel(room, "THERMO0001:1", "SET_POINT_TEMPERATURE"));
     rec.LastSentSetPoint = 22.0;
     AllocLists();
 
@@ -175,7 +177,8 @@ TEST_F(DeviceMessagesTest, SetPointReportsMarkManualSetPoints) {
     EXPECT_EQ(rec.ReportedCopy, 22.0);
     EXPECT_EQ(rec.LastMode, 1);
 
-    Report("THERMO0001:1", "SET_POINT_TEMPERATURE", TRtValue::MakeDouble(23.5)); // differs from the last written
+    Report("THERMO0001:1", "SET_POINT_TEMPERATURE",
+           TRtValue::MakeDouble(23.5)); // differs from the last written
     EXPECT_EQ(rec.ReportedSetPoint, 23.5);
     EXPECT_EQ(rec.PreviousReportedSetPoint, 22.0);
 }
@@ -186,7 +189,7 @@ TEST_F(DeviceMessagesTest, ByteSetPoints) {
         double limit;
         int byte;
         double expected;
-    } const cases[] = {{10060, 0.0, 100, 22.0}, {10060, 0.0, 99, 18.0}, {10060, 0.0, 356, 22.0},
+    } const cases[] = {{10060, 0.0, 100, 22.0},         {10060, 0.0, 99, 18.0},   {10060, 0.0, 356, 22.0},
                        {10065, 0.0, 255, 255 * 0.1569}, {10065, 30.0, 255, 30.0}, {10065, 0.0, 0, 0.0}};
     for (const auto& c : cases) {
         FreeEngineTables();
@@ -299,11 +302,13 @@ TEST_F(DeviceMessagesTest, StatusEntriesSetTheBitsOfTheReportedDevices) {
 TEST_F(DeviceMessagesTest, CompositeDeviceReports) {
     TRtObject& lamp = AddList("Farblicht", 4, 1400);
     Channel(lamp, "COL0000001:1", "COLIGHT");
-    for (int i = 0; i < 6; ++i) lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp)));
+    for (int i = 0; i < 6; ++i)
+        lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp)));
     AllocLists();
     Report("COL0000001:1", "COLIGHT", Text("2%10%20%30%40%50"));
     EXPECT_EQ(lamp.ValueVar->Value.Int(), 2);
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), i * 10);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), i * 10);
     EXPECT_EQ(ChangedList.Last, 0);
 }
 
@@ -330,7 +335,8 @@ TEST_F(DeviceMessagesTest, SetRequests) {
         TRtObject& o = AddValueObject("Objekt", VT::rvInt, c.devCode);
         o.ValueVar->Value = c.devCode == 1250 ? ListItem(0) : TRtValue::MakeInt(-5);
         o.MaxValue = 10;
-        o.SV = {IndexOf(AddVar("S1", TRtValue::MakeInt(0), &o)), IndexOf(AddVar("S2", TRtValue::MakeInt(0), &o))};
+        o.SV = {IndexOf(AddVar("S1", TRtValue::MakeInt(0), &o)),
+                IndexOf(AddVar("S2", TRtValue::MakeInt(0), &o))};
         AllocLists();
         Request(c.kind, o, c.text);
         EXPECT_EQ(std::to_string(o.ValueVar->Value.Int()), c.value) << c.name;
@@ -345,12 +351,14 @@ TEST_F(DeviceMessagesTest, SetRequests) {
 
 TEST_F(DeviceMessagesTest, ColourLampRequestMarksTheObjectOnce) {
     TRtObject& lamp = AddList("Farblicht", 4, 1400);
-    for (int i = 0; i < 6; ++i) lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp, 8)));
+    for (int i = 0; i < 6; ++i)
+        lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp, 8)));
     AllocLists();
     Request(11, lamp, "1%2%128%200%100%300");
     EXPECT_EQ(lamp.ValueVar->Value.Int(), 1);
     const int expected[] = {2, 128, 200, 100, 300};
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), expected[i - 1]);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), expected[i - 1]);
     EXPECT_EQ(ChangedList.Last, 0);
 }
 

@@ -75,10 +75,18 @@ struct FailureCase {
 
 TEST(DravixProgram, FailsWithAReasonWhenTheEngineFileDoesNotLoad) {
     const FailureCase cases[] = {
-        {"missing argument file", {"missing.QVP"}, nullptr, "cannot open the engine file missing.QVP: No such file"},
-        {"path through a file", {"plain.txt/x.QVP", "NOHDW"}, nullptr, "cannot open the engine file plain.txt/x.QVP"},
+        {"missing argument file",
+         {"missing.QVP"},
+         nullptr,
+         "cannot open the engine file missing.QVP: No such file"},
+        {"path through a file",
+         {"plain.txt/x.QVP", "NOHDW"},
+         nullptr,
+         "cannot open the engine file plain.txt/x.QVP"},
         {"default file", {}, nullptr, "cannot open the engine file STDQVE.QVE"},
-        {"DRAVIX.CFG chooses, last AF= wins", {}, "AF=first.QVP\r\nAF=second.QVP\r\n",
+        {"DRAVIX.CFG chooses, last AF= wins",
+         {},
+         "AF=first.QVP\r\nAF=second.QVP\r\n",
          "cannot open the engine file second.QVP"},
         {"DRAVIX.CFG without AF=", {}, "SOMETHING=1\n", "DRAVIX.CFG names no engine file"},
         {"DRAVIX.CFG unreadable", {}, "<dir>", "DRAVIX.CFG cannot be read"},
@@ -121,8 +129,12 @@ std::string SmallProject(const std::string& folder) {
            "OBJCNT=1\n"
            "SYSLOG=1\n"
            "@CONFIG\n"
-           "HDWIP=127.0.0.1;127.0.0.1;" + std::to_string(FreeLoopbackPort()) + "]\n"
-           "PFHIST=" + folder + "]\n"
+           "HDWIP=127.0.0.1;127.0.0.1;" +
+           std::to_string(FreeLoopbackPort()) +
+           "]\n"
+           "PFHIST=" +
+           folder +
+           "]\n"
            "NOHOMEMATIC\n"
            "@OBJECT=0\n"
            "NA=LAMP\n";

@@ -17,8 +17,8 @@ TEST(EngineArgs, DataFolderOfAPath) {
         {"name.QVP", ""},
         {"C:\\name.QVP", "C:\\"},
         {"/home/u/proj/name.QVP", "/home/u/proj/"},
-        {"/name.QVP", ""},   // separator at position 0
-        {"./name.QVP", ""},  // at position 1
+        {"/name.QVP", ""},  // separator at position 0
+        {"./name.QVP", ""}, // at position 1
         {"ab/name.QVP", "ab/"},
         {"a\\b/c\\d.QVP", "a\\b/c\\"},
         {"", ""},
@@ -58,8 +58,7 @@ TEST(EngineArgs, ConfigFileChoosesTheEngineFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
-        if (c.cfg)
-            WriteWhole("DRAVIX.CFG", *c.cfg);
+        if (c.cfg) WriteWhole("DRAVIX.CFG", *c.cfg);
         TEngineFileChoice choice = ChooseEngineFile({});
         EXPECT_EQ(choice.Path, c.path);
         EXPECT_FALSE(choice.DataFolder);

@@ -7,9 +7,7 @@
 #include <thread>
 
 #include "engine/core/DeviceEvents.h"
-#include "engine/core/DeviceLines.h"
 #include "engine/core/EngineFile.h"
-#include "engine/core/EngineFileReaders.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/EngineThreads.h"
@@ -87,11 +85,6 @@ protected:
         FreeEngineTables();
         AllocInputQueue(QueueCapacity);
         AllocOutputQueue(QueueCapacity);
-        // The device lines of the &DEV blocks, read as the loader hands them over.
-        savedDevices = EngineFileReaders().Devices;
-        EngineFileReaders().Devices.Line = [](TRtObject& object, TRtDevice&, std::string_view line) {
-            ReadDeviceLine(line, object);
-        };
     }
     void TearDown() override {
         StopExecution = true;
@@ -101,7 +94,6 @@ protected:
         ReleaseLogPaths();
         ResetEngineSteps();
         ResetEngineFlags();
-        EngineFileReaders().Devices = savedDevices;
     }
     static int Value(int object) {
         std::lock_guard lock(ValueLock);
@@ -109,7 +101,6 @@ protected:
     }
 
     ScratchFolder folder;
-    TDeviceReader savedDevices;
 };
 
 TEST_F(EngineCycleInputTest, ReportsAndRequestsReachTheirObjects) {

@@ -31,7 +31,8 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
     const std::vector<BrokenCase> cases = {
         {"empty file", "", [] { EXPECT_EQ(ObjCount(), 0); }},
         {"no line feed at all", "V3.71", [] { EXPECT_EQ(VersionLine, "V3.71"); }},
-        {"wrong header: scrambled lines read as plain text", "@QVX31 - xAy\n" + ScrambledFile(head, 9).substr(15),
+        {"wrong header: scrambled lines read as plain text",
+         "@QVX31 - xAy\n" + ScrambledFile(head, 9).substr(15),
          [] {
              EXPECT_EQ(VersionLine, "@QVX31 - xAy");
              EXPECT_EQ(ObjCount(), 0);
@@ -50,14 +51,16 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              EXPECT_EQ(ObjTable[0]->Name, "Object 0");
              EXPECT_EQ(ObjCount(), 1);
          }},
-        {"a section index used twice keeps the first record", head + "@VAR=0\nNA=V\n@OBJECT=0\nNA=A\nIV=0\n"
-                                                                      "@VAR=0\nNA=X\n@OBJECT=0\nNA=B\n",
+        {"a section index used twice keeps the first record",
+         head + "@VAR=0\nNA=V\n@OBJECT=0\nNA=A\nIV=0\n"
+                "@VAR=0\nNA=X\n@OBJECT=0\nNA=B\n",
          [] {
              EXPECT_EQ(VarTable[0]->Name, "V");
              EXPECT_EQ(ObjTable[0]->Name, "A");
              EXPECT_EQ(VarTable[0]->Owner, ObjTable[0].get());
          }},
-        {"a table size that comes again after its records is ignored", head + "@VAR=0\nNA=V\n@INIT\nVARCNT=5\nOBJCNT=0\n",
+        {"a table size that comes again after its records is ignored",
+         head + "@VAR=0\nNA=V\n@INIT\nVARCNT=5\nOBJCNT=0\n",
          [] {
              EXPECT_EQ(VarCount(), 1);
              EXPECT_EQ(ObjCount(), 0);
@@ -89,11 +92,12 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              EXPECT_EQ(ModCount(), 1);
              EXPECT_EQ(ModTable[0]->Name, "A");
          }},
-        {"a second OBJTIC= entry beyond the count",
-         head + "@OBJECT=0\nET=1\nET=2\n", [] { EXPECT_EQ(EventBitList.size(), 1u); }},
+        {"a second OBJTIC= entry beyond the count", head + "@OBJECT=0\nET=1\nET=2\n",
+         [] { EXPECT_EQ(EventBitList.size(), 1u); }},
         {"counts beyond any memory are cut",
          "V3.70\n@INIT\nOBJCNT=2000000000\nVARCNT=2147483647\nOBJTIC=2147483647\nDEVCNT=2147483647\n"
-         "MODCNT=2147483647\n@CONFIG\nHIC=2147483647]\nUSRCNT=2147483647]\n@TYPES=2147483647\n@VALKEYS=2147483647\n"
+         "MODCNT=2147483647\n@CONFIG\nHIC=2147483647]\nUSRCNT=2147483647]\n@TYPES=2147483647\n@VALKEYS="
+         "2147483647\n"
          "@OBJECT=5\nSC=2147483647\n&CODE=2147483647\n00\n&G=2147483647\n&SI=2147483647\n&PL=2147483647\n"
          "&VI=2147483647\n@MOD=M\nMDC=99999999\n",
          [] {
@@ -102,8 +106,9 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              EXPECT_LT(VarCount(), 2147483647);
              EXPECT_LT(ObjTable[5]->CodeLength, 2147483647);
          }},
-        {"negative counts", "V3.70\n@INIT\nVARCNT=-1\nOBJCNT=1\n@OBJECT=0\nSC=-3\n&CODE=-1\n01\n&G=-2\n&SI=-1\nWC=1;\n"
-                            "&PL=-1\np\n@TYPES=-4\nx;y\n",
+        {"negative counts",
+         "V3.70\n@INIT\nVARCNT=-1\nOBJCNT=1\n@OBJECT=0\nSC=-3\n&CODE=-1\n01\n&G=-2\n&SI=-1\nWC=1;\n"
+         "&PL=-1\np\n@TYPES=-4\nx;y\n",
          [] {
              EXPECT_EQ(VarCount(), 0);
              const TRtObject& o = *ObjTable[0];
@@ -111,8 +116,9 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              EXPECT_EQ(o.Code, std::vector<std::uint8_t>{0});
              EXPECT_EQ(TypeCount(), 0);
          }},
-        {"long lines and odd bytes", head + "@OBJECT=0\nNA=" + std::string(1 << 20, 'N') + std::string("\nOD=a\0b\xFF;\n", 10) +
-                                         std::string(100000, '&') + "\n&CODE=2\n\xC8\xC8\x80\x80\n",
+        {"long lines and odd bytes",
+         head + "@OBJECT=0\nNA=" + std::string(1 << 20, 'N') + std::string("\nOD=a\0b\xFF;\n", 10) +
+             std::string(100000, '&') + "\n&CODE=2\n\xC8\xC8\x80\x80\n",
          [] {
              const TRtObject& o = *ObjTable[0];
              EXPECT_EQ(o.Name.size(), 1u << 20);

@@ -18,9 +18,12 @@ protected:
             TSectionReader reader;
             reader.Reset = [this, name] { calls.push_back(name + " reset"); };
             reader.Begin = [this, name](int n) { calls.push_back(name + " begin " + std::to_string(n)); };
-            reader.Line = [this, name](std::string_view line) { calls.push_back(name + " " + std::string(line)); };
+            reader.Line = [this, name](std::string_view line) {
+                calls.push_back(name + " " + std::string(line));
+            };
             reader.Complete = [this, name] {
-                calls.push_back(name + " complete, objects named: " + std::to_string(ObjCount() > 0 && ObjTable[0]));
+                calls.push_back(name +
+                                " complete, objects named: " + std::to_string(ObjCount() > 0 && ObjTable[0]));
             };
             return reader;
         };
@@ -38,10 +41,8 @@ protected:
             calls.push_back("dev " + obj.Name + " " + std::string(line));
             EXPECT_EQ(obj.Device, &dev);
             EXPECT_EQ(dev.Owner, &obj);
-            if (line.starts_with("DI="))
-                dev.DeviceType = StringToInt(line.substr(3));
-            if (line.starts_with("AD="))
-                dev.Address = line.substr(3);
+            if (line.starts_with("DI=")) dev.DeviceType = StringToInt(line.substr(3));
+            if (line.starts_with("AD=")) dev.Address = line.substr(3);
         };
     }
     void TearDown() override { FreeEngineTables(); }
@@ -109,7 +110,9 @@ TEST_F(EngineFileReadersTest, SectionsAndBlocksReachTheirReaders) {
 
 TEST_F(EngineFileReadersTest, MailLinesFollowTheObjectBlockState) {
     // After an object whose key block is still open, the lines before "&MD" are account lines too.
-    ASSERT_EQ(LoadText(folder, "V3.70\n@INIT\nOBJCNT=1\n@OBJECT=0\nNA=A\n@CDATB\nSERVER=early\n&END\nSERVER=late\n"), 1);
+    ASSERT_EQ(LoadText(folder,
+                       "V3.70\n@INIT\nOBJCNT=1\n@OBJECT=0\nNA=A\n@CDATB\nSERVER=early\n&END\nSERVER=late\n"),
+              1);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "mail SERVER=early"), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "mail SERVER=late"), calls.end());
 }
@@ -117,8 +120,9 @@ TEST_F(EngineFileReadersTest, MailLinesFollowTheObjectBlockState) {
 TEST_F(EngineFileReadersTest, SectionsWithoutReadersAreReadPast) {
     EngineFileReaders() = {};
     ASSERT_EQ(LoadEngineFile(std::string(HA_SOURCE_DIR) + "/engine/core/tests/data/Complete.QVP"), 1);
-    ASSERT_EQ(LoadText(folder, "V3.70\n@INIT\nOBJCNT=1\nDEVCNT=1\n@VIEWS=1\nv;w\n@OBJECT=0\n&TT=1\n1;2;3;4\n&DEV\n"
-                               "AD=x\n@PS=1\n1;2;3;#0;1;2;3\n@MAT=1\n1;2;#0\n@CDATB\n&MD\nA=b\n&END\n"),
+    ASSERT_EQ(LoadText(folder,
+                       "V3.70\n@INIT\nOBJCNT=1\nDEVCNT=1\n@VIEWS=1\nv;w\n@OBJECT=0\n&TT=1\n1;2;3;4\n&DEV\n"
+                       "AD=x\n@PS=1\n1;2;3;#0;1;2;3\n@MAT=1\n1;2;#0\n@CDATB\n&MD\nA=b\n&END\n"),
               1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(DevTable[0]->Address, " ");

@@ -57,7 +57,8 @@ Project FullProject() {
     p.objects.resize(3);
     Object& lamp = p.objects[0];
     lamp.name = "LAMP";
-    lamp.description = "Lampe K\xFC" "che";
+    lamp.description = "Lampe K\xFC"
+                       "che";
     lamp.kind = 'S';
     lamp.valueVar = 0;
     lamp.timerBits = 64;
@@ -120,7 +121,9 @@ protected:
         FreeEngineTables();
         auto recorder = [this](const std::string& name) {
             TSectionReader reader;
-            reader.Line = [this, name](std::string_view line) { lines.push_back(name + " " + std::string(line)); };
+            reader.Line = [this, name](std::string_view line) {
+                lines.push_back(name + " " + std::string(line));
+            };
             return reader;
         };
         readers->Views = recorder("views");
@@ -151,7 +154,8 @@ TEST_F(EngineFileRoundTripTest, PlainAndScrambledFilesLoadAsBuilt) {
     for (const unsigned char key : {1, 64, 223}) {
         FreeEngineTables();
         lines.clear();
-        ASSERT_TRUE(saveEngineFile(path, project, {.scrambleKey = key, .filler1 = '!', .filler2 = '~', .crlf = false}));
+        ASSERT_TRUE(saveEngineFile(path, project,
+                                   {.scrambleKey = key, .filler1 = '!', .filler2 = '~', .crlf = false}));
         ASSERT_EQ(LoadEngineFile(path), 1);
         EXPECT_EQ(DumpTables(), plain) << int(key);
         EXPECT_EQ(lines, plainLines);
@@ -184,7 +188,8 @@ TEST_F(EngineFileRoundTripTest, PlainAndScrambledFilesLoadAsBuilt) {
     EXPECT_EQ(VarTable[3]->Value.Int(), 27000);
 
     const TRtObject& lamp = *ObjTable[0];
-    EXPECT_EQ(lamp.Description, "Lampe K\xFC" "che");
+    EXPECT_EQ(lamp.Description, "Lampe K\xFC"
+                                "che");
     EXPECT_EQ(lamp.Code, (std::vector<std::uint8_t>{10, 31, 255, 0}));
     EXPECT_EQ(lamp.VILines, std::vector<std::string>{"V;1"});
     ASSERT_EQ(DevCount(), 2);

@@ -176,7 +176,8 @@ TEST_F(EngineFileTest, VariableKeys) {
         {{"VT=7", "SV=02.01.1970"}, "7:86400", nullptr},
         {{"VT=263", "SV=4"}, "7:0", nullptr}, // low 8 bits: 263 is 7
         {{"VT=200", "SV=4"}, "0:0", nullptr}, // no value type: untyped
-        {{"NA=A;OI=4", "OI=-5", "VS=3", "NK=258", "YI=2", "VY=STATE"}, "0:0",
+        {{"NA=A;OI=4", "OI=-5", "VS=3", "NK=258", "YI=2", "VY=STATE"},
+         "0:0",
          [](const TRtVariable& v) {
              EXPECT_EQ(v.Name, "A");
              EXPECT_EQ(v.OwnerIndex, -1);
@@ -186,7 +187,8 @@ TEST_F(EngineFileTest, VariableKeys) {
              EXPECT_EQ(v.TypeIndex, 2);
              EXPECT_EQ(v.Datapoint, "STATE");
          }},
-        {{"VS=2", "NA=;OI=3"}, "0:0",
+        {{"VS=2", "NA=;OI=3"},
+         "0:0",
          [](const TRtVariable& v) {
              EXPECT_EQ(v.IsObjectValue, 0);
              EXPECT_EQ(v.OwnerIndex, 3); // an empty NA= counts as absent
@@ -197,8 +199,7 @@ TEST_F(EngineFileTest, VariableKeys) {
         for (const auto& line : c.lines)
             ReadVarLine(var, line);
         EXPECT_EQ(ValueDump(var.Value), c.value) << c.lines[0] << " " << c.lines[1];
-        if (c.check)
-            c.check(var);
+        if (c.check) c.check(var);
     }
 }
 
@@ -238,12 +239,12 @@ TEST_F(EngineFileTest, InitAndSmallSections) {
 }
 
 TEST_F(EngineFileTest, ActiveObjectCountInLargeProjects) {
-    for (const auto& [objects, placed, expected] : {std::tuple{1200, 300, 300}, {1000, 10, 1000}, {1001, 0, 0}}) {
+    for (const auto& [objects, placed, expected] :
+         {std::tuple{1200, 300, 300}, {1000, 10, 1000}, {1001, 0, 0}}) {
         std::string text = "V3.70\n@INIT\nOBJCNT=" + std::to_string(objects) + "\n";
         for (int i = 0; i < objects; ++i) {
             text += "@OBJECT=" + std::to_string(i) + "\nNA=O" + std::to_string(i) + "\n";
-            if (i < placed)
-                text += "&PL=1\nView;Rep;1;2\n";
+            if (i < placed) text += "&PL=1\nView;Rep;1;2\n";
         }
         ASSERT_EQ(Load(text), 1);
         EXPECT_EQ(ActiveObjectCount, expected) << objects;

@@ -9,7 +9,6 @@
 
 #include "common/LineScramble.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineFile.h"
 #include "engine/core/EngineFileReaders.h"
 #include "engine/core/History.h"
@@ -44,8 +43,7 @@ inline std::string ValueDump(const TRtValue& v) {
         s += std::to_string(v.Double());
     else
         s += std::to_string(v.Int());
-    if (v.Text)
-        s += ":'" + *v.Text + "'";
+    if (v.Text) s += ":'" + *v.Text + "'";
     return s;
 }
 
@@ -53,25 +51,27 @@ inline std::string ValueDump(const TRtValue& v) {
 inline std::string DumpTables() {
     std::ostringstream o;
     o << "version " << VersionLine << " abs " << AbsoluteJumpTargets << "\n";
-    o << "counts obj " << ObjCount() << " var " << VarCount() << " dev " << DevCount() << " mod " << ModCount()
-      << " if " << IfCount() << " types " << TypeCount() << " keys " << ValueKeyCount() << " users " << UserCount()
-      << " events " << EventBitList.size() << " active " << ActiveObjectCount << "\n";
+    o << "counts obj " << ObjCount() << " var " << VarCount() << " dev " << DevCount() << " mod "
+      << ModCount() << " if " << IfCount() << " types " << TypeCount() << " keys " << ValueKeyCount()
+      << " users " << UserCount() << " events " << EventBitList.size() << " active " << ActiveObjectCount
+      << "\n";
     for (const auto& obj : ObjTable) {
         if (!obj) {
             o << "obj null\n";
             continue;
         }
         const auto& b = *obj;
-        o << "obj " << b.Index << " '" << b.Name << "' '" << b.Description << "' iv " << b.ValueVarIndex << " vv "
-          << (b.ValueVar ? b.ValueVar->Name : "-") << " ct " << (b.ChangeTimeVar ? b.ChangeTimeVar->Name : "-")
-          << " dev " << (b.Device ? b.Device->Address : "-") << " mod " << b.ModuleIndex << " tv " << b.TV
-          << " ti '" << b.ListText << "' si '" << b.SI << "' vm '" << b.VM << "' vu '" << b.Unit << "' lo '"
-          << b.LO << "' tc '" << b.TC << "' rc '" << b.RC << "' kind " << b.Kind << " in " << int(b.IN) << " flags "
+        o << "obj " << b.Index << " '" << b.Name << "' '" << b.Description << "' iv " << b.ValueVarIndex
+          << " vv " << (b.ValueVar ? b.ValueVar->Name : "-") << " ct "
+          << (b.ChangeTimeVar ? b.ChangeTimeVar->Name : "-") << " dev "
+          << (b.Device ? b.Device->Address : "-") << " mod " << b.ModuleIndex << " tv " << b.TV << " ti '"
+          << b.ListText << "' si '" << b.SI << "' vm '" << b.VM << "' vu '" << b.Unit << "' lo '" << b.LO
+          << "' tc '" << b.TC << "' rc '" << b.RC << "' kind " << b.Kind << " in " << int(b.IN) << " flags "
           << int(b.VI) << int(b.SA) << int(b.SQ) << int(b.VC) << int(b.BE) << int(b.HI) << int(b.AS) << " of "
           << b.Decimals << " ex " << b.ExecBits << " et " << b.TimerBits << " on " << b.ON << " ui " << b.UI
-          << " hc " << b.HC << " mi " << b.MinValue << " ma " << b.MaxValue << " oc " << b.OC << " ht " << b.HT
-          << " hk " << b.HK << " dc " << b.DevCode << " bi " << b.BI << " av " << b.AV << " code " << b.CodeLength
-          << "/" << b.ProgramCounter << ":";
+          << " hc " << b.HC << " mi " << b.MinValue << " ma " << b.MaxValue << " oc " << b.OC << " ht "
+          << b.HT << " hk " << b.HK << " dc " << b.DevCode << " bi " << b.BI << " av " << b.AV << " code "
+          << b.CodeLength << "/" << b.ProgramCounter << ":";
         for (auto byte : b.Code)
             o << ' ' << int(byte);
         o << " g";
@@ -102,16 +102,15 @@ inline std::string DumpTables() {
             continue;
         }
         o << "var '" << var->Name << "' nk " << int(var->Decimals) << " yi " << var->TypeIndex << " oi "
-          << var->OwnerIndex << " owner " << (var->Owner ? var->Owner->Index : -1) << " ov " << int(var->IsObjectValue)
-          << " vs " << int(var->VS) << " dp " << var->Datapoint.value_or("-") << " value " << ValueDump(var->Value)
-          << "\n";
+          << var->OwnerIndex << " owner " << (var->Owner ? var->Owner->Index : -1) << " ov "
+          << int(var->IsObjectValue) << " vs " << int(var->VS) << " dp " << var->Datapoint.value_or("-")
+          << " value " << ValueDump(var->Value) << "\n";
     }
     for (const auto& dev : DevTable)
-        o << "dev owner " << (dev->Owner ? dev->Owner->Index : -1) << " '" << dev->Address << "' '" << dev->Datapoint
-          << "'\n";
+        o << "dev owner " << (dev->Owner ? dev->Owner->Index : -1) << " '" << dev->Address << "' '"
+          << dev->Datapoint << "'\n";
     for (const auto& mod : ModTable) {
-        if (!mod)
-            continue;
+        if (!mod) continue;
         o << "mod '" << mod->Name << "' '" << mod->MKN << "' '" << mod->Address << "' '" << mod->Port << "' "
           << mod->MSY << ' ' << mod->ModuleId << " list";
         for (int i : mod->ObjectList)
@@ -123,8 +122,8 @@ inline std::string DumpTables() {
             o << "if null\n";
             continue;
         }
-        o << "if '" << iface->Name << "' " << iface->Type << " '" << iface->Address << "' " << iface->Port << ' '
-          << iface->Kind << " '" << iface->ExtraText << "'\n";
+        o << "if '" << iface->Name << "' " << iface->Type << " '" << iface->Address << "' " << iface->Port
+          << ' ' << iface->Kind << " '" << iface->ExtraText << "'\n";
     }
     for (const auto& t : TypeTable)
         o << "type '" << t.Name << "' '" << t.Attributes << "'\n";
@@ -134,15 +133,16 @@ inline std::string DumpTables() {
         o << "event " << e.Object->Index << ' ' << e.Bits << "\n";
     for (const auto& u : UserLines)
         o << "user '" << u << "'\n";
-    o << "config '" << CentralAddress << "' '" << OwnAddress << "' " << OwnRpcPort << " central " << CentralIfCount
-      << " groups '" << GroupsText << "' cc " << CcMaxT << ' ' << CcMinT << ' ' << CcManTd << " ver '" << ProjectVersion
-      << "' hist " << HistoryToService << " '" << HistoryServiceHost << "' '" << PfHistText << "' '" << PfWriteText
-      << "' hol '" << HolidaySettings.PublicHolidays << "' '" << HolidaySettings.FreeDays << "' alarm '"
-      << AlarmMailAddress << "' '" << AlarmObjectName << "' " << NoHdwReq << ' ' << LimStart << ' ' << SaveValues
-      << ' ' << NoCentralRegistration << " level " << HistoryLevel << " log " << SysLogOn << "\n";
-    o << "sun " << SunSettings.Longitude << ' ' << SunSettings.Latitude << ' ' << SunSettings.RiseCorrection << ' '
-      << SunSettings.SetCorrection << ' ' << SunSettings.RiseEarliest << ' ' << SunSettings.RiseLatest << ' '
-      << SunSettings.SetEarliest << ' ' << SunSettings.SetLatest << "\n";
+    o << "config '" << CentralAddress << "' '" << OwnAddress << "' " << OwnRpcPort << " central "
+      << CentralIfCount << " groups '" << GroupsText << "' cc " << CcMaxT << ' ' << CcMinT << ' ' << CcManTd
+      << " ver '" << ProjectVersion << "' hist " << HistoryToService << " '" << HistoryServiceHost << "' '"
+      << PfHistText << "' '" << PfWriteText << "' hol '" << HolidaySettings.PublicHolidays << "' '"
+      << HolidaySettings.FreeDays << "' alarm '" << AlarmMailAddress << "' '" << AlarmObjectName << "' "
+      << NoHdwReq << ' ' << LimStart << ' ' << SaveValues << ' ' << NoCentralRegistration << " level "
+      << HistoryLevel << " log " << SysLogOn << "\n";
+    o << "sun " << SunSettings.Longitude << ' ' << SunSettings.Latitude << ' ' << SunSettings.RiseCorrection
+      << ' ' << SunSettings.SetCorrection << ' ' << SunSettings.RiseEarliest << ' ' << SunSettings.RiseLatest
+      << ' ' << SunSettings.SetEarliest << ' ' << SunSettings.SetLatest << "\n";
     o << "special";
     for (int i = 8; i <= 17; ++i)
         o << ' ' << SpecialObjects[static_cast<SpecialObject>(i)];

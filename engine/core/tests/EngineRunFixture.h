@@ -29,8 +29,7 @@
 inline bool WaitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
@@ -132,8 +131,7 @@ protected:
         std::lock_guard lock(mutex);
         for (const auto* list : {&mainEvents, &execEvents})
             for (const std::string& e : *list)
-                if (e == event)
-                    return true;
+                if (e == event) return true;
         return false;
     }
     int Loads() {
@@ -143,7 +141,9 @@ protected:
         return n;
     }
 
-    static std::string Who(const TInterfaceInfo* iface) { return iface ? iface->Name : std::string("default"); }
+    static std::string Who(const TInterfaceInfo* iface) {
+        return iface ? iface->Name : std::string("default");
+    }
 
     void InstallRecorders() {
         TEngineSteps& s = EngineSteps();
@@ -162,19 +162,16 @@ protected:
         s.RunObjectProgram = [this](TRtObject& object) {
             EXPECT_EQ(CurrentProgram.load(), &object);
             Note("program " + object.Name);
-            if (onProgram)
-                onProgram(object);
+            if (onProgram) onProgram(object);
             return -2;
         };
         s.ProcessInputQueue = [this] { ++cycles; };
         s.SchedulerStep = [this] {
-            if (!Executing)
-                Note("final-sched");
+            if (!Executing) Note("final-sched");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         s.BuildOutputCommands = [this] {
-            if (!Executing)
-                Note("final-output");
+            if (!Executing) Note("final-output");
         };
         s.WriteStateFile = [this] { Note("write-state"); };
         s.RunOutputSender = [this] {
@@ -238,8 +235,7 @@ protected:
     }
     // The execution thread has ended and freed the tables.
     bool RunEnded() {
-        if (!Happened("final-output"))
-            return false;
+        if (!Happened("final-output")) return false;
         std::shared_lock lock(EngineLock);
         return ObjCount() == 0;
     }

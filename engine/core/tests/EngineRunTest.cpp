@@ -21,9 +21,9 @@ TEST_F(EngineRunTest, StartRunAndQuit) {
                                     "controlinfo Ctl ULMOACTIVE 1", "init default 2000", "init default 2001",
                                     "init default 2010"}));
     EXPECT_EQ(ExecEvents(),
-              (Events{"program INIT_LAMPS", "notify-ended", "unregister default 2000", "unregister default 2001",
-                      "unregister default 2010", "program END_LAMPS", "controlinfo Ctl ULMOACTIVE 0", "final-sched",
-                      "final-output", "sender"}));
+              (Events{"program INIT_LAMPS", "notify-ended", "unregister default 2000",
+                      "unregister default 2001", "unregister default 2010", "program END_LAMPS",
+                      "controlinfo Ctl ULMOACTIVE 0", "final-sched", "final-output", "sender"}));
     EXPECT_TRUE(serverEnded);
     EXPECT_EQ(LogMessages(),
               (Events{std::string(LogMsg::StartInitialization), std::string(LogMsg::StartExecution),
@@ -55,8 +55,7 @@ TEST_F(EngineRunTest, QueuesLiveWhileTheEngineRuns) {
 
 TEST_F(EngineRunTest, QuitFromAnInitProgramIsNotLost) {
     onProgram = [](TRtObject& object) {
-        if (object.Name == "INIT_LAMPS")
-            QuitRequested = true;
+        if (object.Name == "INIT_LAMPS") QuitRequested = true;
     };
     Start();
     EXPECT_EQ(Finish(), EngineQuitResult);
@@ -173,7 +172,7 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
         {{"proj.QVP", "NOHDW"}, false, false},
         {{"proj.QVP", "nohdw"}, false, true}, // case matters
         {{"proj.QVP", "NOHDW", "x"}, false, false},
-        {{"proj.QVP"}, true, false},          // NOHOMEMATIC in the project
+        {{"proj.QVP"}, true, false}, // NOHOMEMATIC in the project
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -197,9 +196,9 @@ TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterfac
     interfaces = {{"CCU", 10, 6000}, {"Wired", 20, 2000}, {"Lamp", 60, 10000}, {"EnO", 60, 14000}};
     StartRunning();
     // At start only the central (type 10) is registered; all are marked.
-    EXPECT_EQ(MainEvents(),
-              (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all", "controlinfo Ctl ULMOACTIVE 1",
-                      "init CCU 2000", "rcvccudata CCU", "init CCU 2001", "init CCU 2010"}));
+    EXPECT_EQ(MainEvents(), (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all",
+                                    "controlinfo Ctl ULMOACTIVE 1", "init CCU 2000", "rcvccudata CCU",
+                                    "init CCU 2001", "init CCU 2010"}));
     EXPECT_EQ(ExecEvents().front(), "START EnO");
     {
         std::shared_lock lock(EngineLock);
@@ -228,8 +227,7 @@ TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterfac
     EXPECT_NE(std::find(exec.begin(), exec.end(), "STOP EnO"), exec.end());
     Events unregistered;
     for (const std::string& e : exec)
-        if (e.starts_with("unregister"))
-            unregistered.push_back(e);
+        if (e.starts_with("unregister")) unregistered.push_back(e);
     EXPECT_EQ(unregistered, (Events{"unregister CCU 2000", "unregister CCU 2001", "unregister CCU 2010",
                                     "unregister Wired 2001", "unregister Wired 2010"}));
 }

@@ -56,9 +56,9 @@ TEST_F(HistoryTest, LineFormats) {
     WriteHistory(*text->ValueVar, 5);
     WriteHistory(*empty->ValueVar, 0);
     const std::string s = kStamp;
-    EXPECT_EQ(History(), s + ";Anwesend;Da;(1);[11]\n" +      //
-                             s + ";Zaehler;21;[2]\n" +          //
-                             s + ";Notiz;offen;[1]\n" +         // a variable's own name
+    EXPECT_EQ(History(), s + ";Anwesend;Da;(1);[11]\n" +                         //
+                             s + ";Zaehler;21;[2]\n" +                           //
+                             s + ";Notiz;offen;[1]\n" +                          // a variable's own name
                              s + ";Anzeige;Zeile 1 Zeile 2 Zeile 3 Ende;[5]\n" + //
                              s + ";Leer;;[0]\n");
 }
@@ -133,8 +133,8 @@ public:
     }
     bool WriteHist(const std::string&, int, const THistoryRecord& r) override {
         std::lock_guard lock(m);
-        records.push_back(std::to_string(r.Time) + "|" + r.Name + "|" + r.Kind + "|" + r.Value + "|" + r.Text + "|" +
-                          r.Source);
+        records.push_back(std::to_string(r.Time) + "|" + r.Name + "|" + r.Kind + "|" + r.Value + "|" +
+                          r.Text + "|" + r.Source);
         return true;
     }
     std::mutex m;
@@ -165,8 +165,8 @@ TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
     ASSERT_EQ(service->records.size(), 3u);
     EXPECT_EQ(service->records[0].substr(0, now.size() + 12), now + "|Temp|N|21.5");
     EXPECT_EQ(service->records[0].substr(service->records[0].size() - 3), "|10");
-    EXPECT_EQ(service->records[1], now + "|Temp|3|7|7|2");    // owner's name, type code of rvInt
-    EXPECT_EQ(service->records[2], now + "|Temp|5|0|hi|1");   // text: the number 0
+    EXPECT_EQ(service->records[1], now + "|Temp|3|7|7|2");  // owner's name, type code of rvInt
+    EXPECT_EQ(service->records[2], now + "|Temp|5|0|hi|1"); // text: the number 0
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "history.hst"));
 }
 

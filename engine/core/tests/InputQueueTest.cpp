@@ -67,7 +67,8 @@ TEST_F(InputQueueTest, WritersOnSeveralThreadsAndTheDrain) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    for (auto& w : writers) w.join();
+    for (auto& w : writers)
+        w.join();
     execution.join();
 
     EXPECT_EQ(accepted.load(), (kThreads + 1) * kReports);
@@ -117,19 +118,25 @@ TEST_F(InputQueueTest, WhatTheWritersPut) {
         const char* address;
         int index;
     } const cases[] = {
-        {"value", true, [] { return PutDeviceValueEvent("ABC:1", "LEVEL", TRtValue::MakeDouble(0.5), 7, 6000); },
-         "ABC:1", -1},
-        {"empty address", false, [] { return PutDeviceValueEvent("", "LEVEL", TRtValue::MakeInt(1), 0, 6000); }, "",
-         0},
-        {"CONNECTED", false, [] { return PutDeviceValueEvent("ABC:1", "CONNECTED", TRtValue::MakeBool(true), 0, 6000); },
+        {"value", true,
+         [] { return PutDeviceValueEvent("ABC:1", "LEVEL", TRtValue::MakeDouble(0.5), 7, 6000); }, "ABC:1",
+         -1},
+        {"empty address", false,
+         [] { return PutDeviceValueEvent("", "LEVEL", TRtValue::MakeInt(1), 0, 6000); }, "", 0},
+        {"CONNECTED", false,
+         [] { return PutDeviceValueEvent("ABC:1", "CONNECTED", TRtValue::MakeBool(true), 0, 6000); }, "", 0},
+        {"central status cut", true, [] { return PutDeviceStatusEvent(6000, "ABC0012345:3", 2, 3); },
+         "ABC0012345", 2},
+        {"central status without ':'", false, [] { return PutDeviceStatusEvent(6000, "ABC0012345", 2, 3); },
          "", 0},
-        {"central status cut", true, [] { return PutDeviceStatusEvent(6000, "ABC0012345:3", 2, 3); }, "ABC0012345",
-         2},
-        {"central status without ':'", false, [] { return PutDeviceStatusEvent(6000, "ABC0012345", 2, 3); }, "", 0},
         {"central status ':' first", false, [] { return PutDeviceStatusEvent(6000, ":3", 2, 3); }, "", 0},
-        {"FHZ status whole", true, [] { return PutDeviceStatusEvent(2000, "HMS:1234", 4, 1); }, "HMS:1234", 4},
+        {"FHZ status whole", true, [] { return PutDeviceStatusEvent(2000, "HMS:1234", 4, 1); }, "HMS:1234",
+         4},
         {"long address cut", true,
-         [] { return PutDeviceValueEvent(std::string(40, 'a'), std::string(40, 'd'), TRtValue::MakeInt(1), 0, 6000); },
+         [] {
+             return PutDeviceValueEvent(std::string(40, 'a'), std::string(40, 'd'), TRtValue::MakeInt(1), 0,
+                                        6000);
+         },
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", -1},
     };
     for (const auto& c : cases) {
@@ -156,7 +163,7 @@ TEST_F(InputQueueTest, ClearDeviceStatusBitsByAddressBase) {
         std::uint8_t after;
         bool changed;
     } const devices[] = {
-        {"ABC0012345:1", 2 | 4, 4, true}, {"ABC0012345:2", 2, 0, true}, {"ABC0012345", 2, 0, true},
+        {"ABC0012345:1", 2 | 4, 4, true}, {"ABC0012345:2", 2, 0, true},  {"ABC0012345", 2, 0, true},
         {"ABC0012345:3", 4, 4, false},    {"XYZ0012345:1", 2, 2, false}, {":ABC0012345", 2, 2, false},
     };
     TRtObject& o = AddValueObject("O", VT::rvInt);
@@ -167,7 +174,8 @@ TEST_F(InputQueueTest, ClearDeviceStatusBitsByAddressBase) {
     }
     ClearDeviceStatusBits("ABC0012345:1", 2);
     for (int i = 0; i < DevCount(); ++i) {
-        EXPECT_EQ(DevTable[static_cast<std::size_t>(i)]->StatusBits.load(), devices[i].after) << devices[i].address;
+        EXPECT_EQ(DevTable[static_cast<std::size_t>(i)]->StatusBits.load(), devices[i].after)
+            << devices[i].address;
         EXPECT_EQ(DevTable[static_cast<std::size_t>(i)]->StatusChanged.load() != 0, devices[i].changed)
             << devices[i].address;
     }

@@ -37,7 +37,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(ObjectSectionTest, KeysAndBlocks) {
     const std::vector<ObjectCase> cases = {
-        {{}, [](const TRtObject& o) {
+        {{},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Kind, ' ');
              EXPECT_EQ(o.MaxValue, 999999999);
              EXPECT_EQ(o.AS, 1);
@@ -45,7 +46,8 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
         {{"OK=S", "MA=3"}, [](const TRtObject& o) { EXPECT_EQ(o.MaxValue, 3); }},
         {{"MA=5", "OK=S"}, [](const TRtObject& o) { EXPECT_EQ(o.MaxValue, 0); }},
         {{"MA=5", "OK=N"}, [](const TRtObject& o) { EXPECT_EQ(o.MaxValue, 5); }},
-        {{"OK=Uxyz"}, [](const TRtObject& o) {
+        {{"OK=Uxyz"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Kind, 'U');
              EXPECT_EQ(o.MaxValue, 999999999);
          }},
@@ -53,12 +55,27 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
         {{"TI=aus;an;"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, "aus;an;"); }},
         {{"RC=5"}, [](const TRtObject& o) { EXPECT_EQ(o.RC, "R=5"); }},
         {{"RC=R=5"}, [](const TRtObject& o) { EXPECT_EQ(o.RC, "R=5"); }},
-        {{"SC=3", "SV=10;11;12"}, [](const TRtObject& o) { EXPECT_EQ(o.SV, (std::vector<int>{10, 11, 12})); }},
-        {{"SV=10;11;12", "SC=3"}, [](const TRtObject& o) { EXPECT_EQ(o.SV, (std::vector<int>{0, 0, 0})); }},
-        {{"SC=3", "SV=7;x"}, [](const TRtObject& o) { EXPECT_EQ(o.SV, (std::vector<int>{7, 0, 0})); }},
+        {{"SC=3", "SV=10;11;12"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.SV, (std::vector<int>{10, 11, 12}));
+         }},
+        {{"SV=10;11;12", "SC=3"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.SV, (std::vector<int>{0, 0, 0}));
+         }},
+        {{"SC=3", "SV=7;x"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.SV, (std::vector<int>{7, 0, 0}));
+         }},
         {{"SC=-2", "SV=7"}, [](const TRtObject& o) { EXPECT_TRUE(o.SV.empty()); }},
-        {{"&G=3", "a;;c"}, [](const TRtObject& o) { EXPECT_EQ(o.GTable, (std::vector<std::string>{"a", "*", "c"})); }},
-        {{"&G=2", "x;y", "z"}, [](const TRtObject& o) { EXPECT_EQ(o.GTable, (std::vector<std::string>{"z", "*"})); }},
+        {{"&G=3", "a;;c"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.GTable, (std::vector<std::string>{"a", "*", "c"}));
+         }},
+        {{"&G=2", "x;y", "z"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.GTable, (std::vector<std::string>{"z", "*"}));
+         }},
         {{"&SI=3", "WC=4;7;", "WC=4;7", "x", "WC=9;"},
          [](const TRtObject& o) {
              ASSERT_EQ(o.SITable.size(), 3u);
@@ -67,31 +84,39 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
              EXPECT_FALSE(o.SITable[2]); // a line without WC= fills nothing; surplus lines are ignored
          }},
         {{"&SI=1", "WC=1;2;3;4;5;6;7;8;9;10;&x"},
-         [](const TRtObject& o) { EXPECT_EQ(o.SITable[0]->Values, (std::array<int, 9>{8, 1, 2, 3, 4, 5, 6, 7, 8})); }},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.SITable[0]->Values, (std::array<int, 9>{8, 1, 2, 3, 4, 5, 6, 7, 8}));
+         }},
         {{"&CODE=3", "0A 1F,FF"},
          [](const TRtObject& o) {
              EXPECT_EQ(o.Code, (std::vector<std::uint8_t>{10, 31, 255, 0}));
              EXPECT_EQ(o.ProgramCounter, 3);
          }},
-        {{"&CODE=4", "0a", "01\t02", "0"}, [](const TRtObject& o) {
+        {{"&CODE=4", "0a", "01\t02", "0"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Code, (std::vector<std::uint8_t>{42, 1, 2, 0, 0})); // lower case is no hex digit
          }},
-        {{"&CODE=1", "0102", "03"}, [](const TRtObject& o) {
+        {{"&CODE=1", "0102", "03"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Code, (std::vector<std::uint8_t>{1, 0}));
              EXPECT_EQ(o.CodeLength, 1);
          }},
         {{"&CODE=-4", "0102"}, [](const TRtObject& o) { EXPECT_EQ(o.Code, std::vector<std::uint8_t>{0}); }},
-        {{"&PL=1", "a;b", "c;d"}, [](const TRtObject& o) { EXPECT_EQ(o.PLLines, std::vector<std::string>{"a;b"}); }},
-        {{"&VI=2", "v1", "&PL=0", "p"}, [](const TRtObject& o) {
+        {{"&PL=1", "a;b", "c;d"},
+         [](const TRtObject& o) { EXPECT_EQ(o.PLLines, std::vector<std::string>{"a;b"}); }},
+        {{"&VI=2", "v1", "&PL=0", "p"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.VILines, std::vector<std::string>{"v1"});
              EXPECT_TRUE(o.PLLines.empty());
          }},
         // A header-like line that names no block goes on as its name part.
-        {{"&PL=2", "&FOO=3", "&BAR"}, [](const TRtObject& o) {
+        {{"&PL=2", "&FOO=3", "&BAR"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.PLLines, (std::vector<std::string>{"&FOO", "&BAR"}));
          }},
         {{"&FOO=3", "NA=x"}, [](const TRtObject& o) { EXPECT_EQ(o.Name, "x"); }},
-        {{"AS=0", "VI=7", "SA=1", "SQ=0", "VC=-1", "BE=2", "HI=1"}, [](const TRtObject& o) {
+        {{"AS=0", "VI=7", "SA=1", "SQ=0", "VC=-1", "BE=2", "HI=1"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.AS, 0);
              EXPECT_EQ(o.VI, 1);
              EXPECT_EQ(o.SA, 1);
@@ -100,8 +125,8 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
              EXPECT_EQ(o.BE, 1);
              EXPECT_EQ(o.HI, 1);
          }},
-        {{"IN=257", "OF=2", "EX=3", "ET=5", "ON=6", "UI=7", "HC=8", "MI=-9", "HT=10", "HK=11", "OC=12", "DC=1300",
-          "BI=13", "TV=14", "AV=2,5"},
+        {{"IN=257", "OF=2", "EX=3", "ET=5", "ON=6", "UI=7", "HC=8", "MI=-9", "HT=10", "HK=11", "OC=12",
+          "DC=1300", "BI=13", "TV=14", "AV=2,5"},
          [](const TRtObject& o) {
              EXPECT_EQ(o.IN, 1);
              EXPECT_EQ(o.Decimals, 2);
@@ -116,22 +141,29 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
              EXPECT_DOUBLE_EQ(o.AV, 2.5);
          }},
         // One key a line: the first of the fixed order with a value wins.
-        {{"NA=Lamp;OD=x"}, [](const TRtObject& o) {
+        {{"NA=Lamp;OD=x"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Name, "Lamp");
              EXPECT_EQ(o.Description, "");
          }},
-        {{"MA=5;OK=S"}, [](const TRtObject& o) {
+        {{"MA=5;OK=S"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.Kind, 'S'); // OK= comes first in the order; MA= is not read
              EXPECT_EQ(o.MaxValue, 0);
          }},
         {{"OD=;NA=x"}, [](const TRtObject& o) { EXPECT_EQ(o.Name, "x"); }},
-        {{"VM=a;b", "SI=s;NA=n"}, [](const TRtObject& o) {
+        {{"VM=a;b", "SI=s;NA=n"},
+         [](const TRtObject& o) {
              EXPECT_EQ(o.VM, "a");
              EXPECT_EQ(o.SI, "s;NA=n");
          }},
         // A key whose value runs to the line end keeps its text whole.
-        {{"VU=\xB0" "C;NA=x", "LO=l;IV=3", "TC=t;OD=d"}, [](const TRtObject& o) {
-             EXPECT_EQ(o.Unit, "\xB0" "C;NA=x");
+        {{"VU=\xB0"
+          "C;NA=x",
+          "LO=l;IV=3", "TC=t;OD=d"},
+         [](const TRtObject& o) {
+             EXPECT_EQ(o.Unit, "\xB0"
+                               "C;NA=x");
              EXPECT_EQ(o.LO, "l;IV=3");
              EXPECT_EQ(o.TC, "t;OD=d");
              EXPECT_EQ(o.Name, "");
@@ -152,7 +184,8 @@ TEST(ObjectSectionTest, ParseRadix) {
         int value;
     };
     const std::vector<Case> cases = {
-        {"FF", 16, 255}, {"0A", 16, 10}, {"0a", 16, 42}, {"10", 2, 2}, {"777", 8, 511}, {"Z", 36, 35}, {"", 16, 0},
+        {"FF", 16, 255}, {"0A", 16, 10}, {"0a", 16, 42}, {"10", 2, 2},
+        {"777", 8, 511}, {"Z", 36, 35},  {"", 16, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseRadix(c.text, c.base), c.value) << c.text;

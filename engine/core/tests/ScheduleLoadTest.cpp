@@ -125,3 +125,43 @@ TEST_F(ScheduleLoadTest, LaterLoadsTakeTheFilesAndStartTheJobTableAfresh) {
 }
 
 } // namespace
+
+namespace {
+
+// The demo home's bathroom: thermostat record, heating link, time table.
+TEST_F(ScheduleLoadTest, DemoThermostatFollowsItsTimeTable) {
+    PfHistText.clear();
+    InitLogPaths();
+    ASSERT_EQ(LoadEngineFile(std::string(HA_SOURCE_DIR) + "/examples/demo/demo.QVP"), 1);
+    const int bath = FindObjectByName("THERMOSTAT_BAD");
+    const int heater = FindObjectByName("HEIZUNG_BAD");
+    ASSERT_GE(bath, 0);
+    ASSERT_GE(heater, 0);
+    const TRtObject& room = *ObjTable[bath];
+    ASSERT_TRUE(room.Device && room.Device->Extra);
+    const auto* t = room.Device->Extra->As<TRtThermostatData>();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(VarTable[t->TempVar]->Name, "THERMOSTAT_BAD.IST");
+    EXPECT_EQ(VarTable[t->SetPointVar]->Name, "THERMOSTAT_BAD");
+    ASSERT_GE(t->HeatEnableVar, 0);
+    EXPECT_TRUE(VarTable[t->HeatEnableVar]->Value.Bool());
+    EXPECT_EQ(t->CoolEnableVar, -1);
+    EXPECT_EQ(room.ClimateControlFlag, 1);
+    const TRtClimateLink* link = nullptr;
+    for (const auto& d : DevTable)
+        if (d->Owner == &room && d->ClimateLink) link = &*d->ClimateLink;
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->HeatObject, heater);
+    EXPECT_EQ(link->HeatProfile, 1);
+    ASSERT_EQ(TimeTableCount(room), 3);
+    EXPECT_DOUBLE_EQ(TimeTableOf(room)->Entries[0].Value.Double(), 21.5);
+    EXPECT_EQ(ReadWhole(folder.Path() / "syslog.txt"), "");
+    EXPECT_NE(ReadWhole(File("ObjTT.TCF"))
+                  .find("O&THERMOSTAT_BAD&3\n21.50;62;21600;0\n23.00;65;28800;0\n"
+                        "18.00;127;79200;0\n"),
+              std::string::npos);
+    ReleaseLogPaths();
+    SysLogOn = false;
+}
+
+} // namespace

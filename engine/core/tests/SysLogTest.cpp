@@ -48,9 +48,13 @@ TEST_F(SysLogTest, LineHasTimeStampMessageAndDetail) {
 }
 
 TEST_F(SysLogTest, MessagesAreWindows1252) {
-    EXPECT_EQ(LogMsg::ExecQueueOverflow, "SE1 - \xDC" "berlauf der Ausf\xFC" "hrungswarteschlange");
-    EXPECT_EQ(LogMsg::BadProgramPointer, "IPP - Ung\xFC" "ltger Programmzeiger bei ");
-    EXPECT_EQ(LogMsg::ErrorOpenValueFile, "Fehler beim \xD6" "ffnen der Datei mit LESEWERTEDATEI: ");
+    EXPECT_EQ(LogMsg::ExecQueueOverflow, "SE1 - \xDC"
+                                         "berlauf der Ausf\xFC"
+                                         "hrungswarteschlange");
+    EXPECT_EQ(LogMsg::BadProgramPointer, "IPP - Ung\xFC"
+                                         "ltger Programmzeiger bei ");
+    EXPECT_EQ(LogMsg::ErrorOpenValueFile, "Fehler beim \xD6"
+                                          "ffnen der Datei mit LESEWERTEDATEI: ");
     EXPECT_EQ(LogMsg::EndExecution.size(), 21u);
 }
 
@@ -64,25 +68,19 @@ struct FilterCase {
 
 TEST_F(SysLogTest, LevelFilter) {
     const FilterCase cases[] = {
-        {-1, true, 1, false, true},   // no switch object: level 1
-        {-1, true, 2, false, false},
-        {-1, true, 3, false, false},
-        {-1, false, 1, false, false}, // log off
-        {-1, false, 1, true, true},   // forced passes the switch
-        {-1, false, 9, true, false},  // but not the level
-        {3, true, 1, false, true},
-        {3, true, 3, false, true},
-        {3, true, 4, false, false},
-        {3, true, 9, true, false},
-        {9, true, 9, false, true},
-        {12, true, 9, true, true},
-        {0, true, 1, false, false},   // a switch at 0 lets nothing through
+        {-1, true, 1, false, true}, // no switch object: level 1
+        {-1, true, 2, false, false}, {-1, true, 3, false, false}, {-1, false, 1, false, false}, // log off
+        {-1, false, 1, true, true},  // forced passes the switch
+        {-1, false, 9, true, false}, // but not the level
+        {3, true, 1, false, true},   {3, true, 3, false, true},   {3, true, 4, false, false},
+        {3, true, 9, true, false},   {9, true, 9, false, true},   {12, true, 9, true, true},
+        {0, true, 1, false, false}, // a switch at 0 lets nothing through
         {0, false, 0, true, true},
     };
     TRtObject* sw = AddObject("SYSLOG", 'N', TRtValue::MakeInt(0));
     for (const FilterCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "switch " << c.switchValue << " on " << c.on << " level " << c.level
-                                        << " force " << c.force);
+        SCOPED_TRACE(testing::Message() << "switch " << c.switchValue << " on " << c.on << " level "
+                                        << c.level << " force " << c.force);
         SpecialObjects.Set(SpecialObject::SysLogSwitch, c.switchValue < 0 ? -1 : sw->Index);
         sw->ValueVar->Value.SetInt(c.switchValue);
         SysLogOn = c.on;

@@ -16,15 +16,24 @@ using VT = TRtValueType;
 // A value in a compact form: type letter and payload or text.
 std::string Show(const TRtValue& v) {
     switch (v.Type) {
-    case VT::rvBool: return std::string("B:") + (v.Bool() ? "1" : "0");
-    case VT::rvListItem: return "L:" + std::to_string(v.Int());
-    case VT::rvInt: return "I:" + std::to_string(v.Int());
-    case VT::rvDouble: return "D:" + std::to_string(v.Double());
-    case VT::rvText: return v.Text ? "S:" + *v.Text : "S:<none>";
-    case VT::rvTime: return "T:" + std::to_string(v.Int());
-    case VT::rvDate: return "d:" + std::to_string(v.Int());
-    case VT::rvDateTime: return "t:" + std::to_string(v.Int());
-    default: return "none";
+    case VT::rvBool:
+        return std::string("B:") + (v.Bool() ? "1" : "0");
+    case VT::rvListItem:
+        return "L:" + std::to_string(v.Int());
+    case VT::rvInt:
+        return "I:" + std::to_string(v.Int());
+    case VT::rvDouble:
+        return "D:" + std::to_string(v.Double());
+    case VT::rvText:
+        return v.Text ? "S:" + *v.Text : "S:<none>";
+    case VT::rvTime:
+        return "T:" + std::to_string(v.Int());
+    case VT::rvDate:
+        return "d:" + std::to_string(v.Int());
+    case VT::rvDateTime:
+        return "t:" + std::to_string(v.Int());
+    default:
+        return "none";
     }
 }
 
@@ -54,13 +63,15 @@ TEST_F(ValueSetterTest, ConvertsToTheVariablesType) {
         {"time to int", TRtValue::MakeInt(0), TRtValue::MakeInt(3723, VT::rvTime), "I:3723", true},
         {"double 2.9 to time", TRtValue::MakeInt(0, VT::rvTime), TRtValue::MakeDouble(2.9), "T:172800", true},
         {"double 2.9 to date", TRtValue::MakeInt(0, VT::rvDate), TRtValue::MakeDouble(2.9), "d:172800", true},
-        {"double 2.9 to date-time", TRtValue::MakeInt(0, VT::rvDateTime), TRtValue::MakeDouble(2.9), "t:172800",
-         true},
+        {"double 2.9 to date-time", TRtValue::MakeInt(0, VT::rvDateTime), TRtValue::MakeDouble(2.9),
+         "t:172800", true},
         {"list to time keeps", TRtValue::MakeInt(9, VT::rvTime), ListItem(3), "T:9", false},
         {"no text to time", TRtValue::MakeInt(9, VT::rvTime), TRtValue::MakeText(std::nullopt), "T:0", true},
         {"text to time", TRtValue::MakeInt(0, VT::rvTime), Text("01:02:03"), "T:3723", true},
-        {"date to double", TRtValue::MakeDouble(0.0), TRtValue::MakeInt(129600, VT::rvDate), "D:1.500000", true},
-        {"time to double", TRtValue::MakeDouble(0.0), TRtValue::MakeInt(90000, VT::rvTime), "D:3600.000000", true},
+        {"date to double", TRtValue::MakeDouble(0.0), TRtValue::MakeInt(129600, VT::rvDate), "D:1.500000",
+         true},
+        {"time to double", TRtValue::MakeDouble(0.0), TRtValue::MakeInt(90000, VT::rvTime), "D:3600.000000",
+         true},
         {"text comma to double", TRtValue::MakeDouble(0.0), Text("21,5"), "D:21.500000", true},
         {"same double", TRtValue::MakeDouble(21.5), TRtValue::MakeDouble(21.5), "D:21.500000", false},
         {"bool to text", Text("x"), TRtValue::MakeBool(true), "S:WAHR", true},
@@ -69,13 +80,16 @@ TEST_F(ValueSetterTest, ConvertsToTheVariablesType) {
         {"time to text", Text("x"), TRtValue::MakeInt(3723, VT::rvTime), "S:01:02:03", true},
         {"equal texts", Text("a"), Text("a"), "S:a", false},
         {"missing old text", TRtValue::MakeText(std::nullopt), Text("a"), "S:a", true},
-        {"both texts missing", TRtValue::MakeText(std::nullopt), TRtValue::MakeText(std::nullopt), "S:<none>", true},
+        {"both texts missing", TRtValue::MakeText(std::nullopt), TRtValue::MakeText(std::nullopt), "S:<none>",
+         true},
         {"date to bool keeps", TRtValue::MakeBool(true), TRtValue::MakeInt(5, VT::rvDate), "B:1", false},
-        {"no source type", TRtValue::MakeInt(1), [] {
+        {"no source type", TRtValue::MakeInt(1),
+         [] {
              TRtValue v;
              v.SetInt(7);
              return v;
-         }(), "I:7", true},
+         }(),
+         "I:7", true},
     };
     for (const auto& c : cases) {
         TRtVariable& var = AddVar(c.name, c.start);
@@ -96,8 +110,8 @@ TEST_F(ValueSetterTest, ListValuesByNameAndWithinTheItemCount) {
     struct {
         TRtValue input;
         int stored;
-    } const cases[] = {{ListItem(7), 4}, {ListItem(-1), -1}, {Text("Ein"), 1}, {Text("ein"), 1},
-                       {Text("Nichts"), 0}, {TRtValue::MakeDouble(3.7), 3}};
+    } const cases[] = {{ListItem(7), 4}, {ListItem(-1), -1},  {Text("Ein"), 1},
+                       {Text("ein"), 1}, {Text("Nichts"), 0}, {TRtValue::MakeDouble(3.7), 3}};
     for (const auto& c : cases) {
         SetVarValue(lamp.ValueVar, c.input, 1, 0, 1);
         EXPECT_EQ(lamp.ValueVar->Value.Int(), c.stored) << Show(c.input);
@@ -155,7 +169,8 @@ TEST_F(ValueSetterTest, SourcesAndTheirEffects) {
         EXPECT_EQ(o.OutputPending, c.pending) << c.name;
         EXPECT_EQ(QueuedPrograms() == std::vector<int>{o.Index}, c.queued) << c.name;
         EXPECT_EQ(o.LastOrigin, c.origin) << c.name;
-        EXPECT_EQ(AppEntries(), c.history ? std::vector<std::string>{"Licht=1%06"} : std::vector<std::string>{})
+        EXPECT_EQ(AppEntries(),
+                  c.history ? std::vector<std::string>{"Licht=1%06"} : std::vector<std::string>{})
             << c.name;
         if (c.history) expectedHistory += "07.03.2020/14:05:09;Licht;1;[" + std::to_string(c.origin) + "]\n";
     }
@@ -433,22 +448,27 @@ TEST_F(ValueSetterTest, ChangedListHoldsEachObjectOnce) {
 // list and the execution queue stay consistent.
 TEST_F(ValueSetterTest, ConcurrentWriters) {
     constexpr int kObjects = 64;
-    for (int i = 0; i < kObjects; ++i) AddValueObject("O" + std::to_string(i), VT::rvInt).ExecBits = 4;
+    for (int i = 0; i < kObjects; ++i)
+        AddValueObject("O" + std::to_string(i), VT::rvInt).ExecBits = 4;
     AllocLists();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             for (int round = 0; round < 50; ++round)
                 for (int i = t; i < kObjects; i += 4)
-                    SetVarValue(ObjTable[static_cast<std::size_t>(i)]->ValueVar, TRtValue::MakeInt(round), 11, 0, 11);
+                    SetVarValue(ObjTable[static_cast<std::size_t>(i)]->ValueVar, TRtValue::MakeInt(round), 11,
+                                0, 11);
         });
     std::thread drainer([] {
-        for (int i = 0; i < 200; ++i) DrainExecQueue();
+        for (int i = 0; i < 200; ++i)
+            DrainExecQueue();
     });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     drainer.join();
     EXPECT_EQ(ChangedList.Last, kObjects - 1);
-    for (int i = 0; i < kObjects; ++i) EXPECT_EQ(ObjTable[static_cast<std::size_t>(i)]->ValueVar->Value.Int(), 49);
+    for (int i = 0; i < kObjects; ++i)
+        EXPECT_EQ(ObjTable[static_cast<std::size_t>(i)]->ValueVar->Value.Int(), 49);
 }
 
 } // namespace

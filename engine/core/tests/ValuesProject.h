@@ -25,7 +25,8 @@ class ValuesProject : public SmallProject {
 protected:
     void SetUp() override {
         SmallProject::SetUp();
-        for (int i = 8; i < 18; ++i) SpecialObjects.Set(static_cast<SpecialObject>(i), -1);
+        for (int i = 8; i < 18; ++i)
+            SpecialObjects.Set(static_cast<SpecialObject>(i), -1);
         PfHistText = folder.Prefix();
         InitLogPaths();
         HistoryLevel = 0;
@@ -125,5 +126,9 @@ private:
     }
 };
 
-inline TRtValue ListItem(int n) { return TRtValue::MakeInt(n, TRtValueType::rvListItem); }
-inline TRtValue Text(const std::string& t) { return TRtValue::MakeText(t); }
+inline TRtValue ListItem(int n) {
+    return TRtValue::MakeInt(n, TRtValueType::rvListItem);
+}
+inline TRtValue Text(const std::string& t) {
+    return TRtValue::MakeText(t);
+}
