@@ -36,4 +36,6 @@ void InitEngine() {
 }
 
 // The engine step of the start-up and the restart.
-void InitializeEngine() { InitEngine(); }
+void InitializeEngine() {
+    InitEngine();
+}

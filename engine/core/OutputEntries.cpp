@@ -54,7 +54,9 @@ void SetEntryText(TQueueEntry& entry, std::string_view text) {
         entry.Value.Text.emplace(text);
 }
 
-void ClearEntryText(TQueueEntry& entry) { entry.Value.Text.reset(); }
+void ClearEntryText(TQueueEntry& entry) {
+    entry.Value.Text.reset();
+}
 
 void SetEntryDatapoint(TQueueEntry& entry, std::string_view name) {
     entry.Datapoint.assign(name.substr(0, MaxDatapointLength));

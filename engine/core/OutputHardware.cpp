@@ -72,7 +72,8 @@ bool ConvertForCentral(const TRtObject& object, TQueueEntry& entry, bool datapoi
             if (value.Type == TRtValueType::rvListItem)
                 entry.Value.SetDouble(ListIndexToLevel(value.Int(), object.ValueVar));
             else if (value.Type == TRtValueType::rvInt)
-                entry.Value.SetDouble(value.Int() < 0 && object.DevCode == 1350 ? -0.005 : value.Int() / 100.0);
+                entry.Value.SetDouble(value.Int() < 0 && object.DevCode == 1350 ? -0.005
+                                                                                : value.Int() / 100.0);
             else
                 entry.Value.Payload = value.Payload;
         } else if (value.Type == TRtValueType::rvInt) {
@@ -126,7 +127,8 @@ bool ConvertForEnOcean(const TRtObject& object, TQueueEntry& entry) {
 } // namespace
 
 void ApplyFhzRows(TRtObject& object, TRowResult& row) {
-    if (!object.OutputPending || object.Device == nullptr || object.Device->InterfaceKind != IfKind::Fhz) return;
+    if (!object.OutputPending || object.Device == nullptr || object.Device->InterfaceKind != IfKind::Fhz)
+        return;
     if (object.DevCode == DevCode::Blind && object.BlindState == 2) {
         if (SendShutterStep(object, *row.Entry))
             row.Handled = true;
@@ -182,7 +184,8 @@ void AppendFollowUpEntries(TRtObject& object) {
     if (device.InterfaceKind == kCentralKind) {
         if ((flags & 2) != 0) {
             readBack(device.Datapoint);
-            if (object.DevCode == 1301 && !object.SV.empty()) readBack(device.BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
+            if (object.DevCode == 1301 && !object.SV.empty())
+                readBack(device.BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         }
         if ((flags & 16) != 0) follow("STOP");
     } else if (device.InterfaceKind == IfKind::Fhz) {
@@ -194,7 +197,8 @@ void AppendFollowUpEntries(TRtObject& object) {
                         entry->Value = TRtValue::MakeInt(mode != nullptr ? mode->Value.Int() : 0);
                     }
                 if ((flags & 8) != 0)
-                    if (TQueueEntry* entry = follow("FHTKOFFER")) entry->Value = TRtValue::MakeInt(fht->KOffer);
+                    if (TQueueEntry* entry = follow("FHTKOFFER"))
+                        entry->Value = TRtValue::MakeInt(fht->KOffer);
             }
         }
         if (object.DevCode == DevCode::Blind && (flags & 16) != 0) {

@@ -25,7 +25,9 @@ int VarInt(const TRtVariable* var) {
 }
 
 // The raw integer payload; 0 for none.
-int VarPayload(const TRtVariable* var) { return var == nullptr ? 0 : var->Value.Int(); }
+int VarPayload(const TRtVariable* var) {
+    return var == nullptr ? 0 : var->Value.Int();
+}
 
 // Appends '%' and the text form of each variable index.
 void AppendTexts(std::string& out, std::initializer_list<int> vars) {
@@ -48,12 +50,16 @@ bool ThermostatRow(TRtObject& object, TQueueEntry& entry) {
     const TRtThermostatData* r = ThermostatRecordOf(object, object.Device);
     if (r == nullptr) return false;
     switch (object.DevCode) {
-    case DevCode::Thermostat: ThermostatText(entry, object, {r->HumidityVar, r->TempVar}); return true;
+    case DevCode::Thermostat:
+        ThermostatText(entry, object, {r->HumidityVar, r->TempVar});
+        return true;
     case DevCode::Thermostat11:
     case DevCode::Thermostat12:
         ThermostatText(entry, object, {r->HumidityVar, r->TempVar, r->ModeVar, r->BatteryVar});
         return true;
-    case DevCode::Thermostat14: ThermostatText(entry, object, {r->HumidityVar, r->TempVar, r->ModeVar}); return true;
+    case DevCode::Thermostat14:
+        ThermostatText(entry, object, {r->HumidityVar, r->TempVar, r->ModeVar});
+        return true;
     case DevCode::Radiator16:
     case DevCode::Radiator17:
         ThermostatText(entry, object, {r->TempVar, r->ValveVar, r->ModeVar, r->BatteryVar});
@@ -64,7 +70,8 @@ bool ThermostatRow(TRtObject& object, TQueueEntry& entry) {
         entry.Value.Text->push_back('%');
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -137,7 +144,8 @@ void ColourLampRow(TRtObject& object, TQueueEntry& entry) {
     if (object.Device->Datapoint == "COLIGHT") {
         entry.Value.Type = TRtValueType::rvText;
         std::string text = IntToCStr(n);
-        for (int k = 1; k <= 5; ++k) text += "%" + IntToCStr(VarInt(SvEntry(object, k)));
+        for (int k = 1; k <= 5; ++k)
+            text += "%" + IntToCStr(VarInt(SvEntry(object, k)));
         SetEntryText(entry, text);
     }
 }
@@ -214,11 +222,17 @@ std::optional<TRowResult> DeviceRow(TRtObject& object, TQueueEntry& entry, std::
         if (!object.SV.empty()) return SlatsBlindRow(object, entry, source);
         return std::nullopt;
     case 1400:
-    case 1405: ColourLampRow(object, entry); return TRowResult{&entry, true, false};
-    case 1410: return TwoPartLampRow(object, entry, source);
-    case 16312: return SoundRow(object, entry, source);
+    case 1405:
+        ColourLampRow(object, entry);
+        return TRowResult{&entry, true, false};
+    case 1410:
+        return TwoPartLampRow(object, entry, source);
+    case 16312:
+        return SoundRow(object, entry, source);
     case 1250:
-    case 1260: DimmerRow(object, entry); return TRowResult{&entry, true, false};
+    case 1260:
+        DimmerRow(object, entry);
+        return TRowResult{&entry, true, false};
     case DevCode::Fht:
         if (FhtRow(object, entry)) return TRowResult{&entry};
         return std::nullopt;
@@ -231,16 +245,22 @@ std::optional<TRowResult> DeviceRow(TRtObject& object, TQueueEntry& entry, std::
 // Rows that send the value text under a fixed name, with or without a device.
 const char* FixedTextDatapoint(int devCode) {
     switch (devCode) {
-    case 1012: return "HEXSTR";
-    case 1013: return "*WRCD";
-    case 3101: return "*ASIR";
-    default: return nullptr;
+    case 1012:
+        return "HEXSTR";
+    case 1013:
+        return "*WRCD";
+    case 3101:
+        return "*ASIR";
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-TRtVariable* SvEntry(const TRtObject& object, int n) { return SvVariable(object, n + 1); }
+TRtVariable* SvEntry(const TRtObject& object, int n) {
+    return SvVariable(object, n + 1);
+}
 
 TRowResult FillPayloadRow(TRtObject& object, TQueueEntry& entry, std::uint8_t source) {
     if (object.Device != nullptr)

@@ -43,7 +43,8 @@ void ContinueShutterRun(TRtObject& object, std::int64_t now) {
     if (k - 1 < 0)
         object.BlindState = 0;
     else
-        w[static_cast<std::size_t>(k + 3)] += static_cast<int>(now); // the next step's run time becomes its end
+        w[static_cast<std::size_t>(k + 3)] +=
+            static_cast<int>(now); // the next step's run time becomes its end
 }
 
 // A yielded program runs on; a waiting one once its wake-up time has come.
@@ -102,5 +103,6 @@ void RunObjectTimers() {
             if (object->Resume) ResumeProgram(*object, now);
         }
     }
-    for (TRtObject* object : resets) ResetObject(*object);
+    for (TRtObject* object : resets)
+        ResetObject(*object);
 }

@@ -23,7 +23,9 @@ constexpr int kGrid = 5;
 constexpr int kLastTick = 86400 - kGrid;
 constexpr int kShortestOffset = 9; // seconds after a presence window's start
 
-int RoundDown(std::int64_t seconds) { return static_cast<int>(seconds - seconds % kGrid); }
+int RoundDown(std::int64_t seconds) {
+    return static_cast<int>(seconds - seconds % kGrid);
+}
 
 // Times of day of today's entries: a time as it stands, sunrise and sunset
 // computed once per pass.

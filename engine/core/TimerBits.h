@@ -37,14 +37,14 @@ inline constexpr int Midnight = 0x4000;
 extern std::atomic<int> TimerBits;
 
 struct TSchedulerClock {
-    int Tick = 0;          // seconds of the day, a multiple of 5
-    int PreviousTick = 0;  // the tick before the last step
-    int CatchUp = 0;       // missed grid steps visited since the tick last met the clock
-    bool TickFresh = false; // the tick was set by the engine initialisation and not evaluated yet
-    int LastTimeOfDay = -1; // time of day seen by the previous cycle
-    bool NewSecond = false; // the first cycle of the current second has run
-    int CycleCount = 0;     // cycles of the current second after its first
-    std::int64_t CycleStartMs = 0;     // TickMs() when the cycle's work began
+    int Tick = 0;                       // seconds of the day, a multiple of 5
+    int PreviousTick = 0;               // the tick before the last step
+    int CatchUp = 0;                    // missed grid steps visited since the tick last met the clock
+    bool TickFresh = false;             // the tick was set by the engine initialisation and not evaluated yet
+    int LastTimeOfDay = -1;             // time of day seen by the previous cycle
+    bool NewSecond = false;             // the first cycle of the current second has run
+    int CycleCount = 0;                 // cycles of the current second after its first
+    std::int64_t CycleStartMs = 0;      // TickMs() when the cycle's work began
     std::int64_t LastCalendarHour = -1; // NowLocal() / 3600 at the last calendar refresh
 };
 

@@ -27,7 +27,9 @@ inline std::int64_t LocalToUtc(int year, int month, int day, int hour, int minut
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-inline int Hms(int hour, int minute, int second) { return hour * 3600 + minute * 60 + second; }
+inline int Hms(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
 
 class CycleProject : public ValuesProject {
 protected:
@@ -58,7 +60,8 @@ protected:
         day_ = day;
     }
     void SetTime(int secondsOfDay) {
-        clock.Set(LocalToUtc(year_, month_, day_, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60));
+        clock.Set(
+            LocalToUtc(year_, month_, day_, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60));
     }
     // The engine initialisation at the given time of day, with the tables built so far.
     void Start(int secondsOfDay) {
@@ -69,12 +72,14 @@ protected:
     void RunSeconds(int from, int to, int perSecond = 20) {
         for (int t = from; t <= to; ++t) {
             SetTime(t);
-            for (int i = 0; i < perSecond; ++i) RunSchedulerCycle();
+            for (int i = 0; i < perSecond; ++i)
+                RunSchedulerCycle();
         }
     }
     static int RunsOf(const TRtObject& object) {
         int n = 0;
-        for (int index : Runs()) n += index == object.Index ? 1 : 0;
+        for (int index : Runs())
+            n += index == object.Index ? 1 : 0;
         return n;
     }
     static std::vector<int>& Runs() {
@@ -83,7 +88,8 @@ protected:
     }
     // The pending output entries.
     static std::vector<TQueueEntry> Outputs() {
-        return {OutputQueue.Entries.begin(), OutputQueue.Entries.begin() + (OutputQueue.LastIndex.load() + 1)};
+        return {OutputQueue.Entries.begin(),
+                OutputQueue.Entries.begin() + (OutputQueue.LastIndex.load() + 1)};
     }
     static std::int32_t IntValue(const TRtObject& object) { return object.ValueVar->Value.Int(); }
 

@@ -34,7 +34,8 @@ class Engine {
 public:
     Engine(const std::vector<std::string>& args, const std::string& output) {
         std::vector<char*> argv;
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -149,7 +150,8 @@ ef::Project ScenarioProject(const std::string& folder, int switchTime) {
     device.bt = 2001;
     lamp.devices = {device};
     p.objects = {Counted("FAST", vFast), Counted("TICKS", vTicks), lamp,
-                 Counting("EVERY_CYCLE", vEveryCycle, 0x1, vFast), Counting("EVERY_SECOND", vEverySecond, 0x10, vTicks)};
+                 Counting("EVERY_CYCLE", vEveryCycle, 0x1, vFast),
+                 Counting("EVERY_SECOND", vEverySecond, 0x10, vTicks)};
     return p;
 }
 
@@ -170,7 +172,8 @@ std::vector<HistoryLine> ReadHistory(const std::string& text) {
                            std::stoi(line.substr(17, 2));
         const std::size_t nameEnd = line.find(';', 20);
         const std::size_t textEnd = line.find(';', nameEnd + 1);
-        lines.push_back({second, line.substr(20, nameEnd - 20), line.substr(nameEnd + 1, textEnd - nameEnd - 1)});
+        lines.push_back(
+            {second, line.substr(20, nameEnd - 20), line.substr(nameEnd + 1, textEnd - nameEnd - 1)});
     }
     return lines;
 }
@@ -189,7 +192,8 @@ TEST(DravixCycleScenario, ProgramsAndSwitchPointsRunInPacedCycles) {
     const std::string output = (folder.Path() / "output.txt").string();
     Engine engine({dravix.string(), path, "NOHDW"}, output);
     ASSERT_TRUE(engine.Spawned());
-    while (NowTimeOfDay() < switchTime + 2) ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(50))) << ReadWhole(output);
+    while (NowTimeOfDay() < switchTime + 2)
+        ASSERT_FALSE(engine.Wait(std::chrono::milliseconds(50))) << ReadWhole(output);
     engine.Signal(SIGTERM);
     ASSERT_EQ(engine.Wait(std::chrono::seconds(20)), 1) << ReadWhole(output);
 

@@ -70,8 +70,8 @@ ef::Project CycleProjectFile() {
     minute.kind = 'M';
     minute.valueVar = vMinute;
     minute.timerBits = 0x100;
-    minute.code = bytecode::assemble("    set v" + std::to_string(vCounter) + " = [v" + std::to_string(vCounter) +
-                                     " + 1]\n");
+    minute.code = bytecode::assemble("    set v" + std::to_string(vCounter) + " = [v" +
+                                     std::to_string(vCounter) + " + 1]\n");
     ef::Object sensor;
     sensor.name = "SENSOR";
     sensor.kind = 'N';

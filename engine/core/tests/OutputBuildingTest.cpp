@@ -16,9 +16,9 @@ namespace {
 struct Expected {
     std::string datapoint;
     TRtValueType type;
-    std::optional<std::int32_t> number;  // integer payload (bool: 0/1)
-    std::optional<double> level;         // double payload
-    std::optional<std::string> text;     // "" = no text at all
+    std::optional<std::int32_t> number; // integer payload (bool: 0/1)
+    std::optional<double> level;        // double payload
+    std::optional<std::string> text;    // "" = no text at all
     std::uint8_t sendMode = smWrite;
     std::uint8_t clientsOnly = 0;
 };
@@ -30,7 +30,8 @@ protected:
         Start(Hms(9, 0, 0));
     }
     // An object with a device on the given interface kind.
-    TRtObject& WithDevice(TRtValueType type, int devCode, int kind, const std::string& datapoint, int bt = 0) {
+    TRtObject& WithDevice(TRtValueType type, int devCode, int kind, const std::string& datapoint,
+                          int bt = 0) {
         TRtObject& o = AddValueObject("O" + std::to_string(ObjCount()), type, devCode);
         TRtDevice& d = AddDevice(o);
         d.InterfaceIndex = 0;
@@ -58,7 +59,8 @@ protected:
         AllocLists();
         OutputQueue.LastIndex = -1;
     }
-    static void Check(const std::vector<TQueueEntry>& got, const std::vector<Expected>& want, const std::string& name) {
+    static void Check(const std::vector<TQueueEntry>& got, const std::vector<Expected>& want,
+                      const std::string& name) {
         ASSERT_EQ(got.size(), want.size()) << name;
         for (std::size_t i = 0; i < want.size(); ++i) {
             const TQueueEntry& e = got[i];
@@ -236,14 +238,16 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
              o.SV = {-1, IndexOf(Var(TRtValue::MakeInt(120)))};
              return o;
          },
-         {{"LEVEL", T::rvDouble, {}, 0.8, "80%120", smMultiPart, 0}, {"COLOR", T::rvInt, 120, {}, "", smWrite, 0}}},
+         {{"LEVEL", T::rvDouble, {}, 0.8, "80%120", smMultiPart, 0},
+          {"COLOR", T::rvInt, 120, {}, "", smWrite, 0}}},
         {"colour lamp of RGBW parts",
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvListItem, 1400, 6000, "COLIGHT");
              o.MaxValue = 3;
              o.ValueVar->Value = ListItem(1);
              o.SV = {-1};
-             for (int c : {255, 128, 0, 64, 9}) o.SV.push_back(IndexOf(Var(TRtValue::MakeInt(c))));
+             for (int c : {255, 128, 0, 64, 9})
+                 o.SV.push_back(IndexOf(Var(TRtValue::MakeInt(c))));
              return o;
          },
          {{"COLIGHT", T::rvText, {}, {}, "1%255%128%0%64%9", smWrite, 0}}},
@@ -373,7 +377,8 @@ TEST_F(OutputBuildingTest, FollowUpEntriesReadBackStopAndSendFhtSettings) {
     };
     const Case cases[] = {
         {"read back only",
-         [this]() -> TRtObject& { return WithDevice(T::rvInt, 0, 6000, "LEVEL"); }, 2,
+         [this]() -> TRtObject& { return WithDevice(T::rvInt, 0, 6000, "LEVEL"); },
+         2,
          {{"LEVEL", T::None, {}, {}, "", smReadRequest, 0}}},
         {"read back a blind with slats",
          [this]() -> TRtObject& {
@@ -381,9 +386,12 @@ TEST_F(OutputBuildingTest, FollowUpEntriesReadBackStopAndSendFhtSettings) {
              o.SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
              return o;
          },
-         2, {{"LEVEL", T::None, {}, {}, "", smReadRequest, 0}, {"LEVEL_SLATS", T::None, {}, {}, "", smReadRequest, 0}}},
+         2,
+         {{"LEVEL", T::None, {}, {}, "", smReadRequest, 0},
+          {"LEVEL_SLATS", T::None, {}, {}, "", smReadRequest, 0}}},
         {"stop a motor",
-         [this]() -> TRtObject& { return WithDevice(T::rvInt, 0, 6000, "LEVEL"); }, 16,
+         [this]() -> TRtObject& { return WithDevice(T::rvInt, 0, 6000, "LEVEL"); },
+         16,
          {{"STOP", T::None, {}, {}, "", smWrite, 0}}},
         {"FHT mode and K offer",
          [this]() -> TRtObject& {
@@ -393,14 +401,16 @@ TEST_F(OutputBuildingTest, FollowUpEntriesReadBackStopAndSendFhtSettings) {
              r.KOffer = 33;
              return o;
          },
-         4 | 8, {{"FHTMODE", T::rvInt, 2, {}, "", smWrite, 0}, {"FHTKOFFER", T::rvInt, 33, {}, "", smWrite, 0}}},
+         4 | 8,
+         {{"FHTMODE", T::rvInt, 2, {}, "", smWrite, 0}, {"FHTKOFFER", T::rvInt, 33, {}, "", smWrite, 0}}},
         {"stop an FHZ blind",
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvListItem, 1300, 2000, "SHUT");
              o.BlindState = 1;
              return o;
          },
-         16, {{"STOP", T::None, {}, {}, "", smWrite, 0}}},
+         16,
+         {{"STOP", T::None, {}, {}, "", smWrite, 0}}},
     };
     for (const Case& c : cases) {
         FreeEngineTables();
@@ -409,7 +419,8 @@ TEST_F(OutputBuildingTest, FollowUpEntriesReadBackStopAndSendFhtSettings) {
         Changed(o, 11, c.flags);
         BuildOutputCommands();
         Check(Outputs(), c.entries, c.name);
-        for (const TQueueEntry& e : Outputs()) EXPECT_EQ(e.EntryKind, 1) << c.name;
+        for (const TQueueEntry& e : Outputs())
+            EXPECT_EQ(e.EntryKind, 1) << c.name;
         EXPECT_EQ(o.BlindState, 0) << c.name;
     }
 }
@@ -424,8 +435,10 @@ TEST_F(OutputBuildingTest, TimedSwitchOnOfAnFs20DeviceSendsOneTimerCommand) {
     Ready();
     Changed(o, 1);
     BuildOutputCommands();
-    Check(Outputs(), {{"", T::rvListItem, 1, {}, "1", smWrite, 1}, {"FS20", T::rvInt, 0x3900 | 0x8A, {}, "", smWrite, 0}},
-          "600 s left");
+    Check(
+        Outputs(),
+        {{"", T::rvListItem, 1, {}, "1", smWrite, 1}, {"FS20", T::rvInt, 0x3900 | 0x8A, {}, "", smWrite, 0}},
+        "600 s left");
     EXPECT_EQ(Outputs()[1].EntryKind, 1);
 }
 

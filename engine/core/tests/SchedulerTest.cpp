@@ -19,12 +19,8 @@ TEST_F(SchedulerTest, TimerProgramsRunWhenAllTheirBitsAreDue) {
         std::uint8_t as;
         int runs; // from 12:00:55 to 12:03:05, four cycles a second
     } cases[] = {
-        {"each minute", 0x100, 1, 3},
-        {"each minute, AS= 0", 0x100, 0, 0},
-        {"each second", 0x10, 1, 131},
-        {"each cycle", 0x1, 1, 524},
-        {"every 5 s", 0x20, 1, 27},
-        {"each hour", 0x1000, 1, 0},
+        {"each minute", 0x100, 1, 3}, {"each minute, AS= 0", 0x100, 0, 0}, {"each second", 0x10, 1, 131},
+        {"each cycle", 0x1, 1, 524},  {"every 5 s", 0x20, 1, 27},          {"each hour", 0x1000, 1, 0},
     };
     std::vector<TRtObject*> programs;
     for (const auto& c : cases) {
@@ -35,7 +31,8 @@ TEST_F(SchedulerTest, TimerProgramsRunWhenAllTheirBitsAreDue) {
     }
     Start(Hms(12, 0, 54));
     RunSeconds(Hms(12, 0, 55), Hms(12, 3, 5), 4);
-    for (std::size_t i = 0; i < programs.size(); ++i) EXPECT_EQ(RunsOf(*programs[i]), cases[i].runs) << cases[i].name;
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        EXPECT_EQ(RunsOf(*programs[i]), cases[i].runs) << cases[i].name;
 }
 
 TEST_F(SchedulerTest, ResetWritesThePreviousValueLoudOnlyForObjectsThatReachOthers) {
@@ -92,12 +89,14 @@ TEST_F(SchedulerTest, WaitingProgramsRunOnOnceTheirTimeHasCome) {
         {"idle", false, 0, 0, false},
     };
     std::vector<TRtObject*> programs;
-    for (const auto& c : cases) programs.push_back(&AddObject(c.name, TRtValueType::rvBool, 0, 'M'));
+    for (const auto& c : cases)
+        programs.push_back(&AddObject(c.name, TRtValueType::rvBool, 0, 'M'));
     Start(Hms(9, 0, 0));
     for (std::size_t i = 0; i < programs.size(); ++i) {
         programs[i]->Resume = cases[i].resume;
         programs[i]->WaitState = cases[i].waitState;
-        programs[i]->WakeUpTime = cases[i].waitState == 1 ? static_cast<int>(NowLocal()) + cases[i].wakeIn : 0;
+        programs[i]->WakeUpTime =
+            cases[i].waitState == 1 ? static_cast<int>(NowLocal()) + cases[i].wakeIn : 0;
     }
     RunSchedulerCycle();
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -150,7 +149,8 @@ TEST_F(SchedulerTest, ShutterRunSendsEachStepWhenThePreviousHasEnded) {
         RunSeconds(t, t, 2);
         BuildOutputCommands();
         for (const TQueueEntry& e : Outputs())
-            if (e.Datapoint == "SHUTSTATE" && e.ClientsOnly == 0) steps.emplace_back(t - Hms(9, 0, 0), e.Value.Int());
+            if (e.Datapoint == "SHUTSTATE" && e.ClientsOnly == 0)
+                steps.emplace_back(t - Hms(9, 0, 0), e.Value.Int());
         OutputQueue.LastIndex = -1;
     }
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 11}, {20, 0}, {30, 0}}));
