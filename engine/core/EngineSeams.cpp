@@ -1,22 +1,6 @@
 // Default bodies of the engine steps that are not built yet. Each one moves
 // out of this file into its own when its part is written.
-#include <chrono>
-#include <mutex>
-#include <shared_mutex>
-#include <thread>
-
 #include "engine/core/EngineSteps.h"
-#include "engine/core/ExecQueue.h"
-#include "engine/core/Tables.h"
-
-// Until the scheduler's initialisation is built: the run-time lists of the setter.
-// The RPC server already runs: its setters hold EngineLock shared, so the lists
-// are rebuilt under it exclusively.
-void InitializeEngine() {
-    std::unique_lock lock(EngineLock);
-    AllocExecQueue(ObjCount());
-    AllocChangedList(ObjCount());
-}
 
 // No state file yet: as if it were missing.
 int RestoreStateFile() {
@@ -24,10 +8,3 @@ int RestoreStateFile() {
 }
 
 void WriteStateFile() {}
-
-// Keeps the cycle at its minimum length.
-void SchedulerStep() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
-void BuildOutputCommands() {}

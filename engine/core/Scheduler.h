@@ -1,0 +1,50 @@
+// The scheduler step of the engine cycle and the engine initialisation.
+//
+// One engine cycle on the execution thread: input processing, SchedulerStep,
+// output building. SchedulerStep paces the cycle to at least
+// SchedulerCycleMs, computes the timer bits, queues the programs whose ET=
+// bits are due, applies the switch points of object time tables, macro times
+// and the presence simulation at each tick, expires manual thermostat set
+// points each minute, runs the periodic device jobs, resets objects whose
+// reset time has come, continues shutter runs, wakes waiting programs and
+// finally runs every queued program.
+//
+// Values and the object fields that the value setter writes are read under
+// ValueLock; the setter itself is called without it.
+#pragma once
+
+#include <atomic>
+
+// The shortest cycle in milliseconds (50); tests lower it.
+extern std::atomic<int> SchedulerCycleMs;
+
+// Step 1: sleeps for what is left of the shortest cycle since the last
+// cycle start.
+void PaceSchedulerCycle();
+// Steps 2 to 7 without the pacing, on the clock of NowLocal.
+void RunSchedulerCycle();
+// The whole step: PaceSchedulerCycle, then RunSchedulerCycle.
+void SchedulerStep();
+
+// Queues the program of every ET= object whose bits are all in TimerBits
+// and whose AS= is set.
+void RunTimerPrograms();
+// One pass over the objects: with tickDue the switch points of their time
+// tables that fall on the tick, with minute the expiry of manual set points
+// (CCMANTD=).
+void RunObjectSwitchPoints(bool tickDue, bool minute);
+// The macro times and the presence-simulation entries that fall on the tick.
+void RunMacroTimes();
+void RunPresenceSimulation();
+// Every cycle, every object: reset due, shutter step due, waiting program due.
+void RunObjectTimers();
+// Runs every queued program once, in queue order; nothing when the queue is
+// empty or another thread holds it (the programs then run next cycle).
+void RunQueuedPrograms();
+
+// Prepares the run-time structures before the execution thread starts, at
+// start and at every restart: summer time and random seed, the execution
+// queue and the changed-object list, the objects' change times, the tick,
+// the holiday list and today's weekday bit, and the client state of the RPC
+// side. Installs QueueOutputValue as the setter's direct output.
+void InitEngine();

@@ -1,0 +1,102 @@
+// A small project for the engine-cycle tests: the value-test project with an
+// allocated output queue, a clock the test sets in local time, programs that
+// only note that they ran, and drivers for scheduler cycles.
+#pragma once
+
+#include <ctime>
+#include <vector>
+
+#include "engine/core/EngineSteps.h"
+#include "engine/core/OutputBuilding.h"
+#include "engine/core/Queues.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/SchedulerSeams.h"
+#include "engine/core/TimerBits.h"
+#include "engine/core/tests/ValuesProject.h"
+
+// UTC seconds of a local time in the process's zone (TZ=Europe/Berlin in the tests).
+inline std::int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+inline int Hms(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
+
+class CycleProject : public ValuesProject {
+protected:
+    void SetUp() override {
+        ValuesProject::SetUp();
+        AllocOutputQueue(QueueCapacity);
+        ResetEngineSteps();
+        Runs().clear();
+        EngineSteps().RunObjectProgram = [](TRtObject& object) {
+            Runs().push_back(object.Index);
+            return -2;
+        };
+        SetSchedulerServices({});
+        SetOutputValueQueuer(&QueueOutputValue);
+        SetDay(2025, 1, 13); // a Monday
+    }
+    void TearDown() override {
+        SetSchedulerServices({});
+        ResetEngineSteps();
+        FreeQueues();
+        ValuesProject::TearDown();
+    }
+
+    // The day that SetTime and Start use.
+    void SetDay(int year, int month, int day) {
+        year_ = year;
+        month_ = month;
+        day_ = day;
+    }
+    void SetTime(int secondsOfDay) {
+        clock.Set(
+            LocalToUtc(year_, month_, day_, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60));
+    }
+    // The engine initialisation at the given time of day, with the tables built so far.
+    void Start(int secondsOfDay) {
+        SetTime(secondsOfDay);
+        InitEngine();
+    }
+    // Runs cycles within each second from..to (inclusive), perSecond per second.
+    void RunSeconds(int from, int to, int perSecond = 20) {
+        for (int t = from; t <= to; ++t) {
+            SetTime(t);
+            for (int i = 0; i < perSecond; ++i)
+                RunSchedulerCycle();
+        }
+    }
+    static int RunsOf(const TRtObject& object) {
+        int n = 0;
+        for (int index : Runs())
+            n += index == object.Index ? 1 : 0;
+        return n;
+    }
+    static std::vector<int>& Runs() {
+        static std::vector<int> runs;
+        return runs;
+    }
+    // The pending output entries.
+    static std::vector<TQueueEntry> Outputs() {
+        return {OutputQueue.Entries.begin(),
+                OutputQueue.Entries.begin() + (OutputQueue.LastIndex.load() + 1)};
+    }
+    static std::int32_t IntValue(const TRtObject& object) { return object.ValueVar->Value.Int(); }
+
+    ScopedUtcClock clock{0};
+
+private:
+    int year_ = 2025;
+    int month_ = 1;
+    int day_ = 13;
+};
