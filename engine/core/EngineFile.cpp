@@ -44,24 +44,6 @@ enum class Section {
 // Allowance per entry of tables whose entries another module allocates.
 constexpr std::size_t kForeignEntryBytes = 64;
 
-template <typename T> void Release(std::vector<T>& table) {
-    std::vector<T>().swap(table);
-}
-
-void ReleaseTables() {
-    Release(ObjTable);
-    Release(VarTable);
-    Release(EventBitList);
-    Release(DevTable);
-    Release(TypeTable);
-    Release(ModTable);
-    Release(IfTable);
-    Release(UserLines);
-    Release(ValueKeyTable);
-    DevCapacity = 0;
-    ActiveObjectCount = 0;
-}
-
 void ResetBeforeRead() {
     ResetConfigBeforeRead();
     ResetSunSettings();
@@ -226,7 +208,7 @@ int ReadEngineFile(const std::string& path) {
 
     TEngineFileLines lines;
     if (!lines.Open(path)) return -3;
-    ReleaseTables();
+    ReleaseEngineTablesLocked();
 
     TEngineFileContext ctx(lines.FileSize());
     TSectionDispatcher dispatcher(ctx);

@@ -77,25 +77,29 @@ void TSpecialObjects::ClearProjectEntries() {
             entries_[i].store(-1, std::memory_order_relaxed);
 }
 
+void ReleaseEngineTablesLocked() {
+    CurrentProgram.store(nullptr);
+    // Objects before the devices and variables they point to; nothing
+    // follows a pointer while releasing, so the order is only tidy.
+    Release(ObjTable);
+    Release(VarTable);
+    Release(EventBitList);
+    Release(DevTable);
+    Release(TypeTable);
+    Release(ModTable);
+    Release(IfTable);
+    Release(UserLines);
+    Release(ValueKeyTable);
+    FreeTimeTableLists();
+    ClearPeriodicDeviceJobs();
+    DevCapacity = 0;
+    ActiveObjectCount = 0;
+}
+
 void FreeEngineTables() {
     {
         std::unique_lock lock(EngineLock);
-        CurrentProgram.store(nullptr);
-        // Objects before the devices and variables they point to; nothing
-        // follows a pointer while releasing, so the order is only tidy.
-        Release(ObjTable);
-        Release(VarTable);
-        Release(EventBitList);
-        Release(DevTable);
-        Release(TypeTable);
-        Release(ModTable);
-        Release(IfTable);
-        Release(UserLines);
-        Release(ValueKeyTable);
-        FreeTimeTableLists();
-        ClearPeriodicDeviceJobs();
-        DevCapacity = 0;
-        ActiveObjectCount = 0;
+        ReleaseEngineTablesLocked();
     }
     SpecialObjects.ClearProjectEntries();
 }

@@ -104,3 +104,5 @@ extern std::atomic<TRtObject*> CurrentProgram;
 // Releases the loaded project: every table, the counts with them, and the
 // special-object entries of the project. Takes EngineLock exclusively.
 void FreeEngineTables();
+// The same release for a caller that already holds EngineLock exclusively.
+void ReleaseEngineTablesLocked();

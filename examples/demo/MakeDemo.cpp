@@ -3,7 +3,8 @@
 // A small flat: three lights, a dimmer, a shutter and a bathroom thermostat,
 // a night-mode switch whose program runs when it changes, a start-up program
 // and a good-night macro at a fixed time, a time table for the garden light
-// and the shutter, and a presence simulation for the kitchen light. The
+// and the shutter, and a presence simulation for the kitchen light, a program
+// run once a minute by the timer bits. The
 // bathroom thermostat follows a time table and switches the bathroom heating.
 // Devices sit behind a central on 127.0.0.1; the project does not register
 // with it.
@@ -37,6 +38,9 @@ enum Var : int {
     vPresent,
     vBathHeatEnable,
     vBathHeater,
+    vTimeTablesOn,
+    vMinuteTick,
+    vMinutes,
 };
 
 // Object indices.
@@ -51,6 +55,7 @@ enum Obj : int {
     oInitDemo,
     oGoodNight,
     oBathHeater,
+    oMinuteTick,
 };
 
 std::string V(int index) {
@@ -134,6 +139,21 @@ void AddBathHeating(Project& p) {
 
     p.objects.push_back(Light("HEIZUNG_BAD", "Heizung Bad", vBathHeater, "DEMO0000007:1"));
     p.modules[1].objects.push_back(oBathHeater);
+}
+
+// Switches the time tables on, and a program that the minute timer bit runs:
+// it counts the minutes the engine has been running.
+void AddTimers(Project& p) {
+    constexpr int kEveryMinute = 0x100;
+    p.variables.push_back(MakeVariable("ZEITSCHALTUNG", -1, ValueType::Int, "1"));
+    p.variables.push_back(MakeVariable("MINUTENTAKT", oMinuteTick, ValueType::Bool, "", true));
+    p.variables.push_back(MakeVariable("LAUFZEIT_MIN", -1, ValueType::Int, "0"));
+    for (int o : {oGardenLight, oShutter, oBath})
+        p.objects[o].tv = vTimeTablesOn;
+    Object tick = Macro("MINUTENTAKT", "Minutenz\xE4hler", vMinuteTick,
+                        "    set " + V(vMinutes) + " = [" + V(vMinutes) + " + 1]\n");
+    tick.timerBits = kEveryMinute;
+    p.objects.push_back(tick);
 }
 
 Project DemoProject() {
@@ -275,6 +295,7 @@ Project DemoProject() {
     sun.latitude = 51.0;
     p.sun = sun;
     AddBathHeating(p);
+    AddTimers(p);
     return p;
 }
 

@@ -34,8 +34,8 @@ TEST(DemoHome, LoadsWithoutWarnings) {
     EXPECT_TRUE(SysLogOn);
     EXPECT_EQ(ReadWhole(folder.Path() / "syslog.txt"), ""); // no loader message
 
-    EXPECT_EQ(ObjCount(), 10);
-    EXPECT_EQ(VarCount(), 17);
+    EXPECT_EQ(ObjCount(), 11);
+    EXPECT_EQ(VarCount(), 20);
     EXPECT_EQ(DevCount(), 8);
     EXPECT_EQ(ModCount(), 2);
     for (const auto& obj : ObjTable) {
