@@ -309,7 +309,8 @@ std::int64_t ParseDateTime(std::string_view text, char separator) {
     std::size_t pos = f.AfterSecondSeparator + 5;
     for (std::int64_t& field : clock) {
         if (pos >= text.size()) break;
-        field = LeadingInt(text.substr(pos, 2));
+        // A clock field is digits only: a sign would move the moment out of its day.
+        if (text[pos] >= '0' && text[pos] <= '9') field = LeadingInt(text.substr(pos, 2));
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
             ++pos;
         ++pos; // the separator after the field

@@ -130,6 +130,7 @@ TEST(DateTime, ParseDateTime) {
         {"01.07.2024 12:00:00", ' ', Local(2024, 7, 1, 12)},     // summer date, same clock reading
         {"31.03.2024 02:30:00", ' ', Local(2024, 3, 31, 2, 30)}, // hour skipped by the clock change
         {"12:30:15", ' ', 45015},
+        {"24.12.2024 -5:00:00", ' ', Local(2024, 12, 24, 0, 5)}, // a sign never leaves the day
         {"31.12.1899 10:00:00", ' ', 0},
         {"30.02.2024 10:00:00", ' ', 0},
         {"garbage", ' ', 0},
