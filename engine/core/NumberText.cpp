@@ -207,11 +207,11 @@ std::string DoubleToString(double value, int decimals) {
     return DoubleToCStr(value, decimals);
 }
 
-std::string FormatDoubleStr(double value, std::string_view spec) {
+std::string FormatDoubleStr(double value, std::string_view format) {
     bool left = false, plus = false, space = false, zero = false;
     size_t i = 0;
-    for (; i < spec.size(); ++i) {
-        const char c = spec[i];
+    for (; i < format.size(); ++i) {
+        const char c = format[i];
         if (c == '-')
             left = true;
         else if (c == '+')
@@ -224,16 +224,16 @@ std::string FormatDoubleStr(double value, std::string_view spec) {
             break;
     }
     int width = 0;
-    while (i < spec.size() && IsDigit(spec[i]) && width < 1000)
-        width = width * 10 + (spec[i++] - '0');
+    while (i < format.size() && IsDigit(format[i]) && width < 1000)
+        width = width * 10 + (format[i++] - '0');
     int precision = 6;
-    if (i < spec.size() && spec[i] == '.') {
+    if (i < format.size() && format[i] == '.') {
         ++i;
         precision = 0;
-        while (i < spec.size() && IsDigit(spec[i]) && precision < 100)
-            precision = precision * 10 + (spec[i++] - '0');
+        while (i < format.size() && IsDigit(format[i]) && precision < 100)
+            precision = precision * 10 + (format[i++] - '0');
     }
-    if (i != spec.size()) { // not a width-and-precision text
+    if (i != format.size()) { // not a width-and-precision text
         left = plus = space = zero = false;
         width = 0;
         precision = 6;

@@ -49,4 +49,4 @@ double StringToDouble(std::string_view text);
 std::string DoubleToString(double value, int decimals); // as DoubleToCStr
 // printf-style "%<spec>f" with spec such as "5.2", "-8.3" or "06.1" (flags
 // '-', '+', ' ', '0', a width and a precision); an unreadable spec gives "%f".
-std::string FormatDoubleStr(double value, std::string_view spec);
+std::string FormatDoubleStr(double value, std::string_view format);

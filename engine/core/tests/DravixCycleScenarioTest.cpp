@@ -4,14 +4,6 @@
 // time-table switch point at its time.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -22,67 +14,14 @@
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/tests/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 namespace ef = enginefile;
 
-class Engine {
-public:
-    Engine(const std::vector<std::string>& args, const std::string& output) {
-        std::vector<char*> argv;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Engine() {
-        if (spawned_ && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Spawned() const { return spawned_; }
-    void Signal(int signal) { kill(pid_, signal); }
-    std::optional<int> Wait(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!status_) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-            else if (std::chrono::steady_clock::now() >= deadline)
-                break;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool spawned_ = false;
-    std::optional<int> status_;
-};
-
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+using Engine = ChildProcess;
 
 enum Var { vFast, vTicks, vLamp, vEveryCycle, vEverySecond, vTableOn };
 enum Obj { oFast, oTicks, oLamp, oEveryCycle, oEverySecond };
