@@ -47,6 +47,6 @@ int StringToInt(std::string_view text);
 // Every ',' read as '.', then the leading number; 0.0 when nothing reads.
 double StringToDouble(std::string_view text);
 std::string DoubleToString(double value, int decimals); // as DoubleToCStr
-// printf-style "%<spec>f" with spec such as "5.2", "-8.3" or "06.1" (flags
-// '-', '+', ' ', '0', a width and a precision); an unreadable spec gives "%f".
+// printf-style "%<format>f" with a format such as "5.2", "-8.3" or "06.1" (flags
+// '-', '+', ' ', '0', a width and a precision); an unreadable format gives "%f".
 std::string FormatDoubleStr(double value, std::string_view format);

@@ -124,7 +124,7 @@ TEST(NumberText, DoubleTexts) {
 
     struct FmtCase {
         double value;
-        const char* spec;
+        const char* format;
         const char* text;
     };
     for (const FmtCase& c : std::initializer_list<FmtCase>{
@@ -137,7 +137,7 @@ TEST(NumberText, DoubleTexts) {
              {2.0, "x", "2.000000"},
              {2.5, "+.1", "+2.5"},
          }) {
-        EXPECT_EQ(FormatDoubleStr(c.value, c.spec), c.text) << c.spec;
+        EXPECT_EQ(FormatDoubleStr(c.value, c.format), c.text) << c.format;
     }
 }
 
