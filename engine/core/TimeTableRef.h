@@ -7,21 +7,16 @@
 
 struct TObjTimeTable; // TimeTables.h
 
-class TTimeTableRef {
+// A table published whole: readers take a snapshot, a writer replaces it.
+template <typename T> class TPublishedTable {
 public:
-    TTimeTableRef() = default;
-    // Copies are deep: a copied object owns its entries.
-    TTimeTableRef(const TTimeTableRef& other);
-    TTimeTableRef& operator=(const TTimeTableRef& other);
-    ~TTimeTableRef();
-
-    // The current table; null when the object has none.
-    std::shared_ptr<TObjTimeTable> Load() const {
+    // The current table; null when there is none.
+    std::shared_ptr<T> Load() const {
         std::lock_guard lock(mutex_);
         return table_;
     }
     // The old table is released outside the lock, by its last holder.
-    void Store(std::shared_ptr<TObjTimeTable> table) {
+    void Store(std::shared_ptr<T> table) {
         std::lock_guard lock(mutex_);
         table_.swap(table);
     }
@@ -29,5 +24,14 @@ public:
 private:
     // Held only to copy or swap the pointer.
     mutable std::mutex mutex_;
-    std::shared_ptr<TObjTimeTable> table_;
+    std::shared_ptr<T> table_;
+};
+
+class TTimeTableRef : public TPublishedTable<TObjTimeTable> {
+public:
+    TTimeTableRef() = default;
+    // Copies are deep: a copied object owns its entries.
+    TTimeTableRef(const TTimeTableRef& other);
+    TTimeTableRef& operator=(const TTimeTableRef& other);
+    ~TTimeTableRef();
 };

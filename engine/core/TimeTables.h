@@ -69,22 +69,6 @@ struct TMacroTimeTable {
     int Room = 0;
 };
 
-// An engine-wide table, replaced whole.
-template <typename T> class TPublishedTable {
-public:
-    std::shared_ptr<T> Load() const {
-        std::lock_guard lock(mutex_);
-        return table_;
-    }
-    void Store(std::shared_ptr<T> table) {
-        std::lock_guard lock(mutex_);
-        table_.swap(table);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<T> table_;
-};
 
 extern TPublishedTable<TPresenceTable> PresenceTable;
 extern TPublishedTable<TMacroTimeTable> MacroTimeTable;
