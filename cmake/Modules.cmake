@@ -1,10 +1,15 @@
-# One library per folder: every .cpp beside the CMakeLists belongs to it.
+# One library per folder: every .cpp beside the CMakeLists belongs to it, and every
+# .cpp of the sub-folders named by SUBDIRS.
 # tests/*.cpp form one GoogleTest program, bench/*.cpp one benchmark program,
 # fuzz/<name>.cpp one libFuzzer target each (seeds in fuzz/corpus/<name>/).
 
 function(ha_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;SUBDIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    file(GLOB subsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND srcs ${subsrcs})
+  endforeach()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()

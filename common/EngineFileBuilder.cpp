@@ -1,5 +1,7 @@
 #include "common/EngineFileBuilder.h"
 
+#include "common/FileRewrite.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -485,31 +487,7 @@ bool saveEngineFile(const std::string& path, const Project& project, const Write
     } catch (const std::invalid_argument& e) {
         return fail(e.what());
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data()); // created owner-only
-    if (fd < 0) return fail("cannot create " + temp + ": " + std::strerror(errno));
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail("cannot write " + temp + ": " + reason);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return fail("cannot write " + temp);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return fail("cannot replace " + path + ": " + reason);
-    }
-    return true;
+    return RewriteFile(path, text, 0600, error);
 }
 
 } // namespace enginefile

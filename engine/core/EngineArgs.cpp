@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/core/TextUtils.h"
+#include "common/TextUtils.h"
 
 std::string EngineFilePath;
 std::optional<std::string> DataFolder;

@@ -2,19 +2,19 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "engine/core/DateTime.h"
+#include "engine/core/schedule/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/ExecQueue.h"
-#include "engine/core/Holidays.h"
-#include "engine/core/NumberText.h"
-#include "engine/core/OutputBuilding.h"
-#include "engine/core/Scheduler.h"
-#include "engine/core/SchedulerSeams.h"
-#include "engine/core/SetterSeams.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/schedule/Holidays.h"
+#include "common/NumberText.h"
+#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/schedule/Scheduler.h"
+#include "engine/core/schedule/SchedulerSeams.h"
+#include "engine/core/values/SetterSeams.h"
 #include "engine/core/Tables.h"
-#include "engine/core/TimerBits.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/schedule/TimerBits.h"
+#include "engine/core/values/ValueSetter.h"
 
 void InitEngine() {
     UpdateSummerTime();

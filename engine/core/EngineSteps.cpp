@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/EngineFile.h"
+#include "engine/core/file/EngineFile.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <thread>
 
-#include "engine/core/EngineConfig.h"
+#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/History.h"
-#include "engine/core/InfoFiles.h"
-#include "engine/core/Registration.h"
-#include "engine/core/SysLog.h"
-#include "engine/core/SysLogMessages.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/InfoFiles.h"
+#include "engine/core/output/Registration.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
 
 namespace {

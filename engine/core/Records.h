@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/RtValue.h"
-#include "engine/core/TimeTableRef.h"
+#include "engine/core/values/RtValue.h"
+#include "engine/core/schedule/TimeTableRef.h"
 
 struct TRtDevice;
 struct TRtVariable;

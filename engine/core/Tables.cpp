@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "engine/core/PeriodicDeviceJobs.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/schedule/TimeTables.h"
 
 std::shared_mutex EngineLock;
 

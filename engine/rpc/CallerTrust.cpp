@@ -1,6 +1,6 @@
 #include "engine/rpc/CallerTrust.h"
 
-#include "engine/rpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServer.h"
 
 #include <arpa/inet.h>
 #include <atomic>

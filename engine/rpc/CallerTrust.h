@@ -2,7 +2,7 @@
 // Which callers may control the engine and work on its files: loopback peers
 // and signed-on clients.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 #include <string_view>

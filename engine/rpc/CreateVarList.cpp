@@ -1,8 +1,8 @@
 #include "engine/rpc/CreateVarList.h"
 
-#include "engine/core/FileRewrite.h"
-#include "engine/core/NumberText.h"
-#include "engine/core/TextUtils.h"
+#include "common/FileRewrite.h"
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/EngineFolders.h"
 #include "engine/rpc/EngineReadGuard.h"

@@ -2,7 +2,7 @@
 // "createvarlist": the list of every variable with its name, decimals, flags,
 // value type, item names and module, as a text or as a file.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 

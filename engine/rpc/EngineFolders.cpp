@@ -1,7 +1,7 @@
 #include "engine/rpc/EngineFolders.h"
 
 #include "engine/core/EngineArgs.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 
 #include <filesystem>
 #include <vector>

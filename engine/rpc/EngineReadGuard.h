@@ -3,7 +3,7 @@
 // freed its tables: the counts are then 0 and every lookup finds nothing.
 
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 
 #include <mutex>
 #include <shared_mutex>

@@ -1,6 +1,6 @@
 #include "engine/rpc/EngineRpc.h"
 
-#include "engine/core/EngineConfig.h"
+#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/rpc/VisuClientSlots.h"

@@ -3,7 +3,7 @@
 // program at start-up and installed as the engine's server-thread step.
 
 #include "engine/rpc/ServedMethods.h"
-#include "engine/rpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServer.h"
 
 class TEngineRpc {
 public:

@@ -1,7 +1,7 @@
 #include "engine/rpc/ObjectSetMethods.h"
 
-#include "engine/core/DeviceEvents.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VisuClientSlots.h"
 

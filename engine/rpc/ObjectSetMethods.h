@@ -2,7 +2,7 @@
 // Served methods that set objects or start their programs. Set requests go
 // into the input queue; the execution thread applies them in its next cycle.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 // "setobjvalidx": [Int source, Int object index, String value].
 // [1] queued; [-1] queue busy or full for 5 s; [0] client slot never signed

@@ -3,8 +3,8 @@
 // server they register with; destroyed in reverse order, each unregistering
 // its name.
 
-#include "engine/rpc/XmlRpcServer.h"
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <array>
 #include <memory>

@@ -3,7 +3,7 @@
 // answers the fault "<name>: not available" (code -1), so that callers see
 // the call failed instead of an empty answer.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "engine/rpc/VarListMethods.h"
 
-#include "engine/core/EngineConfig.h"
-#include "engine/core/NumberText.h"
-#include "engine/core/TextUtils.h"
-#include "engine/core/ValueConvert.h"
+#include "engine/core/file/EngineConfig.h"
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "engine/core/values/ValueConvert.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
 

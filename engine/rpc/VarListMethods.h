@@ -3,7 +3,7 @@
 // names or indices gives "field=value[items];" for every variable found.
 
 #include "engine/core/Records.h"
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Served methods that read one value or look up one index or setting.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 // "getvarvali": [value text of the object's value variable], empty when none.
 class xmlComGetVarValueI : public XmlRpc::XmlRpcServerMethod {

@@ -1,7 +1,7 @@
 #include "engine/rpc/VarSetMethods.h"
 
-#include "engine/core/NumberText.h"
-#include "engine/core/ValueSetter.h"
+#include "common/NumberText.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
 #include "engine/rpc/VariablesByText.h"

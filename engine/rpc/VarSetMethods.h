@@ -1,7 +1,7 @@
 #pragma once
 // Served methods that set variables directly through the value setter.
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 // "setvarbyidx": [String of index=value fields]; answers [1], or [0] when the
 // parameter is not a text.

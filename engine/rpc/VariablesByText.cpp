@@ -1,8 +1,8 @@
 #include "engine/rpc/VariablesByText.h"
 
-#include "engine/core/NumberText.h"
+#include "common/NumberText.h"
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
 

@@ -1,8 +1,8 @@
 #include "engine/rpc/WorkFile.h"
 
 #include "engine/core/EngineFlags.h"
-#include "engine/core/History.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/EngineFolders.h"
 

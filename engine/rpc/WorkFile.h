@@ -2,7 +2,7 @@
 // "workfile": deletes or renames a file in the engine's folders, or ends the
 // engine. Only for trusted callers (loopback or a signed-on client).
 
-#include "engine/rpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/OutputBuilding.h"
+#include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
-#include "engine/core/Scheduler.h"
+#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace {
 

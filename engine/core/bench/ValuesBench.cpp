@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/DeviceEvents.h"
-#include "engine/core/DeviceMessages.h"
-#include "engine/core/ExecQueue.h"
+#include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/macro/ExecQueue.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace {
 

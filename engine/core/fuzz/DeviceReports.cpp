@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/DeviceEvents.h"
-#include "engine/core/DeviceExtra.h"
-#include "engine/core/DeviceMessages.h"
-#include "engine/core/ExecQueue.h"
-#include "engine/core/NumberText.h"
+#include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "common/NumberText.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 

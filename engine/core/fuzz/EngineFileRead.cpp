@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/EngineFile.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/Tables.h"
 
 namespace {

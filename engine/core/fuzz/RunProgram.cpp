@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ByteCodeReader.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/ExecQueue.h"
-#include "engine/core/MacroSeams.h"
-#include "engine/core/ProgramRunner.h"
+#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/macro/MacroSeams.h"
+#include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 
 namespace {

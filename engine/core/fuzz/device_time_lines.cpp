@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/DeviceLines.h"
+#include "engine/core/file/DeviceLines.h"
 #include "engine/core/Tables.h"
-#include "engine/core/TimeTableFiles.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/schedule/TimeTableFiles.h"
+#include "engine/core/schedule/TimeTables.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Encoders.h"
-#include "engine/core/NumberText.h"
-#include "engine/core/TextUtils.h"
+#include "engine/core/output/Encoders.h"
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

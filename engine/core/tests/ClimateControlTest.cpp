@@ -1,4 +1,4 @@
-#include "engine/core/ClimateControl.h"
+#include "engine/core/values/ClimateControl.h"
 
 #include "engine/core/tests/ValuesProject.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineFile.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {

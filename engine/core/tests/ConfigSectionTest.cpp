@@ -1,4 +1,4 @@
-#include "engine/core/ConfigSection.h"
+#include "engine/core/file/ConfigSection.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineConfig.h"
-#include "engine/core/History.h"
-#include "engine/core/Holidays.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/schedule/Holidays.h"
 #include "engine/core/Tables.h"
 
 namespace {

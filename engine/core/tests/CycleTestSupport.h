@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/core/EngineSteps.h"
-#include "engine/core/OutputBuilding.h"
+#include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
-#include "engine/core/Scheduler.h"
-#include "engine/core/SchedulerSeams.h"
-#include "engine/core/TimerBits.h"
+#include "engine/core/schedule/Scheduler.h"
+#include "engine/core/schedule/SchedulerSeams.h"
+#include "engine/core/schedule/TimerBits.h"
 #include "engine/core/tests/ValuesProject.h"
 
 // UTC seconds of a local time in the process's zone (TZ=Europe/Berlin in the tests).

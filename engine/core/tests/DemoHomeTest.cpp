@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/SysLogMessages.h"
-#include "engine/core/tests/ChildProcess.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineFileTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/DeviceLines.h"
+#include "engine/core/file/DeviceLines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DeviceExtra.h"
-#include "engine/core/PeriodicDeviceJobs.h"
+#include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/tests/SmallProject.h"
 #include "engine/core/tests/TestClock.h"
 

@@ -1,6 +1,6 @@
-#include "engine/core/DeviceMessages.h"
+#include "engine/core/devices/DeviceMessages.h"
 
-#include "engine/core/DeviceEvents.h"
+#include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/tests/ValuesProject.h"

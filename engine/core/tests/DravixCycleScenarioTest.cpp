@@ -13,8 +13,8 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
-#include "engine/core/DateTime.h"
-#include "engine/core/tests/ChildProcess.h"
+#include "engine/core/schedule/DateTime.h"
+#include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
-#include "engine/core/tests/ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 
 namespace {

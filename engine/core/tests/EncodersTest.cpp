@@ -1,4 +1,4 @@
-#include "engine/core/Encoders.h"
+#include "engine/core/output/Encoders.h"
 
 #include <gtest/gtest.h>
 

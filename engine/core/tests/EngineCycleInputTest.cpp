@@ -6,15 +6,15 @@
 #include <functional>
 #include <thread>
 
-#include "engine/core/DeviceEvents.h"
-#include "engine/core/EngineFile.h"
+#include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/EngineThreads.h"
 #include "engine/core/Queues.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/EngineTestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/EngineFileBuilder.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineThreads.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
 namespace {

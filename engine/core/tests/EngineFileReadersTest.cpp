@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/NumberText.h"
+#include "common/NumberText.h"
 #include "engine/core/tests/EngineFileTestSupport.h"
 
 namespace {

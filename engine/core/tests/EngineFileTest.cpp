@@ -1,4 +1,4 @@
-#include "engine/core/EngineFile.h"
+#include "engine/core/file/EngineFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/EngineFileSections.h"
-#include "engine/core/SysLogMessages.h"
+#include "engine/core/file/EngineFileSections.h"
+#include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/tests/EngineFileTestSupport.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "common/LineScramble.h"
-#include "engine/core/EngineConfig.h"
-#include "engine/core/EngineFile.h"
-#include "engine/core/EngineFileReaders.h"
-#include "engine/core/History.h"
-#include "engine/core/Holidays.h"
-#include "engine/core/SunTimes.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/schedule/Holidays.h"
+#include "engine/core/schedule/SunTimes.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 

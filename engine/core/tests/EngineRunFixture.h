@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "engine/core/EngineArgs.h"
-#include "engine/core/EngineConfig.h"
+#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/History.h"
+#include "engine/core/logs/History.h"
 #include "engine/core/Queues.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <csignal>
 
-#include "engine/core/InfoFiles.h"
-#include "engine/core/SysLogMessages.h"
+#include "engine/core/logs/InfoFiles.h"
+#include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/tests/EngineRunFixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/core/Expressions.h"
+#include "engine/core/macro/Expressions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/core/ByteCodeReader.h"
+#include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "engine/core/History.h"
+#include "engine/core/logs/History.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <vector>
 
-#include "engine/core/EngineConfig.h"
-#include "engine/core/HistoryService.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/HistoryService.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/TestClock.h"

@@ -1,8 +1,8 @@
-#include "engine/core/InfoFiles.h"
+#include "engine/core/logs/InfoFiles.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineConfig.h"
+#include "engine/core/file/EngineConfig.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/TestClock.h"
 

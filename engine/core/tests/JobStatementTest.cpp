@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "engine/core/ByteCodeReader.h"
-#include "engine/core/MacroSeams.h"
+#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/MacroSeams.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {

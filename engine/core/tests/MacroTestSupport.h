@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/ByteCodeAssembler.h"
-#include "engine/core/EngineConfig.h"
-#include "engine/core/ProgramRunner.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/TestClock.h"

@@ -1,4 +1,4 @@
-#include "engine/core/ObjectSection.h"
+#include "engine/core/file/ObjectSection.h"
 
 #include <gtest/gtest.h>
 

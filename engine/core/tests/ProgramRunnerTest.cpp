@@ -1,10 +1,10 @@
-#include "engine/core/ProgramRunner.h"
+#include "engine/core/macro/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "engine/core/ExecQueue.h"
+#include "engine/core/macro/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {

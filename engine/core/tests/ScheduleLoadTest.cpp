@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "engine/core/DeviceExtra.h"
+#include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/EngineArgs.h"
-#include "engine/core/PeriodicDeviceJobs.h"
-#include "engine/core/TimeTableFiles.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/schedule/TimeTableFiles.h"
+#include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/EngineFileTestSupport.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // presence simulation and the expiry of manual thermostat set points.
 #include <gtest/gtest.h>
 
-#include "engine/core/DateTime.h"
-#include "engine/core/Holidays.h"
-#include "engine/core/SunTimes.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/schedule/Holidays.h"
+#include "engine/core/schedule/SunTimes.h"
+#include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "engine/core/EngineConfig.h"
-#include "engine/core/History.h"
-#include "engine/core/SysLogMessages.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/TestClock.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers: a fixed engine clock and a time zone switched for one scope.
 
-#include "engine/core/DateTime.h"
+#include "engine/core/schedule/DateTime.h"
 
 #include <atomic>
 #include <cstdint>

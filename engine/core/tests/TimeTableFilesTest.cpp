@@ -1,13 +1,13 @@
-#include "engine/core/TimeTableFiles.h"
+#include "engine/core/schedule/TimeTableFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 
-#include "engine/core/DateTime.h"
+#include "engine/core/schedule/DateTime.h"
 #include "engine/core/EngineArgs.h"
-#include "engine/core/TimeTables.h"
+#include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/SmallProject.h"
 

@@ -1,11 +1,11 @@
-#include "engine/core/TimeTables.h"
+#include "engine/core/schedule/TimeTables.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "engine/core/DateTime.h"
+#include "engine/core/schedule/DateTime.h"
 #include "engine/core/tests/SmallProject.h"
 
 namespace {

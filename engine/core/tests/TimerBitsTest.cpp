@@ -2,8 +2,8 @@
 // calendar refresh at full hours.
 #include <gtest/gtest.h>
 
-#include "engine/core/DateTime.h"
-#include "engine/core/Holidays.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/schedule/Holidays.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
 namespace {

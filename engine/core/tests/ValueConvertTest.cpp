@@ -1,4 +1,4 @@
-#include "engine/core/ValueConvert.h"
+#include "engine/core/values/ValueConvert.h"
 
 #include <gtest/gtest.h>
 

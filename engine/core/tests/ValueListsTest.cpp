@@ -1,4 +1,4 @@
-#include "engine/core/ValueLists.h"
+#include "engine/core/values/ValueLists.h"
 
 #include <gtest/gtest.h>
 

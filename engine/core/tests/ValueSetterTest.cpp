@@ -1,12 +1,12 @@
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 
 #include <cmath>
 #include <thread>
 
-#include "engine/core/DateTime.h"
-#include "engine/core/SetterDeviceLinks.h"
-#include "engine/core/StoreConversion.h"
-#include "engine/core/ValueConvert.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/values/SetterDeviceLinks.h"
+#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/ValueConvert.h"
 #include "engine/core/tests/ValuesProject.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DeviceExtra.h"
-#include "engine/core/EngineConfig.h"
-#include "engine/core/ExecQueue.h"
-#include "engine/core/History.h"
-#include "engine/core/SetterSeams.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/values/SetterSeams.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/ValueSetter.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/SmallProject.h"
 #include "engine/core/tests/TestClock.h"

@@ -3,7 +3,7 @@
 
 #include "engine/rpc/EngineFolders.h"
 #include "engine/core/EngineArgs.h"
-#include "engine/core/SysLog.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/rpc/tests/EngineProcess.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // started on an engine file in a scratch folder (its working folder), with
 // hardware switched off, and called over loopback.
 
-#include "engine/rpc/XmlRpcClient.h"
-#include "engine/rpc/tests/RpcTestSupport.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <cerrno>
 #include <chrono>

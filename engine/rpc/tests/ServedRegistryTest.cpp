@@ -4,9 +4,9 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ServedMethods.h"
-#include "engine/rpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/rpc/tests/EngineProcess.h"
-#include "engine/rpc/tests/RpcTestSupport.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/rpc/ServedMethods.h"
-#include "engine/rpc/XmlRpcClient.h"
-#include "engine/rpc/tests/RpcTestSupport.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,11 @@
+// Windows-1252 bytes <-> QString, over the one codec of common/Cp1252.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+QString fromCp1252(std::string_view bytes);
+// Characters without a Windows-1252 form become replacement.
+std::string toCp1252(const QString& text, char replacement = '?');

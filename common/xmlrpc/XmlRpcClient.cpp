@@ -1,0 +1,444 @@
+#include "common/xmlrpc/XmlRpcClient.h"
+
+#include "common/xmlrpc/XmlRpcBinReader.h"
+#include "common/xmlrpc/XmlRpcNumbers.h"
+#include "common/xmlrpc/XmlRpcSocket.h"
+#include "common/xmlrpc/XmlRpcTools.h"
+#include "common/xmlrpc/XmlRpcXmlScanner.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace XmlRpc {
+namespace {
+
+std::atomic<int> defaultConnectTimeoutMs{XmlRpcClient::kDefaultConnectTimeoutMs};
+std::atomic<int> defaultReplyTimeoutMs{XmlRpcClient::kDefaultReplyTimeoutMs};
+std::atomic<std::size_t> defaultMaxResponseSize{XmlRpcClient::kDefaultMaxResponseSize};
+
+const char* const kUserAgent = "XMLRPC++ 0.7";
+
+bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view prefix) {
+    if (text.size() - pos < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[pos + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        char p = prefix[i];
+        if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
+        if (c != p) return false;
+    }
+    return true;
+}
+
+// Clears a flag however the scope ends.
+class ClearFlagOnExit {
+public:
+    explicit ClearFlagOnExit(bool& flag) : flag_(flag) {}
+    ~ClearFlagOnExit() { flag_ = false; }
+    ClearFlagOnExit(const ClearFlagOnExit&) = delete;
+    ClearFlagOnExit& operator=(const ClearFlagOnExit&) = delete;
+
+private:
+    bool& flag_;
+};
+
+std::string number(long long n) {
+    std::string s;
+    XmlRpcNumbers::appendInt(s, n);
+    return s;
+}
+
+} // namespace
+
+void XmlRpcClient::setDefaultTimeouts(int connectMs, int replyMs) {
+    defaultConnectTimeoutMs = connectMs;
+    defaultReplyTimeoutMs = replyMs;
+}
+
+void XmlRpcClient::setDefaultMaxResponseSize(std::size_t bytes) {
+    defaultMaxResponseSize = bytes;
+}
+
+XmlRpcClient::XmlRpcClient(const std::string& url)
+    : connectTimeoutMs_(defaultConnectTimeoutMs), replyTimeoutMs_(defaultReplyTimeoutMs),
+      maxResponseSize_(defaultMaxResponseSize) {
+    XmlRpcTools::trace(1, [&] { return "XmlRpcClient new client: url " + url; });
+    std::string scheme;
+    std::size_t hostStart = 0;
+    if (const std::size_t sep = url.find("://"); sep != std::string::npos) {
+        scheme = url.substr(0, sep);
+        hostStart = sep + 3;
+    }
+    std::size_t hostEnd = url.find_first_of(":/", hostStart);
+    if (hostEnd == std::string::npos) hostEnd = url.size();
+    std::string host = url.substr(hostStart, hostEnd - hostStart);
+    std::size_t pos = hostEnd;
+    int port = 80;
+    if (pos < url.size() && url[pos] == ':') {
+        const std::size_t portEnd = std::min(url.find('/', pos + 1), url.size());
+        port = XmlRpcNumbers::leadingDigits(std::string_view(url).substr(pos + 1, portEnd - pos - 1));
+        pos = portEnd;
+    }
+    std::string path = pos < url.size() ? url.substr(pos) : std::string();
+    if (scheme.find("udp") == std::string::npos) {
+        host_ = std::move(host);
+        port_ = port;
+        path_ = path.empty() ? "/RPC2" : std::move(path);
+    } else {
+        localPath_ = host + path;
+        path_ = "/RPC2";
+    }
+    binMode_ = scheme.find("bin") != std::string::npos;
+    setKeepOpen(true);
+}
+
+XmlRpcClient::~XmlRpcClient() {
+    dispatcher_.unwatchSource(this);
+    closeSocket();
+}
+
+void XmlRpcClient::close() {
+    XmlRpcTools::log(4, "XmlRpcClient::close.");
+    state_ = ClientState::NoConnection;
+    dispatcher_.unwatchSource(this);
+    closeSocket();
+}
+
+bool XmlRpcClient::execute(const std::string& method, const XmlRpcValue& parameters, XmlRpcValue& result) {
+    XmlRpcTools::trace(1, [&] { return "XmlRpcClient::execute: method " + method; });
+    if (executing_) return false;
+    executing_ = true;
+    ClearFlagOnExit clearExecuting(executing_);
+    sendAttempts_ = 0;
+    faultReceived_ = false;
+
+    if (!openConnection() || !generateRequest(method, parameters)) return false;
+    result.reset();
+    if (!waitForResponse()) return false;
+    if (state_ == ClientState::Idle && parseResponse(result)) {
+        XmlRpcTools::trace(1, [&] { return "XmlRpcClient::execute: method " + method + " completed."; });
+        response_.clear();
+        return true;
+    }
+    return false;
+}
+
+bool XmlRpcClient::waitForResponse() {
+    const Clock::time_point started = Clock::now();
+    while (state_ != ClientState::Idle && state_ != ClientState::NoConnection) {
+        const Clock::time_point now = Clock::now();
+        Clock::time_point deadline = Clock::time_point::max();
+        if (replyTimeoutMs_ > 0) deadline = started + std::chrono::milliseconds(replyTimeoutMs_);
+        const bool connecting = !connected_ && connectTimeoutMs_ > 0;
+        if (connecting)
+            deadline = std::min(deadline, connectStarted_ + std::chrono::milliseconds(connectTimeoutMs_));
+        if (now >= deadline) {
+            if (connecting &&
+                (replyTimeoutMs_ <= 0 || now < started + std::chrono::milliseconds(replyTimeoutMs_)))
+                XmlRpcTools::error("Error in XmlRpcClient::execute: Could not connect to server within " +
+                                   number(connectTimeoutMs_) + " ms.");
+            else
+                XmlRpcTools::error("Error in XmlRpcClient::execute: No response within " +
+                                   number(replyTimeoutMs_) + " ms.");
+            close();
+            return false;
+        }
+        int waitMs = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+        }
+        dispatcher_.work(waitMs);
+    }
+    return true;
+}
+
+bool XmlRpcClient::openConnection() {
+    if ((state_ != ClientState::NoConnection && state_ != ClientState::Idle) || eof_) close();
+    eof_ = false;
+    if (state_ == ClientState::NoConnection && !doConnect()) return false;
+    state_ = ClientState::WriteRequest;
+    bytesWritten_ = 0;
+    dispatcher_.unwatchSource(this);
+    dispatcher_.watchSource(this, XmlRpcDispatch::WritableEvent | XmlRpcDispatch::Exception);
+    return true;
+}
+
+bool XmlRpcClient::doConnect() {
+    closeSocket(); // a socket left by a failed call
+    const int fd = host_.empty() ? XmlRpcSocket::openLocalSocket() : XmlRpcSocket::openTcpSocket();
+    if (fd < 0) {
+        XmlRpcTools::error("Error in XmlRpcClient::doConnect: Could not create socket (" +
+                           XmlRpcSocket::socketErrorText() + ").");
+        return false;
+    }
+    setfd(fd);
+    if (!XmlRpcSocket::makeNonBlocking(fd)) {
+        const std::string reason = XmlRpcSocket::socketErrorText();
+        close();
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::doConnect: Could not set socket to non-blocking IO mode (" + reason +
+            ").");
+        return false;
+    }
+    connected_ = false;
+    connectStarted_ = Clock::now();
+    const bool connecting = host_.empty() ? XmlRpcSocket::connectLocalPath(fd, localPath_)
+                                          : XmlRpcSocket::connectByName(fd, host_, port_);
+    if (!connecting) {
+        const std::string reason = XmlRpcSocket::socketErrorText();
+        close();
+        XmlRpcTools::error("Error in XmlRpcClient::doConnect: Could not connect to server (" + reason + ").");
+        return false;
+    }
+    XmlRpcTools::log(3, "XmlRpcClient::doConnect: success.");
+    return true;
+}
+
+bool XmlRpcClient::generateRequest(const std::string& method, const XmlRpcValue& parameters) {
+    if (binMode_) {
+        std::string body;
+        appendBe32(body, static_cast<std::uint32_t>(method.size()));
+        body += method;
+        if (!parameters.valid()) {
+            appendBe32(body, 0);
+        } else if (parameters.type() == XmlRpcValueType::Array) {
+            appendBe32(body, static_cast<std::uint32_t>(parameters.size()));
+            for (int i = 0; i < parameters.size(); ++i)
+                parameters.checkedAt(i).writeBin(body);
+        } else {
+            appendBe32(body, 1);
+            parameters.writeBin(body);
+        }
+        request_ = "Bin";
+        request_ += '\0';
+        appendBe32(request_, static_cast<std::uint32_t>(body.size()));
+        request_ += body;
+        return true;
+    }
+    std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>";
+    body += method;
+    body += "</methodName>\r\n";
+    if (parameters.valid()) {
+        body += "<params>";
+        if (parameters.type() == XmlRpcValueType::Array) {
+            for (int i = 0; i < parameters.size(); ++i) {
+                body += "<param>";
+                parameters.checkedAt(i).writeXml(body);
+                body += "</param>";
+            }
+        } else {
+            body += "<param>";
+            parameters.writeXml(body);
+            body += "</param>";
+        }
+        body += "</params>";
+    }
+    body += "</methodCall>\r\n";
+    request_ = buildHttpHeader(body) + body;
+    XmlRpcTools::trace(4, [&] { return "XmlRpcClient::generateRequest: header is\n" + request_; });
+    return true;
+}
+
+std::string XmlRpcClient::buildHttpHeader(const std::string& body) const {
+    std::string header = "POST " + path_ + " HTTP/1.1\r\nUser-Agent: " + kUserAgent + "\r\nHost: " + host_ +
+                         ":" + number(port_) + "\r\nContent-Type: text/xml\r\nContent-length: " +
+                         number(static_cast<long long>(body.size())) + "\r\n\r\n";
+    return header;
+}
+
+unsigned XmlRpcClient::handleEvent(unsigned eventType) {
+    if (eventType == XmlRpcDispatch::Exception) {
+        XmlRpcSocket::takePendingError(getfd());
+        if (state_ == ClientState::WriteRequest && bytesWritten_ == 0)
+            XmlRpcTools::error("Error in XmlRpcClient::handleEvent: could not connect to server (" +
+                               XmlRpcSocket::socketErrorText() + ").");
+        else
+            XmlRpcTools::error("Error in XmlRpcClient::handleEvent (state " +
+                               number(static_cast<int>(state_)) + "): " + XmlRpcSocket::socketErrorText() +
+                               ".");
+        state_ = ClientState::NoConnection;
+        return 0;
+    }
+    bool ok = true;
+    if (state_ == ClientState::WriteRequest) {
+        connected_ = true;
+        ok = writeRequest();
+    }
+    if (ok && state_ == ClientState::ReadHeader) ok = readHeader();
+    if (ok && state_ == ClientState::ReadResponse) ok = readResponse();
+    if (!ok) {
+        if (state_ != ClientState::Idle) state_ = ClientState::NoConnection;
+        return 0;
+    }
+    return state_ == ClientState::WriteRequest ? XmlRpcDispatch::WritableEvent
+                                               : XmlRpcDispatch::ReadableEvent;
+}
+
+bool XmlRpcClient::writeRequest() {
+    if (bytesWritten_ == 0)
+        XmlRpcTools::trace(
+            5, [&] { return "XmlRpcClient::writeRequest (attempt " + number(sendAttempts_ + 1) + ")."; });
+    if (!XmlRpcSocket::nbWrite(getfd(), request_, bytesWritten_)) {
+        XmlRpcTools::error("Error in XmlRpcClient::writeRequest: write error (" +
+                           XmlRpcSocket::socketErrorText() + ").");
+        return false;
+    }
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcClient::writeRequest: wrote " + number(static_cast<long long>(bytesWritten_)) + " of " +
+               number(static_cast<long long>(request_.size())) + " bytes.";
+    });
+    if (bytesWritten_ == request_.size()) {
+        header_.clear();
+        response_.clear();
+        state_ = ClientState::ReadHeader;
+    }
+    return true;
+}
+
+bool XmlRpcClient::readHeader() {
+    const bool readOk = XmlRpcSocket::nbRead(getfd(), header_, eof_, kMaxHeaderSize);
+    if (!readOk || (eof_ && header_.empty())) {
+        if (sendAttempts_++ == 0 && header_.empty()) {
+            // The server may have dropped a kept-alive connection: send once more on a new one.
+            XmlRpcTools::log(4, "XmlRpcClient::readHeader: re-trying connection");
+            dispatcher_.unwatchSource(this);
+            closeSocket();
+            state_ = ClientState::NoConnection;
+            eof_ = false;
+            return openConnection();
+        }
+        XmlRpcTools::error("Error in XmlRpcClient::readHeader: error while reading header (" +
+                           XmlRpcSocket::socketErrorText() + ") on fd " + number(getfd()) + ".");
+        return false;
+    }
+    XmlRpcTools::trace(4, [&] {
+        return "XmlRpcClient::readHeader: client has read " + number(static_cast<long long>(header_.size())) +
+               " bytes";
+    });
+
+    std::size_t bodyStart = std::string::npos;
+    std::size_t lengthAt = std::string::npos;
+    if (binMode_) {
+        if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
+            faultReceived_ = static_cast<unsigned char>(header_[3]) == 0xFF;
+            const auto length = static_cast<std::int32_t>(be32At(header_, 4));
+            contentLength_ = length;
+            bodyStart = 8;
+        }
+    } else {
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            const std::size_t left = header_.size() - i;
+            if (left > 16 && startsWithNoCase(header_, i, "Content-length: ")) {
+                lengthAt = i + 16;
+            } else if (left > 4 && header_.compare(i, 4, "\r\n\r\n") == 0) {
+                bodyStart = i + 4;
+                break;
+            } else if (left > 2 && header_.compare(i, 2, "\n\n") == 0) {
+                bodyStart = i + 2;
+                break;
+            }
+        }
+    }
+
+    if (bodyStart == std::string::npos) {
+        if (eof_) {
+            XmlRpcTools::error("Error in XmlRpcClient::readHeader: EOF while reading header");
+            return false;
+        }
+        if (header_.size() >= kMaxHeaderSize) {
+            XmlRpcTools::error("Error in XmlRpcClient::readHeader: header too long");
+            return false;
+        }
+        return true;
+    }
+
+    if (!binMode_) {
+        if (lengthAt == std::string::npos) {
+            XmlRpcTools::error("Error XmlRpcClient::readHeader: No Content-length specified");
+            return false;
+        }
+        std::size_t pos = lengthAt;
+        int length = 0;
+        XmlRpcNumbers::readInt(header_, pos, length);
+        contentLength_ = length;
+        if (contentLength_ <= 0) {
+            XmlRpcTools::error("Error in XmlRpcClient::readHeader: Invalid Content-length specified (" +
+                               number(contentLength_) + ").");
+            return false;
+        }
+        XmlRpcTools::trace(4, [&] { return "client read content length: " + number(contentLength_); });
+    }
+    if (contentLength_ < 0 || static_cast<std::size_t>(contentLength_) > maxResponseSize_) {
+        XmlRpcTools::error("Error in XmlRpcClient::readHeader: Content-length too large (" +
+                           number(contentLength_) + ").");
+        return false;
+    }
+    response_ = header_.substr(bodyStart);
+    header_.clear();
+    state_ = ClientState::ReadResponse;
+    return true;
+}
+
+bool XmlRpcClient::readResponse() {
+    const auto wanted = static_cast<std::size_t>(contentLength_);
+    if (response_.size() < wanted) {
+        if (!XmlRpcSocket::nbRead(getfd(), response_, eof_, wanted)) {
+            XmlRpcTools::error("Error in XmlRpcClient::readResponse: read error (" +
+                               XmlRpcSocket::socketErrorText() + ").");
+            return false;
+        }
+        if (response_.size() < wanted) {
+            if (eof_) {
+                XmlRpcTools::error("Error in XmlRpcClient::readResponse: EOF while reading response");
+                return false;
+            }
+            return true;
+        }
+    }
+    XmlRpcTools::trace(3, [&] {
+        return "XmlRpcClient::readResponse (read " + number(static_cast<long long>(response_.size())) +
+               " bytes)";
+    });
+    XmlRpcTools::trace(5, [&] { return "response:\n" + response_; });
+    state_ = ClientState::Idle;
+    return false; // the call is complete: stop watching
+}
+
+bool XmlRpcClient::parseResponse(XmlRpcValue& result) {
+    std::size_t offset = 0;
+    if (binMode_) {
+        result.readBin(response_, offset);
+        response_.clear();
+        return result.valid();
+    }
+    XmlRpcXmlScanner scanner(response_);
+    if (!scanner.skipPastTag("<methodResponse>", offset)) {
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::parseResponse: Invalid response - no methodResponse. Response:\n" +
+            response_);
+        return false;
+    }
+    if (scanner.nextTagMatches("<params>", offset) && scanner.nextTagMatches("<param>", offset)) {
+        // a result
+    } else if (scanner.nextTagMatches("<fault>", offset)) {
+        faultReceived_ = true;
+    } else {
+        XmlRpcTools::error(
+            "Error in XmlRpcClient::parseResponse: Invalid response - no param or fault tag. Response:\n" +
+            response_);
+        response_.clear();
+        return false;
+    }
+    if (!result.readXml(scanner, offset)) {
+        XmlRpcTools::error("Error in XmlRpcClient::parseResponse: Invalid response value. Response:\n" +
+                           response_);
+        response_.clear();
+        return false;
+    }
+    response_.clear();
+    return result.valid();
+}
+
+} // namespace XmlRpc

@@ -1,0 +1,100 @@
+#pragma once
+// One outgoing RPC call at a time to one server named by a URL: XML-RPC over HTTP/1.1,
+// or the Bin framing when the URL's scheme contains "bin". The calling thread runs the
+// whole exchange. A client reused for a further call keeps its connection open.
+
+#include "common/xmlrpc/XmlRpcDispatch.h"
+#include "common/xmlrpc/XmlRpcSource.h"
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace XmlRpc {
+
+class XmlRpcClient : public XmlRpcSource {
+public:
+    enum class ClientState : std::uint8_t {
+        NoConnection = 0,
+        Connecting = 1, // not used
+        WriteRequest = 2,
+        ReadHeader = 3,
+        ReadResponse = 4,
+        Idle = 5,
+    };
+
+    // Process-wide defaults taken by every new client.
+    static constexpr int kDefaultConnectTimeoutMs = 5000;
+    static constexpr int kDefaultReplyTimeoutMs = 30000;
+    static constexpr std::size_t kDefaultMaxResponseSize = 32u << 20;
+    static constexpr std::size_t kMaxHeaderSize = 64u << 10;
+    static void setDefaultTimeouts(int connectMs, int replyMs);
+    static void setDefaultMaxResponseSize(std::size_t bytes);
+
+    // url: [scheme://]host[:port][/path]; port 80 and path "/RPC2" unless given.
+    explicit XmlRpcClient(const std::string& url);
+    ~XmlRpcClient() override;
+
+    // True when a response arrived and was read into result (a fault counts; see
+    // faultReceived). parameters: Invalid sends none, an Array one per element,
+    // anything else itself as the only one.
+    bool execute(const std::string& method, const XmlRpcValue& parameters, XmlRpcValue& result);
+    bool faultReceived() const { return faultReceived_; }
+
+    // Until the connection is made / until the whole response is read, counted from the
+    // start of execute; at or below 0 no limit. Both end the call as a failure.
+    void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
+    void setReplyTimeout(int ms) { replyTimeoutMs_ = ms; }
+    void setMaxResponseSize(std::size_t bytes) { maxResponseSize_ = bytes; }
+
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+    const std::string& path() const { return path_; }
+    const std::string& localPath() const { return localPath_; }
+    bool binMode() const { return binMode_; }
+    ClientState state() const { return state_; }
+
+    void close() override;
+    unsigned handleEvent(unsigned eventType) override;
+
+protected:
+    virtual bool doConnect();
+    virtual bool openConnection();
+    virtual bool generateRequest(const std::string& method, const XmlRpcValue& parameters);
+    virtual std::string buildHttpHeader(const std::string& body) const;
+    virtual bool writeRequest();
+    virtual bool readHeader();
+    virtual bool readResponse();
+    virtual bool parseResponse(XmlRpcValue& result);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool waitForResponse();
+
+    std::string host_;
+    std::string localPath_;
+    std::string path_;
+    int port_ = 80;
+    std::string request_;
+    std::string header_;
+    std::string response_;
+    ClientState state_ = ClientState::NoConnection;
+    bool executing_ = false;
+    std::size_t bytesWritten_ = 0;
+    int sendAttempts_ = 0;
+    bool eof_ = false;
+    bool faultReceived_ = false;
+    bool binMode_ = false;
+    int contentLength_ = 0;
+    bool connected_ = false;
+    Clock::time_point connectStarted_;
+    int connectTimeoutMs_;
+    int replyTimeoutMs_;
+    std::size_t maxResponseSize_;
+    XmlRpcDispatch dispatcher_;
+};
+
+} // namespace XmlRpc

@@ -1,0 +1,37 @@
+#pragma once
+// Base of every served method: registers itself under its name with the server it is
+// given and unregisters when destroyed.
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <string>
+
+namespace XmlRpc {
+
+class XmlRpcServer;
+
+class XmlRpcServerMethod {
+public:
+    explicit XmlRpcServerMethod(std::string name, XmlRpcServer* server = nullptr);
+    virtual ~XmlRpcServerMethod();
+    XmlRpcServerMethod(const XmlRpcServerMethod&) = delete;
+    XmlRpcServerMethod& operator=(const XmlRpcServerMethod&) = delete;
+
+    const std::string& name() const { return name_; }
+    XmlRpcServer* server() const { return server_; }
+
+    // The method's body. parameters: the call's parameter list (an Array; Invalid for an
+    // XML call without parameters). Fills result; may throw XmlRpcException to answer
+    // with a fault.
+    virtual void execute(XmlRpcValue& parameters, XmlRpcValue& result) = 0;
+    // Answered by "system.methodHelp".
+    virtual std::string helpText() { return {}; }
+
+private:
+    friend class XmlRpcServer; // clears server_ when the server goes first
+
+    std::string name_;
+    XmlRpcServer* server_;
+};
+
+} // namespace XmlRpc

@@ -1,0 +1,224 @@
+// The XML encoding of XmlRpcValue.
+
+#include "common/xmlrpc/Base64.h"
+#include "common/xmlrpc/XmlRpcNumbers.h"
+#include "common/xmlrpc/XmlRpcTools.h"
+#include "common/xmlrpc/XmlRpcValue.h"
+#include "common/xmlrpc/XmlRpcXmlScanner.h"
+
+namespace XmlRpc {
+namespace {
+
+using namespace XmlRpcNumbers;
+
+// The text from offset up to the next '<'; false when there is none.
+bool textToTag(XmlRpcXmlScanner& scanner, std::size_t& offset, std::string_view& text) {
+    const std::size_t end = scanner.find("<", offset);
+    if (end == std::string_view::npos) return false;
+    text = scanner.text().substr(offset, end - offset);
+    offset = end;
+    return true;
+}
+
+bool readDateTime(std::string_view text, std::tm& t) {
+    // "%4d%2d%2dT%2d:%2d:%2d"
+    std::size_t pos = 0;
+    int year, month, day, hour, minute, second;
+    auto literal = [&](char c) {
+        if (pos >= text.size() || text[pos] != c) return false;
+        ++pos;
+        return true;
+    };
+    if (!readIntWidth(text, pos, 4, year) || !readIntWidth(text, pos, 2, month) ||
+        !readIntWidth(text, pos, 2, day) || !literal('T') || !readIntWidth(text, pos, 2, hour) ||
+        !literal(':') || !readIntWidth(text, pos, 2, minute) || !literal(':') ||
+        !readIntWidth(text, pos, 2, second))
+        return false;
+    t = std::tm{};
+    t.tm_year = year;
+    t.tm_mon = month;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return true;
+}
+
+bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset);
+
+bool readArray(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
+    if (!scanner.nextTagMatches("<data>", offset)) return false;
+    auto& elements = value.asArray();
+    for (;;) {
+        XmlRpcValue element;
+        if (!readValue(element, scanner, offset)) break;
+        elements.push_back(std::move(element));
+    }
+    if (scanner.tooDeep()) return false;
+    scanner.nextTagMatches("</data>", offset);
+    return true;
+}
+
+bool readStruct(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
+    auto& members = value.asStruct();
+    while (scanner.nextTagMatches("<member>", offset)) {
+        const std::string name = XmlRpcTools::decodeEntities(scanner.tagContent("<name>", offset));
+        XmlRpcValue member;
+        if (!readValue(member, scanner, offset)) return false;
+        members.try_emplace(name, std::move(member)); // the first of two equal names wins
+        scanner.nextTagMatches("</member>", offset);
+    }
+    return true;
+}
+
+bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset, std::size_t valueStart,
+               const std::string& typeTag) {
+    const std::string_view text = scanner.text();
+    if (typeTag == "<boolean>") {
+        int n;
+        if (!readInt(text, offset, n) || (n != 0 && n != 1)) return false;
+        value = XmlRpcValue(n == 1);
+        return true;
+    }
+    if (typeTag == "<i4>" || typeTag == "<int>") {
+        int n;
+        if (!readInt(text, offset, n)) return false;
+        value = XmlRpcValue(n);
+        return true;
+    }
+    if (typeTag == "<double>") {
+        double d;
+        if (!readDouble(text, offset, d)) return false;
+        value = XmlRpcValue(d);
+        return true;
+    }
+    if (typeTag.empty() || typeTag == "<string>" || typeTag == "</value>") {
+        if (typeTag != "<string>") offset = valueStart; // the text begins right after <value>
+        std::string_view raw;
+        if (!textToTag(scanner, offset, raw)) return false;
+        value = XmlRpcValue(XmlRpcTools::decodeEntities(raw));
+        return true;
+    }
+    if (typeTag == "<dateTime.iso8601>") {
+        std::string_view raw;
+        std::tm t;
+        if (!textToTag(scanner, offset, raw) || !readDateTime(raw, t)) return false;
+        value = XmlRpcValue(t);
+        return true;
+    }
+    if (typeTag == "<base64>") {
+        std::string_view raw;
+        if (!textToTag(scanner, offset, raw)) return false;
+        const std::string bytes = base64DecodeSkipping(raw);
+        value = XmlRpcValue(XmlRpcValue::BinaryData(bytes.begin(), bytes.end()));
+        return true;
+    }
+    if (typeTag == "<array>" || typeTag == "<struct>") {
+        if (!scanner.enter()) return false;
+        const bool ok =
+            typeTag == "<array>" ? readArray(value, scanner, offset) : readStruct(value, scanner, offset);
+        scanner.leave();
+        return ok;
+    }
+    return false;
+}
+
+bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
+    const std::size_t savedOffset = offset;
+    value.reset();
+    if (scanner.tooDeep() || !scanner.nextTagMatches("<value>", offset)) return false;
+    const std::size_t valueStart = offset;
+    const std::string typeTag = scanner.nextTag(offset);
+    if (!readTyped(value, scanner, offset, valueStart, typeTag) || scanner.tooDeep()) {
+        value.reset();
+        offset = savedOffset;
+        return false;
+    }
+    scanner.skipPastTag("</value>", offset);
+    return true;
+}
+
+} // namespace
+
+bool XmlRpcValue::readXml(std::string_view xml, std::size_t& offset) {
+    XmlRpcXmlScanner scanner(xml);
+    return readXml(scanner, offset);
+}
+
+bool XmlRpcValue::readXml(XmlRpcXmlScanner& scanner, std::size_t& offset) {
+    return readValue(*this, scanner, offset);
+}
+
+std::string XmlRpcValue::writeXml() const {
+    std::string out;
+    writeXml(out);
+    return out;
+}
+
+void XmlRpcValue::writeXml(std::string& out) const {
+    switch (type()) {
+    case XmlRpcValueType::Invalid:
+        return;
+    case XmlRpcValueType::Boolean:
+        out += std::get<bool>(data_) ? "<value><boolean>1</boolean></value>"
+                                     : "<value><boolean>0</boolean></value>";
+        return;
+    case XmlRpcValueType::Int:
+        out += "<value><i4>";
+        appendInt(out, std::get<int>(data_));
+        out += "</i4></value>";
+        return;
+    case XmlRpcValueType::Double:
+        out += "<value><double>";
+        appendFixed6(out, std::get<double>(data_));
+        out += "</double></value>";
+        return;
+    case XmlRpcValueType::String:
+        out += "<value>";
+        out += XmlRpcTools::encodeEntities(std::get<std::string>(data_));
+        out += "</value>";
+        return;
+    case XmlRpcValueType::DateTime: {
+        const std::tm& t = std::get<std::tm>(data_);
+        out += "<value><dateTime.iso8601>";
+        appendPadded(out, t.tm_year, 4, true); // zero-filled, so that it reads back
+        appendPadded(out, t.tm_mon, 2, true);
+        appendPadded(out, t.tm_mday, 2, true);
+        out += 'T';
+        appendPadded(out, t.tm_hour, 2, true);
+        out += ':';
+        appendPadded(out, t.tm_min, 2, true);
+        out += ':';
+        appendPadded(out, t.tm_sec, 2, true);
+        out += "</dateTime.iso8601></value>";
+        return;
+    }
+    case XmlRpcValueType::Base64: {
+        const auto& bytes = std::get<BinaryData>(data_);
+        out += "<value><base64>";
+        out += base64EncodeLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        out += "</base64></value>";
+        return;
+    }
+    case XmlRpcValueType::Array:
+        out += "<value><array><data>";
+        for (const auto& element : std::get<ValueArray>(data_))
+            element.writeXml(out);
+        out += "</data></array></value>";
+        return;
+    case XmlRpcValueType::Struct:
+        out += "<value><struct>";
+        for (const auto& [name, member] : std::get<ValueStruct>(data_)) {
+            out += "<member><name>";
+            out += XmlRpcTools::encodeEntities(name);
+            out += "</name>";
+            member.writeXml(out);
+            out += "</member>";
+        }
+        out += "</struct></value>";
+        return;
+    }
+}
+
+} // namespace XmlRpc

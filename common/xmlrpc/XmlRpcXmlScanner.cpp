@@ -1,0 +1,86 @@
+#include "common/xmlrpc/XmlRpcXmlScanner.h"
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+namespace XmlRpc {
+namespace {
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+std::size_t XmlRpcXmlScanner::find(std::string_view needle, std::size_t from) {
+    Memo* slot = nullptr;
+    for (auto& memo : memo_) {
+        if (memo.needle != needle) continue;
+        slot = &memo;
+        if (from >= memo.from && (memo.found == std::string_view::npos || from <= memo.found))
+            return memo.found;
+        break;
+    }
+    const std::size_t found = text_.find(needle, from);
+    if (slot) {
+        slot->from = from;
+        slot->found = found;
+    } else {
+        memo_.push_back({std::string(needle), from, found});
+    }
+    return found;
+}
+
+std::size_t XmlRpcXmlScanner::skipWhiteSpace(std::size_t offset) const {
+    while (offset < text_.size() && isXmlSpace(text_[offset]))
+        ++offset;
+    return offset;
+}
+
+std::string XmlRpcXmlScanner::tagContent(std::string_view tag, std::size_t& offset) {
+    if (offset >= text_.size() || tag.empty()) return {};
+    const std::size_t start = find(tag, offset);
+    if (start == std::string_view::npos) return {};
+    const std::size_t contentStart = start + tag.size();
+    const std::string endTag = "</" + std::string(tag.substr(1));
+    const std::size_t end = find(endTag, contentStart);
+    if (end == std::string_view::npos) return {};
+    offset = end + endTag.size();
+    return std::string(text_.substr(contentStart, end - contentStart));
+}
+
+bool XmlRpcXmlScanner::skipPastTag(std::string_view tag, std::size_t& offset) {
+    if (offset >= text_.size()) return false;
+    const std::size_t start = find(tag, offset);
+    if (start == std::string_view::npos) return false;
+    offset = start + tag.size();
+    return true;
+}
+
+bool XmlRpcXmlScanner::nextTagMatches(std::string_view tag, std::size_t& offset) const {
+    if (offset >= text_.size()) return false;
+    const std::size_t start = skipWhiteSpace(offset);
+    if (text_.substr(start, tag.size()) != tag || tag.empty()) return false;
+    offset = start + tag.size();
+    return true;
+}
+
+std::string XmlRpcXmlScanner::nextTag(std::size_t& offset) {
+    if (offset >= text_.size()) return {};
+    const std::size_t start = skipWhiteSpace(offset);
+    if (start >= text_.size() || text_[start] != '<') return {};
+    const std::size_t close = find(">", start);
+    const std::size_t end = close == std::string_view::npos ? text_.size() : close + 1;
+    offset = end;
+    return std::string(text_.substr(start, end - start));
+}
+
+bool XmlRpcXmlScanner::enter() {
+    if (depth_ >= kMaxNestingDepth) {
+        tooDeep_ = true;
+        return false;
+    }
+    ++depth_;
+    return true;
+}
+
+} // namespace XmlRpc

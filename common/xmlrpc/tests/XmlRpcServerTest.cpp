@@ -1,0 +1,408 @@
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+
+#include "RpcTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace RpcTest;
+using XmlRpc::XmlRpcClient;
+using XmlRpc::XmlRpcException;
+using XmlRpc::XmlRpcServer;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+const std::string kXmlHead = "<?xml version=\"1.0\"?>\r\n";
+
+std::string httpResponse(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nServer: XMLRPC++ 0.7\r\nContent-Type: text/xml\r\nContent-length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string resultResponse(const std::string& valueXml) {
+    return httpResponse(kXmlHead + "<methodResponse><params><param>" + valueXml +
+                        "</param></params></methodResponse>\r\n");
+}
+
+std::string faultResponse(int code, const std::string& message) {
+    return httpResponse(
+        kXmlHead + "<methodResponse><fault>\r\n\t<value><struct><member><name>faultCode</name><value><i4>" +
+        std::to_string(code) + "</i4></value></member><member><name>faultString</name><value>" + message +
+        "</value></member></struct></value>\r\n</fault></methodResponse>\r\n");
+}
+
+class XmlRpcServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_.setIntrospection(true);
+        ASSERT_TRUE(thread_.start());
+    }
+    std::string url(const std::string& scheme = "http") const {
+        return scheme + "://127.0.0.1:" + std::to_string(thread_.port()) + "/RPC2";
+    }
+    Socket connect() const { return Socket::connectTo(thread_.port()); }
+    std::string exchange(const std::string& request) const {
+        Socket s = connect();
+        s.sendAll(request);
+        return s.receiveMessage();
+    }
+
+    ErrorRecorder errors_;
+    XmlRpcServer server_;
+    FunctionMethod echo_{"echo", &server_, [](XmlRpcValue& p, XmlRpcValue& r) { r = p; }};
+    FunctionMethod untouched_{"untouched", &server_, [](XmlRpcValue&, XmlRpcValue&) {}};
+    FunctionMethod fail_{"fail", &server_,
+                         [](XmlRpcValue&, XmlRpcValue&) { throw XmlRpcException("nope", 42); }};
+    FunctionMethod typeError_{"typeError", &server_,
+                              [](XmlRpcValue& p, XmlRpcValue& r) { r = p[0].asString(); }};
+    FunctionMethod crash_{"crash", &server_,
+                          [](XmlRpcValue&, XmlRpcValue&) { throw std::runtime_error("boom"); }};
+    FunctionMethod big_{"big", &server_, [](XmlRpcValue&, XmlRpcValue& r) { r = std::string(2 << 20, 'x'); }};
+    FunctionMethod notify_{"NotifyAlert", &server_,
+                           [this](XmlRpcValue&, XmlRpcValue& r) { r = server_.currentPeerAddress(); }};
+    ServerThread thread_{server_};
+};
+
+TEST_F(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
+    EXPECT_EQ(
+        exchange(httpPost(methodCall("echo", "<params><param><value><i4>5</i4></value></param></params>"))),
+        resultResponse("<value><array><data><value><i4>5</i4></value></data></array></value>"));
+    EXPECT_EQ(exchange(httpPost(methodCall("nosuch"))), faultResponse(-1, "nosuch: unknown method name"));
+    EXPECT_EQ(exchange(httpPost(methodCall("fail"))), faultResponse(42, "nope"));
+    EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
+    EXPECT_EQ(exchange(httpPost("<methodCall></methodCall>")), faultResponse(-1, ": unknown method name"));
+    // A call without parameters gives the method Invalid parameters: indexing them is a type error.
+    EXPECT_EQ(exchange(httpPost(
+                  methodCall("typeError", "<params><param><value><i4>1</i4></value></param></params>"))),
+              faultResponse(-1, "type error"));
+    EXPECT_EQ(exchange(httpPost(methodCall("crash"))), faultResponse(-1, "crash: boom"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
+    // Methods learn the address of the peer they serve.
+    EXPECT_EQ(exchange(httpPost(methodCall("NotifyAlert"))), resultResponse("<value>127.0.0.1</value>"));
+    // Header lines are found in any letter case; a header ending in "\n\n" is accepted.
+    const std::string body = methodCall("untouched");
+    EXPECT_EQ(exchange("POST / HTTP/1.1\nCONTENT-LENGTH: " + std::to_string(body.size()) + "\n\n" + body),
+              resultResponse("<value></value>"));
+}
+
+TEST_F(XmlRpcServerTest, KeepsTheConnectionOpenAsTheHeaderAsks) {
+    struct Case {
+        const char* version;
+        const char* connection;
+        bool keptOpen;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1", "", true},
+        {"HTTP/1.1", "Connection: keep-alive\r\n", true},
+        {"HTTP/1.1", "Connection: close\r\n", false},
+        {"HTTP/1.1", "connection: CLOSE\r\n", false},
+        {"HTTP/1.0", "", false},
+        {"HTTP/1.0", "Connection: Keep-Alive\r\n", true},
+        {"HTTP/1.0", "Connection: other\r\n", false},
+    };
+    const std::string expected = resultResponse("<value></value>");
+    for (const auto& c : cases) {
+        Socket s = connect();
+        s.sendAll(httpPost(methodCall("untouched"), c.connection, c.version));
+        EXPECT_EQ(s.receiveMessage(), expected) << c.version << " " << c.connection;
+        if (c.keptOpen) {
+            s.sendAll(httpPost(methodCall("untouched")));
+            EXPECT_EQ(s.receiveMessage(), expected) << c.version << " " << c.connection;
+        } else {
+            EXPECT_TRUE(s.peerClosed()) << c.version << " " << c.connection;
+        }
+    }
+    EXPECT_TRUE(errors_.lines().empty());
+}
+
+TEST_F(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
+    Socket s = connect();
+    s.sendAll(binRequest("echo", {be32(1) + be32(7)}));
+    EXPECT_EQ(hex(s.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(7)));
+    s.sendAll(binRequest("nosuch", {}));
+    XmlRpcValue fault;
+    fault["faultCode"] = -1;
+    fault["faultString"] = "nosuch: unknown method name";
+    const std::string faultBin = fault.writeBin();
+    EXPECT_EQ(hex(s.receiveMessage()),
+              hex(std::string("Bin\xff", 4) + be32(static_cast<uint32_t>(faultBin.size())) + faultBin));
+    // Now in Bin mode for good: an XML request is never recognised.
+    s.sendAll(httpPost(methodCall("untouched")));
+    EXPECT_EQ(s.receiveSome(300), "");
+    s.shutdownWrite();
+    EXPECT_TRUE(s.peerClosed());
+    EXPECT_TRUE(waitFor(
+        [&] { return errors_.contains("XmlRpcServerConnection::readHeader: EOF while reading header"); }));
+}
+
+TEST_F(XmlRpcServerTest, ServesIntrospection) {
+    XmlRpcClient client(url());
+    XmlRpcValue result;
+    ASSERT_TRUE(client.execute("system.listMethods", XmlRpcValue(), result));
+    EXPECT_EQ(result.writeXml(),
+              "<value><array><data><value>NotifyAlert</value><value>big</value><value>crash</"
+              "value><value>echo</value>"
+              "<value>fail</value><value>system.listMethods</value><value>system.methodHelp</"
+              "value><value>typeError</value>"
+              "<value>untouched</value><value>system.multicall</value></data></array></value>");
+
+    struct Case {
+        XmlRpcValue parameter;
+        bool fault;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"echo", false, ""},
+        {"system.methodHelp", false, "Retrieve the help string for a named method"},
+        {"system.listMethods", false, "List all methods available on a server as an array of strings"},
+        {"nosuch", true, "system.methodHelp: Unknown method name"},
+        {5, true, "system.methodHelp: Invalid argument type"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client.execute("system.methodHelp", c.parameter, result));
+        EXPECT_EQ(client.faultReceived(), c.fault) << c.text;
+        EXPECT_EQ(c.fault ? result["faultString"].getString() : result.getString(), c.text);
+    }
+}
+
+TEST_F(XmlRpcServerTest, RunsMulticall) {
+    XmlRpcValue calls;
+    calls[0]["methodName"] = "echo";
+    calls[0]["params"][0] = 1;
+    calls[1]["methodName"] = "echo"; // no params
+    calls[2]["methodName"] = "fail";
+    calls[2]["params"].ensureArraySize(0);
+    calls[3]["methodName"] = "nosuch";
+    calls[3]["params"].ensureArraySize(0);
+    calls[4]["methodName"] = "system.multicall";
+    calls[4]["params"][0][0]["methodName"] = "untouched";
+    calls[4]["params"][0][0]["params"].ensureArraySize(0);
+    calls[5] = "not a struct";
+    XmlRpcValue parameters;
+    parameters[0] = calls;
+
+    for (const char* scheme : {"http", "xmlrpc_bin"}) {
+        XmlRpcClient client(url(scheme));
+        XmlRpcValue result;
+        ASSERT_TRUE(client.execute("system.multicall", parameters, result)) << scheme;
+        EXPECT_FALSE(client.faultReceived());
+        ASSERT_EQ(result.size(), 6) << scheme;
+        EXPECT_EQ(result[0][0][0].getInt(), 1);
+        const std::string invalid =
+            "system.multicall: Invalid argument (expected a struct with members methodName and params)";
+        EXPECT_EQ(result[1]["faultString"].getString(), invalid);
+        EXPECT_EQ(result[1]["faultCode"].getInt(), -1);
+        EXPECT_EQ(result[2]["faultCode"].getInt(), 42);
+        EXPECT_EQ(result[2]["faultString"].getString(), "nope");
+        EXPECT_EQ(result[3]["faultString"].getString(), "nosuch: unknown method name");
+        EXPECT_EQ(result[4][0][0][0].getString(), "");
+        EXPECT_EQ(result[5]["faultString"].getString(), invalid);
+
+        // Without its one Array parameter the call itself is a fault.
+        ASSERT_TRUE(client.execute("system.multicall", 5, result));
+        EXPECT_TRUE(client.faultReceived());
+        EXPECT_EQ(result["faultString"].getString(),
+                  "system.multicall: Invalid argument (expected an array)");
+    }
+    EXPECT_EQ(exchange(httpPost(methodCall("system.multicall"))), faultResponse(-1, "type error"));
+}
+
+TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
+    std::string deepXml = "<params><param>";
+    for (int i = 0; i < 1000; ++i)
+        deepXml += "<value><array><data>";
+    deepXml += "</params>";
+    std::string deepBin;
+    for (int i = 0; i < 1000; ++i)
+        deepBin += be32(0x100) + be32(1);
+    deepBin += be32(1) + be32(1);
+    const std::string hugeBinHeader = std::string("Bin\0", 4) + be32(0x7FFFFFFF);
+
+    struct Case {
+        const char* what;
+        std::string request;
+        bool closeWrite;   // the peer ends its side after sending
+        std::string reply; // empty: the connection closes without one
+        std::string errorLine;
+    };
+    const Case cases[] = {
+        {"no content length", "POST /RPC2 HTTP/1.1\r\nHost: a\r\n\r\n<x/>", false, "",
+         "XmlRpcServerConnection::readHeader: No Content-length specified"},
+        {"zero content length", "POST / HTTP/1.1\r\nContent-length: 0\r\n\r\nx", false, "",
+         "XmlRpcServerConnection::readHeader: Invalid Content-length specified (0)."},
+        {"negative content length", "POST / HTTP/1.1\r\nContent-length: -5\r\n\r\nx", false, "",
+         "XmlRpcServerConnection::readHeader: Invalid Content-length specified (-5)."},
+        {"huge content length", "POST / HTTP/1.1\r\nContent-length: 99999999999\r\n\r\nx", false, "",
+         "XmlRpcServerConnection::readHeader: Content-length too large (2147483647)."},
+        {"truncated body", "POST / HTTP/1.1\r\nContent-length: 100\r\n\r\n<methodCall>", true, "",
+         "XmlRpcServerConnection::readRequest: EOF while reading request"},
+        {"truncated header", "POST / HTTP/1.1\r\nContent-le", true, "",
+         "XmlRpcServerConnection::readHeader: EOF while reading header"},
+        {"endless header", "POST / HTTP/1.1\r\n" + std::string(100000, 'h'), false, "",
+         "XmlRpcServerConnection::readHeader: header too long"},
+        {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"),
+         ""},
+        {"deep xml nesting", httpPost(methodCall("echo", deepXml)), false,
+         faultResponse(-1, "echo: parameters nested too deeply"), ""},
+        {"bin negative length", std::string("Bin\0", 4) + be32(0xFFFFFFFF), false, "",
+         "XmlRpcServerConnection::readHeader: Invalid Content-length specified (-1)."},
+        {"bin huge length", hugeBinHeader, false, "",
+         "XmlRpcServerConnection::readHeader: Content-length too large (2147483647)."},
+        {"bin truncated frame", binRequest("echo", {}).substr(0, 10), true, "",
+         "XmlRpcServerConnection::readRequest: EOF while reading request"},
+    };
+    for (const auto& c : cases) {
+        Socket s = connect();
+        s.sendAll(c.request);
+        if (c.closeWrite) s.shutdownWrite();
+        if (c.reply.empty()) {
+            EXPECT_TRUE(s.peerClosed()) << c.what;
+            EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); }))
+                << c.what << ": " << c.errorLine;
+        } else {
+            EXPECT_EQ(s.receiveMessage(), c.reply) << c.what;
+        }
+    }
+
+    // Bin bodies that do not decode answer a Bin fault.
+    struct BinCase {
+        const char* what;
+        std::string request;
+        std::string faultString;
+    };
+    const BinCase binCases[] = {
+        {"bad string length", binRequest("echo", {be32(3) + be32(50) + "ab"}), ": unknown method name"},
+        {"bad name length", std::string("Bin\0", 4) + be32(8) + be32(99) + "echo", ": unknown method name"},
+        {"deep nesting", binRequest("echo", {deepBin}), "echo: parameters nested too deeply"},
+    };
+    for (const auto& c : binCases) {
+        const std::string reply = exchange(c.request);
+        ASSERT_GE(reply.size(), 8u) << c.what;
+        EXPECT_EQ(reply.substr(0, 4), std::string("Bin\xff", 4)) << c.what;
+        std::size_t offset = 8;
+        XmlRpcValue fault;
+        ASSERT_TRUE(fault.readBin(reply, offset)) << c.what;
+        EXPECT_EQ(fault["faultString"].getString(), c.faultString) << c.what;
+    }
+
+    // The server goes on serving.
+    EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
+}
+
+TEST_F(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
+    for (const char* connection : {"", "Connection: close\r\n"}) {
+        Socket s = connect();
+        s.sendAll(httpPost(methodCall("big"), connection));
+        const std::string reply = s.receiveMessage();
+        EXPECT_EQ(reply, resultResponse("<value>" + std::string(2 << 20, 'x') + "</value>")) << connection;
+    }
+    // Peers that go away before reading their large response: no SIGPIPE, the server goes on.
+    for (int i = 0; i < 3; ++i) {
+        Socket s = connect();
+        s.sendAll(httpPost(methodCall("big")));
+        s.receiveSome(2000); // the first bytes have arrived
+    }
+    EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
+}
+
+TEST_F(XmlRpcServerTest, ServesManyCallersAtOnce) {
+    std::vector<std::thread> callers;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 8; ++t) {
+        callers.emplace_back([&, t] {
+            const std::string scheme = t % 2 ? "xmlrpc_bin" : "http";
+            XmlRpcClient reused(url(scheme));
+            for (int i = 0; i < 25; ++i) {
+                XmlRpcValue result;
+                XmlRpcClient once(url(scheme)); // a new client per call, as the engine does
+                XmlRpcClient& client = i % 2 ? reused : once;
+                if (client.execute("echo", XmlRpcValue(t * 1000 + i), result) && !client.faultReceived() &&
+                    result[0].getInt() == t * 1000 + i)
+                    ++good;
+            }
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(good, 8 * 25);
+}
+
+TEST(XmlRpcServerLimits, RefusesConnectionsBeyondTheLimitAndClosesIdleOnes) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    server.setMaxConnections(2);
+    server.setIdleTimeout(300);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    Socket idle = Socket::connectTo(thread.port());
+    Socket partial = Socket::connectTo(thread.port());
+    partial.sendAll("POST / HTTP/1.1\r\n");
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+    Socket refused = Socket::connectTo(thread.port());
+    EXPECT_TRUE(refused.peerClosed());
+    EXPECT_TRUE(waitFor([&] {
+        return errors.contains(
+            "XmlRpcServer::acceptConnection: Too many connections (2); connection refused.");
+    }));
+    EXPECT_TRUE(idle.peerClosed());
+    EXPECT_TRUE(partial.peerClosed());
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return errors.contains("XmlRpcServerConnection: closed after 300 ms without progress."); }));
+    EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
+}
+
+TEST(XmlRpcServerTable, RegistersReplacesAndTogglesIntrospection) {
+    XmlRpcServer server;
+    auto names = [&] {
+        XmlRpcValue list;
+        server.listMethodNames(list);
+        std::string joined;
+        for (int i = 0; i < list.size(); ++i)
+            joined += list[i].getString() + " ";
+        return joined;
+    };
+    FunctionMethod b("b", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    {
+        FunctionMethod a("a", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+        EXPECT_EQ(names(), "a b system.multicall ");
+        server.setIntrospection(true);
+        EXPECT_EQ(names(), "a b system.listMethods system.methodHelp system.multicall ");
+    }
+    EXPECT_EQ(names(), "b system.listMethods system.methodHelp system.multicall ");
+    server.setIntrospection(false);
+    EXPECT_EQ(names(), "b system.multicall ");
+    server.setIntrospection(true);
+    EXPECT_NE(server.findMethodByName("system.methodHelp"), nullptr);
+    FunctionMethod replacement("b", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    EXPECT_EQ(server.findMethodByName("b"), &replacement);
+    EXPECT_EQ(server.findMethodByName("B"), nullptr);
+}
+
+TEST(XmlRpcServerTable, MethodsMayOutliveTheServer) {
+    auto server = std::make_unique<XmlRpcServer>();
+    FunctionMethod method("m", server.get(), [](XmlRpcValue&, XmlRpcValue&) {});
+    server.reset();
+    EXPECT_EQ(method.server(), nullptr);
+}
+
+TEST(XmlRpcServerTable, ReportsABindFailure) {
+    ErrorRecorder errors;
+    int port = 0;
+    Socket taken = Socket::listenOn(port);
+    XmlRpcServer server;
+    server.setListenAddress("127.0.0.1");
+    EXPECT_FALSE(server.bindAndListen(port));
+    ASSERT_EQ(errors.lines().size(), 1u);
+    EXPECT_EQ(
+        errors.lines()[0].rfind("XmlRpcServer::bindAndListen: Could not bind to specified port (error ", 0),
+        0u);
+    EXPECT_EQ(server.getPort(), -1);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "engine/core/file/EngineFile.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/file/ConfigSection.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/file/EngineFileContext.h"
+#include "engine/core/file/EngineFileLines.h"
+#include "engine/core/file/EngineFileLink.h"
+#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/file/EngineFileSections.h"
+#include "engine/core/logs/History.h"
+#include "common/NumberText.h"
+#include "engine/core/file/ObjectSection.h"
+#include "engine/core/schedule/SunTimes.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/Tables.h"
+
+std::string VersionLine;
+std::atomic<bool> AbsoluteJumpTargets{false};
+
+namespace {
+
+// Reader states; each section line sets one until the next section line.
+enum class Section {
+    None,
+    Init,
+    Types,
+    Views,
+    Var,
+    Object,
+    Presence,
+    MacroTimes,
+    Sun,
+    ValueKeys,
+    Module,
+    Config,
+    MailAccounts,
+};
+
+// Allowance per entry of tables whose entries another module allocates.
+constexpr std::size_t kForeignEntryBytes = 64;
+
+void ResetBeforeRead() {
+    ResetConfigBeforeRead();
+    ResetSunSettings();
+    HistoryLevel = 0;
+    SysLogOn = false;
+    SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
+    VersionLine.clear();
+    AbsoluteJumpTargets = false;
+    EngineFileReaders().ResetAll();
+}
+
+void CallBegin(const TSectionReader& reader, int count) {
+    if (reader.Begin) reader.Begin(count);
+}
+
+void CallLine(const TSectionReader& reader, std::string_view line) {
+    if (reader.Line) reader.Line(line);
+}
+
+class TSectionDispatcher {
+public:
+    explicit TSectionDispatcher(TEngineFileContext& ctx) : ctx_(ctx) {}
+
+    void Line(std::string_view line) {
+        if (line.front() == '@') {
+            OpenSection(line);
+            return;
+        }
+        const auto& readers = EngineFileReaders();
+        switch (state_) {
+        case Section::None:
+            break;
+        case Section::Init:
+            ReadInitSection(ctx_, line);
+            break;
+        case Section::Types:
+            ReadTypeLine(ctx_, line);
+            break;
+        case Section::Views:
+            CallLine(readers.Views, line);
+            break;
+        case Section::Var:
+            if (ctx_.CurrentVar) ReadVarLine(*ctx_.CurrentVar, line);
+            break;
+        case Section::Object:
+            ReadObjectSectionLine(ctx_, line);
+            break;
+        case Section::Presence:
+            if (line.size() >= 4) CallLine(readers.Presence, line);
+            break;
+        case Section::MacroTimes:
+            if (line.size() >= 4) CallLine(readers.MacroTimes, line);
+            break;
+        case Section::Sun:
+            if (line.size() >= 4) ReadSunLine(line);
+            break;
+        case Section::ValueKeys:
+            if (line.size() >= 4) ReadValKeyLine(ctx_, line);
+            break;
+        case Section::Module:
+            if (ctx_.CurrentModule) ReadModuleLine(ctx_, *ctx_.CurrentModule, line);
+            break;
+        case Section::Config:
+            ReadConfigLine(ctx_, line);
+            break;
+        case Section::MailAccounts:
+            // Shares the object block state: "&MD" opens the account lines, "&END" ends them.
+            if (line == "&MD")
+                ctx_.Block = ObjectBlock::Keys;
+            else if (line == "&END")
+                ctx_.Block = ObjectBlock::None;
+            else if (ctx_.Block == ObjectBlock::Keys)
+                CallLine(readers.MailAccounts, line);
+            break;
+        }
+    }
+
+private:
+    void OpenSection(std::string_view line) {
+        const auto eq = line.find('=');
+        const auto name = eq == std::string_view::npos ? line : line.substr(0, eq);
+        const auto value = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+        const int number = StringToInt(value);
+        const auto& readers = EngineFileReaders();
+
+        if (name == "@CONFIG") {
+            state_ = Section::Config;
+        } else if (name == "@INIT") {
+            state_ = Section::Init;
+        } else if (name == "@TYPES") {
+            state_ = Section::Types;
+            TypeTable.clear();
+            ctx_.TypeCapacity = number > 0 ? number : 0;
+        } else if (name == "@VIEWS") {
+            state_ = Section::Views;
+            CallBegin(readers.Views, ctx_.Budget.Take(number, kForeignEntryBytes));
+        } else if (name == "@VAR") {
+            state_ = Section::Var;
+            ctx_.CurrentVar = nullptr;
+            // An index beyond the table or used before is ignored with its lines.
+            if (number >= 0 && number < VarCount() && !VarTable[number]) {
+                VarTable[number] = std::make_unique<TRtVariable>();
+                ctx_.CurrentVar = VarTable[number].get();
+            }
+        } else if (name == "@OBJECT") {
+            state_ = Section::Object;
+            ctx_.CurrentObject = nullptr;
+            ctx_.Block = ObjectBlock::Keys;
+            if (number >= 0 && number < ObjCount() && !ObjTable[number]) {
+                ObjTable[number] = std::make_unique<TRtObject>();
+                ObjTable[number]->Index = number;
+                ctx_.CurrentObject = ObjTable[number].get();
+            }
+        } else if (name == "@PS") {
+            state_ = Section::Presence;
+            CallBegin(readers.Presence, ctx_.Budget.Take(number, kForeignEntryBytes));
+        } else if (name == "@MAT") {
+            state_ = Section::MacroTimes;
+            CallBegin(readers.MacroTimes, ctx_.Budget.Take(number, kForeignEntryBytes));
+        } else if (name == "@SUN") {
+            state_ = Section::Sun;
+        } else if (name == "@VALKEYS") {
+            state_ = Section::ValueKeys;
+            ValueKeyTable.clear();
+            ctx_.ValueKeyCapacity = number > 0 ? number : 0;
+        } else if (name == "@MOD") {
+            state_ = Section::Module;
+            ctx_.CurrentModule = nullptr;
+            if (ModCount() < ctx_.ModuleCapacity) {
+                ModTable.push_back(std::make_unique<TModule>());
+                ModTable.back()->Name.assign(value);
+                ctx_.CurrentModule = ModTable.back().get();
+            }
+        } else if (name == "@CDATB") {
+            state_ = Section::MailAccounts;
+        } else {
+            state_ = Section::None;
+        }
+    }
+
+    TEngineFileContext& ctx_;
+    Section state_ = Section::None;
+};
+
+// Returns the objects that got a name, for the log.
+std::vector<int> LinkTables(TEngineFileContext& ctx) {
+    LinkVariableOwners(ctx);
+    ActiveObjectCount = CountActiveObjects();
+    std::vector<int> named = NameObjects();
+    CompleteDevices();
+    SetModuleIndices();
+    EngineFileReaders().CompleteAll();
+    MarkLogSwitchObjects();
+    return named;
+}
+
+} // namespace
+
+int ReadEngineFile(const std::string& path) {
+    std::unique_lock lock(EngineLock);
+    ResetBeforeRead();
+
+    TEngineFileLines lines;
+    if (!lines.Open(path)) return -3;
+    ReleaseEngineTablesLocked();
+
+    TEngineFileContext ctx(lines.FileSize());
+    TSectionDispatcher dispatcher(ctx);
+    std::string line;
+    while (lines.Next(line)) {
+        if (lines.IsVersionLine()) {
+            VersionLine = line;
+            AbsoluteJumpTargets = line.size() >= 5 && line[4] == '1';
+        }
+        dispatcher.Line(line);
+    }
+    const std::vector<int> named = LinkTables(ctx);
+    lock.unlock();
+    LogNamedObjects(named);
+    return 1;
+}
+
+int LoadEngineFile(const std::string& path) {
+    SpecialObjects.ClearProjectEntries();
+    NoCentralRegistration = false;
+    const int result = ReadEngineFile(path);
+    if (result > 0) {
+        std::shared_lock lock(EngineLock);
+        if (const TRtObject* obj = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]))
+            ApplyLogSwitch(*obj);
+    }
+    return result;
+}

@@ -1,0 +1,332 @@
+#include "engine/core/file/ObjectSection.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "engine/core/file/EngineFileReaders.h"
+#include "common/NumberText.h"
+#include "engine/core/Tables.h"
+#include "common/TextUtils.h"
+
+namespace {
+
+// Allowance per entry of block tables whose entries another module allocates.
+constexpr std::size_t kForeignEntryBytes = 64;
+
+std::uint8_t Flag(const std::string& v) {
+    return CStrToInt(v) != 0 ? 1 : 0;
+}
+
+// IV= and IC= name a slot of VarTable; the variable may still be unread, then
+// the link is made after reading.
+void SetValueVar(TRtObject& obj, int index) {
+    if (index < 0 || index >= VarCount()) return;
+    obj.ValueVarIndex = index;
+    obj.ValueVar = VarTable[index].get();
+    if (obj.ValueVar) obj.ValueVar->Owner = &obj;
+}
+
+void SetChangeTimeVar(TEngineFileContext& ctx, TRtObject& obj, int index) {
+    if (index < 0 || index >= VarCount()) return;
+    obj.ChangeTimeVar = VarTable[index].get();
+    if (obj.ChangeTimeVar)
+        obj.ChangeTimeVar->Owner = &obj;
+    else
+        ctx.PendingChangeTimeVars.emplace_back(&obj, index);
+}
+
+void ReadSetValueList(TRtObject& obj, std::string_view text) {
+    size_t start = 0;
+    for (auto& entry : obj.SV) {
+        if (start > text.size()) {
+            entry = 0;
+            continue;
+        }
+        const auto end = text.find(';', start);
+        entry = StringToInt(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+    }
+}
+
+using KeyApply = void (*)(TEngineFileContext& ctx, TRtObject& obj, const std::string& value);
+
+struct TObjectKey {
+    std::string_view Key;
+    bool ToLineEnd; // the value runs to the line end; such a key counts only at the line start
+    KeyApply Apply;
+};
+
+#define INT_KEY(key, field)                                                                                  \
+    {                                                                                                        \
+        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = CStrToInt(v); }  \
+    }
+#define FLAG_KEY(key, field)                                                                                 \
+    {                                                                                                        \
+        key, false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = Flag(v); }       \
+    }
+#define TEXT_KEY(key, end, field)                                                                            \
+    {                                                                                                        \
+        key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = v; }               \
+    }
+
+const std::array<TObjectKey, 38> kObjectKeys = {{
+    TEXT_KEY("NA=", false, Name),
+    {"DYNCONC=", false,
+     [](TEngineFileContext& ctx, TRtObject&, const std::string& v) { ctx.LinkCount = StringToInt(v); }},
+    {"IV=", false,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) { SetValueVar(o, StringToInt(v)); }},
+    {"IC=", false,
+     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+         SetChangeTimeVar(ctx, o, StringToInt(v));
+     }},
+    TEXT_KEY("OD=", false, Description),
+    {"TI=", true,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.ListText = v;
+         if (o.ListText.back() != ';') o.ListText += ';';
+     }},
+    TEXT_KEY("SI=", true, SI),
+    TEXT_KEY("VM=", false, VM),
+    {"OK=", false,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.Kind = v.front();
+         if (o.Kind != 'N' && o.Kind != 'U') o.MaxValue = 0;
+     }},
+    INT_KEY("OF=", Decimals),
+    {"IN=", false,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.IN = static_cast<std::uint8_t>(CStrToInt(v) & 0xFF);
+     }},
+    INT_KEY("EX=", ExecBits),
+    {"ET=", false,
+     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+         o.TimerBits = CStrToInt(v);
+         if (static_cast<int>(EventBitList.size()) < ctx.EventCapacity)
+             EventBitList.push_back({&o, o.TimerBits});
+     }},
+    INT_KEY("ON=", ON),
+    INT_KEY("UI=", UI),
+    INT_KEY("HC=", HC),
+    INT_KEY("MI=", MinValue),
+    INT_KEY("MA=", MaxValue),
+    INT_KEY("HT=", HT),
+    INT_KEY("HK=", HK),
+    INT_KEY("OC=", OC),
+    INT_KEY("DC=", DevCode),
+    INT_KEY("BI=", BI),
+    {"AV=", false, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.AV = StringToDouble(v); }},
+    FLAG_KEY("AS=", AS),
+    FLAG_KEY("VI=", VI),
+    FLAG_KEY("SA=", SA),
+    FLAG_KEY("SQ=", SQ),
+    FLAG_KEY("VC=", VC),
+    FLAG_KEY("BE=", BE),
+    FLAG_KEY("HI=", HI),
+    INT_KEY("TV=", TV),
+    {"SC=", false,
+     [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
+         o.SV.assign(static_cast<size_t>(ctx.Budget.Take(CStrToInt(v), sizeof(int))), 0);
+     }},
+    {"SV=", true, [](TEngineFileContext&, TRtObject& o, const std::string& v) { ReadSetValueList(o, v); }},
+    TEXT_KEY("VU=", true, Unit),
+    TEXT_KEY("TC=", true, TC),
+    TEXT_KEY("LO=", true, LO),
+    {"RC=", true,
+     [](TEngineFileContext&, TRtObject& o, const std::string& v) {
+         o.RC = v.starts_with("R=") ? v : "R=" + v;
+     }},
+}};
+
+#undef INT_KEY
+#undef FLAG_KEY
+#undef TEXT_KEY
+
+void ReadGroupLine(TRtObject& obj, std::string_view line) {
+    size_t start = 0;
+    for (auto& cell : obj.GTable) {
+        std::string_view field;
+        if (start <= line.size()) {
+            const auto end = line.find(';', start);
+            field = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+            start = end == std::string_view::npos ? line.size() + 1 : end + 1;
+        }
+        cell = field.empty() ? std::string("*") : std::string(field);
+    }
+}
+
+void ReadSetPointLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
+    const int index = ctx.SetPointFill++;
+    if (index < 0 || index >= static_cast<int>(obj.SITable.size())) return;
+    const auto value = StrKeyValue("WC=", line, '&');
+    if (value.empty()) return;
+    TSiEntry entry;
+    const int count = std::min(CStrCountChar(value, ';'), 8);
+    entry.Values[0] = count;
+    for (int k = 1; k <= count; ++k)
+        entry.Values[k] = CStrToInt(StrField(value, k, ';'));
+    obj.SITable[index] = entry;
+}
+
+// Applies a numbered block header; false when name is none.
+bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, int n) {
+    if (name == "&CODE") {
+        const int length = ctx.Budget.Take(n, 1);
+        obj.Code.assign(static_cast<size_t>(length) + 1, 0);
+        obj.CodeLength = length;
+        obj.ProgramCounter = 0;
+        ctx.Block = ObjectBlock::Code;
+    } else if (name == "&G") {
+        obj.GTable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::string))), std::string());
+        ctx.Block = ObjectBlock::Groups;
+    } else if (name == "&TT") {
+        const auto& reader = EngineFileReaders().TimeTable;
+        if (reader.Begin) reader.Begin(obj, ctx.Budget.Take(n, kForeignEntryBytes));
+        ctx.Block = ObjectBlock::TimeTable;
+    } else if (name == "&PL") {
+        obj.PLLines.clear();
+        ctx.PlacesCapacity = std::max(n, 0);
+        ctx.Block = ObjectBlock::Places;
+    } else if (name == "&VI") {
+        obj.VILines.clear();
+        ctx.VisualsCapacity = std::max(n, 0);
+        ctx.Block = ObjectBlock::Visuals;
+    } else if (name == "&SI") {
+        obj.SITable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::optional<TSiEntry>))),
+                           std::nullopt);
+        ctx.SetPointFill = 0;
+        ctx.Block = ObjectBlock::SetPoints;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "&DEV": the n-th such line of the file creates the n-th device while n is
+// within DEVCNT=; false when it creates none.
+bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
+    ++ctx.DeviceLines;
+    if (ctx.DeviceLines > DevCapacity) return false;
+    auto device = std::make_unique<TRtDevice>();
+    device->Owner = &obj;
+    obj.Device = device.get();
+    DevTable.push_back(std::move(device));
+    ctx.Block = ObjectBlock::Device;
+    return true;
+}
+
+void AppendLine(std::vector<std::string>& lines, int capacity, std::string_view line) {
+    if (static_cast<int>(lines.size()) < capacity) lines.emplace_back(line);
+}
+
+void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
+    switch (ctx.Block) {
+    case ObjectBlock::Keys:
+        ReadObjectLine(ctx, obj, line);
+        break;
+    case ObjectBlock::Code:
+        ReadCodeLine(obj, line);
+        break;
+    case ObjectBlock::TimeTable: {
+        const auto& reader = EngineFileReaders().TimeTable;
+        if (reader.Line) reader.Line(obj, line);
+        break;
+    }
+    case ObjectBlock::Places:
+        AppendLine(obj.PLLines, ctx.PlacesCapacity, line);
+        break;
+    case ObjectBlock::Visuals:
+        AppendLine(obj.VILines, ctx.VisualsCapacity, line);
+        break;
+    case ObjectBlock::Device: {
+        const auto& reader = EngineFileReaders().Devices;
+        if (reader.Line && obj.Device) reader.Line(obj, *obj.Device, line);
+        break;
+    }
+    case ObjectBlock::SetPoints:
+        ReadSetPointLine(ctx, obj, line);
+        break;
+    case ObjectBlock::Groups:
+        ReadGroupLine(obj, line);
+        break;
+    case ObjectBlock::None:
+        break;
+    }
+}
+
+} // namespace
+
+void ReadObjectSectionLine(TEngineFileContext& ctx, std::string_view line) {
+    TRtObject* obj = ctx.CurrentObject;
+    if (!obj || line.empty()) return;
+    if (line.front() == '&') {
+        const auto eq = line.find('=', 1);
+        if (eq != std::string_view::npos) {
+            const auto name = line.substr(0, eq);
+            if (BeginBlock(ctx, *obj, name, StringToInt(line.substr(eq + 1)))) return;
+            line = name; // not a header: its name part goes on
+        }
+        if (line == "&DEV" && BeginDevice(ctx, *obj)) return;
+    }
+    HandleBlockLine(ctx, *obj, line);
+}
+
+void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
+    // A line that begins with a key whose value runs to the line end is that
+    // key, whatever its text holds.
+    for (const auto& key : kObjectKeys) {
+        if (key.ToLineEnd && line.starts_with(key.Key)) {
+            if (line.size() > key.Key.size()) key.Apply(ctx, obj, std::string(line.substr(key.Key.size())));
+            return;
+        }
+    }
+    for (const auto& key : kObjectKeys) {
+        if (key.ToLineEnd) continue; // found only at the line start, handled above
+        const auto value = StrKeyValue(key.Key, line, ';');
+        if (value.empty()) continue;
+        key.Apply(ctx, obj, value);
+        return;
+    }
+}
+
+void ReadCodeLine(TRtObject& obj, std::string_view line) {
+    char high = 0;
+    bool haveHigh = false;
+    for (const char ch : line) {
+        if (static_cast<unsigned char>(ch) <= 47) continue;
+        if (!haveHigh) {
+            high = ch;
+            haveHigh = true;
+            continue;
+        }
+        haveHigh = false;
+        const char pair[2] = {high, ch};
+        const int pc = obj.ProgramCounter;
+        if (pc < 0 || pc >= obj.CodeLength || pc >= static_cast<int>(obj.Code.size()))
+            continue; // more bytes than the header announced
+        obj.Code[pc] = static_cast<std::uint8_t>(ParseRadix(std::string_view(pair, 2), 16) & 0xFF);
+        obj.ProgramCounter = pc + 1;
+    }
+}
+
+int ParseRadix(std::string_view text, int base) {
+    std::uint32_t value = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const std::uint32_t digit = (c >= '0' && c <= '9') ? c - '0' : static_cast<std::uint32_t>(c) - 55u;
+        value = value * static_cast<std::uint32_t>(base) + digit;
+    }
+    return static_cast<int>(value);
+}
+
+int FindCodeMarker(const TRtObject& obj, std::uint8_t mode) {
+    const int length = std::min(obj.CodeLength, static_cast<int>(obj.Code.size()));
+    for (int i = 0; i + 5 < length; ++i) {
+        bool run = true;
+        for (int k = 0; k < 5 && run; ++k)
+            run = obj.Code[i + k] == 254;
+        if (run && obj.Code[i + 5] == mode) return i + 5;
+    }
+    return -1;
+}

@@ -1,0 +1,101 @@
+#include "engine/core/logs/SysLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/Tables.h"
+#include "engine/core/values/ValueConvert.h"
+
+std::atomic<bool> SysLogOn{false};
+std::string HistoryFolder;
+std::string WriteFolder;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::mutex logMutex; // guards the path and the open file
+std::optional<std::string> logPath;
+std::unique_ptr<std::FILE, FileCloser> logFile;
+bool openFailureReported = false;
+
+// Last level read from the switch object, used while the tables are being
+// built or freed by another thread.
+std::atomic<int> lastSwitchLevel{1};
+
+} // namespace
+
+void InitLogPaths() {
+    HistoryFolder = PfHistText;
+    WriteFolder = PfWriteText;
+    SetHistoryPath(HistoryFolder + "history.hst");
+    std::lock_guard lock(logMutex);
+    logFile.reset();
+    logPath = HistoryFolder + "syslog.txt";
+}
+
+void ReleaseLogPaths() {
+    SetHistoryPath(std::nullopt);
+    std::lock_guard lock(logMutex);
+    logFile.reset();
+    logPath.reset();
+}
+
+std::string SysLogPath() {
+    std::lock_guard lock(logMutex);
+    return logPath.value_or(std::string());
+}
+
+int SysLogLevel() {
+    if (SpecialObjects[SpecialObject::SysLogSwitch] < 0) return 1;
+    // A thread that builds or frees the tables holds the lock exclusively
+    // (and may be this one): then the last level read stands.
+    std::shared_lock lock(EngineLock, std::try_to_lock);
+    if (!lock.owns_lock()) return lastSwitchLevel.load(std::memory_order_relaxed);
+    const TRtObject* object = ObjectAt(SpecialObjects[SpecialObject::SysLogSwitch]);
+    if (!object || !object->ValueVar) return 1;
+    int level = GetVarValueAs(*object->ValueVar, TRtValueType::rvInt).Int();
+    lastSwitchLevel.store(level, std::memory_order_relaxed);
+    return level;
+}
+
+void WriteSysLog(int level, std::string_view message, std::string_view detail, bool force) {
+    if (SysLogLevel() < level) return;
+    if (!SysLogOn.load() && !force) return;
+    std::string line = FormatLocalDateTime(NowLocal(), '/');
+    line += ": ";
+    line += message;
+    line += detail;
+    line += '\n';
+
+    std::lock_guard lock(logMutex);
+    if (!logPath) return;
+    if (!logFile) {
+        logFile.reset(std::fopen(logPath->c_str(), "ab"));
+        if (!logFile) {
+            if (!openFailureReported)
+                std::fprintf(stderr, "Dravix: cannot write the system log %s: %s\n", logPath->c_str(),
+                             std::strerror(errno));
+            openFailureReported = true;
+            return;
+        }
+        openFailureReported = false;
+    }
+    std::fwrite(line.data(), 1, line.size(), logFile.get());
+    std::fflush(logFile.get());
+}
+
+void CloseSysLog() {
+    std::lock_guard lock(logMutex);
+    logFile.reset();
+}

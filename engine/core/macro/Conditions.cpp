@@ -1,0 +1,306 @@
+// The IF statement: condition tokens evaluated left to right with AND, OR,
+// NOT and parentheses, then a jump to the THEN or ELSE target.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/ByteCode.h"
+#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/macro/Expressions.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/ProgramFlow.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/macro/Statements.h"
+#include "engine/core/Tables.h"
+#include "common/TextUtils.h"
+#include "engine/core/values/ValueConvert.h"
+#include "engine/core/values/ValueLists.h"
+
+using bytecode::Cond;
+using bytecode::Token;
+using T = TRtValueType;
+
+namespace {
+
+constexpr std::uint8_t Byte(Cond c) { return static_cast<std::uint8_t>(c); }
+
+// Level 0 and up to 31 nested parentheses.
+constexpr int kCondLevels = 32;
+
+struct TCondLevel {
+    bool Left = true;      // running result saved by the last AND or OR
+    bool Not = false;      // NOT pending for the next test
+    bool Saved = true;     // running result saved at the '(' that opened the level
+    std::uint8_t Op = 0;   // AND, OR or none (as AND)
+};
+
+bool IsSignedType(T t) { return t == T::rvListItem || t == T::rvInt || t == T::rvTime; }
+
+// -1, 0 or 1; NaN doubles compare as unordered (2).
+template <typename N> int Order(N a, N b) {
+    if (a < b)
+        return -1;
+    if (b < a)
+        return 1;
+    return a == b ? 0 : 2;
+}
+
+bool Holds(int order, std::uint8_t cmp) {
+    if (order == 2)
+        return cmp == Byte(Cond::NotEqual);
+    switch (static_cast<Cond>(cmp)) {
+    case Cond::Equal:
+        return order == 0;
+    case Cond::NotEqual:
+        return order != 0;
+    case Cond::Less:
+        return order < 0;
+    case Cond::LessEqual:
+        return order <= 0;
+    case Cond::Greater:
+        return order > 0;
+    case Cond::GreaterEqual:
+        return order >= 0;
+    default:
+        return false;
+    }
+}
+
+int TextOrder(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b)
+        return a ? 1 : (b ? -1 : 0);
+    const int c = a->compare(*b); // compares the bytes unsigned
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The text the pattern test matches: texts as they are, times and dates in
+// their fixed forms, everything else as converted to text.
+std::string PatternText(const TRtValue& v, const TRtVariable* var) {
+    switch (v.Type) {
+    case T::rvText:
+        return v.Text.value_or(std::string());
+    case T::rvTime:
+        return FormatLocalTime(v.Int());
+    case T::rvDate:
+        return FormatLocalDate(v.Int());
+    case T::rvDateTime:
+        return FormatLocalDateTime(v.Int(), ' ');
+    default: {
+        TRtValue copy = v;
+        if (!ConvertValue(T::rvText, copy, var))
+            return {};
+        return copy.Text.value_or(std::string());
+    }
+    }
+}
+
+bool PatternMatches(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] != '*' && pattern[i] != text[i])
+            return false;
+    return true;
+}
+
+bool WeekdayMatches(const TRtValue& left, const std::string& mask) {
+    if (left.Type != T::rvText || !left.Text)
+        return false;
+    for (int day = 0; day < 7; ++day)
+        if (*left.Text == WeekdayName(day))
+            return static_cast<std::size_t>(day) < mask.size() && mask[static_cast<std::size_t>(day)] != '0';
+    return false;
+}
+
+bool Compare(const TRtValue& left, const TRtVariable* leftVar, TRtValue right, std::uint8_t cmp) {
+    if (cmp == Byte(Cond::Pattern))
+        return PatternMatches(PatternText(left, leftVar), right.Text.value_or(std::string()));
+    if (cmp == Byte(Cond::Weekday))
+        return WeekdayMatches(left, right.Text.value_or(std::string()));
+    if (right.Type != left.Type) {
+        const bool textToItem = left.Type == T::rvListItem && right.Type == T::rvText;
+        if (!ConvertValue(left.Type, right, left.Type == T::rvListItem ? leftVar : nullptr))
+            return textToItem && cmp == Byte(Cond::NotEqual);
+    }
+    switch (left.Type) {
+    case T::rvBool:
+        if (cmp == Byte(Cond::Equal))
+            return left.Bool() == right.Bool();
+        if (cmp == Byte(Cond::NotEqual))
+            return left.Bool() != right.Bool();
+        return false;
+    case T::rvListItem:
+    case T::rvInt:
+        return Holds(Order(left.Int(), right.Int()), cmp);
+    case T::rvDouble:
+        return Holds(Order(left.Double(), right.Double()), cmp);
+    case T::rvText:
+        return Holds(TextOrder(left.Text, right.Text), cmp);
+    default:
+        return Holds(Order(static_cast<std::uint32_t>(left.Int()), static_cast<std::uint32_t>(right.Int())), cmp);
+    }
+}
+
+template <typename N> bool InRange(N v, N x, N y) { return x <= y ? (x <= v && v <= y) : (v >= x || v <= y); }
+
+bool Between(const TRtValue& v, const TRtValue& x, const TRtValue& y) {
+    if (IsSignedType(v.Type))
+        return InRange(v.Int(), x.Int(), y.Int());
+    if (v.Type == T::rvDouble)
+        return InRange(v.Double(), x.Double(), y.Double());
+    return InRange(static_cast<std::uint32_t>(v.Int()), static_cast<std::uint32_t>(x.Int()),
+                   static_cast<std::uint32_t>(y.Int()));
+}
+
+bool PayloadZero(const TRtValue& v) {
+    for (std::uint8_t b : v.Payload)
+        if (b != 0)
+            return false;
+    return true;
+}
+
+// One operand or expression of a test; false when it gives no value.
+bool ReadTestValue(T wanted, TRtValue& value, TRtVariable*& source) {
+    bool ok = false;
+    source = nullptr;
+    if (PeekCode() == static_cast<std::uint8_t>(Token::Operand))
+        value = ReadOperandEx(wanted, ok, source);
+    else if (PeekCode() == static_cast<std::uint8_t>(Token::ExprOpen))
+        value = EvalExpression(wanted, ok);
+    return ok && value.Type != T::None;
+}
+
+} // namespace
+
+int EvalCondition() {
+    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
+    if (!program)
+        return RunResult::NoProgram;
+    const int start = program->ProgramCounter - 1; // the statement byte
+    StepCode(2);                                   // code 5 and the byte after it
+    const std::int64_t thenField = program->ProgramCounter;
+    const std::int32_t thenRaw = ReadCodeInt32();
+    const std::int32_t elseRaw = ReadCodeInt32();
+    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int64_t thenTarget = absolute ? thenRaw : thenField + thenRaw;
+    const std::int64_t elseTarget = absolute ? elseRaw : thenField + elseRaw;
+
+    std::array<TCondLevel, kCondLevels> levels{};
+    int level = 0;
+    bool result = true;
+    TRtValue first;
+    TRtVariable* firstVar = nullptr;
+    bool waiting = false;  // a first operand waits for its comparison
+    std::uint8_t cmp = 0;  // the comparison remembered for it
+
+    auto combine = [&](bool v) {
+        TCondLevel& l = levels[static_cast<std::size_t>(level)];
+        if (l.Not) {
+            v = !v;
+            l.Not = false;
+        }
+        result = l.Op == Byte(Cond::Or) ? (l.Left || v) : (l.Left && v);
+        waiting = false;
+        cmp = 0;
+    };
+    auto unreadable = [&]() {
+        if (elseTarget >= 0 && elseTarget < ProgramCodeLength(*program))
+            program->ProgramCounter = static_cast<int>(elseTarget);
+        return RunResult::Stop;
+    };
+
+    bool stop = false;
+    while (!stop && CodeLeft()) {
+        const std::uint8_t b = PeekCode();
+        if (b == Byte(Cond::End)) {
+            StepCode();
+            break;
+        }
+        const bool isOperand = b == static_cast<std::uint8_t>(Token::Operand);
+        if (isOperand || b == static_cast<std::uint8_t>(Token::ExprOpen)) {
+            TRtValue v;
+            TRtVariable* source = nullptr;
+            if (!waiting || cmp == 0) {
+                if (!ReadTestValue(T::None, v, source))
+                    return unreadable();
+                first = v;
+                firstVar = source;
+                if (isOperand && v.Type == T::rvBool)
+                    combine(v.Bool());
+                else
+                    waiting = true;
+            } else {
+                const bool asText = cmp == Byte(Cond::Pattern) || cmp == Byte(Cond::Weekday);
+                if (!ReadTestValue(asText ? T::rvText : T::None, v, source))
+                    return unreadable();
+                combine(Compare(first, firstVar, std::move(v), cmp));
+            }
+            continue;
+        }
+        TCondLevel& l = levels[static_cast<std::size_t>(level)];
+        switch (static_cast<Cond>(b)) {
+        case Cond::Equal:
+        case Cond::NotEqual:
+        case Cond::Less:
+        case Cond::LessEqual:
+        case Cond::Greater:
+        case Cond::GreaterEqual:
+        case Cond::Pattern:
+        case Cond::Weekday:
+            cmp = b;
+            break;
+        case Cond::IsFalse:
+            combine(PayloadZero(first));
+            break;
+        case Cond::IsTrue:
+            combine(!PayloadZero(first));
+            break;
+        case Cond::IsLast:
+            combine(first.Int() == ListMaxIndex(firstVar));
+            break;
+        case Cond::Between: {
+            StepCode();
+            TRtValue x, y;
+            TRtVariable* unused = nullptr;
+            if (!ReadTestValue(first.Type, x, unused) || !ReadTestValue(first.Type, y, unused))
+                return unreadable();
+            combine(Between(first, x, y));
+            continue;
+        }
+        case Cond::Not:
+            l.Not = true;
+            break;
+        case Cond::And:
+        case Cond::Or:
+            l.Left = result;
+            l.Op = b;
+            if (b == Byte(Cond::Or) && level == 0 && result)
+                stop = true;
+            break;
+        case Cond::Open:
+            if (level < kCondLevels - 1 && !waiting) {
+                levels[static_cast<std::size_t>(++level)] = TCondLevel{};
+                levels[static_cast<std::size_t>(level)].Saved = result;
+                result = true;
+            }
+            break;
+        case Cond::Close:
+            if (level > 0) {
+                const bool saved = levels[static_cast<std::size_t>(level)].Saved;
+                const std::uint8_t op = levels[static_cast<std::size_t>(--level)].Op;
+                if (op == Byte(Cond::Or))
+                    result = saved || result;
+                else if (op == Byte(Cond::And))
+                    result = saved && result;
+            }
+            break;
+        default:
+            break;
+        }
+        StepCode();
+    }
+    if (levels[static_cast<std::size_t>(level)].Not)
+        result = !result;
+    return TransferTo(*program, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+}

@@ -1,0 +1,31 @@
+#include "engine/core/macro/ProgramFlow.h"
+
+#include <string>
+
+#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/Records.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+
+int EndProgram(TRtObject& program) {
+    program.ProgramCounter = 0;
+    program.Resume = false;
+    return RunResult::Ended;
+}
+
+int TransferTo(TRtObject& program, std::int64_t target, std::int64_t yieldBelow) {
+    if (target < 0 || target >= ProgramCodeLength(program)) {
+        EndProgram(program);
+        const std::string detail = " " + program.Name + " ->" + std::to_string(program.ProgramCounter) + "->" +
+                                   std::to_string(static_cast<std::uint32_t>(target)) + " ";
+        WriteSysLog(1, LogMsg::BadProgramPointer, detail, true);
+        return RunResult::Ended;
+    }
+    program.ProgramCounter = static_cast<int>(target);
+    if (target < yieldBelow) {
+        program.Resume = true;
+        return RunResult::Yield;
+    }
+    return RunResult::GoOn;
+}

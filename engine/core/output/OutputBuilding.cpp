@@ -1,0 +1,70 @@
+#include "engine/core/output/OutputBuilding.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/output/OutputEntries.h"
+#include "engine/core/output/OutputRows.h"
+#include "engine/core/Tables.h"
+#include "engine/core/values/ValueSetter.h"
+
+std::atomic<int> LastOutputBuildTime{0};
+
+namespace {
+
+// The value entry of one changed object and what the device needs besides.
+void BuildValueEntry(TRtObject& object, std::uint8_t source) {
+    TQueueEntry& entry = AppendOutputEntry(object.Index, source);
+    TRowResult row = FillPayloadRow(object, entry, source);
+    ApplyFhzRows(object, row);
+    FillHardwareFields(object, row);
+}
+
+// Keeps the entries from first on for the next run, in their order.
+void KeepFrom(int first) {
+    auto& entries = ChangedList.Entries;
+    std::move(entries.begin() + first, entries.begin() + ChangedList.Last + 1, entries.begin());
+    ChangedList.Last -= first;
+}
+
+} // namespace
+
+void BuildOutputCommands() {
+    std::lock_guard lock(ValueLock);
+    if (ChangedList.Last < 0 || OutputQueue.Capacity() == 0) return;
+    // The sender holds the flag for its whole pass and always releases it:
+    // the changes simply wait for a later cycle.
+    if (!OutputQueue.TakeBusy()) return;
+    if (OutputQueue.LastIndex.load() >= OutputQueue.Capacity() - 2) {
+        OutputQueue.ReleaseBusy();
+        return;
+    }
+    const int last = std::min(ChangedList.Last, static_cast<int>(ChangedList.Entries.size()) - 1);
+    for (int i = 0; i <= last; ++i) {
+        const TChangedEntry changed = ChangedList.Entries[static_cast<std::size_t>(i)];
+        TRtObject* object = ObjectAt(changed.Object);
+        if (object == nullptr || !object->InList) continue;
+        const bool sendValue = (object->ChangeFlags & 1) != 0 && object->ValueVar != nullptr;
+        if (sendValue && !OutputQueueHasRoom()) {
+            KeepFrom(i);
+            OutputQueue.ReleaseBusy();
+            return;
+        }
+        object->InList = false;
+        --ChangedObjectCount;
+        if (sendValue) BuildValueEntry(*object, changed.Source);
+        AppendFollowUpEntries(*object);
+        object->OutputPending = false;
+        object->ChangeFlags = 0;
+    }
+    ChangedList.Last = -1;
+    OutputQueue.ReleaseBusy();
+    LastOutputBuildTime.store(NowTimeOfDay());
+    if (ChangedObjectCount != 0) {
+        for (const auto& object : ObjTable)
+            if (object) object->InList = false;
+        ChangedObjectCount = 0;
+    }
+}

@@ -1,0 +1,48 @@
+// Direct output of one variable to its owner's device.
+#include <chrono>
+#include <thread>
+
+#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/output/OutputEntries.h"
+#include "engine/core/Tables.h"
+#include "engine/core/values/ValueConvert.h"
+
+namespace {
+
+constexpr int kPolls = 50;
+constexpr auto kPause = std::chrono::milliseconds(5);
+
+// Takes the busy flag with room for one entry, pausing between tries.
+bool TakeOutputQueue() {
+    for (int pauses = 0;; ++pauses) {
+        if (OutputQueue.TakeBusy()) {
+            if (OutputQueueHasRoom()) return true;
+            OutputQueue.ReleaseBusy();
+        }
+        if (pauses == kPolls) return false;
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+} // namespace
+
+int QueueOutputValue(TRtVariable* var, int mode) {
+    if (var == nullptr || var->Owner == nullptr || var->Owner->Device == nullptr) return 0;
+    if (OutputQueue.Capacity() == 0 || !TakeOutputQueue()) return 0;
+    const TRtDevice& device = *var->Owner->Device;
+    TQueueEntry& entry = AppendOutputEntry(-1, 1);
+    if (mode == OutputValueMode::OwnDatapoint) {
+        entry.Value = var->Value;
+        SetEntryDatapoint(entry, var->Datapoint.value_or(std::string()));
+    } else if (mode == OutputValueMode::Submit) {
+        entry.Index = -99;
+        SetEntryDatapoint(entry, "SUBMIT");
+    } else {
+        // The text by item names, with the value it was made from.
+        entry.Value = ValueToText(*var, 1, true);
+        SetEntryDatapoint(entry, device.Datapoint);
+    }
+    FillDeviceFields(entry, device, false);
+    OutputQueue.ReleaseBusy();
+    return 1;
+}

@@ -1,0 +1,141 @@
+#include "engine/core/output/Registration.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/Tables.h"
+
+namespace {
+
+constexpr int kEnOceanGateway = 14000;
+constexpr int kCentralType = 10;
+constexpr int kRegisteredTypeLimit = 50;
+constexpr int kControlModuleId = 1001;
+
+// Runs f on the interface at index while the tables are held; nothing when
+// the tables are gone or the slot is empty.
+template <typename F> void WithInterface(int index, F f) {
+    std::shared_lock lock(EngineLock);
+    if (TRtInterface* iface = InterfaceAt(index)) f(*iface);
+}
+
+void SetState(int index, int state) {
+    WithInterface(index, [&](TRtInterface& i) { i.RegistrationState = state; });
+}
+
+int State(int index) {
+    int state = -1;
+    WithInterface(index, [&](TRtInterface& i) { state = i.RegistrationState; });
+    return state;
+}
+
+void SetRegistered(int index, size_t port, bool accepted) {
+    WithInterface(index, [&](TRtInterface& i) { i.RegisteredOn[port] = accepted ? 1 : 0; });
+}
+
+bool Registered(int index, size_t port) {
+    bool set = false;
+    WithInterface(index, [&](TRtInterface& i) { set = i.RegisteredOn[port] != 0; });
+    return set;
+}
+
+// "init" on one port of an interface, recording the answer.
+void InitOn(const TInterfaceInfo& info, size_t port) {
+    SetRegistered(info.Index, port, EngineSteps().CentralInit(&info, CentralPorts[port]));
+}
+
+} // namespace
+
+std::vector<TInterfaceInfo> SnapshotInterfaces() {
+    std::vector<TInterfaceInfo> result;
+    std::shared_lock lock(EngineLock);
+    for (int i = 0; i < IfCount(); ++i) {
+        const TRtInterface* iface = InterfaceAt(i);
+        if (!iface) continue;
+        result.push_back(
+            {i, iface->Name, iface->Type, iface->Address, iface->Port, iface->Kind, iface->ExtraText});
+    }
+    return result;
+}
+
+void RegisterInterfaces() {
+    if (NoCentralRegistration.load() || NoHardware.load()) return;
+    TEngineSteps& steps = EngineSteps();
+    if (CentralIfCount.load() < 1) {
+        for (size_t p = 0; p < CentralPorts.size(); ++p)
+            HdwCentralRegistered[p] = steps.CentralInit(nullptr, CentralPorts[p]) ? 1 : 0;
+        return;
+    }
+    for (const TInterfaceInfo& info : SnapshotInterfaces()) {
+        SetState(info.Index, 1);
+        if (info.Type != kCentralType) continue;
+        InitOn(info, 0);
+        steps.SendRcvCcuData(info);
+        InitOn(info, 1);
+        InitOn(info, 2);
+    }
+}
+
+void UnregisterInterfaces() {
+    TEngineSteps& steps = EngineSteps();
+    if (CentralIfCount.load() == 0) {
+        for (size_t p = 0; p < CentralPorts.size(); ++p)
+            if (HdwCentralRegistered[p]) steps.CentralUnregister(nullptr, CentralPorts[p]);
+        return;
+    }
+    for (const TInterfaceInfo& info : SnapshotInterfaces()) {
+        if (info.Type >= kRegisteredTypeLimit) continue;
+        if (info.Type == kCentralType && Registered(info.Index, 0))
+            steps.CentralUnregister(&info, CentralPorts[0]);
+        if (Registered(info.Index, 1)) steps.CentralUnregister(&info, CentralPorts[1]);
+        if (Registered(info.Index, 2)) steps.CentralUnregister(&info, CentralPorts[2]);
+        SetState(info.Index, 0);
+    }
+}
+
+void ReRegisterInterfaces() {
+    TEngineSteps& steps = EngineSteps();
+    const std::vector<TInterfaceInfo> interfaces = SnapshotInterfaces();
+    for (const TInterfaceInfo& info : interfaces) {
+        if (State(info.Index) != 0) continue;
+        SetState(info.Index, 2);
+        if (info.Type >= kRegisteredTypeLimit) continue;
+        if (info.Type == kCentralType) {
+            InitOn(info, 0);
+            steps.SendRcvCcuData(info);
+        }
+        InitOn(info, 1);
+        InitOn(info, 2);
+    }
+    for (const TInterfaceInfo& info : interfaces) {
+        if (State(info.Index) != 2) continue;
+        steps.SendSetCentState(info);
+        SetState(info.Index, 3);
+    }
+}
+
+void AnswerInterfaceListRequest() {
+    std::optional<TInterfaceRequest> request = PendingInterfaceListRequest();
+    if (!request) return;
+    for (const TInterfaceInfo& info : SnapshotInterfaces())
+        if (info.Kind == request->Kind && info.Type == request->Type)
+            EngineSteps().SendSetInterface(info, *request);
+    ClearInterfaceListRequest();
+}
+
+void SendGatewayCommands(const std::string& command) {
+    for (const TInterfaceInfo& info : SnapshotInterfaces())
+        if (info.Kind == kEnOceanGateway) EngineSteps().SendGatewayCommand(info, command);
+}
+
+void SendUlmoActive(int value) {
+    std::vector<TModule> modules;
+    {
+        std::shared_lock lock(EngineLock);
+        for (const auto& module : ModTable)
+            if (module && module->ModuleId == kControlModuleId) modules.push_back(*module);
+    }
+    for (const TModule& module : modules)
+        EngineSteps().SendControlInfo(module, "ULMOACTIVE", value);
+}

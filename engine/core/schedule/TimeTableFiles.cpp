@@ -1,0 +1,150 @@
+#include "engine/core/schedule/TimeTableFiles.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/core/EngineArgs.h"
+#include "common/FileRewrite.h"
+#include "common/NumberText.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/Tables.h"
+#include "common/TextUtils.h"
+#include "engine/core/schedule/TimeTables.h"
+
+std::atomic<std::uint8_t> TimeTableFilesChanged{0};
+
+namespace {
+
+// The file's lines without their "\n" or "\r\n"; nothing when it does not open.
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// The line with '&' read as ';' and the object name of field nameField put
+// back as "#<index>", each field followed by ';'; nothing when no object has
+// that name.
+std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int nameField) {
+    StrReplaceCharInPlace(line, '&', ';');
+    const int index = FindObjectByName(StrField(line, nameField, ';'));
+    if (index < 0) return std::nullopt;
+    std::string rebuilt;
+    for (int k = 1; k <= fieldCount; ++k) {
+        rebuilt += k == nameField ? "#" + IntToCStr(index) : StrField(line, k, ';');
+        rebuilt += ';';
+    }
+    return rebuilt;
+}
+
+// The first line as the count of entries; 0 when it is no number.
+int CountLine(const std::vector<std::string>& lines) {
+    if (lines.empty()) return 0;
+    bool ok = false;
+    return CStrToIntOk(lines.front(), ok);
+}
+
+} // namespace
+
+std::string TimeTableFilePath(std::string_view fileName) {
+    std::string path = DataFolder.value_or(std::string());
+    path.append(fileName);
+    return path;
+}
+
+bool IsObjectLine(std::string_view line) {
+    return line.starts_with("O&") && line.find(';') == std::string_view::npos &&
+           line.find('&', 2) != std::string_view::npos;
+}
+
+void LoadObjTimeTables() {
+    const auto lines = ReadLines(TimeTableFilePath(ObjTimeTableFileName));
+    if (!lines) return;
+    // Every object starts without entries; the file's blocks give them theirs.
+    std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
+    TRtObject* current = nullptr;
+    std::shared_ptr<TObjTimeTable> table;
+    for (const std::string& line : *lines) {
+        if (IsObjectLine(line)) {
+            // The name runs from "O&" to the last '&', which the count follows.
+            const size_t last = line.rfind('&');
+            current = ObjectAt(FindObjectByName(std::string_view(line).substr(2, last - 2)));
+            table = current ? NewObjTimeTable(StringToInt(std::string_view(line).substr(last + 1))) : nullptr;
+            if (current) tables[current->Index] = table;
+        } else if (current && !line.empty()) {
+            ReadTimeTableEntry(line, *current, *table);
+        }
+    }
+    for (size_t i = 0; i < ObjTable.size(); ++i)
+        if (ObjTable[i]) ObjTable[i]->TimeTable.Store(tables[i]);
+}
+
+void LoadPresenceTimeTable() {
+    const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
+    if (!lines) return;
+    auto table = NewPresenceTable(CountLine(*lines));
+    for (size_t i = 1; i < lines->size(); ++i)
+        if (auto line = WithObjectIndex((*lines)[i], 7, 4)) ReadPresenceLine(*line, *table);
+    PresenceTable.Store(std::move(table));
+}
+
+void LoadMacroTimeTable() {
+    const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
+    if (!lines) return;
+    auto table = NewMacroTimeTable(CountLine(*lines));
+    for (size_t i = 1; i < lines->size(); ++i)
+        if (auto line = WithObjectIndex((*lines)[i], 3, 3)) ReadMacroTimeLine(*line, *table);
+    MacroTimeTable.Store(std::move(table));
+}
+
+std::string ObjTimeTablesText() {
+    std::string text;
+    for (const auto& object : ObjTable) {
+        if (!object || object->Kind == 'M') continue;
+        const auto table = object->TimeTable.Load();
+        if (!table || table->Entries.empty()) continue;
+        text += "O&" + object->Name + "&" + IntToCStr(static_cast<int>(table->Entries.size())) + "\n";
+        for (const TTimeTableEntry& e : table->Entries) {
+            if (e.WeekdayBits == 0) continue;
+            text += EntryValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" + IntToCStr(e.Time) + ";" +
+                    IntToCStr(e.Duration) + "\n";
+        }
+    }
+    return text;
+}
+
+bool SaveObjTimeTables(char mode) {
+    const std::string text = ObjTimeTablesText();
+    if (text.empty()) return false;
+    const std::string path = TimeTableFilePath(ObjTimeTableFileName);
+    if (mode != 'O' && PathExists(path)) return false;
+    if (!RewriteFile(path, text)) {
+        WriteSysLog(1, LogMsg::ErrorWritingFile, path);
+        return false;
+    }
+    return true;
+}
+
+void LoadTimeTableFiles() {
+    LoadObjTimeTables();
+    LoadPresenceTimeTable();
+    LoadMacroTimeTable();
+    SaveObjTimeTables(' ');
+}
+
+void ReloadChangedTimeTableFiles() {
+    const std::uint8_t bits = TimeTableFilesChanged.exchange(0);
+    if (bits & TimeTableFileBit::Objects) LoadObjTimeTables();
+    if (bits & TimeTableFileBit::Presence) LoadPresenceTimeTable();
+    if (bits & TimeTableFileBit::MacroTimes) LoadMacroTimeTable();
+}

@@ -1,0 +1,79 @@
+// MarkObjectChanged, QueueObjectProgram and the app change entries.
+#include <thread>
+
+#include "engine/core/macro/ExecQueue.h"
+#include "common/NumberText.h"
+#include "engine/core/values/SetterSeams.h"
+#include "engine/core/Tables.h"
+#include "common/TextUtils.h"
+#include "engine/core/values/ValueConvert.h"
+#include "engine/core/values/ValueSetter.h"
+
+bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forceOutput, int flags) {
+    if (object == nullptr) return false;
+    object->ChangeFlags |= flags;
+    if (!object->InList || ChangedList.Last < 0) {
+        const int next = ChangedList.Last + 1;
+        if (next >= static_cast<int>(ChangedList.Entries.size())) return false; // list full
+        ChangedList.Last = next;
+        ChangedList.Entries[static_cast<std::size_t>(next)] = {object->Index, source};
+        object->InList = true;
+        ++ChangedObjectCount;
+    }
+    if (forceOutput != 0 || (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) &&
+                             source != ChangeSource::Silent && source != ChangeSource::Device))
+        object->OutputPending = true;
+    if ((flags & 1) != 0) {
+        object->ValueChanged = true;
+        if ((object->ExecBits & 2) != 0 && source != ChangeSource::Silent &&
+            !(source == ChangeSource::Program && CurrentProgram.load() == object))
+            QueueObjectProgram(object->Index, 1);
+    }
+    return true;
+}
+
+bool QueueObjectProgram(int objectIndex, std::uint8_t restart) {
+    TRtObject* object = ObjectAt(objectIndex);
+    if (object == nullptr) return false;
+    // Spin without sleeping; give up rather than write a queue another thread holds.
+    const long polls = 100L * (ObjCount() > 0 ? ObjCount() : 1);
+    bool taken = ExecQueue.TryTake();
+    for (long i = 0; !taken && i < polls; ++i) {
+        std::this_thread::yield();
+        taken = ExecQueue.TryTake();
+    }
+    if (!taken) return false;
+    if (object->Resume) object->Resume = restart == 0;
+    bool ok = true;
+    if (!object->Queued) {
+        const int next = ExecQueue.Last + 1;
+        if (next >= static_cast<int>(ExecQueue.Entries.size())) { // full
+            ok = false;
+        } else {
+            ExecQueue.Last = next;
+            ExecQueue.Entries[static_cast<std::size_t>(next)] = objectIndex;
+            object->Queued = true;
+        }
+    }
+    ExecQueue.Release();
+    return ok;
+}
+
+std::string BuildAppChangeEntry(const TRtVariable& var) {
+    const std::string& name = var.IsObjectValue != 0 && var.Owner != nullptr ? var.Owner->Name : var.Name;
+    switch (var.Value.Type) {
+    case TRtValueType::rvListItem:
+    case TRtValueType::rvInt:
+        return name + "=" + IntToCStr(var.Value.Int()) + "%06";
+    case TRtValueType::rvDouble:
+        return name + "=" + DoubleToCStr(var.Value.Double(), 6) + "%06";
+    default:
+        break;
+    }
+    const TRtValue text = GetVarValueAs(var, TRtValueType::rvText);
+    if (!text.Text) return {};
+    std::string t = *text.Text;
+    if (t.size() > 512) t = t.substr(0, 509) + "...";
+    if (t.find('<') != std::string::npos) t = CStrReplaceAll(t, "<<", "\r\n");
+    return name + "=\"" + t + "\"%06";
+}

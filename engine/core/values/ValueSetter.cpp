@@ -1,0 +1,173 @@
+#include "engine/core/values/ValueSetter.h"
+
+#include <atomic>
+
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/values/SetterDeviceLinks.h"
+#include "engine/core/values/SetterSeams.h"
+#include "engine/core/file/StoreConversion.h"
+#include "engine/core/Tables.h"
+#include "engine/core/values/ValueConvert.h"
+
+std::mutex ValueLock;
+
+namespace {
+
+std::atomic<TAppChangeSink> AppSink{nullptr};
+std::atomic<TOutputValueQueuer> OutputQueuer{nullptr};
+
+bool IsValueVariable(const TRtVariable& var) {
+    return var.IsObjectValue != 0 && var.Owner != nullptr;
+}
+
+// Step 7: a value variable's change times, automatic reset and shutter run.
+void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, bool changed,
+                            std::int32_t oldNumber) {
+    if ((owner.ExecBits & 1) != 0 && source == ChangeSource::Device)
+        QueueObjectProgram(owner.Index, 1);
+    else if ((owner.ExecBits & 4) != 0 && source > 4)
+        QueueObjectProgram(owner.Index, 1);
+
+    if (TRtVariable* ic = owner.ChangeTimeVar) {
+        const std::int64_t now = NowLocal();
+        if (changed) {
+            ic->Value.SetInt(static_cast<std::int32_t>(now));
+            owner.ResetTimer = false;
+        } else if (source != ChangeSource::Device) {
+            owner.ResetTimer = false;
+        }
+        if (owner.DevCode < 1000) {
+            if ((owner.OC < 15 || (owner.BI & 1) != 0) && owner.AV != 0.0) {
+                owner.ResetTimer = true;
+                owner.ResetDue = static_cast<int>(TruncToInt32(owner.AV) + now);
+                owner.ResetValue = TRtValue::MakeInt(0, TRtValueType::rvListItem);
+            }
+        } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == 2000 &&
+                   owner.DevCode == 1300 && var.Value.Int() != oldNumber) {
+            if (PlanShutterRun(owner, oldNumber, var.Value.Int())) owner.BlindState = 2;
+        }
+    }
+    if (owner.IN != 0) ApplyLogSwitch(owner);
+}
+
+// Step 8: a further variable of an object. True when the variable's own
+// value is to go to its device datapoint.
+bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, std::uint8_t origin,
+                            std::uint8_t noMark, bool changed) {
+    if ((var.VS & (1 | 8 | 16)) != 0 && noMark == 0) {
+        MarkObjectChanged(source, &owner, 0, 1);
+        if ((var.VS & 16) != 0 && (owner.ExecBits & 1) != 0 && source == ChangeSource::Device)
+            QueueObjectProgram(owner.Index, 1);
+    }
+    if (owner.DevCode == 10020) {
+        if (var.VS == 152 && changed && IsFhtLinkedVariable(owner, var)) {
+            owner.ChangeFlags |= 4;
+            owner.OutputPending = true;
+        }
+        return false;
+    }
+    return changed && origin != ChangeOrigin::Device && (var.VS & 8) != 0 && (var.VS & 32) != 0 &&
+           var.Datapoint.has_value();
+}
+
+// Step 9: whether the change goes into the history.
+bool HistoryWanted(const TRtObject& owner) {
+    if (HistoryLevel.load() > 0 && owner.HI != 0) return true;
+    const TRtObject* levelObject = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]);
+    if (levelObject == nullptr || levelObject->ValueVar == nullptr) return false;
+    const int level = GetVarValueAs(*levelObject->ValueVar, TRtValueType::rvInt).Int();
+    return (level > 2 && (owner.IN & 2) == 0) || (level == 2 && owner.Device != nullptr) ||
+           (level > 0 && owner.HI != 0);
+}
+
+} // namespace
+
+void SetAppChangeSink(TAppChangeSink sink) {
+    AppSink.store(sink);
+}
+void SetOutputValueQueuer(TOutputValueQueuer queuer) {
+    OutputQueuer.store(queuer);
+}
+
+namespace {
+
+struct TWriteResult {
+    bool Changed = false;
+    bool SendOutput = false; // the variable's own value goes to its device
+};
+
+TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                          std::uint8_t origin, std::uint8_t noMark) {
+    TRtObject* owner = var->Owner;
+    const bool valueVar = IsValueVariable(*var);
+
+    if (valueVar) {
+        if (owner->SA != 0) force = 1;
+        if (owner->DevCode >= 10010 && owner->DevCode <= 10019 && owner->Device != nullptr)
+            RememberPreviousSetPoint(*owner, GetVarValueAs(*var, TRtValueType::rvDouble).Double());
+        owner->LastOrigin = origin;
+    }
+
+    const std::int32_t oldNumber = var->Value.Int();
+    TStoreResult next = ConvertForStore(*var, value);
+    if (valueVar && next.Value.Type == TRtValueType::rvListItem) {
+        const int highest = owner->MaxValue - 1;
+        if (next.Value.Int() > highest) {
+            next.Value.SetInt(highest < 0 ? 0 : highest);
+            next.Changed = next.Value.Int() != oldNumber;
+        }
+    }
+    if (valueVar && noMark == 0 && var->Value.Type == TRtValueType::rvText && (owner->HC & 8) != 0 &&
+        value.Type == TRtValueType::rvText && value.Text.has_value())
+        MarkObjectChanged(source, owner, 1, 1);
+
+    const bool changed = next.Changed || force != 0;
+    if (changed) {
+        var->Value = std::move(next.Value);
+        if (valueVar && noMark == 0) MarkObjectChanged(source, owner, 0, 1);
+    }
+
+    TWriteResult result{changed, false};
+    if (owner == nullptr || source == ChangeSource::Silent) return result;
+
+    if (valueVar)
+        PropagateValueVariable(*var, *owner, source, changed, oldNumber);
+    else
+        result.SendOutput = PropagateOtherVariable(*var, *owner, source, origin, noMark, changed);
+
+    if (!changed) return result;
+    if ((var->VS & 3) != 0 && HistoryWanted(*owner)) WriteHistory(*var, origin);
+    if ((var->VS & 59) != 0) {
+        if (TAppChangeSink sink = AppSink.load()) {
+            const std::string entry = BuildAppChangeEntry(*var);
+            if (!entry.empty()) sink(entry);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                    std::uint8_t origin, std::uint8_t noMark) {
+    if (var == nullptr) return false;
+    TWriteResult result;
+    {
+        std::lock_guard lock(ValueLock);
+        result = AssignLocked(var, value, source, force, origin, noMark);
+    }
+    // Queuing output may wait for the output queue: never under ValueLock.
+    if (result.SendOutput)
+        if (TOutputValueQueuer queuer = OutputQueuer.load()) queuer(var, 0);
+    return result.Changed;
+}
+
+bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
+                 std::uint8_t origin) {
+    return AssignVarValue(var, value, source, force, origin, 0);
+}
+
+bool SetVarValueBySource(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force) {
+    return AssignVarValue(var, value, source, force, source, 0);
+}
