@@ -191,6 +191,25 @@ TEST_F(CentralExchange, AnAddressMayCarryItsPort) {
         EXPECT_EQ(lib.InitInterface(callbackUrl().c_str(), "90", bad, 0), SKERVIL_BAD_ARGUMENT) << bad;
 }
 
+TEST_F(CentralExchange, ScriptPortAnswersTheNameList) {
+    const std::string names = ";@KEQ0123456=Licht Flur;\n;&KEQ0123456:1=Licht Flur:1;\n";
+    central.setNameList(names);
+    auto post = [&](const std::string& path, const std::string& body) {
+        RpcTest::Socket socket = RpcTest::Socket::connectTo(central.scriptPort());
+        EXPECT_TRUE(socket.sendAll("POST " + path +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; "
+                                   "charset=utf-8\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body));
+        return socket.receiveAll();
+    };
+    const std::string reply = post("/Test.exe", "string id;\nforeach(id, root.Devices().EnumIDs()){}");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), names);
+    EXPECT_EQ(central.scripts(),
+              std::vector<std::string>{"string id;\nforeach(id, root.Devices().EnumIDs()){}"});
+    EXPECT_EQ(post("/other", "x").rfind("HTTP/1.1 404", 0), 0u);
+}
+
 // A central that accepts connections but never answers, and one whose port is closed:
 // every entry comes back with its failure within the time-outs.
 TEST(DeadCentral, EveryEntryFailsWithinTheTimeouts) {
