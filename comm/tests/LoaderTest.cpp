@@ -2,6 +2,9 @@
 
 #include "comm/Skervil.h"
 
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,6 +38,21 @@ TEST(Loader, BindsEveryEntryOrNamesTheFailure) {
               "Schwerer Fehler. DLL " + path + " konnte nicht geladen werden. Programm bitte beenden");
     EXPECT_EQ(lib.clientErrorText(), "Error loading Skervil.DLL");
     fs::remove_all(folder);
+}
+
+TEST(Loader, ServerStartReportsABusyPort) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    int busy = 0;
+    RpcTest::Socket holder = RpcTest::Socket::listenOn(busy);
+    EXPECT_EQ(lib.StartXMLServer(busy), 0);
+    EXPECT_EQ(lib.StartXMLServer(-1), 0);
+    const int port = FreeLoopbackPort();
+    EXPECT_EQ(lib.StartXMLServer(port), 1);
+    EXPECT_EQ(lib.StartXMLServer(port), 1); // already running there
+    EXPECT_TRUE(RpcTest::Socket::connectTo(port).valid());
+    lib.StopXMLServer();
+    EXPECT_FALSE(RpcTest::Socket::connectTo(port).valid());
 }
 
 } // namespace
