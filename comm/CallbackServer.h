@@ -1,0 +1,51 @@
+#pragma once
+// The library's callback server: an RPC server on the own port, run by its own
+// thread, whose methods check the caller against the peer policy and hand the call to
+// the callback service.
+
+#include "comm/CallbackService.h"
+#include "comm/PeerPolicy.h"
+
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace skervil {
+
+class CallbackServer {
+public:
+    // Bounds of what a peer may send; the server's other limits are the library's.
+    static constexpr std::size_t kMaxRequestSize = 1u << 20;
+    static constexpr std::size_t kMaxConnections = 16;
+    static constexpr int kPassMs = 50;
+
+    CallbackServer(CallbackService& service, PeerPolicy& policy);
+    ~CallbackServer();
+    CallbackServer(const CallbackServer&) = delete;
+    CallbackServer& operator=(const CallbackServer&) = delete;
+
+    // Listens on the port (0: a free one) on every address, or only on listenAddress
+    // when given, and starts the thread. False when the port cannot be bound.
+    bool start(int port, const std::string& listenAddress = {});
+    void stop();
+    bool running() const { return thread_.joinable(); }
+    int port() const { return port_; }
+
+private:
+    class Method;
+    class ListMethods;
+
+    CallbackService& service_;
+    PeerPolicy& policy_;
+    std::unique_ptr<XmlRpc::XmlRpcServer> server_;
+    std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    int port_ = -1;
+};
+
+} // namespace skervil

@@ -1,0 +1,98 @@
+#include "comm/CallbackService.h"
+
+#include "comm/RecordText.h"
+
+#include "common/xmlrpc/XmlRpcException.h"
+
+namespace skervil {
+
+using XmlRpc::XmlRpcException;
+using XmlRpc::XmlRpcValue;
+using XmlRpc::XmlRpcValueType;
+
+namespace {
+
+// The parameters from first on, at most count of them.
+std::vector<XmlRpcValue> Fields(const XmlRpcValue& params, int first, int count) {
+    std::vector<XmlRpcValue> fields;
+    if (params.type() != XmlRpcValueType::Array) return fields;
+    for (int i = first; i < params.size() && i < first + count; ++i)
+        fields.push_back(params.checkedAt(i));
+    return fields;
+}
+
+// The parameter's text: a String as it is, an Int in decimal.
+std::string TextParam(const XmlRpcValue& params, int i) {
+    const XmlRpcValue& value = params.checkedAt(i);
+    if (value.type() == XmlRpcValueType::Int) return std::to_string(value.getInt());
+    return value.getString();
+}
+
+const std::vector<std::string> kDeviceNotices = {"newDevices",    "deleteDevices", "updateDevice",
+                                                 "updateDevices", "replaceDevice", "replaceDevices",
+                                                 "readdedDevice", "readdedDevices"};
+
+} // namespace
+
+const std::vector<std::string>& CallbackService::methodNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all = {"setvisuval", "objevent", "event", "enoevent", "listDevices"};
+        all.insert(all.end(), kDeviceNotices.begin(), kDeviceNotices.end());
+        return all;
+    }();
+    return names;
+}
+
+void CallbackService::setNotifier(Notifier notifier, void* context, int message) {
+    std::lock_guard lock(notifierMutex_);
+    notifier_ = notifier;
+    context_ = context;
+    message_ = message;
+}
+
+void CallbackService::notify(long lparam) {
+    Notifier notifier;
+    void* context;
+    int message;
+    {
+        std::lock_guard lock(notifierMutex_);
+        notifier = notifier_;
+        context = context_;
+        message = message_;
+    }
+    if (notifier) notifier(context, message, lparam);
+}
+
+void CallbackService::handle(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
+    if (method == "setvisuval") {
+        // [i4 object index, string VisuMessage]
+        const int index = params.checkedAt(0).getInt();
+        changes_.push(ChangeItem(index, params.checkedAt(1).getString()));
+        notify(kChangesWaiting);
+    } else if (method == "objevent") {
+        // [string object name, string value text]
+        const std::string name = TextParam(params, 0);
+        const std::string value = TextParam(params, 1);
+        events_.push(EventRecord(
+            {XmlRpcValue("objevent"), XmlRpcValue(name), XmlRpcValue("VALUE"), XmlRpcValue(value)}));
+        notify(kEventsWaiting);
+    } else if (method == "event") {
+        // [string interface id, string address, string datapoint, value]
+        params.requireArraySize(3);
+        events_.push(EventRecord(Fields(params, 0, 4)));
+        notify(kEventsWaiting);
+    } else if (method == "enoevent") {
+        // [string id, string sender, string telegram kind, value, int data, ...]
+        params.requireArraySize(3);
+        events_.push(EventRecord(Fields(params, 0, 5)));
+        notify(kEventsWaiting);
+    } else if (method == "listDevices") {
+        result.asArray();
+    } else {
+        for (const std::string& notice : kDeviceNotices)
+            if (method == notice) return; // answered, nothing kept
+        throw XmlRpcException(method + ": unknown method name", -1);
+    }
+}
+
+} // namespace skervil

@@ -1,0 +1,47 @@
+#pragma once
+// What the callback server's methods do: pushes of the engine become change items,
+// events of centrals, gateways and interface programs become event records, and the
+// window is told through the registered notifier. Independent of the network, so the
+// method bodies can be driven directly.
+
+#include "comm/BoundedQueue.h"
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace skervil {
+
+using Notifier = void (*)(void* context, int message, long lparam);
+
+class CallbackService {
+public:
+    static constexpr std::size_t kMaxChangeItems = 20000;
+    static constexpr std::size_t kMaxEventRecords = 1000;
+    static constexpr long kChangesWaiting = 1;
+    static constexpr long kEventsWaiting = 2;
+
+    // Every method name the server answers (system.multicall is the server's own).
+    static const std::vector<std::string>& methodNames();
+
+    void setNotifier(Notifier notifier, void* context, int message);
+    // Runs the named method's body; throws XmlRpcException for a malformed call.
+    void handle(const std::string& method, XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result);
+
+    BoundedQueue& changes() { return changes_; }
+    BoundedQueue& events() { return events_; }
+
+private:
+    void notify(long lparam);
+
+    BoundedQueue changes_{kMaxChangeItems};
+    BoundedQueue events_{kMaxEventRecords};
+    std::mutex notifierMutex_;
+    Notifier notifier_ = nullptr;
+    void* context_ = nullptr;
+    int message_ = 0;
+};
+
+} // namespace skervil

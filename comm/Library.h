@@ -1,0 +1,64 @@
+#pragma once
+// The library's one state: the callback service and server, the peer policy and the
+// outgoing calls with their time-outs.
+
+#include "comm/CallbackServer.h"
+#include "comm/CallbackService.h"
+#include "comm/PeerPolicy.h"
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace skervil {
+
+// Where a call goes: an address as the caller gives it ("host", "host:port", with or
+// without "scheme://" and a path); a port in the address replaces the port argument.
+struct Target {
+    std::string host;
+    int port = 0;
+};
+bool ParseTarget(const std::string& address, int port, Target& target);
+
+struct Reply {
+    enum class Status { Ok, Failed, Fault };
+    Status status = Status::Failed;
+    XmlRpc::XmlRpcValue value; // the result, or the fault struct
+    bool ok() const { return status == Status::Ok; }
+};
+
+class Library {
+public:
+    static constexpr int kDefaultConnectTimeoutMs = 3000;
+    static constexpr int kDefaultReplyTimeoutMs = 15000;
+
+    static Library& instance();
+    ~Library();
+
+    // 1 when the server runs on the port afterwards, else 0.
+    int startServer(int port);
+    void stopServer();
+
+    // One call with a new client, bounded by the time-outs. The target's host joins the
+    // peers the callback server accepts.
+    Reply call(const Target& target, const std::string& method, const XmlRpc::XmlRpcValue& params);
+    void setTimeouts(int connectMs, int replyMs);
+
+    PeerPolicy& policy() { return policy_; }
+    CallbackService& service() { return service_; }
+
+private:
+    Library() = default;
+
+    PeerPolicy policy_;
+    CallbackService service_;
+    std::mutex serverMutex_;
+    std::unique_ptr<CallbackServer> server_;
+    std::atomic<int> connectTimeoutMs_{kDefaultConnectTimeoutMs};
+    std::atomic<int> replyTimeoutMs_{kDefaultReplyTimeoutMs};
+};
+
+} // namespace skervil

@@ -1,0 +1,33 @@
+#pragma once
+// Which peers may call the callback server: loopback and every address the library
+// was told to talk to (engine, central, gateways). Others are refused and counted.
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace skervil {
+
+class PeerPolicy {
+public:
+    // Adds the host's IPv4 addresses (a dotted address as it is; a name as it resolves).
+    void allow(const std::string& host);
+    // peer: the caller's dotted IPv4 address. Counts a refusal.
+    bool accepts(const std::string& peer);
+    // Loopback callers are accepted unless switched off (tests of the refusal).
+    void setAcceptLoopback(bool accept) { acceptLoopback_ = accept; }
+    std::size_t refused() const { return refused_.load(); }
+
+    static bool isLoopback(std::string_view address);
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> allowed_;
+    std::atomic<bool> acceptLoopback_{true};
+    std::atomic<std::size_t> refused_{0};
+};
+
+} // namespace skervil

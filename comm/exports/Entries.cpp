@@ -1,0 +1,298 @@
+// The library's C entries.
+
+#include "comm/CallerBuffer.h"
+#include "comm/Library.h"
+#include "comm/RecordText.h"
+#include "comm/Skervil.h"
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <charconv>
+#include <string>
+
+using skervil::CopyText;
+using skervil::Library;
+using skervil::ReadText;
+using skervil::Reply;
+using skervil::Target;
+using XmlRpc::XmlRpcValue;
+using XmlRpc::XmlRpcValueType;
+
+namespace {
+
+std::string Text(const char* text) {
+    return text ? std::string(text) : std::string();
+}
+
+XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
+    XmlRpcValue params;
+    params.asArray();
+    for (const XmlRpcValue& v : values)
+        params.asArray().push_back(v);
+    return params;
+}
+
+bool ToInt(const std::string& text, int& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    if (begin < end && *begin == '+') ++begin;
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && stop == end && begin < end;
+}
+
+bool ToDouble(const std::string& text, double& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && stop == end && begin < end;
+}
+
+// The call to address/port, or a Failed reply without a call when the address is unusable.
+Reply Call(const char* address, int port, const std::string& method, const XmlRpcValue& params,
+           bool& badTarget) {
+    Target target;
+    badTarget = !skervil::ParseTarget(Text(address), port, target);
+    if (badTarget) return {};
+    return Library::instance().call(target, method, params);
+}
+
+// 0 for a reply other than a fault or Boolean false; the failure codes otherwise.
+int DoneResult(const Reply& reply, bool badTarget) {
+    if (badTarget) return SKERVIL_BAD_ARGUMENT;
+    if (reply.status == Reply::Status::Failed) return SKERVIL_FAILED;
+    if (reply.status == Reply::Status::Fault) return SKERVIL_REFUSED;
+    if (reply.value.type() == XmlRpcValueType::Boolean && !reply.value.getBool()) return SKERVIL_REFUSED;
+    return 0;
+}
+
+// A reply copied into a buffer of size bytes: a text as it is, any other value as
+// ValueText. Its length, or the failure codes.
+int TextResult(const Reply& reply, bool badTarget, char* buffer, std::size_t size) {
+    if (badTarget || !reply.ok()) {
+        CopyText(buffer, size, "");
+        return badTarget                              ? SKERVIL_BAD_ARGUMENT
+               : reply.status == Reply::Status::Fault ? SKERVIL_REFUSED
+                                                      : SKERVIL_FAILED;
+    }
+    const std::string text = reply.value.type() == XmlRpcValueType::String ? reply.value.getString()
+                                                                           : skervil::ValueText(reply.value);
+    return static_cast<int>(CopyText(buffer, size, text));
+}
+
+// The single element of the engine's one-element reply array (or the reply itself).
+const XmlRpcValue& EngineAnswer(const XmlRpcValue& reply) {
+    if (reply.type() == XmlRpcValueType::Array && reply.size() >= 1) return reply.checkedAt(0);
+    return reply;
+}
+
+} // namespace
+
+extern "C" {
+
+int StartXMLServer(int port) {
+    if (port < 0 || port > 65535) return 0;
+    return Library::instance().startServer(port);
+}
+
+void StopXMLServer(void) {
+    Library::instance().stopServer();
+}
+
+void SetParentHandle(SkervilNotifier notifier, void* context, int message) {
+    Library::instance().service().setNotifier(notifier, context, message);
+}
+
+int InitInterface(const char* callbackAddress, const char* interfaceId, const char* address, int port) {
+    bool badTarget = false;
+    const Reply reply =
+        Call(address, port, "init", Params({Text(callbackAddress), Text(interfaceId)}), badTarget);
+    return DoneResult(reply, badTarget);
+}
+
+int GetEventBuffer(char* buffer) {
+    if (!buffer) return SKERVIL_BAD_ARGUMENT;
+    std::string text;
+    const std::size_t taken =
+        Library::instance().service().events().take(';', SKERVIL_EVENT_BUFFER_SIZE, text);
+    CopyText(buffer, SKERVIL_EVENT_BUFFER_SIZE, text);
+    return static_cast<int>(taken);
+}
+
+int GetInputList(char* buffer, int size) {
+    if (!buffer || size < 2) return SKERVIL_BAD_ARGUMENT;
+    std::string text;
+    Library::instance().service().changes().take(skervil::kItemSeparator, static_cast<std::size_t>(size),
+                                                 text);
+    return static_cast<int>(CopyText(buffer, static_cast<std::size_t>(size), text));
+}
+
+int DeviceList(char* buffer, int size, int /*checkBus*/, const char* address, int port) {
+    if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
+    const std::size_t capacity = static_cast<std::size_t>(size);
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "listDevices", XmlRpcValue(), badTarget);
+    if (badTarget) {
+        CopyText(buffer, capacity, "ERROR: address " + Text(address));
+        return SKERVIL_BAD_ARGUMENT;
+    }
+    if (reply.status == Reply::Status::Failed) {
+        CopyText(buffer, capacity, "ERROR: no answer from " + Text(address));
+        return SKERVIL_FAILED;
+    }
+    if (reply.status == Reply::Status::Fault) {
+        XmlRpcValue fault = reply.value;
+        const std::string text =
+            fault.contains("faultString") && fault["faultString"].type() == XmlRpcValueType::String
+                ? fault["faultString"].getString()
+                : std::string();
+        CopyText(buffer, capacity, "ERROR: " + text);
+        return SKERVIL_REFUSED;
+    }
+    const std::string list = skervil::DeviceListText(reply.value);
+    if (list.size() + 1 > capacity) {
+        CopyText(buffer, capacity, "");
+        return static_cast<int>(list.size() + 1);
+    }
+    CopyText(buffer, capacity, list);
+    return 0;
+}
+
+int GetParamInfo(char* buffer, const char* deviceAddress, const char* key, const char* address, int port) {
+    if (!buffer) return SKERVIL_BAD_ARGUMENT;
+    const std::string method = ReadText(buffer, SKERVIL_PARAMSET_SIZE);
+    std::size_t size = 0;
+    if (method == "getParamsetDescription")
+        size = SKERVIL_PARAMSET_DESCRIPTION_SIZE;
+    else if (method == "getParamset")
+        size = SKERVIL_PARAMSET_SIZE;
+    else
+        return SKERVIL_BAD_ARGUMENT;
+    bool badTarget = false;
+    const Reply reply = Call(address, port, method, Params({Text(deviceAddress), Text(key)}), badTarget);
+    return TextResult(reply, badTarget, buffer, size);
+}
+
+int SetValue(const char* deviceAddress, const char* key, const char* value, int valueType,
+             const char* address, int port) {
+    const std::string text = Text(value);
+    XmlRpcValue typed;
+    switch (valueType) {
+    case 1:
+        typed = XmlRpcValue(text == "1" || text == "true" || text == "TRUE");
+        break;
+    case 2: {
+        int number = 0;
+        if (!ToInt(text, number)) return SKERVIL_BAD_ARGUMENT;
+        typed = XmlRpcValue(number);
+        break;
+    }
+    case 3: {
+        double number = 0;
+        if (!ToDouble(text, number)) return SKERVIL_BAD_ARGUMENT;
+        typed = XmlRpcValue(number);
+        break;
+    }
+    default:
+        typed = XmlRpcValue(text);
+    }
+    bool badTarget = false;
+    const Reply reply =
+        Call(address, port, "setValue", Params({Text(deviceAddress), Text(key), typed}), badTarget);
+    return DoneResult(reply, badTarget);
+}
+
+int GetValue(char* buffer, const char* key, const char* address, int port) {
+    if (!buffer) return SKERVIL_BAD_ARGUMENT;
+    const std::string deviceAddress = ReadText(buffer, SKERVIL_VALUE_BUFFER_SIZE);
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "getValue", Params({deviceAddress, Text(key)}), badTarget);
+    return TextResult(reply, badTarget, buffer, SKERVIL_VALUE_BUFFER_SIZE);
+}
+
+int ReportValueUsage(const char* deviceAddress, const char* datapoint, int count, const char* address,
+                     int port) {
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "reportValueUsage",
+                             Params({Text(deviceAddress), Text(datapoint), count}), badTarget);
+    return DoneResult(reply, badTarget);
+}
+
+int Command(const char* text, const char* address, int port) {
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "command", Params({Text(text)}), badTarget);
+    const int done = DoneResult(reply, badTarget);
+    if (done < 0) return done;
+    const XmlRpcValue& answer = EngineAnswer(reply.value);
+    return answer.type() == XmlRpcValueType::Int ? answer.getInt() : 1;
+}
+
+int EnoGatewayConfig(const char* gateway, const char* ownAddress, int mode) {
+    bool badTarget = false;
+    const Reply reply =
+        Call(gateway, 0, "enoconfig", Params({"xmlrpc://" + Text(ownAddress), mode}), badTarget);
+    return DoneResult(reply, badTarget);
+}
+
+int ReadSerialNumber(int mode, char* buffer, const char* address, int port) {
+    if (!buffer) return SKERVIL_BAD_ARGUMENT;
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "readserialnumber", Params({mode}), badTarget);
+    return TextResult(reply, badTarget, buffer, SKERVIL_SERIAL_BUFFER_SIZE);
+}
+
+int ComDravix(char* buffer, int code, int size, const char* address, int port) {
+    if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
+    const std::size_t capacity = static_cast<std::size_t>(size);
+    const std::string request = ReadText(buffer, capacity);
+    XmlRpcValue argument(request);
+    if (code == 1030) {
+        int view = 0;
+        if (!ToInt(request, view)) return SKERVIL_BAD_ARGUMENT;
+        argument = XmlRpcValue(view);
+    }
+    bool badTarget = false;
+    const Reply reply = Call(address, port, "comdravix", Params({code, argument}), badTarget);
+    if (badTarget) return SKERVIL_BAD_ARGUMENT;
+    if (!reply.ok()) return SKERVIL_FAILED;
+    const XmlRpcValue& answer = EngineAnswer(reply.value);
+    if (answer.type() == XmlRpcValueType::Int) {
+        CopyText(buffer, capacity, std::to_string(answer.getInt()));
+        return answer.getInt();
+    }
+    const std::string text = answer.type() == XmlRpcValueType::String ? answer.getString() : std::string();
+    CopyText(buffer, capacity, text);
+    if (code == 1002 && text != "1") return SKERVIL_REFUSED;
+    return 1;
+}
+
+int DravxSetObjValue(int source, int objectIndex, const char* value, const char* address, int port) {
+    bool badTarget = false;
+    const Reply reply =
+        Call(address, port, "setobjvalidx", Params({source, objectIndex, Text(value)}), badTarget);
+    if (badTarget) return SKERVIL_BAD_ARGUMENT;
+    if (!reply.ok()) return SKERVIL_FAILED;
+    const XmlRpcValue& answer = EngineAnswer(reply.value);
+    return answer.type() == XmlRpcValueType::Int ? answer.getInt() : SKERVIL_FAILED;
+}
+
+void SetCallTimeouts(int connectMs, int replyMs) {
+    Library::instance().setTimeouts(connectMs, replyMs);
+}
+
+int GetLibraryCounter(int which) {
+    Library& library = Library::instance();
+    switch (which) {
+    case SKERVIL_COUNTER_REFUSED_CALLS:
+        return static_cast<int>(library.policy().refused());
+    case SKERVIL_COUNTER_DROPPED_CHANGES:
+        return static_cast<int>(library.service().changes().dropped());
+    case SKERVIL_COUNTER_DROPPED_EVENTS:
+        return static_cast<int>(library.service().events().dropped());
+    default:
+        return SKERVIL_BAD_ARGUMENT;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,267 @@
+// The library against the simulated central: registration, events, the device list
+// with its size protocol, parameter sets, values and a dead central.
+
+#include "comm/tests/LibraryFixture.h"
+
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/SimulatedCentral.h"
+
+#include <cstring>
+
+using CommTest::Params;
+using CommTest::WaitFor;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+XmlRpcValue Device(const char* address, const char* type, std::vector<XmlRpcValue> children) {
+    XmlRpcValue d;
+    d["ADDRESS"] = XmlRpcValue(address);
+    d["TYPE"] = XmlRpcValue(type);
+    d["CHILDREN"].asArray() = std::move(children);
+    d["VERSION"] = XmlRpcValue(12);
+    return d;
+}
+
+XmlRpcValue Channel(const char* address, const char* parentType, int direction) {
+    XmlRpcValue c;
+    c["ADDRESS"] = XmlRpcValue(address);
+    c["PARENT_TYPE"] = XmlRpcValue(parentType);
+    c["DIRECTION"] = XmlRpcValue(direction);
+    c["CHILDREN"].asArray();
+    c["TYPE"] = XmlRpcValue("SWITCH");
+    return c;
+}
+
+class CentralExchange : public CommTest::LoadedLibrary {
+protected:
+    void SetUp() override {
+        LoadedLibrary::SetUp();
+        ASSERT_TRUE(central.start());
+    }
+    int port() const { return central.port(); }
+
+    SimulatedCentral central;
+};
+
+TEST_F(CentralExchange, InitRegistersAndEventsComeBackAsRecords) {
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "81", "127.0.0.1", port()), 0);
+    EXPECT_EQ(central.registration(), std::make_pair(callbackUrl(), std::string("81")));
+
+    ASSERT_TRUE(central.sendEvent("KEQ0123456:1", "PRESS_SHORT", XmlRpcValue(true)));
+    ASSERT_TRUE(WaitFor([&] { return notices.events.load() > 0; }));
+    EXPECT_EQ(events(), "[\"81\",\"KEQ0123456:1\",\"PRESS_SHORT\",true]");
+    EXPECT_EQ(events(), "");
+
+    // several events in one multicall, fetched together; separators inside values replaced
+    ASSERT_TRUE(central.sendEvents({{"KEQ0123456:2", "LEVEL", XmlRpcValue(0.5)},
+                                    {"KEQ0123456:3", "TEXT", XmlRpcValue("a,b;[c]\"d\"")}}));
+    ASSERT_TRUE(WaitFor([&] { return notices.events.load() >= 3; }));
+    EXPECT_EQ(events(), "[\"81\",\"KEQ0123456:2\",\"LEVEL\",0.500000];"
+                        "[\"81\",\"KEQ0123456:3\",\"TEXT\",\"a.b.(c)'d'\"]");
+
+    // the empty id unregisters
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "", "127.0.0.1", port()), 0);
+    EXPECT_EQ(central.registration().first, "");
+    EXPECT_FALSE(central.sendEvent("KEQ0123456:1", "PRESS_SHORT", XmlRpcValue(true)));
+}
+
+TEST_F(CentralExchange, DeviceListRendersRecordsAndFollowsTheSizeProtocol) {
+    central.addDevice(
+        Device("KEQ0123456", "HM-LC-Sw1-FM", {XmlRpcValue("KEQ0123456:0"), XmlRpcValue("KEQ0123456:1")}));
+    central.addDevice(Channel("KEQ0123456:1", "HM-LC-Sw1-FM", 2));
+    const std::string expected =
+        "[ADDRESS:\"KEQ0123456\",CHILDREN:{\"KEQ0123456:0\",\"KEQ0123456:1\"},TYPE:\"HM-LC-Sw1-FM\",VERSION:"
+        "12]"
+        "[ADDRESS:\"KEQ0123456:1\",CHILDREN:{},DIRECTION:2,PARENT_TYPE:\"HM-LC-Sw1-FM\",TYPE:\"SWITCH\"]";
+
+    std::vector<char> buffer(expected.size() + 16, 'x');
+    const int tooSmall = static_cast<int>(expected.size()); // no room for the terminating zero
+    EXPECT_EQ(lib.DeviceList(buffer.data(), tooSmall, 0, "127.0.0.1", port()), tooSmall + 1);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(std::string(buffer.begin() + tooSmall, buffer.end()), std::string(16, 'x'));
+
+    EXPECT_EQ(lib.DeviceList(buffer.data(), tooSmall + 1, 0, "127.0.0.1", port()), 0);
+    EXPECT_EQ(std::string(buffer.data()), expected);
+    EXPECT_EQ(std::string(buffer.begin() + tooSmall + 1, buffer.end()), std::string(15, 'x'));
+}
+
+TEST_F(CentralExchange, ParameterSetsReadAsTheImportSearchesThem) {
+    XmlRpcValue level;
+    level["DEFAULT"] = XmlRpcValue(0.0);
+    level["FLAGS"] = XmlRpcValue(1);
+    level["ID"] = XmlRpcValue("LEVEL");
+    level["TYPE"] = XmlRpcValue("FLOAT");
+    XmlRpcValue description;
+    description["LEVEL"] = level;
+    central.setParamsetDescription("KEQ0123456:1", "VALUES", description);
+    XmlRpcValue master;
+    master["METER_TYPE"] = XmlRpcValue(1);
+    central.setParamset("KEQ0123456:1", "MASTER", master);
+
+    std::vector<char> buffer(SKERVIL_PARAMSET_DESCRIPTION_SIZE);
+    std::strcpy(buffer.data(), "getParamsetDescription");
+    ASSERT_GE(lib.GetParamInfo(buffer.data(), "KEQ0123456:1", "VALUES", "127.0.0.1", port()), 0);
+    const std::string reply = buffer.data();
+    // the reader: the quoted text after ",ID:" and after ",TYPE:"
+    auto quotedAfter = [&reply](const std::string& key) {
+        const std::size_t at = reply.find(key);
+        if (at == std::string::npos) return std::string();
+        const std::string field =
+            reply.substr(at + key.size(), reply.find(',', at + key.size()) - at - key.size());
+        const std::size_t open = field.find('"');
+        return field.substr(open + 1, field.find('"', open + 1) - open - 1);
+    };
+    EXPECT_EQ(quotedAfter(",ID:") + ":" + quotedAfter(",TYPE:"), "LEVEL:FLOAT") << reply;
+
+    std::strcpy(buffer.data(), "getParamset");
+    ASSERT_GE(lib.GetParamInfo(buffer.data(), "KEQ0123456:1", "MASTER", "127.0.0.1", port()), 0);
+    EXPECT_NE(std::string(buffer.data()).find("METER_TYPE:1"), std::string::npos) << buffer.data();
+
+    std::strcpy(buffer.data(), "getParamset");
+    EXPECT_EQ(lib.GetParamInfo(buffer.data(), "KEQ0123456:9", "MASTER", "127.0.0.1", port()),
+              SKERVIL_REFUSED);
+    const std::size_t callsBefore = central.calls().size();
+    std::strcpy(buffer.data(), "deleteDevice");
+    EXPECT_EQ(lib.GetParamInfo(buffer.data(), "KEQ0123456", "VALUES", "127.0.0.1", port()),
+              SKERVIL_BAD_ARGUMENT);
+    EXPECT_EQ(central.calls().size(), callsBefore);
+}
+
+TEST_F(CentralExchange, ValuesTravelTypedAndReadBack) {
+    struct Case {
+        const char* value;
+        int type;
+        int result;
+        XmlRpcValue sent;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"1", 1, 0, XmlRpcValue(true), "true"},
+        {"00", 2, 0, XmlRpcValue(0), "0"},
+        {"0.5", 3, 0, XmlRpcValue(0.5), "0.500000"},
+        {"Flur, oben", 4, 0, XmlRpcValue("Flur, oben"), "Flur, oben"},
+        {"zz", 2, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
+        {"0,5", 3, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string key = "KEY" + std::to_string(c.type) + c.value;
+        ASSERT_EQ(lib.SetValue("KEQ0123456:1", key.c_str(), c.value, c.type, "127.0.0.1", port()), c.result);
+        char buffer[SKERVIL_VALUE_BUFFER_SIZE] = "KEQ0123456:1";
+        const int read = lib.GetValue(buffer, key.c_str(), "127.0.0.1", port());
+        if (c.result < 0) {
+            EXPECT_EQ(read, SKERVIL_REFUSED); // never set
+            continue;
+        }
+        SimulatedCentral::Call call;
+        ASSERT_TRUE(central.waitForCall("setValue", std::chrono::milliseconds(0), &call));
+        EXPECT_EQ(call.params, Params({"KEQ0123456:1", key, c.sent}));
+        EXPECT_EQ(read, static_cast<int>(std::strlen(c.readBack)));
+        EXPECT_STREQ(buffer, c.readBack);
+    }
+
+    ASSERT_EQ(lib.ReportValueUsage("KEQ0123456:1", "PRESS", 1, "127.0.0.1", port()), 0);
+    SimulatedCentral::Call usage;
+    ASSERT_TRUE(central.waitForCall("reportValueUsage", std::chrono::milliseconds(0), &usage));
+    EXPECT_EQ(usage.params, Params({"KEQ0123456:1", "PRESS", 1}));
+}
+
+TEST_F(CentralExchange, SerialNumberIsCutToItsBuffer) {
+    char buffer[SKERVIL_SERIAL_BUFFER_SIZE + 8];
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(lib.ReadSerialNumber(0, buffer, "127.0.0.1", port()), 10);
+    EXPECT_STREQ(buffer, "KEQ0000001");
+
+    central.setSerialNumber(std::string(100, 'S'));
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(lib.ReadSerialNumber(0, buffer, "127.0.0.1", port()), SKERVIL_SERIAL_BUFFER_SIZE - 1);
+    EXPECT_EQ(std::string(buffer), std::string(SKERVIL_SERIAL_BUFFER_SIZE - 1, 'S'));
+    EXPECT_EQ(std::string(buffer + SKERVIL_SERIAL_BUFFER_SIZE, 8), std::string(8, 'x'));
+}
+
+TEST_F(CentralExchange, AnAddressMayCarryItsPort) {
+    const std::string withPort = "127.0.0.1:" + std::to_string(port());
+    const std::string url = "xmlrpc://" + withPort;
+    for (const std::string& address : {withPort, url}) {
+        EXPECT_EQ(lib.InitInterface(callbackUrl().c_str(), "90", address.c_str(), 1), 0) << address;
+        EXPECT_EQ(central.registration().second, "90");
+    }
+    for (const char* bad : {"", "127.0.0.1:", "127.0.0.1:x", "127.0.0.1:70000"})
+        EXPECT_EQ(lib.InitInterface(callbackUrl().c_str(), "90", bad, 0), SKERVIL_BAD_ARGUMENT) << bad;
+}
+
+TEST_F(CentralExchange, ScriptPortAnswersTheNameList) {
+    const std::string names = ";@KEQ0123456=Licht Flur;\n;&KEQ0123456:1=Licht Flur:1;\n";
+    central.setNameList(names);
+    auto post = [&](const std::string& path, const std::string& body) {
+        RpcTest::Socket socket = RpcTest::Socket::connectTo(central.scriptPort());
+        EXPECT_TRUE(socket.sendAll("POST " + path +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; "
+                                   "charset=utf-8\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body));
+        return socket.receiveAll();
+    };
+    const std::string reply = post("/Test.exe", "string id;\nforeach(id, root.Devices().EnumIDs()){}");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), names);
+    EXPECT_EQ(central.scripts(),
+              std::vector<std::string>{"string id;\nforeach(id, root.Devices().EnumIDs()){}"});
+    EXPECT_EQ(post("/other", "x").rfind("HTTP/1.1 404", 0), 0u);
+}
+
+// A central that accepts connections but never answers, and one whose port is closed:
+// every entry comes back with its failure within the time-outs.
+TEST(DeadCentral, EveryEntryFailsWithinTheTimeouts) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    lib.SetCallTimeouts(300, 600);
+    int silentPort = 0;
+    RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort, 64);
+    const int closedPort = FreeLoopbackPort();
+
+    struct Entry {
+        const char* name;
+        std::function<int(int port, std::string& text)> call;
+        int failure;
+    };
+    const std::vector<Entry> entries = {
+        {"InitInterface",
+         [&](int p, std::string&) { return lib.InitInterface("xmlrpc://127.0.0.1:1", "81", "127.0.0.1", p); },
+         SKERVIL_FAILED},
+        {"DeviceList",
+         [&](int p, std::string& text) {
+             std::vector<char> buffer(256);
+             const int r = lib.DeviceList(buffer.data(), 256, 0, "127.0.0.1", p);
+             text = buffer.data();
+             return r;
+         },
+         SKERVIL_FAILED},
+        {"ComDravix",
+         [&](int p, std::string&) {
+             char buffer[64] = "";
+             return lib.ComDravix(buffer, 10, sizeof buffer, "127.0.0.1", p);
+         },
+         SKERVIL_FAILED},
+        {"DravxSetObjValue",
+         [&](int p, std::string&) { return lib.DravxSetObjValue(11, 0, "1", "127.0.0.1", p); },
+         SKERVIL_FAILED},
+        {"Command", [&](int p, std::string&) { return lib.Command("ALIVE", "127.0.0.1", p); },
+         SKERVIL_FAILED},
+    };
+    lib.SetCallTimeouts(300, 600);
+    for (int port : {silentPort, closedPort})
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(e.name) + " on " + std::to_string(port));
+            std::string text;
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(e.call(port, text), e.failure);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+            if (std::string(e.name) == "DeviceList") {
+                EXPECT_EQ(text.rfind("ERROR", 0), 0u) << text;
+            }
+        }
+    lib.SetCallTimeouts(0, 0);
+}
+
+} // namespace

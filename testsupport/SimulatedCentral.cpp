@@ -1,0 +1,279 @@
+#include "testsupport/SimulatedCentral.h"
+
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcException.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+using XmlRpc::XmlRpcException;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+const char* const kMethods[] = {"init",     "listDevices", "getParamsetDescription", "getParamset",
+                                "getValue", "setValue",    "reportValueUsage",       "readserialnumber"};
+
+constexpr std::size_t kMaxScriptRequest = 1u << 20;
+
+XmlRpcValue Params(std::vector<XmlRpcValue> values) {
+    XmlRpcValue params;
+    params.asArray() = std::move(values);
+    return params;
+}
+
+std::string TextAt(const XmlRpcValue& params, int i) {
+    return params.checkedAt(i).getString();
+}
+
+} // namespace
+
+class SimulatedCentral::Method : public XmlRpc::XmlRpcServerMethod {
+public:
+    Method(const char* name, XmlRpc::XmlRpcServer& server, SimulatedCentral& central)
+        : XmlRpcServerMethod(name, &server), central_(central) {}
+    void execute(XmlRpcValue& params, XmlRpcValue& result) override {
+        central_.serve(name(), params, result);
+    }
+
+private:
+    SimulatedCentral& central_;
+};
+
+SimulatedCentral::SimulatedCentral() {
+    for (const char* name : kMethods)
+        methods_.push_back(std::make_unique<Method>(name, server_, *this));
+}
+
+SimulatedCentral::~SimulatedCentral() {
+    stop();
+}
+
+bool SimulatedCentral::start() {
+    server_.setListenAddress("127.0.0.1");
+    if (!server_.bindAndListen(0, 16)) return false;
+    port_ = server_.getPort();
+
+    scriptFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (scriptFd_ < 0 || ::bind(scriptFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(scriptFd_, 8) != 0 ||
+        ::getsockname(scriptFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return false;
+    scriptPort_ = ntohs(address.sin_port);
+
+    rpcThread_ = std::thread([this] {
+        while (!stop_)
+            server_.serverWork(20);
+    });
+    scriptThread_ = std::thread([this] { serveScripts(); });
+    return true;
+}
+
+void SimulatedCentral::stop() {
+    stop_ = true;
+    if (rpcThread_.joinable()) rpcThread_.join();
+    if (scriptThread_.joinable()) scriptThread_.join();
+    if (scriptFd_ >= 0) ::close(scriptFd_);
+    scriptFd_ = -1;
+    methods_.clear();
+}
+
+void SimulatedCentral::addDevice(const XmlRpcValue& description) {
+    std::lock_guard lock(mutex_);
+    devices_.push_back(description);
+}
+
+void SimulatedCentral::setParamsetDescription(const std::string& address, const std::string& key,
+                                              const XmlRpcValue& d) {
+    std::lock_guard lock(mutex_);
+    descriptions_[{address, key}] = d;
+}
+
+void SimulatedCentral::setParamset(const std::string& address, const std::string& key,
+                                   const XmlRpcValue& values) {
+    std::lock_guard lock(mutex_);
+    paramsets_[{address, key}] = values;
+}
+
+void SimulatedCentral::setValue(const std::string& address, const std::string& key,
+                                const XmlRpcValue& value) {
+    std::lock_guard lock(mutex_);
+    values_[{address, key}] = value;
+}
+
+void SimulatedCentral::setSerialNumber(const std::string& serial) {
+    std::lock_guard lock(mutex_);
+    serial_ = serial;
+}
+
+void SimulatedCentral::setNameList(const std::string& names) {
+    std::lock_guard lock(mutex_);
+    names_ = names;
+}
+
+std::vector<SimulatedCentral::Call> SimulatedCentral::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+bool SimulatedCentral::waitForCall(const std::string& method, std::chrono::milliseconds limit,
+                                   Call* call) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+                if (it->method == method) {
+                    if (call) *call = *it;
+                    return true;
+                }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::pair<std::string, std::string> SimulatedCentral::registration() const {
+    std::lock_guard lock(mutex_);
+    return {callbackUrl_, interfaceId_};
+}
+
+std::vector<std::string> SimulatedCentral::scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+}
+
+void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({method, params});
+    if (method == "init") {
+        callbackUrl_ = TextAt(params, 0);
+        interfaceId_ = TextAt(params, 1);
+        if (interfaceId_.empty()) callbackUrl_.clear();
+        result = XmlRpcValue("");
+    } else if (method == "listDevices") {
+        result.asArray() = devices_;
+    } else if (method == "getParamsetDescription" || method == "getParamset") {
+        auto& table = method == "getParamset" ? paramsets_ : descriptions_;
+        const auto found = table.find({TextAt(params, 0), TextAt(params, 1)});
+        if (found == table.end()) throw XmlRpcException("Unknown paramset", -3);
+        result = found->second;
+    } else if (method == "getValue") {
+        const auto found = values_.find({TextAt(params, 0), TextAt(params, 1)});
+        if (found == values_.end()) throw XmlRpcException("Unknown Parameter value for value key", -5);
+        result = found->second;
+    } else if (method == "setValue") {
+        values_[{TextAt(params, 0), TextAt(params, 1)}] = params.checkedAt(2);
+        result = XmlRpcValue("");
+    } else if (method == "reportValueUsage") {
+        (void)TextAt(params, 0);
+        (void)TextAt(params, 1);
+        (void)params.checkedAt(2).getInt();
+        result = XmlRpcValue(true);
+    } else if (method == "readserialnumber") {
+        result = XmlRpcValue(serial_);
+    }
+}
+
+bool SimulatedCentral::callBack(const std::string& method, const XmlRpcValue& params) {
+    std::string url;
+    {
+        std::lock_guard lock(mutex_);
+        url = callbackUrl_;
+    }
+    if (url.empty()) return false;
+    if (url.rfind("xmlrpc://", 0) == 0) url = "http://" + url.substr(9);
+    XmlRpc::XmlRpcClient client(url);
+    client.setConnectTimeout(5000);
+    client.setReplyTimeout(10000);
+    XmlRpcValue result;
+    return client.execute(method, params, result) && !client.faultReceived();
+}
+
+bool SimulatedCentral::sendEvent(const std::string& address, const std::string& key,
+                                 const XmlRpcValue& value) {
+    const std::string id = registration().second;
+    return callBack("event", Params({id, address, key, value}));
+}
+
+bool SimulatedCentral::sendEvents(const std::vector<Event>& events) {
+    const std::string id = registration().second;
+    XmlRpcValue list;
+    list.asArray();
+    for (const Event& e : events) {
+        XmlRpcValue call;
+        call["methodName"] = XmlRpcValue("event");
+        call["params"] = Params({id, e.address, e.key, e.value});
+        list.asArray().push_back(call);
+    }
+    return callBack("system.multicall", Params({list}));
+}
+
+void SimulatedCentral::serveScripts() {
+    while (!stop_) {
+        pollfd listening{scriptFd_, POLLIN, 0};
+        if (::poll(&listening, 1, 20) <= 0) continue;
+        const int fd = ::accept(scriptFd_, nullptr, nullptr);
+        if (fd < 0) continue;
+        answerScript(fd);
+        ::close(fd);
+    }
+}
+
+// One HTTP request: "POST /Test.exe" with a Content-Length body is answered with the
+// name list, anything else with 404.
+void SimulatedCentral::answerScript(int fd) {
+    std::string request;
+    std::size_t bodyStart = std::string::npos;
+    std::size_t contentLength = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline && request.size() < kMaxScriptRequest) {
+        if (bodyStart != std::string::npos && request.size() >= bodyStart + contentLength) break;
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        request.append(chunk, static_cast<std::size_t>(n));
+        if (bodyStart == std::string::npos) {
+            const std::size_t end = request.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            bodyStart = end + 4;
+            std::string header = request.substr(0, end);
+            for (char& c : header)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::size_t field = header.find("content-length:");
+            if (field != std::string::npos)
+                contentLength = std::strtoul(header.c_str() + field + 15, nullptr, 10);
+        }
+    }
+    std::string status = "404 Not Found";
+    std::string body;
+    if (request.rfind("POST /Test.exe ", 0) == 0 && bodyStart != std::string::npos) {
+        std::lock_guard lock(mutex_);
+        scripts_.push_back(request.substr(bodyStart, contentLength));
+        status = "200 OK";
+        body = names_;
+    }
+    const std::string reply = "HTTP/1.1 " + status +
+                              "\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nConnection: close\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::size_t sent = 0;
+    while (sent < reply.size()) {
+        const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The central unit as the tests meet it, on 127.0.0.1 and free ports: its XML-RPC
+// interface ("init" registration, device list, parameter sets, values, value usage,
+// identification) and the events it sends to the registered callback, and its HTTP
+// script port that answers the name list.
+
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class SimulatedCentral {
+public:
+    struct Event {
+        std::string address;
+        std::string key;
+        XmlRpc::XmlRpcValue value;
+    };
+    struct Call {
+        std::string method;
+        XmlRpc::XmlRpcValue params;
+    };
+
+    SimulatedCentral();
+    ~SimulatedCentral();
+    SimulatedCentral(const SimulatedCentral&) = delete;
+    SimulatedCentral& operator=(const SimulatedCentral&) = delete;
+
+    // Binds both ports and starts serving. False when a port cannot be bound.
+    bool start();
+    void stop();
+    int port() const { return port_; }
+    int scriptPort() const { return scriptPort_; }
+
+    // What the central knows. Values set by "setValue" are read back by "getValue".
+    void addDevice(const XmlRpc::XmlRpcValue& description);
+    void setParamsetDescription(const std::string& address, const std::string& key,
+                                const XmlRpc::XmlRpcValue& d);
+    void setParamset(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& values);
+    void setValue(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& value);
+    void setSerialNumber(const std::string& serial);
+    // The reply body of the script port: ";@address=name;" and ";&channel=name;" lines.
+    void setNameList(const std::string& names);
+
+    // Every call received, in order.
+    std::vector<Call> calls() const;
+    // Waits until a call of the method has arrived; its last such call.
+    bool waitForCall(const std::string& method, std::chrono::milliseconds limit, Call* call = nullptr) const;
+    // The callback address and interface id of the last "init" (empty after an
+    // unregistering "init").
+    std::pair<std::string, std::string> registration() const;
+    // The bodies the script port received.
+    std::vector<std::string> scripts() const;
+
+    // Sends "event" [interface id, address, key, value] to the registered callback;
+    // true when it was answered without a fault.
+    bool sendEvent(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& value);
+    // The same events in one "system.multicall".
+    bool sendEvents(const std::vector<Event>& events);
+
+private:
+    class Method;
+    void serve(const std::string& method, XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result);
+    void serveScripts();
+    void answerScript(int fd);
+    bool callBack(const std::string& method, const XmlRpc::XmlRpcValue& params);
+
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    std::vector<XmlRpc::XmlRpcValue> devices_;
+    std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> descriptions_;
+    std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> paramsets_;
+    std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> values_;
+    std::string serial_ = "KEQ0000001";
+    std::string names_;
+    std::string callbackUrl_;
+    std::string interfaceId_;
+    std::vector<std::string> scripts_;
+
+    XmlRpc::XmlRpcServer server_;
+    std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
+    int port_ = -1;
+    int scriptPort_ = -1;
+    int scriptFd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread rpcThread_;
+    std::thread scriptThread_;
+};
