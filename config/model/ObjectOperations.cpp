@@ -172,10 +172,19 @@ void renameInLine(TextList& list, int i, const QString& upperOld, const QString&
     list.setText(i, DelTrailingBlanks(t));
 }
 
+// Field n of row replaced; a last field without a closing ';' is replaced as well.
+QString replaceField(int n, const QString& value, const QString& row) {
+    if (row.count(u';') >= n)
+        return SetSepField(n, value, row);
+    if (row.count(u';') == n - 1)
+        return row.left(row.lastIndexOf(u';') + 1) + value;
+    return row;
+}
+
 void renameField(TextList& list, int field, const QString& upperOld, const QString& newName) {
     for (int i = 0; i < list.count(); ++i)
         if (upperSameLength(GetSepField(field, list.text(i))) == upperOld)
-            list.setText(i, SetSepField(field, newName, list.text(i)));
+            list.setText(i, replaceField(field, newName, list.text(i)));
 }
 
 } // namespace
