@@ -159,8 +159,8 @@ void renameInLine(TextList& list, int i, const QString& upperOld, const QString&
         if (at < 0)
             break;
         const qsizetype end = at + upperOld.size();
-        const bool before = at > 0 && isNameDelimiter(t[at - 1]);
-        const bool after = end >= t.size() || isNameDelimiter(t[end]);
+        const bool before = at > 0 && NameDelimiters.contains(t[at - 1]);
+        const bool after = end >= t.size() || NameDelimiters.contains(t[end]);
         if (before && after) {
             t.replace(at, upperOld.size(), newName);
             upper = upperSameLength(t);

@@ -285,6 +285,10 @@ TEST_F(ObjectOperations, SetVisuFormDefaultsPicksTheElementKind) {
 }
 
 TEST_F(ObjectOperations, NameHelpers) {
+    for (char16_t c : {u'\0', u' ', u'/', u':', u'@', u'[', u'^', u'{', u'~'})
+        EXPECT_TRUE(NameDelimiters.contains(QChar(c))) << int(c);
+    for (char16_t c : {u'0', u'9', u'A', u'_', u'`', u'z', u'\x7f', u'\xe4'})
+        EXPECT_FALSE(NameDelimiters.contains(QChar(c))) << int(c);
     EXPECT_EQ(MakeObjName(u"Licht im Flur"_s), u"Licht_im_Flur"_s);
     EXPECT_EQ(NameWithoutExt(u"haus.alt.spg"_s), u"haus"_s);
     EXPECT_EQ(NameWithoutExt(u"haus"_s), u"haus"_s);

@@ -95,7 +95,7 @@ TEST(ProjectModel, NewProjectNamesTheProjectAndAddsTheClock) {
     } cases[] = {
         {u"   "_s, true, u"NEU"_s, u"NEU.SPG"_s},
         {u" Haus 2"_s, true, u" Haus 2"_s, u" Haus 2.SPG"_s},
-        {std::nullopt, false, u""_s, u" Haus 2.SPG"_s},
+        {std::nullopt, false, u" Haus 2"_s, u" Haus 2.SPG"_s},
     };
     for (const auto& c : cases) {
         prompts.answer = c.answer;
