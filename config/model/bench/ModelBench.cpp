@@ -59,3 +59,30 @@ void BM_ObjListLookup(benchmark::State& state) {
 BENCHMARK(BM_ObjListLookup)->RangeMultiplier(10)->Range(100, 10000)->Complexity();
 
 } // namespace
+
+namespace {
+
+// Emptying a project of n objects bound to the channels of n / 10 modules.
+void BM_ClearProjectWithModules(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProjectModel m;
+        for (int i = 0; i < n / 10; ++i) {
+            const PPSModul mod = CreateModule(m, u"Modul"_s + QString::number(i));
+            for (int k = 0; k < 10; ++k) {
+                const QString name = u"Kanal"_s + QString::number(i) + u'_' + QString::number(k);
+                const PDevice dev = AddDevice(m, mod, name);
+                const PPSObj obj = CreateObj(m, name, false, false);
+                dev->ObjP = obj;
+                obj->DeviceP = dev;
+            }
+        }
+        state.ResumeTiming();
+        m.ClearProjectLists();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ClearProjectWithModules)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
