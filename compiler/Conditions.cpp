@@ -79,7 +79,7 @@ bool LineCompiler::groupAhead() const {
         const Token& t = tokens_[i];
         if (t.sym("(")) ++depth;
         if (t.sym(")") && --depth == 0) return false;
-        if (depth == 1 && (comparison(t) || isStateWord(t) || t.is("ZWISCHEN") || t.is("UND") || t.is("ODER") ||
+        if (depth >= 1 && (comparison(t) || isStateWord(t) || t.is("ZWISCHEN") || t.is("UND") || t.is("ODER") ||
                            t.is("NICHT") || t.is("IST") || t.is("IST NICHT")))
             return true;
         if (t.kind == Token::Kind::End) return true;

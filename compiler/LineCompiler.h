@@ -97,6 +97,7 @@ private:
         const VariableSymbol* var = nullptr;
         const ObjectSymbol* object = nullptr; // set when var is the object's value
         const ObjectSymbol* owner = nullptr;
+        size_t begin = 0; // first token
     };
     Target target();
     std::vector<bytecode::Arg> arguments(const bytecode::ArgLayout& layout, std::string_view prefix,

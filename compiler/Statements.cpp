@@ -39,6 +39,7 @@ LineCompiler::Target LineCompiler::target() {
     const size_t at = pos_;
     const Token& t = next();
     Target r;
+    r.begin = at;
     if (peek().sym(".")) {
         next();
         const Token& member = next();
@@ -240,7 +241,8 @@ void LineCompiler::action(bytecode::ByteCodeWriter& w, const Target& t) {
     const ValueType type = t.var->type;
     const std::vector<std::string>& states = t.var->states;
     const ObjectSymbol* o = t.object;
-    auto refuse = [&]() { fail(209, textOf(pos_ > 0 ? pos_ - 1 : 0, pos_) + " " + word.text); };
+    const size_t wordEnd = pos_ + 1;
+    auto refuse = [&]() { fail(209, textOf(t.begin, wordEnd)); };
     auto number = [&](double d) -> bytecode::Value {
         if (std::floor(d) == d && std::fabs(d) < 2e9) return Operand::number(int64_t(d));
         char buf[64];
