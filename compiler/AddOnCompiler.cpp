@@ -51,7 +51,8 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
 
 } // namespace
 
-AddOnResult compileAddOn(std::string_view source, const enginefile::Project& project, std::string_view stamp) {
+AddOnResult compileAddOn(std::string_view source, const enginefile::Project& project,
+                         std::string_view stamp) {
     AddOnResult r;
     enginefile::EngineFileWriter w;
     w.version(enginefile::versionLineFor(false, "Pravel " + std::string(stamp)));
@@ -78,7 +79,9 @@ AddOnResult compileAddOn(std::string_view source, const enginefile::Project& pro
         bool inside = true;
         for (const bytecode::IndexField& f : bytecode::indexFields(code)) {
             const bool object = f.kind == bytecode::IndexField::Kind::Object;
-            if (f.index < 0 || size_t(f.index) >= (object ? project.objects.size() : project.variables.size() + constants.all().size())) {
+            if (f.index < 0 ||
+                size_t(f.index) >=
+                    (object ? project.objects.size() : project.variables.size() + constants.all().size())) {
                 inside = false;
                 break;
             }
@@ -86,8 +89,8 @@ AddOnResult compileAddOn(std::string_view source, const enginefile::Project& pro
             if (f.kind == bytecode::IndexField::Kind::Object) {
                 links.push_back("O,-," + project.objects[size_t(f.index)].name + "," + offset);
             } else if (const Constant* c = constants.byIndex(f.index)) {
-                links.push_back("K," + std::to_string(nextConstant + (c->index - constants.firstIndex())) + "," +
-                                offset);
+                links.push_back("K," + std::to_string(nextConstant + (c->index - constants.firstIndex())) +
+                                "," + offset);
             } else {
                 const auto [owner, var] = splitName(project.variables[size_t(f.index)].name);
                 links.push_back("V," + owner + "," + var + "," + offset);
@@ -112,7 +115,8 @@ AddOnResult compileAddOn(std::string_view source, const enginefile::Project& pro
             w.key("DYNCONC=", static_cast<long long>(constants.all().size()));
             w.marker("&CODE=" + std::to_string(code.size()));
             for (size_t at = 0; at < code.size(); at += 32)
-                w.line(bytecode::toCodeHex(std::span<const uint8_t>(code).subspan(at, std::min<size_t>(32, code.size() - at))));
+                w.line(bytecode::toCodeHex(
+                    std::span<const uint8_t>(code).subspan(at, std::min<size_t>(32, code.size() - at))));
             w.marker("&LINKLIST");
             for (const std::string& l : links)
                 w.line(l);
@@ -127,8 +131,8 @@ AddOnResult compileAddOn(std::string_view source, const enginefile::Project& pro
         ++objectsDone;
     }
     if (objects.empty()) r.listing.error(901, "keine Objekte in der Quelle");
-    r.listing.info(std::to_string(objectsDone) + " Objekte, " + std::to_string(constantsMade) + " Variablen, " +
-                   std::to_string(codeBytes) + " Bytes Code");
+    r.listing.info(std::to_string(objectsDone) + " Objekte, " + std::to_string(constantsMade) +
+                   " Variablen, " + std::to_string(codeBytes) + " Bytes Code");
     if (r.listing.ok()) r.file = w.text();
     return r;
 }

@@ -15,7 +15,7 @@
 namespace compiler {
 
 struct AddOnObject {
-    std::string name; // as written after "@Object="
+    std::string name;               // as written after "@Object="
     std::vector<std::string> lines; // statement lines, each with its leading '-'
 };
 

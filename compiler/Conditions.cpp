@@ -15,16 +15,18 @@ namespace {
 constexpr int kMaxConditionDepth = 31;
 
 bool isStateWord(const Token& t) {
-    return t.is("EINGESCHALTET") || t.is("AUSGESCHALTET") || t.is("GE\xD6"
-                                                                    "FFNET") ||
+    return t.is("EINGESCHALTET") || t.is("AUSGESCHALTET") ||
+           t.is("GE\xD6"
+                "FFNET") ||
            t.is("GESCHLOSSEN") || t.is("ENTRIEGELT") || t.is("VERRIEGELT");
 }
 
 std::optional<Cond> comparison(const Token& t) {
     if (t.is("IST GLEICH") || t.sym("=")) return Cond::Equal;
     if (t.is("IST UNGLEICH") || t.sym("<>")) return Cond::NotEqual;
-    if (t.is("GROESSER") || t.is("GR\xD6\xDF"
-                                 "ER") ||
+    if (t.is("GROESSER") ||
+        t.is("GR\xD6\xDF"
+             "ER") ||
         t.sym(">"))
         return Cond::Greater;
     if (t.is("KLEINER") || t.sym("<")) return Cond::Less;
@@ -79,8 +81,8 @@ bool LineCompiler::groupAhead() const {
         const Token& t = tokens_[i];
         if (t.sym("(")) ++depth;
         if (t.sym(")") && --depth == 0) return false;
-        if (depth >= 1 && (comparison(t) || isStateWord(t) || t.is("ZWISCHEN") || t.is("UND") || t.is("ODER") ||
-                           t.is("NICHT") || t.is("IST") || t.is("IST NICHT")))
+        if (depth >= 1 && (comparison(t) || isStateWord(t) || t.is("ZWISCHEN") || t.is("UND") ||
+                           t.is("ODER") || t.is("NICHT") || t.is("IST") || t.is("IST NICHT")))
             return true;
         if (t.kind == Token::Kind::End) return true;
     }
@@ -109,7 +111,9 @@ void LineCompiler::test(bytecode::Condition& c, int depth) {
         const bytecode::Operand weekday = bytecode::Operand::call(bytecode::Function::Weekday);
         if (auto mask = dayMaskText(day.text)) {
             if (negated) c.op(Cond::Not);
-            c.value(weekday).op(Cond::Weekday).value(bytecode::Operand::variable(ctx_.symbols.constants().text(*mask)));
+            c.value(weekday)
+                .op(Cond::Weekday)
+                .value(bytecode::Operand::variable(ctx_.symbols.constants().text(*mask)));
         } else {
             c.value(weekday)
                 .op(negated ? Cond::NotEqual : Cond::Equal)
@@ -143,7 +147,8 @@ void LineCompiler::test(bytecode::Condition& c, int depth) {
         next();
         Expr high = expression();
         const auto ta = a.type();
-        c.value(encode(a, std::nullopt, nullptr)).between(encode(low, ta, nullptr), encode(high, ta, nullptr));
+        c.value(encode(a, std::nullopt, nullptr))
+            .between(encode(low, ta, nullptr), encode(high, ta, nullptr));
         return;
     }
     if (endsTest(t)) {
@@ -182,9 +187,10 @@ void LineCompiler::stateTest(bytecode::Condition& c, const Expr& a, const Token&
                 }
     }
     const ObjectSymbol* o = l->object;
-    if (o && o->valCode == 6 && (word.is("GE\xD6"
-                                         "FFNET") ||
-                                 word.is("GESCHLOSSEN"))) {
+    if (o && o->valCode == 6 &&
+        (word.is("GE\xD6"
+                 "FFNET") ||
+         word.is("GESCHLOSSEN"))) {
         if (word.is("GESCHLOSSEN"))
             c.value(v).op(Cond::IsLast);
         else

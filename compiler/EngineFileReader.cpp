@@ -66,7 +66,8 @@ std::optional<enginefile::Project> readEngineFileSymbols(std::string_view text, 
         }
         const size_t eq = line.find('=');
         const std::string_view k = std::string_view(line).substr(0, eq == std::string::npos ? 0 : eq + 1);
-        const std::string_view value = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
+        const std::string_view value =
+            eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
         auto number = [&](std::optional<int>& out) -> bool {
             out = intValue(value);
             return out.has_value();
@@ -80,25 +81,46 @@ std::optional<enginefile::Project> readEngineFileSymbols(std::string_view text, 
         }
         case In::Var: {
             enginefile::Variable& v = p.variables.back();
-            if (k == "NA=") v.name = std::string(value);
-            else if (k == "OI=") { if (!number(n)) return fail(where + "OI="); v.owner = *n; }
-            else if (k == "VT=") {
+            if (k == "NA=")
+                v.name = std::string(value);
+            else if (k == "OI=") {
+                if (!number(n)) return fail(where + "OI=");
+                v.owner = *n;
+            } else if (k == "VT=") {
                 if (!number(n) || *n < 1 || *n > 8) return fail(where + "VT=");
                 v.type = enginefile::ValueType(*n);
-            } else if (k == "YI=") { if (!number(n)) return fail(where + "YI="); v.typeIndex = *n; }
-            else if (k == "NK=") { if (!number(n)) return fail(where + "NK="); v.decimals = *n; }
+            } else if (k == "YI=") {
+                if (!number(n)) return fail(where + "YI=");
+                v.typeIndex = *n;
+            } else if (k == "NK=") {
+                if (!number(n)) return fail(where + "NK=");
+                v.decimals = *n;
+            }
             break;
         }
         case In::Object: {
             enginefile::Object& o = p.objects.back();
-            if (k == "NA=") o.name = std::string(value);
-            else if (k == "IV=") { if (!number(n)) return fail(where + "IV="); o.valueVar = *n; }
-            else if (k == "OK=") o.kind = value.empty() ? 0 : value[0];
-            else if (k == "OC=") { if (!number(n)) return fail(where + "OC="); o.oc = n; }
-            else if (k == "DC=") { if (!number(n)) return fail(where + "DC="); o.deviceCode = n; }
-            else if (k == "MI=") { if (!number(n)) return fail(where + "MI="); o.min = n; }
-            else if (k == "MA=") { if (!number(n)) return fail(where + "MA="); o.max = n; }
-            else if (k == "TI=") o.listText = std::string(value);
+            if (k == "NA=")
+                o.name = std::string(value);
+            else if (k == "IV=") {
+                if (!number(n)) return fail(where + "IV=");
+                o.valueVar = *n;
+            } else if (k == "OK=")
+                o.kind = value.empty() ? 0 : value[0];
+            else if (k == "OC=") {
+                if (!number(n)) return fail(where + "OC=");
+                o.oc = n;
+            } else if (k == "DC=") {
+                if (!number(n)) return fail(where + "DC=");
+                o.deviceCode = n;
+            } else if (k == "MI=") {
+                if (!number(n)) return fail(where + "MI=");
+                o.min = n;
+            } else if (k == "MA=") {
+                if (!number(n)) return fail(where + "MA=");
+                o.max = n;
+            } else if (k == "TI=")
+                o.listText = std::string(value);
             break;
         }
         default:

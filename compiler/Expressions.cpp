@@ -14,17 +14,24 @@ namespace {
 
 bool isUnit(const Token& t, int64_t& factor) {
     if (t.kind != Token::Kind::Name) return false;
-    if (t.upper == "SEKUNDE" || t.upper == "SEKUNDEN") factor = 1;
-    else if (t.upper == "MINUTE" || t.upper == "MINUTEN") factor = 60;
-    else if (t.upper == "STUNDE" || t.upper == "STUNDEN") factor = 3600;
-    else return false;
+    if (t.upper == "SEKUNDE" || t.upper == "SEKUNDEN")
+        factor = 1;
+    else if (t.upper == "MINUTE" || t.upper == "MINUTEN")
+        factor = 60;
+    else if (t.upper == "STUNDE" || t.upper == "STUNDEN")
+        factor = 3600;
+    else
+        return false;
     return true;
 }
 
 bool isBoolWord(std::string_view u, int64_t& value) {
-    if (u == "WAHR" || u == "AN" || u == "EIN") value = 1;
-    else if (u == "FALSCH" || u == "AUS") value = 0;
-    else return false;
+    if (u == "WAHR" || u == "AN" || u == "EIN")
+        value = 1;
+    else if (u == "FALSCH" || u == "AUS")
+        value = 0;
+    else
+        return false;
     return true;
 }
 
@@ -122,8 +129,7 @@ Expr LineCompiler::expression() {
 void LineCompiler::sum(Expr& e, int depth) {
     if (peek().sym("-")) {
         const Token& n = peek(1);
-        if (n.kind == Token::Kind::Number && !peek(2).sym("*") && !peek(2).sym("/") &&
-            !peek(2).sym("%")) {
+        if (n.kind == Token::Kind::Number && !peek(2).sym("*") && !peek(2).sym("/") && !peek(2).sym("%")) {
             int64_t f = 0;
             if (!isUnit(peek(2), f)) {
                 next();
@@ -153,8 +159,7 @@ void LineCompiler::term(Expr& e, int depth) {
     factor(e, depth);
     while (peek().sym("*") || peek().sym("/") || peek().sym("%")) {
         const std::string op = next().text;
-        e.items.push_back(
-            {ExprItem::Kind::Op, {}, op == "*" ? BT::Mul : op == "/" ? BT::Div : BT::Mod, {}});
+        e.items.push_back({ExprItem::Kind::Op, {}, op == "*" ? BT::Mul : op == "/" ? BT::Div : BT::Mod, {}});
         factor(e, depth);
     }
 }
@@ -303,7 +308,9 @@ bytecode::Operand LineCompiler::encodeLeaf(const Leaf& l, std::optional<ValueTyp
                                            const std::vector<std::string>* states) {
     auto& constants = ctx_.symbols.constants();
     const bool list = ctx == ValueType::ListItem && states && !states->empty();
-    auto decimalConstant = [&](const NumberText& n) { return Operand::variable(constants.decimal(n.canonical, n.decimals)); };
+    auto decimalConstant = [&](const NumberText& n) {
+        return Operand::variable(constants.decimal(n.canonical, n.decimals));
+    };
     auto textConstant = [&](std::string text) {
         std::string out;
         for (char c : text)
@@ -349,7 +356,8 @@ bytecode::Operand LineCompiler::encodeLeaf(const Leaf& l, std::optional<ValueTyp
     const std::string& s = l.text;
     if (list) {
         if (auto k = stateIndex(*states, s)) return Operand::number(*k);
-        if (auto n = parseNumber(s); n && !n->decimal && n->integer >= 0 && n->integer < int64_t(states->size()))
+        if (auto n = parseNumber(s);
+            n && !n->decimal && n->integer >= 0 && n->integer < int64_t(states->size()))
             return Operand::number(n->integer);
         fail(209, "\"" + s + "\"");
     }

@@ -10,10 +10,20 @@ namespace {
 
 // Words of more than one part, matched before anything else (blanks: one or more).
 constexpr std::array<std::string_view, 14> kPhrases = {
-    "WENN-BLOCK-ENDE",   "IST GLEICH",           "IST UNGLEICH",           "IST NICHT",
-    "FAHREN AUF",        "SETZEN AUF",           "GLEICH WIE",             "MAKRO AUFRUFEN",
-    "MAKRO STARTEN",     "WAVE-DATEI ABSPIELEN", "AUDIO-DATEI ABSPIELEN",  "STARTE WINDOWS-PROGRAMM",
-    "E-MAIL SENDEN",     "E-MAILS HOLEN",
+    "WENN-BLOCK-ENDE",
+    "IST GLEICH",
+    "IST UNGLEICH",
+    "IST NICHT",
+    "FAHREN AUF",
+    "SETZEN AUF",
+    "GLEICH WIE",
+    "MAKRO AUFRUFEN",
+    "MAKRO STARTEN",
+    "WAVE-DATEI ABSPIELEN",
+    "AUDIO-DATEI ABSPIELEN",
+    "STARTE WINDOWS-PROGRAMM",
+    "E-MAIL SENDEN",
+    "E-MAILS HOLEN",
 };
 
 bool isBlank(char c) {
@@ -44,8 +54,8 @@ size_t matchPhrase(std::string_view line, size_t pos, std::string_view phrase) {
 } // namespace
 
 bool isNameChar(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '`' ||
-           c >= 127;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '`' || c >= 127;
 }
 
 std::string statementText(std::string_view line) {
@@ -137,7 +147,8 @@ std::vector<Token> tokenize(std::string_view line) {
                 continue;
             }
             const bool inCall = !parens.empty() && parens.back();
-            if (j + 1 < line.size() && (line[j] == '.' || (line[j] == ',' && !inCall)) && isDigit(line[j + 1])) {
+            if (j + 1 < line.size() && (line[j] == '.' || (line[j] == ',' && !inCall)) &&
+                isDigit(line[j + 1])) {
                 size_t k = j + 1;
                 while (k < line.size() && isDigit(line[k]))
                     ++k;

@@ -27,8 +27,8 @@ struct LineContext {
 struct Leaf {
     enum class Kind { Int, Decimal, Text, Seconds, Bool, Var, Call, Word };
     Kind kind = Kind::Int;
-    int64_t number = 0;            // Int, Seconds, Bool
-    std::string text;              // Decimal (canonical), Text, Word (as written)
+    int64_t number = 0; // Int, Seconds, Bool
+    std::string text;   // Decimal (canonical), Text, Word (as written)
     const VariableSymbol* var = nullptr;
     const ObjectSymbol* object = nullptr; // Var: the object whose value it is
     std::optional<bytecode::Operand> call;
@@ -84,8 +84,8 @@ private:
     Leaf nameLeaf();
     Leaf varLeaf(const VariableSymbol* v, const ObjectSymbol* owner);
     Leaf callLeaf(const FunctionWord& f);
-    bytecode::Value encode(const Expr& e, std::optional<ValueType> ctx, const std::vector<std::string>* states,
-                           bool forceExpression = false);
+    bytecode::Value encode(const Expr& e, std::optional<ValueType> ctx,
+                           const std::vector<std::string>* states, bool forceExpression = false);
     bytecode::Operand encodeLeaf(const Leaf& l, std::optional<ValueType> ctx,
                                  const std::vector<std::string>* states);
     bytecode::Value textValue(); // an argument in text context

@@ -114,6 +114,9 @@ std::optional<NumberText> parseNumber(std::string_view text) {
         for (char c : frac)
             if (c < '0' || c > '9') return std::nullopt;
         n.decimal = true;
+        // Equal values share one constant: trailing zeros of the fraction say nothing.
+        while (frac.size() > 1 && frac.back() == '0')
+            frac.remove_suffix(1);
         n.decimals = int(frac.size());
         size_t lead = 0;
         while (lead + 1 < whole.size() && whole[lead] == '0')

@@ -56,7 +56,8 @@ int byClass(LineClass k, int generated, int menu, int typed) {
 
 } // namespace
 
-MacroResult compileMacro(SymbolTable& symbols, const ObjectSymbol& self, const std::vector<std::string>& anwList) {
+MacroResult compileMacro(SymbolTable& symbols, const ObjectSymbol& self,
+                         const std::vector<std::string>& anwList) {
     MacroResult result;
     bytecode::ByteCodeWriter w;
     std::vector<Block> blocks;

@@ -32,6 +32,7 @@ struct MacroResult {
 };
 
 // Constants the program needs are added to symbols.constants().
-MacroResult compileMacro(SymbolTable& symbols, const ObjectSymbol& self, const std::vector<std::string>& anwList);
+MacroResult compileMacro(SymbolTable& symbols, const ObjectSymbol& self,
+                         const std::vector<std::string>& anwList);
 
 } // namespace compiler

@@ -178,7 +178,8 @@ void LineCompiler::tableStatement(bytecode::ByteCodeWriter& w, const StatementWo
         if (word.jobKind == bytecode::Job::Http) {
             // The port of a literal https:// address is 443.
             const Token& url = peek(1);
-            if (url.kind == Token::Kind::Text && Cp1252Upper(url.text).rfind("HTTPS://", 0) == 0) defaultArg = "443";
+            if (url.kind == Token::Kind::Text && Cp1252Upper(url.text).rfind("HTTPS://", 0) == 0)
+                defaultArg = "443";
             bytecode::ArgLayout layout = info->layout;
             layout.required = 1;
             args = arguments(layout, {}, {}, info->name);
@@ -250,7 +251,8 @@ void LineCompiler::action(bytecode::ByteCodeWriter& w, const Target& t) {
         std::string text = buf;
         while (text.back() == '0')
             text.pop_back();
-        return Operand::variable(ctx_.symbols.constants().decimal(text, int(text.size() - text.find('.') - 1)));
+        return Operand::variable(
+            ctx_.symbols.constants().decimal(text, int(text.size() - text.find('.') - 1)));
     };
     auto byState = [&](std::initializer_list<std::string_view> names) {
         if (type != ValueType::ListItem) refuse();
@@ -310,14 +312,16 @@ void LineCompiler::action(bytecode::ByteCodeWriter& w, const Target& t) {
             return;
         }
         if (opens)
-            byState({"offen", "auf", "ge\xF6"
-                                     "ffnet"});
+            byState({"offen", "auf",
+                     "ge\xF6"
+                     "ffnet"});
         else
             byState({"geschlossen", "zu"});
         return;
     }
-    if (word.is("ENTRIEGELN") || word.is("VERRIEGELN") || word.is("T\xDCR\xD6"
-                                                                  "FFNEN")) {
+    if (word.is("ENTRIEGELN") || word.is("VERRIEGELN") ||
+        word.is("T\xDCR\xD6"
+                "FFNEN")) {
         if (o && o->devCode == 1190) {
             if (word.is("ENTRIEGELN"))
                 w.setFalse(v);

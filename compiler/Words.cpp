@@ -104,10 +104,10 @@ constexpr FunctionWord kFunctions[] = {
 };
 
 constexpr MathWord kMath[] = {
-    {"SIN", bytecode::Math::Sin},   {"ASIN", bytecode::Math::ASin}, {"COS", bytecode::Math::Cos},
-    {"ACOS", bytecode::Math::ACos}, {"TAN", bytecode::Math::Tan},   {"ATAN", bytecode::Math::ATan},
-    {"WURZEL", bytecode::Math::Sqrt}, {"LN", bytecode::Math::Ln},   {"EXP", bytecode::Math::Exp},
-    {"LOG", bytecode::Math::Log},   {"ABS", bytecode::Math::Abs},
+    {"SIN", bytecode::Math::Sin},     {"ASIN", bytecode::Math::ASin}, {"COS", bytecode::Math::Cos},
+    {"ACOS", bytecode::Math::ACos},   {"TAN", bytecode::Math::Tan},   {"ATAN", bytecode::Math::ATan},
+    {"WURZEL", bytecode::Math::Sqrt}, {"LN", bytecode::Math::Ln},     {"EXP", bytecode::Math::Exp},
+    {"LOG", bytecode::Math::Log},     {"ABS", bytecode::Math::Abs},
 };
 
 } // namespace

@@ -51,9 +51,13 @@ protected:
         compiler::SymbolTable symbols = compiler::symbolsFromProject(p);
         const std::vector<std::pair<std::string, std::vector<std::string>>> programs = {
             {"UHR", {"-Uhr:=UHRZEIT"}},
-            {"TASTER", {"-\x17WENN TASTER EINGESCHALTET DANN", "-\x1CLicht umschalten", "-\x17" "ENDEWENN"}},
-            {"TEMP", {"-wenn Temp groesser 21,5 dann", "-Meldung setzen auf \"zu warm\"", "-sonst",
-                      "-Meldung setzen auf \"ok\"", "-endewenn"}},
+            {"TASTER",
+             {"-\x17WENN TASTER EINGESCHALTET DANN", "-\x1CLicht umschalten",
+              "-\x17"
+              "ENDEWENN"}},
+            {"TEMP",
+             {"-wenn Temp groesser 21,5 dann", "-Meldung setzen auf \"zu warm\"", "-sonst",
+              "-Meldung setzen auf \"ok\"", "-endewenn"}},
             {"ALLES_AN", {"-Licht einschalten", "-warte 2 Sekunden", "-Licht ausschalten"}},
         };
         for (const auto& [name, lines] : programs) {
@@ -81,7 +85,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             XmlRpcValue r = engine_.call("getvarbyname", Params({1, names}));
-            last_ = r.type() == XmlRpc::XmlRpcValueType::Array && r.size() > 0 ? r[0].asString() : "<no answer>";
+            last_ =
+                r.type() == XmlRpc::XmlRpcValueType::Array && r.size() > 0 ? r[0].asString() : "<no answer>";
             if (last_ == want) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

@@ -38,16 +38,24 @@ TEST(ErrorTable, EachCodeGivesItsListingLine) {
     const std::string L = "SYNTAX ERROR ";
     const std::string C = "SYNTAX ERROR:";
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
-        {{"-Meldung setzen auf \"offen"}, L + "100;OBJECT:HAUS;ROW:1;TEXT:Meldung setzen auf \"offen;EXP:\"offen;"},
+        {{"-Meldung setzen auf \"offen"},
+         L + "100;OBJECT:HAUS;ROW:1;TEXT:Meldung setzen auf \"offen;EXP:\"offen;"},
         {{"-Lampe einschalten"}, L + "201;OBJECT:HAUS;ROW:1;TEXT:Lampe einschalten;EXP:Lampe;"},
         {{"-Licht.Farbe := 3"}, L + "201;OBJECT:HAUS;ROW:1;TEXT:Licht.Farbe := 3;EXP:Licht.Farbe;"},
-        {{"-Dimmer := Unbekannt + 1"}, L + "201;OBJECT:HAUS;ROW:1;TEXT:Dimmer := Unbekannt + 1;EXP:Unbekannt;"},
+        {{"-Dimmer := Unbekannt + 1"},
+         L + "201;OBJECT:HAUS;ROW:1;TEXT:Dimmer := Unbekannt + 1;EXP:Unbekannt;"},
         {{"-Knopf einschalten"}, C + "209;OBJECT:HAUS;ROW:1;TEXT:Knopf einschalten;EXP:Knopf einschalten;"},
-        {{"-Meldung einschalten"}, C + "209;OBJECT:HAUS;ROW:1;TEXT:Meldung einschalten;EXP:Meldung einschalten;"},
+        {{"-Meldung einschalten"},
+         C + "209;OBJECT:HAUS;ROW:1;TEXT:Meldung einschalten;EXP:Meldung einschalten;"},
         {{"-Alarm setzen auf \"Sturm\""},
          C + "209;OBJECT:HAUS;ROW:1;TEXT:Alarm setzen auf \"Sturm\";EXP:\"Sturm\";"},
-        {{"-Alarm \xF6" "ffnen"}, C + "209;OBJECT:HAUS;ROW:1;TEXT:Alarm \xF6" "ffnen;EXP:Alarm \xF6" "ffnen;"},
-        {{"-Meldung := Links(Meldung 3)"}, L + "216;OBJECT:HAUS;ROW:1;TEXT:Meldung := Links(Meldung 3);EXP:3;"},
+        {{"-Alarm \xF6"
+          "ffnen"},
+         C + "209;OBJECT:HAUS;ROW:1;TEXT:Alarm \xF6"
+             "ffnen;EXP:Alarm \xF6"
+             "ffnen;"},
+        {{"-Meldung := Links(Meldung 3)"},
+         L + "216;OBJECT:HAUS;ROW:1;TEXT:Meldung := Links(Meldung 3);EXP:3;"},
         {{"-Datenpunkt(Licht, \"LEVEL\")"},
          L + "216;OBJECT:HAUS;ROW:1;TEXT:Datenpunkt(Licht, \"LEVEL\");EXP:Datenpunkt(Licht, \"LEVEL\");"},
         {{"-Dimmer := 5 +"}, L + "220;OBJECT:HAUS;ROW:1;TEXT:Dimmer := 5 +;EXP:Dimmer := 5 +;"},
@@ -55,8 +63,10 @@ TEST(ErrorTable, EachCodeGivesItsListingLine) {
         {{"-Dimmer := (5 + 2"}, L + "222;OBJECT:HAUS;ROW:1;TEXT:Dimmer := (5 + 2;EXP:(5 + 2;"},
         {{"-aktivieren Licht"}, L + "225;OBJECT:HAUS;ROW:1;TEXT:aktivieren Licht;EXP:Licht;"},
         {{"-aktivieren(Licht"}, L + "227;OBJECT:HAUS;ROW:1;TEXT:aktivieren(Licht;EXP:aktivieren(Licht;"},
-        {{"-Makro aufrufen \"Licht\""}, L + "230;OBJECT:HAUS;ROW:1;TEXT:Makro aufrufen \"Licht\";EXP:\"Licht\";"},
-        {{"-Licht einschalten sofort"}, L + "240;OBJECT:HAUS;ROW:1;TEXT:Licht einschalten sofort;EXP:sofort;"},
+        {{"-Makro aufrufen \"Licht\""},
+         L + "230;OBJECT:HAUS;ROW:1;TEXT:Makro aufrufen \"Licht\";EXP:\"Licht\";"},
+        {{"-Licht einschalten sofort"},
+         L + "240;OBJECT:HAUS;ROW:1;TEXT:Licht einschalten sofort;EXP:sofort;"},
         {{"-Quatsch(1)"}, L + "240;OBJECT:HAUS;ROW:1;TEXT:Quatsch(1);EXP:Quatsch(1);"},
         {{"-Licht einschalten !"}, L + "240;OBJECT:HAUS;ROW:1;TEXT:Licht einschalten !;EXP:!;"},
         {{"-wenn Licht eingeschaltet dann", "-verlassen"},
@@ -66,13 +76,17 @@ TEST(ErrorTable, EachCodeGivesItsListingLine) {
          C + "252;OBJECT:HAUS;ROW:1;TEXT:wenn Licht eingeschaltet;EXP:wenn Licht eingeschaltet;"},
         {{"-wenn Licht Taster dann", "-endewenn"},
          L + "256;OBJECT:HAUS;ROW:1;TEXT:wenn Licht Taster dann;EXP:Taster dann;"},
-        {{"-\x17" "ENDEWENN"}, C + "261;OBJECT:HAUS;ROW:0;TEXT:ENDEWENN;EXP:ENDEWENN;"},
+        {{"-\x17"
+          "ENDEWENN"},
+         C + "261;OBJECT:HAUS;ROW:0;TEXT:ENDEWENN;EXP:ENDEWENN;"},
         {{"-sonst"}, C + "262;OBJECT:HAUS;ROW:1;TEXT:sonst;EXP:sonst;"},
-        {{"-\x17WENN X ZWISCHEN 1 UND 2", "-\x17" "ENDEWENN"},
+        {{"-\x17WENN X ZWISCHEN 1 UND 2", "-\x17"
+                                          "ENDEWENN"},
          C + "263;OBJECT:HAUS;ROW:0;TEXT:WENN X ZWISCHEN 1 UND 2;EXP:WENN X ZWISCHEN 1 UND 2;"},
         {{"-\x1Cwenn Licht eingeschaltet", "-\x1Cwenn-Block-Ende"},
          C + "264;OBJECT:HAUS;ROW:0;TEXT:wenn Licht eingeschaltet;EXP:wenn Licht eingeschaltet;"},
-        {{"-wenn Feiertag dann", "-sonst", "-sonst", "-endewenn"}, C + "265;OBJECT:HAUS;ROW:3;TEXT:sonst;EXP:sonst;"},
+        {{"-wenn Feiertag dann", "-sonst", "-sonst", "-endewenn"},
+         C + "265;OBJECT:HAUS;ROW:3;TEXT:sonst;EXP:sonst;"},
         {{"-\x1Cwenn-Block-Ende"}, C + "266;OBJECT:HAUS;ROW:0;TEXT:wenn-Block-Ende;EXP:wenn-Block-Ende;"},
     };
     for (const auto& [lines, want] : rows)
@@ -97,8 +111,9 @@ TEST(ErrorTable, EngineLimitsGive999) {
 }
 
 TEST(ErrorTable, TypedErrorAfterMenuLinesCarriesItsMemoRow) {
-    compiler::Listing listing = ListingOf({"-\x1CLicht einschalten", "-\x1C\x19SB;AB", "-\x1CLicht ausschalten",
-                                           "-Licht einschalten", "-", "-Lampe setzen auf \"a;b\""});
+    compiler::Listing listing =
+        ListingOf({"-\x1CLicht einschalten", "-\x1C\x19SB;AB", "-\x1CLicht ausschalten", "-Licht einschalten",
+                   "-", "-Lampe setzen auf \"a;b\""});
     ASSERT_EQ(listing.errorCount(), 1);
     EXPECT_EQ(listing.lines()[0],
               "SYNTAX ERROR 201;OBJECT:HAUS;ROW:3;TEXT:Lampe setzen auf \"a,b\";EXP:Lampe;");
@@ -112,7 +127,8 @@ TEST(ErrorTable, EveryFaultyLineIsReportedAndTheCountIsBounded) {
     compiler::Listing listing = ListingOf(lines);
     EXPECT_EQ(listing.errorCount(), 250);
     ASSERT_EQ(listing.lines().size(), 201u);
-    EXPECT_EQ(listing.lines().back(), "ERROR 998;TEXT:weitere Fehler unterdr\xFC" "ckt;");
+    EXPECT_EQ(listing.lines().back(), "ERROR 998;TEXT:weitere Fehler unterdr\xFC"
+                                      "ckt;");
     EXPECT_EQ(listing.text().substr(0, 20), "FEHLER: 250 Fehler\r\n");
 }
 

@@ -87,22 +87,22 @@ inline enginefile::Project SmallHome() {
 inline enginefile::Project TableHome() {
     return BuildProject(
         {
-            {"UHR", 'S', ValueType::Text, ""},                                  // o0 v0
-            {"LICHT", 'U', ValueType::ListItem, "0", 0},                        // o1 v2
-            {"TASTER", 'U', ValueType::ListItem, "0", 1},                       // o2 v4
-            {"TEMP", 'N', ValueType::Double, "20.0"},                           // o3 v6
-            {"MELDUNG", 'S', ValueType::Text, ""},                              // o4 v8
-            {"ROLLO", 'U', ValueType::ListItem, "0", 2, 6, 1300},               // o5 v10
-            {"TUER", 'U', ValueType::ListItem, "0", 3, 5, 1190},                // o6 v12
-            {"DIMMER", 'N', ValueType::Int, "0", -1, 32, 0, 0, 100},            // o7 v14
-            {"X", 'N', ValueType::Double, "0.0"},                               // o8 v16
-            {"ALARM", 'U', ValueType::ListItem, "0", 4},                        // o9 v18
-            {"FENSTER", 'U', ValueType::ListItem, "0", 5},                      // o10 v20
-            {"ALLES_AN", 'M', ValueType::Int, "0"},                             // o11 v22
-            {"KNOPF", 'B', ValueType::Int, "0"},                                // o12 v24
-            {"FLAG", 'I', ValueType::Bool, ""},                                 // o13 v26
-            {"STUNDE", 'N', ValueType::Int, "0"},                               // o14 v28
-            {"HAUS", 'M', ValueType::Int, "0"},                                 // o15 v30
+            {"UHR", 'S', ValueType::Text, ""},                       // o0 v0
+            {"LICHT", 'U', ValueType::ListItem, "0", 0},             // o1 v2
+            {"TASTER", 'U', ValueType::ListItem, "0", 1},            // o2 v4
+            {"TEMP", 'N', ValueType::Double, "20.0"},                // o3 v6
+            {"MELDUNG", 'S', ValueType::Text, ""},                   // o4 v8
+            {"ROLLO", 'U', ValueType::ListItem, "0", 2, 6, 1300},    // o5 v10
+            {"TUER", 'U', ValueType::ListItem, "0", 3, 5, 1190},     // o6 v12
+            {"DIMMER", 'N', ValueType::Int, "0", -1, 32, 0, 0, 100}, // o7 v14
+            {"X", 'N', ValueType::Double, "0.0"},                    // o8 v16
+            {"ALARM", 'U', ValueType::ListItem, "0", 4},             // o9 v18
+            {"FENSTER", 'U', ValueType::ListItem, "0", 5},           // o10 v20
+            {"ALLES_AN", 'M', ValueType::Int, "0"},                  // o11 v22
+            {"KNOPF", 'B', ValueType::Int, "0"},                     // o12 v24
+            {"FLAG", 'I', ValueType::Bool, ""},                      // o13 v26
+            {"STUNDE", 'N', ValueType::Int, "0"},                    // o14 v28
+            {"HAUS", 'M', ValueType::Int, "0"},                      // o15 v30
         },
         {{"Licht", "1Z:aus;2Z:an;MAX=2"},
          {"Taster", "1Z:aus;2Z:an;MAX=2"},

@@ -34,14 +34,14 @@ protected:
         // The golden project: the worked example's programs, scrambled as the compiler writes it.
         enginefile::Project p = SmallHome();
         compiler::SymbolTable symbols = compiler::symbolsFromProject(p);
-        p.objects[2].code = compiler::compileMacro(symbols, *symbols.object("TASTER"),
-                                                   {"-wenn Taster eingeschaltet dann", "-Licht umschalten",
-                                                    "-endewenn"})
-                                .code;
-        p.objects[3].code = compiler::compileMacro(symbols, *symbols.object("TEMP"),
-                                                   {"-wenn Temp groesser 21,5 dann", "-Meldung := \"zu warm\"",
-                                                    "-endewenn"})
-                                .code;
+        p.objects[2].code =
+            compiler::compileMacro(symbols, *symbols.object("TASTER"),
+                                   {"-wenn Taster eingeschaltet dann", "-Licht umschalten", "-endewenn"})
+                .code;
+        p.objects[3].code =
+            compiler::compileMacro(symbols, *symbols.object("TEMP"),
+                                   {"-wenn Temp groesser 21,5 dann", "-Meldung := \"zu warm\"", "-endewenn"})
+                .code;
         compiler::appendConstants(p, symbols.constants());
         enginefile::WriteOptions options;
         options.scrambleKey = 77;
@@ -57,8 +57,9 @@ protected:
     // Runs Pravel on the source; its exit status.
     int Run(const std::string& source, const std::string& name = "TASTER.SPD") {
         WriteAll(folder_ / name, source);
-        ChildProcess child({std::string(HA_BIN_DIR) + "/Pravel", "--stamp", "test", "D", (folder_ / name).string()},
-                           (folder_ / "pravel-output.txt").string());
+        ChildProcess child(
+            {std::string(HA_BIN_DIR) + "/Pravel", "--stamp", "test", "D", (folder_ / name).string()},
+            (folder_ / "pravel-output.txt").string());
         auto status = child.Wait(std::chrono::seconds(30));
         return status ? *status : -1;
     }
@@ -68,15 +69,18 @@ protected:
 
 TEST_F(Pravel, CompilesASetmacroSourceIntoLinkedAddOnCode) {
     const std::string source = "@Object=Taster\n#CREATE\n*P=wenn Taster eingeschaltet dann\n"
-                               "*P=Meldung setzen auf \"gedr\xFC" "ckt\"\n*P=Licht umschalten\n*P=endewenn\n@C\n";
+                               "*P=Meldung setzen auf \"gedr\xFC"
+                               "ckt\"\n*P=Licht umschalten\n*P=endewenn\n@C\n";
     ASSERT_EQ(Run(source), 0) << ReadAll(folder_ / "TASTER.LST");
     const std::string qvd = ReadAll(folder_ / "TASTER.QVD");
-    EXPECT_EQ(qvd, "V3.70 Pravel test\r\n@VAR\r\nNA=#1000001\r\nVT=5\r\nSV=gedr\xFC" "ckt\r\n@OBJECT\r\nNA=TASTER\r\n"
+    EXPECT_EQ(qvd, "V3.70 Pravel test\r\n@VAR\r\nNA=#1000001\r\nVT=5\r\nSV=gedr\xFC"
+                   "ckt\r\n@OBJECT\r\nNA=TASTER\r\n"
                    "DYNCONC=1\r\n&CODE=42\r\n"
                    "B1050010000000260000000108FFFFFFFFEFE0B00108FFFFFFFFA90108FFFFFF\r\n"
                    "FFB00108FFFFFFFFA7FF\r\n&LINKLIST\r\nV,TASTER,TASTER,13\r\nV,MELDUNG,MELDUNG,22\r\n"
                    "K,1000001,29\r\nV,LICHT,LICHT,36\r\n@ENDOBJ\r\n");
-    EXPECT_EQ(ReadAll(folder_ / "TASTER.LST"), "SUCCESS\r\nINFO;TEXT:1 Objekte, 1 Variablen, 42 Bytes Code;\r\n");
+    EXPECT_EQ(ReadAll(folder_ / "TASTER.LST"),
+              "SUCCESS\r\nINFO;TEXT:1 Objekte, 1 Variablen, 42 Bytes Code;\r\n");
 
     // Every link offset names a -1 index, and every index has its link line.
     const size_t from = qvd.find("&CODE=42\r\n") + 10, to = qvd.find("&LINKLIST");
@@ -88,7 +92,8 @@ TEST_F(Pravel, CompilesASetmacroSourceIntoLinkedAddOnCode) {
     }
     std::istringstream links(qvd.substr(to));
     for (std::string line; std::getline(links, line);)
-        if (line.size() > 2 && line[1] == ',') linkOffsets.insert(std::stoul(line.substr(line.rfind(',') + 1)));
+        if (line.size() > 2 && line[1] == ',')
+            linkOffsets.insert(std::stoul(line.substr(line.rfind(',') + 1)));
     EXPECT_EQ(indexOffsets, linkOffsets);
 }
 
@@ -97,8 +102,10 @@ TEST_F(Pravel, PreparedFileWithSeveralObjectsNumbersItsConstantsThrough) {
                                "@Object=Uhr\n#CREATE\n*P=Meldung := \"kalt\"\n*P=Makro starten Taster\n@C\n";
     ASSERT_EQ(Run(source, "PAKET.SPD"), 0) << ReadAll(folder_ / "PAKET.LST");
     const std::string qvd = ReadAll(folder_ / "PAKET.QVD");
-    EXPECT_NE(qvd.find("NA=#1000001\r\nVT=5\r\nSV=warm\r\n@OBJECT\r\nNA=TEMP\r\nDYNCONC=1\r\n"), std::string::npos);
-    EXPECT_NE(qvd.find("NA=#1000002\r\nVT=5\r\nSV=kalt\r\n@OBJECT\r\nNA=UHR\r\nDYNCONC=1\r\n"), std::string::npos);
+    EXPECT_NE(qvd.find("NA=#1000001\r\nVT=5\r\nSV=warm\r\n@OBJECT\r\nNA=TEMP\r\nDYNCONC=1\r\n"),
+              std::string::npos);
+    EXPECT_NE(qvd.find("NA=#1000002\r\nVT=5\r\nSV=kalt\r\n@OBJECT\r\nNA=UHR\r\nDYNCONC=1\r\n"),
+              std::string::npos);
     EXPECT_NE(qvd.find("K,1000002,10\r\nO,-,TASTER,19\r\n@ENDOBJ"), std::string::npos) << qvd;
 }
 
@@ -112,7 +119,8 @@ TEST_F(Pravel, FailuresLeaveNoAddOnFile) {
         {"@Object=Garage\n#CREATE\n*P=verlassen\n@C\n", 1, "SYNTAX ERROR 201;OBJECT:GARAGE;ROW:0;"},
         {"@Object=Taster\n#CREATE\n*P=verlassen\n*P=Lampe einschalten\n@C\n", 1,
          "SYNTAX ERROR 201;OBJECT:TASTER;ROW:2;TEXT:Lampe einschalten;EXP:Lampe;"},
-        {"@Object=Taster\n#CREATE\n*P=wenn Licht eingeschaltet dann\n@C\n", 1, "SYNTAX ERROR:250;OBJECT:TASTER;ROW:1;"},
+        {"@Object=Taster\n#CREATE\n*P=wenn Licht eingeschaltet dann\n@C\n", 1,
+         "SYNTAX ERROR:250;OBJECT:TASTER;ROW:1;"},
     };
     for (const Case& c : cases) {
         WriteAll(folder_ / "TASTER.QVD", "old");

@@ -67,7 +67,10 @@ TEST(StatementTable, SwitchingAndSettingObjects) {
         {{"Dimmer setzen auf 50 Geschwindigkeit 3"}, "set v14 = 50"},
         {{"Dimmer := Dimmer + 10"}, "set v14 = [v14 + 10]"},
         {{"Temp setzen auf 21,5"}, "set v6 = v33", "v33=21.5"},
-        {{"Meldung setzen auf \"a\x07" "b\""}, "set v8 = v33", "v33=a<<b"},
+        {{"Meldung setzen auf \"a\x07"
+          "b\""},
+         "set v8 = v33",
+         "v33=a<<b"},
         {{"Meldung := \"a\" + Uhr"}, "set v8 = [v33 + v0]", "v33=a"},
         {{"Licht gleich wie  Taster"}, "set v2 = v4"},
         {{"Licht ist gleich Taster"}, "set v2 = v4"},
@@ -99,7 +102,8 @@ TEST(StatementTable, FlowAndObjectStatements) {
         {{"Starte Windows-Programm (\"calc.exe\")"}, "launch v33", "v33=calc.exe"},
         {{"Anzeigen(Licht)"}, "sendchannels o1"},
         {{"LöscheAnzeige(Licht)"}, "clearchannels o1"},
-        {{"e-mail senden (\"a@b.de,Betreff\x07Zeile 2\x07Zeile 3\")"}, "mail v33, v34, v35",
+        {{"e-mail senden (\"a@b.de,Betreff\x07Zeile 2\x07Zeile 3\")"},
+         "mail v33, v34, v35",
          "v33=a@b.de; v34=Betreff; v35=Zeile 2<<Zeile 3"},
         {{"e-mail senden(Meldung, \"S\", \"T\")"}, "mail v8, v33, v34", "v33=S; v34=T"},
         {{"NOSEND Licht"}, ""},
@@ -241,20 +245,29 @@ TEST(StatementTable, Conditions) {
 
 TEST(StatementTable, BlocksCloseWithEveryEndWord) {
     const enginefile::Project home = TableHome();
-    for (const std::string end : {"-\x17" "ENDEWENN", "-\x1C" "wenn-Block-Ende", "-endewenn"}) {
+    for (const std::string end : {"-\x17"
+                                  "ENDEWENN",
+                                  "-\x1C"
+                                  "wenn-Block-Ende",
+                                  "-endewenn"}) {
         Compiled c = CompileLines(home, "HAUS",
                                   {"-wenn Licht eingeschaltet dann", "-Meldung setzen auf \"an\"", "-sonst",
                                    "-Meldung setzen auf \"aus\"", end});
         ASSERT_TRUE(c.result.ok()) << end;
-        EXPECT_EQ(Assembly(c.result.code), "if v2 istrue then L19 else L39 / L19: / set v8 = v33 / jumprel L53 / "
-                                           "L39: / set v8 = v34 / L53:")
+        EXPECT_EQ(Assembly(c.result.code),
+                  "if v2 istrue then L19 else L39 / L19: / set v8 = v33 / jumprel L53 / "
+                  "L39: / set v8 = v34 / L53:")
             << end;
     }
     // Nested blocks and a menu block with its markers.
     Compiled c = CompileLines(home, "HAUS",
                               {"-\x1C\x19SA;VW:10,0;BW:20,5", "-\x17WENN X ZWISCHEN 10,0 UND 20,5 DANN",
                                "-\x1C  wenn Licht eingeschaltet dann", "-\x1C    Licht ausschalten",
-                               "-\x1C  wenn-Block-Ende", "-\x17" "ENDEWENN", "-\x1C\x19" "E"});
+                               "-\x1C  wenn-Block-Ende",
+                               "-\x17"
+                               "ENDEWENN",
+                               "-\x1C\x19"
+                               "E"});
     ASSERT_TRUE(c.result.ok());
     EXPECT_EQ(Assembly(c.result.code), "if v16 between 10, v33 then L28 else L55 / L28: / "
                                        "if v2 istrue then L47 else L55 / L47: / set v2 = false / L55:");

@@ -15,13 +15,15 @@ TEST(WorkedExample, ProgramsAndConstants) {
         EXPECT_TRUE(r.ok()) << object;
         return r.code;
     };
-    const auto taster = compile("TASTER", {"-wenn Taster eingeschaltet dann", "-Licht umschalten", "-endewenn"});
-    const auto temp = compile("TEMP", {"-wenn Temp groesser 21,5 dann", "-Meldung setzen auf \"zu warm\"", "-sonst",
-                                       "-Meldung setzen auf \"ok\"", "-endewenn"});
+    const auto taster =
+        compile("TASTER", {"-wenn Taster eingeschaltet dann", "-Licht umschalten", "-endewenn"});
+    const auto temp = compile("TEMP", {"-wenn Temp groesser 21,5 dann", "-Meldung setzen auf \"zu warm\"",
+                                       "-sonst", "-Meldung setzen auf \"ok\"", "-endewenn"});
     const auto uhr = compile("UHR", {"-Uhr:=UHRZEIT"});
 
     EXPECT_EQ(bytecode::toCodeHex(taster), "B105001000000018000000010804000000EFE0B0010802000000A7FF");
-    EXPECT_EQ(bytecode::disassemble(taster), "    if v4 istrue then L19 else L27\nL19:\n    set v2 = next\nL27:\n");
+    EXPECT_EQ(bytecode::disassemble(taster),
+              "    if v4 istrue then L19 else L27\nL19:\n    set v2 = next\nL27:\n");
     EXPECT_EQ(temp.size(), 60u);
     EXPECT_EQ(bytecode::disassemble(temp), "    if v6 > v10 then L25 else L45\nL25:\n    set v8 = v11\n"
                                            "    jumprel L59\nL45:\n    set v8 = v12\nL59:\n");
@@ -40,14 +42,14 @@ TEST(WorkedExample, ProgramsAndConstants) {
 
 TEST(WorkedExample, EqualConstantsShareOneIndex) {
     compiler::SymbolTable symbols = compiler::symbolsFromProject(SmallHome());
-    compiler::compileMacro(symbols, *symbols.object("TEMP"),
-                           {"-Meldung setzen auf \"ok\"", "-wenn Temp > 21,5 dann", "-Meldung := \"ok\"",
-                            "-endewenn"});
+    compiler::compileMacro(
+        symbols, *symbols.object("TEMP"),
+        {"-Meldung setzen auf \"ok\"", "-wenn Temp > 21,5 dann", "-Meldung := \"ok\"", "-endewenn"});
     compiler::compileMacro(symbols, *symbols.object("UHR"), {"-Temp := 21.50", "-Meldung := \"OK\""});
     std::vector<std::string> values;
     for (const auto& c : symbols.constants().all())
         values.push_back(std::to_string(c.index) + "=" + c.value);
-    EXPECT_EQ(values, (std::vector<std::string>{"10=ok", "11=21.5", "12=21.50", "13=OK"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"10=ok", "11=21.5", "12=OK"}));
 }
 
 } // namespace
