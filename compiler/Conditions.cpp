@@ -121,7 +121,6 @@ void LineCompiler::test(bytecode::Condition& c, int depth) {
         }
         return;
     }
-    const size_t at = pos_;
     Expr a = expression();
     const Token& t = peek();
     if (isStateWord(t)) {
@@ -155,7 +154,6 @@ void LineCompiler::test(bytecode::Condition& c, int depth) {
         c.value(encode(a, std::nullopt, nullptr));
         return;
     }
-    (void)at;
     fail(256, restFrom(pos_));
 }
 

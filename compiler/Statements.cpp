@@ -131,7 +131,7 @@ std::vector<bytecode::Arg> LineCompiler::arguments(const bytecode::ArgLayout& la
 
 void LineCompiler::statement(bytecode::ByteCodeWriter& w) {
     const Token& first = peek();
-    if (first.kind != Token::Kind::Name) failAt(first.kind == Token::Kind::End ? 240 : 240, pos_);
+    if (first.kind != Token::Kind::Name) failAt(240, pos_);
     if (first.is("WARTE")) {
         next();
         if (atEnd()) fail(220, ctx_.text);
@@ -170,7 +170,6 @@ void LineCompiler::statement(bytecode::ByteCodeWriter& w) {
 }
 
 void LineCompiler::tableStatement(bytecode::ByteCodeWriter& w, const StatementWord& word) {
-    const Token& start = tokens_[pos_ > 0 ? pos_ - 1 : 0];
     if (word.job) {
         const bytecode::JobInfo* info = bytecode::findJob(uint8_t(word.jobKind));
         std::string_view defaultArg = word.defaultArg;
@@ -192,7 +191,6 @@ void LineCompiler::tableStatement(bytecode::ByteCodeWriter& w, const StatementWo
     }
     const bytecode::ControlInfo* info = bytecode::findControl(uint8_t(word.control));
     std::vector<bytecode::Arg> args = arguments(info->layout, word.prefix, word.defaultArg, info->name);
-    (void)start;
     w.control(word.control, args);
 }
 
@@ -271,7 +269,7 @@ void LineCompiler::action(bytecode::ByteCodeWriter& w, const Target& t) {
         w.set(v, encode(e, type, &states));
         return;
     }
-    if (word.kind != Token::Kind::Name) fail(atEnd() ? 240 : 240, restFrom(pos_));
+    if (word.kind != Token::Kind::Name) fail(240, restFrom(pos_));
     next();
     if (isNoValueKind(o)) refuse();
     if (word.is("EINSCHALTEN") || word.is("AUSSCHALTEN")) {

@@ -50,15 +50,14 @@ ObjectSymbol& SymbolTable::addObject(ObjectSymbol object) {
         v.name = Cp1252Upper(v.name);
         if (v.index + 1 > variableCount_) variableCount_ = v.index + 1;
     }
+    byName_.emplace(object.name, objects_.size());
     objects_.push_back(std::move(object));
     return objects_.back();
 }
 
 const ObjectSymbol* SymbolTable::object(std::string_view name) const {
-    const std::string upper = Cp1252Upper(name);
-    for (const ObjectSymbol& o : objects_)
-        if (o.name == upper) return &o;
-    return nullptr;
+    const auto it = byName_.find(Cp1252Upper(name));
+    return it == byName_.end() ? nullptr : &objects_[it->second];
 }
 
 ConstantPool& SymbolTable::constants() {

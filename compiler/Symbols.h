@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace compiler {
@@ -72,7 +73,8 @@ private:
 
 class SymbolTable {
 public:
-    // Objects are looked up by their upper-case name; the first of two equal names wins.
+    // Objects are looked up by their upper-case name; the first of two equal names wins. Adding
+    // an object may move the others: add all objects before compiling.
     ObjectSymbol& addObject(ObjectSymbol object);
     const ObjectSymbol* object(std::string_view name) const; // any case
     const std::vector<ObjectSymbol>& objects() const { return objects_; }
@@ -84,6 +86,7 @@ public:
 
 private:
     std::vector<ObjectSymbol> objects_;
+    std::unordered_map<std::string, size_t> byName_;
     int variableCount_ = 0;
     ConstantPool constants_;
 };
