@@ -113,10 +113,10 @@ TEST(ErrorTable, EngineLimitsGive999) {
 TEST(ErrorTable, TypedErrorAfterMenuLinesCarriesItsMemoRow) {
     compiler::Listing listing =
         ListingOf({"-\x1CLicht einschalten", "-\x1C\x19SB;AB", "-\x1CLicht ausschalten", "-Licht einschalten",
-                   "-", "-Lampe setzen auf \"a;b\""});
+                   "-", "-\xA7verlassen", "-Lampe setzen auf \"a;b\""});
     ASSERT_EQ(listing.errorCount(), 1);
     EXPECT_EQ(listing.lines()[0],
-              "SYNTAX ERROR 201;OBJECT:HAUS;ROW:3;TEXT:Lampe setzen auf \"a,b\";EXP:Lampe;");
+              "SYNTAX ERROR 201;OBJECT:HAUS;ROW:4;TEXT:Lampe setzen auf \"a,b\";EXP:Lampe;");
     EXPECT_EQ(listing.text().substr(0, 18), "FEHLER: 1 Fehler\r\n");
 }
 
