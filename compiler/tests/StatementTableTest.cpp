@@ -34,6 +34,13 @@ void Check(const std::vector<Row>& rows) {
                                    << (c.result.diagnostics.empty() ? "" : c.result.diagnostics[0].exp);
         EXPECT_EQ(Assembly(c.result.code), row.assembly) << first;
         EXPECT_EQ(Constants(c.symbols), row.constants) << first;
+        // The program names only variables and objects of the tables.
+        const size_t variables = home.variables.size() + c.symbols.constants().all().size();
+        for (const bytecode::IndexField& f : bytecode::indexFields(c.result.code)) {
+            const size_t limit =
+                f.kind == bytecode::IndexField::Kind::Object ? home.objects.size() : variables;
+            EXPECT_TRUE(f.index >= 0 && size_t(f.index) < limit) << first << ": index " << f.index;
+        }
     }
 }
 
