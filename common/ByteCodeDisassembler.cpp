@@ -25,7 +25,8 @@ struct DecodedStatement {
 
 class Decoder {
 public:
-    Decoder(std::span<const uint8_t> code, IfTargets ifTargets) : code_(code), ifTargets_(ifTargets) {}
+    Decoder(std::span<const uint8_t> code, IfTargets ifTargets, std::vector<IndexField>* fields = nullptr)
+        : code_(code), ifTargets_(ifTargets), fields_(fields) {}
 
     std::string run();
 
@@ -80,8 +81,18 @@ private:
     std::string ref();
     std::string valueRef();
 
+    int32_t index(IndexField::Kind kind, const char* what) {
+        size_t at = pos_;
+        int32_t v = int32(what);
+        if (fields_) fields_->push_back({at, kind, v});
+        return v;
+    }
+    int32_t variableIndex() { return index(IndexField::Kind::Variable, "variable index"); }
+    int32_t objectIndex() { return index(IndexField::Kind::Object, "object index"); }
+
     std::span<const uint8_t> code_;
     IfTargets ifTargets_;
+    std::vector<IndexField>* fields_;
     size_t pos_ = 0;
     int callDepth_ = 0;
 };
@@ -154,7 +165,7 @@ DecodedStatement Decoder::statement() {
 std::string Decoder::valueStatement() {
     expect(uint8_t(Token::Operand), "the operand token of the value statement");
     expect(uint8_t(RefKind::Variable), "the variable kind of the value statement");
-    int32_t variable = int32("variable index");
+    int32_t variable = variableIndex();
     size_t at = pos_;
     uint8_t op = take("the value operation");
     const ValueOpInfo* info = findValueOp(op);
@@ -273,7 +284,7 @@ std::string Decoder::arg(ArgKind kind) {
     case ArgKind::ResultVar:
         expect(uint8_t(Token::Operand), "the operand token of a result variable");
         expect(uint8_t(RefKind::Variable), "the variable kind of a result variable");
-        return indexText('v', int32("variable index"));
+        return indexText('v', variableIndex());
     case ArgKind::RandomTime:
         if (peek("an expression or a value reference") == uint8_t(Token::ExprOpen)) return expression();
         expect(uint8_t(Token::Operand), "an expression (1E) or the operand token");
@@ -302,7 +313,7 @@ std::string Decoder::operand() {
         return n >= 0 && n <= 255 ? std::to_string(n) + ":i32" : std::to_string(n);
     }
     case OperandKind::Variable:
-        return indexText('v', int32("variable index"));
+        return indexText('v', variableIndex());
     case OperandKind::Function:
     case OperandKind::ObjectFunction: {
         uint8_t group = take("the function group");
@@ -381,7 +392,7 @@ std::string Decoder::ref() {
     uint8_t kind = take("the reference kind");
     std::string text;
     if (kind == uint8_t(RefKind::Variable))
-        text = indexText('o', int32("object index"));
+        text = indexText('o', objectIndex());
     else if (kind == uint8_t(RefKind::None))
         text = "none";
     else
@@ -396,12 +407,12 @@ std::string Decoder::valueRef() {
     uint8_t lead = take("the kind of a value reference");
     std::string text;
     if (lead == uint8_t(RefKind::Object)) {
-        text = indexText('o', int32("object index"));
+        text = indexText('o', objectIndex());
     } else if (lead == kValueRefVariableLead) {
         at = pos_;
         uint8_t kind = take("the variable kind of a value reference");
         if (kind == uint8_t(RefKind::Variable))
-            text = indexText('v', int32("variable index"));
+            text = indexText('v', variableIndex());
         else if (kind == uint8_t(RefKind::None))
             text = "none";
         else
@@ -417,6 +428,12 @@ std::string Decoder::valueRef() {
 
 std::string disassemble(std::span<const uint8_t> code, IfTargets ifTargets) {
     return Decoder(code, ifTargets).run();
+}
+
+std::vector<IndexField> indexFields(std::span<const uint8_t> code, IfTargets ifTargets) {
+    std::vector<IndexField> fields;
+    Decoder(code, ifTargets, &fields).run();
+    return fields;
 }
 
 } // namespace bytecode

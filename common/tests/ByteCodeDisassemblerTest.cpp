@@ -167,3 +167,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Malformed>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+TEST(ByteCodeIndexFields, FindsEveryVariableAndObjectIndex) {
+    using K = bytecode::IndexField::Kind;
+    const std::vector<uint8_t> code = bytecode::assemble(
+        "    if v1 > 300 and changed(o2) then a else b\n"
+        "a:  set v3 = [v4 + age(v5) + age(o6)]\n"
+        "    jumprel b\n"
+        "b:  setdatapoint o7, v8, 9\n"
+        "    getsysvar v9, v10\n"
+        "    call none\n"
+        "    stamp none\n");
+    std::vector<bytecode::IndexField> fields = bytecode::indexFields(code);
+    std::vector<std::pair<K, int32_t>> kinds;
+    for (const auto& f : fields) {
+        kinds.push_back({f.kind, f.index});
+        // The field holds its index little-endian at its offset.
+        ASSERT_LE(f.offset + 4, code.size());
+        const int32_t stored = int32_t(uint32_t(code[f.offset]) | uint32_t(code[f.offset + 1]) << 8 |
+                                       uint32_t(code[f.offset + 2]) << 16 | uint32_t(code[f.offset + 3]) << 24);
+        EXPECT_EQ(stored, f.index);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::pair<K, int32_t>>{{K::Variable, 1},
+                                                         {K::Object, 2},
+                                                         {K::Variable, 3},
+                                                         {K::Variable, 4},
+                                                         {K::Variable, 5},
+                                                         {K::Object, 6},
+                                                         {K::Object, 7},
+                                                         {K::Variable, 8},
+                                                         {K::Variable, 9},
+                                                         {K::Variable, 10}}));
+    EXPECT_EQ(fields[0].offset, 13u); // B1 05 00, two targets, 01 08
+    EXPECT_THROW(bytecode::indexFields(std::vector<uint8_t>{0xB0, 0x01, 0x08, 0x01}), bytecode::ByteCodeError);
+}
