@@ -1,0 +1,472 @@
+#include "config/model/ObjectOperations.h"
+
+#include "common/qt/FormatSettings.h"
+#include "common/qt/TextFields.h"
+#include "config/model/ModelTexts.h"
+#include "config/model/TypeTables.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Upper case character by character, so positions stay those of the text.
+QString upperSameLength(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        c = c.toUpper();
+    return out;
+}
+
+// Removes the entry of list that holds obj: the one found by key when it holds
+// obj, otherwise the first that does.
+template <class L, class T>
+void removeEntryOf(L& list, const QString& key, const T* obj) {
+    int i = list.indexOf(key);
+    if (i < 0 || list.object(i) != obj)
+        i = list.indexOfObject(obj);
+    if (i >= 0)
+        list.removeAt(i);
+}
+
+} // namespace
+
+PPSObj CreateObj(ProjectModel& m, const QString& name, bool assignOrdNo, bool showError) {
+    if (m.ObjList.contains(name)) {
+        if (showError && name != ModelTexts::clockName())
+            m.prompts().showMessage(MessageKind::Error, ModelTexts::duplicateObject());
+        return {};
+    }
+    m.ProjectChanged = true;
+    PPSObj cell = PPSObj::create(std::make_unique<TPSObj>());
+    TPSObj& obj = *cell;
+    obj.OwnP = cell;
+    obj.ObjNam = MakeObjName(name);
+    obj.ObjDescr = MakeObjDescr(name);
+    obj.ObjArt = u'U';
+    obj.OrdNo.attach(m.ordNoRegistry());
+    m.ObjList.add(name, &obj);
+    if (assignOrdNo)
+        obj.OrdNo = NextOrdNo(m);
+    return cell;
+}
+
+int NextOrdNo(const ProjectModel& m) {
+    const OrdNoRegistry& registry = *m.ordNoRegistry();
+    int highest = 0;
+    if (registry.total() == m.ObjList.count()) {
+        highest = registry.highest();
+    } else {
+        // Objects that did not come from CreateObj: count them one by one.
+        for (int i = 0; i < m.ObjList.count(); ++i)
+            if (const TPSObj* obj = m.ObjList.object(i))
+                highest = std::max(highest, static_cast<int>(obj->OrdNo));
+    }
+    return std::max(highest + 1, 1);
+}
+
+void CreateClockObj(ProjectModel& m) {
+    const PPSObj cell = CreateObj(m, ModelTexts::clockName(), true, false);
+    if (!cell)
+        return;
+    TPSObj& obj = *cell;
+    obj.AnwList.add(u"-"_s + ModelTexts::clockName() + u":="_s + ModelTexts::clockWord());
+    obj.ObjTyp = ModelTexts::textType();
+    obj.ObjArt = u'S';
+    obj.HdwKind = 0;
+    obj.ExecTime = 32;
+    obj.InternObj = InternClock;
+}
+
+void CreateAnwSimObj(ProjectModel& m) {
+    const QString name = ModelTexts::presenceName();
+    if (TPSObj* existing = m.ObjList.find(name)) {
+        m.AnwSimObj = existing->OwnP;
+        return;
+    }
+    const PPSObj cell = CreateObj(m, name, true, false);
+    if (!cell)
+        return;
+    TPSObj& obj = *cell;
+    obj.ObjTyp = u"EAGeraet"_s;
+    obj.TypInfo = TypInfoByType(m, u"EAGeraet"_s);
+    obj.TypInfoB = StateInfoByAccessKey(m, u"SWITCHSMALL"_s);
+    obj.ObjArt = u'U';
+    obj.HdwKind = 1;
+    obj.InternObj = InternPresenceSwitch;
+    obj.ValCode = 2;
+    m.AnwSimObj = cell;
+}
+
+QString MakeObjName(const QString& text) {
+    QString out = text;
+    return out.replace(u' ', u'_');
+}
+
+QString MakeObjDescr(const QString& text) {
+    return text;
+}
+
+QString NameWithoutExt(const QString& fileName) {
+    const qsizetype dot = fileName.indexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+void RefreshObjNames(ProjectModel& m) {
+    for (int i = 0; i < m.ObjList.count(); ++i)
+        if (const TPSObj* obj = m.ObjList.object(i))
+            m.ObjList.setText(i, obj->ObjNam);
+}
+
+void RefreshObjListNames(ProjectModel& m) {
+    RefreshObjNames(m);
+}
+
+void RefreshDevNames(ProjectModel& m) {
+    for (int i = 0; i < m.DevList.count(); ++i)
+        if (const TDevice* dev = m.DevList.object(i))
+            m.DevList.setText(i, dev->DevNam);
+}
+
+void RefreshModulNames(ProjectModel& m) {
+    for (int i = 0; i < m.ModulList.count(); ++i)
+        if (const TPSModul* mod = m.ModulList.object(i))
+            m.ModulList.setText(i, mod->Name);
+}
+
+QString MakroUseInfo(const TPSObj& obj) {
+    if (obj.AnwList.isEmpty())
+        return ModelTexts::macroFree();
+    const QString call = ModelTexts::macroCall();
+    if (obj.AnwList.count() == 1) {
+        const QString& line = obj.AnwList.text(0);
+        if (QStringView(line).mid(2).startsWith(call))
+            return line.mid(2 + call.size() + 1);
+    }
+    return ModelTexts::macroYes();
+}
+
+namespace {
+
+// Every whole-word occurrence of upperOld in line replaced by newName.
+void renameInLine(TextList& list, int i, const QString& upperOld, const QString& newName) {
+    QString t = list.text(i) + u' ';
+    QString upper = upperSameLength(t);
+    if (upperOld.isEmpty() || upper.indexOf(upperOld, 1) < 0)
+        return;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = upper.indexOf(upperOld, from);
+        if (at < 0)
+            break;
+        const qsizetype end = at + upperOld.size();
+        const bool before = at > 0 && isNameDelimiter(t[at - 1]);
+        const bool after = end >= t.size() || isNameDelimiter(t[end]);
+        if (before && after) {
+            t.replace(at, upperOld.size(), newName);
+            upper = upperSameLength(t);
+            from = at + newName.size() + 1;
+        } else {
+            from = at + 1;
+        }
+    }
+    list.setText(i, DelTrailingBlanks(t));
+}
+
+void renameField(TextList& list, int field, const QString& upperOld, const QString& newName) {
+    for (int i = 0; i < list.count(); ++i)
+        if (upperSameLength(GetSepField(field, list.text(i))) == upperOld)
+            list.setText(i, SetSepField(field, newName, list.text(i)));
+}
+
+} // namespace
+
+void RenameObjRefs(ProjectModel& m, const QString& oldName, const QString& newName) {
+    const QString upperOld = upperSameLength(oldName);
+    for (int k = 0; k < m.ObjList.count(); ++k) {
+        TPSObj* obj = m.ObjList.object(k);
+        if (!obj)
+            continue;
+        for (int i = 0; i < obj->AnwList.count(); ++i)
+            renameInLine(obj->AnwList, i, upperOld, newName);
+    }
+    renameField(m.AnwSimList, 4, upperOld, newName);
+    renameField(m.MakroTimeList, 3, upperOld, newName);
+}
+
+void DeleteModule(ProjectModel& m, const QString& name) {
+    const int index = m.ModulList.indexOf(name);
+    if (index < 0)
+        return;
+    TPSModul* mod = m.ModulList.object(index);
+    m.ModulList.removeAt(index);
+    if (!mod)
+        return;
+    for (PDevice devCell : mod->DeviceList) {
+        TDevice* dev = devCell.get();
+        if (!dev)
+            continue;
+        if (TPSObj* obj = dev->ObjP.get()) {
+            const QString objName = obj->ObjNam;
+            removeEntryOf(m.ObjList, objName, obj);
+            DeleteMakroTimes(m, objName);
+            PPSObj objCell = dev->ObjP;
+            objCell.free();
+        }
+        removeEntryOf(m.DevList, dev->DevNam, dev);
+        devCell.free();
+    }
+    PPSModul modCell = mod->ModulP;
+    if (modCell.get() == mod)
+        modCell.free();
+}
+
+void DeleteMakroTimes(ProjectModel& m, const QString& macroName) {
+    for (int i = m.MakroTimeList.count() - 1; i >= 0; --i)
+        if (GetSepField(3, m.MakroTimeList.text(i)) == macroName)
+            m.MakroTimeList.removeAt(i);
+}
+
+void SetObjKindByType(ProjectModel& m, const PPSObj& cell) {
+    (void)m;
+    TPSObj* obj = cell.get();
+    if (!obj)
+        return;
+    TPSObj& o = *obj;
+    if (o.DevCode == 1250 || o.DevCode == 1260 || o.DevCode == 1400 || o.DevCode == 1405)
+        return;
+    const QString& t = o.ObjTyp;
+    const auto set = [&o](QChar art, int kind, int valCode) {
+        if (!art.isNull())
+            o.ObjArt = art;
+        o.HdwKind = kind;
+        if (valCode >= 0)
+            o.ValCode = valCode;
+    };
+    const QChar keep; // null: kind letter unchanged
+    if (t == u"EAGeraet"_s || t == u"Schalter"_s || t == u"Licht"_s || t == u"Taster"_s || t == u"SSensor"_s) {
+        set(u'U', 2, 2);
+    } else if (t == u"Zahl"_s) {
+        o.ObjArt = u'N';
+        if (o.DevCode == 0) {
+            o.HdwKind = 0;
+            o.ValCode = 0;
+        }
+    } else if (t == u"Dimmer"_s) {
+        o.ObjArt = u'N';
+        if (o.DevCode != 1410)
+            o.HdwKind = 1200;
+        o.ValCode = 40100;
+        o.minVal = 0;
+        o.maxVal = 100;
+    } else if (t == u"RGBW-Contr-Farbe"_s) {
+        set(u'N', 1210, 40110);
+        o.minVal = 0;
+        o.maxVal = 200;
+    } else if (t == u"Farblicht"_s) {
+        set(u'U', 2, -1);
+        o.HdwTyp = 1;
+        o.DevCode = 1400;
+    } else if (t == u"ASensor"_s) {
+        set(u'U', 2, 30);
+    } else if (t == u"Rolllade"_s || t == u"Rolllade2"_s || t == u"Markise"_s) {
+        set(u'U', 1300, 6);
+    } else if (t == u"Jalousie"_s) {
+        set(u'N', 1302, 32);
+    } else if (t == u"JaloLam"_s) {
+        set(keep, 1301, 31);
+    } else if (t == u"TempSensor"_s) {
+        set(u'N', 51, 151);
+    } else if (t == u"Lichtsensor"_s) {
+        set(u'N', 52, 152);
+    } else if (t == u"Feuchtesensor"_s) {
+        set(u'N', 53, 153);
+    } else if (t == u"Windsensor"_s) {
+        set(u'N', 54, 154);
+    } else if (t == u"Regenmenge"_s) {
+        set(u'N', 55, 155);
+    } else if (t == u"Luftdruck"_s) {
+        set(u'N', 59, 159);
+    } else if (t == u"Ventil"_s) {
+        set(u'N', 80, 180);
+    } else if (t == u"Zeichen"_s) {
+        set(keep, 0, 9000);
+    } else if (t == u"Raumthermostat"_s || t == u"Heizköperthermostat"_s) {
+        set(keep, 10000, 10000);
+    } else if (t == u"ASchalter"_s) {
+        set(u'U', 11, 11);
+    } else if (t == u"Knopf"_s) {
+        set(u'B', 0, 0);
+    } else if (o.TypInfoB.contains(u"OZ:"_s)) {
+        o.HdwKind = ToIntDef(GetKeyField(u"OZ:"_s, o.TypInfoB), o.HdwKind);
+    }
+}
+
+int ValCodeByType(QChar objArt, const QString& t, int curValCode) {
+    if (objArt == u'N') {
+        if (t == u"Jalousie"_s || t == u"JaloLam"_s)
+            return 30;
+        if (t == u"TempSensor"_s)
+            return 151;
+        if (t == u"Lichtsensor"_s)
+            return 152;
+        if (t == u"Feuchtesensor"_s)
+            return 153;
+        if (t == u"Windsensor"_s)
+            return 154;
+        if (t == u"Regenmenge"_s)
+            return 155;
+        if (t == u"Luftdruck"_s)
+            return 159;
+        if (t == u"Raumthermostat"_s || t == u"Heizköperthermostat"_s)
+            return 10000;
+        if (t == u"Ventil"_s)
+            return 180;
+        return 50;
+    }
+    if (objArt == u'U') {
+        if (t == u"Licht"_s || t == u"EAGeraet"_s || t == u"Schalter"_s || t == u"SSensor"_s ||
+            t == u"Regensensor"_s)
+            return 2;
+        if (t == u"Rolllade"_s)
+            return 6;
+        if (t == u"Taster"_s)
+            return 1;
+        if (t == u"Taster2"_s)
+            return 3;
+        if (t == u"TuerFenster"_s || t == u"Keymatic"_s)
+            return 5;
+        return curValCode;
+    }
+    return 0;
+}
+
+void SetVisuFormDefaults(ProjectModel& m, const PPSObj& cell, int n, const QString& visuName,
+                         QChar visuType, bool keepType, int& width, int& height) {
+    TPSObj* obj = cell.get();
+    if (n < 0 || !obj)
+        return;
+    TPSObj& o = *obj;
+    if (static_cast<size_t>(n) >= o.VisuForm.size())
+        o.VisuForm.resize(static_cast<size_t>(n) + 1);
+    TVisuForm& vf = o.VisuForm[static_cast<size_t>(n)];
+
+    if (visuType == u' ' && o.ObjArt == u'U')
+        visuType = u'Q';
+    if (!visuName.isEmpty())
+        vf.VisuName = visuName;
+
+    vf.NoInput = false;
+    vf.Stretch = false;
+    vf.NoHeadline = false;
+    vf.OutForm = 0;
+    vf.GgeDir = 0;
+    vf.PanelChars = 0;
+    vf.PanelRows = 0;
+    vf.BarColorSwitchVal = 0;
+    vf.OutKindNumIdx = 1;
+    vf.OutValIdx = 1;
+    vf.ScreenInputKind = o.ObjArt == u'U' && o.TypInfo.contains(u";3Z"_s) ? 1 : 0;
+    vf.BarColor = clBlue;
+    vf.BarColorHigh = clRed;
+    vf.VisuType = visuType;
+
+    if (!keepType && (visuType == u' ' || o.ObjArt == u'N')) {
+        QChar kind = visuType;
+        const QChar art = o.ObjArt;
+        if (art == u'B') {
+            kind = u'B';
+        } else if (art == u'S') {
+            kind = u'P';
+        } else if (art == u'F' || art == u'I' || art == u'N') {
+            TDevice* dev = o.DeviceP.get();
+            if (o.DevCode == 1210) {
+                kind = u'G';
+                vf.OutKindNumIdx = 3;
+            } else if (o.DevCode == 1250 || o.DevCode == 1260) {
+                kind = u'D';
+                vf.OutKindNumIdx = 3;
+            } else if (o.DevCode == 1301 || o.DevCode == 1302) {
+                kind = u'J';
+            } else if (o.HdwKind == 10000) {
+                kind = u'X';
+                vf.OutKindNumIdx = 3;
+                if (dev)
+                    dev->TypeCode = u"SPECIAL"_s;
+            } else {
+                kind = u'G';
+                vf.OutKindNumIdx = 1;
+            }
+            if (dev && !dev->TypeCode.isEmpty()) {
+                if (dev->TypeCode == u"GAUGE"_s) {
+                    kind = u'G';
+                    vf.OutKindNumIdx = 1;
+                } else if (dev->TypeCode == u"DIMTRACK"_s) {
+                    kind = u'D';
+                    vf.OutKindNumIdx = 3;
+                } else if (dev->TypeCode == u"TRACK"_s) {
+                    kind = u'D';
+                    vf.OutKindNumIdx = 2;
+                }
+            }
+        }
+        vf.VisuType = kind;
+    }
+
+    vf.TypInfoB = o.TypInfoB;
+
+    const QChar kind = vf.VisuType;
+    ElementKindDefault* d = m.ElementKindDefaults.of(kind);
+    if (!d)
+        return;
+    const auto panelAndFonts = [&] {
+        vf.Panel = d->Panel;
+        vf.FontHead = d->FontHead;
+        vf.FontVal = d->FontVal;
+    };
+    if (kind == u'P') {
+        panelAndFonts();
+        vf.NoHeadline = d->NoHeadline;
+    } else if (kind == u'Q') {
+        panelAndFonts();
+        vf.BarColor = d->BarColor;
+        vf.OutForm = 2;
+    } else if (kind == u'G' || kind == u'J') {
+        panelAndFonts();
+        vf.NoHeadline = d->NoHeadline;
+        vf.BarColor = d->BarColor;
+        vf.NoValue = d->NoValue;
+    } else if (kind == u'R' || kind == u'D' || kind == u'X') {
+        if (kind == u'X') {
+            d->Width = std::max(d->Width, 150);
+            d->Height = std::max(d->Height, 40);
+        }
+        panelAndFonts();
+        vf.NoHeadline = d->NoHeadline;
+        vf.BarColor = d->BarColor;
+        vf.NoValue = d->NoValue;
+        vf.Stretch = d->Stretch;
+    } else if (kind == u'B') {
+        vf.FontHead = d->FontHead;
+    }
+    width = d->Width;
+    height = d->Height;
+}
+
+PPSModul CreateModule(ProjectModel& m, const QString& name) {
+    PPSModul cell = PPSModul::create(std::make_unique<TPSModul>());
+    cell->ModulP = cell;
+    cell->Name = name;
+    m.ModulList.add(name, cell.get());
+    return cell;
+}
+
+PDevice AddDevice(ProjectModel& m, const PPSModul& module, const QString& devNam) {
+    PDevice cell = PDevice::create(std::make_unique<TDevice>());
+    cell->OwnP = cell;
+    cell->ModulP = module;
+    cell->DevNam = devNam;
+    if (TPSModul* mod = module.get())
+        mod->DeviceList.append(cell);
+    m.DevList.add(devNam, cell.get());
+    return cell;
+}
