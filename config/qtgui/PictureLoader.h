@@ -27,6 +27,6 @@ bool LoadPicture(QImage& picture, char typeLetter, const QString& spec, char mod
 // The picture with every pixel of the key colour (stored BGR value) transparent.
 QImage MakeTransparent(const QImage& image, int keyColour);
 
-// Registers the drawn picture resources (also ":/text/ICONSRESLIST", the picture
+// Registers the drawn picture resources (also ":/TEXT/ICONSRESLIST", the picture
 // catalogue); the loaders call it themselves.
 void InitPictureResources();

@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
         }
         qs << "  <file>" << file << "</file>\n";
     }
-    qs << "</qresource>\n<qresource prefix=\"/text\">\n  <file alias=\"ICONSRESLIST\">"
+    qs << "</qresource>\n<qresource prefix=\"/TEXT\">\n  <file alias=\"ICONSRESLIST\">"
        << QFileInfo(args[2]).absoluteFilePath() << "</file>\n</qresource>\n</RCC>\n";
     qs.flush();
     QFile list(out + QStringLiteral("/pictures.qrc"));

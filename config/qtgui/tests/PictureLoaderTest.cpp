@@ -12,7 +12,7 @@ namespace {
 QStringList allPictureNames() {
     InitPictureResources();
     QStringList names;
-    QFile catalogue(QStringLiteral(":/text/ICONSRESLIST"));
+    QFile catalogue(QStringLiteral(":/TEXT/ICONSRESLIST"));
     EXPECT_TRUE(catalogue.open(QIODevice::ReadOnly));
     for (const QByteArray& line : catalogue.readAll().split('\n'))
         if (!line.trimmed().isEmpty()) names << QString::fromLatin1(line.left(line.indexOf(';')));
