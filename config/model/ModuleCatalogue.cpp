@@ -80,12 +80,20 @@ void storeModuleField(ProjectModel& m, TModuleRec& rec, int k, const QString& fi
 void readModuleFile(ProjectModel& m, const QString& programDir, const QString& fileName, bool optional) {
     const QString path = resolve(programDir, fileName);
     if (optional && !QFileInfo::exists(path)) return;
-    const auto lines = readLines(path);
-    if (!lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         m.prompts().showMessage(MessageKind::Error, notFound(fileName));
         return;
     }
-    const std::string header = lines->empty() ? std::string() : lines->front();
+    ReadModuleListData(m, file.readAll());
+}
+
+} // namespace
+
+void ReadModuleListData(ProjectModel& m, const QByteArray& bytes) {
+    const std::vector<std::string> lines =
+        SplitFileLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const std::string header = lines.empty() ? std::string() : lines.front();
     const auto key = ScrambleKeyFromHeader(header);
     if (!IsScrambleHeader(header)) {
         m.prompts().showMessage(MessageKind::Error,
@@ -93,8 +101,8 @@ void readModuleFile(ProjectModel& m, const QString& programDir, const QString& f
         return;
     }
     int row = 0;
-    for (size_t i = 1; i < lines->size(); ++i) {
-        std::string raw = (*lines)[i];
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string raw = lines[i];
         if (key) DescrambleLine(*key, raw);
         const QString line = fromCp1252(raw);
         if (line.startsWith(QLatin1String("//"))) continue;
@@ -122,7 +130,6 @@ void readModuleFile(ProjectModel& m, const QString& programDir, const QString& f
     m.ModuleTable.shrink_to_fit();
 }
 
-} // namespace
 
 void ReadModuleList(ProjectModel& m, const QString& programDir, const QString& fileName) {
     readModuleFile(m, programDir, fileName, false);

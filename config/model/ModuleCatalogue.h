@@ -12,6 +12,8 @@
 
 // Appends the records of programDir/fileName to ModuleTable.
 void ReadModuleList(ProjectModel& m, const QString& programDir, const QString& fileName);
+// The records of a module list's bytes (header line first), appended to ModuleTable.
+void ReadModuleListData(ProjectModel& m, const QByteArray& bytes);
 // The same for a list that need not be installed: an absent file is no error.
 void ReadOptionalModuleList(ProjectModel& m, const QString& programDir, const QString& fileName);
 
