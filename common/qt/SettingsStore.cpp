@@ -14,7 +14,7 @@ namespace {
 const QString kVendor = QStringLiteral("Zelvaro");
 
 struct KeyPath {
-    QString file;      // <A>
+    QString file;       // <A>
     QStringList groups; // <B>, <C> ...
 };
 
@@ -139,9 +139,13 @@ bool SettingsKey::remove(const QString& path) {
 SettingsKey::SettingsKey(std::unique_ptr<QSettings> settings, QString group, bool readOnly)
     : settings_(std::move(settings)), group_(std::move(group)), readOnly_(readOnly) {}
 
-SettingsKey::~SettingsKey() { flush(); }
+SettingsKey::~SettingsKey() {
+    flush();
+}
 
-QString SettingsKey::fileName() const { return settings_->fileName(); }
+QString SettingsKey::fileName() const {
+    return settings_->fileName();
+}
 
 QStringList SettingsKey::valueNames() const {
     settings_->beginGroup(group_);
@@ -153,11 +157,14 @@ QStringList SettingsKey::valueNames() const {
 QString SettingsKey::actualName(const QString& name) const {
     const QStringList names = valueNames();
     for (const QString& stored : names)
-        if (stored.compare(name, Qt::CaseInsensitive) == 0) return group_.isEmpty() ? stored : group_ + u'/' + stored;
+        if (stored.compare(name, Qt::CaseInsensitive) == 0)
+            return group_.isEmpty() ? stored : group_ + u'/' + stored;
     return QString();
 }
 
-bool SettingsKey::hasValue(const QString& name) const { return !actualName(name).isEmpty(); }
+bool SettingsKey::hasValue(const QString& name) const {
+    return !actualName(name).isEmpty();
+}
 
 bool SettingsKey::readRaw(const QString& name, QString& out) const {
     const QString stored = actualName(name);
@@ -209,11 +216,17 @@ void SettingsKey::writeText(const QString& name, const QString& value) {
     dirty_ = true;
 }
 
-void SettingsKey::writeInteger(const QString& name, int value) { writeText(name, QString::number(value)); }
+void SettingsKey::writeInteger(const QString& name, int value) {
+    writeText(name, QString::number(value));
+}
 
-void SettingsKey::writeBool(const QString& name, bool value) { writeInteger(name, value ? 1 : 0); }
+void SettingsKey::writeBool(const QString& name, bool value) {
+    writeInteger(name, value ? 1 : 0);
+}
 
-void SettingsKey::writeFloat(const QString& name, double value) { writeText(name, QString::number(value, 'g', 17)); }
+void SettingsKey::writeFloat(const QString& name, double value) {
+    writeText(name, QString::number(value, 'g', 17));
+}
 
 bool SettingsKey::deleteValue(const QString& name) {
     if (readOnly_) return false;

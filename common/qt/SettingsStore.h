@@ -20,8 +20,8 @@ class SettingsKey {
 public:
     // Opens a key. A missing key gives nullptr unless create is set (user root only;
     // the machine root is never written). Paths may use '\' or '/'.
-    static std::unique_ptr<SettingsKey> open(const QString& path, SettingsRoot root = SettingsRoot::CurrentUser,
-                                             bool create = false);
+    static std::unique_ptr<SettingsKey>
+    open(const QString& path, SettingsRoot root = SettingsRoot::CurrentUser, bool create = false);
     static bool exists(const QString& path, SettingsRoot root = SettingsRoot::CurrentUser);
     // Removes the key with its values and sub-keys (user root only); true when it existed.
     static bool remove(const QString& path);

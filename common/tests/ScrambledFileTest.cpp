@@ -9,17 +9,16 @@ TEST(ScrambledFile, SplitsLines) {
         std::string text;
         std::vector<std::string> lines;
     } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\r\nb\n", {"a", "b"}},
-        {"\n\nc", {"", "", "c"}},
-        {"x\ry\r\n", {"x\ry"}},
+        {"", {}}, {"a", {"a"}}, {"a\r\nb\n", {"a", "b"}}, {"\n\nc", {"", "", "c"}}, {"x\ry\r\n", {"x\ry"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SplitFileLines(c.text), c.lines) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitFileLines(c.text), c.lines) << c.text;
 }
 
 TEST(ScrambledFile, FreshKeysGiveDifferentBytesForTheSameLines) {
-    const std::vector<std::string> lines = {"@Defaults", "BUTTP=120;40;-16777201", "K\xFC" "che\tx"};
+    const std::vector<std::string> lines = {"@Defaults", "BUTTP=120;40;-16777201",
+                                            "K\xFC"
+                                            "che\tx"};
     std::string first = ScrambleFileText(lines, 40);
     std::string second = ScrambleFileText(lines, 41);
     EXPECT_NE(first, second);

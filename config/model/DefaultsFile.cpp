@@ -25,13 +25,15 @@ struct KindKeys {
 };
 
 constexpr KindKeys kKinds[] = {
-    {'P', "OUTPP", "OUTPHF", "OUTPVF", "H"},      {'Q', "OBJPP", "OBJPHF", "OBJPVF", "C"},
-    {'G', "GAUGEP", "GAUPHF", "GAUPVF", "HCV"},   {'R', "TRAP", "TRAPHF", "TRAPVF", "HCVS"},
-    {'D', "DIMP", "DIMPHF", "DIMPVF", "HCVS"},    {'J', "JALOP", "JALOPHF", "JALOPVF", "HCV"},
+    {'P', "OUTPP", "OUTPHF", "OUTPVF", "H"},       {'Q', "OBJPP", "OBJPHF", "OBJPVF", "C"},
+    {'G', "GAUGEP", "GAUPHF", "GAUPVF", "HCV"},    {'R', "TRAP", "TRAPHF", "TRAPVF", "HCVS"},
+    {'D', "DIMP", "DIMPHF", "DIMPVF", "HCVS"},     {'J', "JALOP", "JALOPHF", "JALOPVF", "HCV"},
     {'X', "ROOMCP", "ROOMCHF", "ROOMCVF", "HCVS"}, {'B', "BUTTP", "BUTTF", nullptr, ""},
 };
 
-QString boolText(bool b) { return b ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 QString fontLine(const TFontInfo& f) {
     return f.Name + u';' + QString::number(f.Size) + u';' + QString::number(f.Color) + u';' +
@@ -42,21 +44,33 @@ QStringList defaultsLines(const ElementKindDefault& d, const KindKeys& k) {
     QStringList lines;
     if (k.kind == 'B') {
         // The button colour goes out as field 3, so it survives the next start.
-        lines << QLatin1String(k.panel) + u'=' + QString::number(d.Width) + u';' + QString::number(d.Height) + u';' +
-                     QString::number(d.Panel.Color);
+        lines << QLatin1String(k.panel) + u'=' + QString::number(d.Width) + u';' + QString::number(d.Height) +
+                     u';' + QString::number(d.Panel.Color);
         lines << QLatin1String(k.head) + u'=' + fontLine(d.FontHead);
         return lines;
     }
-    QStringList f = {QString::number(d.Panel.Color),      QString::number(d.Panel.BevelInnerIdx),
-                     QString::number(d.Panel.BevelOuterIdx), QString::number(d.Panel.BevelWidth),
-                     QString::number(d.Panel.BorderWidth), boolText(d.Panel.Border),
-                     QString::number(d.Width),            QString::number(d.Height)};
+    QStringList f = {QString::number(d.Panel.Color),
+                     QString::number(d.Panel.BevelInnerIdx),
+                     QString::number(d.Panel.BevelOuterIdx),
+                     QString::number(d.Panel.BevelWidth),
+                     QString::number(d.Panel.BorderWidth),
+                     boolText(d.Panel.Border),
+                     QString::number(d.Width),
+                     QString::number(d.Height)};
     for (const char* e = k.extras; *e; ++e) {
         switch (*e) {
-        case 'H': f << boolText(d.NoHeadline); break;
-        case 'C': f << QString::number(d.BarColor); break;
-        case 'V': f << boolText(d.NoValue); break;
-        case 'S': f << boolText(d.Stretch); break;
+        case 'H':
+            f << boolText(d.NoHeadline);
+            break;
+        case 'C':
+            f << QString::number(d.BarColor);
+            break;
+        case 'V':
+            f << boolText(d.NoValue);
+            break;
+        case 'S':
+            f << boolText(d.Stretch);
+            break;
         }
     }
     lines << QLatin1String(k.panel) + u'=' + f.join(u';');
@@ -116,10 +130,18 @@ void readPanel(ElementKindDefault& d, const KindKeys& k, const QStringList& f) {
     int n = 9;
     for (const char* e = k.extras; *e; ++e, ++n) {
         switch (*e) {
-        case 'H': d.NoHeadline = boolField(f, n); break;
-        case 'C': d.BarColor = intField(f, n, clBtnFace); break;
-        case 'V': d.NoValue = boolField(f, n); break;
-        case 'S': d.Stretch = boolField(f, n); break;
+        case 'H':
+            d.NoHeadline = boolField(f, n);
+            break;
+        case 'C':
+            d.BarColor = intField(f, n, clBtnFace);
+            break;
+        case 'V':
+            d.NoValue = boolField(f, n);
+            break;
+        case 'S':
+            d.Stretch = boolField(f, n);
+            break;
         }
     }
 }
@@ -128,10 +150,14 @@ bool readElementLine(ProjectModel& m, const QString& key, const QStringList& f) 
     for (const KindKeys& k : kKinds) {
         ElementKindDefault* d = m.ElementKindDefaults.of(QLatin1Char(k.kind));
         if (!d) continue;
-        if (key == QLatin1String(k.panel)) readPanel(*d, k, f);
-        else if (key == QLatin1String(k.head)) d->FontHead = readFont(f);
-        else if (k.value && key == QLatin1String(k.value)) d->FontVal = readFont(f);
-        else continue;
+        if (key == QLatin1String(k.panel))
+            readPanel(*d, k, f);
+        else if (key == QLatin1String(k.head))
+            d->FontHead = readFont(f);
+        else if (k.value && key == QLatin1String(k.value))
+            d->FontVal = readFont(f);
+        else
+            continue;
         return true;
     }
     return false;
@@ -151,8 +177,9 @@ std::unique_ptr<THdwInterface> readInterface(const QStringList& f, int defaultIT
 }
 
 QString interfaceLine(const QString& name, const THdwInterface& i, bool withSerNo) {
-    QStringList f = {name, QString::number(i.IType), i.Descr, i.IPAdr, QString::number(i.IPPort),
-                     QString::number(i.SysID), i.HdwAddr};
+    QStringList f = {name,     QString::number(i.IType),  i.Descr,
+                     i.IPAdr,  QString::number(i.IPPort), QString::number(i.SysID),
+                     i.HdwAddr};
     if (withSerNo) f << i.SerNo;
     return f.join(u';');
 }
@@ -174,31 +201,38 @@ bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
     QStringList lines;
     lines << QStringLiteral("@TypDefs");
     for (int i = 0; i < m.TypDefList.count(); ++i)
-        if (const TStrObj* t = m.TypDefList.object(i); t && t->Art == ArtUserDefined) lines << QStringLiteral("TypDef=") + t->s;
+        if (const TStrObj* t = m.TypDefList.object(i); t && t->Art == ArtUserDefined)
+            lines << QStringLiteral("TypDef=") + t->s;
     for (int i = 0; i < m.TypPictList.count(); ++i)
-        if (const TStrObj* t = m.TypPictList.object(i); t && t->Art == ArtUserDefined) lines << QStringLiteral("TypDefB=") + t->s;
+        if (const TStrObj* t = m.TypPictList.object(i); t && t->Art == ArtUserDefined)
+            lines << QStringLiteral("TypDefB=") + t->s;
     lines << QStringLiteral("@Defaults");
     for (const KindKeys& k : kKinds)
-        if (const ElementKindDefault* d = m.ElementKindDefaults.of(QLatin1Char(k.kind))) lines << defaultsLines(*d, k);
+        if (const ElementKindDefault* d = m.ElementKindDefaults.of(QLatin1Char(k.kind)))
+            lines << defaultsLines(*d, k);
     if (!m.HdwInterfList.isEmpty()) {
         lines << QStringLiteral("@HIFList");
         for (int i = 0; i < m.HdwInterfList.count(); ++i)
-            lines << QStringLiteral("HIF=") + interfaceLine(m.HdwInterfList.object(i)->Name, *m.HdwInterfList.object(i), false);
+            lines << QStringLiteral("HIF=") +
+                         interfaceLine(m.HdwInterfList.object(i)->Name, *m.HdwInterfList.object(i), false);
     }
     if (!m.FHZInterfList.isEmpty()) {
         lines << QStringLiteral("@FHZ2000");
         for (int i = 0; i < m.FHZInterfList.count(); ++i)
-            lines << QStringLiteral("FHZ=") + interfaceLine(m.FHZInterfList.text(i), *m.FHZInterfList.object(i), true);
+            lines << QStringLiteral("FHZ=") +
+                         interfaceLine(m.FHZInterfList.text(i), *m.FHZInterfList.object(i), true);
     }
     std::vector<std::string> raw;
     raw.reserve(static_cast<size_t>(lines.size()));
-    for (const QString& line : lines) raw.push_back(toCp1252(line));
+    for (const QString& line : lines)
+        raw.push_back(toCp1252(line));
     const QString path = DefaultsFilePath(m, dataDir);
     if (!RewriteFile(QFile::encodeName(path).toStdString(), ScrambleFileText(raw), 0644)) {
-        m.prompts().showMessage(MessageKind::Error,
-                                QString::fromUtf8("Fehler beim Schreiben der Datei %1. Bitte prüfen Sie die "
-                                                  "Verzeichnisangaben unter \"Konfigurieren->Einstellungen->Verzeichnisse\"")
-                                    .arg(path));
+        m.prompts().showMessage(
+            MessageKind::Error,
+            QString::fromUtf8("Fehler beim Schreiben der Datei %1. Bitte prüfen Sie die "
+                              "Verzeichnisangaben unter \"Konfigurieren->Einstellungen->Verzeichnisse\"")
+                .arg(path));
         return false;
     }
     return true;
@@ -208,14 +242,16 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
     QFile file(DefaultsFilePath(m, dataDir));
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.readAll();
-    const std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const std::vector<std::string> lines =
+        SplitFileLines(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     std::optional<unsigned char> key;
     size_t first = 0;
     if (!lines.empty() && lines.front().starts_with('@')) {
         const std::string& header = lines.front();
-        key = header.size() >= 2 ? static_cast<unsigned char>(static_cast<unsigned char>(header[header.size() - 2]) -
-                                                              kScrambleKeyOffset)
-                                 : 0;
+        key = header.size() >= 2
+                  ? static_cast<unsigned char>(static_cast<unsigned char>(header[header.size() - 2]) -
+                                               kScrambleKeyOffset)
+                  : 0;
         first = 1;
     }
     Section section = Section::None;
@@ -226,24 +262,32 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
         if (line.startsWith(u'@')) {
             if (line.mid(1, 7) == QLatin1String("TypDefs"))
                 section = m.EinstData.MultiProjMode ? Section::None : Section::TypDefs;
-            else if (line.mid(1, 8) == QLatin1String("Defaults")) section = Section::Defaults;
-            else if (line.mid(1, 7) == QLatin1String("HIFList")) section = Section::HIFList;
-            else if (line.mid(1, 7) == QLatin1String("FHZ2000")) section = Section::FHZ2000;
+            else if (line.mid(1, 8) == QLatin1String("Defaults"))
+                section = Section::Defaults;
+            else if (line.mid(1, 7) == QLatin1String("HIFList"))
+                section = Section::HIFList;
+            else if (line.mid(1, 7) == QLatin1String("FHZ2000"))
+                section = Section::FHZ2000;
             continue;
         }
         const int eq = line.indexOf(u'=');
         if (eq < 0 || section == Section::None) continue;
         QString name = line.left(eq);
-        while (!name.isEmpty() && name[0] <= u' ') name.remove(0, 1);
+        while (!name.isEmpty() && name[0] <= u' ')
+            name.remove(0, 1);
         QString value = line;
         if (!GetKeyValue(name, value)) continue;
         const QStringList f = value.split(u';');
         switch (section) {
         case Section::TypDefs:
-            if (name == QLatin1String("TypDef")) addTypeLine(m.TypDefList, value);
-            else if (name == QLatin1String("TypDefB")) addTypeLine(m.TypPictList, value);
+            if (name == QLatin1String("TypDef"))
+                addTypeLine(m.TypDefList, value);
+            else if (name == QLatin1String("TypDefB"))
+                addTypeLine(m.TypPictList, value);
             break;
-        case Section::Defaults: readElementLine(m, name, f); break;
+        case Section::Defaults:
+            readElementLine(m, name, f);
+            break;
         case Section::HIFList:
             if (name == QLatin1String("HIF")) {
                 auto hif = readInterface(f, 10, false);
@@ -258,7 +302,8 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
                 m.FHZInterfList.add(key, fhz.release());
             }
             break;
-        case Section::None: break;
+        case Section::None:
+            break;
         }
     }
     if (ElementKindDefault* out = m.ElementKindDefaults.of(u'P')) out->Width = 220;

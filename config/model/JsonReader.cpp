@@ -17,9 +17,11 @@ bool isKeyChar(QChar c) {
 QString keyBefore(const QString& s, int colon, KeyForm form) {
     if (form == KeyForm::Unquoted) {
         int end = colon;
-        while (end > 0 && s[end - 1] == u' ') --end;
+        while (end > 0 && s[end - 1] == u' ')
+            --end;
         int start = end;
-        while (start > 0 && isKeyChar(s[start - 1])) --start;
+        while (start > 0 && isKeyChar(s[start - 1]))
+            --start;
         return s.mid(start, end - start);
     }
     // From the second double quote before the ':' up to the ':'.
@@ -41,10 +43,14 @@ QString collectValue(const QString& s, int from, KeyForm form) {
             continue;
         }
         if (inString) continue;
-        if (c == u'{') ++braces;
-        else if (c == u'}') --braces;
-        else if (form != KeyForm::Path && c == u'[') ++brackets;
-        else if (form != KeyForm::Path && c == u']') --brackets;
+        if (c == u'{')
+            ++braces;
+        else if (c == u'}')
+            --braces;
+        else if (form != KeyForm::Path && c == u'[')
+            ++brackets;
+        else if (form != KeyForm::Path && c == u']')
+            --brackets;
         if ((c == u'}' || c == u',') && braces <= 0 && brackets <= 0) break;
     }
     return s.mid(from, k - from).trimmed();
@@ -75,11 +81,17 @@ QString findValue(const QString& s, const QString& path, KeyForm form) {
 
 } // namespace
 
-QString GetJSONValue(const QString& json, const QString& path) { return findValue(json, path, KeyForm::Quoted); }
+QString GetJSONValue(const QString& json, const QString& path) {
+    return findValue(json, path, KeyForm::Quoted);
+}
 
-QString GetJSONValueNQ(const QString& json, const QString& path) { return findValue(json, path, KeyForm::Unquoted); }
+QString GetJSONValueNQ(const QString& json, const QString& path) {
+    return findValue(json, path, KeyForm::Unquoted);
+}
 
-QString GetJSONPathValue(const QString& json, const QString& path) { return findValue(json, path, KeyForm::Path); }
+QString GetJSONPathValue(const QString& json, const QString& path) {
+    return findValue(json, path, KeyForm::Path);
+}
 
 QString GetJSONArrayItem(const QString& array, int n) {
     QString t = array.trimmed();
@@ -94,10 +106,14 @@ QString GetJSONArrayItem(const QString& array, int n) {
         const QChar c = t[i];
         if (c == u'"') inString = !inString;
         if (inString) continue;
-        if (c == u'{') ++braces;
-        else if (c == u'}') --braces;
-        else if (c == u'[') ++brackets;
-        else if (c == u']') --brackets;
+        if (c == u'{')
+            ++braces;
+        else if (c == u'}')
+            --braces;
+        else if (c == u'[')
+            ++brackets;
+        else if (c == u']')
+            --brackets;
         else if (c == u',' && braces == 0 && brackets == 0) {
             if (++separators == n) return t.mid(start, i - start).trimmed();
             start = i + 1;
@@ -108,7 +124,8 @@ QString GetJSONArrayItem(const QString& array, int n) {
     int depth = 0;
     for (int i = 0; i < rest.size(); ++i) {
         const QChar c = rest[i];
-        if (c == u'{' || c == u'[') ++depth;
+        if (c == u'{' || c == u'[')
+            ++depth;
         else if ((c == u'}' || c == u']') && depth-- == 0) {
             rest.truncate(i);
             break;

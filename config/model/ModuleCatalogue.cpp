@@ -24,7 +24,9 @@ QString resolve(const QString& programDir, const QString& name) {
     return QString(programDir).replace(u'\\', u'/') + u'/' + path;
 }
 
-QString notFound(const QString& name) { return QStringLiteral("Datei %1 nicht gefunden").arg(name); }
+QString notFound(const QString& name) {
+    return QStringLiteral("Datei %1 nicht gefunden").arg(name);
+}
 
 // The raw lines of a file; nothing when it does not open.
 std::optional<std::vector<std::string>> readLines(const QString& path) {
@@ -45,23 +47,44 @@ struct RecordError {};
 
 // Stores field k (1-based) of a module record. Numeric fields that do not parse are
 // reported and keep 0; a broken field 10 drops the record.
-void storeModuleField(ProjectModel& m, TModuleRec& rec, int k, const QString& field, const QString& rest, int row) {
+void storeModuleField(ProjectModel& m, TModuleRec& rec, int k, const QString& field, const QString& rest,
+                      int row) {
     auto number = [&](long long low, long long high) -> long long {
         if (auto v = parseInteger(field, low, high)) return *v;
-        m.prompts().showMessage(MessageKind::Error,
-                                QStringLiteral("Error in ") + rest + QStringLiteral(" Row ") + QString::number(row));
+        m.prompts().showMessage(MessageKind::Error, QStringLiteral("Error in ") + rest +
+                                                        QStringLiteral(" Row ") + QString::number(row));
         return 0;
     };
     switch (k) {
-    case 1: rec.SysID = static_cast<std::uint16_t>(number(0, 0xFFFF)); break;
-    case 2: rec.ModID = static_cast<std::uint32_t>(number(0, 0xFFFFFFFFLL)); break;
-    case 3: rec.ModulTyp = field; break;
-    case 4: rec.CntDev = static_cast<int>(number(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())); break;
-    case 5: rec.ModulName = field; break;
-    case 6: rec.ModulBez = field; break;
-    case 7: rec.SelGroup = field; break;
-    case 8: rec.EditPgm = static_cast<int>(number(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())); break;
-    case 9: rec.ResName = field; break;
+    case 1:
+        rec.SysID = static_cast<std::uint16_t>(number(0, 0xFFFF));
+        break;
+    case 2:
+        rec.ModID = static_cast<std::uint32_t>(number(0, 0xFFFFFFFFLL));
+        break;
+    case 3:
+        rec.ModulTyp = field;
+        break;
+    case 4:
+        rec.CntDev =
+            static_cast<int>(number(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        break;
+    case 5:
+        rec.ModulName = field;
+        break;
+    case 6:
+        rec.ModulBez = field;
+        break;
+    case 7:
+        rec.SelGroup = field;
+        break;
+    case 8:
+        rec.EditPgm =
+            static_cast<int>(number(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        break;
+    case 9:
+        rec.ResName = field;
+        break;
     case 10: {
         QString list = field.size() >= 2 ? field.mid(1, field.size() - 2) : QString();
         list.replace(u',', u';');
@@ -73,7 +96,8 @@ void storeModuleField(ProjectModel& m, TModuleRec& rec, int k, const QString& fi
         rec.ExtDevInfo = cut < 0 ? QString() : list.mid(cut + 1);
         break;
     }
-    default: break; // later fields are not read
+    default:
+        break; // later fields are not read
     }
 }
 
@@ -121,15 +145,15 @@ void ReadModuleListData(ProjectModel& m, const QByteArray& bytes) {
             }
         } catch (const RecordError&) {
             const int cut = line.indexOf(u';');
-            m.prompts().showMessage(MessageKind::Error, QStringLiteral("Error in line ") + QString::number(thisRow) +
-                                                            u':' + line.mid(cut + 1));
+            m.prompts().showMessage(MessageKind::Error, QStringLiteral("Error in line ") +
+                                                            QString::number(thisRow) + u':' +
+                                                            line.mid(cut + 1));
             continue;
         }
         m.ModuleTable.push_back(rec);
     }
     m.ModuleTable.shrink_to_fit();
 }
-
 
 void ReadModuleList(ProjectModel& m, const QString& programDir, const QString& fileName) {
     readModuleFile(m, programDir, fileName, false);
@@ -151,17 +175,19 @@ void ReadDeviceFileList(ProjectModel& m, const QString& programDir, const QStrin
         if (line.startsWith(QLatin1String("//"))) continue;
         const QString file = GetDelimField(1, line, u';').trimmed();
         if (!file.isEmpty())
-            ReadDeviceTypeHeader(m, programDir, GetDelimField(2, line, u';'), GetDelimField(3, line, u';'), file);
+            ReadDeviceTypeHeader(m, programDir, GetDelimField(2, line, u';'), GetDelimField(3, line, u';'),
+                                 file);
     }
 }
 
-void ReadDeviceTypeHeader(ProjectModel& m, const QString& programDir, const QString& modType, const QString& descr,
-                          const QString& fileName) {
+void ReadDeviceTypeHeader(ProjectModel& m, const QString& programDir, const QString& modType,
+                          const QString& descr, const QString& fileName) {
     const QString path = resolve(programDir, QStringLiteral("Devices/") + fileName);
     if (!QFileInfo::exists(path)) {
-        m.prompts().showMessage(MessageKind::Warning,
-                                notFound(fileName) + u'\n' +
-                                    QString::fromUtf8("Das in dieser Datei beschriebene Gerät kann nicht verwendet werden."));
+        m.prompts().showMessage(
+            MessageKind::Warning,
+            notFound(fileName) + u'\n' +
+                QString::fromUtf8("Das in dieser Datei beschriebene Gerät kann nicht verwendet werden."));
         return;
     }
     const auto lines = readLines(path);
@@ -194,7 +220,8 @@ void ReadDeviceTypeHeader(ProjectModel& m, const QString& programDir, const QStr
     m.ModulTypeList.add(name, type.release());
 }
 
-QString FindDeviceRecord(ProjectModel& m, const QString& programDir, const QString& fileName, const QString& key) {
+QString FindDeviceRecord(ProjectModel& m, const QString& programDir, const QString& fileName,
+                         const QString& key) {
     const QString path = resolve(programDir, fileName);
     const auto lines = readLines(path);
     if (!lines) {
@@ -237,9 +264,9 @@ void setInt(const QString& field, int& target) {
 void ReadDevDefinition(ProjectModel& m, const QString& programDir, TDevice& d) {
     TPSObj* o = d.ObjP.get();
     if (!o) return;
-    const QString record = FindDeviceRecord(m, programDir, QStringLiteral("DEV") + QString::number(d.SysID) +
-                                                              QStringLiteral(".QVX"),
-                                            QString::number(d.DevID));
+    const QString record = FindDeviceRecord(
+        m, programDir, QStringLiteral("DEV") + QString::number(d.SysID) + QStringLiteral(".QVX"),
+        QString::number(d.DevID));
     if (record.isEmpty()) return;
     const QString opening = QStringLiteral("{<") + d.HdwDetail + QStringLiteral(">&");
     const int groupStart = record.indexOf(opening);
@@ -303,8 +330,8 @@ void ReadDevDefinition(ProjectModel& m, const QString& programDir, TDevice& d) {
             }
         }
         o->StartVal = o->Format >= 1 && o->Format <= 8 ? QStringLiteral("0.") + QString(o->Format, u'0')
-                      : o->Format > 8                 ? QStringLiteral("0.")
-                                                      : QStringLiteral("0");
+                      : o->Format > 8                  ? QStringLiteral("0.")
+                                                       : QStringLiteral("0");
     } else {
         o->TypInfoB = !f15.isEmpty() ? StateInfoByAccessKey(m, f15)
                                      : TypPictByType(m, GetSepField(1, TypInfoByTypeCode(m, d.TypeCode)));

@@ -22,11 +22,12 @@ void ReadOptionalModuleList(ProjectModel& m, const QString& programDir, const QS
 void ReadDeviceFileList(ProjectModel& m, const QString& programDir, const QString& path);
 // Reads programDir/Devices/fileName and adds its type to ModulTypeList; an empty
 // modType or descr is taken from the file.
-void ReadDeviceTypeHeader(ProjectModel& m, const QString& programDir, const QString& modType, const QString& descr,
-                          const QString& fileName);
+void ReadDeviceTypeHeader(ProjectModel& m, const QString& programDir, const QString& modType,
+                          const QString& descr, const QString& fileName);
 
 // The plain record of programDir/fileName whose first ';' field is key; empty when none.
-QString FindDeviceRecord(ProjectModel& m, const QString& programDir, const QString& fileName, const QString& key);
+QString FindDeviceRecord(ProjectModel& m, const QString& programDir, const QString& fileName,
+                         const QString& key);
 // Completes a device and its bound object from DEV<SysID>.QVX. Without a record
 // for the device, a group for its detail letter or any detail field, both stay
 // unchanged.

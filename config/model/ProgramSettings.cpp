@@ -55,8 +55,10 @@ void fillInAddresses(TEinstData& e) {
 }
 
 void writeOrDelete(SettingsKey& key, const QString& name, const QString& value, bool write) {
-    if (write) key.writeText(name, value);
-    else key.deleteValue(name);
+    if (write)
+        key.writeText(name, value);
+    else
+        key.deleteValue(name);
 }
 
 struct IntValue {
@@ -130,7 +132,9 @@ constexpr TimeValue kTimes[] = {
     {"SUNSETZ2", &ProgramSettings::SunsetLatest},
 };
 
-QString name(const char* n) { return QLatin1String(n); }
+QString name(const char* n) {
+    return QLatin1String(n);
+}
 
 } // namespace
 
@@ -138,13 +142,16 @@ QString ProgramSettings::defaultProgramDir() {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
-QString ReleaseText(const ProjectModel& m) { return m.ProgramVersion + QStringLiteral(" / 201204"); }
+QString ReleaseText(const ProjectModel& m) {
+    return m.ProgramVersion + QStringLiteral(" / 201204");
+}
 
 void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     TEinstData& e = m.EinstData;
     Key init = SettingsKey::open(kInitAll);
     if (!init) init = SettingsKey::open(kInitAll, SettingsRoot::LocalMachine);
-    Key writable = init && !init->isReadOnly() ? nullptr : SettingsKey::open(kInitAll, SettingsRoot::CurrentUser, true);
+    Key writable =
+        init && !init->isReadOnly() ? nullptr : SettingsKey::open(kInitAll, SettingsRoot::CurrentUser, true);
     SettingsKey& in = init ? *init : *writable;
     SettingsKey& out = writable ? *writable : *init;
 
@@ -177,8 +184,10 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     e.HeatProfs = in.readText(name("HEATPROFS"));
     e.IPAdrOwn = in.readText(name("OWNIP"));
     e.SaveCentrIP = in.readText(name("SAVECENTIP"));
-    for (const IntValue& v : kInts) e.*v.field = in.readInteger(name(v.name), v.def);
-    for (const BoolValue& v : kBools) e.*v.field = in.readBool(name(v.name), v.def);
+    for (const IntValue& v : kInts)
+        e.*v.field = in.readInteger(name(v.name), v.def);
+    for (const BoolValue& v : kBools)
+        e.*v.field = in.readBool(name(v.name), v.def);
     m.ProjectData.SysLog = in.readBool(name("SYSLOG"), false);
     m.ProjectData.HistoryLevel = in.readInteger(name("HIST"), 0);
     m.ProjectData.UseSQLiteHist = in.readBool(name("SQLHIST"), false);
@@ -189,7 +198,8 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     if (m.ProjectFileName.isEmpty()) {
         const QString stored = in.readText(name("LOADFILE"));
         if (!stored.isEmpty()) {
-            if (QFileInfo(stored).isFile()) m.ProjectFileName = stored;
+            if (QFileInfo(stored).isFile())
+                m.ProjectFileName = stored;
             else if (const QString inData = s.DataDir + u'/' + stored; QFileInfo(inData).isFile())
                 m.ProjectFileName = inData;
         }
@@ -199,13 +209,16 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     writable.reset();
 
     Key astro = openForReading(kAstro);
-    auto text = [](const Key& k, const char* n, const QString& def = {}) { return k ? k->readText(name(n), def) : def; };
+    auto text = [](const Key& k, const char* n, const QString& def = {}) {
+        return k ? k->readText(name(n), def) : def;
+    };
     s.GeoPlace = text(astro, "PLZ");
     s.GeoLongitude = astro ? astro->readFloat(name("GEOLANG"), 10.5) : 10.5;
     s.GeoLatitude = astro ? astro->readFloat(name("GEOBREIT"), 51.5) : 51.5;
     s.SunriseOffset = astro ? astro->readInteger(name("SUNRISEK"), 0) : 0;
     s.SunsetOffset = astro ? astro->readInteger(name("SUNSETK"), 0) : 0;
-    for (const TimeValue& t : kTimes) s.*t.field = text(astro, t.name).left(8);
+    for (const TimeValue& t : kTimes)
+        s.*t.field = text(astro, t.name).left(8);
 
     Key mail = openForReading(kEmail);
     TMailData& d = m.MailData;
@@ -244,8 +257,10 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
         if (e.CentTypeCount > 0) k.writeInteger(name("CENTTYPECNT"), e.CentTypeCount);
         if (!e.CentTypeName.isEmpty()) k.writeText(name("CENTTYPENAME"), e.CentTypeName);
         k.writeText(name("SAVECENTIP"), e.SaveCentrIP);
-        for (const IntValue& v : kInts) k.writeInteger(name(v.name), e.*v.field);
-        for (const BoolValue& v : kBools) k.writeBool(name(v.name), e.*v.field);
+        for (const IntValue& v : kInts)
+            k.writeInteger(name(v.name), e.*v.field);
+        for (const BoolValue& v : kBools)
+            k.writeBool(name(v.name), e.*v.field);
         k.writeBool(name("SYSLOG"), m.ProjectData.SysLog);
         k.writeInteger(name("HIST"), m.ProjectData.HistoryLevel);
         k.writeBool(name("SQLHIST"), m.ProjectData.UseSQLiteHist);
@@ -256,7 +271,8 @@ void SaveSettings(ProjectModel& m, const ProgramSettings& s) {
         k.writeFloat(name("CCMINTEMP"), e.OrvdMinTemp);
         const QString project = m.ProjectFileName;
         writeOrDelete(k, name("LOADFILE"), project,
-                      !project.isEmpty() && project != u"-" && project.compare(u"NEU.SPG", Qt::CaseInsensitive) != 0);
+                      !project.isEmpty() && project != u"-" &&
+                          project.compare(u"NEU.SPG", Qt::CaseInsensitive) != 0);
     }
     {
         Key astro = SettingsKey::open(kAstro, SettingsRoot::CurrentUser, true);
@@ -309,7 +325,8 @@ void LoadConnectionSettings(ProjectModel& m) {
         e.DravxInCent = key->readBool(name("EXECC"), e.DravxInCent);
         e.CentTypeIdx = e.DravxInCent ? 0 : 2;
     }
-    for (const BoolValue& v : kConnectionBools) e.*v.field = key ? key->readBool(name(v.name), v.def) : v.def;
+    for (const BoolValue& v : kConnectionBools)
+        e.*v.field = key ? key->readBool(name(v.name), v.def) : v.def;
     e.DeactivateBidCos = key ? key->readBool(name("DEACTBIDCOS"), true) : true;
     e.OtherExecIP = key ? key->readBool(name("OEXEC"), false) : false;
     e.ComPort = text("COMPORT");
@@ -333,7 +350,8 @@ void SaveConnectionSettings(ProjectModel& m) {
         k->writeText(name("EXECIP"), e.IPDravx);
         k->writeInteger(name("EXECP"), e.PortDravx);
         k->deleteValue(name("LOCALHOST"));
-        for (const BoolValue& v : kConnectionBools) k->writeBool(name(v.name), e.*v.field);
+        for (const BoolValue& v : kConnectionBools)
+            k->writeBool(name(v.name), e.*v.field);
         k->deleteValue(name("DEACTBIDCOS"));
         if (!e.DeactivateBidCos) k->writeBool(name("DEACTBIDCOS"), false);
         k->writeBool(name("OEXEC"), e.OtherExecIP);

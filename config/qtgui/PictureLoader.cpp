@@ -11,7 +11,9 @@ static void initResourcesOnce() {
     (void)done;
 }
 
-void InitPictureResources() { initResourcesOnce(); }
+void InitPictureResources() {
+    initResourcesOnce();
+}
 
 namespace {
 

@@ -12,7 +12,8 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL");
 
-void seed(const QString& folder, const QString& file, const QString& group, const QString& name, const QString& value) {
+void seed(const QString& folder, const QString& file, const QString& group, const QString& name,
+          const QString& value) {
     QDir().mkpath(folder + QStringLiteral("/Zelvaro"));
     QSettings settings(folder + QStringLiteral("/Zelvaro/") + file, QSettings::IniFormat);
     settings.setValue(group + u'/' + name, value);
@@ -31,7 +32,8 @@ TEST(SettingsStore, OpensWithoutCreatingAndWritesOwnerOnlyFiles) {
     EXPECT_EQ(SettingsKey::open(kKey), nullptr);
     EXPECT_FALSE(QDir(xdg.user() + QStringLiteral("/Zelvaro")).exists());
     {
-        auto key = SettingsKey::open(QStringLiteral("Software/Zelvaro/Quintorix/INITALL"), SettingsRoot::CurrentUser, true);
+        auto key = SettingsKey::open(QStringLiteral("Software/Zelvaro/Quintorix/INITALL"),
+                                     SettingsRoot::CurrentUser, true);
         ASSERT_NE(key, nullptr);
         key->writeText(QStringLiteral("OWNIP"), QStringLiteral("10.0.0.5, a"));
         key->writeInteger(QStringLiteral("OWNPORT"), 3105);
@@ -58,9 +60,9 @@ TEST(SettingsStore, ValuesOfTheWrongTypeReadAsTheirDefault) {
         bool asBool;
         double asFloat;
     } cases[] = {
-        {"12", 12, true, 12.0},     {"-3", -3, true, -3.0},   {"0", 0, false, 0.0},
-        {"abc", 99, true, 9.5},     {"true", 99, true, 9.5},  {"FALSE", 99, false, 9.5},
-        {"2.5", 99, true, 2.5},     {"", 99, true, 9.5},      {"1e3", 99, true, 1000.0},
+        {"12", 12, true, 12.0}, {"-3", -3, true, -3.0},  {"0", 0, false, 0.0},
+        {"abc", 99, true, 9.5}, {"true", 99, true, 9.5}, {"FALSE", 99, false, 9.5},
+        {"2.5", 99, true, 2.5}, {"", 99, true, 9.5},     {"1e3", 99, true, 1000.0},
     };
     for (const Case& c : cases) {
         seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("INITALL"), QStringLiteral("V"),
@@ -89,15 +91,21 @@ TEST(SettingsStore, MachineFilesAreAReadOnlyFallback) {
     key.reset();
     EXPECT_EQ(SettingsKey::open(path, SettingsRoot::LocalMachine)->readText(QStringLiteral("CENTIP")),
               QStringLiteral("192.168.1.9"));
-    EXPECT_EQ(SettingsKey::open(QStringLiteral("Software\\Zelvaro\\central\\OTHER"), SettingsRoot::LocalMachine), nullptr);
+    EXPECT_EQ(
+        SettingsKey::open(QStringLiteral("Software\\Zelvaro\\central\\OTHER"), SettingsRoot::LocalMachine),
+        nullptr);
 }
 
 TEST(SettingsStore, DeletesValuesAndWholeKeys) {
     TempXdgFolders xdg;
-    seed(xdg.user(), QStringLiteral("Ulbrenta.ini"), QStringLiteral("CONNECTION"), QStringLiteral("CENTIP"), QStringLiteral("a"));
-    seed(xdg.user(), QStringLiteral("Ulbrenta.ini"), QStringLiteral("CONNECTION"), QStringLiteral("EXECIP"), QStringLiteral("b"));
-    seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("INITALL"), QStringLiteral("PWTOP"), QStringLiteral("1"));
-    seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("ASTRO"), QStringLiteral("PLZ"), QStringLiteral("1"));
+    seed(xdg.user(), QStringLiteral("Ulbrenta.ini"), QStringLiteral("CONNECTION"), QStringLiteral("CENTIP"),
+         QStringLiteral("a"));
+    seed(xdg.user(), QStringLiteral("Ulbrenta.ini"), QStringLiteral("CONNECTION"), QStringLiteral("EXECIP"),
+         QStringLiteral("b"));
+    seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("INITALL"), QStringLiteral("PWTOP"),
+         QStringLiteral("1"));
+    seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("ASTRO"), QStringLiteral("PLZ"),
+         QStringLiteral("1"));
     {
         auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Ulbrenta\\Connection"));
         ASSERT_NE(key, nullptr);

@@ -12,13 +12,20 @@ class TempXdgFolders {
 public:
     TempXdgFolders()
         : oldHome_(qgetenv("XDG_CONFIG_HOME")), oldDirs_(qgetenv("XDG_CONFIG_DIRS")),
-          hadHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), hadDirs_(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS")) {
+          hadHome_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          hadDirs_(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS")) {
         qputenv("XDG_CONFIG_HOME", user().toLocal8Bit());
         qputenv("XDG_CONFIG_DIRS", machine().toLocal8Bit());
     }
     ~TempXdgFolders() {
-        if (hadHome_) qputenv("XDG_CONFIG_HOME", oldHome_); else qunsetenv("XDG_CONFIG_HOME");
-        if (hadDirs_) qputenv("XDG_CONFIG_DIRS", oldDirs_); else qunsetenv("XDG_CONFIG_DIRS");
+        if (hadHome_)
+            qputenv("XDG_CONFIG_HOME", oldHome_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        if (hadDirs_)
+            qputenv("XDG_CONFIG_DIRS", oldDirs_);
+        else
+            qunsetenv("XDG_CONFIG_DIRS");
     }
     QString user() const { return userDir_.path(); }
     QString machine() const { return machineDir_.path(); }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)GetJSONValue(text, key);
     (void)GetJSONValueNQ(text, key);
     (void)GetJSONPathValue(text, key);
-    for (int n = -1; n <= 4; ++n) (void)GetJSONArrayItem(text, n);
+    for (int n = -1; n <= 4; ++n)
+        (void)GetJSONArrayItem(text, n);
 
     static ProjectModel model; // silent prompts
     model.ModuleTable.clear();

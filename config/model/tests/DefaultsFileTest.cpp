@@ -6,8 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +43,11 @@ struct DefaultsFileTest : ::testing::Test {
 } // namespace
 
 TEST_F(DefaultsFileTest, SavesScrambledWithNewKeysAndReadsBack) {
-    model.TypDefList.add(QStringLiteral("Tor"), new TStrObj(QStringLiteral("Tor;1Z:zu;1V:B0;2Z:auf;2V:B1"), ArtUserDefined));
+    model.TypDefList.add(QStringLiteral("Tor"),
+                         new TStrObj(QStringLiteral("Tor;1Z:zu;1V:B0;2Z:auf;2V:B1"), ArtUserDefined));
     model.TypDefList.add(QStringLiteral("Licht"), new TStrObj(QStringLiteral("Licht;1Z:aus"), ArtBuiltIn));
-    model.TypPictList.add(QStringLiteral("Tor"), new TStrObj(QStringLiteral("Tor;1B:RUP_Door_1;OZ:1"), ArtUserDefined));
+    model.TypPictList.add(QStringLiteral("Tor"),
+                          new TStrObj(QStringLiteral("Tor;1B:RUP_Door_1;OZ:1"), ArtUserDefined));
     ElementKindDefault& gauge = *model.ElementKindDefaults.of(u'G');
     gauge.Panel = TPanelInfo{0x00FF00, 2, 3, 4, 5, true};
     gauge.Width = 300;
@@ -72,7 +74,8 @@ TEST_F(DefaultsFileTest, SavesScrambledWithNewKeysAndReadsBack) {
     EXPECT_NE(fileBytes(), first);
     EXPECT_EQ(descrambled(), firstPlain);
     EXPECT_TRUE(first.startsWith("@QVX317 - "));
-    EXPECT_TRUE(firstPlain.startsWith("@TypDefs\nTypDef=Tor;1Z:zu;1V:B0;2Z:auf;2V:B1\nTypDefB=Tor;1B:RUP_Door_1;OZ:1\n@Defaults\n"))
+    EXPECT_TRUE(firstPlain.startsWith(
+        "@TypDefs\nTypDef=Tor;1Z:zu;1V:B0;2Z:auf;2V:B1\nTypDefB=Tor;1B:RUP_Door_1;OZ:1\n@Defaults\n"))
         << firstPlain.constData();
     EXPECT_TRUE(firstPlain.contains("\nGAUGEP=65280;2;3;4;5;-1;300;50;0;16776960;-1\n"));
     EXPECT_TRUE(firstPlain.contains("\nGAUPVF=Schrift \xC4;12;255;5\n"));
@@ -105,9 +108,9 @@ TEST_F(DefaultsFileTest, SavesScrambledWithNewKeysAndReadsBack) {
 
 TEST_F(DefaultsFileTest, ReadsPlainFilesWithReadingDefaults) {
     model.TypDefList.add(QStringLiteral("Licht"), new TStrObj(QStringLiteral("Licht;1Z:aus"), ArtBuiltIn));
-    writePlain("OBJPP=1;1\r\n"                // line 1 of a plain file: no section open yet
+    writePlain("OBJPP=1;1\r\n" // line 1 of a plain file: no section open yet
                "@TypDefs\r\n"
-               "TypDef=Licht;1Z:x\r\n"        // already defined: ignored
+               "TypDef=Licht;1Z:x\r\n" // already defined: ignored
                "TypDef=Neu;1Z:a\r\n"
                "TypDef=Neu;1Z:b\r\n"
                "@Defaultsxyz\r\n"
@@ -168,7 +171,9 @@ TEST_F(DefaultsFileTest, AFailedSaveKeepsTheOldFile) {
         void (*undo)(const QString& dir);
     } ways[] = {
         {"read-only folder",
-         [](const QString& d) { return ::geteuid() != 0 && ::chmod(QFile::encodeName(d).constData(), 0555) == 0; },
+         [](const QString& d) {
+             return ::geteuid() != 0 && ::chmod(QFile::encodeName(d).constData(), 0555) == 0;
+         },
          [](const QString& d) { ::chmod(QFile::encodeName(d).constData(), 0755); }},
         {"full disk",
          [](const QString&) {

@@ -23,7 +23,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 // The lines as a scrambled file.
 QByteArray scrambled(const QStringList& lines) {
     std::vector<std::string> raw;
-    for (const QString& line : lines) raw.push_back(toCp1252(line));
+    for (const QString& line : lines)
+        raw.push_back(toCp1252(line));
     const std::string text = ScrambleFileText(raw);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -77,13 +78,19 @@ TEST_F(CatalogueTest, BrokenModuleListsAreReported) {
         int added;
     } cases[] = {
         {"MODA.QVX", QByteArray(), {QStringLiteral("Datei MODA.QVX nicht gefunden")}, 0},
-        {"MODB.QVX", "plain header\n6000;1;T;1;N;B;G;1;R;(0);\n", {QStringLiteral("Invalid QVX-Module-File, Row 1:plain header")}, 0},
-        {"MODC.QVX", scrambled({QStringLiteral("6000;abc;T;1;N;B;G;1;R;(0);")}),
-         {QStringLiteral("Error in T;1;N;B;G;1;R;(0); Row 0")}, 1},
+        {"MODB.QVX",
+         "plain header\n6000;1;T;1;N;B;G;1;R;(0);\n",
+         {QStringLiteral("Invalid QVX-Module-File, Row 1:plain header")},
+         0},
+        {"MODC.QVX",
+         scrambled({QStringLiteral("6000;abc;T;1;N;B;G;1;R;(0);")}),
+         {QStringLiteral("Error in T;1;N;B;G;1;R;(0); Row 0")},
+         1},
         {"MODD.QVX",
          scrambled({QStringLiteral("// comment"), QString(), QStringLiteral("6000;1;T;1;N;B;G;1;R;(x,1);"),
                     QStringLiteral("6000;2;U;1;M;C;H;2;")}),
-         {QStringLiteral("Error in line 1:1;T;1;N;B;G;1;R;(x,1);")}, 1},
+         {QStringLiteral("Error in line 1:1;T;1;N;B;G;1;R;(x,1);")},
+         1},
     };
     for (const Case& c : cases) {
         prompts.messages.clear();
@@ -106,8 +113,10 @@ TEST_F(CatalogueTest, BrokenModuleListsAreReported) {
 }
 
 TEST_F(CatalogueTest, BrokenDeviceFilesAreReported) {
-    writeFile(dir.filePath(QStringLiteral("Devices/LIST.FIL")),
-              "// types\nplain.json;;\n;Leer;ignored\nbadheader.json;;\nmissing.json;;\nscr.json;Typ;Beschreibung\n");
+    writeFile(
+        dir.filePath(QStringLiteral("Devices/LIST.FIL")),
+        "// "
+        "types\nplain.json;;\n;Leer;ignored\nbadheader.json;;\nmissing.json;;\nscr.json;Typ;Beschreibung\n");
     writeFile(dir.filePath(QStringLiteral("Devices/plain.json")),
               R"({"hdwmodule":{"system":"5000","manudescr":"P1","descr":"Plain","pict":"U_P"}})");
     writeFile(dir.filePath(QStringLiteral("Devices/badheader.json")), "@QVX999 - abc\n{}\n");
@@ -118,18 +127,25 @@ TEST_F(CatalogueTest, BrokenDeviceFilesAreReported) {
     ReadDeviceFileList(model, dir.path(), QStringLiteral("Devices/NONE.FIL"));
     EXPECT_EQ(prompts.messages,
               QStringList({QStringLiteral("Datei missing.json nicht gefunden\n") +
-                               QString::fromUtf8("Das in dieser Datei beschriebene Gerät kann nicht verwendet werden."),
-                           QStringLiteral("Datei %1 nicht gefunden").arg(dir.filePath(QStringLiteral("Devices/NONE.FIL")))}));
+                               QString::fromUtf8(
+                                   "Das in dieser Datei beschriebene Gerät kann nicht verwendet werden."),
+                           QStringLiteral("Datei %1 nicht gefunden")
+                               .arg(dir.filePath(QStringLiteral("Devices/NONE.FIL")))}));
     EXPECT_EQ(prompts.kinds.front(), MessageKind::Warning);
-    EXPECT_EQ(model.ModulTypeList.texts(), QStringList({QStringLiteral("P1 - Plain"), QStringLiteral("Typ - Beschreibung")}));
+    EXPECT_EQ(model.ModulTypeList.texts(),
+              QStringList({QStringLiteral("P1 - Plain"), QStringLiteral("Typ - Beschreibung")}));
     EXPECT_EQ(model.ModulTypeList.object(1)->PictName, QStringLiteral("U_S"));
 
     prompts.messages.clear();
-    writeFile(dir.filePath(QStringLiteral("DEV1.QVX")), scrambled({QStringLiteral("1234;a;"), QStringLiteral("123;b;")}));
+    writeFile(dir.filePath(QStringLiteral("DEV1.QVX")),
+              scrambled({QStringLiteral("1234;a;"), QStringLiteral("123;b;")}));
     writeFile(dir.filePath(QStringLiteral("DEV2.QVX")), "no header\n1;x\n");
-    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV1.QVX"), QStringLiteral("123")), QStringLiteral("123;b;"));
-    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV1.QVX"), QStringLiteral("12")), QString());
-    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV2.QVX"), QStringLiteral("1")), QString());
+    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV1.QVX"), QStringLiteral("123")),
+              QStringLiteral("123;b;"));
+    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV1.QVX"), QStringLiteral("12")),
+              QString());
+    EXPECT_EQ(FindDeviceRecord(model, dir.path(), QStringLiteral("DEV2.QVX"), QStringLiteral("1")),
+              QString());
     EXPECT_EQ(prompts.messages, QStringList({QStringLiteral("Invalid QVX-Device-File, Row 1:no header")}));
 }
 

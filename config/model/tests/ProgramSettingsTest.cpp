@@ -16,17 +16,22 @@ namespace {
 struct ProgramSettingsTest : ::testing::Test {
     ProgramSettingsTest() { settings.ProgramDir = QStringLiteral("/opt/zx"); }
 
-    void seed(SettingsRoot root, const char* file, const char* group, const char* value, const QString& text) {
-        const QString folder = (root == SettingsRoot::CurrentUser ? xdg.user() : xdg.machine()) + QStringLiteral("/Zelvaro");
+    void seed(SettingsRoot root, const char* file, const char* group, const char* value,
+              const QString& text) {
+        const QString folder =
+            (root == SettingsRoot::CurrentUser ? xdg.user() : xdg.machine()) + QStringLiteral("/Zelvaro");
         QDir().mkpath(folder);
         QSettings ini(folder + u'/' + QLatin1String(file), QSettings::IniFormat);
         ini.setValue(QLatin1String(group) + u'/' + QLatin1String(value), text);
     }
     QString stored(const char* file, const char* group, const char* value) {
         QSettings ini(xdg.user() + QStringLiteral("/Zelvaro/") + QLatin1String(file), QSettings::IniFormat);
-        return ini.value(QLatin1String(group) + u'/' + QLatin1String(value), QStringLiteral("<none>")).toString();
+        return ini.value(QLatin1String(group) + u'/' + QLatin1String(value), QStringLiteral("<none>"))
+            .toString();
     }
-    bool userFile(const char* file) { return QFile::exists(xdg.user() + QStringLiteral("/Zelvaro/") + QLatin1String(file)); }
+    bool userFile(const char* file) {
+        return QFile::exists(xdg.user() + QStringLiteral("/Zelvaro/") + QLatin1String(file));
+    }
 
     TempXdgFolders xdg;
     ProjectModel model;
@@ -49,19 +54,31 @@ TEST_F(ProgramSettingsTest, CleanMachineGivesTheDefaults) {
         double value;
         double expected;
     } values[] = {
-        {"OWNPORT", double(e.PortOwn), 3101},        {"EXECP", double(e.PortDravx), 2110},
-        {"AUTOLOAD", double(e.AutoLoad), 1},          {"DEACTBIDCOS", double(e.DeactivateBidCos), 1},
-        {"DELOBJTTPC", double(e.DelObjTTPC), 1},      {"DELMACTTPC", double(e.DelMacTTPC), 1},
-        {"DELPSITTPC", double(e.DelPSiTTPC), 1},      {"AUTOSAVEMIN", double(e.AutoSaveMinutes), 15},
-        {"REQLIMSTART", double(e.RequestLimitStart), 1}, {"AUTOSAVECOUNT", double(e.SaveFilesCount), 1},
-        {"IWTOP", double(e.InfoWinTop), -1},          {"EDWIDTH", double(e.EditWinWidth), -1},
-        {"OBHEIGHT", double(e.ObjWinHeight), -1},     {"MWLEFT", double(e.MainWinLeft), -1},
-        {"GEOLANG", settings.GeoLongitude, 10.5},     {"GEOBREIT", settings.GeoLatitude, 51.5},
-        {"SMTPPort", double(model.MailData.SMTPServerPort), 25}, {"SMTPSSL", double(model.MailData.SSLIdx), 1},
-        {"SMTPAuth", double(model.MailData.Authenticate), 1},    {"SIZE", double(e.AktFontSize), 10},
-        {"AUTOSTART", double(e.Autostart), 0},        {"CCMAXTEMP", e.OrvdMaxTemp, 0},
+        {"OWNPORT", double(e.PortOwn), 3101},
+        {"EXECP", double(e.PortDravx), 2110},
+        {"AUTOLOAD", double(e.AutoLoad), 1},
+        {"DEACTBIDCOS", double(e.DeactivateBidCos), 1},
+        {"DELOBJTTPC", double(e.DelObjTTPC), 1},
+        {"DELMACTTPC", double(e.DelMacTTPC), 1},
+        {"DELPSITTPC", double(e.DelPSiTTPC), 1},
+        {"AUTOSAVEMIN", double(e.AutoSaveMinutes), 15},
+        {"REQLIMSTART", double(e.RequestLimitStart), 1},
+        {"AUTOSAVECOUNT", double(e.SaveFilesCount), 1},
+        {"IWTOP", double(e.InfoWinTop), -1},
+        {"EDWIDTH", double(e.EditWinWidth), -1},
+        {"OBHEIGHT", double(e.ObjWinHeight), -1},
+        {"MWLEFT", double(e.MainWinLeft), -1},
+        {"GEOLANG", settings.GeoLongitude, 10.5},
+        {"GEOBREIT", settings.GeoLatitude, 51.5},
+        {"SMTPPort", double(model.MailData.SMTPServerPort), 25},
+        {"SMTPSSL", double(model.MailData.SSLIdx), 1},
+        {"SMTPAuth", double(model.MailData.Authenticate), 1},
+        {"SIZE", double(e.AktFontSize), 10},
+        {"AUTOSTART", double(e.Autostart), 0},
+        {"CCMAXTEMP", e.OrvdMaxTemp, 0},
     };
-    for (const Int& v : values) EXPECT_DOUBLE_EQ(v.value, v.expected) << v.what;
+    for (const Int& v : values)
+        EXPECT_DOUBLE_EQ(v.value, v.expected) << v.what;
     EXPECT_EQ(e.AktFont, QStringLiteral("Courier New"));
     EXPECT_EQ(stored("Quintorix.ini", "INITALL", "REL"), QStringLiteral("4.1 / 201204"));
 }
@@ -89,13 +106,19 @@ TEST_F(ProgramSettingsTest, SavedSettingsReadBackFromOwnerOnlyFiles) {
 
     for (const char* file : {"Quintorix.ini", "central.ini", "DravixWin.ini"}) {
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(xdg.user() + QStringLiteral("/Zelvaro/") + QLatin1String(file)).constData(), &st), 0) << file;
+        ASSERT_EQ(
+            ::stat(
+                QFile::encodeName(xdg.user() + QStringLiteral("/Zelvaro/") + QLatin1String(file)).constData(),
+                &st),
+            0)
+            << file;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }
     EXPECT_EQ(stored("Quintorix.ini", "INITALL", "PWTOP"), QStringLiteral("<none>"));
     EXPECT_EQ(stored("Quintorix.ini", "ASTRO", "SUNSETZ2"), QStringLiteral("<none>"));
     EXPECT_EQ(stored("Quintorix.ini", "EMAIL", "SMTPPassw"), QStringLiteral("s-secret"));
-    EXPECT_EQ(stored("central.ini", "CONNECTION", "EXECIP"), QStringLiteral("127.0.0.7")); // filled in from CENTIP
+    EXPECT_EQ(stored("central.ini", "CONNECTION", "EXECIP"),
+              QStringLiteral("127.0.0.7")); // filled in from CENTIP
     EXPECT_EQ(stored("central.ini", "CONNECTION", "DEACTBIDCOS"), QStringLiteral("0"));
     EXPECT_EQ(stored("DravixWin.ini", "FILES", "TRANSFILE"), QStringLiteral("Haus.QVE"));
     EXPECT_EQ(stored("DravixWin.ini", "FILES", "FILEPATH"), QStringLiteral("/data/spg"));
@@ -156,7 +179,8 @@ TEST_F(ProgramSettingsTest, StoredValuesShapeTheStart) {
         const char* text;
         void (*check)(const ProjectModel&, const ProgramSettings&);
     } cases[] = {
-        {"CENTTYPENAME", "PC", [](const ProjectModel& m, const ProgramSettings&) { EXPECT_FALSE(m.EinstData.DravxInCent); }},
+        {"CENTTYPENAME", "PC",
+         [](const ProjectModel& m, const ProgramSettings&) { EXPECT_FALSE(m.EinstData.DravxInCent); }},
         {"CENTTYPENAME", "Zentrale 2",
          [](const ProjectModel& m, const ProgramSettings&) { EXPECT_TRUE(m.EinstData.DravxInCent); }},
         {"CENTTYPE", "0", // older form; with no count, index 0 differs from count - 1
@@ -164,13 +188,24 @@ TEST_F(ProgramSettingsTest, StoredValuesShapeTheStart) {
              EXPECT_TRUE(m.EinstData.DravxInCent);
              EXPECT_EQ(m.EinstData.CentTypeIdx, 0);
          }},
-        {"CENTTYPE", "-1", [](const ProjectModel& m, const ProgramSettings&) { EXPECT_FALSE(m.EinstData.DravxInCent); }},
-        {"DIRDAT", "\\", [](const ProjectModel&, const ProgramSettings& s) { EXPECT_EQ(s.DataDir, QStringLiteral("/opt/zx/SPG")); }},
-        {"DIRBMP", "/", [](const ProjectModel&, const ProgramSettings& s) { EXPECT_EQ(s.BitmapDir, QStringLiteral("/opt/zx/BMP")); }},
-        {"OWNPORT", "abc", [](const ProjectModel& m, const ProgramSettings&) { EXPECT_EQ(m.EinstData.PortOwn, 3101); }},
-        {"AUTOLOAD", "maybe", [](const ProjectModel& m, const ProgramSettings&) { EXPECT_TRUE(m.EinstData.AutoLoad); }},
+        {"CENTTYPE", "-1",
+         [](const ProjectModel& m, const ProgramSettings&) { EXPECT_FALSE(m.EinstData.DravxInCent); }},
+        {"DIRDAT", "\\",
+         [](const ProjectModel&, const ProgramSettings& s) {
+             EXPECT_EQ(s.DataDir, QStringLiteral("/opt/zx/SPG"));
+         }},
+        {"DIRBMP", "/",
+         [](const ProjectModel&, const ProgramSettings& s) {
+             EXPECT_EQ(s.BitmapDir, QStringLiteral("/opt/zx/BMP"));
+         }},
+        {"OWNPORT", "abc",
+         [](const ProjectModel& m, const ProgramSettings&) { EXPECT_EQ(m.EinstData.PortOwn, 3101); }},
+        {"AUTOLOAD", "maybe",
+         [](const ProjectModel& m, const ProgramSettings&) { EXPECT_TRUE(m.EinstData.AutoLoad); }},
         {"REL", "3.9 / 200101",
-         [](const ProjectModel&, const ProgramSettings& s) { EXPECT_EQ(s.PrevRelease, QStringLiteral("3.9 / 200101")); }},
+         [](const ProjectModel&, const ProgramSettings& s) {
+             EXPECT_EQ(s.PrevRelease, QStringLiteral("3.9 / 200101"));
+         }},
     };
     for (const Case& c : cases) {
         QDir(xdg.user()).removeRecursively();

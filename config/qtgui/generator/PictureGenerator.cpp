@@ -24,9 +24,9 @@ namespace {
 enum class Glyph { Lamp, Shutter, Switch, Heater, Fan, Bell, Eye, Alarm, Water, Door, Sensor, Media, Box };
 
 struct Variant {
-    bool on = false;     // name ends in 'e'
-    bool off = false;    // name ends in 'a'
-    int level = 0;       // trailing number
+    bool on = false;  // name ends in 'e'
+    bool off = false; // name ends in 'a'
+    int level = 0;    // trailing number
 };
 
 Glyph glyphFor(const QString& stem) {
@@ -55,17 +55,20 @@ Variant variantOf(const QString& name) {
     Variant v;
     static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
     const auto m = digits.match(name);
-    if (m.hasMatch()) v.level = m.captured(1).toInt();
-    else if (name.endsWith(u'e')) v.on = true;
-    else if (name.endsWith(u'a')) v.off = true;
+    if (m.hasMatch())
+        v.level = m.captured(1).toInt();
+    else if (name.endsWith(u'e'))
+        v.on = true;
+    else if (name.endsWith(u'a'))
+        v.off = true;
     return v;
 }
 
 QColor accent(const Variant& v, Glyph g) {
     if (v.on) return g == Glyph::Heater || g == Glyph::Alarm ? QColor(220, 40, 30) : QColor(250, 200, 20);
     if (v.off) return QColor(120, 120, 120);
-    static const QColor steps[] = {QColor(60, 140, 60), QColor(40, 160, 160), QColor(200, 120, 30),
-                                   QColor(160, 60, 160), QColor(200, 60, 60), QColor(90, 90, 200)};
+    static const QColor steps[] = {QColor(60, 140, 60),  QColor(40, 160, 160), QColor(200, 120, 30),
+                                   QColor(160, 60, 160), QColor(200, 60, 60),  QColor(90, 90, 200)};
     return steps[(v.level > 0 ? v.level - 1 : 0) % 6];
 }
 
@@ -82,7 +85,8 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
         p.drawRect(QRectF(x + w * 0.38, y + h * 0.66, w * 0.24, h * 0.2));
         if (v.on)
             for (int i = 0; i < 8; ++i) {
-                QLineF ray(r.center() - QPointF(0, h * 0.12), r.center() - QPointF(0, h * 0.12) + QPointF(w * 0.45, 0));
+                QLineF ray(r.center() - QPointF(0, h * 0.12),
+                           r.center() - QPointF(0, h * 0.12) + QPointF(w * 0.45, 0));
                 ray.setAngle(i * 45);
                 ray.setP1(ray.pointAt(0.75));
                 p.drawLine(ray);
@@ -94,7 +98,8 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
         const int slats = 6;
         const int closed = v.level > 0 ? qMin(slats, v.level * slats / 5 + 1) : (v.on ? slats : 1);
         p.setBrush(fill);
-        for (int i = 0; i < closed; ++i) p.drawRect(QRectF(x + w * 0.1, y + h * (0.1 + 0.8 * i / slats), w * 0.8, h * 0.8 / slats));
+        for (int i = 0; i < closed; ++i)
+            p.drawRect(QRectF(x + w * 0.1, y + h * (0.1 + 0.8 * i / slats), w * 0.8, h * 0.8 / slats));
         break;
     }
     case Glyph::Switch:
@@ -105,7 +110,8 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
                                             : QRectF(x + w * 0.32, y + h * 0.52, w * 0.36, h * 0.3));
         break;
     case Glyph::Heater:
-        for (int i = 0; i < 5; ++i) p.drawRoundedRect(QRectF(x + w * (0.1 + i * 0.16), y + h * 0.15, w * 0.13, h * 0.7), 3, 3);
+        for (int i = 0; i < 5; ++i)
+            p.drawRoundedRect(QRectF(x + w * (0.1 + i * 0.16), y + h * 0.15, w * 0.13, h * 0.7), 3, 3);
         break;
     case Glyph::Fan:
         p.translate(r.center());
@@ -130,10 +136,12 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
         p.drawEllipse(QRectF(x + w * 0.1, y + h * 0.3, w * 0.8, h * 0.4));
         p.setBrush(fill);
         p.drawEllipse(QRectF(x + w * 0.38, y + h * 0.36, w * 0.24, h * 0.28));
-        if (v.level == 2 || v.off) p.drawLine(QPointF(x + w * 0.1, y + h * 0.5), QPointF(x + w * 0.9, y + h * 0.5));
+        if (v.level == 2 || v.off)
+            p.drawLine(QPointF(x + w * 0.1, y + h * 0.5), QPointF(x + w * 0.9, y + h * 0.5));
         break;
     case Glyph::Alarm: {
-        QPolygonF tri({QPointF(x + w * 0.5, y + h * 0.1), QPointF(x + w * 0.9, y + h * 0.85), QPointF(x + w * 0.1, y + h * 0.85)});
+        QPolygonF tri({QPointF(x + w * 0.5, y + h * 0.1), QPointF(x + w * 0.9, y + h * 0.85),
+                       QPointF(x + w * 0.1, y + h * 0.85)});
         p.drawPolygon(tri);
         p.drawLine(QPointF(x + w * 0.5, y + h * 0.35), QPointF(x + w * 0.5, y + h * 0.62));
         break;
@@ -151,8 +159,9 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
         p.drawRect(QRectF(x + w * 0.25, y + h * 0.1, w * 0.5, h * 0.8));
         p.setBrush(fill);
         const double open = v.on ? 0.35 : v.level * 0.08;
-        p.drawPolygon(QPolygonF({QPointF(x + w * 0.25, y + h * 0.1), QPointF(x + w * (0.75 - open), y + h * (0.1 + open / 3)),
-                                 QPointF(x + w * (0.75 - open), y + h * (0.9 - open / 3)), QPointF(x + w * 0.25, y + h * 0.9)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(x + w * 0.25, y + h * 0.1), QPointF(x + w * (0.75 - open), y + h * (0.1 + open / 3)),
+             QPointF(x + w * (0.75 - open), y + h * (0.9 - open / 3)), QPointF(x + w * 0.25, y + h * 0.9)}));
         break;
     }
     case Glyph::Sensor:
@@ -162,7 +171,8 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
     case Glyph::Media:
         p.drawEllipse(QRectF(x + w * 0.15, y + h * 0.15, w * 0.7, h * 0.7));
         p.setBrush(ink);
-        p.drawPolygon(QPolygonF({QPointF(x + w * 0.42, y + h * 0.33), QPointF(x + w * 0.66, y + h * 0.5), QPointF(x + w * 0.42, y + h * 0.67)}));
+        p.drawPolygon(QPolygonF({QPointF(x + w * 0.42, y + h * 0.33), QPointF(x + w * 0.66, y + h * 0.5),
+                                 QPointF(x + w * 0.42, y + h * 0.67)}));
         break;
     case Glyph::Box:
         p.drawRoundedRect(QRectF(x + w * 0.15, y + h * 0.15, w * 0.7, h * 0.7), w * 0.1, w * 0.1);
@@ -185,9 +195,12 @@ QImage drawPicture(const QString& name) {
     const Glyph g = glyphFor(stem);
     const QSize size = photo ? QSize(160, 120) : bitmap ? QSize(48, 48) : QSize(64, 64);
     QImage image(size, bitmap || photo ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    if (bitmap) image.fill(QColor(0, 0, 255)); // key colour, drawn transparent
-    else if (photo) image.fill(QColor(225, 228, 232));
-    else image.fill(Qt::transparent);
+    if (bitmap)
+        image.fill(QColor(0, 0, 255)); // key colour, drawn transparent
+    else if (photo)
+        image.fill(QColor(225, 228, 232));
+    else
+        image.fill(Qt::transparent);
     QPainter p(&image);
     // Bitmaps keep hard edges so that no blended pixel lies near the key colour.
     p.setRenderHint(QPainter::Antialiasing, !bitmap);
@@ -223,7 +236,8 @@ QStringList readLines(const QString& path) {
         std::fprintf(stderr, "picturegen: cannot read %s\n", qPrintable(path));
         std::exit(1);
     }
-    return QString::fromLatin1(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    return QString::fromLatin1(file.readAll())
+        .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
 }
 
 void addName(std::map<QString, QString>& names, const QString& name) {
@@ -242,14 +256,16 @@ int main(int argc, char** argv) {
     }
     const QString out = args[1];
     std::map<QString, QString> names; // lower-case -> as written
-    for (const QString& line : readLines(args[2])) addName(names, line.section(u';', 0, 0).trimmed());
+    for (const QString& line : readLines(args[2]))
+        addName(names, line.section(u';', 0, 0).trimmed());
     static const QRegularExpression counted(QStringLiteral("^(.*)#(\\d+)\\+$"));
     for (QString line : readLines(args[3])) {
         line = line.trimmed();
         if (line.startsWith(QLatin1String("//"))) continue;
         const auto m = counted.match(line);
         if (m.hasMatch()) {
-            for (int i = 1; i <= m.captured(2).toInt(); ++i) addName(names, m.captured(1) + QString::number(i));
+            for (int i = 1; i <= m.captured(2).toInt(); ++i)
+                addName(names, m.captured(1) + QString::number(i));
         } else if (line.endsWith(u'#')) {
             addName(names, line.chopped(1) + u'a');
             addName(names, line.chopped(1) + u'e');
@@ -261,7 +277,8 @@ int main(int argc, char** argv) {
     for (int i = 4; i < args.size(); ++i)
         for (const QString& line : readLines(args[i])) {
             auto it = photo.globalMatch(line);
-            while (it.hasNext()) addName(names, it.next().captured());
+            while (it.hasNext())
+                addName(names, it.next().captured());
         }
 
     QDir().mkpath(out);
@@ -269,7 +286,9 @@ int main(int argc, char** argv) {
     QTextStream qs(&qrc);
     qs << "<RCC>\n<qresource prefix=\"/pictures\">\n";
     for (const auto& [lower, name] : names) {
-        const char* ext = lower.startsWith(QLatin1String("ub_")) ? "bmp" : lower.startsWith(QLatin1String("u_")) ? "jpg" : "png";
+        const char* ext = lower.startsWith(QLatin1String("ub_"))  ? "bmp"
+                          : lower.startsWith(QLatin1String("u_")) ? "jpg"
+                                                                  : "png";
         const QString file = lower + u'.' + QLatin1String(ext);
         if (!drawPicture(name).save(out + u'/' + file, nullptr, 90)) {
             std::fprintf(stderr, "picturegen: cannot write %s\n", qPrintable(file));

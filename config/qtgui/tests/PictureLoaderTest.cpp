@@ -24,14 +24,17 @@ QStringList allPictureNames() {
         if (line.isEmpty() || line.startsWith(QLatin1String("//"))) continue;
         const auto m = counted.match(line);
         if (m.hasMatch())
-            for (int i = 1; i <= m.captured(2).toInt(); ++i) names << m.captured(1) + QString::number(i);
+            for (int i = 1; i <= m.captured(2).toInt(); ++i)
+                names << m.captured(1) + QString::number(i);
         else
             names << line.chopped(1) + u'a' << line.chopped(1) + u'e';
     }
     return names;
 }
 
-bool transparentAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) == 0; }
+bool transparentAt(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y)) == 0;
+}
 
 } // namespace
 
@@ -60,11 +63,11 @@ TEST(PictureLoader, ResourceSpecs) {
         bool result;
         bool loaded;
     } cases[] = {
-        {"RUB_Z_DaemSen_a", ' ', true, true},  // other spelling of UB_Z_DAEMSEN_a
+        {"RUB_Z_DaemSen_a", ' ', true, true}, // other spelling of UB_Z_DAEMSEN_a
         {"RUP_BULBSE", ' ', true, true},
-        {"rup_bulbse", ' ', true, false},      // no "R": the second character 'u' is no type
-        {"UP_BulbSe", ' ', true, true},        // no "R"
-        {"RUP_BulbSe", 'B', false, false},     // no bitmap of that name
+        {"rup_bulbse", ' ', true, false},  // no "R": the second character 'u' is no type
+        {"UP_BulbSe", ' ', true, true},    // no "R"
+        {"RUP_BulbSe", 'B', false, false}, // no bitmap of that name
         {"RUP_NoSuchPicture", ' ', false, false},
         {"RU_Aktor_Schalter", ' ', true, false}, // second character '_' loads nothing
         {"RU_Aktor_Schalter", 'J', true, true},
@@ -73,7 +76,8 @@ TEST(PictureLoader, ResourceSpecs) {
     };
     for (const Case& c : cases) {
         QImage image(4, 4, QImage::Format_RGB32);
-        EXPECT_EQ(LoadPicture(image, c.letter, QString::fromLatin1(c.spec), 0, kBlueKeyColour, QString()), c.result)
+        EXPECT_EQ(LoadPicture(image, c.letter, QString::fromLatin1(c.spec), 0, kBlueKeyColour, QString()),
+                  c.result)
             << c.spec;
         EXPECT_EQ(!image.isNull(), c.loaded) << c.spec;
     }
@@ -81,8 +85,10 @@ TEST(PictureLoader, ResourceSpecs) {
     ASSERT_TRUE(LoadPicture(bitmap, ' ', QStringLiteral("RUB_Z_Eye_1"), 0, kBlueKeyColour, QString()));
     EXPECT_TRUE(bitmap.hasAlphaChannel());
 
-    EXPECT_TRUE(LoadPictureSpec(nullptr, ' ', QStringLiteral("RUP_BulbSe"), kPictureTestOnly, kBlueKeyColour, QString()));
-    EXPECT_FALSE(LoadPictureSpec(nullptr, ' ', QStringLiteral("RUP_Nothing"), kPictureTestOnly, kBlueKeyColour, QString()));
+    EXPECT_TRUE(LoadPictureSpec(nullptr, ' ', QStringLiteral("RUP_BulbSe"), kPictureTestOnly, kBlueKeyColour,
+                                QString()));
+    EXPECT_FALSE(LoadPictureSpec(nullptr, ' ', QStringLiteral("RUP_Nothing"), kPictureTestOnly,
+                                 kBlueKeyColour, QString()));
     EXPECT_FALSE(LoadPictureSpec(nullptr, ' ', QStringLiteral("RUP_BulbSe"), 0, kBlueKeyColour, QString()));
 }
 
@@ -119,7 +125,8 @@ TEST(PictureLoader, FileSpecs) {
     };
     for (const Case& c : cases) {
         QImage image;
-        EXPECT_EQ(LoadPicture(image, 'P', c.spec, c.mode, 0x0000FF, dir.path()), c.result) << qPrintable(c.spec);
+        EXPECT_EQ(LoadPicture(image, 'P', c.spec, c.mode, 0x0000FF, dir.path()), c.result)
+            << qPrintable(c.spec);
         EXPECT_EQ(!image.isNull(), c.loaded) << qPrintable(c.spec);
         if (c.loaded) {
             EXPECT_EQ(transparentAt(image, 3, 3), c.transparent) << qPrintable(c.spec);
