@@ -1,5 +1,7 @@
 #include "config/qtgui/PictureLoader.h"
 
+#include "config/model/TypeTables.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -131,5 +133,26 @@ TEST(PictureLoader, FileSpecs) {
         if (c.loaded) {
             EXPECT_EQ(transparentAt(image, 3, 3), c.transparent) << qPrintable(c.spec);
         }
+    }
+}
+
+TEST(PictureLoader, EveryStatePictureOfTheTypeTablesLoads) {
+    ProjectModel model;
+    model.EnabledSystems = QStringLiteral("HM;FHZ;");
+    LoadStateInfoList(model);
+    ASSERT_GT(model.zustInfoRecCount(), 50);
+    for (int i = 0; i < model.zustInfoRecCount(); ++i) {
+        const QStringList entries = StateInfoText(model, i).split(u';');
+        int pictures = 0;
+        for (const QString& entry : entries) {
+            const int at = entry.indexOf(QLatin1String("B:R"));
+            if (at < 0) continue;
+            ++pictures;
+            QImage image;
+            const QString spec = entry.mid(at + 2);
+            EXPECT_TRUE(LoadPicture(image, ' ', spec, 0, kBlueKeyColour, QString())) << qPrintable(spec);
+            EXPECT_FALSE(image.isNull()) << qPrintable(spec);
+        }
+        EXPECT_GE(pictures, 2) << qPrintable(model.ZustInfoRecs[static_cast<size_t>(i)].AccessKey);
     }
 }
