@@ -159,8 +159,8 @@ void renameInLine(TextList& list, int i, const QString& upperOld, const QString&
         if (at < 0)
             break;
         const qsizetype end = at + upperOld.size();
-        const bool before = at > 0 && isNameDelimiter(t[at - 1]);
-        const bool after = end >= t.size() || isNameDelimiter(t[end]);
+        const bool before = at > 0 && NameDelimiters.contains(t[at - 1]);
+        const bool after = end >= t.size() || NameDelimiters.contains(t[end]);
         if (before && after) {
             t.replace(at, upperOld.size(), newName);
             upper = upperSameLength(t);
@@ -172,10 +172,19 @@ void renameInLine(TextList& list, int i, const QString& upperOld, const QString&
     list.setText(i, DelTrailingBlanks(t));
 }
 
+// Field n of row replaced; a last field without a closing ';' is replaced as well.
+QString replaceField(int n, const QString& value, const QString& row) {
+    if (row.count(u';') >= n)
+        return SetSepField(n, value, row);
+    if (row.count(u';') == n - 1)
+        return row.left(row.lastIndexOf(u';') + 1) + value;
+    return row;
+}
+
 void renameField(TextList& list, int field, const QString& upperOld, const QString& newName) {
     for (int i = 0; i < list.count(); ++i)
         if (upperSameLength(GetSepField(field, list.text(i))) == upperOld)
-            list.setText(i, SetSepField(field, newName, list.text(i)));
+            list.setText(i, replaceField(field, newName, list.text(i)));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ void ProjectModel::InitDayList() {
 }
 
 bool ProjectModel::NewProject() {
-    ProjectName.clear();
+    // A cancelled prompt leaves the project, its name included, as it was.
     QString name;
     if (!prompts().inputText(ModelTexts::newProjectCaption(), ModelTexts::newProjectLabel(), name, 5,
                              64))
@@ -160,9 +160,4 @@ void ProjectModel::notify(F f) {
 ProjectModel& projectModel() {
     static ProjectModel model;
     return model;
-}
-
-bool isNameDelimiter(QChar c) {
-    const char16_t u = c.unicode();
-    return u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || (u >= 123 && u <= 126);
 }

@@ -122,5 +122,12 @@ private:
 ProjectModel& projectModel();
 
 // Characters that may stand next to an object name in a macro line: codes 0 to
-// 47, 58 to 64, 91 to 94 and 123 to 126.
-bool isNameDelimiter(QChar c);
+// 47, 58 to 64, 91 to 94 and 123 to 126 (not digits, letters, '_', '`' nor
+// anything from 127 up).
+struct NameDelimiterSet {
+    constexpr bool contains(QChar c) const {
+        const char16_t u = c.unicode();
+        return u <= 47 || (u >= 58 && u <= 64) || (u >= 91 && u <= 94) || (u >= 123 && u <= 126);
+    }
+};
+inline constexpr NameDelimiterSet NameDelimiters;
