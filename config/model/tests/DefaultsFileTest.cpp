@@ -1,6 +1,6 @@
 #include "config/model/DefaultsFile.h"
 
-#include "config/model/tests/RecordingPrompts.h"
+#include "config/model/tests/FakePrompts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -36,7 +36,7 @@ struct DefaultsFileTest : ::testing::Test {
     }
 
     ProjectModel model;
-    RecordingPrompts prompts;
+    FakePrompts prompts;
     QTemporaryDir dir;
 };
 

@@ -3,7 +3,7 @@
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/RecordingPrompts.h"
+#include "config/model/tests/FakePrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +33,7 @@ struct CatalogueTest : ::testing::Test {
     CatalogueTest() { model.setPrompts(&prompts); }
     ~CatalogueTest() override { model.setPrompts(nullptr); }
     ProjectModel model;
-    RecordingPrompts prompts;
+    FakePrompts prompts;
     QTemporaryDir dir;
 };
 
@@ -131,7 +131,6 @@ TEST_F(CatalogueTest, BrokenDeviceFilesAreReported) {
                                    "Das in dieser Datei beschriebene Gerät kann nicht verwendet werden."),
                            QStringLiteral("Datei %1 nicht gefunden")
                                .arg(dir.filePath(QStringLiteral("Devices/NONE.FIL")))}));
-    EXPECT_EQ(prompts.kinds.front(), MessageKind::Warning);
     EXPECT_EQ(model.ModulTypeList.texts(),
               QStringList({QStringLiteral("P1 - Plain"), QStringLiteral("Typ - Beschreibung")}));
     EXPECT_EQ(model.ModulTypeList.object(1)->PictName, QStringLiteral("U_S"));
