@@ -17,7 +17,8 @@ public:
 
     // The server thread's body: listens on OwnRpcPort (2110 when it is no
     // valid port), switches introspection on and runs the dispatcher in
-    // rounds of up to 1000 ms until ServerStop is set.
+    // rounds of up to 1000 ms until ServerStop is set; RequestServerStop
+    // ends the round at once.
     void ServeUntilStopped();
 
     XmlRpc::XmlRpcServer& Server() { return server_; }
