@@ -271,6 +271,18 @@ void XmlRpcServer::acceptConnection() {
     dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
 }
 
+void XmlRpcServer::adoptConnection(int fd, const std::string& peerAddress) {
+    if (!XmlRpcSocket::makeNonBlocking(fd)) {
+        XmlRpcSocket::close(fd);
+        return;
+    }
+    auto connection = newConnection(fd, peerAddress);
+    XmlRpcServerConnection* raw = connection.get();
+    connections_.emplace(raw, std::move(connection));
+    connectionCount_ = connections_.size();
+    dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+}
+
 std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd, const std::string& peerAddress) {
     return std::make_unique<XmlRpcServerConnection>(fd, *this, peerAddress);
 }

@@ -99,6 +99,9 @@ public:
     std::size_t connectionCount() const { return connectionCount_.load(); }
 
     unsigned handleEvent(unsigned eventType) override;
+    // Serves a socket connected elsewhere (one end of a socket pair) as an accepted
+    // connection from peerAddress; the server owns it from now on.
+    void adoptConnection(int fd, const std::string& peerAddress);
     // The dispatcher stops watching the connection.
     void dropConnection(XmlRpcServerConnection* connection);
 
