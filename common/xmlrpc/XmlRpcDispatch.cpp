@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 namespace XmlRpc {

@@ -54,7 +54,7 @@ private:
     std::list<MonitoredSource> sources_;
     bool clearRequested_ = false;
     bool inWork_ = false;
-    int wakeFd_ = -1; // an eventfd: readable after wake
+    int wakeFd_ = -1;                // an eventfd: readable after wake
     std::vector<struct pollfd> fds_; // reused by every pass
     std::vector<std::list<MonitoredSource>::iterator> entries_;
 };

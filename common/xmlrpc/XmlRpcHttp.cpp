@@ -75,7 +75,8 @@ bool hasToken(std::string_view list, std::string_view token) {
 std::size_t findHeaderEnd(std::string_view data, std::size_t& scanned) {
     std::size_t from = scanned;
     for (;;) {
-        const void* hit = from < data.size() ? std::memchr(data.data() + from, '\n', data.size() - from) : nullptr;
+        const void* hit =
+            from < data.size() ? std::memchr(data.data() + from, '\n', data.size() - from) : nullptr;
         if (!hit) break;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
         if (at + 1 < data.size() && data[at + 1] == '\n') return at + 2;

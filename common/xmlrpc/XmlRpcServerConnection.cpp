@@ -96,7 +96,8 @@ XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::phaseSince() c
 
 unsigned XmlRpcServerConnection::handleEvent(unsigned eventType) {
     XmlRpcTools::log(5, "XmlRpcServerConnection::handleEvent.");
-    if ((eventType & XmlRpcDispatch::ReadableEvent) && !closing_ && outPending() == 0 && !readInput()) return 0;
+    if ((eventType & XmlRpcDispatch::ReadableEvent) && !closing_ && outPending() == 0 && !readInput())
+        return 0;
     if (!processInput() || !writeOutput()) return 0;
     if (outPending() > 0) return XmlRpcDispatch::WritableEvent;
     if (closing_) return 0;
@@ -125,9 +126,10 @@ bool XmlRpcServerConnection::readInput() {
     const std::size_t before = pending();
     if (!XmlRpcSocket::nbRead(getfd(), in_, eof_, limit)) {
         if (pending() > 0)
-            server_.connectionError(std::string(headerDone_ ? "XmlRpcServerConnection::readRequest: read error ("
-                                                            : "XmlRpcServerConnection::readHeader: error while "
-                                                              "reading header (") +
+            server_.connectionError(std::string(headerDone_
+                                                    ? "XmlRpcServerConnection::readRequest: read error ("
+                                                    : "XmlRpcServerConnection::readHeader: error while "
+                                                      "reading header (") +
                                     XmlRpcSocket::socketErrorText() + ").");
         return false;
     }
@@ -169,7 +171,8 @@ bool XmlRpcServerConnection::takeBinRequest() {
     }
     const auto length = static_cast<std::int32_t>(be32At(input, 4));
     if (length < 0) {
-        fail("XmlRpcServerConnection::readHeader: Invalid Content-length specified (" + number(length) + ").");
+        fail("XmlRpcServerConnection::readHeader: Invalid Content-length specified (" + number(length) +
+             ").");
         return false;
     }
     if (static_cast<std::size_t>(length) > server_.maxRequestSize()) {
@@ -192,7 +195,8 @@ bool XmlRpcServerConnection::takeHttpRequest() {
     if (!headerDone_) {
         const std::size_t end = Http::findHeaderEnd(input, headerScan_);
         if (end == std::string_view::npos) {
-            if (input.size() >= XmlRpcServer::kMaxHeaderSize) fail("XmlRpcServerConnection::readHeader: header too long", 400);
+            if (input.size() >= XmlRpcServer::kMaxHeaderSize)
+                fail("XmlRpcServerConnection::readHeader: header too long", 400);
             return false;
         }
         if (end > XmlRpcServer::kMaxHeaderSize) {
@@ -223,7 +227,8 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         keepAlive_ = Http::keepAlive(header);
         expectContinue_ = Http::hasToken(header.expect, "100-continue");
         contentCharset_.assign(Http::charsetOf(header.contentType));
-        acceptsUtf8_ = Http::hasToken(header.acceptCharset, "utf-8") || Http::hasToken(header.acceptCharset, "utf8");
+        acceptsUtf8_ =
+            Http::hasToken(header.acceptCharset, "utf-8") || Http::hasToken(header.acceptCharset, "utf8");
         headerDone_ = true;
         XmlRpcTools::trace(3, [&] {
             return "XmlRpcServerConnection::readHeader: specified content length is " +
@@ -241,7 +246,8 @@ bool XmlRpcServerConnection::takeHttpRequest() {
     // Texts are read by the request's own declaration, else its Content-Type charset,
     // else as UTF-8 when they are valid UTF-8 beyond ASCII; the answer follows suit.
     XmlRpcCharset charset = XmlRpcCharset::Windows1252;
-    const bool declared = charsetByName(xmlDeclaredEncoding(body_), charset) || charsetByName(contentCharset_, charset);
+    const bool declared =
+        charsetByName(xmlDeclaredEncoding(body_), charset) || charsetByName(contentCharset_, charset);
     if (!declared) charset = messageCharset(body_, {});
     answerCharset_ = charset;
     if (!declared && charset == XmlRpcCharset::Windows1252 && acceptsUtf8_ && isAscii(body_))
@@ -321,7 +327,8 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
         std::int32_t count;
         if (!reader.readCountedBytes(name) || !reader.readBe32(count) || count < 0) return {};
         auto& elements = parameters.asArray();
-        if (static_cast<std::size_t>(count) <= reader.remaining() / 4) elements.reserve(static_cast<std::size_t>(count));
+        if (static_cast<std::size_t>(count) <= reader.remaining() / 4)
+            elements.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
             elements.emplace_back();
             if (!elements.back().readBin(reader)) {
@@ -460,8 +467,8 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     value.writeXml(body);
     body += fault ? "\r\n</fault></methodResponse>\r\n" : "</param></params></methodResponse>\r\n";
     if (body.size() > limit && !fault) {
-        appendAnswer(true, faultValue(-1, "answer too large (at most " + number(static_cast<long long>(limit)) +
-                                              " bytes)"));
+        appendAnswer(true, faultValue(-1, "answer too large (at most " +
+                                              number(static_cast<long long>(limit)) + " bytes)"));
         return;
     }
     if (answerCharset_ == XmlRpcCharset::Utf8 && !isAscii(body)) body = Cp1252ToUtf8(body);

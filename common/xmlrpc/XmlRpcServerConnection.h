@@ -89,11 +89,11 @@ private:
 
     XmlRpcServer& server_;
     std::string peerAddress_;
-    std::string in_;            // received bytes; those before inStart_ are answered
-    std::size_t inStart_ = 0;   // start of the request being assembled
+    std::string in_;             // received bytes; those before inStart_ are answered
+    std::size_t inStart_ = 0;    // start of the request being assembled
     std::size_t headerScan_ = 0; // header-end search state, relative to inStart_
-    bool headerDone_ = false;   // the current HTTP request's header is parsed
-    std::size_t bodyStart_ = 0; // relative to inStart_
+    bool headerDone_ = false;    // the current HTTP request's header is parsed
+    std::size_t bodyStart_ = 0;  // relative to inStart_
     std::size_t bodyLength_ = 0;
     bool expectContinue_ = false;
     std::string contentCharset_; // charset parameter of the request's Content-Type

@@ -117,7 +117,8 @@ public:
     bool operator==(const XmlRpcValue& other) const;
 
 private:
-    std::variant<std::monostate, bool, int, double, std::string, XmlRpcDateTime, BinaryData, ValueArray, ValueStruct>
+    std::variant<std::monostate, bool, int, double, std::string, XmlRpcDateTime, BinaryData, ValueArray,
+                 ValueStruct>
         data_;
 };
 

@@ -212,8 +212,8 @@ bool XmlRpcValue::writeBin(std::string& out) const {
     case XmlRpcValueType::DateTime: {
         const XmlRpcDateTime& t = std::get<XmlRpcDateTime>(data_);
         const long long seconds = daysFromCivil(t.year, t.month, t.day) * 86400 +
-                                  static_cast<long long>(t.hour) * 3600 + static_cast<long long>(t.minute) * 60 +
-                                  t.second;
+                                  static_cast<long long>(t.hour) * 3600 +
+                                  static_cast<long long>(t.minute) * 60 + t.second;
         appendBe32(out, BinDateTime);
         appendBe32(out, static_cast<std::uint32_t>(seconds)); // wraps outside 1901..2038
         break;

@@ -58,7 +58,8 @@ bool readDateTime(std::string_view text, XmlRpcDateTime& t) {
 // A 64-bit integer that fits into an int; false otherwise.
 bool readInt64AsInt(std::string_view text, std::size_t& offset, int& value) {
     std::size_t pos = offset;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
         ++pos;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -117,7 +118,8 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
         value = XmlRpcValue(n);
         return true;
     }
-    if (typeTag.empty() || typeTag == "<string>" || typeTag == "</value>" || typeTag.substr(0, 9) == "<![CDATA[") {
+    if (typeTag.empty() || typeTag == "<string>" || typeTag == "</value>" ||
+        typeTag.substr(0, 9) == "<![CDATA[") {
         if (typeTag != "<string>") offset = valueStart; // the text begins right after <value>
         std::string& out = value.asString();
         return readCharacterData(scanner, offset, out);

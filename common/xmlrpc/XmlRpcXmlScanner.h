@@ -12,7 +12,7 @@ namespace XmlRpc {
 
 class XmlRpcXmlScanner {
 public:
-    explicit XmlRpcXmlScanner(std::string_view text) : text_(text) {}
+    explicit XmlRpcXmlScanner(std::string_view text) : text_(text) { memo_.reserve(8); }
 
     std::string_view text() const { return text_; }
 

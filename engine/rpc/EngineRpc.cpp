@@ -1,9 +1,9 @@
 #include "engine/rpc/EngineRpc.h"
 
-#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Tables.h"
+#include "engine/core/file/EngineConfig.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/VisuClientSlots.h"
 

@@ -2,8 +2,8 @@
 // The engine's RPC side: the server and its served methods, created by the
 // program at start-up and installed as the engine's server-thread step.
 
-#include "engine/rpc/ServedMethods.h"
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/rpc/ServedMethods.h"
 
 class TEngineRpc {
 public:

@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 struct TVariableIndex::TSnapshot {
-    std::vector<std::string> Names; // the table's names when it was built
+    std::vector<std::string> Names;                  // the table's names when it was built
     std::unordered_map<std::string_view, int> First; // keys view into Names
 };
 

@@ -20,7 +20,9 @@ namespace {
 class Echo : public XmlRpc::XmlRpcServerMethod {
 public:
     explicit Echo(XmlRpc::XmlRpcServer* server) : XmlRpcServerMethod("echo", server) {}
-    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override { result = parameters; }
+    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override {
+        result = parameters;
+    }
 };
 
 class Fail : public XmlRpc::XmlRpcServerMethod {

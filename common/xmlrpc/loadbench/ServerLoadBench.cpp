@@ -133,7 +133,8 @@ std::string xmlRequest() {
     const std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>ping</methodName>\r\n"
                              "<params><param><value><i4>1</i4></value></param></params></methodCall>\r\n";
     return "POST /RPC2 HTTP/1.1\r\nUser-Agent: loadbench\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string binRequest() {
@@ -145,9 +146,9 @@ std::string binRequest() {
 std::size_t answerLength(const std::string& data, bool bin) {
     if (bin) {
         if (data.size() < 8) return 0;
-        const std::size_t length = (std::size_t(std::uint8_t(data[4])) << 24) |
-                                   (std::size_t(std::uint8_t(data[5])) << 16) |
-                                   (std::size_t(std::uint8_t(data[6])) << 8) | std::size_t(std::uint8_t(data[7]));
+        const std::size_t length =
+            (std::size_t(std::uint8_t(data[4])) << 24) | (std::size_t(std::uint8_t(data[5])) << 16) |
+            (std::size_t(std::uint8_t(data[6])) << 8) | std::size_t(std::uint8_t(data[7]));
         return data.size() >= 8 + length ? 8 + length : 0;
     }
     const std::size_t end = data.find("\r\n\r\n");
@@ -204,11 +205,13 @@ Result drive(int port, bool bin, int connections, double seconds) {
     Result result;
     auto send = [&](Connection& c) {
         c.sent = Clock::now();
-        if (::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+        if (::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size()))
             ++result.errors;
     };
     const Clock::time_point warmEnd = Clock::now() + std::chrono::milliseconds(300);
-    const Clock::time_point end = warmEnd + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        warmEnd + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     long counted = 0;
     for (auto& c : conns)
         send(c);
@@ -288,7 +291,8 @@ int main(int argc, char** argv) {
     };
     for (const Server& server : servers) // every server up and answering before the runs
         drive(server.port, server.bin, 1, 0.2);
-    std::printf("%-22s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us", "errors");
+    std::printf("%-22s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
+                "errors");
     for (const int connections : {1, 16}) {
         for (const Server& server : servers) {
             const Result r = drive(server.port, server.bin, connections, seconds);

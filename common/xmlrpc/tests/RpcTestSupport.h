@@ -95,7 +95,9 @@ class Socket {
 public:
     explicit Socket(int fd = -1) : fd_(fd) {}
     ~Socket() { reset(); }
-    Socket(Socket&& other) noexcept : fd_(other.fd_), leftover_(std::move(other.leftover_)) { other.fd_ = -1; }
+    Socket(Socket&& other) noexcept : fd_(other.fd_), leftover_(std::move(other.leftover_)) {
+        other.fd_ = -1;
+    }
     Socket& operator=(Socket&& other) noexcept {
         if (this != &other) {
             reset();

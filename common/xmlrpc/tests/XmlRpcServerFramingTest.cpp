@@ -45,8 +45,10 @@ protected:
 };
 
 TEST_F(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
-    const std::string one = httpPost(methodCall("echo", "<params><param><value><i4>1</i4></value></param></params>"));
-    const std::string two = httpPost(methodCall("echo", "<params><param><value><i4>2</i4></value></param></params>"));
+    const std::string one =
+        httpPost(methodCall("echo", "<params><param><value><i4>1</i4></value></param></params>"));
+    const std::string two =
+        httpPost(methodCall("echo", "<params><param><value><i4>2</i4></value></param></params>"));
     Socket s = connect();
     s.sendAll(one + two + one.substr(0, 20)); // and the start of a third
     EXPECT_NE(s.receiveMessage().find("<i4>1</i4>"), std::string::npos);
@@ -56,10 +58,10 @@ TEST_F(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
 
     Socket bin = connect();
     bin.sendAll(binRequest("echo", {be32(1) + be32(1)}) + binRequest("echo", {be32(1) + be32(2)}));
-    EXPECT_EQ(hex(bin.receiveMessage()), hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) +
-                                             be32(1) + be32(1)));
-    EXPECT_EQ(hex(bin.receiveMessage()), hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) +
-                                             be32(1) + be32(2)));
+    EXPECT_EQ(hex(bin.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(1)));
+    EXPECT_EQ(hex(bin.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(2)));
     EXPECT_EQ(runs_, 5);
 }
 
@@ -75,7 +77,7 @@ TEST_F(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
         const std::string answer = s.receiveMessage();
         ASSERT_GE(answer.size(), 4u) << c.what;
         EXPECT_EQ(answer.substr(0, 4), std::string("Bin\xff", 4)) << c.what; // a fault, nothing run
-        EXPECT_TRUE(s.peerClosed()) << c.what; // the rest is no frame
+        EXPECT_TRUE(s.peerClosed()) << c.what;                               // the rest is no frame
     }
     EXPECT_EQ(runs_, 0);
     EXPECT_TRUE(errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"));
@@ -111,40 +113,46 @@ TEST_F(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
 }
 
 TEST_F(XmlRpcServerFraming, ReadsEachRequestByItsEncodingAndAnswersInKind) {
-    const std::string utf8Kitchen = "K\xC3\xBC" "che";
-    const std::string cp1252Kitchen = "K\xFC" "che";
+    const std::string utf8Kitchen = "K\xC3\xBC"
+                                    "che";
+    const std::string cp1252Kitchen = "K\xFC"
+                                      "che";
     struct Case {
         const char* what;
         std::string declaration; // of the request body
         std::string extraHeaders;
-        std::string text;         // the parameter as sent
+        std::string text; // the parameter as sent
         std::string answerCharset;
-        std::string answerText;   // as it comes back
+        std::string answerText; // as it comes back
     };
     const Case cases[] = {
         {"Windows-1252 without declaration", "", "", cp1252Kitchen, "windows-1252", cp1252Kitchen + "|5"},
         {"UTF-8 without declaration", "", "", utf8Kitchen, "UTF-8", utf8Kitchen + "|5"},
-        {"UTF-8 declared", "<?xml version='1.0' encoding='utf-8'?>\n", "", utf8Kitchen, "UTF-8", utf8Kitchen + "|5"},
-        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "", cp1252Kitchen, "windows-1252",
-         cp1252Kitchen + "|5"},
-        {"UTF-8 in the Content-Type", "", "Content-Type: text/xml; charset=\"UTF-8\"\r\n", utf8Kitchen, "UTF-8",
+        {"UTF-8 declared", "<?xml version='1.0' encoding='utf-8'?>\n", "", utf8Kitchen, "UTF-8",
          utf8Kitchen + "|5"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "", cp1252Kitchen,
+         "windows-1252", cp1252Kitchen + "|5"},
+        {"UTF-8 in the Content-Type", "", "Content-Type: text/xml; charset=\"UTF-8\"\r\n", utf8Kitchen,
+         "UTF-8", utf8Kitchen + "|5"},
         {"ASCII from a peer accepting UTF-8", "", "Accept-Charset: UTF8\r\n", "K&#252;che", "UTF-8",
          utf8Kitchen + "|5"},
         {"ASCII otherwise", "", "", "&lt;&amp;&gt;", "windows-1252", "&lt;&amp;&gt;|3"},
     };
     for (const auto& c : cases) {
         Socket s = connect();
-        const std::string body = c.declaration + "<methodCall><methodName>text</methodName>" + stringParam(c.text) +
-                                 "</methodCall>";
+        const std::string body = c.declaration + "<methodCall><methodName>text</methodName>" +
+                                 stringParam(c.text) + "</methodCall>";
         s.sendAll("POST / HTTP/1.1\r\n" + c.extraHeaders + "Content-Length: " + std::to_string(body.size()) +
                   "\r\n\r\n" + body);
         const std::string answer = s.receiveMessage();
-        EXPECT_NE(answer.find("Content-Type: text/xml; charset=" + c.answerCharset + "\r\n"), std::string::npos)
-            << c.what << "\n" << answer;
+        EXPECT_NE(answer.find("Content-Type: text/xml; charset=" + c.answerCharset + "\r\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << answer;
         EXPECT_EQ(bodyOf(answer).rfind("<?xml version=\"1.0\" encoding=\"" + c.answerCharset + "\"?>", 0), 0u)
             << c.what;
-        EXPECT_NE(answer.find("<value>" + c.answerText + "</value>"), std::string::npos) << c.what << "\n" << answer;
+        EXPECT_NE(answer.find("<value>" + c.answerText + "</value>"), std::string::npos) << c.what << "\n"
+                                                                                         << answer;
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
 
 std::string httpResponse(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nServer: XMLRPC++ 0.7\r\nContent-Type: text/xml; charset=windows-1252\r\nContent-length: " +
+    return "HTTP/1.1 200 OK\r\nServer: XMLRPC++ 0.7\r\nContent-Type: text/xml; "
+           "charset=windows-1252\r\nContent-length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -257,8 +258,8 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
          "XmlRpcServerConnection::readHeader: EOF while reading header"},
         {"endless header", "POST / HTTP/1.1\r\n" + std::string(100000, 'h'), false, badRequest, true,
          "XmlRpcServerConnection::readHeader: header too long"},
-        {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"), false,
-         ""},
+        {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"),
+         false, ""},
         {"deep xml nesting", httpPost(methodCall("echo", deepXml)), false,
          faultResponse(-1, "echo: parameters nested too deeply"), false, ""},
         {"bin negative length", std::string("Bin\0", 4) + be32(0xFFFFFFFF), false, "", true,
@@ -279,7 +280,8 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
             EXPECT_TRUE(s.peerClosed()) << c.what;
         }
         if (!c.errorLine.empty()) {
-            EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); })) << c.what << ": " << c.errorLine;
+            EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); }))
+                << c.what << ": " << c.errorLine;
         }
     }
 
@@ -389,7 +391,8 @@ TEST(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) 
         ErrorRecorder errors;
         FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
         server.setMaxConnectionsPerPeer(2);
-        if (privileged) server.setPrivilegedPeer([](const std::string& address) { return address == "127.0.0.1"; });
+        if (privileged)
+            server.setPrivilegedPeer([](const std::string& address) { return address == "127.0.0.1"; });
         ServerThread thread(server);
         ASSERT_TRUE(thread.start());
         Socket oldest = Socket::connectTo(thread.port());
@@ -432,9 +435,10 @@ TEST(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     dribbleClosed = true;
     dribbler.join();
     EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
-    EXPECT_TRUE(errors.contains("XmlRpcServerConnection: nothing received within 300 ms; closed (peer 127.0.0.1)."));
     EXPECT_TRUE(
-        errors.contains("XmlRpcServerConnection: request not complete within 800 ms; closed (peer 127.0.0.1)."));
+        errors.contains("XmlRpcServerConnection: nothing received within 300 ms; closed (peer 127.0.0.1)."));
+    EXPECT_TRUE(errors.contains(
+        "XmlRpcServerConnection: request not complete within 800 ms; closed (peer 127.0.0.1)."));
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
@@ -452,7 +456,8 @@ TEST(XmlRpcServerLimits, ConnectionErrorLinesAreRateLimitedWithACount) {
         }
         EXPECT_EQ(errors.lines().size(), static_cast<std::size_t>(XmlRpcServer::kErrorLinesPerMinute));
     }
-    EXPECT_EQ(errors.lines().back(), "XmlRpcServer: 15 further connection errors in the last minute not shown.");
+    EXPECT_EQ(errors.lines().back(),
+              "XmlRpcServer: 15 further connection errors in the last minute not shown.");
 }
 
 TEST(XmlRpcServerTable, RegistersReplacesAndTogglesIntrospection) {

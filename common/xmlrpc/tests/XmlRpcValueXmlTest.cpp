@@ -90,7 +90,9 @@ TEST(XmlRpcValueXml, ReadsEachTypeAndItsEdges) {
         {"bare cdata", "<value><![CDATA[x<y]]></value>", true, "x<y"},
         {"unclosed cdata fails", "<value><string><![CDATA[x</string></value>", false, {}},
         {"character references", "<value>K&#252;che &#x20AC;&#65;&#x1F600;</value>", true,
-         "K\xFC" "che \x80" "A?"},
+         "K\xFC"
+         "che \x80"
+         "A?"},
         {"i8 that fits", "<value><i8>-2147483648</i8></value>", true, -2147483647 - 1},
         {"i8 beyond int fails", "<value><i8>2147483648</i8></value>", false, {}},
         {"no value element", "  <i4>1</i4>", false, {}},

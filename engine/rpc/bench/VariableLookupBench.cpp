@@ -1,8 +1,8 @@
 // "getvarbyname" with 100 names among 10,000 objects (target: under 0.3 ms a call).
 
+#include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/Tables.h"
 #include "engine/rpc/VarListMethods.h"
-#include "common/xmlrpc/XmlRpcServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -51,7 +51,8 @@ TEST_F(ServedAbuse, AWellBehavedClientIsServedWhileSeventyConnectionsAreHeldOpen
         while (!done) {
             for (int i = 0; i < kHeld; ++i) {
                 if (!held[i].valid() || held[i].peerClosed(0)) held[i] = Socket::connectTo(port);
-                if (i % 2 == 0 && held[i].valid()) held[i].sendAll(request.substr(sent % (request.size() - 1), 1));
+                if (i % 2 == 0 && held[i].valid())
+                    held[i].sendAll(request.substr(sent % (request.size() - 1), 1));
             }
             ++sent;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -76,14 +77,16 @@ TEST_F(ServedAbuse, AnOversizedMulticallIsAFaultAndMemoryStaysBounded) {
             list += "<value><struct><member><name>methodName</name><value>getvarvali</value></member><member>"
                     "<name>params</name><value><array><data><value><i4>2</i4></value></data></array></value>"
                     "</member></struct></value>";
-        return RpcTest::httpPost(RpcTest::methodCall(
-            "system.multicall", "<params><param><value><array><data>" + list + "</data></array></value></param></params>"));
+        return RpcTest::httpPost(
+            RpcTest::methodCall("system.multicall", "<params><param><value><array><data>" + list +
+                                                        "</data></array></value></param></params>"));
     };
     Socket s = Socket::connectTo(port);
     s.sendAll(multicall(10500));
     const std::string refused = s.receiveMessage(60000);
     EXPECT_NE(refused.find("<fault>"), std::string::npos);
-    EXPECT_NE(refused.find("system.multicall: too many calls (at most 10000 in one request)"), std::string::npos);
+    EXPECT_NE(refused.find("system.multicall: too many calls (at most 10000 in one request)"),
+              std::string::npos);
     s.sendAll(multicall(5000));
     const std::string answered = s.receiveMessage(60000);
     EXPECT_EQ(answered.find("<fault>"), std::string::npos);
@@ -120,7 +123,8 @@ TEST_F(ServedAbuse, PipelinedRequestsGetEveryAnswerInOrder) {
 }
 
 TEST_F(ServedAbuse, AnswersHeaderFormsAndBodylessRequests) {
-    const std::string body = RpcTest::methodCall("getvarvali", "<params><param><value><i4>2</i4></value></param></params>");
+    const std::string body =
+        RpcTest::methodCall("getvarvali", "<params><param><value><i4>2</i4></value></param></params>");
     Socket tight = Socket::connectTo(port);
     tight.sendAll("POST /RPC2 HTTP/1.1\r\nContent-Length:" + std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_NE(tight.receiveMessage().find("<value>hallo</value>"), std::string::npos);
@@ -134,7 +138,8 @@ TEST_F(ServedAbuse, AnswersHeaderFormsAndBodylessRequests) {
 }
 
 TEST_F(ServedAbuse, UnderstandsTheFormsTheNodeClientWrites) {
-    const std::string kitchenUtf8 = "K\xC3\x9C" "CHE";
+    const std::string kitchenUtf8 = "K\xC3\x9C"
+                                    "CHE";
     struct Case {
         const char* what;
         std::string method;
@@ -144,9 +149,12 @@ TEST_F(ServedAbuse, UnderstandsTheFormsTheNodeClientWrites) {
     const Case cases[] = {
         {"multicall entry with params []", "system.multicall",
          "<param><value><array><data><value><struct><member><name>methodName</name><value><string>getvarvali"
-         "</string></value></member><member><name>params</name><value><array><data><value><int>2</int></value>"
-         "</data></array></value></member></struct></value><value><struct><member><name>methodName</name><value>"
-         "<string>system.listMethods</string></value></member><member><name>params</name><value><array><data/>"
+         "</string></value></member><member><name>params</name><value><array><data><value><int>2</int></"
+         "value>"
+         "</data></array></value></member></struct></value><value><struct><member><name>methodName</"
+         "name><value>"
+         "<string>system.listMethods</string></value></member><member><name>params</name><value><array><data/"
+         ">"
          "</array></value></member></struct></value></data></array></value></param>",
          "<value><array><data><value><array><data><value><array><data><value>hallo</value></data></array>"
          "</value></data></array></value><value><array><data><value><array><data><value>NotifyAlert</value>"},

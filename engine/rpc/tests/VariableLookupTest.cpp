@@ -1,8 +1,8 @@
 // Name lookups through the shared index: the first of equal names, "name" as
 // "name.name", and an index that follows the table when it is rebuilt.
 
-#include "engine/core/Tables.h"
 #include "engine/rpc/VariableLookup.h"
+#include "engine/core/Tables.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ TEST(VariableLookup, FindsTheFirstOfEqualNamesAndFollowsTheTable) {
         const char* name;
         int index;
     };
-    for (const Case& c : {Case{"A", 0}, Case{"A.A", 0}, Case{"B.X", 2}, Case{"B", -1}, Case{"C", 4}, Case{"", -1},
-                          Case{"X", -1}}) {
+    for (const Case& c : {Case{"A", 0}, Case{"A.A", 0}, Case{"B.X", 2}, Case{"B", -1}, Case{"C", 4},
+                          Case{"", -1}, Case{"X", -1}}) {
         EXPECT_EQ(FindVariableIndex(c.name), c.index) << c.name;
     }
     // A new table with other names in the same places is looked up anew.
