@@ -2,15 +2,15 @@
 
 #include <thread>
 
+#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/Tables.h"
-#include "engine/core/file/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/InfoFiles.h"
+#include "engine/core/output/Registration.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/output/Registration.h"
+#include "engine/core/Tables.h"
 
 namespace {
 

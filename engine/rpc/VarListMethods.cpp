@@ -1,8 +1,8 @@
 #include "engine/rpc/VarListMethods.h"
 
+#include "engine/core/file/EngineConfig.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/file/EngineConfig.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
