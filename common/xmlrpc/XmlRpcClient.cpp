@@ -1,10 +1,14 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include "common/xmlrpc/XmlRpcBinReader.h"
+#include "common/xmlrpc/XmlRpcCharset.h"
+#include "common/xmlrpc/XmlRpcHttp.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
 #include "common/xmlrpc/XmlRpcSocket.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
+
+#include "common/Cp1252.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,18 +21,6 @@ std::atomic<int> defaultReplyTimeoutMs{XmlRpcClient::kDefaultReplyTimeoutMs};
 std::atomic<std::size_t> defaultMaxResponseSize{XmlRpcClient::kDefaultMaxResponseSize};
 
 const char* const kUserAgent = "XMLRPC++ 0.7";
-
-bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view prefix) {
-    if (text.size() - pos < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[pos + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        char p = prefix[i];
-        if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
-        if (c != p) return false;
-    }
-    return true;
-}
 
 // Clears a flag however the scope ends.
 class ClearFlagOnExit {
@@ -291,6 +283,7 @@ bool XmlRpcClient::writeRequest() {
     });
     if (bytesWritten_ == request_.size()) {
         header_.clear();
+        headerScan_ = 0;
         response_.clear();
         state_ = ClientState::ReadHeader;
     }
@@ -319,7 +312,7 @@ bool XmlRpcClient::readHeader() {
     });
 
     std::size_t bodyStart = std::string::npos;
-    std::size_t lengthAt = std::string::npos;
+    Http::Header header;
     if (binMode_) {
         if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
             faultReceived_ = static_cast<unsigned char>(header_[3]) == 0xFF;
@@ -328,18 +321,7 @@ bool XmlRpcClient::readHeader() {
             bodyStart = 8;
         }
     } else {
-        for (std::size_t i = 0; i < header_.size(); ++i) {
-            const std::size_t left = header_.size() - i;
-            if (left > 16 && startsWithNoCase(header_, i, "Content-length: ")) {
-                lengthAt = i + 16;
-            } else if (left > 4 && header_.compare(i, 4, "\r\n\r\n") == 0) {
-                bodyStart = i + 4;
-                break;
-            } else if (left > 2 && header_.compare(i, 2, "\n\n") == 0) {
-                bodyStart = i + 2;
-                break;
-            }
-        }
+        bodyStart = Http::findHeaderEnd(header_, headerScan_);
     }
 
     if (bodyStart == std::string::npos) {
@@ -355,19 +337,31 @@ bool XmlRpcClient::readHeader() {
     }
 
     if (!binMode_) {
-        if (lengthAt == std::string::npos) {
+        if (!Http::parseHeader(std::string_view(header_).substr(0, bodyStart), header)) {
+            XmlRpcTools::error("Error in XmlRpcClient::readHeader: malformed header");
+            return false;
+        }
+        if (header.status == 100) { // an interim answer: the real one follows
+            header_.erase(0, bodyStart);
+            headerScan_ = 0;
+            return readHeader();
+        }
+        if (!header.hasLength) {
             XmlRpcTools::error("Error XmlRpcClient::readHeader: No Content-length specified");
             return false;
         }
-        std::size_t pos = lengthAt;
-        int length = 0;
-        XmlRpcNumbers::readInt(header_, pos, length);
-        contentLength_ = length;
-        if (contentLength_ <= 0) {
+        if (header.badLength || header.length == 0) {
             XmlRpcTools::error("Error in XmlRpcClient::readHeader: Invalid Content-length specified (" +
-                               number(contentLength_) + ").");
+                               (header.badLength ? std::string("?") : number(0)) + ").");
             return false;
         }
+        if (header.length > maxResponseSize_) {
+            XmlRpcTools::error("Error in XmlRpcClient::readHeader: Content-length too large (" +
+                               number(static_cast<long long>(header.length)) + ").");
+            return false;
+        }
+        contentLength_ = static_cast<int>(header.length);
+        contentCharset_.assign(Http::charsetOf(header.contentType));
         XmlRpcTools::trace(4, [&] { return "client read content length: " + number(contentLength_); });
     }
     if (contentLength_ < 0 || static_cast<std::size_t>(contentLength_) > maxResponseSize_) {
@@ -377,6 +371,7 @@ bool XmlRpcClient::readHeader() {
     }
     response_ = header_.substr(bodyStart);
     header_.clear();
+    headerScan_ = 0;
     state_ = ClientState::ReadResponse;
     return true;
 }
@@ -413,6 +408,10 @@ bool XmlRpcClient::parseResponse(XmlRpcValue& result) {
         response_.clear();
         return result.valid();
     }
+    // Texts are read by the answer's declaration, its Content-Type charset, or as UTF-8
+    // when they are valid UTF-8 beyond ASCII; the library holds them in Windows-1252.
+    if (!isAscii(response_) && messageCharset(response_, contentCharset_) == XmlRpcCharset::Utf8)
+        response_ = Utf8ToCp1252(response_);
     XmlRpcXmlScanner scanner(response_);
     if (!scanner.skipPastTag("<methodResponse>", offset)) {
         XmlRpcTools::error(

@@ -89,6 +89,8 @@ private:
     bool faultReceived_ = false;
     bool binMode_ = false;
     int contentLength_ = 0;
+    std::size_t headerScan_ = 0;
+    std::string contentCharset_;
     bool connected_ = false;
     Clock::time_point connectStarted_;
     int connectTimeoutMs_;

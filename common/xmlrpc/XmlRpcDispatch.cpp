@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace XmlRpc {
@@ -27,6 +30,20 @@ unsigned eventsFor(short revents, unsigned mask) {
 }
 
 } // namespace
+
+XmlRpcDispatch::XmlRpcDispatch() : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (wakeFd_ < 0) XmlRpcTools::error("Error in XmlRpcDispatch: could not create the wake-up descriptor.");
+}
+
+XmlRpcDispatch::~XmlRpcDispatch() {
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void XmlRpcDispatch::wake() {
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
 
 void XmlRpcDispatch::watchSource(XmlRpcSource* source, unsigned eventMask) {
     sources_.push_back({source, eventMask});
@@ -61,8 +78,10 @@ void XmlRpcDispatch::work(int ms) {
     clearRequested_ = false;
     inWork_ = true;
 
-    std::vector<pollfd> fds;
-    std::vector<std::list<MonitoredSource>::iterator> entries;
+    std::vector<pollfd>& fds = fds_;
+    auto& entries = entries_;
+    fds.clear();
+    entries.clear();
     for (auto it = sources_.begin(); it != sources_.end(); ++it) {
         const unsigned mask = it->mask | it->source->extraEventMask();
         const int fd = it->source->getfd();
@@ -79,6 +98,7 @@ void XmlRpcDispatch::work(int ms) {
         inWork_ = false;
         return;
     }
+    if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
     const int result = ::poll(fds.data(), fds.size(), ms > 0 ? ms : -1);
     if (result < 0) {
         if (errno != EINTR)
@@ -86,6 +106,10 @@ void XmlRpcDispatch::work(int ms) {
                                ").");
         inWork_ = false;
         return;
+    }
+    if (wakeFd_ >= 0 && fds.back().revents) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
     }
 
     for (std::size_t k = 0; k < entries.size() && result > 0; ++k) {
@@ -109,6 +133,7 @@ void XmlRpcDispatch::work(int ms) {
             it->mask = newMask;
         }
     }
+    entries.clear();
     eraseRemoved();
 
     if (clearRequested_) {

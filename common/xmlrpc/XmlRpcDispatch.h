@@ -1,9 +1,13 @@
 #pragma once
 // Waits on a set of sources with one poll call and hands each ready source its events.
-// A dispatcher and its sources belong to one thread.
+// A dispatcher and its sources belong to one thread; only wake may be called from any
+// thread.
 
 #include <cstddef>
 #include <list>
+#include <vector>
+
+struct pollfd;
 
 namespace XmlRpc {
 
@@ -17,8 +21,8 @@ public:
         Exception = 4,
     };
 
-    XmlRpcDispatch() = default;
-    ~XmlRpcDispatch() = default; // drops the list without closing the sources
+    XmlRpcDispatch();
+    ~XmlRpcDispatch(); // drops the list without closing the sources
     XmlRpcDispatch(const XmlRpcDispatch&) = delete;
     XmlRpcDispatch& operator=(const XmlRpcDispatch&) = delete;
 
@@ -31,6 +35,9 @@ public:
     void work(int ms);
     // Closes every watched source; from inside work, after the pass's walk.
     void closeAllSources();
+    // Ends the current wait of work at once, or the next one when none is running.
+    // Safe from any thread and from signal handlers.
+    void wake();
 
     std::size_t size() const;
     bool isWatched(const XmlRpcSource* source) const;
@@ -47,6 +54,9 @@ private:
     std::list<MonitoredSource> sources_;
     bool clearRequested_ = false;
     bool inWork_ = false;
+    int wakeFd_ = -1;                // an eventfd: readable after wake
+    std::vector<struct pollfd> fds_; // reused by every pass
+    std::vector<std::list<MonitoredSource>::iterator> entries_;
 };
 
 } // namespace XmlRpc

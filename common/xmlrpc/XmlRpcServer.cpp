@@ -6,6 +6,7 @@
 #include "common/xmlrpc/XmlRpcSocket.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 
+#include <malloc.h>
 #include <vector>
 
 namespace XmlRpc {
@@ -13,6 +14,7 @@ namespace XmlRpc {
 XmlRpcServer::XmlRpcServer() = default;
 
 XmlRpcServer::~XmlRpcServer() {
+    flushErrorCount(true);
     dispatcher_.closeAllSources(); // every connection, and the listening socket
     for (auto& [name, method] : methods_)
         method->server_ = nullptr;
@@ -57,21 +59,116 @@ int XmlRpcServer::getPort() const {
 
 void XmlRpcServer::serverWork(int ms) {
     dispatcher_.work(ms);
-    closeIdleConnections();
+    applyDeadlines();
+    flushErrorCount(false);
 }
 
-void XmlRpcServer::closeIdleConnections() {
-    if (idleTimeoutMs_ <= 0 || connections_.empty()) return;
-    const auto limit = XmlRpcServerConnection::Clock::now() - std::chrono::milliseconds(idleTimeoutMs_);
-    std::vector<XmlRpcServerConnection*> expired;
-    for (const auto& [connection, owned] : connections_)
-        if (connection->lastActivity() < limit) expired.push_back(connection);
-    for (XmlRpcServerConnection* connection : expired) {
-        if (!connection->idle())
-            XmlRpcTools::error("XmlRpcServerConnection: closed after " + std::to_string(idleTimeoutMs_) +
-                               " ms without progress.");
+void XmlRpcServer::requestStop() {
+    stopRequested_ = true;
+    wake();
+}
+
+void XmlRpcServer::serveUntilStopped(int ms) {
+    while (!stopRequested_.load())
+        serverWork(ms);
+    stopRequested_ = false;
+}
+
+void XmlRpcServer::applyDeadlines() {
+    if (connections_.empty()) return;
+    using Phase = XmlRpcServerConnection::Phase;
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<XmlRpcServerConnection*, std::string>> expired;
+    for (const auto& [connection, owned] : connections_) {
+        int limitMs = 0;
+        const char* why = nullptr;
+        switch (connection->phase()) {
+        case Phase::Silent:
+            limitMs = silentTimeoutMs_;
+            why = "nothing received within ";
+            break;
+        case Phase::Idle:
+            limitMs = idleTimeoutMs_;
+            break;
+        case Phase::Receiving:
+            limitMs = requestTimeoutMs_;
+            why = "request not complete within ";
+            break;
+        case Phase::Answering:
+            limitMs = requestTimeoutMs_;
+            why = "answer not taken within ";
+            break;
+        }
+        if (limitMs <= 0 || now - connection->phaseSince() < std::chrono::milliseconds(limitMs)) continue;
+        expired.emplace_back(connection, why ? std::string("XmlRpcServerConnection: ") + why +
+                                                   std::to_string(limitMs) + " ms; closed (peer " +
+                                                   connection->peerAddress() + ")."
+                                             : std::string());
+    }
+    for (auto& [connection, line] : expired) {
+        if (!line.empty()) connectionError(line);
         connection->close();
     }
+}
+
+XmlRpcServerConnection* XmlRpcServer::stalest(const std::string& peer, bool newcomerPrivileged,
+                                              bool sameAddress) const {
+    XmlRpcServerConnection* chosen = nullptr;
+    bool chosenPrivileged = false;
+    for (const auto& [connection, owned] : connections_) {
+        if (sameAddress && connection->peerAddress() != peer) continue;
+        const bool privileged = !sameAddress && isPrivileged(connection->peerAddress());
+        if (privileged && !newcomerPrivileged) continue;
+        if (chosen) {
+            // strangers go first, then those not being answered, then the one longest
+            // in its phase (silent, idle, or receiving its request)
+            const bool answering = connection->phase() == XmlRpcServerConnection::Phase::Answering;
+            const bool chosenAnswering = chosen->phase() == XmlRpcServerConnection::Phase::Answering;
+            if (privileged != chosenPrivileged) {
+                if (privileged) continue;
+            } else if (answering != chosenAnswering) {
+                if (answering) continue;
+            } else if (connection->phaseSince() >= chosen->phaseSince()) {
+                continue;
+            }
+        }
+        chosen = connection;
+        chosenPrivileged = privileged;
+    }
+    return chosen;
+}
+
+void XmlRpcServer::connectionError(const std::string& line) {
+    const Clock::time_point now = Clock::now();
+    if (now - errorWindowStart_ >= std::chrono::minutes(1)) {
+        flushErrorCount(true);
+        errorWindowStart_ = now;
+        errorLinesInWindow_ = 0;
+    }
+    if (errorLinesInWindow_ < kErrorLinesPerMinute) {
+        ++errorLinesInWindow_;
+        XmlRpcTools::error(line);
+    } else {
+        ++suppressedErrors_;
+    }
+}
+
+void XmlRpcServer::flushErrorCount(bool force) {
+    if (suppressedErrors_ == 0) return;
+    if (!force && Clock::now() - errorWindowStart_ < std::chrono::minutes(1)) return;
+    XmlRpcTools::error("XmlRpcServer: " + std::to_string(suppressedErrors_) +
+                       " further connection errors in the last minute not shown.");
+    suppressedErrors_ = 0;
+    if (!force) {
+        errorWindowStart_ = Clock::now();
+        errorLinesInWindow_ = 0;
+    }
+}
+
+void XmlRpcServer::releaseMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 void XmlRpcServer::setIntrospection(bool enabled) {
@@ -132,11 +229,31 @@ void XmlRpcServer::acceptConnection() {
                            XmlRpcSocket::socketErrorText() + ").");
         return;
     }
+    const bool privileged = isPrivileged(peerAddress);
+    if (!privileged && maxPerPeer_ > 0) {
+        std::size_t fromPeer = 0;
+        for (const auto& [connection, owned] : connections_)
+            if (connection->peerAddress() == peerAddress) ++fromPeer;
+        if (fromPeer >= maxPerPeer_) {
+            if (XmlRpcServerConnection* victim = stalest(peerAddress, false, true)) {
+                connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +
+                                " connections from " + peerAddress + "; closed its stalest.");
+                victim->close();
+            }
+        }
+    }
     if (connections_.size() >= maxConnections_) {
-        XmlRpcSocket::close(fd);
-        XmlRpcTools::error("XmlRpcServer::acceptConnection: Too many connections (" +
-                           std::to_string(connections_.size()) + "); connection refused.");
-        return;
+        XmlRpcServerConnection* victim = stalest(peerAddress, privileged, false);
+        if (!victim) {
+            XmlRpcSocket::close(fd);
+            connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
+                            std::to_string(connections_.size()) + "); connection refused.");
+            return;
+        }
+        connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
+                        std::to_string(connections_.size()) + "); closed the stalest (peer " +
+                        victim->peerAddress() + ").");
+        victim->close();
     }
     if (!XmlRpcSocket::makeNonBlocking(fd)) {
         const std::string reason = XmlRpcSocket::socketErrorText();
@@ -147,6 +264,18 @@ void XmlRpcServer::acceptConnection() {
         return;
     }
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: creating a connection.");
+    auto connection = newConnection(fd, peerAddress);
+    XmlRpcServerConnection* raw = connection.get();
+    connections_.emplace(raw, std::move(connection));
+    connectionCount_ = connections_.size();
+    dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+}
+
+void XmlRpcServer::adoptConnection(int fd, const std::string& peerAddress) {
+    if (!XmlRpcSocket::makeNonBlocking(fd)) {
+        XmlRpcSocket::close(fd);
+        return;
+    }
     auto connection = newConnection(fd, peerAddress);
     XmlRpcServerConnection* raw = connection.get();
     connections_.emplace(raw, std::move(connection));

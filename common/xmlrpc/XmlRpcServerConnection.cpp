@@ -1,6 +1,7 @@
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
 #include "common/xmlrpc/XmlRpcBinReader.h"
+#include "common/xmlrpc/XmlRpcHttp.h"
 #include "common/xmlrpc/XmlRpcIntrospection.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
 #include "common/xmlrpc/XmlRpcServer.h"
@@ -9,26 +10,21 @@
 #include "common/xmlrpc/XmlRpcTools.h"
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
 
+#include "common/Cp1252.h"
+
 namespace XmlRpc {
 namespace {
 
-const char* const kServerName = "XMLRPC++ 0.7";
 const char* const kMethodName = "methodName";
 const char* const kParams = "params";
 const char* const kFaultCode = "faultCode";
 const char* const kFaultString = "faultString";
 
-bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view prefix) {
-    if (pos > text.size() || text.size() - pos < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[pos + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        char p = prefix[i];
-        if (p >= 'A' && p <= 'Z') p = static_cast<char>(p - 'A' + 'a');
-        if (c != p) return false;
-    }
-    return true;
-}
+// Input is read in steps of at least this much beyond what the current request needs,
+// so that pipelined requests arrive with few reads.
+constexpr std::size_t kReadAhead = 64u << 10;
+// Buffers grown beyond this by one large call are given back afterwards.
+constexpr std::size_t kKeepCapacity = 256u << 10;
 
 XmlRpcValue faultValue(int code, const std::string& message) {
     XmlRpcValue fault;
@@ -43,19 +39,15 @@ std::string number(long long n) {
     return s;
 }
 
-std::string httpResponse(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nServer: " + std::string(kServerName) +
-           "\r\nContent-Type: text/xml\r\nContent-length: " + number(static_cast<long long>(body.size())) +
-           "\r\n\r\n" + body;
+void setBe32At(std::string& out, std::size_t pos, std::uint32_t value) {
+    out[pos] = static_cast<char>(value >> 24);
+    out[pos + 1] = static_cast<char>(value >> 16);
+    out[pos + 2] = static_cast<char>(value >> 8);
+    out[pos + 3] = static_cast<char>(value);
 }
 
-std::string binFrame(unsigned char type, const XmlRpcValue& value) {
-    const std::string body = value.writeBin();
-    std::string frame = "Bin";
-    frame += static_cast<char>(type);
-    appendBe32(frame, static_cast<std::uint32_t>(body.size()));
-    frame += body;
-    return frame;
+void releaseIfLarge(std::string& buffer) {
+    if (buffer.capacity() > kKeepCapacity) std::string().swap(buffer);
 }
 
 } // namespace
@@ -76,164 +68,254 @@ void XmlRpcServerConnection::close() {
     server_.releaseConnection(this); // destroys this
 }
 
-unsigned XmlRpcServerConnection::handleEvent(unsigned) {
-    XmlRpcTools::log(5, "XmlRpcServerConnection::handleEvent.");
-    lastActivity_ = Clock::now();
-    if (state_ == ConnectionState::ReadHeader && !readHeader()) return 0;
-    if (state_ == ConnectionState::ReadRequest && !readRequest()) return 0;
-    if (state_ == ConnectionState::WriteResponse && !writeResponse()) return 0;
-    return state_ == ConnectionState::WriteResponse ? XmlRpcDispatch::WritableEvent
-                                                    : XmlRpcDispatch::ReadableEvent;
+XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
+    if (outPending() > 0) return ConnectionState::WriteResponse;
+    if (headerDone_ || (binMode_ && pending() > 0)) return ConnectionState::ReadRequest;
+    return ConnectionState::ReadHeader;
 }
 
-bool XmlRpcServerConnection::readHeader() {
-    if (!XmlRpcSocket::nbRead(getfd(), header_, eof_, XmlRpcServer::kMaxHeaderSize)) {
-        if (!header_.empty())
-            XmlRpcTools::error("XmlRpcServerConnection::readHeader: error while reading header (" +
-                               XmlRpcSocket::socketErrorText() + ").");
+XmlRpcServerConnection::Phase XmlRpcServerConnection::phase() const {
+    if (outPending() > 0) return Phase::Answering;
+    if (pending() > 0) return Phase::Receiving;
+    return everReceived_ ? Phase::Idle : Phase::Silent;
+}
+
+XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::phaseSince() const {
+    switch (phase()) {
+    case Phase::Silent:
+        return acceptedAt_;
+    case Phase::Idle:
+        return idleSince_;
+    case Phase::Receiving:
+        return requestStart_;
+    case Phase::Answering:
+        return lastWrite_;
+    }
+    return acceptedAt_;
+}
+
+unsigned XmlRpcServerConnection::handleEvent(unsigned eventType) {
+    XmlRpcTools::log(5, "XmlRpcServerConnection::handleEvent.");
+    if ((eventType & XmlRpcDispatch::ReadableEvent) && !closing_ && outPending() == 0 && !readInput())
+        return 0;
+    if (!processInput() || !writeOutput()) return 0;
+    if (outPending() > 0) return XmlRpcDispatch::WritableEvent;
+    if (closing_) return 0;
+    if (eof_) {
+        if (pending() > 0) {
+            if (binMode_ || headerDone_)
+                server_.connectionError("XmlRpcServerConnection::readRequest: EOF while reading request");
+            else
+                server_.connectionError("XmlRpcServerConnection::readHeader: EOF while reading header");
+        }
+        XmlRpcTools::log(4, "XmlRpcServerConnection::handleEvent: EOF");
+        return 0;
+    }
+    return XmlRpcDispatch::ReadableEvent;
+}
+
+bool XmlRpcServerConnection::readInput() {
+    if (inStart_ > 0 && (inStart_ == in_.size() || inStart_ >= in_.size() / 2)) {
+        in_.erase(0, inStart_);
+        inStart_ = 0;
+    }
+    std::size_t need = XmlRpcServer::kMaxHeaderSize;
+    if (binMode_ || headerDone_) need = headerDone_ ? bodyStart_ + bodyLength_ : 8;
+    const std::size_t limit = inStart_ + std::max(need, kReadAhead);
+    if (in_.size() >= limit) return true; // enough to go on with
+    const std::size_t before = pending();
+    if (!XmlRpcSocket::nbRead(getfd(), in_, eof_, limit)) {
+        if (pending() > 0)
+            server_.connectionError(std::string(headerDone_
+                                                    ? "XmlRpcServerConnection::readRequest: read error ("
+                                                    : "XmlRpcServerConnection::readHeader: error while "
+                                                      "reading header (") +
+                                    XmlRpcSocket::socketErrorText() + ").");
         return false;
+    }
+    if (pending() > before) {
+        everReceived_ = true;
+        if (before == 0) requestStart_ = Clock::now();
     }
     XmlRpcTools::trace(4, [&] {
-        return "XmlRpcServerConnection::readHeader: read " + number(static_cast<long long>(header_.size())) +
-               " bytes.";
+        return "XmlRpcServerConnection::readInput: " + number(static_cast<long long>(pending())) +
+               " bytes pending.";
     });
+    return true;
+}
 
-    std::size_t bodyStart = std::string::npos;
-    if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
-        binMode_ = true;
-        contentLength_ = static_cast<std::int32_t>(be32At(header_, 4));
-        bodyStart = 8;
-    }
-    if (!binMode_) {
-        // Positions with at least 17 bytes behind them are settled; later reads rescan
-        // only the last 16.
-        for (std::size_t i = scanFrom_; i < header_.size(); ++i) {
-            const std::size_t left = header_.size() - i;
-            if (left >= 17 && startsWithNoCase(header_, i, "Content-length: ")) {
-                lengthAt_ = i + 16;
-            } else if (left >= 13 && startsWithNoCase(header_, i, "Connection: ")) {
-                connectionAt_ = i + 12;
-            } else if (left > 4 && header_.compare(i, 4, "\r\n\r\n") == 0) {
-                bodyStart = i + 4;
-                break;
-            } else if (left > 2 && header_.compare(i, 2, "\n\n") == 0) {
-                bodyStart = i + 2;
-                break;
+bool XmlRpcServerConnection::processInput() {
+    while (!closing_ && outPending() == 0 && pending() > 0) {
+        if (!binMode_) {
+            const std::string_view input = pendingInput();
+            const std::size_t n = std::min<std::size_t>(input.size(), 3);
+            if (input.compare(0, n, std::string_view("Bin", n)) == 0 && !headerDone_) {
+                if (n < 3) return true; // too early to tell
+                binMode_ = true;
             }
         }
-        scanFrom_ = header_.size() > 16 ? header_.size() - 16 : 0;
+        const bool complete = binMode_ ? takeBinRequest() : takeHttpRequest();
+        if (closing_ && outPending() == 0) return false; // failed without an answer
+        if (!complete) break;
+        if (!writeOutput()) return false;
     }
+    return true;
+}
 
-    if (bodyStart == std::string::npos) {
-        if (eof_) {
-            XmlRpcTools::log(4, "XmlRpcServerConnection::readHeader: EOF");
-            if (!header_.empty())
-                XmlRpcTools::error("XmlRpcServerConnection::readHeader: EOF while reading header");
-            return false;
-        }
-        if (header_.size() >= XmlRpcServer::kMaxHeaderSize) {
-            XmlRpcTools::error("XmlRpcServerConnection::readHeader: header too long");
-            return false;
-        }
-        return true;
+bool XmlRpcServerConnection::takeBinRequest() {
+    const std::string_view input = pendingInput();
+    if (input.size() < 8) return false;
+    if (input.compare(0, 3, "Bin") != 0) {
+        fail("XmlRpcServerConnection::readHeader: not a Bin frame");
+        return false;
     }
+    const auto length = static_cast<std::int32_t>(be32At(input, 4));
+    if (length < 0) {
+        fail("XmlRpcServerConnection::readHeader: Invalid Content-length specified (" + number(length) +
+             ").");
+        return false;
+    }
+    if (static_cast<std::size_t>(length) > server_.maxRequestSize()) {
+        fail("XmlRpcServerConnection::readHeader: Content-length too large (" + number(length) + ").");
+        return false;
+    }
+    bodyStart_ = 8;
+    bodyLength_ = static_cast<std::size_t>(length);
+    headerDone_ = true;
+    keepAlive_ = true;
+    if (input.size() < bodyStart_ + bodyLength_) return false;
+    body_ = input.substr(bodyStart_, bodyLength_); // exactly the announced bytes
+    executeRequest();
+    consumeRequest(bodyStart_ + bodyLength_);
+    return true;
+}
 
-    if (binMode_) {
-        keepAlive_ = true;
-    } else {
-        if (lengthAt_ == std::string::npos) {
-            XmlRpcTools::error("XmlRpcServerConnection::readHeader: No Content-length specified");
+bool XmlRpcServerConnection::takeHttpRequest() {
+    const std::string_view input = pendingInput();
+    if (!headerDone_) {
+        const std::size_t end = Http::findHeaderEnd(input, headerScan_);
+        if (end == std::string_view::npos) {
+            if (input.size() >= XmlRpcServer::kMaxHeaderSize)
+                fail("XmlRpcServerConnection::readHeader: header too long", 400);
             return false;
         }
-        std::size_t pos = lengthAt_;
-        int length = 0;
-        XmlRpcNumbers::readInt(header_, pos, length);
-        contentLength_ = length;
-        if (contentLength_ < 1) {
-            XmlRpcTools::error("XmlRpcServerConnection::readHeader: Invalid Content-length specified (" +
-                               number(contentLength_) + ").");
+        if (end > XmlRpcServer::kMaxHeaderSize) {
+            fail("XmlRpcServerConnection::readHeader: header too long", 400);
             return false;
         }
+        Http::Header header;
+        if (!Http::parseHeader(input.substr(0, end), header)) {
+            fail("XmlRpcServerConnection::readHeader: malformed header", 400);
+            return false;
+        }
+        if (!header.transferEncoding.empty()) {
+            fail("XmlRpcServerConnection::readHeader: Transfer-Encoding not supported", 501);
+            return false;
+        }
+        if (header.badLength) {
+            fail("XmlRpcServerConnection::readHeader: Invalid Content-length specified.", 400);
+            return false;
+        }
+        if (header.length > server_.maxRequestSize()) {
+            fail("XmlRpcServerConnection::readHeader: Content-length too large (" +
+                     number(static_cast<long long>(header.length)) + ").",
+                 413);
+            return false;
+        }
+        bodyStart_ = end;
+        bodyLength_ = static_cast<std::size_t>(header.length);
+        keepAlive_ = Http::keepAlive(header);
+        expectContinue_ = Http::hasToken(header.expect, "100-continue");
+        contentCharset_.assign(Http::charsetOf(header.contentType));
+        acceptsUtf8_ =
+            Http::hasToken(header.acceptCharset, "utf-8") || Http::hasToken(header.acceptCharset, "utf8");
+        headerDone_ = true;
         XmlRpcTools::trace(3, [&] {
             return "XmlRpcServerConnection::readHeader: specified content length is " +
-                   number(contentLength_) + ".";
+                   number(static_cast<long long>(bodyLength_)) + ".";
         });
-        const std::string_view head = std::string_view(header_).substr(0, bodyStart);
-        if (head.find("HTTP/1.0") != std::string_view::npos)
-            keepAlive_ =
-                connectionAt_ != std::string::npos && startsWithNoCase(header_, connectionAt_, "keep-alive");
-        else
-            keepAlive_ =
-                connectionAt_ == std::string::npos || !startsWithNoCase(header_, connectionAt_, "close");
-        XmlRpcTools::trace(3, [&] { return std::string("KeepAlive: ") + (keepAlive_ ? "1" : "0"); });
     }
-    if (contentLength_ < 0) {
-        XmlRpcTools::error("XmlRpcServerConnection::readHeader: Invalid Content-length specified (" +
-                           number(contentLength_) + ").");
+    if (input.size() < bodyStart_ + bodyLength_) {
+        if (expectContinue_) {
+            expectContinue_ = false;
+            out_.append(Http::kContinue);
+        }
         return false;
     }
-    if (static_cast<std::size_t>(contentLength_) > server_.maxRequestSize()) {
-        XmlRpcTools::error("XmlRpcServerConnection::readHeader: Content-length too large (" +
-                           number(contentLength_) + ").");
-        return false;
+    body_ = input.substr(bodyStart_, bodyLength_);
+    // Texts are read by the request's own declaration, else its Content-Type charset,
+    // else as UTF-8 when they are valid UTF-8 beyond ASCII; the answer follows suit.
+    XmlRpcCharset charset = XmlRpcCharset::Windows1252;
+    const bool declared =
+        charsetByName(xmlDeclaredEncoding(body_), charset) || charsetByName(contentCharset_, charset);
+    if (!declared) charset = messageCharset(body_, {});
+    answerCharset_ = charset;
+    if (!declared && charset == XmlRpcCharset::Windows1252 && acceptsUtf8_ && isAscii(body_))
+        answerCharset_ = XmlRpcCharset::Utf8;
+    if (charset == XmlRpcCharset::Utf8 && !isAscii(body_)) {
+        converted_ = Utf8ToCp1252(body_);
+        body_ = converted_;
     }
-    request_.assign(header_, bodyStart);
-    header_.clear();
-    scanFrom_ = 0;
-    lengthAt_ = connectionAt_ = std::string::npos;
-    state_ = ConnectionState::ReadRequest;
+    executeRequest();
+    if (!keepAlive_) closing_ = true;
+    consumeRequest(bodyStart_ + bodyLength_);
     return true;
 }
 
-bool XmlRpcServerConnection::readRequest() {
-    const auto wanted = static_cast<std::size_t>(contentLength_);
-    if (request_.size() < wanted) {
-        if (!XmlRpcSocket::nbRead(getfd(), request_, eof_, wanted)) {
-            XmlRpcTools::error("XmlRpcServerConnection::readRequest: read error (" +
-                               XmlRpcSocket::socketErrorText() + ").");
-            return false;
-        }
-        if (request_.size() < wanted) {
-            if (eof_) {
-                XmlRpcTools::error("XmlRpcServerConnection::readRequest: EOF while reading request");
-                return false;
-            }
-            return true;
-        }
+void XmlRpcServerConnection::consumeRequest(std::size_t length) {
+    inStart_ += length;
+    headerDone_ = false;
+    headerScan_ = 0;
+    bodyStart_ = bodyLength_ = 0;
+    body_ = {};
+    expectContinue_ = false;
+    if (pending() > 0) requestStart_ = Clock::now();
+}
+
+void XmlRpcServerConnection::fail(const std::string& line, int status) {
+    server_.connectionError(line);
+    if (status != 0 && !binMode_) {
+        out_.append(Http::errorResponse(status));
     }
+    in_.clear();
+    inStart_ = 0;
+    closing_ = true;
+}
+
+bool XmlRpcServerConnection::writeOutput() {
+    if (outPending() == 0) return true;
+    const std::size_t before = outWritten_;
+    if (!XmlRpcSocket::nbWrite(getfd(), out_, outWritten_)) {
+        server_.connectionError("XmlRpcServerConnection::writeResponse: write error (" +
+                                XmlRpcSocket::socketErrorText() + ").");
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (outWritten_ > before) lastWrite_ = now;
     XmlRpcTools::trace(3, [&] {
-        return "XmlRpcServerConnection::readRequest read " + number(static_cast<long long>(request_.size())) +
-               " bytes.";
+        return "XmlRpcServerConnection::writeResponse: wrote " + number(static_cast<long long>(outWritten_)) +
+               " of " + number(static_cast<long long>(out_.size())) + " bytes.";
     });
-    state_ = ConnectionState::WriteResponse;
+    if (outPending() > 0) return true;
+    out_.clear();
+    outWritten_ = 0;
+    idleSince_ = now;
+    releaseLargeBuffers();
     return true;
 }
 
-bool XmlRpcServerConnection::writeResponse() {
-    if (response_.empty()) {
-        executeRequest();
-        bytesWritten_ = 0;
-        if (response_.empty()) {
-            XmlRpcTools::error("XmlRpcServerConnection::writeResponse: empty response.");
-            return false;
-        }
+void XmlRpcServerConnection::releaseLargeBuffers() {
+    const bool large = out_.capacity() > kKeepCapacity || in_.capacity() > kKeepCapacity ||
+                       converted_.capacity() > kKeepCapacity || answerBody_.capacity() > kKeepCapacity;
+    if (!large) return;
+    releaseIfLarge(out_);
+    releaseIfLarge(converted_);
+    releaseIfLarge(answerBody_);
+    if (pending() == 0) {
+        std::string().swap(in_);
+        inStart_ = 0;
     }
-    if (!XmlRpcSocket::nbWrite(getfd(), response_, bytesWritten_)) {
-        XmlRpcTools::error("XmlRpcServerConnection::writeResponse: write error (" +
-                           XmlRpcSocket::socketErrorText() + ").");
-        return false;
-    }
-    XmlRpcTools::trace(3, [&] {
-        return "XmlRpcServerConnection::writeResponse: wrote " +
-               number(static_cast<long long>(bytesWritten_)) + " of " +
-               number(static_cast<long long>(response_.size())) + " bytes.";
-    });
-    if (bytesWritten_ < response_.size()) return true;
-    header_.clear();
-    request_.clear();
-    response_.clear();
-    state_ = ConnectionState::ReadHeader;
-    return keepAlive_;
+    server_.releaseMemory();
 }
 
 std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, bool binMode,
@@ -245,6 +327,8 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
         std::int32_t count;
         if (!reader.readCountedBytes(name) || !reader.readBe32(count) || count < 0) return {};
         auto& elements = parameters.asArray();
+        if (static_cast<std::size_t>(count) <= reader.remaining() / 4)
+            elements.reserve(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
             elements.emplace_back();
             if (!elements.back().readBin(reader)) {
@@ -256,7 +340,7 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
     }
     XmlRpcXmlScanner scanner(request);
     std::size_t offset = 0;
-    std::string name = scanner.tagContent("<methodName>", offset);
+    std::string name(scanner.tagContentView("<methodName>", offset));
     if (!name.empty() && scanner.skipPastTag("<params>", offset)) {
         int count = 0;
         while (scanner.nextTagMatches("<param>", offset)) {
@@ -278,14 +362,15 @@ void XmlRpcServerConnection::executeRequest() {
     XmlRpcValue parameters;
     XmlRpcValue result;
     bool tooDeep = false;
-    const std::string name = parseRequestBody(request_, binMode_, parameters, tooDeep);
+    const std::string name = parseRequestBody(body_, binMode_, parameters, tooDeep);
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
     server_.currentPeerAddress_ = peerAddress_;
     try {
+        int calls = 0;
         if (tooDeep)
             generateFault(name + ": parameters nested too deeply", -1);
-        else if (runMethod(name, parameters, result) || runMulticall(name, parameters, result))
+        else if (runMethod(name, parameters, result) || runMulticall(name, parameters, result, calls))
             generateResponse(result);
         else
             generateFault(name + ": unknown method name", -1);
@@ -309,16 +394,20 @@ bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& par
 }
 
 bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& parameters,
-                                          XmlRpcValue& result) {
+                                          XmlRpcValue& result, int& calls) {
     if (name != kMulticallName) return false;
     if (parameters.size() != 1 || parameters.checkedAt(0).type() != XmlRpcValueType::Array)
         throw XmlRpcException(std::string(kMulticallName) + ": Invalid argument (expected an array)");
-    XmlRpcValue& calls = parameters.checkedAt(0);
-    const int count = calls.size();
+    XmlRpcValue& list = parameters.checkedAt(0);
+    const int count = list.size();
+    calls += count;
+    if (calls > server_.maxMulticallCalls())
+        throw XmlRpcException(std::string(kMulticallName) + ": too many calls (at most " +
+                              number(server_.maxMulticallCalls()) + " in one request)");
     result.reset();
     result.ensureArraySize(count);
     for (int i = 0; i < count; ++i) {
-        XmlRpcValue& call = calls.checkedAt(i);
+        XmlRpcValue& call = list.checkedAt(i);
         if (!call.contains(kMethodName) || !call.contains(kParams)) {
             result[i] = faultValue(
                 -1, std::string(kMulticallName) +
@@ -331,39 +420,61 @@ bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& 
             XmlRpcValue single;
             single.ensureArraySize(1);
             if (runMethod(methodName, callParameters, single[0]) ||
-                runMulticall(methodName, callParameters, single[0]))
+                runMulticall(methodName, callParameters, single[0], calls))
                 result[i] = std::move(single);
             else
                 result[i] = faultValue(-1, methodName + ": unknown method name");
         } catch (const XmlRpcException& e) {
+            if (calls > server_.maxMulticallCalls()) throw; // the whole request is refused
             result[i] = faultValue(e.getCode(), e.getMessage());
         }
+        callParameters.reset(); // what the call was given is no longer needed
     }
     return true;
 }
 
 void XmlRpcServerConnection::generateResponse(const XmlRpcValue& result) {
-    if (binMode_) {
-        response_ = binFrame(0x01, result);
-        return;
-    }
-    std::string body = "<?xml version=\"1.0\"?>\r\n<methodResponse><params><param>";
-    result.writeXml(body);
-    body += "</param></params></methodResponse>\r\n";
-    response_ = httpResponse(body);
-    XmlRpcTools::trace(5, [&] { return "XmlRpcServerConnection::generateResponse:\n" + response_; });
+    appendAnswer(false, result);
 }
 
 void XmlRpcServerConnection::generateFault(const std::string& message, int code) {
-    const XmlRpcValue fault = faultValue(code, message);
+    appendAnswer(true, faultValue(code, message));
+}
+
+void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) {
+    const std::size_t limit = server_.maxAnswerSize();
+    const std::size_t start = out_.size();
     if (binMode_) {
-        response_ = binFrame(0xFF, fault);
+        out_ += "Bin";
+        out_ += static_cast<char>(fault ? 0xFF : 0x01);
+        out_.append(4, '\0');
+        value.writeBin(out_);
+        const std::size_t length = out_.size() - start - 8;
+        if (length > limit && !fault) {
+            out_.resize(start);
+            appendAnswer(true, faultValue(-1, "answer too large (at most " +
+                                                  number(static_cast<long long>(limit)) + " bytes)"));
+            return;
+        }
+        setBe32At(out_, start + 4, static_cast<std::uint32_t>(length));
         return;
     }
-    std::string body = "<?xml version=\"1.0\"?>\r\n<methodResponse><fault>\r\n\t";
-    fault.writeXml(body);
-    body += "\r\n</fault></methodResponse>\r\n";
-    response_ = httpResponse(body);
+    std::string& body = answerBody_;
+    body.clear();
+    body += "<?xml version=\"1.0\" encoding=\"";
+    body += charsetName(answerCharset_);
+    body += fault ? "\"?>\r\n<methodResponse><fault>\r\n\t" : "\"?>\r\n<methodResponse><params><param>";
+    value.writeXml(body);
+    body += fault ? "\r\n</fault></methodResponse>\r\n" : "</param></params></methodResponse>\r\n";
+    if (body.size() > limit && !fault) {
+        appendAnswer(true, faultValue(-1, "answer too large (at most " +
+                                              number(static_cast<long long>(limit)) + " bytes)"));
+        return;
+    }
+    if (answerCharset_ == XmlRpcCharset::Utf8 && !isAscii(body)) body = Cp1252ToUtf8(body);
+    Http::appendResponseHead(out_, body.size(), charsetName(answerCharset_));
+    out_ += body;
+    XmlRpcTools::trace(5, [&] { return "XmlRpcServerConnection::generateResponse:\n" + out_.substr(start); });
 }
 
 } // namespace XmlRpc

@@ -1,8 +1,15 @@
 #pragma once
-// One accepted connection of the server: reads one request after the other, runs the
-// named method and writes the response, in XML-RPC over HTTP/1.1 or, once a request
-// has arrived as a Bin frame, in the Bin framing for the rest of the connection.
+// One accepted connection of the server: reads the requests that arrive on it, one
+// after the other and also several in one write, runs each named method and writes
+// the answers in order, in XML-RPC over HTTP/1.1 or, once a request has arrived as a
+// Bin frame, in the Bin framing for the rest of the connection.
+//
+// Memory per connection is bounded: input is read only up to the end of the request
+// being assembled (the server's request limit), and the next request is executed only
+// after the previous answer (at most the server's answer limit) has been taken by the
+// peer.
 
+#include "common/xmlrpc/XmlRpcCharset.h"
 #include "common/xmlrpc/XmlRpcSource.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -19,6 +26,14 @@ class XmlRpcServer;
 class XmlRpcServerConnection : public XmlRpcSource {
 public:
     enum class ConnectionState : std::uint8_t { ReadHeader = 0, ReadRequest = 1, WriteResponse = 2 };
+    // What the connection waits for: the server's deadlines and its choice of a
+    // connection to drop when full go by it.
+    enum class Phase : std::uint8_t {
+        Silent = 0,    // nothing received since it was accepted
+        Idle = 1,      // between requests
+        Receiving = 2, // a request has begun to arrive
+        Answering = 3, // an answer waits for the peer to take it
+    };
     using Clock = std::chrono::steady_clock;
 
     XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress = {});
@@ -28,13 +43,15 @@ public:
     void close() override;
     unsigned handleEvent(unsigned eventType) override;
 
-    ConnectionState state() const { return state_; }
+    ConnectionState state() const;
+    Phase phase() const;
+    // When the current phase began.
+    Clock::time_point phaseSince() const;
     bool binMode() const { return binMode_; }
     bool keepAlive() const { return keepAlive_; }
     const std::string& peerAddress() const { return peerAddress_; }
-    // Idle: waiting for a new request with nothing of it read yet.
-    bool idle() const { return state_ == ConnectionState::ReadHeader && header_.empty(); }
-    Clock::time_point lastActivity() const { return lastActivity_; }
+    // Waiting for a new request with nothing of it read and nothing left to write.
+    bool idle() const { return phase() == Phase::Idle || phase() == Phase::Silent; }
 
     // The method name of a request body, its parameters into parameters; tooDeep tells
     // that values were nested beyond the decoding limit.
@@ -42,33 +59,60 @@ public:
                                         bool& tooDeep);
 
 protected:
+    // Runs the request whose body is body() and appends its answer to the output.
     virtual void executeRequest();
+    std::string_view body() const { return body_; }
 
 private:
-    bool readHeader();
-    bool readRequest();
-    bool writeResponse();
+    bool readInput();
+    // Takes and answers complete requests while the output is drained; false ends the
+    // connection at once.
+    bool processInput();
+    // One complete request at the start of the pending input, or false when it has not
+    // all arrived (or is bad: then fail has been called).
+    bool takeBinRequest();
+    bool takeHttpRequest();
+    bool writeOutput();
+    // Reports the line and, for HTTP, answers with the status before closing.
+    void fail(const std::string& line, int status = 0);
+    std::size_t pending() const { return in_.size() - inStart_; }
+    std::string_view pendingInput() const { return std::string_view(in_).substr(inStart_); }
+    std::size_t outPending() const { return out_.size() - outWritten_; }
+    void consumeRequest(std::size_t length);
+    void releaseLargeBuffers();
+
     bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
-    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
+    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls);
     void generateResponse(const XmlRpcValue& result);
     void generateFault(const std::string& message, int code);
+    void appendAnswer(bool fault, const XmlRpcValue& value);
 
     XmlRpcServer& server_;
     std::string peerAddress_;
-    ConnectionState state_ = ConnectionState::ReadHeader;
-    std::string header_;
-    std::string request_;
-    int contentLength_ = 0;
-    std::string response_;
-    std::size_t bytesWritten_ = 0;
+    std::string in_;             // received bytes; those before inStart_ are answered
+    std::size_t inStart_ = 0;    // start of the request being assembled
+    std::size_t headerScan_ = 0; // header-end search state, relative to inStart_
+    bool headerDone_ = false;    // the current HTTP request's header is parsed
+    std::size_t bodyStart_ = 0;  // relative to inStart_
+    std::size_t bodyLength_ = 0;
+    bool expectContinue_ = false;
+    std::string contentCharset_; // charset parameter of the request's Content-Type
+    bool acceptsUtf8_ = false;
+    std::string out_; // answer bytes; those before outWritten_ are sent
+    std::size_t outWritten_ = 0;
+    std::string_view body_;
+    std::string converted_;  // a UTF-8 request body in Windows-1252
+    std::string answerBody_; // scratch for the XML answer body
+    XmlRpcCharset answerCharset_ = XmlRpcCharset::Windows1252;
     bool keepAlive_ = true;
     bool binMode_ = false;
     bool eof_ = false;
-    // Header scan state, so that each byte is scanned a bounded number of times.
-    std::size_t scanFrom_ = 0;
-    std::size_t lengthAt_ = std::string::npos;
-    std::size_t connectionAt_ = std::string::npos;
-    Clock::time_point lastActivity_ = Clock::now();
+    bool closing_ = false; // close once the output is written
+    bool everReceived_ = false;
+    Clock::time_point acceptedAt_ = Clock::now();
+    Clock::time_point requestStart_ = acceptedAt_;
+    Clock::time_point idleSince_ = acceptedAt_;
+    Clock::time_point lastWrite_ = acceptedAt_;
 };
 
 } // namespace XmlRpc

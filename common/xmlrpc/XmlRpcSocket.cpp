@@ -91,6 +91,10 @@ int XmlRpcSocket::acceptPending(int fd, std::string* peerAddress) {
         length = sizeof peer;
         client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
     } while (client < 0 && errno == EINTR);
+    if (client >= 0) {
+        const int on = 1; // answers are written whole; no reason to wait for more
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     if (client >= 0 && peerAddress) {
         char text[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);

@@ -2,6 +2,8 @@
 
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
 
+#include "common/Cp1252.h"
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -18,6 +20,49 @@ constexpr std::array<Entity, 5> kEntities{
     {{'<', "lt;"}, {'>', "gt;"}, {'&', "amp;"}, {'\'', "apos;"}, {'"', "quot;"}}};
 
 constexpr std::size_t kMaxLine = 1023;
+
+// A numeric character reference after '&' ("#228;" or "#xE4;"): its character in
+// Windows-1252 appended to out, i moved past it. False when rest holds none.
+bool characterReference(std::string_view rest, std::string& out, std::size_t& i) {
+    if (rest.size() < 3 || rest[0] != '#') return false;
+    const bool hex = rest[1] == 'x' || rest[1] == 'X';
+    std::size_t pos = hex ? 2 : 1;
+    unsigned long code = 0;
+    const std::size_t digits = pos;
+    for (; pos < rest.size() && pos < digits + 8; ++pos) {
+        const char c = rest[pos];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
+        code = code * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+    }
+    if (pos == digits || pos >= rest.size() || rest[pos] != ';' || code > 0x10FFFF) return false;
+    std::string utf8;
+    if (code < 0x80) {
+        utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (code >> 6));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (code >> 12));
+        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (code >> 18));
+        utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    out += code < 0x80 ? utf8 : Utf8ToCp1252(utf8);
+    i += pos + 1;
+    return true;
+}
 
 std::mutex& sinkMutex() {
     static std::mutex mutex;
@@ -80,42 +125,61 @@ std::string nextTag(std::string_view text, std::size_t& offset) {
 
 std::string decodeEntities(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '&') {
-            bool replaced = false;
-            for (const auto& entity : kEntities) {
-                if (text.substr(i + 1, entity.name.size()) == entity.name) {
-                    out += entity.c;
-                    i += entity.name.size();
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced) continue;
-        }
-        out += c;
-    }
+    appendDecodedEntities(out, text);
     return out;
 }
 
-std::string encodeEntities(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+void appendDecodedEntities(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            return;
+        }
+        out.append(text.substr(i, amp - i));
+        i = amp + 1;
+        const std::string_view rest = text.substr(i);
         bool replaced = false;
         for (const auto& entity : kEntities) {
-            if (c == entity.c) {
-                out += '&';
-                out += entity.name;
+            if (rest.substr(0, entity.name.size()) == entity.name) {
+                out += entity.c;
+                i += entity.name.size();
                 replaced = true;
                 break;
             }
         }
-        if (!replaced) out += c;
+        if (!replaced && characterReference(rest, out, i)) replaced = true;
+        if (!replaced) out += '&';
     }
+}
+
+std::string encodeEntities(std::string_view text) {
+    std::string out;
+    appendEncodedEntities(out, text);
     return out;
+}
+
+void appendEncodedEntities(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && text[j] != '<' && text[j] != '>' && text[j] != '&' && text[j] != '\'' &&
+               text[j] != '"')
+            ++j;
+        out.append(text.substr(i, j - i));
+        if (j == text.size()) return;
+        for (const auto& entity : kEntities) {
+            if (text[j] == entity.c) {
+                out += '&';
+                out += entity.name;
+                break;
+            }
+        }
+        i = j + 1;
+    }
 }
 
 bool logEnabled(int level) {

@@ -37,8 +37,12 @@ bool nextTagMatches(std::string_view tag, std::string_view text, std::size_t& of
 // Skips white space; when '<' follows, the text up to and including the next '>'.
 std::string nextTag(std::string_view text, std::size_t& offset);
 
+// Replaces the five named entities and numeric character references ("&#228;",
+// "&#xE4;"; characters beyond Windows-1252 become '?'); any other '&' stays.
 std::string decodeEntities(std::string_view text);
+void appendDecodedEntities(std::string& out, std::string_view text);
 std::string encodeEntities(std::string_view text);
+void appendEncodedEntities(std::string& out, std::string_view text);
 
 // Trace lines at level 1..5, dropped above the verbosity (0 unless changed).
 void log(int level, std::string_view text);

@@ -10,12 +10,6 @@ const char* const kExpectedArray = "type error: expected an array";
 const char* const kIndexTooLarge = "range error: array index too large";
 const char* const kExpectedStruct = "type error: expected a struct";
 
-bool sameTime(const std::tm& a, const std::tm& b) {
-    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour && a.tm_mday == b.tm_mday &&
-           a.tm_mon == b.tm_mon && a.tm_year == b.tm_year && a.tm_wday == b.tm_wday &&
-           a.tm_yday == b.tm_yday && a.tm_isdst == b.tm_isdst;
-}
-
 } // namespace
 
 void XmlRpcValue::requireType(XmlRpcValueType t) {
@@ -36,12 +30,9 @@ void XmlRpcValue::requireType(XmlRpcValueType t) {
     case XmlRpcValueType::String:
         data_ = std::string();
         break;
-    case XmlRpcValueType::DateTime: {
-        std::tm unset{};
-        unset.tm_isdst = -1;
-        data_ = unset;
+    case XmlRpcValueType::DateTime:
+        data_ = XmlRpcDateTime();
         break;
-    }
     case XmlRpcValueType::Base64:
         data_ = BinaryData();
         break;
@@ -70,9 +61,9 @@ std::string& XmlRpcValue::asString() {
     requireType(XmlRpcValueType::String);
     return std::get<std::string>(data_);
 }
-std::tm& XmlRpcValue::asDateTime() {
+XmlRpcDateTime& XmlRpcValue::asDateTime() {
     requireType(XmlRpcValueType::DateTime);
-    return std::get<std::tm>(data_);
+    return std::get<XmlRpcDateTime>(data_);
 }
 XmlRpcValue::BinaryData& XmlRpcValue::asBinary() {
     requireType(XmlRpcValueType::Base64);
@@ -106,8 +97,8 @@ double XmlRpcValue::getDouble() const {
 const std::string& XmlRpcValue::getString() const {
     return getOrThrow<std::string>(data_);
 }
-const std::tm& XmlRpcValue::getDateTime() const {
-    return getOrThrow<std::tm>(data_);
+const XmlRpcDateTime& XmlRpcValue::getDateTime() const {
+    return getOrThrow<XmlRpcDateTime>(data_);
 }
 const XmlRpcValue::BinaryData& XmlRpcValue::getBinary() const {
     return getOrThrow<BinaryData>(data_);
@@ -182,8 +173,6 @@ bool XmlRpcValue::operator==(const XmlRpcValue& other) const {
             const T& theirs = std::get<T>(other.data_);
             if constexpr (std::is_same_v<T, std::monostate>)
                 return true;
-            else if constexpr (std::is_same_v<T, std::tm>)
-                return sameTime(mine, theirs);
             else
                 return mine == theirs;
         },

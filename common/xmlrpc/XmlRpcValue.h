@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,6 +28,20 @@ enum class XmlRpcValueType : std::uint8_t {
     Struct = 8,
 };
 
+// A date-time value: calendar numbers as they stand on the wire (full year, month
+// 1-12, day 1-31, hour, minute, second). The Bin encoding counts them as seconds
+// since 1 January 1970 UTC.
+struct XmlRpcDateTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+
+    bool operator==(const XmlRpcDateTime&) const = default;
+};
+
 // Arrays and structs nested deeper than this do not decode.
 inline constexpr int kMaxNestingDepth = 64;
 
@@ -44,7 +57,7 @@ public:
     XmlRpcValue(double value) : data_(std::in_place_type<double>, value) {}
     XmlRpcValue(std::string value) : data_(std::move(value)) {}
     XmlRpcValue(const char* value) : data_(std::string(value)) {}
-    XmlRpcValue(const std::tm& value) : data_(value) {}
+    XmlRpcValue(const XmlRpcDateTime& value) : data_(value) {}
     XmlRpcValue(BinaryData value) : data_(std::move(value)) {}
     // Reads one <value> element at offset; the value stays Invalid when that fails.
     XmlRpcValue(std::string_view xml, std::size_t& offset) { readXml(xml, offset); }
@@ -60,7 +73,7 @@ public:
     int& asInt();
     double& asDouble();
     std::string& asString();
-    std::tm& asDateTime();
+    XmlRpcDateTime& asDateTime();
     BinaryData& asBinary();
     ValueArray& asArray();
     ValueStruct& asStruct();
@@ -69,7 +82,7 @@ public:
     int getInt() const;
     double getDouble() const;
     const std::string& getString() const;
-    const std::tm& getDateTime() const;
+    const XmlRpcDateTime& getDateTime() const;
     const BinaryData& getBinary() const;
 
     // String/Base64 byte count, Array element count, Struct member count.
@@ -104,7 +117,8 @@ public:
     bool operator==(const XmlRpcValue& other) const;
 
 private:
-    std::variant<std::monostate, bool, int, double, std::string, std::tm, BinaryData, ValueArray, ValueStruct>
+    std::variant<std::monostate, bool, int, double, std::string, XmlRpcDateTime, BinaryData, ValueArray,
+                 ValueStruct>
         data_;
 };
 

@@ -22,8 +22,7 @@ enum BinType : std::int32_t {
 
 constexpr double kMantissaScale = 1073741824.0; // 2^30
 
-// DateTime records carry calendar numbers as the XML text does (full year, month 1-12);
-// the Bin seconds count reads them as UTC.
+// The Bin seconds count reads a date-time's calendar numbers as UTC.
 long long daysFromCivil(long long year, long long month, long long day) {
     year += (month >= 1 ? (month - 1) / 12 : (month - 12) / 12); // normalise the month
     month = ((month - 1) % 12 + 12) % 12 + 1;
@@ -35,7 +34,7 @@ long long daysFromCivil(long long year, long long month, long long day) {
     return era * 146097 + doe - 719468 + (day - 1);
 }
 
-std::tm civilFromSeconds(long long seconds) {
+XmlRpcDateTime civilFromSeconds(long long seconds) {
     long long days = seconds / 86400;
     long long rest = seconds % 86400;
     if (rest < 0) {
@@ -50,14 +49,13 @@ std::tm civilFromSeconds(long long seconds) {
     const long long mp = (5 * doy + 2) / 153;
     const long long day = doy - (153 * mp + 2) / 5 + 1;
     const long long month = mp < 10 ? mp + 3 : mp - 9;
-    std::tm t{};
-    t.tm_year = static_cast<int>(yoe + era * 400 + (month <= 2));
-    t.tm_mon = static_cast<int>(month);
-    t.tm_mday = static_cast<int>(day);
-    t.tm_hour = static_cast<int>(rest / 3600);
-    t.tm_min = static_cast<int>(rest / 60 % 60);
-    t.tm_sec = static_cast<int>(rest % 60);
-    t.tm_isdst = -1;
+    XmlRpcDateTime t;
+    t.year = static_cast<int>(yoe + era * 400 + (month <= 2));
+    t.month = static_cast<int>(month);
+    t.day = static_cast<int>(day);
+    t.hour = static_cast<int>(rest / 3600);
+    t.minute = static_cast<int>(rest / 60 % 60);
+    t.second = static_cast<int>(rest % 60);
     return t;
 }
 
@@ -212,10 +210,10 @@ bool XmlRpcValue::writeBin(std::string& out) const {
         writeDouble(out, std::get<double>(data_));
         break;
     case XmlRpcValueType::DateTime: {
-        const std::tm& t = std::get<std::tm>(data_);
-        const long long seconds = daysFromCivil(t.tm_year, t.tm_mon, t.tm_mday) * 86400 +
-                                  static_cast<long long>(t.tm_hour) * 3600 +
-                                  static_cast<long long>(t.tm_min) * 60 + t.tm_sec;
+        const XmlRpcDateTime& t = std::get<XmlRpcDateTime>(data_);
+        const long long seconds = daysFromCivil(t.year, t.month, t.day) * 86400 +
+                                  static_cast<long long>(t.hour) * 3600 +
+                                  static_cast<long long>(t.minute) * 60 + t.second;
         appendBe32(out, BinDateTime);
         appendBe32(out, static_cast<std::uint32_t>(seconds)); // wraps outside 1901..2038
         break;

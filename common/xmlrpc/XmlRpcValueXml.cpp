@@ -11,6 +11,23 @@ namespace {
 
 using namespace XmlRpcNumbers;
 
+// Character data up to the next element: text with entities decoded, and CDATA
+// sections taken as they stand. False when no '<' follows.
+bool readCharacterData(XmlRpcXmlScanner& scanner, std::size_t& offset, std::string& out) {
+    const std::string_view text = scanner.text();
+    for (;;) {
+        const std::size_t lt = scanner.find("<", offset);
+        if (lt == std::string_view::npos) return false;
+        XmlRpcTools::appendDecodedEntities(out, text.substr(offset, lt - offset));
+        offset = lt;
+        if (text.compare(lt, 9, "<![CDATA[") != 0) return true;
+        const std::size_t close = text.find("]]>", lt + 9);
+        if (close == std::string_view::npos) return false;
+        out.append(text.substr(lt + 9, close - lt - 9));
+        offset = close + 3;
+    }
+}
+
 // The text from offset up to the next '<'; false when there is none.
 bool textToTag(XmlRpcXmlScanner& scanner, std::size_t& offset, std::string_view& text) {
     const std::size_t end = scanner.find("<", offset);
@@ -20,7 +37,7 @@ bool textToTag(XmlRpcXmlScanner& scanner, std::size_t& offset, std::string_view&
     return true;
 }
 
-bool readDateTime(std::string_view text, std::tm& t) {
+bool readDateTime(std::string_view text, XmlRpcDateTime& t) {
     // "%4d%2d%2dT%2d:%2d:%2d"
     std::size_t pos = 0;
     int year, month, day, hour, minute, second;
@@ -34,20 +51,39 @@ bool readDateTime(std::string_view text, std::tm& t) {
         !literal(':') || !readIntWidth(text, pos, 2, minute) || !literal(':') ||
         !readIntWidth(text, pos, 2, second))
         return false;
-    t = std::tm{};
-    t.tm_year = year;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
+    t = XmlRpcDateTime{year, month, day, hour, minute, second};
+    return true;
+}
+
+// A 64-bit integer that fits into an int; false otherwise.
+bool readInt64AsInt(std::string_view text, std::size_t& offset, int& value) {
+    std::size_t pos = offset;
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    const std::size_t digits = pos;
+    long long magnitude = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        magnitude = magnitude * 10 + (text[pos] - '0');
+        if (magnitude > 2147483648LL) return false;
+    }
+    if (pos == digits) return false;
+    const long long n = negative ? -magnitude : magnitude;
+    if (n > 2147483647LL) return false;
+    value = static_cast<int>(n);
+    offset = pos;
     return true;
 }
 
 bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset);
 
 bool readArray(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
+    if (scanner.nextTagMatches("<data/>", offset)) {
+        value.asArray();
+        return true;
+    }
     if (!scanner.nextTagMatches("<data>", offset)) return false;
     auto& elements = value.asArray();
     for (;;) {
@@ -63,27 +99,44 @@ bool readArray(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
 bool readStruct(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
     auto& members = value.asStruct();
     while (scanner.nextTagMatches("<member>", offset)) {
-        const std::string name = XmlRpcTools::decodeEntities(scanner.tagContent("<name>", offset));
+        std::string name;
+        XmlRpcTools::appendDecodedEntities(name, scanner.tagContentView("<name>", offset));
         XmlRpcValue member;
         if (!readValue(member, scanner, offset)) return false;
-        members.try_emplace(name, std::move(member)); // the first of two equal names wins
+        members.try_emplace(std::move(name), std::move(member)); // the first of two equal names wins
         scanner.nextTagMatches("</member>", offset);
     }
     return true;
 }
 
 bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset, std::size_t valueStart,
-               const std::string& typeTag) {
+               std::string_view typeTag) {
     const std::string_view text = scanner.text();
+    if (typeTag == "<i4>" || typeTag == "<int>") {
+        int n;
+        if (!readInt(text, offset, n)) return false;
+        value = XmlRpcValue(n);
+        return true;
+    }
+    if (typeTag.empty() || typeTag == "<string>" || typeTag == "</value>" ||
+        typeTag.substr(0, 9) == "<![CDATA[") {
+        if (typeTag != "<string>") offset = valueStart; // the text begins right after <value>
+        std::string& out = value.asString();
+        return readCharacterData(scanner, offset, out);
+    }
+    if (typeTag == "<string/>") {
+        value.asString();
+        return true;
+    }
     if (typeTag == "<boolean>") {
         int n;
         if (!readInt(text, offset, n) || (n != 0 && n != 1)) return false;
         value = XmlRpcValue(n == 1);
         return true;
     }
-    if (typeTag == "<i4>" || typeTag == "<int>") {
+    if (typeTag == "<i8>") {
         int n;
-        if (!readInt(text, offset, n)) return false;
+        if (!readInt64AsInt(text, offset, n)) return false;
         value = XmlRpcValue(n);
         return true;
     }
@@ -93,16 +146,9 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
         value = XmlRpcValue(d);
         return true;
     }
-    if (typeTag.empty() || typeTag == "<string>" || typeTag == "</value>") {
-        if (typeTag != "<string>") offset = valueStart; // the text begins right after <value>
-        std::string_view raw;
-        if (!textToTag(scanner, offset, raw)) return false;
-        value = XmlRpcValue(XmlRpcTools::decodeEntities(raw));
-        return true;
-    }
     if (typeTag == "<dateTime.iso8601>") {
         std::string_view raw;
-        std::tm t;
+        XmlRpcDateTime t;
         if (!textToTag(scanner, offset, raw) || !readDateTime(raw, t)) return false;
         value = XmlRpcValue(t);
         return true;
@@ -112,6 +158,14 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
         if (!textToTag(scanner, offset, raw)) return false;
         const std::string bytes = base64DecodeSkipping(raw);
         value = XmlRpcValue(XmlRpcValue::BinaryData(bytes.begin(), bytes.end()));
+        return true;
+    }
+    if (typeTag == "<base64/>") {
+        value.asBinary();
+        return true;
+    }
+    if (typeTag == "<struct/>") {
+        value.asStruct();
         return true;
     }
     if (typeTag == "<array>" || typeTag == "<struct>") {
@@ -127,9 +181,14 @@ bool readTyped(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offse
 bool readValue(XmlRpcValue& value, XmlRpcXmlScanner& scanner, std::size_t& offset) {
     const std::size_t savedOffset = offset;
     value.reset();
-    if (scanner.tooDeep() || !scanner.nextTagMatches("<value>", offset)) return false;
+    if (scanner.tooDeep()) return false;
+    if (scanner.nextTagMatches("<value/>", offset)) { // an empty String
+        value.asString();
+        return true;
+    }
+    if (!scanner.nextTagMatches("<value>", offset)) return false;
     const std::size_t valueStart = offset;
-    const std::string typeTag = scanner.nextTag(offset);
+    const std::string_view typeTag = scanner.nextTagView(offset);
     if (!readTyped(value, scanner, offset, valueStart, typeTag) || scanner.tooDeep()) {
         value.reset();
         offset = savedOffset;
@@ -176,21 +235,21 @@ void XmlRpcValue::writeXml(std::string& out) const {
         return;
     case XmlRpcValueType::String:
         out += "<value>";
-        out += XmlRpcTools::encodeEntities(std::get<std::string>(data_));
+        XmlRpcTools::appendEncodedEntities(out, std::get<std::string>(data_));
         out += "</value>";
         return;
     case XmlRpcValueType::DateTime: {
-        const std::tm& t = std::get<std::tm>(data_);
+        const XmlRpcDateTime& t = std::get<XmlRpcDateTime>(data_);
         out += "<value><dateTime.iso8601>";
-        appendPadded(out, t.tm_year, 4, true); // zero-filled, so that it reads back
-        appendPadded(out, t.tm_mon, 2, true);
-        appendPadded(out, t.tm_mday, 2, true);
+        appendPadded(out, t.year, 4, true); // zero-filled, so that it reads back
+        appendPadded(out, t.month, 2, true);
+        appendPadded(out, t.day, 2, true);
         out += 'T';
-        appendPadded(out, t.tm_hour, 2, true);
+        appendPadded(out, t.hour, 2, true);
         out += ':';
-        appendPadded(out, t.tm_min, 2, true);
+        appendPadded(out, t.minute, 2, true);
         out += ':';
-        appendPadded(out, t.tm_sec, 2, true);
+        appendPadded(out, t.second, 2, true);
         out += "</dateTime.iso8601></value>";
         return;
     }
@@ -211,7 +270,7 @@ void XmlRpcValue::writeXml(std::string& out) const {
         out += "<value><struct>";
         for (const auto& [name, member] : std::get<ValueStruct>(data_)) {
             out += "<member><name>";
-            out += XmlRpcTools::encodeEntities(name);
+            XmlRpcTools::appendEncodedEntities(out, name);
             out += "</name>";
             member.writeXml(out);
             out += "</member>";

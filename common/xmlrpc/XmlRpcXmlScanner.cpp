@@ -36,16 +36,18 @@ std::size_t XmlRpcXmlScanner::skipWhiteSpace(std::size_t offset) const {
     return offset;
 }
 
-std::string XmlRpcXmlScanner::tagContent(std::string_view tag, std::size_t& offset) {
-    if (offset >= text_.size() || tag.empty()) return {};
+std::string_view XmlRpcXmlScanner::tagContentView(std::string_view tag, std::size_t& offset) {
+    if (offset >= text_.size() || tag.empty() || tag.size() > 62) return {};
     const std::size_t start = find(tag, offset);
     if (start == std::string_view::npos) return {};
     const std::size_t contentStart = start + tag.size();
-    const std::string endTag = "</" + std::string(tag.substr(1));
+    char endTagBuffer[64] = {'<', '/'};
+    tag.substr(1).copy(endTagBuffer + 2, tag.size() - 1);
+    const std::string_view endTag(endTagBuffer, tag.size() + 1);
     const std::size_t end = find(endTag, contentStart);
     if (end == std::string_view::npos) return {};
     offset = end + endTag.size();
-    return std::string(text_.substr(contentStart, end - contentStart));
+    return text_.substr(contentStart, end - contentStart);
 }
 
 bool XmlRpcXmlScanner::skipPastTag(std::string_view tag, std::size_t& offset) {
@@ -64,14 +66,14 @@ bool XmlRpcXmlScanner::nextTagMatches(std::string_view tag, std::size_t& offset)
     return true;
 }
 
-std::string XmlRpcXmlScanner::nextTag(std::size_t& offset) {
+std::string_view XmlRpcXmlScanner::nextTagView(std::size_t& offset) {
     if (offset >= text_.size()) return {};
     const std::size_t start = skipWhiteSpace(offset);
     if (start >= text_.size() || text_[start] != '<') return {};
     const std::size_t close = find(">", start);
     const std::size_t end = close == std::string_view::npos ? text_.size() : close + 1;
     offset = end;
-    return std::string(text_.substr(start, end - start));
+    return text_.substr(start, end - start);
 }
 
 bool XmlRpcXmlScanner::enter() {

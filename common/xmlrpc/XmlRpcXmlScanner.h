@@ -12,17 +12,21 @@ namespace XmlRpc {
 
 class XmlRpcXmlScanner {
 public:
-    explicit XmlRpcXmlScanner(std::string_view text) : text_(text) {}
+    explicit XmlRpcXmlScanner(std::string_view text) : text_(text) { memo_.reserve(8); }
 
     std::string_view text() const { return text_; }
 
     // Position of needle at or after from, or npos.
     std::size_t find(std::string_view needle, std::size_t from);
 
-    std::string tagContent(std::string_view tag, std::size_t& offset);
+    std::string tagContent(std::string_view tag, std::size_t& offset) {
+        return std::string(tagContentView(tag, offset));
+    }
+    std::string_view tagContentView(std::string_view tag, std::size_t& offset);
     bool skipPastTag(std::string_view tag, std::size_t& offset);
     bool nextTagMatches(std::string_view tag, std::size_t& offset) const;
-    std::string nextTag(std::size_t& offset);
+    std::string nextTag(std::size_t& offset) { return std::string(nextTagView(offset)); }
+    std::string_view nextTagView(std::size_t& offset);
 
     // Depth guard of nested arrays and structs: enter fails beyond the limit and marks
     // the pass as too deep, which fails every enclosing read.

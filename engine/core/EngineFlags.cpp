@@ -18,9 +18,19 @@ std::array<std::atomic<std::uint8_t>, 3> HdwCentralRegistered{};
 std::atomic<bool> InterfaceListRequested{false};
 
 namespace {
+std::atomic<void (*)()> serverStopWaker{nullptr};
 std::mutex requestMutex;
 TInterfaceRequest storedRequest;
 } // namespace
+
+void RequestServerStop() {
+    ServerStop = true;
+    if (void (*waker)() = serverStopWaker.load()) waker();
+}
+
+void SetServerStopWaker(void (*waker)()) {
+    serverStopWaker.store(waker);
+}
 
 bool PostInterfaceListRequest(const TInterfaceRequest& request) {
     std::lock_guard lock(requestMutex);

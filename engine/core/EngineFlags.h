@@ -19,8 +19,12 @@ extern std::atomic<bool> StopExecution;
 extern std::atomic<bool> Executing;
 // Command 100 while not executing: the main loop reloads and starts again.
 extern std::atomic<bool> RestartRequested;
-// Ends the server thread; set on quit.
+// Ends the server thread; set on quit through RequestServerStop.
 extern std::atomic<bool> ServerStop;
+// Sets ServerStop and wakes the server thread's wait at once through the waker the
+// RPC server installs (null: none; the thread then sees the flag within its round).
+void RequestServerStop();
+void SetServerStopWaker(void (*waker)());
 // No hardware access ("NOHDW" as second argument).
 extern std::atomic<bool> NoHardware;
 // Device status bits changed: the main loop pushes device states to clients.

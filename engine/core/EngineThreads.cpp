@@ -87,6 +87,6 @@ void StartServerThread() {
 }
 
 void JoinServerThread() {
-    ServerStop = true;
+    RequestServerStop();
     if (serverThread.joinable()) serverThread.join();
 }

@@ -2,8 +2,8 @@
 // The engine's RPC side: the server and its served methods, created by the
 // program at start-up and installed as the engine's server-thread step.
 
-#include "engine/rpc/ServedMethods.h"
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/rpc/ServedMethods.h"
 
 class TEngineRpc {
 public:
@@ -17,7 +17,8 @@ public:
 
     // The server thread's body: listens on OwnRpcPort (2110 when it is no
     // valid port), switches introspection on and runs the dispatcher in
-    // rounds of up to 1000 ms until ServerStop is set.
+    // rounds of up to 1000 ms until ServerStop is set; RequestServerStop
+    // ends the round at once.
     void ServeUntilStopped();
 
     XmlRpc::XmlRpcServer& Server() { return server_; }

@@ -7,6 +7,8 @@
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
 
+#include <optional>
+
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
 
@@ -65,9 +67,13 @@ void xmlGetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 
 void xmlGetVarByName::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     std::string out;
-    if (TypedRequest(parameters))
-        out = ReadList(parameters[0].getInt(), parameters[1].getString(),
-                       [](const std::string& field) { return FindVariableByName(field); });
+    if (TypedRequest(parameters)) {
+        std::optional<TVariableIndex> index; // made once the tables are held
+        out = ReadList(parameters[0].getInt(), parameters[1].getString(), [&index](const std::string& field) {
+            if (!index) index.emplace();
+            return index->FindVariable(field);
+        });
+    }
     if (out.size() >= 3) {
         out.pop_back();
     } else if (parameters[1].asString() == "!VERSION") {

@@ -3,16 +3,63 @@
 #include "engine/core/Tables.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
-int FindVariableIndex(std::string_view name) {
+struct TVariableIndex::TSnapshot {
+    std::vector<std::string> Names;                  // the table's names when it was built
+    std::unordered_map<std::string_view, int> First; // keys view into Names
+};
+
+namespace {
+
+std::mutex indexMutex;
+std::shared_ptr<const TVariableIndex::TSnapshot> currentIndex;
+
+// The snapshot still describes the table: the same names in the same places.
+bool MatchesTable(const TVariableIndex::TSnapshot& index) {
+    if (index.Names.size() != VarTable.size()) return false;
+    static const std::string none;
+    for (std::size_t i = 0; i < VarTable.size(); ++i)
+        if ((VarTable[i] ? VarTable[i]->Name : none) != index.Names[i]) return false;
+    return true;
+}
+
+std::shared_ptr<const TVariableIndex::TSnapshot> BuildIndex() {
+    auto index = std::make_shared<TVariableIndex::TSnapshot>();
+    index->Names.reserve(VarTable.size());
+    for (const auto& var : VarTable)
+        index->Names.push_back(var ? var->Name : std::string());
+    index->First.reserve(index->Names.size());
+    for (std::size_t i = 0; i < index->Names.size(); ++i)
+        if (VarTable[i]) index->First.try_emplace(index->Names[i], static_cast<int>(i)); // the first one wins
+    return index;
+}
+
+} // namespace
+
+TVariableIndex::TVariableIndex() {
+    std::lock_guard lock(indexMutex);
+    if (!currentIndex || !MatchesTable(*currentIndex)) currentIndex = BuildIndex();
+    snapshot_ = currentIndex;
+}
+
+int TVariableIndex::Find(std::string_view name) const {
     std::string key(name);
     if (name.find('.', 1) == std::string_view::npos) {
         key += '.';
         key.append(name);
     }
-    for (int i = 0; i < VarCount(); ++i)
-        if (VarTable[i] && VarTable[i]->Name == key) return i;
-    return -1;
+    const auto it = snapshot_->First.find(key);
+    return it == snapshot_->First.end() ? -1 : it->second;
+}
+
+TRtVariable* TVariableIndex::FindVariable(std::string_view name) const {
+    return VariableAt(Find(name));
+}
+
+int FindVariableIndex(std::string_view name) {
+    return TVariableIndex().Find(name);
 }
 
 TRtVariable* FindVariableByName(std::string_view name) {

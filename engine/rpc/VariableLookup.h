@@ -4,14 +4,31 @@
 
 #include "engine/core/Records.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Index of the variable named name; a name without '.' after its first
+// Index of the first variable named name; a name without '.' after its first
 // character is looked up as "name.name". -1 when none.
 int FindVariableIndex(std::string_view name);
 TRtVariable* FindVariableByName(std::string_view name);
+
+// Name lookups through one index of the first variable of each name, shared by
+// every caller: checked against the table's names when the object is made and
+// rebuilt when they changed. Make one for a whole list of names; hold EngineLock
+// (shared) while it lives.
+class TVariableIndex {
+public:
+    TVariableIndex();
+    int Find(std::string_view name) const;
+    TRtVariable* FindVariable(std::string_view name) const;
+
+    struct TSnapshot;
+
+private:
+    std::shared_ptr<const TSnapshot> snapshot_;
+};
 
 // The fields of a ';'-separated list from the first up to the first empty one.
 std::vector<std::string> ListFields(std::string_view list);

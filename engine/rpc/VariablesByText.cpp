@@ -54,11 +54,12 @@ void SetField(TRtVariable& var, const std::string& field) {
 
 int setVariablesByText(std::string_view text) {
     std::shared_lock tables(EngineLock);
+    const TVariableIndex index;
     int k = 0;
     for (const std::string& field : ListFields(text)) {
         ++k;
         const TKeyValueField assignment = SplitAssignment(field);
-        TRtVariable* var = FindVariableByName(assignment.Key);
+        TRtVariable* var = index.FindVariable(assignment.Key);
         if (!var) return -k;
         SetField(*var, assignment.Value);
     }

@@ -95,11 +95,14 @@ class Socket {
 public:
     explicit Socket(int fd = -1) : fd_(fd) {}
     ~Socket() { reset(); }
-    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Socket(Socket&& other) noexcept : fd_(other.fd_), leftover_(std::move(other.leftover_)) {
+        other.fd_ = -1;
+    }
     Socket& operator=(Socket&& other) noexcept {
         if (this != &other) {
             reset();
             fd_ = other.fd_;
+            leftover_ = std::move(other.leftover_);
             other.fd_ = -1;
         }
         return *this;
@@ -173,20 +176,24 @@ public:
         char c;
         return ::recv(fd_, &c, 1, MSG_PEEK) <= 0;
     }
-    // One HTTP response (header and Content-length body), or one Bin frame.
-    std::string receiveMessage(int timeoutMs = 5000) const {
-        std::string data;
+    // One HTTP response (header and Content-length body), or one Bin frame; bytes
+    // beyond it are kept for the next call.
+    std::string receiveMessage(int timeoutMs = 5000) {
+        std::string data = std::move(leftover_);
+        leftover_.clear();
         for (;;) {
+            std::size_t size = std::string::npos;
             if (data.size() >= 8 && data.compare(0, 3, "Bin") == 0) {
-                const size_t length = (size_t(uint8_t(data[4])) << 24) | (size_t(uint8_t(data[5])) << 16) |
-                                      (size_t(uint8_t(data[6])) << 8) | size_t(uint8_t(data[7]));
-                if (data.size() >= 8 + length) return data;
+                size = 8 + ((size_t(uint8_t(data[4])) << 24) | (size_t(uint8_t(data[5])) << 16) |
+                            (size_t(uint8_t(data[6])) << 8) | size_t(uint8_t(data[7])));
             } else if (const size_t end = data.find("\r\n\r\n"); end != std::string::npos) {
                 const size_t at = data.find("Content-length: ");
-                if (at != std::string::npos) {
-                    const size_t length = std::stoul(data.substr(at + 16));
-                    if (data.size() >= end + 4 + length) return data;
-                }
+                if (at != std::string::npos && at < end) size = end + 4 + std::stoul(data.substr(at + 16));
+            }
+            if (size != std::string::npos && data.size() >= size) {
+                leftover_ = data.substr(size);
+                data.resize(size);
+                return data;
             }
             std::string part = receiveSome(timeoutMs);
             if (part.empty()) return data;
@@ -196,6 +203,7 @@ public:
 
 private:
     int fd_;
+    std::string leftover_;
 };
 
 // Polls the condition every 10 ms for up to timeoutMs.

@@ -116,7 +116,7 @@ TEST(XmlRpcInterop, OurClientCallsPythonServer) {
     const std::string python = findPython();
     if (python.empty()) GTEST_SKIP() << "python3 is not installed";
     PythonPeer server(python, "server", "0");
-    const std::string announced = server.readLine(20000);
+    const std::string announced = server.readLine(60000);
     ASSERT_EQ(announced.rfind("PORT ", 0), 0u) << announced;
     const std::string url = "http://127.0.0.1:" + announced.substr(5) + "/RPC2";
 

@@ -15,10 +15,11 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-const std::string kXmlHead = "<?xml version=\"1.0\"?>\r\n";
+const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n";
 
 std::string httpResponse(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nServer: XMLRPC++ 0.7\r\nContent-Type: text/xml\r\nContent-length: " +
+    return "HTTP/1.1 200 OK\r\nServer: XMLRPC++ 0.7\r\nContent-Type: text/xml; "
+           "charset=windows-1252\r\nContent-length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -131,13 +132,11 @@ TEST_F(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
     const std::string faultBin = fault.writeBin();
     EXPECT_EQ(hex(s.receiveMessage()),
               hex(std::string("Bin\xff", 4) + be32(static_cast<uint32_t>(faultBin.size())) + faultBin));
-    // Now in Bin mode for good: an XML request is never recognised.
+    // Now in Bin mode for good: an XML request is never recognised and ends the connection.
     s.sendAll(httpPost(methodCall("untouched")));
-    EXPECT_EQ(s.receiveSome(300), "");
-    s.shutdownWrite();
     EXPECT_TRUE(s.peerClosed());
-    EXPECT_TRUE(waitFor(
-        [&] { return errors_.contains("XmlRpcServerConnection::readHeader: EOF while reading header"); }));
+    EXPECT_TRUE(
+        waitFor([&] { return errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"); }));
 }
 
 TEST_F(XmlRpcServerTest, ServesIntrospection) {
@@ -223,49 +222,66 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
     deepBin += be32(1) + be32(1);
     const std::string hugeBinHeader = std::string("Bin\0", 4) + be32(0x7FFFFFFF);
 
+    const std::string badRequest = "HTTP/1.1 400 Bad Request\r\nServer: XMLRPC++ 0.7\r\nContent-length: "
+                                   "0\r\nConnection: close\r\n\r\n";
+    const std::string tooLarge = "HTTP/1.1 413 Payload Too Large\r\nServer: XMLRPC++ 0.7\r\nContent-length: "
+                                 "0\r\nConnection: close\r\n\r\n";
     struct Case {
         const char* what;
         std::string request;
         bool closeWrite;   // the peer ends its side after sending
-        std::string reply; // empty: the connection closes without one
+        std::string reply; // empty: none
+        bool closes;       // the server closes after the reply
         std::string errorLine;
     };
     const Case cases[] = {
-        {"no content length", "POST /RPC2 HTTP/1.1\r\nHost: a\r\n\r\n<x/>", false, "",
-         "XmlRpcServerConnection::readHeader: No Content-length specified"},
-        {"zero content length", "POST / HTTP/1.1\r\nContent-length: 0\r\n\r\nx", false, "",
-         "XmlRpcServerConnection::readHeader: Invalid Content-length specified (0)."},
-        {"negative content length", "POST / HTTP/1.1\r\nContent-length: -5\r\n\r\nx", false, "",
-         "XmlRpcServerConnection::readHeader: Invalid Content-length specified (-5)."},
-        {"huge content length", "POST / HTTP/1.1\r\nContent-length: 99999999999\r\n\r\nx", false, "",
-         "XmlRpcServerConnection::readHeader: Content-length too large (2147483647)."},
-        {"truncated body", "POST / HTTP/1.1\r\nContent-length: 100\r\n\r\n<methodCall>", true, "",
+        // A request without a body is answered: it names no method.
+        {"no content length", "POST /RPC2 HTTP/1.1\r\nHost: a\r\n\r\n", false,
+         faultResponse(-1, ": unknown method name"), false, ""},
+        {"zero content length", "POST / HTTP/1.1\r\nContent-length: 0\r\n\r\n", false,
+         faultResponse(-1, ": unknown method name"), false, ""},
+        {"negative content length", "POST / HTTP/1.1\r\nContent-length: -5\r\n\r\nx", false, badRequest, true,
+         "XmlRpcServerConnection::readHeader: Invalid Content-length specified."},
+        {"two content lengths", "POST / HTTP/1.1\r\nContent-Length: 5\r\ncontent-length: 6\r\n\r\nx", false,
+         badRequest, true, "XmlRpcServerConnection::readHeader: Invalid Content-length specified."},
+        {"header line without colon", "POST / HTTP/1.1\r\nContent-Length 5\r\n\r\nx", false, badRequest, true,
+         "XmlRpcServerConnection::readHeader: malformed header"},
+        {"huge content length", "POST / HTTP/1.1\r\nContent-length: 99999999999\r\n\r\nx", false, tooLarge,
+         true, "XmlRpcServerConnection::readHeader: Content-length too large (99999999999)."},
+        {"chunked body", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", false,
+         "HTTP/1.1 501 Not Implemented\r\nServer: XMLRPC++ 0.7\r\nContent-length: 0\r\nConnection: "
+         "close\r\n\r\n",
+         true, "XmlRpcServerConnection::readHeader: Transfer-Encoding not supported"},
+        {"truncated body", "POST / HTTP/1.1\r\nContent-length: 100\r\n\r\n<methodCall>", true, "", true,
          "XmlRpcServerConnection::readRequest: EOF while reading request"},
-        {"truncated header", "POST / HTTP/1.1\r\nContent-le", true, "",
+        {"truncated header", "POST / HTTP/1.1\r\nContent-le", true, "", true,
          "XmlRpcServerConnection::readHeader: EOF while reading header"},
-        {"endless header", "POST / HTTP/1.1\r\n" + std::string(100000, 'h'), false, "",
+        {"endless header", "POST / HTTP/1.1\r\n" + std::string(100000, 'h'), false, badRequest, true,
          "XmlRpcServerConnection::readHeader: header too long"},
         {"garbage body", httpPost("\x01\x02 garbage <<<"), false, faultResponse(-1, ": unknown method name"),
-         ""},
+         false, ""},
         {"deep xml nesting", httpPost(methodCall("echo", deepXml)), false,
-         faultResponse(-1, "echo: parameters nested too deeply"), ""},
-        {"bin negative length", std::string("Bin\0", 4) + be32(0xFFFFFFFF), false, "",
+         faultResponse(-1, "echo: parameters nested too deeply"), false, ""},
+        {"bin negative length", std::string("Bin\0", 4) + be32(0xFFFFFFFF), false, "", true,
          "XmlRpcServerConnection::readHeader: Invalid Content-length specified (-1)."},
-        {"bin huge length", hugeBinHeader, false, "",
+        {"bin huge length", hugeBinHeader, false, "", true,
          "XmlRpcServerConnection::readHeader: Content-length too large (2147483647)."},
-        {"bin truncated frame", binRequest("echo", {}).substr(0, 10), true, "",
+        {"bin truncated frame", binRequest("echo", {}).substr(0, 10), true, "", true,
          "XmlRpcServerConnection::readRequest: EOF while reading request"},
     };
     for (const auto& c : cases) {
         Socket s = connect();
         s.sendAll(c.request);
         if (c.closeWrite) s.shutdownWrite();
-        if (c.reply.empty()) {
+        if (!c.reply.empty()) {
+            EXPECT_EQ(s.receiveMessage(), c.reply) << c.what;
+        }
+        if (c.closes) {
             EXPECT_TRUE(s.peerClosed()) << c.what;
+        }
+        if (!c.errorLine.empty()) {
             EXPECT_TRUE(waitFor([&] { return errors_.contains(c.errorLine); }))
                 << c.what << ": " << c.errorLine;
-        } else {
-            EXPECT_EQ(s.receiveMessage(), c.reply) << c.what;
         }
     }
 
@@ -332,29 +348,116 @@ TEST_F(XmlRpcServerTest, ServesManyCallersAtOnce) {
     EXPECT_EQ(good, 8 * 25);
 }
 
-TEST(XmlRpcServerLimits, RefusesConnectionsBeyondTheLimitAndClosesIdleOnes) {
+// A request that the server answers with an empty String.
+const std::string kUntouched = httpPost(methodCall("untouched"));
+
+TEST(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
     ErrorRecorder errors;
     XmlRpcServer server;
-    server.setMaxConnections(2);
-    server.setIdleTimeout(300);
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setMaxConnections(3);
     ServerThread thread(server);
     ASSERT_TRUE(thread.start());
-    Socket idle = Socket::connectTo(thread.port());
+    const std::string answer = resultResponse("<value></value>");
+
+    Socket silent = Socket::connectTo(thread.port());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
     Socket partial = Socket::connectTo(thread.port());
     partial.sendAll("POST / HTTP/1.1\r\n");
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
-    Socket refused = Socket::connectTo(thread.port());
-    EXPECT_TRUE(refused.peerClosed());
-    EXPECT_TRUE(waitFor([&] {
-        return errors.contains(
-            "XmlRpcServer::acceptConnection: Too many connections (2); connection refused.");
-    }));
-    EXPECT_TRUE(idle.peerClosed());
+    Socket idle = Socket::connectTo(thread.port());
+    idle.sendAll(kUntouched);
+    ASSERT_EQ(idle.receiveMessage(), answer);
+
+    // Each newcomer is served; the one longest in its phase goes: first the silent one,
+    // then the one whose request began before the other became idle.
+    Socket first = Socket::connectTo(thread.port());
+    first.sendAll(kUntouched);
+    EXPECT_EQ(first.receiveMessage(), answer);
+    EXPECT_TRUE(silent.peerClosed());
+    Socket second = Socket::connectTo(thread.port());
+    second.sendAll(kUntouched);
+    EXPECT_EQ(second.receiveMessage(), answer);
     EXPECT_TRUE(partial.peerClosed());
+    EXPECT_TRUE(waitFor([&] {
+        return errors.contains("XmlRpcServer::acceptConnection: Too many connections (3); closed the stalest "
+                               "(peer 127.0.0.1).");
+    }));
+}
+
+TEST(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) {
+    for (const bool privileged : {false, true}) {
+        XmlRpcServer server;
+        ErrorRecorder errors;
+        FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+        server.setMaxConnectionsPerPeer(2);
+        if (privileged)
+            server.setPrivilegedPeer([](const std::string& address) { return address == "127.0.0.1"; });
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        Socket oldest = Socket::connectTo(thread.port());
+        ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
+        Socket next = Socket::connectTo(thread.port());
+        ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+        Socket third = Socket::connectTo(thread.port());
+        third.sendAll(kUntouched);
+        EXPECT_EQ(third.receiveMessage(), resultResponse("<value></value>"));
+        EXPECT_EQ(server.connectionCount(), privileged ? 3u : 2u);
+        EXPECT_EQ(oldest.peerClosed(privileged ? 200 : 5000), !privileged);
+    }
+}
+
+TEST(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
+    ErrorRecorder errors;
+    XmlRpcServer server;
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setSilentTimeout(300);
+    server.setRequestTimeout(800);
+    server.setIdleTimeout(300);
+    ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    Socket silent = Socket::connectTo(thread.port());
+    Socket idle = Socket::connectTo(thread.port());
+    idle.sendAll(kUntouched);
+    ASSERT_EQ(idle.receiveMessage(), resultResponse("<value></value>"));
+    Socket dribbling = Socket::connectTo(thread.port());
+    std::atomic<bool> dribbleClosed{false};
+    std::thread dribbler([&] { // one byte every 50 ms: never a whole request
+        const std::string request = kUntouched;
+        for (std::size_t i = 0; i < request.size() && !dribbleClosed; ++i) {
+            if (!dribbling.sendAll(request.substr(i, 1))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_TRUE(silent.peerClosed());
+    EXPECT_TRUE(idle.peerClosed());
+    EXPECT_TRUE(dribbling.peerClosed());
+    dribbleClosed = true;
+    dribbler.join();
     EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
-    EXPECT_TRUE(waitFor(
-        [&] { return errors.contains("XmlRpcServerConnection: closed after 300 ms without progress."); }));
+    EXPECT_TRUE(
+        errors.contains("XmlRpcServerConnection: nothing received within 300 ms; closed (peer 127.0.0.1)."));
+    EXPECT_TRUE(errors.contains(
+        "XmlRpcServerConnection: request not complete within 800 ms; closed (peer 127.0.0.1)."));
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
+}
+
+TEST(XmlRpcServerLimits, ConnectionErrorLinesAreRateLimitedWithACount) {
+    ErrorRecorder errors;
+    {
+        XmlRpcServer server;
+        ServerThread thread(server);
+        ASSERT_TRUE(thread.start());
+        const int bad = XmlRpcServer::kErrorLinesPerMinute + 15;
+        for (int i = 0; i < bad; ++i) {
+            Socket s = Socket::connectTo(thread.port());
+            s.sendAll("POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n");
+            EXPECT_TRUE(s.receiveAll().find(" 400 ") != std::string::npos);
+        }
+        EXPECT_EQ(errors.lines().size(), static_cast<std::size_t>(XmlRpcServer::kErrorLinesPerMinute));
+    }
+    EXPECT_EQ(errors.lines().back(),
+              "XmlRpcServer: 15 further connection errors in the last minute not shown.");
 }
 
 TEST(XmlRpcServerTable, RegistersReplacesAndTogglesIntrospection) {

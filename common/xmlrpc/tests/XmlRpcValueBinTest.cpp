@@ -28,10 +28,7 @@ TEST(XmlRpcValueBin, WritesTheLayoutByteForByte) {
     XmlRpcValue members;
     members["z"] = false;
     members["a"] = 2;
-    std::tm epochPlusDay{};
-    epochPlusDay.tm_year = 1970;
-    epochPlusDay.tm_mon = 1;
-    epochPlusDay.tm_mday = 2;
+    const XmlRpc::XmlRpcDateTime epochPlusDay{1970, 1, 2, 0, 0, 0};
     struct Case {
         XmlRpcValue value;
         std::string hex;
@@ -71,7 +68,7 @@ TEST(XmlRpcValueBin, ReadsBackWhatItWrites) {
     v["list"][1] = "text";
     v["list"][2] = bytes(std::string("\0\xff", 2));
     v["flag"] = true;
-    v["when"] = XmlRpcValue(std::tm{9, 8, 7, 6, 5, 2031, 0, 0, -1, 0, nullptr});
+    v["when"] = XmlRpcValue(XmlRpc::XmlRpcDateTime{2031, 5, 6, 7, 8, 9});
     v["half"] = 0.5;
     const std::string bin = v.writeBin();
     std::size_t offset = 0;

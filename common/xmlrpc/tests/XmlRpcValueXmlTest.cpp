@@ -18,15 +18,7 @@ XmlRpcValue array(std::initializer_list<XmlRpcValue> elements) {
 }
 
 XmlRpcValue dateTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return XmlRpcValue(t);
+    return XmlRpcValue(XmlRpc::XmlRpcDateTime{year, month, day, hour, minute, second});
 }
 
 XmlRpcValue bytes(std::string_view b) {
@@ -89,6 +81,20 @@ TEST(XmlRpcValueXml, ReadsEachTypeAndItsEdges) {
          false,
          {}},
         {"unknown type element", "<value><nil/></value>", false, {}},
+        // Forms other standard clients write.
+        {"self-closed value", "<value/>", true, ""},
+        {"self-closed string", "<value><string/></value>", true, ""},
+        {"self-closed data", "<value><array><data/></array></value>", true, array({})},
+        {"cdata string", "<value><string><![CDATA[<&>]]></string></value>", true, "<&>"},
+        {"cdata between text", "<value><string>a&amp;<![CDATA[&amp;]]>b</string></value>", true, "a&&amp;b"},
+        {"bare cdata", "<value><![CDATA[x<y]]></value>", true, "x<y"},
+        {"unclosed cdata fails", "<value><string><![CDATA[x</string></value>", false, {}},
+        {"character references", "<value>K&#252;che &#x20AC;&#65;&#x1F600;</value>", true,
+         "K\xFC"
+         "che \x80"
+         "A?"},
+        {"i8 that fits", "<value><i8>-2147483648</i8></value>", true, -2147483647 - 1},
+        {"i8 beyond int fails", "<value><i8>2147483648</i8></value>", false, {}},
         {"no value element", "  <i4>1</i4>", false, {}},
         {"string without end", "<value>abc", false, {}},
     };

@@ -109,6 +109,7 @@ public:
     }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
     // One call in XML-RPC or the Bin framing; the result, or a fault's struct
     // with faultReceived set.

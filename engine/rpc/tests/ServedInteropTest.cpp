@@ -65,6 +65,32 @@ TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
     EXPECT_TRUE(WaitForAnswer("getvarvali", Params({EngineTest::kLamp}), Params({"1"})));
 }
 
+TEST_F(ServedInterop, PythonExchangesTextsBeyondAsciiBothWays) {
+    // The engine's own client sets a text in Windows-1252: Python's plain ASCII request
+    // then gets a Windows-1252 answer, declared as such.
+    EXPECT_EQ(Call("setvarbyname", Params({"NOTE=\"Gr\xE4tzel\""})), Params({1}));
+    const std::string script = "# -*- coding: utf-8 -*-\n"
+                               "import sys, xmlrpc.client\n"
+                               "s = xmlrpc.client.ServerProxy('http://127.0.0.1:%s/RPC2' % sys.argv[1])\n"
+                               "r = s.getvarbyname(1, 'NOTE')\n"
+                               "assert r == ['NOTE=\"Gr\u00e4tzel\"'], r\n"
+                               "r = s.getvarbyname(1, 'K\u00dcCHE')\n"
+                               "assert r == ['K\u00dcCHE=\"warm\"'], r\n"
+                               "assert s.setvarbyname('NOTE=\"K\u00fcche\"') == [1]\n"
+                               "r = s.getvarbyname(1, 'NOTE')\n"
+                               "assert r == ['NOTE=\"K\u00fcche\"'], r\n"
+                               "print('ok')\n";
+    EngineTest::WriteFile(folder.path() / "texts.py", script);
+    const fs::path output = folder.path() / "texts.txt";
+    const int status =
+        RunProgram({"python3", (folder.path() / "texts.py").string(), std::to_string(port)}, output);
+    if (status == -1) GTEST_SKIP() << "python3 is not installed";
+    EXPECT_EQ(status, 0) << EngineTest::ReadFile(output);
+    // The engine holds what Python sent in Windows-1252.
+    EXPECT_EQ(Call("getvarbyname", Params({1, "NOTE"})), Params({"NOTE=\"K\xFC"
+                                                                 "che\""}));
+}
+
 TEST_F(ServedInterop, CurlPostsAMethodCall) {
     const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>getvarvali</methodName>"
                              "<params><param><value><i4>2</i4></value></param></params></methodCall>";

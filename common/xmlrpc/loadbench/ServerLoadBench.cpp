@@ -1,0 +1,309 @@
+// One load generator against several XML-RPC servers, each in a process of its own
+// on a free loopback port, all serving the same trivial method "ping" (an int back):
+// this library's server (XML and Bin), the xmlrpc-c C library's Abyss server and
+// Python's xmlrpc.server. Keep-alive connections in a closed loop (each sends its next
+// call when the answer has arrived), driven by one thread with poll. Prints calls per
+// second, median and 99th percentile latency per server and connection count.
+//
+//   xmlrpc_loadbench [seconds per run, default 2]
+
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
+
+#include <xmlrpc-c/base.h>
+#include <xmlrpc-c/server.h>
+#include <xmlrpc-c/server_abyss.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int listenOnFreePort(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(2);
+    socklen_t length = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+int freePort() {
+    int port = 0;
+    ::close(listenOnFreePort(port));
+    return port;
+}
+
+// --- the servers -------------------------------------------------------------
+
+class Ping : public XmlRpc::XmlRpcServerMethod {
+public:
+    explicit Ping(XmlRpc::XmlRpcServer* server) : XmlRpcServerMethod("ping", server) {}
+    void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override {
+        result = parameters[0];
+    }
+};
+
+[[noreturn]] void runOwnServer(int port) {
+    XmlRpc::XmlRpcServer server;
+    Ping ping(&server);
+    server.setListenAddress("127.0.0.1");
+    server.setMaxConnectionsPerPeer(64);
+    if (!server.bindAndListen(port, 100)) std::_Exit(3);
+    for (;;)
+        server.serverWork(1000);
+}
+
+xmlrpc_value* abyssPing(xmlrpc_env* env, xmlrpc_value* parameters, void*) {
+    xmlrpc_int32 n = 0;
+    xmlrpc_decompose_value(env, parameters, "(i)", &n);
+    if (env->fault_occurred) return nullptr;
+    return xmlrpc_build_value(env, "i", n);
+}
+
+[[noreturn]] void runAbyssServer(int fd) {
+    xmlrpc_env env;
+    xmlrpc_env_init(&env);
+    xmlrpc_registry* registry = xmlrpc_registry_new(&env);
+    xmlrpc_registry_add_method(&env, registry, nullptr, "ping", &abyssPing, nullptr);
+    xmlrpc_server_abyss_parms parms{};
+    parms.config_file_name = nullptr;
+    parms.registryP = registry;
+    parms.log_file_name = nullptr;
+    parms.keepalive_timeout = 60;
+    parms.keepalive_max_conn = 1u << 30;
+    parms.timeout = 60;
+    parms.socket_bound = 1;
+    parms.socket_handle = fd;
+    parms.max_conn = 64;
+    parms.max_conn_backlog = 100;
+    xmlrpc_server_abyss(&env, &parms, XMLRPC_APSIZE(max_conn_backlog));
+    std::_Exit(env.fault_occurred ? 4 : 0);
+}
+
+[[noreturn]] void runPythonServer(int port) {
+    const std::string script =
+        "import sys, socketserver\n"
+        "from xmlrpc.server import SimpleXMLRPCServer, SimpleXMLRPCRequestHandler\n"
+        "class Handler(SimpleXMLRPCRequestHandler):\n"
+        "    protocol_version = 'HTTP/1.1'\n"
+        "    def log_message(self, *a): pass\n"
+        "class Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):\n"
+        "    daemon_threads = True\n"
+        "    request_queue_size = 100\n"
+        "s = Server(('127.0.0.1', int(sys.argv[1])), requestHandler=Handler, logRequests=False)\n"
+        "s.register_function(lambda n: n, 'ping')\n"
+        "s.serve_forever()\n";
+    const std::string portText = std::to_string(port);
+    ::execlp("python3", "python3", "-c", script.c_str(), portText.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(5);
+}
+
+// --- the load generator ------------------------------------------------------
+
+std::string be32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>(v >> (24 - 8 * i));
+    return s;
+}
+
+std::string xmlRequest() {
+    const std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>ping</methodName>\r\n"
+                             "<params><param><value><i4>1</i4></value></param></params></methodCall>\r\n";
+    return "POST /RPC2 HTTP/1.1\r\nUser-Agent: loadbench\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string binRequest() {
+    const std::string body = be32(4) + "ping" + be32(1) + be32(1) + be32(1);
+    return std::string("Bin\0", 4) + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+// The length of the first complete answer in data, or 0.
+std::size_t answerLength(const std::string& data, bool bin) {
+    if (bin) {
+        if (data.size() < 8) return 0;
+        const std::size_t length =
+            (std::size_t(std::uint8_t(data[4])) << 24) | (std::size_t(std::uint8_t(data[5])) << 16) |
+            (std::size_t(std::uint8_t(data[6])) << 8) | std::size_t(std::uint8_t(data[7]));
+        return data.size() >= 8 + length ? 8 + length : 0;
+    }
+    const std::size_t end = data.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    std::size_t at = std::string::npos;
+    for (const char* name : {"Content-length:", "Content-Length:", "content-length:"})
+        if ((at = data.find(name)) != std::string::npos && at < end) break;
+    if (at == std::string::npos || at > end) return 0;
+    const std::size_t length = std::strtoul(data.c_str() + at + 15, nullptr, 10);
+    return data.size() >= end + 4 + length ? end + 4 + length : 0;
+}
+
+struct Result {
+    double callsPerSecond = 0;
+    double medianUs = 0;
+    double p99Us = 0;
+    long errors = 0;
+};
+
+int connectTo(int port) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return fd;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+}
+
+Result drive(int port, bool bin, int connections, double seconds) {
+    const std::string request = bin ? binRequest() : xmlRequest();
+    struct Connection {
+        int fd;
+        std::string in;
+        Clock::time_point sent;
+    };
+    std::vector<Connection> conns;
+    for (int i = 0; i < connections; ++i) {
+        const int fd = connectTo(port);
+        if (fd < 0) return Result{0, 0, 0, 1};
+        conns.push_back({fd, {}, {}});
+    }
+    std::vector<pollfd> fds(conns.size());
+    std::vector<double> latencies;
+    latencies.reserve(1 << 20);
+    Result result;
+    auto send = [&](Connection& c) {
+        c.sent = Clock::now();
+        if (::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(request.size()))
+            ++result.errors;
+    };
+    const Clock::time_point warmEnd = Clock::now() + std::chrono::milliseconds(300);
+    const Clock::time_point end =
+        warmEnd + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    long counted = 0;
+    for (auto& c : conns)
+        send(c);
+    char buffer[65536];
+    while (Clock::now() < end && result.errors < 100) {
+        for (std::size_t i = 0; i < conns.size(); ++i)
+            fds[i] = {conns[i].fd, POLLIN, 0};
+        if (::poll(fds.data(), fds.size(), 1000) <= 0) {
+            ++result.errors;
+            continue;
+        }
+        for (std::size_t i = 0; i < conns.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Connection& c = conns[i];
+            const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ++result.errors;
+                ::close(c.fd);
+                c.fd = connectTo(port);
+                c.in.clear();
+                send(c);
+                continue;
+            }
+            c.in.append(buffer, static_cast<std::size_t>(n));
+            if (const std::size_t length = answerLength(c.in, bin)) {
+                const Clock::time_point now = Clock::now();
+                if (c.in.find("fault", 0) != std::string::npos && !bin) ++result.errors;
+                c.in.erase(0, length);
+                if (now >= warmEnd) {
+                    latencies.push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
+                    ++counted;
+                }
+                send(c);
+            }
+        }
+    }
+    for (auto& c : conns)
+        ::close(c.fd);
+    if (latencies.empty()) return result;
+    std::sort(latencies.begin(), latencies.end());
+    result.callsPerSecond = static_cast<double>(counted) / seconds;
+    result.medianUs = latencies[latencies.size() / 2];
+    result.p99Us = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    return result;
+}
+
+struct Server {
+    const char* name;
+    pid_t pid;
+    int port;
+    bool bin;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const int ownPort = freePort();
+    const pid_t own = ::fork();
+    if (own == 0) runOwnServer(ownPort);
+    int abyssPort = 0;
+    const int abyssFd = listenOnFreePort(abyssPort);
+    const pid_t abyss = ::fork();
+    if (abyss == 0) runAbyssServer(abyssFd);
+    ::close(abyssFd);
+    const int pythonPort = freePort();
+    const pid_t python = ::fork();
+    if (python == 0) runPythonServer(pythonPort);
+
+    const Server servers[] = {
+        {"engine server, XML", own, ownPort, false},
+        {"engine server, Bin", own, ownPort, true},
+        {"xmlrpc-c Abyss", abyss, abyssPort, false},
+        {"Python xmlrpc.server", python, pythonPort, false},
+    };
+    for (const Server& server : servers) // every server up and answering before the runs
+        drive(server.port, server.bin, 1, 0.2);
+    std::printf("%-22s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
+                "errors");
+    for (const int connections : {1, 16}) {
+        for (const Server& server : servers) {
+            const Result r = drive(server.port, server.bin, connections, seconds);
+            std::printf("%-22s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections, r.callsPerSecond,
+                        r.medianUs, r.p99Us, r.errors);
+            std::fflush(stdout);
+        }
+    }
+    for (const pid_t pid : {own, abyss, python}) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return 0;
+}

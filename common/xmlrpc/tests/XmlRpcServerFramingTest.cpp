@@ -1,0 +1,206 @@
+// The server as peers write to it: pipelined requests, header forms, text encodings,
+// bounded answers, and waking its wait from another thread.
+
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcServer.h"
+
+#include "RpcTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace RpcTest;
+using XmlRpc::XmlRpcServer;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+// The body of an HTTP answer, or empty.
+std::string bodyOf(const std::string& answer) {
+    const std::size_t end = answer.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : answer.substr(end + 4);
+}
+
+std::string stringParam(const std::string& text) {
+    return "<params><param><value><string>" + text + "</string></value></param></params>";
+}
+
+class XmlRpcServerFraming : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(thread_.start()); }
+    Socket connect() const { return Socket::connectTo(thread_.port()); }
+
+    ErrorRecorder errors_;
+    XmlRpcServer server_;
+    std::atomic<int> runs_{0};
+    FunctionMethod echo_{"echo", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
+                             ++runs_;
+                             r = p;
+                         }};
+    FunctionMethod text_{"text", &server_, [](XmlRpcValue& p, XmlRpcValue& r) {
+                             r = p[0].getString() + "|" + std::to_string(p[0].getString().size());
+                         }};
+    FunctionMethod big_{"big", &server_,
+                        [](XmlRpcValue& p, XmlRpcValue& r) { r = std::string(p[0].getInt(), 'x'); }};
+    ServerThread thread_{server_};
+};
+
+TEST_F(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
+    const std::string one =
+        httpPost(methodCall("echo", "<params><param><value><i4>1</i4></value></param></params>"));
+    const std::string two =
+        httpPost(methodCall("echo", "<params><param><value><i4>2</i4></value></param></params>"));
+    Socket s = connect();
+    s.sendAll(one + two + one.substr(0, 20)); // and the start of a third
+    EXPECT_NE(s.receiveMessage().find("<i4>1</i4>"), std::string::npos);
+    EXPECT_NE(s.receiveMessage().find("<i4>2</i4>"), std::string::npos);
+    s.sendAll(one.substr(20));
+    EXPECT_NE(s.receiveMessage().find("<i4>1</i4>"), std::string::npos);
+
+    Socket bin = connect();
+    bin.sendAll(binRequest("echo", {be32(1) + be32(1)}) + binRequest("echo", {be32(1) + be32(2)}));
+    EXPECT_EQ(hex(bin.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(1)));
+    EXPECT_EQ(hex(bin.receiveMessage()),
+              hex(std::string("Bin\x01", 4) + be32(16) + be32(0x100) + be32(1) + be32(1) + be32(2)));
+    EXPECT_EQ(runs_, 5);
+}
+
+TEST_F(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
+    const std::string frame = binRequest("echo", {be32(1) + be32(7)});
+    struct Case {
+        const char* what;
+        std::uint32_t length;
+    };
+    for (const Case& c : {Case{"zero", 0u}, Case{"shorter than the body", 10u}}) {
+        Socket s = connect();
+        s.sendAll(frame.substr(0, 4) + be32(c.length) + frame.substr(8));
+        const std::string answer = s.receiveMessage();
+        ASSERT_GE(answer.size(), 4u) << c.what;
+        EXPECT_EQ(answer.substr(0, 4), std::string("Bin\xff", 4)) << c.what; // a fault, nothing run
+        EXPECT_TRUE(s.peerClosed()) << c.what;                               // the rest is no frame
+    }
+    EXPECT_EQ(runs_, 0);
+    EXPECT_TRUE(errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"));
+}
+
+TEST_F(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
+    const std::string body = methodCall("echo");
+    const std::string length = std::to_string(body.size());
+    struct Case {
+        const char* what;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"no blank after the colon", "POST / HTTP/1.1\r\nContent-Length:" + length + "\r\n\r\n"},
+        {"blanks around the value", "POST / HTTP/1.1\r\ncontent-length: \t" + length + " \r\n\r\n"},
+        {"upper case", "POST / HTTP/1.1\r\nCONTENT-LENGTH: " + length + "\r\n\r\n"},
+        {"line feeds only", "POST / HTTP/1.1\nContent-length: " + length + "\n\n"},
+        {"other fields around it", "POST /RPC2 HTTP/1.1\r\nHost: x\r\nContent-Length: " + length +
+                                       "\r\nUser-Agent: y\r\nConnection: Keep-Alive\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        Socket s = connect();
+        s.sendAll(c.head + body);
+        EXPECT_NE(s.receiveMessage().find("<methodResponse><params>"), std::string::npos) << c.what;
+    }
+    // A peer that waits for "100 Continue" before sending its body gets it.
+    Socket s = connect();
+    s.sendAll("POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: " + length + "\r\n\r\n");
+    EXPECT_EQ(s.receiveSome(), "HTTP/1.1 100 Continue\r\n\r\n");
+    s.sendAll(body);
+    EXPECT_NE(s.receiveMessage().find("<methodResponse><params>"), std::string::npos);
+    EXPECT_TRUE(errors_.lines().empty());
+}
+
+TEST_F(XmlRpcServerFraming, ReadsEachRequestByItsEncodingAndAnswersInKind) {
+    const std::string utf8Kitchen = "K\xC3\xBC"
+                                    "che";
+    const std::string cp1252Kitchen = "K\xFC"
+                                      "che";
+    struct Case {
+        const char* what;
+        std::string declaration; // of the request body
+        std::string extraHeaders;
+        std::string text; // the parameter as sent
+        std::string answerCharset;
+        std::string answerText; // as it comes back
+    };
+    const Case cases[] = {
+        {"Windows-1252 without declaration", "", "", cp1252Kitchen, "windows-1252", cp1252Kitchen + "|5"},
+        {"UTF-8 without declaration", "", "", utf8Kitchen, "UTF-8", utf8Kitchen + "|5"},
+        {"UTF-8 declared", "<?xml version='1.0' encoding='utf-8'?>\n", "", utf8Kitchen, "UTF-8",
+         utf8Kitchen + "|5"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "", cp1252Kitchen,
+         "windows-1252", cp1252Kitchen + "|5"},
+        {"UTF-8 in the Content-Type", "", "Content-Type: text/xml; charset=\"UTF-8\"\r\n", utf8Kitchen,
+         "UTF-8", utf8Kitchen + "|5"},
+        {"ASCII from a peer accepting UTF-8", "", "Accept-Charset: UTF8\r\n", "K&#252;che", "UTF-8",
+         utf8Kitchen + "|5"},
+        {"ASCII otherwise", "", "", "&lt;&amp;&gt;", "windows-1252", "&lt;&amp;&gt;|3"},
+    };
+    for (const auto& c : cases) {
+        Socket s = connect();
+        const std::string body = c.declaration + "<methodCall><methodName>text</methodName>" +
+                                 stringParam(c.text) + "</methodCall>";
+        s.sendAll("POST / HTTP/1.1\r\n" + c.extraHeaders + "Content-Length: " + std::to_string(body.size()) +
+                  "\r\n\r\n" + body);
+        const std::string answer = s.receiveMessage();
+        EXPECT_NE(answer.find("Content-Type: text/xml; charset=" + c.answerCharset + "\r\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << answer;
+        EXPECT_EQ(bodyOf(answer).rfind("<?xml version=\"1.0\" encoding=\"" + c.answerCharset + "\"?>", 0), 0u)
+            << c.what;
+        EXPECT_NE(answer.find("<value>" + c.answerText + "</value>"), std::string::npos) << c.what << "\n"
+                                                                                         << answer;
+    }
+}
+
+TEST_F(XmlRpcServerFraming, BoundsMulticallsAndAnswers) {
+    server_.setMaxMulticallCalls(3);
+    server_.setMaxAnswerSize(1000);
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(thread_.port()));
+    auto multicall = [&](int calls) {
+        XmlRpcValue list;
+        for (int i = 0; i < calls; ++i) {
+            list[i]["methodName"] = "echo";
+            list[i]["params"][0] = i;
+        }
+        XmlRpcValue params, result;
+        params[0] = list;
+        EXPECT_TRUE(client.execute("system.multicall", params, result));
+        return client.faultReceived() ? result["faultString"].getString() : std::string("ok");
+    };
+    EXPECT_EQ(multicall(3), "ok");
+    EXPECT_EQ(multicall(4), "system.multicall: too many calls (at most 3 in one request)");
+    XmlRpcValue result;
+    ASSERT_TRUE(client.execute("big", XmlRpcValue(500), result));
+    EXPECT_FALSE(client.faultReceived());
+    ASSERT_TRUE(client.execute("big", XmlRpcValue(2000), result));
+    EXPECT_TRUE(client.faultReceived());
+    EXPECT_EQ(result["faultString"].getString(), "answer too large (at most 1000 bytes)");
+    // The connection and the server go on.
+    ASSERT_TRUE(client.execute("big", XmlRpcValue(5), result));
+    EXPECT_EQ(result.getString(), "xxxxx");
+}
+
+TEST(XmlRpcServerWake, AStopFromAnotherThreadEndsTheWaitAtOnce) {
+    XmlRpcServer server;
+    server.setListenAddress("127.0.0.1");
+    ASSERT_TRUE(server.bindAndListen(0));
+    for (int round = 0; round < 3; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            server.requestStop();
+        });
+        server.serveUntilStopped(60000);
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    }
+    // A stop requested before the loop starts ends it at once, too.
+    server.requestStop();
+    server.serveUntilStopped(60000);
+}
+
+} // namespace
