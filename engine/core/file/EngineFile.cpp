@@ -12,6 +12,7 @@
 #include "engine/core/file/EngineFileLink.h"
 #include "engine/core/file/EngineFileReaders.h"
 #include "engine/core/file/EngineFileSections.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/logs/History.h"
 #include "common/NumberText.h"
 #include "engine/core/file/ObjectSection.h"
@@ -46,12 +47,9 @@ constexpr std::size_t kForeignEntryBytes = 64;
 
 void ResetBeforeRead() {
     ResetConfigBeforeRead();
-    ResetSunSettings();
-    HistoryLevel = 0;
-    SysLogOn = false;
-    SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
     VersionLine.clear();
     AbsoluteJumpTargets = false;
+    RunProjectResetHooks();
     EngineFileReaders().ResetAll();
 }
 

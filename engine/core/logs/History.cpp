@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include "engine/core/schedule/DateTime.h"
-#include "engine/core/logs/HistoryService.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
@@ -167,7 +168,7 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
             if (!historyPath || !Recordable(var)) return;
             if (!IsUserObjectValue(var) && !PassDeadBand(var)) return;
         }
-        SendHistoryRecord(var, source); // the service's answer is not awaited further
+        if (var.Owner) QueueHistoryRecord(BuildRecord(var, source));
         return;
     }
 
@@ -189,20 +190,24 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
 }
 
 bool OpenHistoryService() {
-    std::shared_ptr<THistoryService> service = GetHistoryService();
+    const std::shared_ptr<THistoryService>& service = EngineSteps().HistoryService;
     if (!service) return false;
     return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder());
 }
 
-bool SendHistoryRecord(const TRtVariable& var, std::uint8_t source) {
-    if (!var.Owner) return false;
+bool SendHistoryRecord(const THistoryRecord& record) {
     if (!HistoryServiceOpen.load()) {
         HistoryServiceOpen.store(OpenHistoryService());
         if (!HistoryServiceOpen.load()) return false;
     }
-    std::shared_ptr<THistoryService> service = GetHistoryService();
+    const std::shared_ptr<THistoryService>& service = EngineSteps().HistoryService;
     if (!service) return false;
-    return service->WriteHist(HistoryServiceHost, HistoryServicePort.load(), BuildRecord(var, source));
+    return service->WriteHist(HistoryServiceHost, HistoryServicePort.load(), record);
+}
+
+bool SendHistoryRecord(const TRtVariable& var, std::uint8_t source) {
+    if (!var.Owner) return false;
+    return SendHistoryRecord(BuildRecord(var, source));
 }
 
 void ApplyLogSwitch(const TRtObject& object) {

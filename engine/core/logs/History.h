@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/core/Records.h"
+#include "engine/core/logs/HistoryService.h"
 
 // Above 0: changes are recorded (HIST= of the engine file, or the
 // history-level switch object).
@@ -36,11 +37,14 @@ void SetHistoryPath(std::optional<std::string> path);
 // Records one change of the variable with its change source; the value setter
 // decides whether a change is to be recorded. Numbers pass a dead band: an
 // rvDouble change below 0.2, an rvInt change below 1.0 (object value) or 2.0
-// (other variable) against the last recorded value is not recorded.
+// (other variable) against the last recorded value is not recorded. With
+// HistoryToService the record is queued for the history sender.
 void WriteHistory(TRtVariable& var, std::uint8_t source);
 
-// Sends one change to the history service, opening it first when needed.
+// Sends one change to the history service on the calling thread, opening the
+// service first when needed. WriteHistory leaves this to the history sender.
 bool SendHistoryRecord(const TRtVariable& var, std::uint8_t source);
+bool SendHistoryRecord(const THistoryRecord& record);
 // "opendb" with HistoryFolder (a '/' appended unless it ends in one).
 bool OpenHistoryService();
 

@@ -2,7 +2,8 @@
 // history.hst ("opendb" and "writehist" over XML-RPC, port 2501 by default).
 //
 // The engine core does not speak XML-RPC itself: the RPC client side installs
-// an implementation at start-up. Without one, every call fails (no service).
+// an implementation in EngineSteps().HistoryService at start-up. Without one,
+// every call fails (no service). Only the history sender thread calls it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,3 @@ public:
     // "writehist" with the record. True as above.
     virtual bool WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
 };
-
-// Installs the service client (null: no service). Safe from any thread.
-void SetHistoryService(std::shared_ptr<THistoryService> service);
-std::shared_ptr<THistoryService> GetHistoryService();

@@ -70,3 +70,7 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
 // restart makes a suspended program start from its beginning. False when the
 // queue is full, the index is invalid or ExecQueueBusy stays taken.
 bool QueueObjectProgram(int objectIndex, std::uint8_t restart);
+
+// The app change entry of the variable's present value ("name=...%06"); empty
+// when the variable has no text form.
+std::string BuildAppChangeEntry(const TRtVariable& var);
