@@ -4,7 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "engine/core/EngineSteps.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/logs/History.h"

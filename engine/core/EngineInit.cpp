@@ -1,6 +1,6 @@
 // The engine initialisation before every run of the execution thread.
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineSteps.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "common/NumberText.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/core/EngineSteps.h"
+#include "engine/core/ProjectStateHooks.h"
 
 std::shared_mutex EngineLock;
 

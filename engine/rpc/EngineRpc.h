@@ -2,6 +2,7 @@
 // The engine's RPC side: the server and its served methods, created by the
 // program at start-up and installed as the engine's server-thread step.
 
+#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/ServedMethods.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 
@@ -23,6 +24,7 @@ public:
     XmlRpc::XmlRpcServer& Server() { return server_; }
 
 private:
+    TRpcErrorLog errorLog_; // first in, last out: covers the server's whole life
     XmlRpc::XmlRpcServer server_;
     TServedMethods methods_;
 };

@@ -1,7 +1,7 @@
 #include "engine/rpc/VarSetMethods.h"
 
 #include "common/NumberText.h"
-#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"

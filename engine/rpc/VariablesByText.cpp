@@ -2,7 +2,7 @@
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
-#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"

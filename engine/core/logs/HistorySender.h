@@ -18,3 +18,9 @@ void QueueHistoryRecord(THistoryRecord record);
 void FlushHistorySender();
 // Sends what is queued, then ends the thread; the next record starts it again.
 void StopHistorySender();
+
+// Sends one record on the calling thread, opening the service first when
+// needed (HistoryServiceOpen).
+bool SendHistoryRecord(const THistoryRecord& record);
+// "opendb" with HistoryFolder (a '/' appended unless it ends in one).
+bool OpenHistoryService();

@@ -6,9 +6,18 @@
 // every call fails (no service). Only the history sender thread calls it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// The service accepted "opendb".
+extern std::atomic<bool> HistoryServiceOpen;
+// SQLADDR=: host of the history service, "127.0.0.1" by default. Written by
+// the loader only.
+extern std::string HistoryServiceHost;
+// Port of the history service.
+extern std::atomic<int> HistoryServicePort;
 
 // One value change as "writehist" sends it: an array of these six values.
 struct THistoryRecord {

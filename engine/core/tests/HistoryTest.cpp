@@ -1,4 +1,5 @@
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/LogSwitches.h"
 
 #include <gtest/gtest.h>
 

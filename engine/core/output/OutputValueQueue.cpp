@@ -1,10 +1,10 @@
-// Direct output of one variable to its owner's device.
+#include "engine/core/output/OutputValueQueue.h"
+
 #include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
 
-#include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
