@@ -5,7 +5,7 @@
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ServedMethods.h"
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "engine/rpc/tests/EngineProcess.h"
+#include "testsupport/EngineProcess.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
