@@ -63,9 +63,11 @@ function(ha_fuzz name)
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target})
+    # fuzz/<target>.dict, when present, is the target's dictionary.
     add_test(NAME fuzz_${target}
       COMMAND ${CMAKE_COMMAND} -E env TZ=Europe/Berlin
-        ${PROJECT_SOURCE_DIR}/tools/run-fuzzer $<TARGET_FILE:fuzz_${target}> ${corpus})
+        ${PROJECT_SOURCE_DIR}/tools/run-fuzzer $<TARGET_FILE:fuzz_${target}> ${corpus}
+        ${CMAKE_CURRENT_BINARY_DIR}/fuzz-work/${target} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${target}.dict)
     set_tests_properties(fuzz_${target} PROPERTIES LABELS fuzz TIMEOUT 300)
   endforeach()
 endfunction()

@@ -17,6 +17,7 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/EngineThreads.h"
 #include "engine/core/logs/History.h"
+#include "engine/core/MainLoopWake.h"
 #include "engine/core/Queues.h"
 #include "engine/core/output/Registration.h"
 #include "engine/core/logs/SysLog.h"
@@ -50,6 +51,7 @@ void FindAlertObject() {
 
 extern "C" void OnQuitSignal(int) {
     QuitRequested.store(true);
+    WakeMainLoop();
 }
 
 } // namespace
@@ -77,6 +79,7 @@ void InitQueues() {
 
 void InstallQuitSignals() {
     static_assert(std::atomic<bool>::is_always_lock_free);
+    OpenMainLoopWake();
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

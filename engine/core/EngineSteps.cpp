@@ -3,39 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/file/EngineFile.h"
-
 namespace {
 
-TEngineSteps DefaultSteps() {
-    TEngineSteps s;
-    s.LoadEngineFile = [](const std::string& path) { return ::LoadEngineFile(path); };
-    s.InitializeEngine = ::InitializeEngine;
-    s.RestoreStateFile = ::RestoreStateFile;
-    s.StartPollingThread = [] {};
-    s.ReadAllDatapoints = [] {};
-    s.ServerThread = IdleServerThread;
-    s.RunObjectProgram = ::RunObjectProgram;
-    s.ProcessInputQueue = ::ProcessInputQueue;
-    s.SchedulerStep = ::SchedulerStep;
-    s.BuildOutputCommands = ::BuildOutputCommands;
-    s.WriteStateFile = ::WriteStateFile;
-    s.RunOutputSender = [] {};
-    s.VisuClientCount = [] { return 0; };
-    s.PushClientChanges = [] {};
-    s.NotifyExecutionEnded = [] {};
-    s.CentralInit = [](const TInterfaceInfo*, int) { return false; };
-    s.CentralUnregister = [](const TInterfaceInfo*, int) { return false; };
-    s.SendRcvCcuData = [](const TInterfaceInfo&) {};
-    s.SendSetCentState = [](const TInterfaceInfo&) {};
-    s.SendSetInterface = [](const TInterfaceInfo&, const TInterfaceRequest&) {};
-    s.SendGatewayCommand = [](const TInterfaceInfo&, const std::string&) {};
-    s.SendControlInfo = [](const TModule&, const std::string&, int) {};
-    return s;
-}
-
 TEngineSteps& Steps() {
-    static TEngineSteps steps = DefaultSteps();
+    static TEngineSteps steps = DefaultEngineSteps();
     return steps;
 }
 
@@ -46,7 +17,7 @@ TEngineSteps& EngineSteps() {
 }
 
 void ResetEngineSteps() {
-    Steps() = DefaultSteps();
+    Steps() = DefaultEngineSteps();
 }
 
 void IdleServerThread() {

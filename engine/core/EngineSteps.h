@@ -1,16 +1,26 @@
-// The steps the start-up, the main loop and the execution thread call into:
-// the engine's seams. Each is a function object that defaults to the engine's
-// own implementation (declared below, still a no-op where its part is not
-// built yet) or, for what the RPC side provides, to "nothing happens".
-// The RPC library installs its steps at start-up, before RunEngine; tests
-// replace steps to watch the engine run. Steps are set before any engine
-// thread starts and not changed while they run.
+// The engine's one service registry: every step the start-up, the main loop,
+// the execution thread and the value setter call into, and every service
+// another library provides (device calls, client pushes, jobs, mail, apps,
+// statistics, the history service).
+//
+// Each entry is a function object. Steps default to the engine's own
+// implementation or to "nothing happens"; an entry marked "empty: absent"
+// stays empty until its service installs it, and its callers treat an empty
+// entry as a missing service. Each service sets only its own entries, at
+// program start before RunEngine (the RPC library in TEngineRpc's
+// constructor); tests set entries before they start anything. No entry
+// changes while an engine thread runs, so reading one needs no lock.
+//
+// Project state (what a part keeps per loaded project) plugs in through
+// AddProjectStateHooks (ProjectStateHooks.h).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Records.h"
 
 // What the device calls need of an interface (a copy taken under the engine
@@ -24,6 +34,9 @@ struct TInterfaceInfo {
     int Kind = 0;
     std::string ExtraText;
 };
+
+struct TPeriodicDeviceJob;
+class THistoryService;
 
 struct TEngineSteps {
     // --- Start-up and restart (main thread) ---
@@ -79,15 +92,59 @@ struct TEngineSteps {
     std::function<void(const TInterfaceInfo& iface, const std::string& command)> SendGatewayCommand;
     // "controlinfo" [key, value] to an engine-control module.
     std::function<void(const TModule& module, const std::string& key, int value)> SendControlInfo;
+
+    // --- Scheduler services (execution thread) ---
+    // Runs one periodic device job whose timer mask is due (rain counter,
+    // counter statistics); TimerBits tells the period boundaries.
+    std::function<void(const TPeriodicDeviceJob& job)> RunPeriodicDeviceJob;
+    // Every 5 s: starts the mail thread for the oldest queued mail when mail
+    // is queued and no mail thread runs.
+    std::function<void()> StartMailThreadIfQueued;
+    // Every minute: signs off the app connections silent for 31 s or more
+    // and counts the signed-on ones anew.
+    std::function<void()> SignOffSilentApps;
+
+    // --- Job slots (the job statement, execution thread); empty: absent ---
+    // The job statement then writes a log line and ends the run.
+    // Starts the job thread when it is not running.
+    std::function<void()> StartJobThread;
+    // Takes a free slot among the slots the job statement may use, as one
+    // atomic step; -1 when every one is busy.
+    std::function<int()> TakeFreeSlot;
+    // Fills the taken slot for a job of the kind (17 web request, 32 SMS, 241
+    // write and 242 read a central system variable) from the arguments at the
+    // program counter (after the kind byte), the running program as its owner,
+    // owner written last. 0 on success; a negative code when arguments are
+    // missing, after which the slot is free again.
+    std::function<int(int slot, int kind, TRtObject& owner)> FillSlot;
+
+    // --- Receivers of the value setter (any thread that sets values) ---
+    // App connections, empty: absent. Every change of a variable with VS=
+    // bits in 59 is built into an app change entry ("name=...%06") and handed
+    // over; the receiver appends it to its signed-on connections and keeps
+    // their limits. Called with ValueLock held: it must not block.
+    std::function<void(const std::string& entry)> AppChangeSink;
+    // Direct output of one variable to its device datapoint (mode 0: the
+    // variable's own value under its VY= datapoint). Returns 1 when queued.
+    // Called with ValueLock held inside a TOutputDeferral (OutputBuilding.h):
+    // it must not wait; the default appends when the deferral ends.
+    std::function<int(TRtVariable* var, int mode)> QueueOutputValue;
+
+    // --- History service, null: absent ---
+    // The client of "opendb" and "writehist"; only the history sender thread
+    // calls it (logs/HistorySender.h).
+    std::shared_ptr<THistoryService> HistoryService;
 };
 
-// The steps in use; defaults until replaced.
+// The registry; defaults until replaced.
 TEngineSteps& EngineSteps();
-// Puts every step back to its default.
+// Puts every entry back to its default.
 void ResetEngineSteps();
+// The defaults (EngineStepDefaults.cpp).
+TEngineSteps DefaultEngineSteps();
 
-// The engine's own steps. Those whose part is not built yet do nothing here
-// (EngineSeams.cpp); each moves to its own file when it is built.
+// The engine's own steps. Those without their implementation yet do nothing
+// here (EngineSeams.cpp).
 void InitializeEngine();
 int RestoreStateFile();
 void WriteStateFile();

@@ -6,6 +6,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/output/Registration.h"
 #include "engine/core/logs/SysLog.h"
@@ -78,6 +79,7 @@ int ExecutionThread() {
 
     FreeEngineTables();
     CloseSysLog();
+    StopHistorySender();
     CloseHistoryFile();
     return 1;
 }

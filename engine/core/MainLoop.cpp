@@ -1,18 +1,17 @@
 // The main thread's loop. One pass every MainLoopPassMs: quit, restart, and
 // while the project runs, the answers to "getinterfaces", the output sender,
 // the client pushes and the re-registration of restarted interfaces. The
-// pass does no work unless a flag or a queue asks for it; the flags are
-// polled, nothing waits on an event, so a request is taken up within about
-// one pass.
-#include <chrono>
-#include <thread>
-
+// pass does no work unless a flag or a queue asks for it. Between passes the
+// loop waits on its wake-up descriptor (MainLoopWake.h): a quit wakes it at
+// once; the other flags are taken up within one pass, the time the client
+// pushes and the output sender are allowed to lag.
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/EngineThreads.h"
+#include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Queues.h"
 #include "engine/core/output/Registration.h"
@@ -94,7 +93,8 @@ int RunMainLoop() {
             ReleaseProgramState();
             return EngineNotLoadedResult;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(MainLoopPassMs));
+        WaitMainLoopWake(MainLoopPassMs);
+        if (QuitRequested.load()) return Quit();
         if (!Executing.load()) continue;
         RunProjectSteps();
     }

@@ -5,7 +5,8 @@
 // output entries carry device commands to the main thread's output sender.
 // Entries 0 to LastIndex are pending. A writer takes the busy flag (one atomic
 // test-and-set), raises LastIndex, fills that entry and clears the flag; the
-// drain takes the flag, handles the entries and sets LastIndex to -1.
+// drain takes the flag, handles the entries and sets LastIndex to -1. Where
+// the flags stand in the lock order: Tables.h.
 #pragma once
 
 #include <atomic>

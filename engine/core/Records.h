@@ -22,6 +22,28 @@ struct TRtDevice;
 struct TRtVariable;
 struct TRtDeviceExtra; // device-kind record of an EI= line
 
+// A bool two threads read and write: every access is one atomic load or
+// store. Copies take the value (records are copied only while no thread runs).
+class TAtomicFlag {
+public:
+    TAtomicFlag(bool value = false) : value_(value) {}
+    TAtomicFlag(const TAtomicFlag& other) : value_(other.load()) {}
+    TAtomicFlag& operator=(const TAtomicFlag& other) {
+        value_.store(other.load());
+        return *this;
+    }
+    TAtomicFlag& operator=(bool value) {
+        value_.store(value);
+        return *this;
+    }
+    operator bool() const { return load(); }
+    bool load() const { return value_.load(); }
+    bool exchange(bool value) { return value_.exchange(value); }
+
+private:
+    std::atomic<bool> value_;
+};
+
 // One WC= key of an object's &SI block: the number of values (0..8) and the values.
 struct TSiEntry {
     int Kind = 1;
@@ -74,12 +96,15 @@ struct TRtObject {
     int CodeLength = 0; // number of byte-code bytes ("&CODE" header)
     double AV = 0.0;    // automatic-reset time or counter divisor
 
-    // Run-time flags.
+    // Run-time flags. The value setter writes the first three under ValueLock
+    // on any thread; Resume and Queued are also written by the thread that
+    // queues the program (under ExecQueue's busy flag) while the execution
+    // thread runs it, so they are atomic.
     bool InList = false;
     bool OutputPending = false;
     bool ValueChanged = false;
-    bool Resume = false;
-    bool Queued = false;
+    TAtomicFlag Resume;
+    TAtomicFlag Queued;
     bool ResetTimer = false;
 
     std::uint8_t AS = 1;

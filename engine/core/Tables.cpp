@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-#include "engine/core/devices/PeriodicDeviceJobs.h"
-#include "engine/core/schedule/TimeTables.h"
+#include "engine/core/ProjectStateHooks.h"
 
 std::shared_mutex EngineLock;
 
@@ -90,8 +89,7 @@ void ReleaseEngineTablesLocked() {
     Release(IfTable);
     Release(UserLines);
     Release(ValueKeyTable);
-    FreeTimeTableLists();
-    ClearPeriodicDeviceJobs();
+    RunProjectReleaseHooks();
     DevCapacity = 0;
     ActiveObjectCount = 0;
 }

@@ -4,6 +4,25 @@
 // both holding EngineLock exclusively; threads that read the tables while
 // another thread may build or free them (the RPC methods) hold it shared. A
 // table's count is its size, so it is 0 whenever the tables are gone.
+//
+// The engine's locks, in the one order a thread may take them:
+//   1. EngineLock (here): the tables as a whole.
+//   2. the input queue's busy flag (Queues.h): held by its drain on the
+//      execution thread while it sets values.
+//   3. ValueLock (values/ValueSetter.h): every variable value and the change
+//      state of the objects (change flags, changed list, reset timers, waits);
+//      every thread that sets values holds it, and so does a thread that reads
+//      them while another may set them (programs read their operands under it).
+//   4. the busy flags of ExecQueue (macro/ExecQueue.h) and OutputQueue
+//      (Queues.h): taken for a few entries at a time.
+//   5. the leaf mutexes: the history file, the system log, the history
+//      sender's queue, the interface request; nothing is taken under them.
+// The rule: nothing blocks while holding any of them. No network call, sleep
+// or retry wait runs under a lock or a busy flag: the output sender takes its
+// entries out under the flag, releases it, then sends; QueueOutputValue waits
+// for the output queue after the setter's locks are released
+// (TOutputDeferral); the history service is called by its own sender thread.
+// A busy flag that is busy is tried again only with no lock held, or given up.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 // program at start-up and installed as the engine's server-thread step.
 
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/ServedMethods.h"
 
 class TEngineRpc {
@@ -24,6 +25,7 @@ public:
     XmlRpc::XmlRpcServer& Server() { return server_; }
 
 private:
+    TRpcErrorLog errorLog_; // first in, last out: covers the server's whole life
     XmlRpc::XmlRpcServer server_;
     TServedMethods methods_;
 };

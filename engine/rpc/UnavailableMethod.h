@@ -1,5 +1,5 @@
 #pragma once
-// A served method whose body is not built yet: registered under its name, it
+// A served method the engine does not carry out: registered under its name, it
 // answers the fault "<name>: not available" (code -1), so that callers see
 // the call failed instead of an empty answer.
 

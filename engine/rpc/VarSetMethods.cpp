@@ -1,6 +1,7 @@
 #include "engine/rpc/VarSetMethods.h"
 
 #include "common/NumberText.h"
+#include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
@@ -41,6 +42,7 @@ void xmlSetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         return;
     }
     {
+        TOutputDeferral deferral; // device output waits for the queue after the lock
         TTableReadGuard guard(EngineLock);
         for (const std::string& field : ListFields(parameters[0].getString()))
             SetIndexField(SplitAssignment(field));

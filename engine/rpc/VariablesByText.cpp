@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
+#include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/EngineReadGuard.h"
 #include "engine/rpc/VariableLookup.h"
@@ -53,6 +54,7 @@ void SetField(TRtVariable& var, const std::string& field) {
 } // namespace
 
 int setVariablesByText(std::string_view text) {
+    TOutputDeferral deferral; // device output waits for the queue after the lock
     std::shared_lock tables(EngineLock);
     const TVariableIndex index;
     int k = 0;

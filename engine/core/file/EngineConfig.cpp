@@ -1,6 +1,6 @@
 #include "engine/core/file/EngineConfig.h"
 
-#include "engine/core/logs/History.h"
+#include "engine/core/logs/HistoryService.h"
 
 std::string CentralAddress;
 std::string OwnAddress;

@@ -12,7 +12,9 @@
 #include "engine/core/file/EngineFileLink.h"
 #include "engine/core/file/EngineFileReaders.h"
 #include "engine/core/file/EngineFileSections.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/LogSwitches.h"
 #include "common/NumberText.h"
 #include "engine/core/file/ObjectSection.h"
 #include "engine/core/schedule/SunTimes.h"
@@ -46,12 +48,9 @@ constexpr std::size_t kForeignEntryBytes = 64;
 
 void ResetBeforeRead() {
     ResetConfigBeforeRead();
-    ResetSunSettings();
-    HistoryLevel = 0;
-    SysLogOn = false;
-    SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
     VersionLine.clear();
     AbsoluteJumpTargets = false;
+    RunProjectResetHooks();
     EngineFileReaders().ResetAll();
 }
 

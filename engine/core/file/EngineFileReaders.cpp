@@ -1,7 +1,5 @@
 #include "engine/core/file/EngineFileReaders.h"
 
-#include "engine/core/file/ScheduleReaders.h"
-
 namespace {
 
 template <typename Reader> void RunReset(const Reader& reader) {
@@ -10,14 +8,6 @@ template <typename Reader> void RunReset(const Reader& reader) {
 
 template <typename Reader> void RunComplete(const Reader& reader) {
     if (reader.Complete) reader.Complete();
-}
-
-// The readers of the engine core's own modules. A module that reads a
-// section or block of the engine file installs itself here.
-TEngineFileReaders MakeCoreReaders() {
-    TEngineFileReaders readers;
-    InstallScheduleReaders(readers);
-    return readers;
 }
 
 } // namespace

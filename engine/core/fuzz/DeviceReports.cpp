@@ -58,7 +58,10 @@ TRtObject& AddObject(int devCode, TRtValue value, const std::string& address, co
     return object;
 }
 
+// A fresh project and empty queues for every input, so no input depends on
+// what an earlier one left behind.
 void BuildProject() {
+    FreeEngineTables();
     AllocInputQueue(QueueCapacity);
     AddObject(0, TRtValue::MakeInt(0), "ABC0000001:1", "STATE", 6000);
     AddObject(1350, TRtValue::MakeInt(0), "ABC0000001:2", "LEVEL", 6000);
@@ -115,8 +118,7 @@ TRtValue MakeValue(std::uint8_t type, std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool built = (BuildProject(), true);
-    (void)built;
+    BuildProject();
     std::string_view input(reinterpret_cast<const char*>(data), size);
     int records = 0;
     while (!input.empty() && records++ < 16) {
@@ -150,9 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ProcessInputQueue();
-    ChangedList.Last = -1;
-    for (auto& o : ObjTable)
-        o->InList = false;
     DrainExecQueue();
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/ExecQueue.h"
-#include "engine/core/macro/MacroSeams.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTables.h"
@@ -66,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildProject(std::vector<std::uint8_t>(data + 1, data + size));
     AbsoluteJumpTargets = (mode & 1) != 0;
     Jobs::free = 1;
-    if (mode & 2)
-        SetJobService({&Jobs::Start, &Jobs::Take, &Jobs::Fill});
-    else
-        SetJobService({});
+    TEngineSteps& steps = EngineSteps();
+    steps.StartJobThread = (mode & 2) ? &Jobs::Start : nullptr;
+    steps.TakeFreeSlot = (mode & 2) ? &Jobs::Take : nullptr;
+    steps.FillSlot = (mode & 2) ? &Jobs::Fill : nullptr;
 
     // A few runs, so yielded programs continue where they stopped.
     TRtObject* program = ObjectAt(0);

@@ -6,20 +6,15 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 #include "engine/core/schedule/DateTime.h"
-#include "engine/core/logs/HistoryService.h"
+#include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
-#include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 
 std::atomic<int> HistoryLevel{0};
 std::atomic<bool> HistoryToService{false};
-std::atomic<bool> HistoryServiceOpen{false};
-std::string HistoryServiceHost = "127.0.0.1";
-std::atomic<int> HistoryServicePort{2501};
 
 namespace {
 
@@ -130,18 +125,6 @@ THistoryRecord BuildRecord(const TRtVariable& var, std::uint8_t source) {
     return record;
 }
 
-// The folder sent with "opendb": HistoryFolder with a closing '/', the
-// working folder when it is empty.
-std::string ServiceFolder() {
-    std::string folder = HistoryFolder;
-    if (folder.empty()) {
-        char buf[4096];
-        if (getcwd(buf, sizeof buf)) folder = buf;
-    }
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
-    return folder;
-}
-
 } // namespace
 
 std::optional<std::string> HistoryPath() {
@@ -167,7 +150,7 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
             if (!historyPath || !Recordable(var)) return;
             if (!IsUserObjectValue(var) && !PassDeadBand(var)) return;
         }
-        SendHistoryRecord(var, source); // the service's answer is not awaited further
+        if (var.Owner) QueueHistoryRecord(BuildRecord(var, source));
         return;
     }
 
@@ -188,40 +171,7 @@ void WriteHistory(TRtVariable& var, std::uint8_t source) {
     std::fflush(historyFile.get());
 }
 
-bool OpenHistoryService() {
-    std::shared_ptr<THistoryService> service = GetHistoryService();
-    if (!service) return false;
-    return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder());
-}
-
 bool SendHistoryRecord(const TRtVariable& var, std::uint8_t source) {
     if (!var.Owner) return false;
-    if (!HistoryServiceOpen.load()) {
-        HistoryServiceOpen.store(OpenHistoryService());
-        if (!HistoryServiceOpen.load()) return false;
-    }
-    std::shared_ptr<THistoryService> service = GetHistoryService();
-    if (!service) return false;
-    return service->WriteHist(HistoryServiceHost, HistoryServicePort.load(), BuildRecord(var, source));
-}
-
-void ApplyLogSwitch(const TRtObject& object) {
-    if (!(object.IN & 1) || !object.ValueVar) return;
-    const int value = GetVarValueAs(*object.ValueVar, TRtValueType::rvInt).Int();
-    if (object.Index >= 0 && object.Index == SpecialObjects[SpecialObject::HistoryLevel]) {
-        if (value > 0) {
-            HistoryLevel.store(value);
-        } else {
-            CloseHistoryFile();
-            HistoryLevel.store(0);
-        }
-    }
-    if (object.Index >= 0 && object.Index == SpecialObjects[SpecialObject::SysLogSwitch]) {
-        if (value > 0) {
-            SysLogOn.store(true);
-        } else {
-            CloseSysLog();
-            SysLogOn.store(false);
-        }
-    }
+    return SendHistoryRecord(BuildRecord(var, source));
 }

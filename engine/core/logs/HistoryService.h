@@ -2,12 +2,22 @@
 // history.hst ("opendb" and "writehist" over XML-RPC, port 2501 by default).
 //
 // The engine core does not speak XML-RPC itself: the RPC client side installs
-// an implementation at start-up. Without one, every call fails (no service).
+// an implementation in EngineSteps().HistoryService at start-up. Without one,
+// every call fails (no service). Only the history sender thread calls it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// The service accepted "opendb".
+extern std::atomic<bool> HistoryServiceOpen;
+// SQLADDR=: host of the history service, "127.0.0.1" by default. Written by
+// the loader only.
+extern std::string HistoryServiceHost;
+// Port of the history service.
+extern std::atomic<int> HistoryServicePort;
 
 // One value change as "writehist" sends it: an array of these six values.
 struct THistoryRecord {
@@ -28,7 +38,3 @@ public:
     // "writehist" with the record. True as above.
     virtual bool WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
 };
-
-// Installs the service client (null: no service). Safe from any thread.
-void SetHistoryService(std::shared_ptr<THistoryService> service);
-std::shared_ptr<THistoryService> GetHistoryService();

@@ -16,11 +16,7 @@
 // object above 0. Cleared before every load of the engine file.
 extern std::atomic<bool> SysLogOn;
 
-// Folders of history.hst and syslog.txt, and of the files macros write; taken
-// from the engine file by InitLogPaths. Empty means the working folder. The
-// folder text is joined to a file name unchanged. Written only at start-up.
-extern std::string HistoryFolder;
-extern std::string WriteFolder;
+#include "engine/core/logs/LogFolders.h"
 
 // Builds the paths of history.hst and syslog.txt from the engine file's
 // PFHIST= and PFWRITE= folders; from then on the log and history are written.

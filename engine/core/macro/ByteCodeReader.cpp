@@ -1,5 +1,9 @@
 #include "engine/core/macro/ByteCodeReader.h"
 
+#include <mutex>
+
+#include "engine/core/values/ValueSetter.h"
+
 #include "common/ByteCode.h"
 #include "engine/core/macro/BuiltinFunctions.h"
 #include "common/NumberText.h"
@@ -192,6 +196,8 @@ TRtValue ReadOperandEx(TRtValueType wanted, bool& ok, TRtVariable*& source) {
         StepCode();
         TRtVariable* var = VariableAt(ReadCodeInt32());
         if (var) {
+            // Server and job threads set values under ValueLock too.
+            std::lock_guard lock(ValueLock);
             result = GetVarValueAs(*var, wanted);
             source = var;
         }

@@ -5,7 +5,8 @@
 // queue programs (QueueObjectProgram) and the scheduler that drains it.
 // ChangedList holds (object index, change source) of every object marked
 // changed since the last output building; MarkObjectChanged appends to it
-// under ValueLock, and its reader takes ValueLock as well.
+// under ValueLock, and its reader takes ValueLock as well. The lock order is
+// in Tables.h.
 #pragma once
 
 #include <atomic>

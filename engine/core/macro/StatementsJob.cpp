@@ -6,7 +6,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/schedule/DateTime.h"
-#include "engine/core/macro/MacroSeams.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/file/StoreConversion.h"
@@ -38,8 +38,8 @@ int ExecJobStatement() {
     if (!program)
         return RunResult::NoProgram;
     const std::uint8_t kind = PeekCode(1);
-    const TJobService* jobs = InstalledJobService();
-    if (!jobs) {
+    const TEngineSteps* jobs = &EngineSteps();
+    if (!jobs->StartJobThread || !jobs->TakeFreeSlot || !jobs->FillSlot) {
         LogUnavailable(*program, kind);
         return RunResult::Stop;
     }

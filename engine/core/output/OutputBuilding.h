@@ -14,6 +14,8 @@
 // the changes wait in the list for the next cycle.
 #pragma once
 
+#include "engine/core/output/OutputValueQueue.h"
+
 #include <atomic>
 
 struct TRtVariable;
@@ -24,15 +26,3 @@ extern std::atomic<int> LastOutputBuildTime;
 // One run over the changed-object list (execution thread).
 void BuildOutputCommands();
 
-// Modes of QueueOutputValue.
-namespace OutputValueMode {
-inline constexpr int OwnDatapoint = 0; // the variable's value under its VY= datapoint
-inline constexpr int DeviceText = 1;   // the variable's text under the device's VK= datapoint
-inline constexpr int Submit = 2;       // the command "SUBMIT"
-} // namespace OutputValueMode
-
-// Appends one entry for a variable whose owner object has a device. Waits
-// for the busy flag or room up to 50 pauses of 5 ms. Returns 1 when the
-// entry was appended, 0 when nothing was queued. Called with ValueLock held
-// (from the value setter) or on the execution thread.
-int QueueOutputValue(TRtVariable* var, int mode);

@@ -7,7 +7,6 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ExecQueue.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
-#include "engine/core/schedule/SchedulerSeams.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimerBits.h"
@@ -17,8 +16,8 @@ std::atomic<int> SchedulerCycleMs{50};
 
 namespace {
 
-void RunPeriodicDeviceJobs(const TSchedulerServices& services) {
-    if (services.RunPeriodicDeviceJob == nullptr) return;
+void RunPeriodicDeviceJobs(const TEngineSteps& services) {
+    if (!services.RunPeriodicDeviceJob) return;
     const int bits = TimerBits.load(std::memory_order_relaxed);
     for (int i = 0; i <= PeriodicDeviceJobLast && i < PeriodicDeviceJobCapacity; ++i) {
         const TPeriodicDeviceJob& job = PeriodicDeviceJobs[static_cast<std::size_t>(i)];
@@ -41,7 +40,7 @@ void RunSchedulerCycle() {
     ComputeTimerBits(timeOfDay);
     SchedulerClock.CycleStartMs = TickMs();
     const int bits = TimerBits.load(std::memory_order_relaxed);
-    const TSchedulerServices services = InstalledSchedulerServices();
+    const TEngineSteps& services = EngineSteps();
 
     RunTimerPrograms();
 
@@ -55,9 +54,9 @@ void RunSchedulerCycle() {
     }
     if (fiveSeconds) {
         RunPeriodicDeviceJobs(services);
-        if (services.StartMailThreadIfQueued != nullptr) services.StartMailThreadIfQueued();
+        if (services.StartMailThreadIfQueued) services.StartMailThreadIfQueued();
     }
-    if (minute && services.SignOffSilentApps != nullptr) services.SignOffSilentApps();
+    if (minute && services.SignOffSilentApps) services.SignOffSilentApps();
 
     RunObjectTimers();
     RunQueuedPrograms();

@@ -18,10 +18,12 @@
 // The shortest cycle in milliseconds (50); tests lower it.
 extern std::atomic<int> SchedulerCycleMs;
 
-// Step 1: sleeps for what is left of the shortest cycle since the last
+// Sleeps for what is left of the shortest cycle since the last
 // cycle start.
 void PaceSchedulerCycle();
-// Steps 2 to 7 without the pacing, on the clock of NowLocal.
+// One cycle without the pacing, on the clock of NowLocal: clock and timer
+// bits, timer programs, switch points, macro times, presence simulation,
+// periodic services, object timers and the queued programs.
 void RunSchedulerCycle();
 // The whole step: PaceSchedulerCycle, then RunSchedulerCycle.
 void SchedulerStep();

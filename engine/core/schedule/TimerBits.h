@@ -54,7 +54,7 @@ extern TSchedulerClock SchedulerClock;
 // cycles afresh: at every engine initialisation.
 void ResetSchedulerClock(int timeOfDay);
 
-// Step 2 of the scheduler: notes a new second (clearing the new-second flag)
+// The scheduler's clock step: notes a new second (clearing the new-second flag)
 // and moves the tick towards the clock. True when the tick took a new value
 // whose switch points are due in this cycle.
 bool AlignTick5s(int timeOfDay);

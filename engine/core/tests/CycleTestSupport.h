@@ -10,7 +10,6 @@
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
 #include "engine/core/schedule/Scheduler.h"
-#include "engine/core/schedule/SchedulerSeams.h"
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/tests/ValuesProject.h"
 
@@ -42,12 +41,9 @@ protected:
             Runs().push_back(object.Index);
             return -2;
         };
-        SetSchedulerServices({});
-        SetOutputValueQueuer(&QueueOutputValue);
         SetDay(2025, 1, 13); // a Monday
     }
     void TearDown() override {
-        SetSchedulerServices({});
         ResetEngineSteps();
         FreeQueues();
         ValuesProject::TearDown();

@@ -1,4 +1,5 @@
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/LogSwitches.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,8 @@
 #include <vector>
 
 #include "engine/core/file/EngineConfig.h"
-#include "engine/core/logs/HistoryService.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -26,7 +28,8 @@ protected:
         HistoryServiceOpen = false;
     }
     void TearDown() override {
-        SetHistoryService(nullptr);
+        StopHistorySender();
+        ResetEngineSteps();
         HistoryToService = false;
         HistoryServiceOpen = false;
         HistoryLevel = 0;
@@ -145,7 +148,7 @@ public:
 
 TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
     auto service = std::make_shared<FakeService>();
-    SetHistoryService(service);
+    EngineSteps().HistoryService = service;
     HistoryToService = true;
     HistoryServiceHost = "127.0.0.1";
     TRtObject* temp = AddObject("Temp", 'N', TRtValue::MakeDouble(21.456));
@@ -158,6 +161,7 @@ TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
     WriteHistory(*label, 1);
     temp->ValueVar->Value = TRtValue::MakeDouble(21.5); // inside the band
     WriteHistory(*temp->ValueVar, 10);
+    FlushHistorySender();
 
     const std::string now = std::to_string(NowLocal());
     ASSERT_EQ(service->opens.size(), 1u);
@@ -173,24 +177,25 @@ TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
 TEST_F(HistoryTest, ServiceDownLosesTheChangeAndIsTriedAgain) {
     auto service = std::make_shared<FakeService>();
     service->accept = false;
-    SetHistoryService(service);
+    EngineSteps().HistoryService = service;
     HistoryToService = true;
     TRtObject* number = AddObject("Zahl", 'N', TRtValue::MakeInt(1));
     WriteHistory(*number->ValueVar, 1);
     number->ValueVar->Value.SetInt(5);
     WriteHistory(*number->ValueVar, 1);
+    FlushHistorySender();
     EXPECT_EQ(service->opens.size(), 2u);
     EXPECT_TRUE(service->records.empty());
     EXPECT_FALSE(HistoryServiceOpen);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "history.hst"));
 
-    SetHistoryService(nullptr); // no service installed at all
+    EngineSteps().HistoryService = nullptr; // no service installed at all
     EXPECT_FALSE(SendHistoryRecord(*number->ValueVar, 1));
 }
 
 TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
     auto service = std::make_shared<FakeService>();
-    SetHistoryService(service);
+    EngineSteps().HistoryService = service;
     const struct {
         const char* folder;
         std::string sent;

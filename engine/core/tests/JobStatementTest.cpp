@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "engine/core/macro/ByteCodeReader.h"
-#include "engine/core/macro/MacroSeams.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {
@@ -38,12 +38,14 @@ protected:
         FakeJobs::fillResult = 0;
         FakeJobs::threadStarts = 0;
         FakeJobs::lastKind = -1;
-        SetJobService({&FakeJobs::Start, &FakeJobs::Take, &FakeJobs::Fill});
+        EngineSteps().StartJobThread = &FakeJobs::Start;
+        EngineSteps().TakeFreeSlot = &FakeJobs::Take;
+        EngineSteps().FillSlot = &FakeJobs::Fill;
         after = Var(TRtValue::MakeInt(0)); // v1
         Var(TRtValue::MakeText(std::nullopt)); // v2: the reply
     }
     void TearDown() override {
-        SetJobService({});
+        ResetEngineSteps();
         MacroTest::TearDown();
     }
     TRtVariable* after = nullptr;
@@ -100,7 +102,7 @@ TEST_F(JobStatementTest, RefusedJobsEndTheRun) {
 }
 
 TEST_F(JobStatementTest, WithoutJobSlotsTheRunEndsWithALogLine) {
-    SetJobService({});
+    ResetEngineSteps();
     Load(program, kHttp);
     EXPECT_EQ(Run(), RunResult::Stop);
     EXPECT_EQ(program->WaitState, 0);

@@ -160,14 +160,13 @@ TEST_F(SchedulerTest, ShutterRunSendsEachStepWhenThePreviousHasEnded) {
 TEST_F(SchedulerTest, ServicesAreCalledAtTheirTimes) {
     static int jobs, mails, signOffs, resets;
     jobs = mails = signOffs = resets = 0;
-    TSchedulerServices services;
+    TEngineSteps& services = EngineSteps();
     services.RunPeriodicDeviceJob = [](const TPeriodicDeviceJob& job) {
         if ((TimerBits.load() & job.TimerMask) == job.TimerMask) ++jobs;
     };
     services.StartMailThreadIfQueued = [] { ++mails; };
     services.SignOffSilentApps = [] { ++signOffs; };
-    services.ResetClientState = [] { ++resets; };
-    SetSchedulerServices(services);
+    AddProjectStateHooks({.Name = "client state", .Init = [] { ++resets; }});
     TRtObject& rain = AddObject("RAIN", TRtValueType::rvDouble, 55);
     ASSERT_TRUE(RegisterPeriodicDeviceJob(&rain, TPeriodicJobKind::RainStats));
     Start(Hms(12, 4, 29));
@@ -176,6 +175,7 @@ TEST_F(SchedulerTest, ServicesAreCalledAtTheirTimes) {
     EXPECT_EQ(jobs, 1) << "every five minutes";
     EXPECT_EQ(mails, 24) << "every 5 s";
     EXPECT_EQ(signOffs, 2) << "each minute";
+    RemoveProjectStateHooks("client state");
 }
 
 TEST_F(SchedulerTest, InitialisationPreparesTheRun) {

@@ -13,7 +13,7 @@
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/macro/ExecQueue.h"
 #include "engine/core/logs/History.h"
-#include "engine/core/values/SetterSeams.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
@@ -36,13 +36,12 @@ protected:
         HeatProfiles = {};
         AppEntries().clear();
         OutputWrites().clear();
-        SetAppChangeSink(&CollectApp);
-        SetOutputValueQueuer(&CollectOutput);
+        EngineSteps().AppChangeSink = &CollectApp;
+        EngineSteps().QueueOutputValue = &CollectOutput;
         CurrentProgram = nullptr;
     }
     void TearDown() override {
-        SetAppChangeSink(nullptr);
-        SetOutputValueQueuer(nullptr);
+        ResetEngineSteps();
         HistoryLevel = 0;
         ReleaseLogPaths();
         PfHistText.clear();

@@ -3,7 +3,6 @@
 
 #include "engine/core/macro/ExecQueue.h"
 #include "common/NumberText.h"
-#include "engine/core/values/SetterSeams.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
 #include "engine/core/values/ValueConvert.h"

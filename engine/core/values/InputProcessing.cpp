@@ -1,5 +1,6 @@
 // The drain of InputQueue, the device search of value reports and the final
 // write of a prepared report.
+#include <chrono>
 #include <thread>
 
 #include "engine/core/values/ClimateControl.h"
@@ -87,8 +88,13 @@ void ProcessInputQueue() {
 void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
     InputQueue.ReleaseBusy();
     PutDeviceStatusEvent(interfaceKind, address, bits, port);
-    while (!InputQueue.TakeBusy())
-        std::this_thread::yield();
+    // Writers hold the flag for one entry; after a short spin, pause between tries.
+    for (int tries = 0; !InputQueue.TakeBusy(); ++tries) {
+        if (tries < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 TRtDevice* FindReportDevice(const TQueueEntry& entry) {

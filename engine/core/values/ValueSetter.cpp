@@ -4,9 +4,11 @@
 
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/logs/History.h"
+#include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
-#include "engine/core/values/SetterSeams.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/core/file/StoreConversion.h"
+#include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 
@@ -14,14 +16,11 @@ std::mutex ValueLock;
 
 namespace {
 
-std::atomic<TAppChangeSink> AppSink{nullptr};
-std::atomic<TOutputValueQueuer> OutputQueuer{nullptr};
-
 bool IsValueVariable(const TRtVariable& var) {
     return var.IsObjectValue != 0 && var.Owner != nullptr;
 }
 
-// Step 7: a value variable's change times, automatic reset and shutter run.
+// A value variable's change times, automatic reset and shutter run.
 void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, bool changed,
                             std::int32_t oldNumber) {
     if ((owner.ExecBits & 1) != 0 && source == ChangeSource::Device)
@@ -51,7 +50,7 @@ void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
     if (owner.IN != 0) ApplyLogSwitch(owner);
 }
 
-// Step 8: a further variable of an object. True when the variable's own
+// A further variable of an object. True when the variable's own
 // value is to go to its device datapoint.
 bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t source, std::uint8_t origin,
                             std::uint8_t noMark, bool changed) {
@@ -71,7 +70,7 @@ bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
            var.Datapoint.has_value();
 }
 
-// Step 9: whether the change goes into the history.
+// Whether the change goes into the history.
 bool HistoryWanted(const TRtObject& owner) {
     if (HistoryLevel.load() > 0 && owner.HI != 0) return true;
     const TRtObject* levelObject = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]);
@@ -80,17 +79,6 @@ bool HistoryWanted(const TRtObject& owner) {
     return (level > 2 && (owner.IN & 2) == 0) || (level == 2 && owner.Device != nullptr) ||
            (level > 0 && owner.HI != 0);
 }
-
-} // namespace
-
-void SetAppChangeSink(TAppChangeSink sink) {
-    AppSink.store(sink);
-}
-void SetOutputValueQueuer(TOutputValueQueuer queuer) {
-    OutputQueuer.store(queuer);
-}
-
-namespace {
 
 struct TWriteResult {
     bool Changed = false;
@@ -139,7 +127,7 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
     if (!changed) return result;
     if ((var->VS & 3) != 0 && HistoryWanted(*owner)) WriteHistory(*var, origin);
     if ((var->VS & 59) != 0) {
-        if (TAppChangeSink sink = AppSink.load()) {
+        if (const auto& sink = EngineSteps().AppChangeSink) {
             const std::string entry = BuildAppChangeEntry(*var);
             if (!entry.empty()) sink(entry);
         }
@@ -152,14 +140,14 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
 bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                     std::uint8_t origin, std::uint8_t noMark) {
     if (var == nullptr) return false;
-    TWriteResult result;
-    {
-        std::lock_guard lock(ValueLock);
-        result = AssignLocked(var, value, source, force, origin, noMark);
-    }
-    // Queuing output may wait for the output queue: never under ValueLock.
+    // The output entry is built under ValueLock; the wait for the output
+    // queue comes when the deferral ends, after ValueLock (and, with the
+    // caller's own deferral, the caller's locks) are released.
+    TOutputDeferral deferral;
+    std::lock_guard lock(ValueLock);
+    const TWriteResult result = AssignLocked(var, value, source, force, origin, noMark);
     if (result.SendOutput)
-        if (TOutputValueQueuer queuer = OutputQueuer.load()) queuer(var, 0);
+        if (const auto& queue = EngineSteps().QueueOutputValue) queue(var, 0);
     return result.Changed;
 }
 

@@ -7,10 +7,11 @@
 // (ExecQueue), change times and the automatic reset are stamped, shutter runs
 // are planned, the history is written and the app change texts are fed.
 //
-// Threads: the execution thread writes most values; the job and polling sides
-// write single values. The setter holds ValueLock while it stores and
-// propagates one write, so concurrent writers never interleave. Threads other
-// than the execution thread that read values or the changed list take it too.
+// Threads: the execution thread writes most values; the RPC server, the job
+// and the polling sides write single values. The setter holds ValueLock while
+// it stores and propagates one write, so concurrent writers never interleave;
+// readers that may meet another thread's write take it too. The lock order
+// and the rule against blocking under a lock are in Tables.h.
 #pragma once
 
 #include <cstdint>
@@ -70,3 +71,7 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
 // restart makes a suspended program start from its beginning. False when the
 // queue is full, the index is invalid or ExecQueueBusy stays taken.
 bool QueueObjectProgram(int objectIndex, std::uint8_t restart);
+
+// The app change entry of the variable's present value ("name=...%06"); empty
+// when the variable has no text form.
+std::string BuildAppChangeEntry(const TRtVariable& var);

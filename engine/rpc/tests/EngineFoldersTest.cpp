@@ -4,7 +4,7 @@
 #include "engine/rpc/EngineFolders.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/rpc/tests/EngineProcess.h"
+#include "testsupport/EngineProcess.h"
 
 #include <gtest/gtest.h>
 

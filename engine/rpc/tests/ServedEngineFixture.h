@@ -3,7 +3,7 @@
 // and the real engine started on it in a scratch folder on a free port.
 
 #include "common/EngineFileBuilder.h"
-#include "engine/rpc/tests/EngineProcess.h"
+#include "testsupport/EngineProcess.h"
 
 #include <gtest/gtest.h>
 

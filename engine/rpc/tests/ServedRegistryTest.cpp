@@ -1,11 +1,11 @@
 // The served-method registry on a server of its own over loopback: names,
-// introspection, and the answer of methods whose bodies are not built yet.
+// introspection, and the answer of methods the engine does not carry out.
 
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ServedMethods.h"
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "engine/rpc/tests/EngineProcess.h"
+#include "testsupport/EngineProcess.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>

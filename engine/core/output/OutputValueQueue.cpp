@@ -1,8 +1,10 @@
-// Direct output of one variable to its owner's device.
-#include <chrono>
-#include <thread>
+#include "engine/core/output/OutputValueQueue.h"
 
-#include "engine/core/output/OutputBuilding.h"
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
@@ -26,11 +28,16 @@ bool TakeOutputQueue() {
 
 } // namespace
 
-int QueueOutputValue(TRtVariable* var, int mode) {
-    if (var == nullptr || var->Owner == nullptr || var->Owner->Device == nullptr) return 0;
-    if (OutputQueue.Capacity() == 0 || !TakeOutputQueue()) return 0;
+namespace {
+
+thread_local int deferrals = 0;
+thread_local std::vector<TQueueEntry> deferred;
+
+std::optional<TQueueEntry> MakeEntry(const TRtVariable* var, int mode) {
+    if (var == nullptr || var->Owner == nullptr || var->Owner->Device == nullptr) return std::nullopt;
     const TRtDevice& device = *var->Owner->Device;
-    TQueueEntry& entry = AppendOutputEntry(-1, 1);
+    TQueueEntry entry;
+    PresetOutputEntry(entry, -1, 1);
     if (mode == OutputValueMode::OwnDatapoint) {
         entry.Value = var->Value;
         SetEntryDatapoint(entry, var->Datapoint.value_or(std::string()));
@@ -43,6 +50,36 @@ int QueueOutputValue(TRtVariable* var, int mode) {
         SetEntryDatapoint(entry, device.Datapoint);
     }
     FillDeviceFields(entry, device, false);
+    return entry;
+}
+
+int AppendEntry(TQueueEntry& entry) {
+    if (OutputQueue.Capacity() == 0 || !TakeOutputQueue()) return 0;
+    AppendOutputEntry(-1, 1) = std::move(entry);
     OutputQueue.ReleaseBusy();
     return 1;
+}
+
+} // namespace
+
+int QueueOutputValue(TRtVariable* var, int mode) {
+    std::optional<TQueueEntry> entry = MakeEntry(var, mode);
+    if (!entry || OutputQueue.Capacity() == 0) return 0;
+    if (deferrals > 0) {
+        deferred.push_back(std::move(*entry));
+        return 1;
+    }
+    return AppendEntry(*entry);
+}
+
+TOutputDeferral::TOutputDeferral() {
+    ++deferrals;
+}
+
+TOutputDeferral::~TOutputDeferral() {
+    if (--deferrals > 0) return;
+    std::vector<TQueueEntry> entries;
+    entries.swap(deferred);
+    for (TQueueEntry& entry : entries)
+        AppendEntry(entry);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The real engine as a child process: Dravix from the program directory,
+// The real engine as a child process (beside ChildProcess.h, the helper for
+// any program): Dravix from the program directory,
 // started on an engine file in a scratch folder (its working folder), with
 // hardware switched off, and called over loopback.
 

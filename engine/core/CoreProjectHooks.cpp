@@ -1,0 +1,52 @@
+// The engine core's parts in the life of a loaded project, in the order they
+// run: what each part resets before a load, sets up before a run and frees
+// with the tables.
+#include <mutex>
+#include <shared_mutex>
+
+#include "engine/core/ProjectStateHooks.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/schedule/Holidays.h"
+#include "engine/core/schedule/TimerBits.h"
+#include "engine/core/schedule/SunTimes.h"
+#include "engine/core/schedule/TimeTables.h"
+#include "engine/core/values/ValueSetter.h"
+
+std::vector<TProjectStateHooks> CoreProjectStateHooks() {
+    std::vector<TProjectStateHooks> hooks;
+    hooks.push_back({.Name = "logs", .Reset = [] {
+                         HistoryLevel = 0;
+                         SysLogOn = false;
+                         SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
+                     }});
+    hooks.push_back({.Name = "sun", .Reset = ResetSunSettings});
+    hooks.push_back({.Name = "program queues", .Init = [] {
+                         // The RPC server already answers while the engine initialises; its
+                         // setters hold EngineLock shared, so the lists are rebuilt under it
+                         // exclusively.
+                         std::unique_lock lock(EngineLock);
+                         AllocExecQueue(ObjCount());
+                         AllocChangedList(ObjCount());
+                     }});
+    hooks.push_back({.Name = "change times", .Init = [] {
+                         std::lock_guard lock(ValueLock);
+                         const auto now = static_cast<std::int32_t>(NowLocal());
+                         for (const auto& object : ObjTable)
+                             if (object && object->ChangeTimeVar != nullptr)
+                                 object->ChangeTimeVar->Value.SetInt(now);
+                     }});
+    hooks.push_back({.Name = "scheduler", .Init = [] { ResetSchedulerClock(NowTimeOfDay()); }});
+    hooks.push_back({.Name = "holidays", .Init = [] {
+                         FilterHolidays();
+                         TodayBit = TodayWeekdayBit();
+                         CheckHolidayToday();
+                     }});
+    hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
+    hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
+    return hooks;
+}

@@ -1,0 +1,10 @@
+#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/file/ScheduleReaders.h"
+
+// The readers of the engine core's own modules. A module that reads a
+// section or block of the engine file installs itself here.
+TEngineFileReaders MakeCoreReaders() {
+    TEngineFileReaders readers;
+    InstallScheduleReaders(readers);
+    return readers;
+}

@@ -1,0 +1,87 @@
+// Values set over RPC while the execution thread runs the programs those
+// values start: the server thread queues and restarts a looping program that
+// the execution thread keeps resuming. Under ThreadSanitizer a data race
+// ends the engine with the sanitizer's status instead of its quit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/ByteCodeAssembler.h"
+#include "common/EngineFileBuilder.h"
+#include "common/NumberText.h"
+#include "engine/rpc/tests/ServedEngineFixture.h"
+
+namespace {
+
+using EngineTest::Params;
+using enginefile::ValueType;
+
+enginefile::Project LoopingHome(int port) {
+    enginefile::Project p;
+    p.versionLine = enginefile::versionLineFor(false, "race test");
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.noCentralRegistration = true;
+    auto add = [&p](const std::string& name, const std::string& start, const std::string& program) {
+        const int index = static_cast<int>(p.objects.size());
+        enginefile::Variable var;
+        var.name = name + "." + name;
+        var.owner = index;
+        var.objectValue = true;
+        var.type = ValueType::Int;
+        var.startValue = start;
+        p.variables.push_back(var);
+        enginefile::Object object;
+        object.name = name;
+        object.kind = 'N';
+        object.valueVar = index;
+        object.exec = 2; // a change of the value starts the program
+        if (!program.empty()) object.code = bytecode::assemble(program);
+        p.objects.push_back(object);
+    };
+    // v0 is set over RPC; its program, started at the engine start and again
+    // by every set, counts in v1 and v2 and yields at every loop.
+    add("TRIGGER", "0", "top: set v1 = [v1 + v0]\n"
+                        "     set v2 = [v2 + 1]\n"
+                        "     jumprel top\n");
+    add("SUM", "0", "");
+    add("PASSES", "0", "");
+    return p;
+}
+
+TEST(ServedRace, SetsOverRpcWhileTheLoopingProgramRuns) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    const auto engineFile = folder.path() / "loop.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), LoopingHome(port), {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+
+    auto passes = [&] { return StringToInt(engine.call("getvarvali", Params({2}))[0].getString()); };
+    // Polls until the program has run further than seen before (sets taken
+    // while the engine still initialises may come before its cycle).
+    auto runsOn = [&](int seen) {
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (passes() > seen) return true;
+            if (waited % 500 == 0) engine.call("setvarbyidx", Params({"0=1"}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(runsOn(0)) << engine.output();
+
+    for (int i = 1; i <= 300; ++i) {
+        const std::string value = std::to_string(i % 7 + 1);
+        const bool byIndex = i % 2 != 0;
+        ASSERT_EQ(engine.call(byIndex ? "setvarbyidx" : "setvarbyname",
+                              Params({byIndex ? "0=" + value : "TRIGGER=" + value})),
+                  Params({1}))
+            << engine.output();
+    }
+    EXPECT_TRUE(runsOn(passes())) << engine.output();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+} // namespace
