@@ -15,11 +15,7 @@ TEST(RecordText, ValueForms) {
     XmlRpcValue nested;
     nested["B"] = array;
     nested["A"] = XmlRpcValue(-2.25);
-    std::tm time{};
-    time.tm_year = 2026;
-    time.tm_mon = 12;
-    time.tm_mday = 13;
-    time.tm_hour = 8;
+    const XmlRpc::XmlRpcDateTime time{2026, 12, 13, 8, 0, 0};
     struct Case {
         XmlRpcValue value;
         const char* text;

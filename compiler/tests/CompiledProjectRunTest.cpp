@@ -1,7 +1,7 @@
 // A project whose programs come from the macro compiler, run by the real engine without
 // hardware and watched over XML-RPC.
 #include "compiler/tests/MacroTestSupport.h"
-#include "engine/rpc/tests/EngineProcess.h"
+#include "testsupport/EngineProcess.h"
 
 #include <gtest/gtest.h>
 
