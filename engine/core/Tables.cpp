@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/TimeTables.h"
 
 std::shared_mutex EngineLock;
@@ -92,6 +93,7 @@ void ReleaseEngineTablesLocked() {
     Release(ValueKeyTable);
     FreeTimeTableLists();
     ClearPeriodicDeviceJobs();
+    FreeVisuQueues();
     DevCapacity = 0;
     ActiveObjectCount = 0;
 }
