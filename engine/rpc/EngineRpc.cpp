@@ -1,9 +1,18 @@
 #include "engine/rpc/EngineRpc.h"
 
-#include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/HistoryService.h"
+#include "engine/core/schedule/SchedulerSeams.h"
+#include "engine/rpc/CallerTrust.h"
+#include "engine/rpc/ClientPushes.h"
+#include "engine/rpc/DeviceCalls.h"
+#include "engine/rpc/HistoryClient.h"
+#include "engine/rpc/OutputSender.h"
+#include "engine/rpc/PeerCall.h"
 #include "engine/rpc/VisuClientSlots.h"
+#include "engine/rpc/VisuSignOn.h"
 
 #include <cstdio>
 
@@ -13,16 +22,73 @@ constexpr int kDefaultPort = 2110;
 constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
 
+bool SignedOnCheck(const std::string& address) {
+    return SignedOnClientAt(address);
+}
+
+// The RPC side's part of every engine start: the client slots and their
+// count. One function so it can move onto a reset hook of its own.
+void ResetClientSideState() {
+    ResetVisuClientSlots();
+}
+
+void InstallClientStateReset(void (*reset)()) {
+    TSchedulerServices services = InstalledSchedulerServices();
+    services.ResetClientState = reset;
+    SetSchedulerServices(services);
+}
+
+void InstallDeviceCalls(TEngineSteps& steps) {
+    steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
+    steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
+        return rpcInit(iface, port, false) == 1;
+    };
+    steps.SendRcvCcuData = rpcRcvCcuData;
+    steps.SendSetCentState = rpcSetCentState;
+    steps.SendSetInterface = [](const TInterfaceInfo& iface, const TInterfaceRequest& request) {
+        rpcSetInterface(iface, request.Address);
+    };
+    steps.SendGatewayCommand = rpcCommand;
+    steps.SendControlInfo = [](const TModule& module, const std::string& key, int value) {
+        rpcControlInfo(module.Address + ":" + module.Port, key, value);
+    };
+}
+
 } // namespace
 
 TEngineRpc::TEngineRpc() : methods_(server_) {
-    EngineSteps().ServerThread = [this] { ServeUntilStopped(); };
-    EngineSteps().VisuClientCount = [] { return CurrentVisuClientCount(); };
+    LoadPeerPortMap();
+    previous_ = EngineSteps();
+    TEngineSteps& steps = EngineSteps();
+    steps.ServerThread = [this] { ServeUntilStopped(); };
+    steps.VisuClientCount = [] { return ActiveVisuClientCount(); };
+    steps.RunOutputSender = sendOutputQueue;
+    steps.PushClientChanges = PushClientChanges;
+    steps.NotifyExecutionEnded = pushEngineEnd;
+    InstallDeviceCalls(steps);
+    InstallClientStateReset(ResetClientSideState);
+    SetSignedOnCheck(SignedOnCheck);
+    SetHistoryService(std::make_shared<THistoryClient>());
 }
 
 TEngineRpc::~TEngineRpc() {
-    EngineSteps().ServerThread = IdleServerThread;
-    EngineSteps().VisuClientCount = [] { return 0; };
+    StopDeviceCallThread();
+    SetHistoryService(nullptr);
+    SetSignedOnCheck(nullptr);
+    InstallClientStateReset(nullptr);
+    TEngineSteps& steps = EngineSteps();
+    steps.ServerThread = previous_.ServerThread;
+    steps.VisuClientCount = previous_.VisuClientCount;
+    steps.RunOutputSender = previous_.RunOutputSender;
+    steps.PushClientChanges = previous_.PushClientChanges;
+    steps.NotifyExecutionEnded = previous_.NotifyExecutionEnded;
+    steps.CentralInit = previous_.CentralInit;
+    steps.CentralUnregister = previous_.CentralUnregister;
+    steps.SendRcvCcuData = previous_.SendRcvCcuData;
+    steps.SendSetCentState = previous_.SendSetCentState;
+    steps.SendSetInterface = previous_.SendSetInterface;
+    steps.SendGatewayCommand = previous_.SendGatewayCommand;
+    steps.SendControlInfo = previous_.SendControlInfo;
 }
 
 void TEngineRpc::ServeUntilStopped() {
