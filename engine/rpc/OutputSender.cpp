@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr int kStopCodeKind = 11000;
 // Entries waiting for the device-call thread; beyond this the newest are dropped.
 constexpr size_t kMaxWaitingEntries = 4 * QueueCapacity;
 // How long the thread may go on sending what waits once it is asked to end.
@@ -128,7 +129,8 @@ void SendEntryToHardware(TQueueEntry entry) {
         return;
     }
     const int kind = entry.InterfaceKind;
-    if (kind < 10000)
+    // Kind 11000 has its own "STOP" rule in rpcSetValue, so it goes there too.
+    if (kind < 10000 || kind == kStopCodeKind)
         rpcSetValue(entry);
     else if (kind == 10000 && entry.Port != 10000)
         rpcSetValue(entry);
