@@ -187,7 +187,9 @@ TEST_F(ClientPushesTest, SenderAndPushesRunBesideTheStatementsThread) {
     statements.join();
     int values = 0, texts = 0;
     for (const std::string& call : client.calls()) {
-        if (call.rfind("1|D", 0) == 0) EXPECT_EQ(call, "1|D" + std::to_string(values++));
+        if (call.rfind("1|D", 0) == 0) {
+            EXPECT_EQ(call, "1|D" + std::to_string(values++));
+        }
         if (call.rfind("-1|ISW=", 0) == 0) ++texts;
     }
     EXPECT_EQ(values, kEntries);
