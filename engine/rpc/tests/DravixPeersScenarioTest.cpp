@@ -172,10 +172,13 @@ TEST_F(DravixPeers, CentralGetsInitAtStartExactSetValuesAndTheEmptyIdAtQuit) {
     }
 
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-    for (int i = 0; i < 3; ++i) {
-        const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
-        EXPECT_NE(central.log().find(unregister), std::string::npos) << central.log();
-    }
+    // One empty id for each of the three ports.
+    const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
+    const std::string log = central.log();
+    int found = 0;
+    for (size_t at = log.find(unregister); at != std::string::npos; at = log.find(unregister, at + 1))
+        ++found;
+    EXPECT_EQ(found, 3) << log;
 }
 
 TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
