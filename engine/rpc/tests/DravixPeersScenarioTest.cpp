@@ -199,7 +199,10 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
 
     EXPECT_EQ(Command(110), Params({"OK"}));
     EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [-2, "IE"]})")) << client.log();
-    EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({3})); // the slot is free again
+    // The slot is freed once the call has returned.
+    for (int waited = 0; waited < 10000 && Command(1300, "0;127.0.0.1") != Params({3}); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({3}));
 }
 
 TEST_F(DravixPeers, ADeadClientLosesItsSlotAndTheOtherGetsEveryEntry) {
