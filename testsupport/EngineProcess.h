@@ -74,12 +74,18 @@ public:
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    // Starts Dravix on the engine file with "NOHDW" in the folder and waits
-    // until it accepts connections on port. False when it did not come up.
+    // Set before start: whether "NOHDW" is passed, and further environment entries.
+    bool noHardware = true;
+    std::vector<std::string> extraEnvironment;
+
+    // Starts Dravix on the engine file (with "NOHDW" unless switched off) in
+    // the folder and waits until it accepts connections on port. False when
+    // it did not come up.
     bool start(const fs::path& folder, const fs::path& engineFile, int port) {
         port_ = port;
         const std::string program = ProgramPath("Dravix");
-        std::vector<std::string> args = {program, engineFile.string(), "NOHDW"};
+        std::vector<std::string> args = {program, engineFile.string()};
+        if (noHardware) args.push_back("NOHDW");
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -91,6 +97,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<std::string> env = Environment();
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());

@@ -10,6 +10,7 @@
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ExecQueue.h"
+#include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/TimerBits.h"
@@ -33,6 +34,13 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          AllocExecQueue(ObjCount());
                          AllocChangedList(ObjCount());
                      }});
+    hooks.push_back({.Name = "client queues",
+                     .Init =
+                         [] {
+                             std::unique_lock lock(EngineLock);
+                             AllocVisuQueues(ActiveObjectCount);
+                         },
+                     .Release = FreeVisuQueues});
     hooks.push_back({.Name = "change times", .Init = [] {
                          std::lock_guard lock(ValueLock);
                          const auto now = static_cast<std::int32_t>(NowLocal());

@@ -2,10 +2,17 @@
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/rpc/CallerTrust.h"
+#include "engine/rpc/ClientPushes.h"
+#include "engine/rpc/DeviceCalls.h"
+#include "engine/rpc/HistoryClient.h"
+#include "engine/rpc/OutputSender.h"
+#include "engine/rpc/PeerCall.h"
 #include "engine/rpc/VisuClientSlots.h"
+#include "engine/rpc/VisuSignOn.h"
 
 #include <atomic>
 #include <cstdio>
@@ -33,12 +40,44 @@ bool IsPrivilegedPeer(const std::string& address) {
     return !CentralAddress.empty() && address == CentralAddress;
 }
 
+bool SignedOnCheck(const std::string& address) {
+    return SignedOnClientAt(address);
+}
+
+constexpr const char* kClientSlotsHooks = "client slots";
+
+void InstallDeviceCalls(TEngineSteps& steps) {
+    steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
+    steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
+        return rpcInit(iface, port, false) == 1;
+    };
+    steps.SendRcvCcuData = rpcRcvCcuData;
+    steps.SendSetCentState = rpcSetCentState;
+    steps.SendSetInterface = [](const TInterfaceInfo& iface, const TInterfaceRequest& request) {
+        rpcSetInterface(iface, request.Address);
+    };
+    steps.SendGatewayCommand = rpcCommand;
+    steps.SendControlInfo = [](const TModule& module, const std::string& key, int value) {
+        rpcControlInfo(module.Address + ":" + module.Port, key, value);
+    };
+}
+
 } // namespace
 
 TEngineRpc::TEngineRpc() : methods_(server_) {
+    LoadPeerPortMap();
     server_.setPrivilegedPeer(IsPrivilegedPeer);
-    EngineSteps().ServerThread = [this] { ServeUntilStopped(); };
-    EngineSteps().VisuClientCount = [] { return CurrentVisuClientCount(); };
+    previous_ = EngineSteps();
+    TEngineSteps& steps = EngineSteps();
+    steps.ServerThread = [this] { ServeUntilStopped(); };
+    steps.VisuClientCount = [] { return ActiveVisuClientCount(); };
+    steps.RunOutputSender = sendOutputQueue;
+    steps.PushClientChanges = PushClientChanges;
+    steps.NotifyExecutionEnded = pushEngineEnd;
+    steps.HistoryService = std::make_shared<THistoryClient>();
+    InstallDeviceCalls(steps);
+    AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
+    SetSignedOnCheck(SignedOnCheck);
     wakeTarget.store(&server_);
     SetServerStopWaker(WakeServer);
 }
@@ -46,8 +85,23 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
 TEngineRpc::~TEngineRpc() {
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
-    EngineSteps().ServerThread = IdleServerThread;
-    EngineSteps().VisuClientCount = [] { return 0; };
+    StopDeviceCallThread();
+    SetSignedOnCheck(nullptr);
+    RemoveProjectStateHooks(kClientSlotsHooks);
+    TEngineSteps& steps = EngineSteps();
+    steps.ServerThread = previous_.ServerThread;
+    steps.VisuClientCount = previous_.VisuClientCount;
+    steps.RunOutputSender = previous_.RunOutputSender;
+    steps.PushClientChanges = previous_.PushClientChanges;
+    steps.NotifyExecutionEnded = previous_.NotifyExecutionEnded;
+    steps.HistoryService = previous_.HistoryService;
+    steps.CentralInit = previous_.CentralInit;
+    steps.CentralUnregister = previous_.CentralUnregister;
+    steps.SendRcvCcuData = previous_.SendRcvCcuData;
+    steps.SendSetCentState = previous_.SendSetCentState;
+    steps.SendSetInterface = previous_.SendSetInterface;
+    steps.SendGatewayCommand = previous_.SendGatewayCommand;
+    steps.SendControlInfo = previous_.SendControlInfo;
 }
 
 void TEngineRpc::ServeUntilStopped() {

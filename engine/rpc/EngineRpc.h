@@ -3,15 +3,19 @@
 // program at start-up and installed as the engine's server-thread step.
 
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/core/EngineSteps.h"
 #include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/ServedMethods.h"
 
 class TEngineRpc {
 public:
-    // Creates the server and the methods and installs the server thread's
-    // body and the client count as engine steps.
+    // Creates the server and the methods and installs the RPC side's engine
+    // steps: the server thread's body, the client count, the output sender,
+    // the client pushes, the device calls, the client-state reset, the
+    // signed-on check and the history service.
     TEngineRpc();
-    // Puts the steps back; the server thread has ended by then.
+    // Ends the device-call thread and puts the steps back; the engine's
+    // threads have ended by then.
     ~TEngineRpc();
     TEngineRpc(const TEngineRpc&) = delete;
     TEngineRpc& operator=(const TEngineRpc&) = delete;
@@ -28,4 +32,5 @@ private:
     TRpcErrorLog errorLog_; // first in, last out: covers the server's whole life
     XmlRpc::XmlRpcServer server_;
     TServedMethods methods_;
+    TEngineSteps previous_;
 };

@@ -1,5 +1,6 @@
 #include "engine/rpc/ServedMethods.h"
 
+#include "engine/rpc/ComDravix.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
@@ -40,7 +41,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Unavailable("appreq", server));
     methods_.push_back(Make<xmlWorkFile>(server));
     methods_.push_back(Unavailable("newhdwmsg", server));
-    methods_.push_back(Unavailable("comdravix", server));
+    methods_.push_back(Make<ComDravix>(server));
     methods_.push_back(Unavailable("event", server));
     methods_.push_back(Unavailable("listDevices", server));
     methods_.push_back(Unavailable("newDevices", server));

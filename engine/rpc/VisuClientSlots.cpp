@@ -21,3 +21,17 @@ int CurrentVisuClientCount() {
     std::lock_guard lock(VisuClientLock);
     return VisuClientCount;
 }
+
+int ActiveVisuClientCount() {
+    std::lock_guard lock(VisuClientLock);
+    int active = 0;
+    for (const TVisuClientSlot& slot : VisuClientSlots)
+        if (slot.Active) ++active;
+    return active;
+}
+
+void ResetVisuClientSlots() {
+    std::lock_guard lock(VisuClientLock);
+    VisuClientSlots = {};
+    VisuClientCount = 0;
+}

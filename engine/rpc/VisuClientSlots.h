@@ -1,7 +1,8 @@
 #pragma once
 // The slots of the signed-on visualisation clients. Sign-on and sign-off fill
 // and release them; the set methods wake a slot whose client calls again; the
-// pushes to clients read them. Every access holds VisuClientLock.
+// pushes to clients read them. Every access holds VisuClientLock; nobody
+// holds it across a call to a client.
 
 #include <array>
 #include <mutex>
@@ -13,13 +14,18 @@ struct TVisuClientSlot {
     bool Active = false;     // signed on and reachable
     char Kind = 'V';         // 'V' receives "setvisuval", other letters "objevent"
     int LastFailureTime = 0; // local seconds of the last failed push
+    // Users of the project: the challenge of the last sign-on (empty once
+    // used) and whether a user proved its password against it.
+    std::string Challenge;
+    bool UserChecked = false;
 };
 
 inline constexpr int VisuClientSlotCount = 8;
 
 extern std::mutex VisuClientLock;
 extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
-// Counts sign-ons; the engine talks to clients only while it is above 0.
+// Counts sign-ons as the clients' protocol does; what the engine sends to
+// clients goes by the active slots instead (ActiveVisuClientCount).
 extern int VisuClientCount;
 
 // A client calls from slot (0 to 7) again: a slot that never signed on (not
@@ -29,3 +35,8 @@ bool WakeVisuClientSlot(int slot);
 
 // The client count, read under the lock.
 int CurrentVisuClientCount();
+// The number of active slots: the engine pushes to clients while it is above 0.
+int ActiveVisuClientCount();
+
+// Every slot free with an empty address, the count 0: at every engine start.
+void ResetVisuClientSlots();

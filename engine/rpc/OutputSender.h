@@ -1,0 +1,24 @@
+#pragma once
+// The output sender: takes the pending output entries out of OutputQueue
+// under its busy flag, releases the flag and then sends. Entries for the
+// hardware go to the device-call thread, so a device that does not answer
+// holds up neither the main loop nor the client pushes; the clients get the
+// entries from the calling thread.
+
+#include "engine/core/Queues.h"
+
+#include <vector>
+
+// The engine step RunOutputSender.
+void sendOutputQueue();
+
+// One entry for the hardware by its interface kind and send mode (runs on
+// the device-call thread).
+void SendEntryToHardware(TQueueEntry entry);
+
+// The device-call thread: started on the first entry, ended (after sending
+// what waits, for at most a few seconds) by StopDeviceCallThread.
+void PostHardwareEntries(std::vector<TQueueEntry> entries);
+void StopDeviceCallThread();
+// Waits until the device-call thread has nothing left to send (tests).
+bool WaitDeviceCallsIdle(int timeoutMs);

@@ -1,0 +1,66 @@
+#include "engine/rpc/PeerCall.h"
+
+#include "common/NumberText.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex mapMutex;
+std::map<int, int> portMap;
+
+} // namespace
+
+void LoadPeerPortMap() {
+    std::map<int, int> fresh;
+    if (const char* text = std::getenv("DRAVIX_PEER_PORTS")) {
+        std::string_view rest(text);
+        while (!rest.empty()) {
+            const size_t comma = rest.find(',');
+            const std::string_view pair = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            const size_t eq = pair.find('=');
+            if (eq == std::string_view::npos) continue;
+            bool ok1 = false, ok2 = false;
+            const int from = CStrToIntOk(pair.substr(0, eq), ok1);
+            const int to = CStrToIntOk(pair.substr(eq + 1), ok2);
+            if (ok1 && ok2 && from > 0 && from < 65536 && to > 0 && to < 65536) fresh[from] = to;
+        }
+    }
+    std::lock_guard lock(mapMutex);
+    portMap = std::move(fresh);
+}
+
+int MappedPeerPort(int standardPort) {
+    std::lock_guard lock(mapMutex);
+    const auto it = portMap.find(standardPort);
+    return it == portMap.end() ? standardPort : it->second;
+}
+
+std::string PeerTarget(const std::string& host, int port) {
+    return host + ":" + IntToCStr(port);
+}
+
+TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    if (target.starts_with("xmlrpc://")) target.remove_prefix(9);
+    if (target.empty()) return TPeerCallResult::Failed;
+    std::string hostPort(target);
+    const size_t colon = hostPort.rfind(':');
+    if (colon != std::string::npos) {
+        bool ok = false;
+        const int port = CStrToIntOk(std::string_view(hostPort).substr(colon + 1), ok);
+        if (ok) hostPort = hostPort.substr(0, colon + 1) + IntToCStr(MappedPeerPort(port));
+    }
+    XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort);
+    client.setConnectTimeout(PeerConnectTimeoutMs);
+    client.setReplyTimeout(PeerReplyTimeoutMs);
+    XmlRpc::XmlRpcValue answer;
+    const bool done = client.execute(method, params, answer);
+    if (result) *result = answer;
+    if (!done) return TPeerCallResult::Failed;
+    return client.faultReceived() ? TPeerCallResult::Fault : TPeerCallResult::Ok;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// One outgoing XML-RPC call with its own client and bounded waits, and the
+// setting that moves the fixed peer ports (central 2000/2001/2010, history
+// 2501, ...) elsewhere.
+//
+// DRAVIX_PEER_PORTS in the environment: "standard=port" pairs separated by
+// ',', e.g. "2000=41000,2001=41000,2501=41002". A call whose target names a
+// listed standard port goes to the mapped port; everything else is unchanged.
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <string>
+#include <string_view>
+
+enum class TPeerCallResult { Ok, Failed, Fault };
+
+// Connect and reply limits of every call the engine makes.
+inline constexpr int PeerConnectTimeoutMs = 3000;
+inline constexpr int PeerReplyTimeoutMs = 8000;
+
+// Reads DRAVIX_PEER_PORTS (again); a malformed pair is ignored.
+void LoadPeerPortMap();
+// The port a call to standardPort uses.
+int MappedPeerPort(int standardPort);
+
+// target: "host:port" or "host" (port 80); an "xmlrpc://" in front is allowed.
+// An empty target fails without a call.
+TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
+
+// "host:port" text.
+std::string PeerTarget(const std::string& host, int port);

@@ -1,0 +1,199 @@
+// What the signed-on clients receive from the output sender and the pushes,
+// with clients as small servers on loopback.
+
+#include "engine/rpc/ClientPushes.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/Queues.h"
+#include "engine/core/Tables.h"
+#include "engine/core/output/VisuQueues.h"
+#include "engine/rpc/OutputSender.h"
+#include "engine/rpc/VisuClientSlots.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using XmlRpc::XmlRpcValue;
+
+// A client's callback server: records "setvisuval" and "objevent" as "index|text" lines.
+class RecordingClient {
+public:
+    RecordingClient() { started_ = thread_.start(); }
+    int port() const { return thread_.port(); }
+    bool started() const { return started_; }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool waitForCount(size_t n) const {
+        return RpcTest::waitFor([&] { return calls().size() >= n; }, 10000);
+    }
+
+private:
+    void Record(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(line);
+    }
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod visu_{"setvisuval", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
+                                      Record(std::to_string(p[0].getInt()) + "|" + p[1].getString());
+                                      r = "";
+                                  }};
+    RpcTest::FunctionMethod event_{"objevent", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
+                                       Record(p[0].getString() + "|" + p[1].getString());
+                                       r = "";
+                                   }};
+    RpcTest::ServerThread thread_{server_};
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    bool started_ = false;
+};
+
+class ClientPushesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NoHardware = true;
+        ResetVisuClientSlots();
+        AllocOutputQueue(64);
+        EngineSteps().VisuClientCount = ActiveVisuClientCount;
+        std::unique_lock lock(EngineLock);
+        for (int i = 0; i < 6; ++i) {
+            auto object = std::make_unique<TRtObject>();
+            object->Index = i;
+            object->Name = "OBJ" + std::to_string(i);
+            object->VI = 1;
+            ObjTable.push_back(std::move(object));
+        }
+        auto device = std::make_unique<TRtDevice>();
+        device->Owner = ObjTable[5].get();
+        DevTable.push_back(std::move(device));
+        AllocVisuQueues(6);
+    }
+    void TearDown() override {
+        StopDeviceCallThread();
+        ResetVisuClientSlots();
+        FreeEngineTables();
+        FreeQueues();
+        ResetEngineSteps();
+        DeviceStatusChanged = false;
+        NoHardware = false;
+    }
+    static void SignOn(int slot, int port, char kind = 'V') {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[slot] = {"127.0.0.1", port, true, kind, 0, {}, false};
+        ++VisuClientCount;
+    }
+    static void QueueOutput(int object, TRtValue value, std::uint8_t source = 1,
+                            std::uint8_t sendMode = smWrite) {
+        while (!OutputQueue.TakeBusy())
+            std::this_thread::yield();
+        const int next = OutputQueue.LastIndex.load() + 1;
+        TQueueEntry& e = OutputQueue.Entries[next];
+        e = TQueueEntry();
+        e.Index = object;
+        e.EntryKind = source;
+        e.SendMode = sendMode;
+        e.Value = std::move(value);
+        OutputQueue.LastIndex.store(next);
+        OutputQueue.ReleaseBusy();
+    }
+    static bool SlotActive(int slot) {
+        std::lock_guard lock(VisuClientLock);
+        return VisuClientSlots[slot].Active;
+    }
+};
+
+TEST_F(ClientPushesTest, OutputEntriesReachEveryLiveClientAsTheirKindWants) {
+    RecordingClient live, other;
+    ASSERT_TRUE(live.started() && other.started());
+    SignOn(0, 1); // nothing answers on port 1
+    SignOn(1, live.port());
+    SignOn(2, other.port(), 'A');
+    auto text = [](std::string t) { return TRtValue::MakeText(std::move(t)); };
+    TRtValue five = TRtValue::MakeInt(5);
+    five.Text = "5";
+    QueueOutput(1, text("Hallo"));
+    QueueOutput(2, five, 2); // reported by the device itself: clients only
+    TRtValue thermostat = TRtValue::MakeDouble(21.5);
+    thermostat.Text = "21.5%45%20.3";
+    QueueOutput(3, thermostat, 1, smMultiPart);
+    QueueOutput(-1, text("never"));       // from QueueOutputValue: hardware only
+    QueueOutput(4, TRtValue::MakeInt(1)); // no value text
+    sendOutputQueue();
+    EXPECT_TRUE(OutputQueue.Empty());
+    EXPECT_FALSE(SlotActive(0)); // dormant after its first failure
+    EXPECT_EQ(live.calls(), (std::vector<std::string>{"1|D\"Hallo\"", "2|D5", "3|D\"21.5%45%20.3\""}));
+    EXPECT_EQ(other.calls(), (std::vector<std::string>{"OBJ1|\"Hallo\"", "OBJ2|5", "OBJ3|\"21.5%45%20.3\""}));
+}
+
+TEST_F(ClientPushesTest, VisibilityInfoTextsDeviceStatesAndTheEnd) {
+    RecordingClient client;
+    ASSERT_TRUE(client.started());
+    SignOn(3, client.port());
+    {
+        std::shared_lock lock(EngineLock);
+        SetObjectVisibility(*ObjTable[2], 0);
+        ASSERT_EQ(QueueVisibilityChange(*ObjTable[2]), TVisuAppend::Queued);
+        DevTable[0]->StatusBits = 4;
+        DevTable[0]->StatusChanged = 1;
+    }
+    ASSERT_EQ(QueueVisuText("PL=Guten Morgen"), TVisuAppend::Queued);
+    DeviceStatusChanged = true;
+    PushClientChanges();
+    PushClientChanges(); // nothing new: nothing sent twice
+    EXPECT_EQ(client.calls(), (std::vector<std::string>{"2|VVI=0", "-1|IPL=Guten Morgen", "5|SDS=4"}));
+    pushEngineEnd();
+    EXPECT_EQ(client.calls().back(), "-2|IE");
+    EXPECT_EQ(ActiveVisuClientCount(), 0);
+    EXPECT_EQ(CurrentVisuClientCount(), 0);
+    std::lock_guard lock(VisuClientLock);
+    EXPECT_EQ(VisuClientSlots[3].Port, 0);
+}
+
+// The execution thread fills the output queue and the client queues while
+// the main thread's sender and pushes drain them: every entry arrives once.
+TEST_F(ClientPushesTest, SenderAndPushesRunBesideTheStatementsThread) {
+    constexpr int kEntries = 120;
+    RecordingClient client;
+    ASSERT_TRUE(client.started());
+    SignOn(0, client.port());
+    std::atomic<bool> done{false};
+    std::thread statements([&] {
+        for (int i = 0; i < kEntries; ++i) {
+            TRtValue v = TRtValue::MakeInt(i);
+            v.Text = std::to_string(i);
+            while (OutputQueue.LastIndex.load() >= OutputQueue.Capacity() - 2)
+                std::this_thread::yield();
+            QueueOutput(1, v);
+            if (i % 10 == 0) {
+                while (QueueVisuText("SW=" + std::to_string(i)) != TVisuAppend::Queued)
+                    std::this_thread::yield();
+                std::shared_lock lock(EngineLock);
+                SetObjectVisibility(*ObjTable[2], static_cast<std::uint8_t>(i & 1));
+                QueueVisibilityChange(*ObjTable[2]);
+            }
+        }
+        done = true;
+    });
+    while (!done.load() || !OutputQueue.Empty() || VisuTextsPending() || VisibilityChangesPending()) {
+        if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) sendOutputQueue();
+        PushClientChanges();
+    }
+    statements.join();
+    int values = 0, texts = 0;
+    for (const std::string& call : client.calls()) {
+        if (call.rfind("1|D", 0) == 0) {
+            EXPECT_EQ(call, "1|D" + std::to_string(values++));
+        }
+        if (call.rfind("-1|ISW=", 0) == 0) ++texts;
+    }
+    EXPECT_EQ(values, kEntries);
+    EXPECT_EQ(texts, kEntries / 10);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// What the device calls send for an output entry, and how a read answers.
+
+#include "engine/rpc/DeviceCalls.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Tables.h"
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/rpc/DeviceValueRules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using XmlRpc::XmlRpcValue;
+
+TQueueEntry Entry(const std::string& datapoint, TRtValue value, int kind = 6000) {
+    TQueueEntry e;
+    e.Datapoint = datapoint;
+    e.Value = std::move(value);
+    e.InterfaceKind = kind;
+    return e;
+}
+
+TEST(DeviceValueRules, NameAndValueByDatapoint) {
+    using T = TRtValueType;
+    struct Case {
+        TQueueEntry entry;
+        bool submit;
+        std::optional<std::string> name; // none: no call
+        XmlRpcValue value;
+    };
+    const Case cases[] = {
+        {Entry("STATE", TRtValue::MakeInt(1, T::rvListItem)), false, "STATE", XmlRpcValue(true)},
+        {Entry("STATE", TRtValue::MakeInt(256)), false, "STATE", XmlRpcValue(false)}, // the low byte
+        {Entry("SETPOINT", TRtValue::MakeDouble(21.5)), false, "SETPOINT", XmlRpcValue(21.5)},
+        {Entry("LEVEL", TRtValue::MakeDouble(0.5)), false, "LEVEL", XmlRpcValue(0.5)},
+        {Entry("LEVEL", TRtValue::MakeInt(3), 2000), false, "LEVEL", XmlRpcValue(3)}, // by type elsewhere
+        {Entry("PRESS", TRtValue::MakeInt(1)), false, "PRESS_SHORT", XmlRpcValue(true)},
+        {Entry("PRESS", TRtValue::MakeInt(2)), false, "PRESS_LONG", XmlRpcValue(true)},
+        {Entry("PRESS", TRtValue::MakeInt(3)), false, std::nullopt, {}},
+        {Entry("TEXT", TRtValue::MakeText(std::nullopt)), false, "TEXT", XmlRpcValue(" ")},
+        {Entry("SUBMIT", TRtValue::MakeText("a,b")), false, "SUBMIT", XmlRpcValue("a,b")},
+        {Entry("SUBMIT", TRtValue::MakeText("a,b")), true, "SUBMIT", XmlRpcValue(true)},
+        {Entry("ANY", TRtValue::MakeInt(0)), true, "ANY", XmlRpcValue(true)},
+        {Entry("CVAL", TRtValue::MakeInt(0xFE)), false, "CVAL", XmlRpcValue(-2)},
+        {Entry("OTHER", TRtValue::MakeText("x")), false, "OTHER", XmlRpcValue("x")},
+        {Entry("OTHER", TRtValue::MakeInt(5, T::rvTime)), false, std::nullopt, {}},
+        {Entry("STOP", TRtValue::MakeInt(9), 11000), false, "STOP", XmlRpcValue(67)},
+        {Entry("STOP", TRtValue::MakeInt(9), 2000), false, "STOP", XmlRpcValue(9)},
+        {Entry("STOP", TRtValue::MakeInt(9), 6000), true, "STOP", XmlRpcValue(true)},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TSetValueArgs> args = SetValueArgs(c.entry, c.submit);
+        SCOPED_TRACE(c.entry.Datapoint + " kind " + std::to_string(c.entry.InterfaceKind));
+        ASSERT_EQ(args.has_value(), c.name.has_value());
+        if (!args) continue;
+        EXPECT_EQ(args->Name, *c.name);
+        EXPECT_EQ(args->Value.writeXml(), c.value.writeXml());
+    }
+}
+
+TEST(DeviceValueRules, ParamsetStructs) {
+    const std::optional<XmlRpcValue> display = ParamsetStruct("*WRCD", "Hallo");
+    ASSERT_TRUE(display);
+    XmlRpcValue expected;
+    expected["DISPLAY_DATA_ID"] = 3;
+    expected["DISPLAY_DATA_ALIGNMENT"] = 1;
+    expected["DISPLAY_DATA_BACKGROUND_COLOR"] = 0;
+    expected["DISPLAY_DATA_TEXT_COLOR"] = 1;
+    expected["DISPLAY_DATA_STRING"] = "Hallo";
+    expected["DISPLAY_DATA_COMMIT"] = true;
+    EXPECT_EQ(display->writeXml(), expected.writeXml());
+
+    const std::optional<XmlRpcValue> full = ParamsetStruct("*WRCD", "Text,2,123,4,5,6,7,8,9");
+    ASSERT_TRUE(full);
+    XmlRpcValue copy = *full;
+    EXPECT_EQ(copy["DISPLAY_DATA_ALIGNMENT"].getInt(), 1); // 3 characters: empty, the default
+    EXPECT_EQ(copy["DISPLAY_DATA_ICON"].getInt(), 6);
+    EXPECT_EQ(copy["REPETITIONS"].getInt(), 9);
+
+    const std::optional<XmlRpcValue> siren = ParamsetStruct("*ASIR", "1,2,10S");
+    ASSERT_TRUE(siren);
+    XmlRpcValue s = *siren;
+    EXPECT_EQ(s["ACOUSTIC_ALARM_SELECTION"].getInt(), 1);
+    EXPECT_EQ(s["OPTICAL_ALARM_SELECTION"].getInt(), 2);
+    EXPECT_EQ(s["DURATION_UNIT"].getInt(), 83);
+    EXPECT_EQ(s["DURATION_VALUE"].getInt(), 10);
+    EXPECT_FALSE(ParamsetStruct("*OTHER", "x"));
+}
+
+// "getValue" against a small server: the reply's type decides the value;
+// a failed call or a fault writes CE3 to the system log.
+class GetValueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dravix-get-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
+        PfHistText = folder_ + "/";
+        SysLogOn = true;
+        InitLogPaths();
+        CentralAddress = "127.0.0.1";
+        NoHardware = false;
+        ASSERT_TRUE(thread_.start());
+    }
+    void TearDown() override {
+        thread_.stop();
+        ReleaseLogPaths();
+        SysLogOn = false;
+        PfHistText.clear();
+        CentralAddress.clear();
+        std::filesystem::remove_all(folder_);
+    }
+    std::string Log() const {
+        std::ifstream in(folder_ + "/syslog.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    XmlRpcValue reply_;
+    bool fault_ = false;
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod method_{"getValue", &server_, [this](XmlRpcValue& params, XmlRpcValue& result) {
+                                        if (fault_) throw XmlRpc::XmlRpcException("no such datapoint");
+                                        EXPECT_EQ(params[0].getString(), "ABC:1"); // '@' dropped
+                                        result = reply_;
+                                    }};
+    RpcTest::ServerThread thread_{server_};
+    std::string folder_;
+};
+
+TEST_F(GetValueTest, ReplyTypesAndFailures) {
+    using T = TRtValueType;
+    struct Case {
+        XmlRpcValue reply;
+        bool fault;
+        bool reachable;
+        T type;
+        int number;
+        bool logged;
+    };
+    const Case cases[] = {
+        {XmlRpcValue(true), false, true, T::rvListItem, 1, false},
+        {XmlRpcValue(7), false, true, T::rvInt, 7, false},
+        {XmlRpcValue("text"), false, true, T::None, 0, false},
+        {XmlRpcValue(1), true, true, T::None, 0, true},
+        {XmlRpcValue(1), false, false, T::None, 0, true},
+    };
+    for (const Case& c : cases) {
+        reply_ = c.reply;
+        fault_ = c.fault;
+        const int port = c.reachable ? thread_.port() : 1; // nothing listens on port 1
+        const std::string before = Log();
+        const TRtValue value = rpcGetValue(-1, "@ABC:1", 6000, port, "STATE");
+        SCOPED_TRACE(c.reply.writeXml());
+        EXPECT_EQ(value.Type, c.type);
+        if (c.type != T::None) EXPECT_EQ(value.Int(), c.number);
+        const std::string added = Log().substr(before.size());
+        EXPECT_EQ(added.find("CE3 - Hardwareabfrage fehlgeschlagen bei Adresse @ABC:1\n") !=
+                      std::string::npos,
+                  c.logged)
+            << added;
+    }
+    // Kinds and addresses that are never read make no call at all.
+    fault_ = true;
+    EXPECT_EQ(rpcGetValue(-1, "ABC:1", 2000, thread_.port(), "STATE").Type, T::None);
+    EXPECT_EQ(rpcGetValue(-1, "A", 6000, thread_.port(), "STATE").Type, T::None);
+    EXPECT_EQ(rpcGetValue(5, "ABC:1", 6000, thread_.port(), "STATE").Type, T::None);
+    EXPECT_EQ(Log().find("Adresse ABC:1"), std::string::npos);
+}
+
+TEST(InitInterfaceId, ByInterfacePortAndRegistration) {
+    TInterfaceInfo ccu;
+    ccu.Name = "CCU";
+    EXPECT_EQ(InitInterfaceId(nullptr, 2010, true), "80");
+    EXPECT_EQ(InitInterfaceId(&ccu, 2001, true), "CCU_71");
+    EXPECT_EQ(InitInterfaceId(&ccu, 2000, true), "CCU_70");
+    EXPECT_EQ(InitInterfaceId(&ccu, 2000, false), "");
+}
+
+} // namespace

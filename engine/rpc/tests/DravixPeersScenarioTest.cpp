@@ -1,0 +1,272 @@
+// The real engine against simulated peers written with Python's standard
+// library: a central unit that records every call, clients that record the
+// pushes, a central that never answers and a history service.
+
+#include "engine/rpc/PeerCall.h"
+#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ChildProcess.h"
+
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using EngineTest::Params;
+using EngineTest::ReadFile;
+using XmlRpc::XmlRpcValue;
+
+const std::string kVersion = "1;Peerhaus;03.04.2021;x;4.2-1";
+
+// One recording_peer.py process; its port once it listens.
+class Peer {
+public:
+    Peer(const fs::path& folder, const std::string& name, std::vector<std::string> options = {})
+        : log_(folder / (name + ".log")), portFile_(folder / (name + ".port")) {
+        std::vector<std::string> args = {
+            "/usr/bin/python3", std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
+            log_.string(), portFile_.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        process_ = std::make_unique<ChildProcess>(args, (folder / (name + ".out")).string());
+        for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
+            const std::string text = ReadFile(portFile_);
+            if (!text.empty())
+                port_ = std::stoi(text);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int port() const { return port_; }
+    std::string log() const { return ReadFile(log_); }
+    // Polls until the log holds the line, for up to 10 s.
+    bool waitFor(const std::string& line) const {
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (log().find(line + "\n") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void kill() { process_.reset(); }
+
+private:
+    fs::path log_, portFile_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+};
+
+enum PeerIndex : int { kLamp = 0, kButton, kStopper, kDisplay, kPeerVars };
+
+enginefile::Project PeerHome(int port, const std::vector<std::string>& users) {
+    using namespace enginefile;
+    Project p;
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.version = kVersion;
+    p.config.users = users;
+    p.config.interfaces.push_back({"GW", 60, "127.0.0.1", 0, 11000, ""});
+    auto add = [&p](std::string name, char kind, ValueType type, std::string start, Device device) {
+        const int index = static_cast<int>(p.objects.size());
+        Variable v;
+        v.name = name + "." + name;
+        v.owner = index;
+        v.objectValue = true;
+        v.type = type;
+        v.startValue = std::move(start);
+        p.variables.push_back(v);
+        Object o;
+        o.name = std::move(name);
+        o.kind = kind;
+        o.valueVar = index;
+        o.devices.push_back(std::move(device));
+        p.objects.push_back(std::move(o));
+        return index;
+    };
+    auto device = [](std::string address, std::string datapoint, int kind, int bt, std::optional<int> iface) {
+        Device d;
+        d.address = std::move(address);
+        d.datapoint = std::move(datapoint);
+        d.interfaceKind = kind;
+        d.bt = bt;
+        d.interfaceIndex = iface;
+        return d;
+    };
+    add("LAMP", 'N', ValueType::Int, "0", device("KEQ0000001:1", "STATE", 6000, 2001, -1));
+    add("BUTTON", 'N', ValueType::Int, "0", device("KEQ0000002:1", "PRESS", 6000, 2001, -1));
+    add("STOPPER", 'N', ValueType::Int, "0", device("GWA:1", "STOP", 11000, 2001, 0));
+    add("DISPLAY", 'T', ValueType::Text, "", device("@KEQ0000004:2", "*WRCD", 6000, 2001, -1));
+    return p;
+}
+
+class DravixPeers : public ::testing::Test {
+protected:
+    // Starts the engine with hardware, every central port mapped to the central peer.
+    void Start(int centralPort, std::vector<std::string> users = {}, std::string extraMap = {},
+               std::function<void(enginefile::Project&)> adjust = {}) {
+        ASSERT_GT(centralPort, 0);
+        enginefile::Project project = PeerHome(port, users);
+        if (adjust) adjust(project);
+        engineFile = folder.path() / "peers.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), project, {}, &error)) << error;
+        const std::string c = std::to_string(centralPort);
+        engine.noHardware = false;
+        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + extraMap};
+        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+        // Clients sign on once execution runs.
+        for (int waited = 0; waited < 10000 && Command(200) != Params({1}); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    void TearDown() override {
+        if (engine.exitStatus() == -1 && !engine.exited()) {
+            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        }
+    }
+    XmlRpcValue Command(int code, XmlRpcValue argument = {}) {
+        XmlRpcValue params;
+        params[0] = code;
+        if (argument.valid()) params[1] = argument;
+        return engine.call("comdravix", params);
+    }
+    std::string SignOn(int clientPort, const std::string& kind = "V") {
+        XmlRpcValue answer = Command(1001, "127.0.0.1;" + std::to_string(clientPort) + ";" + kind);
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                       answer[0].type() == XmlRpc::XmlRpcValueType::String
+                   ? answer[0].getString()
+                   : answer.writeXml();
+    }
+    bool Set(const std::string& assignment) {
+        return engine.call("setvarbyname", Params({assignment})) == Params({1});
+    }
+
+    EngineTest::TempFolder folder;
+    int port = EngineTest::FreePort();
+    fs::path engineFile;
+    EngineTest::EngineProcess engine;
+};
+
+TEST_F(DravixPeers, CentralGetsInitAtStartExactSetValuesAndTheEmptyIdAtQuit) {
+    Peer central(folder.path(), "central");
+    Start(central.port());
+    const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
+    for (const char* id : {"70", "71", "80"})
+        EXPECT_TRUE(
+            central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
+            << id << "\n"
+            << central.log();
+
+    const struct {
+        const char* assignment;
+        const char* call;
+    } cases[] = {
+        {"LAMP=1", R"({"method": "setValue", "params": ["KEQ0000001:1", "STATE", true]})"},
+        {"BUTTON=2", R"({"method": "setValue", "params": ["KEQ0000002:1", "PRESS_LONG", true]})"},
+        {"STOPPER=5", R"({"method": "setValue", "params": ["GWA:1", "STOP", 67]})"},
+        {"DISPLAY=\"Hallo\"",
+         R"({"method": "putParamset", "params": ["KEQ0000004:2", "VALUES", {"DISPLAY_DATA_ALIGNMENT": 1, )"
+         R"("DISPLAY_DATA_BACKGROUND_COLOR": 0, "DISPLAY_DATA_COMMIT": true, "DISPLAY_DATA_ID": 3, )"
+         R"("DISPLAY_DATA_STRING": "Hallo", "DISPLAY_DATA_TEXT_COLOR": 1}]})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Set(c.assignment)) << c.assignment;
+        EXPECT_TRUE(central.waitFor(c.call)) << c.assignment << "\n" << central.log();
+    }
+
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    // One empty id for each of the three ports.
+    const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
+    const std::string log = central.log();
+    int found = 0;
+    for (size_t at = log.find(unregister); at != std::string::npos; at = log.find(unregister, at + 1))
+        ++found;
+    EXPECT_EQ(found, 3) << log;
+}
+
+TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
+    Peer central(folder.path(), "central");
+    Peer client(folder.path(), "client");
+    Start(central.port(), {"Anna;Xpass;Erdgeschoss:1&Keller:0", "Ben;;Erdgeschoss:0"});
+    const std::string reply = SignOn(client.port());
+    const std::string head =
+        "0;" + kVersion + "@USR:2#User=Anna;;Erdgeschoss:1&Keller:0#User=Ben;;Erdgeschoss:0#@CHL:";
+    ASSERT_EQ(reply.substr(0, head.size()), head) << reply;
+    EXPECT_EQ(reply.size(), head.size() + 64) << reply;
+    EXPECT_EQ(reply.find("pass"), std::string::npos);
+
+    ASSERT_TRUE(Set("LAMP=1"));
+    EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [0, "D1"]})")) << client.log();
+    ASSERT_TRUE(Set("DISPLAY=\"Hallo\""));
+    EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [3, "D\"Hallo\""]})")) << client.log();
+
+    EXPECT_EQ(Command(110), Params({"OK"}));
+    EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [-2, "IE"]})")) << client.log();
+    // The slot is freed once the call has returned.
+    for (int waited = 0; waited < 10000 && Command(1300, "0;127.0.0.1") != Params({3}); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({3}));
+}
+
+TEST_F(DravixPeers, ADeadClientLosesItsSlotAndTheOtherGetsEveryEntry) {
+    Peer central(folder.path(), "central");
+    Peer dead(folder.path(), "dead");
+    Peer alive(folder.path(), "alive");
+    Start(central.port());
+    EXPECT_EQ(SignOn(dead.port()), "0;" + kVersion);
+    EXPECT_EQ(SignOn(alive.port()), "1;" + kVersion);
+    dead.kill();
+    for (int value = 1; value <= 3; ++value) {
+        ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
+        EXPECT_TRUE(
+            alive.waitFor(R"({"method": "setvisuval", "params": [0, "D)" + std::to_string(value) + R"("]})"))
+            << value << "\n"
+            << alive.log();
+    }
+    EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({3})); // dormant
+    EXPECT_EQ(Command(1300, "1;127.0.0.1"), Params({1}));
+}
+
+TEST_F(DravixPeers, ACentralThatNeverAnswersStallsNoPush) {
+    // Registration goes to an answering central; the device port (BT= 2002)
+    // to one that accepts and never answers.
+    Peer central(folder.path(), "central");
+    Peer stalled(folder.path(), "stalled", {"--stall"});
+    Peer client(folder.path(), "client");
+    Start(central.port(), {}, ",2002=" + std::to_string(stalled.port()), [](enginefile::Project& p) {
+        for (auto& o : p.objects)
+            o.devices[0].bt = 2002;
+    });
+    EXPECT_EQ(SignOn(client.port()), "0;" + kVersion);
+    const auto started = std::chrono::steady_clock::now();
+    for (int value = 1; value <= 3; ++value) {
+        ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
+        EXPECT_TRUE(
+            client.waitFor(R"({"method": "setvisuval", "params": [0, "D)" + std::to_string(value) + R"("]})"))
+            << value << "\n"
+            << client.log();
+    }
+    // Each device call waits for its reply limit; the pushes did not wait for them.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(PeerReplyTimeoutMs / 1000));
+}
+
+TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
+    Peer central(folder.path(), "central");
+    Peer history(folder.path(), "history");
+    fs::create_directory(folder.path() / "hist");
+    Start(central.port(), {}, ",2501=" + std::to_string(history.port()), [](enginefile::Project& p) {
+        p.config.historyToService = true;
+        p.config.historyHost = "127.0.0.1";
+        p.config.historyFolder = "hist/";
+        p.init.historyLevel = 2;
+        for (auto& o : p.objects)
+            o.history = true;
+    });
+    ASSERT_TRUE(Set("LAMP=1"));
+    EXPECT_TRUE(history.waitFor(R"({"method": "opendb", "params": ["hist/"]})")) << history.log();
+    for (int waited = 0; waited < 10000 && history.log().find("\"writehist\"") == std::string::npos;
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string log = history.log();
+    EXPECT_NE(log.find(R"("LAMP", "N", "1", "1", ")"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// Sign-on, sign-off, the slot check and the user check of visualisation clients.
+
+#include "engine/rpc/VisuSignOn.h"
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Tables.h"
+#include "engine/rpc/ComDravix.h"
+#include "engine/rpc/VisuClientSlots.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VisuSignOnTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetVisuClientSlots(); }
+    void TearDown() override {
+        ResetVisuClientSlots();
+        FreeEngineTables();
+    }
+    static std::string On(const std::string& address, int port, const std::string& kind = "V") {
+        return VisuSignOn(address + ";" + std::to_string(port) + (kind.empty() ? "" : ";" + kind), "VER");
+    }
+};
+
+TEST_F(VisuSignOnTest, SlotsAreFoundAgainTakenFreeOrRefused) {
+    struct Step {
+        const char* what;
+        std::string address;
+        int port;
+        std::string reply;
+        int count; // VisuClientCount afterwards
+    };
+    const Step steps[] = {
+        {"first client", "10.0.0.1", 3100, "0;VER", 1},
+        {"same address and port: same slot, count kept", "10.0.0.1", 3100, "0;VER", 1},
+        {"same address, other port: other slot", "10.0.0.1", 3101, "1;VER", 2},
+        {"23 characters are accepted", std::string(23, 'a'), 1, "2;VER", 3},
+        {"24 characters get an empty text", std::string(24, 'b'), 1, "", 3},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(On(s.address, s.port), s.reply) << s.what;
+        EXPECT_EQ(CurrentVisuClientCount(), s.count) << s.what;
+    }
+    EXPECT_EQ(ActiveVisuClientCount(), 3);
+    for (int port = 1; port <= 5; ++port)
+        EXPECT_NE(On("10.0.0.9", port), "-1");
+    EXPECT_EQ(On("10.0.0.9", 6), "-1"); // all 8 active
+    {
+        std::lock_guard lock(VisuClientLock);
+        for (TVisuClientSlot& slot : VisuClientSlots)
+            slot.Active = false; // all dormant
+    }
+    EXPECT_EQ(On("10.0.0.9", 6, ""), "0;VER"); // released and taken again
+    std::lock_guard lock(VisuClientLock);
+    EXPECT_EQ(VisuClientSlots[0].Kind, 'V');
+    EXPECT_EQ(VisuClientSlots[1].Port, 0);
+}
+
+TEST_F(VisuSignOnTest, SignOffAndCheckBySlotNumber) {
+    EXPECT_EQ(On("10.0.0.1", 3100, "A"), "0;VER");
+    const struct {
+        const char* check;
+        int answer;
+    } checks[] = {{"0;10.0.0.1", 1}, {"0;10.0.0.2", 2}, {"3;10.0.0.1", 3}, {"-1;x", 4}, {"8;x", 4}};
+    for (const auto& c : checks)
+        EXPECT_EQ(CheckVisuSignOn(c.check), c.answer) << c.check;
+    EXPECT_EQ(VisuSignOff("8"), "0");
+    EXPECT_EQ(VisuSignOff("0"), "1");
+    EXPECT_EQ(CheckVisuSignOn("0;10.0.0.1"), 3);
+    EXPECT_EQ(CurrentVisuClientCount(), 0);
+    EXPECT_EQ(VisuSignOff("0"), "1"); // not active: still "1", the count stays at 0
+    EXPECT_EQ(CurrentVisuClientCount(), 0);
+}
+
+TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
+    // "geheim" scrambled with the key 'A': reversed, each code XOR 'A' where both stay printable.
+    std::string scrambled = "A";
+    const std::string password = "geheim";
+    std::string reversed(password.rbegin(), password.rend());
+    for (char c : reversed) {
+        const char x = static_cast<char>(c ^ 'A');
+        scrambled += (static_cast<unsigned char>(x) >= 32) ? x : c;
+    }
+    ASSERT_EQ(DescramblePassword(scrambled), password);
+    UserLines = {"User=Anna;" + scrambled + ";EG:1&OG:0", "User=Ben;;EG:0"};
+
+    const std::string reply = On("10.0.0.1", 3100);
+    const std::string head = "0;VER@USR:2#User=Anna;;EG:1&OG:0#User=Ben;;EG:0#@CHL:";
+    ASSERT_EQ(reply.substr(0, head.size()), head);
+    const std::string challenge = reply.substr(head.size());
+    ASSERT_EQ(challenge.size(), 64u);
+    EXPECT_NE(On("10.0.0.1", 3100).substr(head.size()), challenge); // a fresh one every time
+    EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+
+    auto proofFor = [](const std::string& secret) {
+        std::lock_guard lock(VisuClientLock);
+        return HmacSha256Hex(secret, VisuClientSlots[0].Challenge);
+    };
+    const struct {
+        const char* what;
+        std::string user;
+        std::string secret;
+        std::string answer;
+    } cases[] = {
+        {"wrong password", "Anna", "falsch", "*F"},
+        {"unknown user", "Carl", "geheim", "*F"},
+        {"right password", "Anna", "geheim", "EG:1&OG:0"},
+        {"empty password", "Ben", "", "EG:0"},
+    };
+    for (const auto& c : cases) {
+        On("10.0.0.1", 3100); // a new challenge for every attempt
+        const std::string proof = proofFor(c.secret);
+        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), c.answer) << c.what;
+        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), "*F") << c.what << ": the challenge is used up";
+    }
+    EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
+    EXPECT_FALSE(SignedOnClientAt("10.0.0.2"));
+    EXPECT_EQ(VisuUserCheck("5;Anna;00"), "*F"); // slot not signed on
+    EXPECT_EQ(HmacSha256Hex("key", "The quick brown fox jumps over the lazy dog"),
+              "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
+}
+
+TEST_F(VisuSignOnTest, WithoutUsersEveryActiveSlotIsSignedOn) {
+    EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+    On("10.0.0.1", 3100);
+    EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
+    VisuSignOff("0");
+    EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+}
+
+TEST_F(VisuSignOnTest, CommandCodesAndBadArguments) {
+    XmlRpc::XmlRpcServer server;
+    ComDravix method(server);
+    auto call = [&](XmlRpc::XmlRpcValue params) {
+        XmlRpc::XmlRpcValue result;
+        method.execute(params, result);
+        return result.valid() ? result.writeXml() : std::string("unset");
+    };
+    auto params = [](int code, XmlRpc::XmlRpcValue argument = {}) {
+        XmlRpc::XmlRpcValue p;
+        p[0] = code;
+        if (argument.valid()) p[1] = argument;
+        return p;
+    };
+    auto text = [](const char* t) { return XmlRpc::XmlRpcValue(t).writeXml(); };
+    Executing = false;
+    EXPECT_EQ(call(params(1001, "a;1")), "<value><array><data>" + text("*E") + "</data></array></value>");
+    EXPECT_EQ(call(params(200)), "<value><array><data><value><i4>2</i4></value></data></array></value>");
+    EXPECT_EQ(call(params(10)), "<value><array><data>" + text("3.79 - 201021") + "</data></array></value>");
+    EXPECT_EQ(call(params(12345)), "unset");
+    Executing = true;
+    // The caller is no loopback peer and no signed-on client here.
+    EXPECT_EQ(call(params(300)), "<value><array><data>" + text("*A") + "</data></array></value>");
+    EXPECT_FALSE(QuitRequested.load());
+    // An int where a text belongs: caught, the reply keeps what was set.
+    EXPECT_EQ(call(params(1001, 5)), "<value><array><data></data></array></value>"); // one unset element
+    EXPECT_EQ(call(params(1002)), "<value><array><data></data></array></value>");    // one unset element
+    Executing = false;
+}
+
+} // namespace

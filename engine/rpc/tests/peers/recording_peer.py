@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
+
+recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...]
+
+Serves every method: writes one JSON line {"method": ..., "params": ...} per
+call to LOG and answers "" (a fault for the methods named with --fault).
+With --stall it accepts connections and reads, but never answers. The port
+it listens on goes to PORTFILE once it is ready.
+"""
+import json
+import os
+import socket
+import socketserver
+import sys
+import threading
+import xmlrpc.server
+from xmlrpc.client import Fault
+
+
+def write_port(path, port):
+    with open(path + ".tmp", "w") as f:
+        f.write(str(port))
+    os.replace(path + ".tmp", path)
+
+
+def drain(conn):
+    while conn.recv(65536):
+        pass
+
+
+def stall(portfile):
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(16)
+    write_port(portfile, server.getsockname()[1])
+    held = []
+    while True:
+        conn, _ = server.accept()
+        held.append(conn)
+        threading.Thread(target=drain, args=(conn,), daemon=True).start()
+
+
+def serve(log, portfile, faults):
+    lock = threading.Lock()
+
+    class Peer:
+        def _dispatch(self, method, params):
+            with lock, open(log, "a") as f:
+                f.write(json.dumps({"method": method, "params": list(params)}, sort_keys=True) + "\n")
+            if method in faults:
+                raise Fault(-1, method + " refused")
+            return ""
+
+    class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
+        daemon_threads = True
+
+    server = Server(("127.0.0.1", 0), logRequests=False, allow_none=True, encoding="iso-8859-1")
+    server.register_instance(Peer())
+    write_port(portfile, server.server_address[1])
+    server.serve_forever()
+
+
+def main():
+    log, portfile = sys.argv[1], sys.argv[2]
+    rest = sys.argv[3:]
+    if "--stall" in rest:
+        stall(portfile)
+        return
+    faults = set(rest[i + 1] for i, a in enumerate(rest) if a == "--fault" and i + 1 < len(rest))
+    serve(log, portfile, faults)
+
+
+if __name__ == "__main__":
+    main()
