@@ -6,6 +6,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ExecQueue.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/core/schedule/Holidays.h"
 #include "common/NumberText.h"
 #include "engine/core/output/OutputBuilding.h"
@@ -38,6 +39,7 @@ void InitEngine() {
     TodayBit = TodayWeekdayBit();
     CheckHolidayToday();
     if (auto reset = InstalledSchedulerServices().ResetClientState) reset();
+    ResetMailQueue();
     SetOutputValueQueuer(&QueueOutputValue);
 }
 

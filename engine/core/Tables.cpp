@@ -3,6 +3,10 @@
 #include <mutex>
 
 #include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/macro/MacroFiles.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/core/schedule/TimeTables.h"
 
 std::shared_mutex EngineLock;
@@ -101,5 +105,13 @@ void FreeEngineTables() {
         std::unique_lock lock(EngineLock);
         ReleaseEngineTablesLocked();
     }
+    ReleaseMailResults();
+    CloseEngineWriteFiles();
     SpecialObjects.ClearProjectEntries();
+}
+
+void CloseEngineWriteFiles() {
+    CloseMacroFile();
+    CloseSysLog();
+    CloseHistoryFile();
 }

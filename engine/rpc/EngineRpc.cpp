@@ -3,6 +3,8 @@
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/macro/MacroFiles.h"
+#include "engine/rpc/WorkFile.h"
 #include "engine/rpc/VisuClientSlots.h"
 
 #include <cstdio>
@@ -18,11 +20,13 @@ constexpr int kRoundMs = 1000;
 TEngineRpc::TEngineRpc() : methods_(server_) {
     EngineSteps().ServerThread = [this] { ServeUntilStopped(); };
     EngineSteps().VisuClientCount = [] { return CurrentVisuClientCount(); };
+    SetDataFileCloser(&CloseMacroFileAt);
 }
 
 TEngineRpc::~TEngineRpc() {
     EngineSteps().ServerThread = IdleServerThread;
     EngineSteps().VisuClientCount = [] { return 0; };
+    SetDataFileCloser(nullptr);
 }
 
 void TEngineRpc::ServeUntilStopped() {
