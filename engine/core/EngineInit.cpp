@@ -10,6 +10,7 @@
 #include "engine/core/schedule/Holidays.h"
 #include "common/NumberText.h"
 #include "engine/core/output/OutputBuilding.h"
+#include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/schedule/SchedulerSeams.h"
 #include "engine/core/values/SetterSeams.h"
@@ -26,6 +27,7 @@ void InitEngine() {
         std::unique_lock lock(EngineLock);
         AllocExecQueue(ObjCount());
         AllocChangedList(ObjCount());
+        AllocVisuQueues(ActiveObjectCount);
     }
     DeviceStatusChanged = false;
     {

@@ -94,6 +94,11 @@ struct TRtObject {
     // through std::atomic_ref.
     int WaitState = 0;
     int WakeUpTime = 0; // local seconds
+    // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
+    // Set by the execution thread, taken and cleared by the client push on
+    // the main thread, so every access goes through std::atomic_ref
+    // (VisuQueues.h); VI= changes at run time go through there as well.
+    int ClientFlags = 0;
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     std::vector<std::string> GTable;              // &G cells

@@ -7,6 +7,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/TimeTables.h"
 
 std::shared_mutex EngineLock;
@@ -96,6 +97,7 @@ void ReleaseEngineTablesLocked() {
     Release(ValueKeyTable);
     FreeTimeTableLists();
     ClearPeriodicDeviceJobs();
+    FreeVisuQueues();
     DevCapacity = 0;
     ActiveObjectCount = 0;
 }
