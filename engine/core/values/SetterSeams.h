@@ -13,6 +13,8 @@ struct TRtVariable;
 // Called with ValueLock held.
 using TAppChangeSink = void (*)(const std::string& entry);
 void SetAppChangeSink(TAppChangeSink sink);
+// Hands a ready entry to the sink (under ValueLock), when one is installed.
+void PassAppChangeEntry(const std::string& entry);
 
 // The app change entry of the variable's present value; empty when the
 // variable has no text form.

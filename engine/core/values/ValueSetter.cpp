@@ -83,6 +83,13 @@ bool HistoryWanted(const TRtObject& owner) {
 
 } // namespace
 
+void PassAppChangeEntry(const std::string& entry) {
+    if (TAppChangeSink sink = AppSink.load()) {
+        std::lock_guard lock(ValueLock);
+        sink(entry);
+    }
+}
+
 void SetAppChangeSink(TAppChangeSink sink) {
     AppSink.store(sink);
 }
