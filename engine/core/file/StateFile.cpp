@@ -24,15 +24,13 @@ constexpr int kNotRead = 9005;
 // Objects whose value is not kept: plain switches (DC= 1) and the kinds 'B' and 'M'.
 bool Skipped(const TRtVariable& var) {
     const TRtObject* owner = var.Owner;
-    if (!owner)
-        return true;
+    if (!owner) return true;
     return var.IsObjectValue && (owner->DevCode == 1 || owner->Kind == 'B' || owner->Kind == 'M');
 }
 
 TRtVariable* VariableNamed(std::string_view name) {
     for (const auto& var : VarTable)
-        if (var && var->Name == name)
-            return var.get();
+        if (var && var->Name == name) return var.get();
     return nullptr;
 }
 
@@ -51,13 +49,11 @@ std::string BuildStateFile(std::int64_t now) {
     std::string out = IntToCStr(static_cast<int>(now)) + "\n";
     std::lock_guard lock(ValueLock);
     for (const auto& var : VarTable) {
-        if (!var || Skipped(*var))
-            continue;
+        if (!var || Skipped(*var)) continue;
         const TRtValue text = ValueToText(*var, 0, true);
         std::string value = text.Text ? *text.Text : std::string("(null)");
         for (char& c : value)
-            if (c == '\r' || c == '\n')
-                c = ' ';
+            if (c == '\r' || c == '\n') c = ' ';
         out += var->Name;
         out += '=';
         out += value;
@@ -73,8 +69,7 @@ void SaveStateFile() {
 int RestoreStateFile() {
     const std::string path = StateFilePath(EngineFilePath);
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return kNotOpened;
+    if (!file) return kNotOpened;
     char* buffer = nullptr;
     std::size_t capacity = 0;
     std::int64_t written = 0;
@@ -87,8 +82,7 @@ int RestoreStateFile() {
         if (first) {
             bool ok = false;
             written = CStrToIntOk(line, ok);
-            if (!ok)
-                written = 0;
+            if (!ok) written = 0;
             first = false;
             continue;
         }
@@ -107,11 +101,9 @@ int RestoreStateFile() {
 
 int ApplyStateLine(std::string_view line, std::uint8_t source, std::uint8_t origin) {
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0)
-        return 0;
+    if (eq == std::string_view::npos || eq == 0) return 0;
     std::string value(line.substr(eq + 1));
-    if (value.empty() || value == "(null)")
-        return 0;
+    if (value.empty() || value == "(null)") return 0;
     if (value.size() > 2) {
         if (value.front() == '"' || value.front() == '\'')
             value = value.substr(1, value.size() - 2);
@@ -128,8 +120,7 @@ int ApplyStateLine(std::string_view line, std::uint8_t source, std::uint8_t orig
     } else if (TRtObject* object = ObjectAt(FindObjectByName(name))) {
         var = object->ValueVar;
     }
-    if (!var)
-        return 1;
+    if (!var) return 1;
     try {
         SetVarValue(var, TRtValue::MakeText(value), source, 0, origin);
     } catch (const std::exception&) {

@@ -15,8 +15,7 @@ namespace {
 
 int Visibility(std::uint8_t shown) {
     TRtObject* object = ObjectAt(ReadVarIndexRef());
-    if (!object)
-        return RunResult::GoOn;
+    if (!object) return RunResult::GoOn;
     SetObjectVisibility(*object, shown);
     if (EngineSteps().VisuClientCount() > 0 && QueueVisibilityChange(*object) == TVisuAppend::Busy)
         return RunResult::Yield;
@@ -28,8 +27,7 @@ int ClientText(std::uint8_t code) {
     SkipParen();
     const std::optional<std::string> text = ReadTextArg();
     SkipParen();
-    if (!text)
-        return -9065;
+    if (!text) return -9065;
     if (EngineSteps().VisuClientCount() > 0)
         QueueVisuText((code == 65 ? "PL=" : code == 66 ? "SW=" : "SA=") + *text);
     PassAppChangeEntry("*TTS=\"" + *text + "\"%06");
@@ -39,7 +37,6 @@ int ClientText(std::uint8_t code) {
 } // namespace
 
 int ExecClientStatement(std::uint8_t code) {
-    if (code == 25 || code == 26)
-        return Visibility(code == 26 ? 1 : 0);
+    if (code == 25 || code == 26) return Visibility(code == 26 ? 1 : 0);
     return ClientText(code);
 }

@@ -36,8 +36,7 @@ int WriteLine() {
     ArgNext();
     const std::optional<TRtValue> mode = ReadArg(T::rvInt);
     ArgListClose();
-    if (!name)
-        return kNoName;
+    if (!name) return kNoName;
     bool restart = false;
     if (!name->empty() && name->back() == '*') {
         name->pop_back();
@@ -59,8 +58,7 @@ int WriteLine() {
     }
     const int m = mode ? mode->Int() : 1;
     text += m == 0 ? "" : m == 2 ? "\r\n" : "\n";
-    if (!WriteMacroFile(*path, text))
-        WriteSysLog(1, LogMsg::ErrorWritingFile, *path);
+    if (!WriteMacroFile(*path, text)) WriteSysLog(1, LogMsg::ErrorWritingFile, *path);
     return RunResult::GoOn;
 }
 
@@ -69,16 +67,13 @@ int DeleteFile() {
     SkipParen();
     const std::optional<std::string> name = ReadTextArg();
     SkipParen();
-    if (!name)
-        return RunResult::Stop;
+    if (!name) return RunResult::Stop;
     const std::optional<std::string> path = MacroFilePath(*name, false);
-    if (!path)
-        return RunResult::GoOn;
+    if (!path) return RunResult::GoOn;
     CloseMacroFileAt(*path);
     if (const std::optional<std::string> history = HistoryPath(); history && SameFile(*history, *path))
         CloseHistoryFile();
-    if (SameFile(SysLogPath(), *path))
-        CloseSysLog();
+    if (SameFile(SysLogPath(), *path)) CloseSysLog();
     std::remove(path->c_str());
     return RunResult::GoOn;
 }
@@ -88,11 +83,9 @@ int ReadValues() {
     SkipParen();
     const std::optional<std::string> name = ReadTextArg();
     SkipParen();
-    if (!name)
-        return kNoName;
+    if (!name) return kNoName;
     const std::optional<std::string> path = MacroFilePath(*name, false);
-    if (path)
-        CloseMacroFileAt(*path);
+    if (path) CloseMacroFileAt(*path);
     std::FILE* file = path ? std::fopen(path->c_str(), "rb") : nullptr;
     if (!file) {
         WriteSysLog(1, LogMsg::ErrorOpenValueFile, *name);
@@ -103,14 +96,10 @@ int ReadValues() {
     ssize_t n;
     while ((n = getline(&buffer, &capacity, file)) >= 0) {
         std::string_view line(buffer, static_cast<std::size_t>(n));
-        if (line.size() > kMaxValuesLine)
-            line = line.substr(0, kMaxValuesLine);
-        if (!line.empty() && line.back() == '\n')
-            line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line[0] == ';')
-            continue;
+        if (line.size() > kMaxValuesLine) line = line.substr(0, kMaxValuesLine);
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == ';') continue;
         ApplyStateLine(line, ChangeSource::Program, ChangeOrigin::StateFile);
     }
     std::free(buffer);
@@ -123,8 +112,7 @@ int StartProgram() {
     SkipParen();
     const std::optional<std::string> text = ReadTextArg();
     SkipParen();
-    if (!text || text->empty())
-        return RunResult::Stop;
+    if (!text || text->empty()) return RunResult::Stop;
     OpenExternally(*text);
     return RunResult::GoOn;
 }

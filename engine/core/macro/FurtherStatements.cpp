@@ -18,13 +18,13 @@
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/Expressions.h"
-#include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/FurtherStatementParts.h"
 #include "engine/core/macro/MacroArgs.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/Encoders.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputEntries.h"
+#include "engine/core/schedule/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
@@ -47,16 +47,14 @@ TRtObject* RefObject(int errorCode, int& result) {
 
 int Mark(int flags, int errorCode) {
     int result;
-    if (TRtObject* object = RefObject(errorCode, result))
-        MarkObjectChanged(1, object, 1, flags);
+    if (TRtObject* object = RefObject(errorCode, result)) MarkObjectChanged(1, object, 1, flags);
     return result;
 }
 
 int StampNow() {
     StepCode();
     TRtVariable* var = ReadValueRef();
-    if (!var)
-        return -9032;
+    if (!var) return -9032;
     std::lock_guard lock(ValueLock);
     var->Value.SetInt(static_cast<std::int32_t>(NowLocal()));
     return RunResult::GoOn;
@@ -76,12 +74,10 @@ int StopWait() {
 bool TakeOutputQueueWithRoom() {
     for (int pauses = 0;; ++pauses) {
         if (OutputQueue.TakeBusy()) {
-            if (OutputQueue.LastIndex.load() <= 1022 && OutputQueueHasRoom())
-                return true;
+            if (OutputQueue.LastIndex.load() <= 1022 && OutputQueueHasRoom()) return true;
             OutputQueue.ReleaseBusy();
         }
-        if (pauses == kOutputPolls)
-            return false;
+        if (pauses == kOutputPolls) return false;
         std::this_thread::sleep_for(kPause);
     }
 }
@@ -99,26 +95,26 @@ int SetDatapoint() {
             }
         for (const TValueKey& key : ValueKeyTable)
             if (key.Key == *name) {
-                type = key.Kind == 'B' ? T::rvBool : key.Kind == 'F' ? T::rvDouble : key.Kind == 'I' ? T::rvInt
-                       : key.Kind == 'S'                                                            ? T::rvText
-                                                                                                    : T::None;
+                type = key.Kind == 'B'   ? T::rvBool
+                       : key.Kind == 'F' ? T::rvDouble
+                       : key.Kind == 'I' ? T::rvInt
+                       : key.Kind == 'S' ? T::rvText
+                                         : T::None;
                 break;
             }
     }
     StepCode(); // the separator
     bool ok = false;
     TRtValue value = EvalExpression(type, ok);
-    if (value.Type == T::rvText && !value.Text)
-        return RunResult::Stop;
+    if (value.Type == T::rvText && !value.Text) return RunResult::Stop;
     if (type == T::None && value.Type == T::rvText) {
         bool number = false;
         const double d = CStrToDouble(*value.Text, number);
-        if (number && d != 0.0)
-            value = TRtValue::MakeDouble(d);
+        if (number && d != 0.0) value = TRtValue::MakeDouble(d);
     }
-    if (!name || name->empty() || !object || !object->Device)
-        return RunResult::Stop;
-    if (*name == "LOWERING_MODE" || *name == "COMFORT_MODE" || *name == "BOOST_MODE" || *name == "AUTO_MODE") {
+    if (!name || name->empty() || !object || !object->Device) return RunResult::Stop;
+    if (*name == "LOWERING_MODE" || *name == "COMFORT_MODE" || *name == "BOOST_MODE" ||
+        *name == "AUTO_MODE") {
         value = TRtValue::MakeBool(true);
     } else if (*name == "MANU_MODE") {
         ConvertValue(T::rvDouble, value, nullptr);
@@ -128,8 +124,7 @@ int SetDatapoint() {
         value = TRtValue::MakeText(EncodeDisplayText(1, text.Text.value_or(std::string())));
         *name = "SUBMIT";
     }
-    if (OutputQueue.Capacity() == 0 || !TakeOutputQueueWithRoom())
-        return RunResult::Stop;
+    if (OutputQueue.Capacity() == 0 || !TakeOutputQueueWithRoom()) return RunResult::Stop;
     TQueueEntry& entry = AppendOutputEntry(-1, 1);
     FillDeviceFields(entry, *object->Device, false);
     SetEntryDatapoint(entry, *name);
@@ -147,25 +142,19 @@ int SetByClass() {
     ArgNext();
     const std::optional<TRtValue> value = ReadArg(T::None);
     ArgListClose();
-    if (!selector || selector->empty())
-        return -511;
-    if (!key || !key->Text)
-        return -512;
-    if (!value)
-        return -513;
+    if (!selector || selector->empty()) return -511;
+    if (!key || !key->Text) return -512;
+    if (!value) return -513;
     const char kind = (*selector)[0];
     if (kind == 'D') {
         TRtValue code = *key;
-        if (!ConvertValue(T::rvInt, code, nullptr))
-            return -514;
+        if (!ConvertValue(T::rvInt, code, nullptr)) return -514;
         for (const auto& object : ObjTable)
-            if (object && object->DevCode == code.Int())
-                SetVarValue(object->ValueVar, *value, 1, 0, 1);
+            if (object && object->DevCode == code.Int()) SetVarValue(object->ValueVar, *value, 1, 0, 1);
     } else if (kind == 'G') {
         const std::string group = StrUpperDe(*key->Text);
         for (const auto& object : ObjTable) {
-            if (!object)
-                continue;
+            if (!object) continue;
             for (const std::string& cell : object->GTable)
                 if (StrUpperDe(cell) == group) {
                     SetVarValue(object->ValueVar, *value, 1, 0, 1);
@@ -181,8 +170,7 @@ int EngineCommand() {
     SkipParen();
     const std::optional<std::string> text = ReadTextArg();
     SkipParen();
-    if (!text || text->empty())
-        return -511;
+    if (!text || text->empty()) return -511;
     const std::size_t eq = text->find('=');
     std::string key = text->substr(0, eq).substr(0, 15);
     const std::string value = eq == std::string::npos ? std::string() : text->substr(eq + 1, 15);
@@ -195,25 +183,21 @@ int EngineCommand() {
 }
 
 const TRtVarGroup* VarGroupOf(const TRtObject& object) {
-    if (object.DevCode != DevCode::VarGroup || !object.Device || !object.Device->Extra)
-        return nullptr;
+    if (object.DevCode != DevCode::VarGroup || !object.Device || !object.Device->Extra) return nullptr;
     return object.Device->Extra->As<TRtVarGroup>();
 }
 
 int SendChannels() {
     const int index = ReadVarIndexRef();
     TRtObject* object = ObjectAt(index);
-    if (!object)
-        return -9048;
+    if (!object) return -9048;
     QueueOutputValue(object->ValueVar, OutputValueMode::DeviceText);
     if (const TRtVarGroup* group = VarGroupOf(*object)) {
         TRtVariable* first = nullptr;
         for (int v : group->Vars) {
             TRtVariable* var = VariableAt(v);
-            if (!var)
-                continue;
-            if (!first)
-                first = var;
+            if (!var) continue;
+            if (!first) first = var;
             bool on;
             {
                 std::lock_guard lock(ValueLock);
@@ -221,11 +205,9 @@ int SendChannels() {
                      : var->Value.Type == T::rvDouble ? var->Value.Double() > 0.0
                                                       : var->Value.Int() > 0;
             }
-            if (on)
-                QueueOutputValue(var, OutputValueMode::OwnDatapoint);
+            if (on) QueueOutputValue(var, OutputValueMode::OwnDatapoint);
         }
-        if (first)
-            QueueOutputValue(first, OutputValueMode::Submit);
+        if (first) QueueOutputValue(first, OutputValueMode::Submit);
     }
     return RunResult::GoOn;
 }
@@ -233,8 +215,7 @@ int SendChannels() {
 int ClearChannels() {
     const int index = ReadVarIndexRef();
     TRtObject* object = ObjectAt(index);
-    if (!object)
-        return -9047;
+    if (!object) return -9047;
     if (const TRtVarGroup* group = VarGroupOf(*object)) {
         std::lock_guard lock(ValueLock);
         for (int v : group->Vars)
@@ -257,22 +238,21 @@ bool IsRoomThermostat(const TRtObject& object, int last) {
 int SetPoint() {
     TRtObject* object = ObjectAt(ReadVarIndexRef());
     const std::optional<TRtValue> value = ReadArg(T::rvDouble);
-    if (!object || !value || !object->ValueVar || !IsRoomThermostat(*object, 10199) || object->SITable.empty())
+    if (!object || !value || !object->ValueVar || !IsRoomThermostat(*object, 10199) ||
+        object->SITable.empty())
         return RunResult::GoOn;
     double present;
     {
         std::lock_guard lock(ValueLock);
         present = GetVarValueAs(*object->ValueVar, T::rvDouble).Double();
     }
-    if (value->Double() <= present)
-        ThermostatControl(1, *object, -1.0, value->Double(), 0.0, 0, 1);
+    if (value->Double() <= present) ThermostatControl(1, *object, -1.0, value->Double(), 0.0, 0, 1);
     return RunResult::GoOn;
 }
 
 bool SeasonOn(SpecialObject which) {
     const TRtObject* season = ObjectAt(SpecialObjects[which]);
-    if (!season || !season->ValueVar)
-        return false;
+    if (!season || !season->ValueVar) return false;
     std::lock_guard lock(ValueLock);
     return GetVarValueAs(*season->ValueVar, T::rvInt).Int() == 1;
 }
@@ -282,14 +262,12 @@ int SeasonDefaults() {
     const bool heating = SeasonOn(SpecialObject::HeatingSeason);
     const bool cooling = !heating && SeasonOn(SpecialObject::CoolingSeason);
     for (const auto& object : ObjTable) {
-        if (!object || !IsRoomThermostat(*object, 10019) || !object->ValueVar)
-            continue;
+        if (!object || !IsRoomThermostat(*object, 10019) || !object->ValueVar) continue;
         double setPoint = 0.0;
         if (const TRtThermostatData* record = ThermostatRecordOf(*object, object->Device))
             setPoint = heating ? record->LoweredSetPoint : cooling ? record->SavedSetPoint : 0.0;
         SetVarValue(object->ValueVar, TRtValue::MakeDouble(setPoint), 1, 0, 1);
-        if (!object->SITable.empty())
-            ThermostatControl(1, *object, setPoint, -1.0, 0.0, 0, 1);
+        if (!object->SITable.empty()) ThermostatControl(1, *object, setPoint, -1.0, 0.0, 0, 1);
     }
     return RunResult::GoOn;
 }
@@ -301,20 +279,15 @@ int DeadBand() {
     ArgNext();
     std::optional<TRtValue> value = ReadArg(T::None);
     ArgListClose();
-    if (!name || !value)
-        return RunResult::GoOn;
+    if (!name || !value) return RunResult::GoOn;
     CStrUpper(*name);
-    if (name->find('.') == std::string::npos)
-        *name = *name + "." + *name;
+    if (name->find('.') == std::string::npos) *name = *name + "." + *name;
     for (const auto& var : VarTable) {
-        if (!var || var->Name != *name)
-            continue;
-        if (!ConvertValue(var->Value.Type, *value, var.get()))
-            return RunResult::GoOn;
+        if (!var || var->Name != *name) continue;
+        if (!ConvertValue(var->Value.Type, *value, var.get())) return RunResult::GoOn;
         const double band = value->Type == T::rvDouble ? value->Double() : value->Int();
         std::lock_guard lock(ValueLock);
-        if (!var->HistoryDeadBand)
-            var->HistoryDeadBand = THistoryDeadBand{};
+        if (!var->HistoryDeadBand) var->HistoryDeadBand = THistoryDeadBand{};
         var->HistoryDeadBand->Band = band;
         break;
     }
@@ -328,8 +301,7 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     switch (code) {
     case 22:
     case 23:
-        if (TRtObject* object = RefObject(0, result))
-            object->AS = code == 23 ? 1 : 0;
+        if (TRtObject* object = RefObject(0, result)) object->AS = code == 23 ? 1 : 0;
         return result;
     case 25:
     case 26:
@@ -338,8 +310,7 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     case 67:
         return ExecClientStatement(code);
     case 31:
-        if (TRtObject* object = RefObject(-9031, result))
-            object->ValueChanged = false;
+        if (TRtObject* object = RefObject(-9031, result)) object->ValueChanged = false;
         return result;
     case 32:
         return StampNow();

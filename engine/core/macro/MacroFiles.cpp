@@ -16,8 +16,7 @@ std::mutex OutputLock;
 TOutputFile Output;
 
 void CloseLocked() {
-    if (Output.File)
-        std::fclose(Output.File);
+    if (Output.File) std::fclose(Output.File);
     Output = TOutputFile{};
 }
 
@@ -27,23 +26,19 @@ std::string AbsoluteFilePath(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
-    if (ec)
-        return path;
+    if (ec) return path;
     const fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
-    if (ec)
-        return absolute.string();
+    if (ec) return absolute.string();
     return (folder / absolute.filename()).string();
 }
 
 bool WriteMacroFile(const std::string& path, std::string_view text) {
     const std::string absolute = AbsoluteFilePath(path);
     std::lock_guard lock(OutputLock);
-    if (Output.File && Output.Path != path)
-        CloseLocked();
+    if (Output.File && Output.Path != path) CloseLocked();
     if (!Output.File) {
         Output.File = std::fopen(path.c_str(), "ab");
-        if (!Output.File)
-            return false;
+        if (!Output.File) return false;
         Output.Path = path;
         Output.Absolute = absolute;
     }
@@ -60,6 +55,5 @@ void CloseMacroFile() {
 void CloseMacroFileAt(const std::string& path) {
     const std::string absolute = AbsoluteFilePath(path);
     std::lock_guard lock(OutputLock);
-    if (Output.File && (Output.Path == path || Output.Absolute == absolute))
-        CloseLocked();
+    if (Output.File && (Output.Path == path || Output.Absolute == absolute)) CloseLocked();
 }

@@ -26,8 +26,7 @@ void ReleaseMailQueue() {
 
 bool AppendMailJobLocked(TMailJob job) {
     const int last = MailQueueLast.load();
-    if (last >= kMailQueueSize - 1)
-        return false;
+    if (last >= kMailQueueSize - 1) return false;
     MailQueue[static_cast<std::size_t>(last + 1)] = std::move(job);
     MailQueueLast.store(last + 1);
     return true;
@@ -35,8 +34,7 @@ bool AppendMailJobLocked(TMailJob job) {
 
 std::vector<TMailJob> TakeMailJobs() {
     std::vector<TMailJob> jobs;
-    if (!TakeMailQueue())
-        return jobs;
+    if (!TakeMailQueue()) return jobs;
     const int last = MailQueueLast.load();
     for (int i = 0; i <= last; ++i)
         jobs.push_back(std::move(MailQueue[static_cast<std::size_t>(i)]));
@@ -53,12 +51,10 @@ void AddMailResult(std::string text) {
 }
 
 std::optional<std::string> MailResult(int n) {
-    if (n < 1 || n > 4)
-        return std::nullopt;
+    if (n < 1 || n > 4) return std::nullopt;
     std::lock_guard lock(ResultsLock);
     const std::string& text = Results[static_cast<std::size_t>(n - 1)];
-    if (text.empty())
-        return std::nullopt;
+    if (text.empty()) return std::nullopt;
     return text;
 }
 
@@ -68,8 +64,7 @@ void ResetMailQueue() {
     for (int tries = 0; tries < 50 && !(taken = TakeMailQueue()); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     MailQueueLast.store(-1);
-    if (taken)
-        ReleaseMailQueue();
+    if (taken) ReleaseMailQueue();
 }
 
 void ReleaseMailResults() {

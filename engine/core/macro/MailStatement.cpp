@@ -16,18 +16,13 @@
 namespace {
 
 int QueueMail(TMailJob job) {
-    if (MailQueueLast.load() >= kMailQueueSize - 1)
-        return -411;
-    if (job.Recipients.empty())
-        return -412;
-    if (job.Subject.empty())
-        return -413;
-    if (job.Body.empty())
-        return -414;
+    if (MailQueueLast.load() >= kMailQueueSize - 1) return -411;
+    if (job.Recipients.empty()) return -412;
+    if (job.Subject.empty()) return -413;
+    if (job.Body.empty()) return -414;
     if (!TakeMailQueue()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!TakeMailQueue())
-            return -415;
+        if (!TakeMailQueue()) return -415;
     }
     const bool queued = AppendMailJobLocked(std::move(job));
     ReleaseMailQueue();
@@ -37,12 +32,10 @@ int QueueMail(TMailJob job) {
 void ReportFailure(int code) {
     const TRtObject* report = ObjectAt(SpecialObjects[SpecialObject::GeneralErrorAlarm]);
     const TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
-    if (!report || !report->ValueVar || !program)
-        return;
+    if (!report || !report->ValueVar || !program) return;
     {
         std::lock_guard lock(ValueLock);
-        if (report->ValueVar->Value.Type != TRtValueType::rvText)
-            return;
+        if (report->ValueVar->Value.Type != TRtValueType::rvText) return;
     }
     const std::string text = "sendmail" + IntToCStr(code) + ";" + program->Name;
     SetVarValue(report->ValueVar, TRtValue::MakeText(text), 2, 0, 3);
@@ -60,11 +53,9 @@ int ExecMailStatement() {
     job.Subject = ReadTextArg().value_or(std::string());
     ArgNext();
     job.Body = ReadTextArg().value_or(std::string());
-    if (ArgNext())
-        job.Attachments = ReadTextArg().value_or(std::string());
+    if (ArgNext()) job.Attachments = ReadTextArg().value_or(std::string());
     ArgListClose();
     const int code = QueueMail(std::move(job));
-    if (code < 0)
-        ReportFailure(code);
+    if (code < 0) ReportFailure(code);
     return RunResult::GoOn;
 }

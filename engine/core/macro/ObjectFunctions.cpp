@@ -14,8 +14,7 @@ using T = TRtValueType;
 namespace {
 
 TRtValue As(TRtValue value, T wanted) {
-    if (wanted != T::None && wanted != value.Type)
-        ConvertValue(wanted, value, nullptr);
+    if (wanted != T::None && wanted != value.Type) ConvertValue(wanted, value, nullptr);
     return value;
 }
 
@@ -28,14 +27,11 @@ bool FileExists() {
     ArgListOpen();
     const std::optional<std::string> name = ReadTextArg();
     ArgListClose();
-    if (!name)
-        return false;
+    if (!name) return false;
     const std::optional<std::string> path = MacroFilePath(*name, true);
-    if (!path)
-        return false;
+    if (!path) return false;
     std::FILE* file = std::fopen(path->c_str(), "rb");
-    if (!file)
-        return false;
+    if (!file) return false;
     std::fclose(file);
     return true;
 }
@@ -46,12 +42,10 @@ TRtValue EvalObjectFunction(T wanted) {
     bool result = false;
     switch (PeekCode()) {
     case 1:
-        if (const TRtObject* object = ObjectAt(ReadVarIndexRef()))
-            result = object->ValueChanged;
+        if (const TRtObject* object = ObjectAt(ReadVarIndexRef())) result = object->ValueChanged;
         break;
     case 2:
-        if (const TRtObject* object = ObjectAt(ReadVarIndexRef()))
-            result = object->AS != 0;
+        if (const TRtObject* object = ObjectAt(ReadVarIndexRef())) result = object->AS != 0;
         break;
     case 5:
         result = FileExists();

@@ -36,8 +36,7 @@ TArgs ReadList(std::string_view kinds, std::size_t required) {
     ArgListOpen();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (i > 0 && !ArgNext()) {
-            if (i < required)
-                args.ok = false;
+            if (i < required) args.ok = false;
             break;
         }
         if (kinds[i] == 't') {
@@ -45,8 +44,7 @@ TArgs ReadList(std::string_view kinds, std::size_t required) {
             args.ok = args.ok && args.texts[i].has_value();
         } else {
             const std::optional<TRtValue> n = ReadArg(T::rvInt);
-            if (n)
-                args.numbers[i] = n->Int();
+            if (n) args.numbers[i] = n->Int();
             args.ok = args.ok && n.has_value();
         }
     }
@@ -59,51 +57,41 @@ std::string Left(const std::string& text, int n) {
 }
 
 std::string Right(const std::string& text, int n) {
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     const std::size_t count = static_cast<std::size_t>(n);
     return count >= text.size() ? text : text.substr(text.size() - count);
 }
 
 Text Mid(const std::string& text, int start, std::optional<int> length) {
-    if (length && *length <= 0)
-        return std::nullopt;
+    if (length && *length <= 0) return std::nullopt;
     const std::size_t from = start < 1 ? 0 : static_cast<std::size_t>(start - 1);
-    if (from >= text.size())
-        return std::string();
+    if (from >= text.size()) return std::string();
     return length ? text.substr(from, static_cast<std::size_t>(*length)) : text.substr(from);
 }
 
 std::string FieldOf(const std::string& text, int n, char separator) {
-    if (text.empty() || n < 1)
-        return {};
+    if (text.empty() || n < 1) return {};
     std::size_t start = 0;
     for (int field = 1;; ++field) {
         const std::size_t end = text.find(separator, start);
-        if (field == n)
-            return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end == std::string::npos)
-            return {};
+        if (field == n) return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) return {};
         start = end + 1;
     }
 }
 
 Text Between(const std::string& text, const std::string& marker, const Text& endMarker) {
-    if (marker.empty())
-        return std::nullopt;
+    if (marker.empty()) return std::nullopt;
     const std::size_t at = text.find(marker);
-    if (at == std::string::npos)
-        return std::nullopt;
+    if (at == std::string::npos) return std::nullopt;
     const std::size_t from = at + marker.size();
     std::size_t end = std::string::npos;
-    if (endMarker && !endMarker->empty() && from + 1 <= text.size())
-        end = text.find(*endMarker, from + 1);
+    if (endMarker && !endMarker->empty() && from + 1 <= text.size()) end = text.find(*endMarker, from + 1);
     return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 std::string Replace(const std::string& text, const std::string& from, const std::string& to) {
-    if (from.empty())
-        return text;
+    if (from.empty()) return text;
     return CStrReplaceAll(text, from, to);
 }
 
@@ -112,53 +100,45 @@ Text Compute(std::uint8_t code) {
     case 2:
     case 3: {
         const TArgs a = ReadList("tn", 2);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return code == 2 ? Left(*a.texts[0], *a.numbers[1]) : Right(*a.texts[0], *a.numbers[1]);
     }
     case 4: {
         const TArgs a = ReadList("tnn", 2);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return Mid(*a.texts[0], *a.numbers[1], a.numbers[2]);
     }
     case 5: {
         const TArgs a = ReadList("tnt", 2);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         const char separator = a.texts[2] && !a.texts[2]->empty() ? (*a.texts[2])[0] : ';';
         return FieldOf(*a.texts[0], *a.numbers[1], separator);
     }
     case 6: {
         const TArgs a = ReadList("ttt", 2);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return Between(*a.texts[0], *a.texts[1], a.texts[2]);
     }
     case 7:
     case 8: {
         TArgs a = ReadList("t", 1);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return code == 7 ? CStrUpper(*a.texts[0]) : CStrLower(*a.texts[0]);
     }
     case 16: {
         const TArgs a = ReadList("ttt", 2);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return Replace(*a.texts[0], *a.texts[1], a.texts[2].value_or(std::string()));
     }
     case 32: {
         const TArgs a = ReadList("n", 1);
-        if (!a.ok)
-            return std::nullopt;
+        if (!a.ok) return std::nullopt;
         return MailResult(*a.numbers[0]);
     }
     case 34:
     case 35: {
         const TRtObject* object = ObjectAt(ReadVarIndexRef());
-        if (!object)
-            return std::nullopt;
+        if (!object) return std::nullopt;
         return code == 34 ? object->Name : object->Description;
     }
     default:
@@ -172,7 +152,6 @@ TRtValue EvalStringFunction(T wanted) {
     const std::uint8_t code = PeekCode();
     StepCode();
     TRtValue result = TRtValue::MakeText(Compute(code));
-    if (wanted != T::None && wanted != T::rvText)
-        ConvertValue(wanted, result, nullptr);
+    if (wanted != T::None && wanted != T::rvText) ConvertValue(wanted, result, nullptr);
     return result;
 }

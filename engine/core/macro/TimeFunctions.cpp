@@ -23,8 +23,7 @@ namespace {
 // The number as the wanted type: a double for rvDouble, else the integer
 // payload under the wanted type.
 TRtValue Number(std::int64_t n, T type) {
-    if (type == T::rvDouble)
-        return TRtValue::MakeDouble(static_cast<double>(n));
+    if (type == T::rvDouble) return TRtValue::MakeDouble(static_cast<double>(n));
     TRtValue v;
     v.Type = type;
     v.SetInt(static_cast<std::int32_t>(n));
@@ -87,43 +86,37 @@ TRtValue Now(T wanted) {
 
 // Codes 4 to 11: a calendar or clock field, an integer by default.
 TRtValue Field(int value, T wanted) {
-    if (wanted == T::rvText)
-        return TRtValue::MakeText(IntToCStr(value));
+    if (wanted == T::rvText) return TRtValue::MakeText(IntToCStr(value));
     return Number(value, wanted == T::None ? T::rvInt : wanted);
 }
 
 TRtValue Weekday(T wanted) {
     const int day = SplitLocalDate(NowLocal()).Weekday;
-    if (wanted == T::None || wanted == T::rvText)
-        return TRtValue::MakeText(WeekdayName(day));
+    if (wanted == T::None || wanted == T::rvText) return TRtValue::MakeText(WeekdayName(day));
     return Number(day, wanted);
 }
 
 // A duration in seconds: hh:mm:ss as text, otherwise the number.
 TRtValue Duration(std::int64_t seconds, T wanted) {
-    if (wanted == T::rvText)
-        return TRtValue::MakeText(FormatDuration(seconds));
+    if (wanted == T::rvText) return TRtValue::MakeText(FormatDuration(seconds));
     return Number(seconds, wanted == T::None ? T::rvTime : wanted);
 }
 
 // A time of day from a calculation: hh:mm:ss as text, otherwise the number.
 TRtValue ClockValue(int seconds, T wanted) {
-    if (wanted == T::rvText)
-        return TRtValue::MakeText(FormatLocalTime(seconds));
+    if (wanted == T::rvText) return TRtValue::MakeText(FormatLocalTime(seconds));
     return Number(seconds, wanted == T::None ? T::rvTime : wanted);
 }
 
 // A value of a fixed type, converted to the wanted one.
 TRtValue Converted(TRtValue value, T wanted) {
-    if (wanted != T::None && wanted != value.Type)
-        ConvertValue(wanted, value, nullptr);
+    if (wanted != T::None && wanted != value.Type) ConvertValue(wanted, value, nullptr);
     return value;
 }
 
 TRtValue ChangeAge(T wanted) {
     const TRtObject* object = ObjectAt(ReadVarIndexRef());
-    if (!object || !object->ChangeTimeVar)
-        return {};
+    if (!object || !object->ChangeTimeVar) return {};
     std::int64_t changed;
     {
         std::lock_guard lock(ValueLock);
@@ -135,8 +128,7 @@ TRtValue ChangeAge(T wanted) {
 TRtValue StampAge(T wanted) {
     StepCode();
     const TRtVariable* var = ReadValueRef();
-    if (!var)
-        return {};
+    if (!var) return {};
     std::int64_t stamp;
     {
         std::lock_guard lock(ValueLock);
@@ -150,21 +142,18 @@ TRtValue RandomTime(T wanted) {
     std::optional<TRtValue> limit;
     if (PeekCode() == 1) {
         StepCode();
-        if (const TRtVariable* var = ReadValueRef())
-            limit = GetVarValueAs(*var, T::rvTime);
+        if (const TRtVariable* var = ReadValueRef()) limit = GetVarValueAs(*var, T::rvTime);
     } else {
         limit = ReadArg(T::rvTime);
     }
-    if (!limit)
-        return {};
+    if (!limit) return {};
     const int r = RandomBetween(0, limit->Int());
     return ClockValue(r - r % 5, wanted);
 }
 
 TRtValue Origin(T wanted) {
     const TRtObject* object = ObjectAt(ReadVarIndexRef());
-    if (!object)
-        return {};
+    if (!object) return {};
     return Converted(TRtValue::MakeInt(object->LastOrigin), wanted);
 }
 
@@ -175,8 +164,7 @@ TRtValue DewPoint(T wanted) {
     ArgNext();
     const std::optional<TRtValue> humidity = ReadArg(T::rvDouble);
     ArgListClose();
-    if (!temp || !humidity)
-        return {};
+    if (!temp || !humidity) return {};
     const double t = temp->Double();
     const double saturation = 6.112 * std::exp(17.62 * t / (243.12 + t));
     const double vapour = saturation * humidity->Double() / 100.0;
@@ -195,8 +183,7 @@ TRtValue Position(T wanted) {
     int position = 0;
     if (text && part && !part->empty()) {
         const std::size_t at = text->find(*part);
-        if (at != std::string::npos)
-            position = static_cast<int>(at) + 1;
+        if (at != std::string::npos) position = static_cast<int>(at) + 1;
     }
     return Converted(TRtValue::MakeInt(position), wanted);
 }

@@ -17,7 +17,8 @@ protected:
         MacroTest::SetUp();
         // Wednesday 11.03.2020 06:00:00 in Berlin.
         clock.Set(UtcSeconds(2020, 3, 11, 5, 0, 0));
-        for (const char* text : {"ABCDEF", "a;b;c", "KEY=12;X", "Hallo", "ll", "z", "=", ";", "X", "a-b-c", "-"})
+        for (const char* text :
+             {"ABCDEF", "a;b;c", "KEY=12;X", "Hallo", "ll", "z", "=", ";", "X", "a-b-c", "-"})
             texts.push_back(V(Var(TRtValue::MakeText(text))));
     }
 
@@ -25,8 +26,7 @@ protected:
     std::string Eval(const std::string& call, TRtValueType type) {
         TRtValue start;
         start.Type = type;
-        if (type == TRtValueType::rvText)
-            start.Text = std::string();
+        if (type == TRtValueType::rvText) start.Text = std::string();
         TRtVariable* result = Var(start, 2);
         EXPECT_EQ(RunText("set " + V(result) + " = " + call), 1) << call;
         const TRtValue text = ValueToText(*result, 0, true);
@@ -91,7 +91,8 @@ TEST_F(BuiltinFunctions, GiveTheirResultInTheWantedType) {
 
 TEST_F(BuiltinFunctions, ChangeAgeAndOriginReadTheObject) {
     TRtObject* lamp = AddObject("LAMP", 'S', TRtValue::MakeInt(0));
-    lamp->ChangeTimeVar = Var(TRtValue::MakeInt(static_cast<std::int32_t>(NowLocal() - 90), TRtValueType::rvDateTime));
+    lamp->ChangeTimeVar =
+        Var(TRtValue::MakeInt(static_cast<std::int32_t>(NowLocal() - 90), TRtValueType::rvDateTime));
     lamp->LastOrigin = 9;
     EXPECT_EQ(Eval("changeage(" + O(lamp) + ")", TRtValueType::rvText), "00:01:30");
     EXPECT_EQ(Eval("changeage(" + O(lamp) + ")", TRtValueType::rvInt), "90");

@@ -27,7 +27,9 @@ protected:
         EngineFilePath.clear();
         MacroTest::TearDown();
     }
-    static std::string Text(const TRtObject* o) { return ValueToText(*o->ValueVar, 2, true).Text.value_or("-"); }
+    static std::string Text(const TRtObject* o) {
+        return ValueToText(*o->ValueVar, 2, true).Text.value_or("-");
+    }
 
     TRtObject* lamp = nullptr;
     TRtVariable* level = nullptr;
@@ -42,9 +44,16 @@ TEST_F(StateFile, LinesSetVariablesAndObjectsByName) {
         int applied;
     };
     const Case cases[] = {
-        {"LAMP.LEVEL = 25", 1}, {"Lamp=1", 1},   {"NOTE=\"Hello World\"", 1}, {"X=ab", 1},
-        {"X=(null)", 0},        {"X=", 0},       {"=5", 0},                   {"kein Gleich", 0},
-        {"KLEIN=4", 1},         {"NIEMAND=3", 1},
+        {"LAMP.LEVEL = 25", 1},
+        {"Lamp=1", 1},
+        {"NOTE=\"Hello World\"", 1},
+        {"X=ab", 1},
+        {"X=(null)", 0},
+        {"X=", 0},
+        {"=5", 0},
+        {"kein Gleich", 0},
+        {"KLEIN=4", 1},
+        {"NIEMAND=3", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ApplyStateLine(c.line, ChangeSource::Silent, 99), c.applied) << c.line;

@@ -43,8 +43,7 @@ public:
         object.kind = kind;
         object.valueVar = index;
         object.history = true;
-        if (!program.empty())
-            object.code = bytecode::assemble(program);
+        if (!program.empty()) object.code = bytecode::assemble(program);
         project.objects.push_back(object);
         return index;
     }
@@ -72,8 +71,7 @@ XmlRpcValue Read(EngineProcess& engine, int index) {
 
 bool WaitFor(EngineProcess& engine, int index, const std::string& text) {
     for (int waited = 0; waited < 10000; waited += 20) {
-        if (Read(engine, index) == Params({text}))
-            return true;
+        if (Read(engine, index) == Params({text})) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -86,7 +84,8 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     const fs::path bin = folder.path() / "bin";
     fs::create_directory(bin);
     // A stand-in desktop opener that notes how many arguments it got.
-    WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$#|$1\" >> \"" + (folder.path() / "opened.txt").string() + "\"\n");
+    WriteFile(bin / "xdg-open",
+              "#!/bin/sh\necho \"$#|$1\" >> \"" + (folder.path() / "opened.txt").string() + "\"\n");
     chmod((bin / "xdg-open").c_str(), 0755);
     WriteFile(out / "werte.txt", ";X=1\r\nLAMPE=WAHR\r\nNIEMAND=3\n");
     WriteFile(out / "log.txt", "alt\n");
@@ -115,20 +114,41 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     h.project.init.generalErrorAlarm = error;
     const auto V = Home::V;
     h.Add("INIT_FILES", 'M', ValueType::Bool, {},
-          "writeline " + V(same) + ", " + V(second) + ", 1\n"
-          "writeline " + V(restart) + ", " + V(first) + ", 1\n"
-          "writeline " + V(same) + ", " + V(second) + ", 2\n"
-          "writeline " + V(escape) + ", " + V(second) + ", 1\n"
-          "readvalues " + V(values) + "\n"
-          "set " + V(exists) + " = fileexists(" + V(same) + ")\n"
-          "set " + V(gone) + " = fileexists(" + V(escape) + ")\n"
-          "set " + V(opened) + " = open(" + V(command) + ")\n"
-          "exec " + V(command));
+          "writeline " + V(same) + ", " + V(second) +
+              ", 1\n"
+              "writeline " +
+              V(restart) + ", " + V(first) +
+              ", 1\n"
+              "writeline " +
+              V(same) + ", " + V(second) +
+              ", 2\n"
+              "writeline " +
+              V(escape) + ", " + V(second) +
+              ", 1\n"
+              "readvalues " +
+              V(values) +
+              "\n"
+              "set " +
+              V(exists) + " = fileexists(" + V(same) +
+              ")\n"
+              "set " +
+              V(gone) + " = fileexists(" + V(escape) +
+              ")\n"
+              "set " +
+              V(opened) + " = open(" + V(command) +
+              ")\n"
+              "exec " +
+              V(command));
     const int mailer = h.Add("INIT_MAIL", 'M', ValueType::Bool, {},
-                             "top: mail " + V(to) + ", " + V(subject) + ", " + V(body) + "\n"
-                             "set " + V(count) + " = [" + V(count) + " + 1]\n"
-                             "if " + V(count) + " < 22 then top else done\n"
-                             "done:");
+                             "top: mail " + V(to) + ", " + V(subject) + ", " + V(body) +
+                                 "\n"
+                                 "set " +
+                                 V(count) + " = [" + V(count) +
+                                 " + 1]\n"
+                                 "if " +
+                                 V(count) +
+                                 " < 22 then top else done\n"
+                                 "done:");
     const int ender = h.Add("QUIT", 'M', ValueType::Bool, {}, "command " + V(quit));
     (void)mailer;
 
@@ -145,8 +165,12 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
         const char* text;
     };
     const Expect expected[] = {
-        {error, "sendmail-411;INIT_MAIL"}, {lamp, "WAHR"},      {x, "0"}, {exists, "1"},
-        {gone, "0"},                        {opened, "1"},
+        {error, "sendmail-411;INIT_MAIL"},
+        {lamp, "WAHR"},
+        {x, "0"},
+        {exists, "1"},
+        {gone, "0"},
+        {opened, "1"},
     };
     for (const Expect& e : expected)
         EXPECT_EQ(Read(engine, e.index), Params({e.text})) << e.index;
