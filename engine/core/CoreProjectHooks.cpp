@@ -10,6 +10,7 @@
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ExecQueue.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
@@ -54,6 +55,7 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          TodayBit = TodayWeekdayBit();
                          CheckHolidayToday();
                      }});
+    hooks.push_back({.Name = "mail queue", .Init = ResetMailQueue, .Release = ReleaseMailResults});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
     return hooks;

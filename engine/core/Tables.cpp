@@ -99,5 +99,6 @@ void FreeEngineTables() {
         std::unique_lock lock(EngineLock);
         ReleaseEngineTablesLocked();
     }
+    CloseEngineWriteFiles();
     SpecialObjects.ClearProjectEntries();
 }

@@ -123,5 +123,8 @@ extern std::atomic<TRtObject*> CurrentProgram;
 // Releases the loaded project: every table, the counts with them, and the
 // special-object entries of the project. Takes EngineLock exclusively.
 void FreeEngineTables();
+// Closes the macros' output file, the system log and the history file; each
+// opens again on its next line.
+void CloseEngineWriteFiles();
 // The same release for a caller that already holds EngineLock exclusively.
 void ReleaseEngineTablesLocked();

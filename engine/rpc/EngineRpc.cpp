@@ -13,6 +13,8 @@
 #include "engine/rpc/PeerCall.h"
 #include "engine/rpc/VisuClientSlots.h"
 #include "engine/rpc/VisuSignOn.h"
+#include "engine/rpc/WorkFile.h"
+#include "engine/core/macro/MacroFiles.h"
 
 #include <atomic>
 #include <cstdio>
@@ -78,6 +80,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     InstallDeviceCalls(steps);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
     SetSignedOnCheck(SignedOnCheck);
+    SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
     SetServerStopWaker(WakeServer);
 }
@@ -87,6 +90,7 @@ TEngineRpc::~TEngineRpc() {
     wakeTarget.store(nullptr);
     StopDeviceCallThread();
     SetSignedOnCheck(nullptr);
+    SetDataFileCloser(nullptr);
     RemoveProjectStateHooks(kClientSlotsHooks);
     TEngineSteps& steps = EngineSteps();
     steps.ServerThread = previous_.ServerThread;

@@ -4,6 +4,8 @@
 // objects 0 and 1 (so calls between them meet the call-chain check).
 
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,9 +61,23 @@ struct Jobs {
 
 } // namespace
 
+// Programs write, delete and read files and open documents: they do so in a
+// folder of their own, and no desktop opener is found.
+static void Sandbox() {
+    static const bool done = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "dravix-fuzz-XXXXXX").string();
+        if (mkdtemp(folder.data()))
+            std::filesystem::current_path(folder);
+        setenv("PATH", "/nonexistent", 1);
+        return true;
+    }();
+    (void)done;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
+    Sandbox();
     const std::uint8_t mode = data[0];
     BuildProject(std::vector<std::uint8_t>(data + 1, data + size));
     AbsoluteJumpTargets = (mode & 1) != 0;

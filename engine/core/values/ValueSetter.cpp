@@ -80,6 +80,17 @@ bool HistoryWanted(const TRtObject& owner) {
            (level > 0 && owner.HI != 0);
 }
 
+} // namespace
+
+void PassAppChangeEntry(const std::string& entry) {
+    if (const auto& sink = EngineSteps().AppChangeSink) {
+        std::lock_guard lock(ValueLock);
+        sink(entry);
+    }
+}
+
+namespace {
+
 struct TWriteResult {
     bool Changed = false;
     bool SendOutput = false; // the variable's own value goes to its device

@@ -75,3 +75,7 @@ bool QueueObjectProgram(int objectIndex, std::uint8_t restart);
 // The app change entry of the variable's present value ("name=...%06"); empty
 // when the variable has no text form.
 std::string BuildAppChangeEntry(const TRtVariable& var);
+
+// Hands a ready app change entry to the registry's app change sink (under
+// ValueLock), when one is installed.
+void PassAppChangeEntry(const std::string& entry);

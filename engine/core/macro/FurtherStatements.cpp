@@ -1,0 +1,360 @@
+// Control statements on objects, devices, engine settings, thermostats and
+// history dead bands; files, mail and client texts have files of their own.
+#include "engine/core/macro/FurtherStatements.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/Queues.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/devices/DeviceRecords.h"
+#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/Expressions.h"
+#include "engine/core/macro/FurtherStatementParts.h"
+#include "engine/core/macro/MacroArgs.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/output/Encoders.h"
+#include "engine/core/output/OutputBuilding.h"
+#include "engine/core/output/OutputEntries.h"
+#include "engine/core/schedule/DateTime.h"
+#include "engine/core/values/ClimateControl.h"
+#include "engine/core/values/ValueConvert.h"
+#include "engine/core/values/ValueSetter.h"
+
+using T = TRtValueType;
+
+namespace {
+
+constexpr int kOutputPolls = 50;
+constexpr auto kPause = std::chrono::milliseconds(5);
+
+// The object of a reference. A negative index gives the statement's error
+// code in result; an index past the table (or an empty slot) does nothing.
+TRtObject* RefObject(int errorCode, int& result) {
+    const int index = ReadVarIndexRef();
+    TRtObject* object = ObjectAt(index);
+    result = object ? RunResult::GoOn : index < 0 && errorCode != 0 ? errorCode : RunResult::GoOn;
+    return object;
+}
+
+int Mark(int flags, int errorCode) {
+    int result;
+    if (TRtObject* object = RefObject(errorCode, result)) MarkObjectChanged(1, object, 1, flags);
+    return result;
+}
+
+int StampNow() {
+    StepCode();
+    TRtVariable* var = ReadValueRef();
+    if (!var) return -9032;
+    std::lock_guard lock(ValueLock);
+    var->Value.SetInt(static_cast<std::int32_t>(NowLocal()));
+    return RunResult::GoOn;
+}
+
+int StopWait() {
+    int result;
+    if (TRtObject* object = RefObject(-9053, result)) {
+        object->WakeUpTime = 0;
+        object->Resume = false;
+        std::atomic_ref<int>(object->WaitState).fetch_and(~1);
+    }
+    return result;
+}
+
+// Takes OutputQueue's flag with room for one entry, pausing between tries.
+bool TakeOutputQueueWithRoom() {
+    for (int pauses = 0;; ++pauses) {
+        if (OutputQueue.TakeBusy()) {
+            if (OutputQueue.LastIndex.load() <= 1022 && OutputQueueHasRoom()) return true;
+            OutputQueue.ReleaseBusy();
+        }
+        if (pauses == kOutputPolls) return false;
+        std::this_thread::sleep_for(kPause);
+    }
+}
+
+int SetDatapoint() {
+    TRtObject* object = ObjectAt(ReadVarIndexRef());
+    std::optional<std::string> name = ReadTextArg();
+    T type = T::None;
+    if (name) {
+        CStrUpper(*name);
+        for (const TValueKey& key : ValueKeyTable)
+            if (key.Alias == *name) {
+                *name = key.Key;
+                break;
+            }
+        for (const TValueKey& key : ValueKeyTable)
+            if (key.Key == *name) {
+                type = key.Kind == 'B'   ? T::rvBool
+                       : key.Kind == 'F' ? T::rvDouble
+                       : key.Kind == 'I' ? T::rvInt
+                       : key.Kind == 'S' ? T::rvText
+                                         : T::None;
+                break;
+            }
+    }
+    StepCode(); // the separator
+    bool ok = false;
+    TRtValue value = EvalExpression(type, ok);
+    if (value.Type == T::rvText && !value.Text) return RunResult::Stop;
+    if (type == T::None && value.Type == T::rvText) {
+        bool number = false;
+        const double d = CStrToDouble(*value.Text, number);
+        if (number && d != 0.0) value = TRtValue::MakeDouble(d);
+    }
+    if (!name || name->empty() || !object || !object->Device) return RunResult::Stop;
+    if (*name == "LOWERING_MODE" || *name == "COMFORT_MODE" || *name == "BOOST_MODE" ||
+        *name == "AUTO_MODE") {
+        value = TRtValue::MakeBool(true);
+    } else if (*name == "MANU_MODE") {
+        ConvertValue(T::rvDouble, value, nullptr);
+    } else if (*name == "DISPLAYSTATE1") {
+        TRtValue text = value;
+        ConvertValue(T::rvText, text, nullptr);
+        value = TRtValue::MakeText(EncodeDisplayText(1, text.Text.value_or(std::string())));
+        *name = "SUBMIT";
+    }
+    if (OutputQueue.Capacity() == 0 || !TakeOutputQueueWithRoom()) return RunResult::Stop;
+    TQueueEntry& entry = AppendOutputEntry(-1, 1);
+    FillDeviceFields(entry, *object->Device, false);
+    SetEntryDatapoint(entry, *name);
+    entry.Value = std::move(value);
+    OutputQueue.ReleaseBusy();
+    return RunResult::GoOn;
+}
+
+int SetByClass() {
+    StepCode();
+    ArgListOpen();
+    std::optional<std::string> selector = ReadTextArg();
+    ArgNext();
+    const std::optional<TRtValue> key = ReadArg(T::rvText);
+    ArgNext();
+    const std::optional<TRtValue> value = ReadArg(T::None);
+    ArgListClose();
+    if (!selector || selector->empty()) return -511;
+    if (!key || !key->Text) return -512;
+    if (!value) return -513;
+    const char kind = (*selector)[0];
+    if (kind == 'D') {
+        TRtValue code = *key;
+        if (!ConvertValue(T::rvInt, code, nullptr)) return -514;
+        for (const auto& object : ObjTable)
+            if (object && object->DevCode == code.Int()) SetVarValue(object->ValueVar, *value, 1, 0, 1);
+    } else if (kind == 'G') {
+        const std::string group = StrUpperDe(*key->Text);
+        for (const auto& object : ObjTable) {
+            if (!object) continue;
+            for (const std::string& cell : object->GTable)
+                if (StrUpperDe(cell) == group) {
+                    SetVarValue(object->ValueVar, *value, 1, 0, 1);
+                    break;
+                }
+        }
+    }
+    return RunResult::GoOn;
+}
+
+int EngineCommand() {
+    StepCode();
+    SkipParen();
+    const std::optional<std::string> text = ReadTextArg();
+    SkipParen();
+    if (!text || text->empty()) return -511;
+    const std::size_t eq = text->find('=');
+    std::string key = text->substr(0, eq).substr(0, 15);
+    const std::string value = eq == std::string::npos ? std::string() : text->substr(eq + 1, 15);
+    CStrUpper(key);
+    if (key == "SETZEDT")
+        UseDecimalPoint = value.empty() || value[0] != ',';
+    else if (key == "BEENDEN" || key == "ENDPROGRAM")
+        QuitRequested = true;
+    return RunResult::GoOn;
+}
+
+const TRtVarGroup* VarGroupOf(const TRtObject& object) {
+    if (object.DevCode != DevCode::VarGroup || !object.Device || !object.Device->Extra) return nullptr;
+    return object.Device->Extra->As<TRtVarGroup>();
+}
+
+int SendChannels() {
+    const int index = ReadVarIndexRef();
+    TRtObject* object = ObjectAt(index);
+    if (!object) return -9048;
+    QueueOutputValue(object->ValueVar, OutputValueMode::DeviceText);
+    if (const TRtVarGroup* group = VarGroupOf(*object)) {
+        TRtVariable* first = nullptr;
+        for (int v : group->Vars) {
+            TRtVariable* var = VariableAt(v);
+            if (!var) continue;
+            if (!first) first = var;
+            bool on;
+            {
+                std::lock_guard lock(ValueLock);
+                on = var->Value.Type == T::rvBool     ? var->Value.Bool()
+                     : var->Value.Type == T::rvDouble ? var->Value.Double() > 0.0
+                                                      : var->Value.Int() > 0;
+            }
+            if (on) QueueOutputValue(var, OutputValueMode::OwnDatapoint);
+        }
+        if (first) QueueOutputValue(first, OutputValueMode::Submit);
+    }
+    return RunResult::GoOn;
+}
+
+int ClearChannels() {
+    const int index = ReadVarIndexRef();
+    TRtObject* object = ObjectAt(index);
+    if (!object) return -9047;
+    if (const TRtVarGroup* group = VarGroupOf(*object)) {
+        std::lock_guard lock(ValueLock);
+        for (int v : group->Vars)
+            if (TRtVariable* var = VariableAt(v)) {
+                if (var->Value.Type == T::rvDouble)
+                    var->Value.SetDouble(0.0);
+                else if (var->Value.Type == T::rvBool)
+                    var->Value.SetBool(false);
+                else if (var->Value.Type != T::rvText)
+                    var->Value.SetInt(0);
+            }
+    }
+    return RunResult::GoOn;
+}
+
+bool IsRoomThermostat(const TRtObject& object, int last) {
+    return object.Device && object.DevCode >= 10001 && object.DevCode <= last;
+}
+
+int SetPoint() {
+    TRtObject* object = ObjectAt(ReadVarIndexRef());
+    const std::optional<TRtValue> value = ReadArg(T::rvDouble);
+    if (!object || !value || !object->ValueVar || !IsRoomThermostat(*object, 10199) ||
+        object->SITable.empty())
+        return RunResult::GoOn;
+    double present;
+    {
+        std::lock_guard lock(ValueLock);
+        present = GetVarValueAs(*object->ValueVar, T::rvDouble).Double();
+    }
+    if (value->Double() <= present) ThermostatControl(1, *object, -1.0, value->Double(), 0.0, 0, 1);
+    return RunResult::GoOn;
+}
+
+bool SeasonOn(SpecialObject which) {
+    const TRtObject* season = ObjectAt(SpecialObjects[which]);
+    if (!season || !season->ValueVar) return false;
+    std::lock_guard lock(ValueLock);
+    return GetVarValueAs(*season->ValueVar, T::rvInt).Int() == 1;
+}
+
+int SeasonDefaults() {
+    StepCode();
+    const bool heating = SeasonOn(SpecialObject::HeatingSeason);
+    const bool cooling = !heating && SeasonOn(SpecialObject::CoolingSeason);
+    for (const auto& object : ObjTable) {
+        if (!object || !IsRoomThermostat(*object, 10019) || !object->ValueVar) continue;
+        double setPoint = 0.0;
+        if (const TRtThermostatData* record = ThermostatRecordOf(*object, object->Device))
+            setPoint = heating ? record->LoweredSetPoint : cooling ? record->SavedSetPoint : 0.0;
+        SetVarValue(object->ValueVar, TRtValue::MakeDouble(setPoint), 1, 0, 1);
+        if (!object->SITable.empty()) ThermostatControl(1, *object, setPoint, -1.0, 0.0, 0, 1);
+    }
+    return RunResult::GoOn;
+}
+
+int DeadBand() {
+    StepCode();
+    ArgListOpen();
+    std::optional<std::string> name = ReadTextArg();
+    ArgNext();
+    std::optional<TRtValue> value = ReadArg(T::None);
+    ArgListClose();
+    if (!name || !value) return RunResult::GoOn;
+    CStrUpper(*name);
+    if (name->find('.') == std::string::npos) *name = *name + "." + *name;
+    for (const auto& var : VarTable) {
+        if (!var || var->Name != *name) continue;
+        if (!ConvertValue(var->Value.Type, *value, var.get())) return RunResult::GoOn;
+        const double band = value->Type == T::rvDouble ? value->Double() : value->Int();
+        std::lock_guard lock(ValueLock);
+        if (!var->HistoryDeadBand) var->HistoryDeadBand = THistoryDeadBand{};
+        var->HistoryDeadBand->Band = band;
+        break;
+    }
+    return RunResult::GoOn;
+}
+
+} // namespace
+
+int ExecFurtherControlStatement(std::uint8_t code) {
+    int result = RunResult::GoOn;
+    switch (code) {
+    case 22:
+    case 23:
+        if (TRtObject* object = RefObject(0, result)) object->AS = code == 23 ? 1 : 0;
+        return result;
+    case 25:
+    case 26:
+    case 65:
+    case 66:
+    case 67:
+        return ExecClientStatement(code);
+    case 31:
+        if (TRtObject* object = RefObject(-9031, result)) object->ValueChanged = false;
+        return result;
+    case 32:
+        return StampNow();
+    case 48:
+        if (TRtObject* object = RefObject(-9048, result)) {
+            MarkObjectChanged(1, object, 1, 1);
+            object->OutputPending = true;
+        }
+        return result;
+    case 49:
+        return Mark(2, -9049);
+    case 50:
+        EngineSteps().StartPollingThread();
+        return Mark(16, -9053);
+    case 53:
+        return Mark(16, -9053);
+    case 54:
+        return StopWait();
+    case 57:
+        return SetDatapoint();
+    case 81:
+        return SetByClass();
+    case 89:
+        return EngineCommand();
+    case 97:
+    case 98:
+        return ExecMailStatement();
+    case 113:
+    case 114:
+    case 115:
+    case 119:
+    case 129:
+        return ExecFileStatement(code);
+    case 145:
+        return SendChannels();
+    case 146:
+        return ClearChannels();
+    case 176:
+        return SetPoint();
+    case 178:
+        return SeasonDefaults();
+    case 186:
+        return DeadBand();
+    default:
+        return RunResult::Stop;
+    }
+}

@@ -1,0 +1,74 @@
+#include "engine/core/macro/MailQueue.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+std::array<TMailJob, kMailQueueSize> MailQueue;
+std::atomic<int> MailQueueLast{-1};
+
+namespace {
+
+std::atomic_flag MailQueueBusy;
+
+std::mutex ResultsLock;
+std::array<std::string, kMailResultCount> Results; // newest first
+
+} // namespace
+
+bool TakeMailQueue() {
+    return !MailQueueBusy.test_and_set(std::memory_order_acquire);
+}
+
+void ReleaseMailQueue() {
+    MailQueueBusy.clear(std::memory_order_release);
+}
+
+bool AppendMailJobLocked(TMailJob job) {
+    const int last = MailQueueLast.load();
+    if (last >= kMailQueueSize - 1) return false;
+    MailQueue[static_cast<std::size_t>(last + 1)] = std::move(job);
+    MailQueueLast.store(last + 1);
+    return true;
+}
+
+std::vector<TMailJob> TakeMailJobs() {
+    std::vector<TMailJob> jobs;
+    if (!TakeMailQueue()) return jobs;
+    const int last = MailQueueLast.load();
+    for (int i = 0; i <= last; ++i)
+        jobs.push_back(std::move(MailQueue[static_cast<std::size_t>(i)]));
+    MailQueueLast.store(-1);
+    ReleaseMailQueue();
+    return jobs;
+}
+
+void AddMailResult(std::string text) {
+    std::lock_guard lock(ResultsLock);
+    for (std::size_t i = Results.size() - 1; i > 0; --i)
+        Results[i] = std::move(Results[i - 1]);
+    Results[0] = std::move(text);
+}
+
+std::optional<std::string> MailResult(int n) {
+    if (n < 1 || n > 4) return std::nullopt;
+    std::lock_guard lock(ResultsLock);
+    const std::string& text = Results[static_cast<std::size_t>(n - 1)];
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+void ResetMailQueue() {
+    // The mail thread holds the flag only while it moves jobs out.
+    bool taken = false;
+    for (int tries = 0; tries < 50 && !(taken = TakeMailQueue()); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MailQueueLast.store(-1);
+    if (taken) ReleaseMailQueue();
+}
+
+void ReleaseMailResults() {
+    std::lock_guard lock(ResultsLock);
+    for (std::string& text : Results)
+        std::string().swap(text);
+}
