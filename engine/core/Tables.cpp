@@ -5,6 +5,7 @@
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/TimeTables.h"
+#include "engine/core/ViewTable.h"
 
 std::shared_mutex EngineLock;
 
@@ -87,6 +88,7 @@ void ReleaseEngineTablesLocked() {
     Release(EventBitList);
     Release(DevTable);
     Release(TypeTable);
+    FreeViewTable();
     Release(ModTable);
     Release(IfTable);
     Release(UserLines);

@@ -1,6 +1,7 @@
 #include "engine/core/file/EngineFileReaders.h"
 
 #include "engine/core/file/ScheduleReaders.h"
+#include "engine/core/ViewTable.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ template <typename Reader> void RunComplete(const Reader& reader) {
 TEngineFileReaders MakeCoreReaders() {
     TEngineFileReaders readers;
     InstallScheduleReaders(readers);
+    InstallViewReader(readers);
     return readers;
 }
 

@@ -76,8 +76,8 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "gettimetable",    "settimetable",   "setmacro",       "appreq",         "newhdwmsg",
-        "comdravix",       "event",          "listDevices",    "newDevices",     "deleteDevices",
+        "setmacro",        "appreq",         "newhdwmsg",
+        "event",           "listDevices",    "newDevices",     "deleteDevices",
         "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",       "interfacestart",
         "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
     };
