@@ -19,7 +19,7 @@ struct TRtViewRow {
 
 // One view line and its list view.
 struct TRtView {
-    std::string Line; // the whole line; its first ';'-field is the view's name
+    std::string Line;              // the whole line; its first ';'-field is the view's name
     std::string Vals, ColsW, Head; // "-Vals=", "-ColsW=", "-Head="; empty when absent
     bool HasRows = false;          // an "-ObjCnt=" line was read
     int RowCount = 0;              // "-ObjCnt="

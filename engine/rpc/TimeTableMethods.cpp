@@ -46,8 +46,8 @@ void AppendBlock(std::string& out, const TRtObject& object, bool indexMode) {
     out += indexMode ? "{Index:" + IntToCStr(object.ValueVarIndex) : "{Object:" + object.Name;
     for (const TTimeTableEntry& e : table->Entries)
         if (e.WeekdayBits != 0)
-            out += ", Item:" + ItemValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" + IntToCStr(e.Time) +
-                   ";" + IntToCStr(e.Duration);
+            out += ", Item:" + ItemValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" +
+                   IntToCStr(e.Time) + ";" + IntToCStr(e.Duration);
     out += "}";
 }
 

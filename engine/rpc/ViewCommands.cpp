@@ -6,7 +6,8 @@
 using XmlRpc::XmlRpcValue;
 
 bool RunViewCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result) {
-    if (code != CmdGetViewList && code != CmdGetViewObjects && code != CmdGetAllObjects && code != CmdGetViewValues)
+    if (code != CmdGetViewList && code != CmdGetViewObjects && code != CmdGetAllObjects &&
+        code != CmdGetViewValues)
         return false;
     result.ensureArraySize(1);
     if (!Executing.load()) {

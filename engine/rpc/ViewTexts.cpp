@@ -55,8 +55,8 @@ std::optional<std::string> ValuePartText(const TRtObject& object, const TRtVaria
     const int dc = object.DevCode;
     if (var.Value.Type == T::rvListItem && !IsOneOf(dc, {1400, 1405, 1410, 1250, 1260}))
         return IntToCStr(var.Value.Int());
-    const bool needsDevice = IsOneOf(dc, {1301, 1400, 1405, 1410, 1250, 1260, 10010, 10011, 10012, 10014, 10016,
-                                          10017, 10060, 10065, 10020});
+    const bool needsDevice = IsOneOf(dc, {1301, 1400, 1405, 1410, 1250, 1260, 10010, 10011, 10012, 10014,
+                                          10016, 10017, 10060, 10065, 10020});
     if (!needsDevice) return TextOf(var);
     if (object.Device == nullptr) return std::nullopt;
     if (dc < 10000) {
@@ -104,8 +104,8 @@ void AppendObjectRecord(std::string& out, const TRtObject& object, bool forView,
     out += object.Description.empty() ? std::string(" ") : object.Description;
     out += "&";
     out += object.Kind;
-    out += "&" + IntToCStr(object.Decimals) + "&" + IntToCStr(object.OC) + "&" + IntToCStr(object.DevCode) + "&" +
-           IntToCStr(object.HT) + "&";
+    out += "&" + IntToCStr(object.Decimals) + "&" + IntToCStr(object.OC) + "&" + IntToCStr(object.DevCode) +
+           "&" + IntToCStr(object.HT) + "&";
     out += object.VI != 0 ? "1&" : "0&";
     out += object.BE != 0 ? "1;" : "0;";
     out += IntToCStr(object.BI);
@@ -201,7 +201,8 @@ std::string ViewObjectsText(const std::string& viewName) {
     // Objects in the view through its list view; object 0 never this way.
     std::vector<bool> listed(static_cast<std::size_t>(ObjCount()), false);
     for (const TRtViewRow& row : view.Rows)
-        if (row.ObjectIndex > 0 && row.ObjectIndex < ObjCount()) listed[static_cast<std::size_t>(row.ObjectIndex)] = true;
+        if (row.ObjectIndex > 0 && row.ObjectIndex < ObjCount())
+            listed[static_cast<std::size_t>(row.ObjectIndex)] = true;
     std::string out = viewName + "=";
     for (int i = 0; i < ObjCount(); ++i) {
         const TRtObject* object = ObjectAt(i);
@@ -237,7 +238,10 @@ std::string ViewValuesText(int viewIndex) {
             if (var->IsObjectValue != 0 && var->Owner != nullptr)
                 out += "O(" + IntToCStr(var->Owner->Index) + ")=" + v + ";";
             else
-                out += "V(" + IntToCStr(item == 0 ? object->ValueVarIndex : object->SV[static_cast<std::size_t>(item - 1)]) + ")=" + v + ";";
+                out += "V(" +
+                       IntToCStr(item == 0 ? object->ValueVarIndex
+                                           : object->SV[static_cast<std::size_t>(item - 1)]) +
+                       ")=" + v + ";";
         }
     }
     out += "];";

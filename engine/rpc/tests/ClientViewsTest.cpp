@@ -68,8 +68,14 @@ enginefile::Project ViewsHome(int port) {
     makro.name = "MAKRO";
     makro.kind = 'M';
     p.objects.push_back(makro);
-    p.views = {"P;10;20;300;200;bild.jpg;255", "Keller",         "Liste;0;0;400;300;;0", "-Vals=Wert",
-               "-ColsW=100;80",                "-Head=Name;Wert", "-ObjCnt=2",            "-Obj=13;2;0;1",
+    p.views = {"P;10;20;300;200;bild.jpg;255",
+               "Keller",
+               "Liste;0;0;400;300;;0",
+               "-Vals=Wert",
+               "-ColsW=100;80",
+               "-Head=Name;Wert",
+               "-ObjCnt=2",
+               "-Obj=13;2;0;1",
                "-Obj=0;1;0"};
     p.presence = {{kEveryDay, 64800, -1, kLichtFlur, "1", 0, -1}};
     p.macroTimes = {{kEveryDay, 3600, kMakro}};
@@ -112,8 +118,8 @@ std::string AllObjects() {
     std::string all = "ALL=";
     for (int i = 0; i < kLichtFlur; ++i)
         all += "[" + std::to_string(i) + "&O" + std::to_string(i) + "& &S&0&0&0&0&0&0;0&0&0]";
-    return all + kLichtRecord + "&VI=[Q;x]]" + kTempRecord + "]" + "[14&Notiz& &N&0&0&0&0&0&0;0&5&'Hallo'&MI=0&MA=100]" +
-           "[15&MAKRO& &M&0&0&0&0&0&0;0&0&0]" + "]";
+    return all + kLichtRecord + "&VI=[Q;x]]" + kTempRecord + "]" +
+           "[14&Notiz& &N&0&0&0&0&0&0;0&5&'Hallo'&MI=0&MA=100]" + "[15&MAKRO& &M&0&0&0&0&0&0;0&0&0]" + "]";
 }
 
 int RunPython(const fs::path& script, int port, const fs::path& output) {
@@ -124,8 +130,8 @@ int RunPython(const fs::path& script, int port, const fs::path& output) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (output.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (output.string() + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -141,15 +147,16 @@ int RunPython(const fs::path& script, int port, const fs::path& output) {
 TEST_F(ClientViews, PythonClientSignsOnAndReadsViewsObjectsAndValues) {
     const fs::path script = folder.path() / "client.py";
     const fs::path output = folder.path() / "replies.txt";
-    EngineTest::WriteFile(script, "import sys, xmlrpc.client\n"
-                                  "s = xmlrpc.client.ServerProxy('http://127.0.0.1:%s/RPC2' % sys.argv[1])\n"
-                                  "calls = [(1001, '127.0.0.1;4000;V'), (1000, ''), (1010, 'P'), (1010, 'Keller'),\n"
-                                  "         (1010, 'Nix'), (1020, 'ALL'), (1030, 2), (1030, 1), (1030, 8)]\n"
-                                  "out = open(sys.argv[0][:-9] + 'replies.txt', 'wb')\n"
-                                  "for code, arg in calls:\n"
-                                  "    r = s.comdravix(code, arg)\n"
-                                  "    assert len(r) == 1, r\n"
-                                  "    out.write(r[0].encode('cp1252') + b'\\n--\\n')\n");
+    EngineTest::WriteFile(script,
+                          "import sys, xmlrpc.client\n"
+                          "s = xmlrpc.client.ServerProxy('http://127.0.0.1:%s/RPC2' % sys.argv[1])\n"
+                          "calls = [(1001, '127.0.0.1;4000;V'), (1000, ''), (1010, 'P'), (1010, 'Keller'),\n"
+                          "         (1010, 'Nix'), (1020, 'ALL'), (1030, 2), (1030, 1), (1030, 8)]\n"
+                          "out = open(sys.argv[0][:-9] + 'replies.txt', 'wb')\n"
+                          "for code, arg in calls:\n"
+                          "    r = s.comdravix(code, arg)\n"
+                          "    assert len(r) == 1, r\n"
+                          "    out.write(r[0].encode('cp1252') + b'\\n--\\n')\n");
     const int status = RunPython(script, port, output);
     if (status == -1) GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(status, 0) << EngineTest::ReadFile(output.string() + ".err");
@@ -169,7 +176,8 @@ TEST_F(ClientViews, PythonClientSignsOnAndReadsViewsObjectsAndValues) {
         joined += e + "\n--\n";
     EXPECT_EQ(EngineTest::ReadFile(output), joined);
 
-    EXPECT_EQ(Command(1010, "Liste"), "Liste=" + kTempRecord + "&PL=[]][LI=[2&Wert&100;80&Name;Wert&2&(13;2;0=4\x07" +
+    EXPECT_EQ(Command(1010, "Liste"), "Liste=" + kTempRecord +
+                                          "&PL=[]][LI=[2&Wert&100;80&Name;Wert&2&(13;2;0=4\x07" +
                                           "1=3\x07)&(0;1;0=0\x07)]]]");
 }
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <linux/capability.h>
+#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -216,7 +216,8 @@ TEST_F(TimeTableCommandsTest, GetTimeTableSelectors) {
     } cases[] = {
         {"lamp", "{Object:LAMP, Item:1;127;25200;0}"},
         {"heizung", "{Object:HEIZUNG, Item:21.50;62;21600;0, Item: 7.50;1;0;0}"},
-        {"*ALL", "{Object:LAMP, Item:1;127;25200;0}%07{Object:HEIZUNG, Item:21.50;62;21600;0, Item: 7.50;1;0;0}"},
+        {"*ALL",
+         "{Object:LAMP, Item:1;127;25200;0}%07{Object:HEIZUNG, Item:21.50;62;21600;0, Item: 7.50;1;0;0}"},
         {"*ALLIDX", "{Index:0, Item:1;127;25200;0}%07{Index:2, Item:21.50;62;21600;0, Item: 7.50;1;0;0}"},
         {"2", "{Index:2, Item:21.50;62;21600;0, Item: 7.50;1;0;0}"},
         {"1", ""}, // TT_ON has no owner

@@ -44,7 +44,8 @@ TEST_F(ViewTextsTest, ValuePartByDeviceCode) {
         for (int v : c.sv)
             o.SV.push_back(IntVar(v));
         if (c.device) AddDevice(o);
-        EXPECT_EQ(Record(), "[0&L& &S&0&0&" + std::to_string(c.devCode) + "&0&0&0;0" + c.part + "]") << c.name;
+        EXPECT_EQ(Record(), "[0&L& &S&0&0&" + std::to_string(c.devCode) + "&0&0&0;0" + c.part + "]")
+            << c.name;
     }
 }
 
@@ -67,8 +68,9 @@ TEST_F(ViewTextsTest, ThermostatPartsAndOptionalFields) {
     fht.ModeVar = -1;
     fht.KOffer = 42;
     d.StatusBits = 200;
-    EXPECT_EQ(Record(), "[0&RAUM& &N&0&0&10020&0&1&0;3&4&21.50%19%0%%42&SI=[si]&BI=[3]&OU=[Grad]&VI=[V1;a]&VM=vm"
-                        "&MI=5&MA=30&DS=200]");
+    EXPECT_EQ(Record(),
+              "[0&RAUM& &N&0&0&10020&0&1&0;3&4&21.50%19%0%%42&SI=[si]&BI=[3]&OU=[Grad]&VI=[V1;a]&VM=vm"
+              "&MI=5&MA=30&DS=200]");
     d.Extra.reset();
     EXPECT_EQ(Record(), "[0&RAUM& &N&0&0&10020&0&1&0;3&4&0&SI=[si]&BI=[3]&OU=[Grad]&VI=[V1;a]&VM=vm"
                         "&MI=5&MA=30&DS=200]");
@@ -84,7 +86,8 @@ TEST_F(ViewTextsTest, TextValueAndObjectWithoutValue) {
     bare->Kind = 'S';
     bare->MinValue = 9;
     ObjTable.push_back(std::move(bare));
-    EXPECT_EQ(AllObjectsText("ALL"), "ALL=[0&NOTE&Notiz&S&0&0&0&0&0&0;0&5&'Hallo'][1&BARE& &S&0&0&0&0&0&0;0&0&0]]");
+    EXPECT_EQ(AllObjectsText("ALL"),
+              "ALL=[0&NOTE&Notiz&S&0&0&0&0&0&0;0&5&'Hallo'][1&BARE& &S&0&0&0&0&0&0;0&0&0]]");
     EXPECT_EQ(ViewListText(), "(2);");
     EXPECT_EQ(ViewObjectsText("NOTE"), "View not found");
     EXPECT_EQ(ViewValuesText(0), "");
