@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/EngineArgs.h"
 #include "common/FileRewrite.h"
 #include "common/NumberText.h"
-#include "common/TextUtils.h"
-#include "engine/core/EngineArgs.h"
-#include "engine/core/Tables.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/Tables.h"
+#include "common/TextUtils.h"
 #include "engine/core/schedule/TimeTables.h"
 
 std::atomic<std::uint8_t> TimeTableFilesChanged{0};
