@@ -188,7 +188,7 @@ TEST_F(ClientViews, StoppedEngineAnswersStarE) {
         EXPECT_EQ(Command(code, "P"), "*E") << code;
     EXPECT_EQ(Command(1030, 0), "*E");
     // The time-table codes still answer, from the freed tables.
-    EXPECT_EQ(Command(1130, ""), "0;");
+    EXPECT_TRUE(WaitForCommand(1130, "", "0;")); // once the execution thread has freed them
     EXPECT_EQ(Command(1110, "12"), " ");
 }
 
