@@ -6,6 +6,7 @@
 
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
+#include "engine/core/ViewTable.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
@@ -56,6 +57,7 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          CheckHolidayToday();
                      }});
     hooks.push_back({.Name = "mail queue", .Init = ResetMailQueue, .Release = ReleaseMailResults});
+    hooks.push_back({.Name = "views", .Release = FreeViewTable});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
     return hooks;

@@ -7,6 +7,8 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/rpc/CallerTrust.h"
+#include "engine/rpc/TimeTableCommands.h"
+#include "engine/rpc/ViewCommands.h"
 #include "engine/rpc/VisuSignOn.h"
 
 #include <mutex>
@@ -82,7 +84,10 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             result[0] = CheckVisuSignOn(Argument(parameters));
             break;
         default:
-            break; // unset: the server answers an empty text
+            // Views and time tables; any other code leaves the result unset,
+            // which the server answers as an empty text.
+            if (!RunViewCommand(code, parameters, result)) RunTimeTableCommand(code, parameters, result);
+            break;
         }
     } catch (const std::exception&) {
         WriteSysLog(1, LogMsg::ErrorReceivingCommand, IntToCStr(code));

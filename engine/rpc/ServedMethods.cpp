@@ -3,6 +3,7 @@
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/ObjectSetMethods.h"
+#include "engine/rpc/TimeTableMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
 #include "engine/rpc/VarListMethods.h"
 #include "engine/rpc/VarReadMethods.h"
@@ -34,8 +35,8 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlGetVarByName>(server));
     methods_.push_back(Make<xmlSetVarByName>(server));
     methods_.push_back(Make<xmlGetVarIdx>(server));
-    methods_.push_back(Unavailable("gettimetable", server));
-    methods_.push_back(Unavailable("settimetable", server));
+    methods_.push_back(Make<xmlgetTimeTable>(server));
+    methods_.push_back(Make<xmlsetTimeTable>(server));
     methods_.push_back(Unavailable("setmacro", server));
     methods_.push_back(Make<xmlGetCfgVal>(server));
     methods_.push_back(Unavailable("appreq", server));

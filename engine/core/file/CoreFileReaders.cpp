@@ -1,10 +1,12 @@
 #include "engine/core/file/EngineFileReaders.h"
 #include "engine/core/file/ScheduleReaders.h"
+#include "engine/core/ViewTable.h"
 
 // The readers of the engine core's own modules. A module that reads a
 // section or block of the engine file installs itself here.
 TEngineFileReaders MakeCoreReaders() {
     TEngineFileReaders readers;
     InstallScheduleReaders(readers);
+    InstallViewReader(readers);
     return readers;
 }

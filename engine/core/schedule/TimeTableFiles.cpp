@@ -67,9 +67,9 @@ bool IsObjectLine(std::string_view line) {
            line.find('&', 2) != std::string_view::npos;
 }
 
-void LoadObjTimeTables() {
+std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile() {
     const auto lines = ReadLines(TimeTableFilePath(ObjTimeTableFileName));
-    if (!lines) return;
+    if (!lines) return std::nullopt;
     // Every object starts without entries; the file's blocks give them theirs.
     std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
     TRtObject* current = nullptr;
@@ -85,34 +85,48 @@ void LoadObjTimeTables() {
             ReadTimeTableEntry(line, *current, *table);
         }
     }
-    for (size_t i = 0; i < ObjTable.size(); ++i)
-        if (ObjTable[i]) ObjTable[i]->TimeTable.Store(tables[i]);
+    return tables;
 }
 
-void LoadPresenceTimeTable() {
+void LoadObjTimeTables() {
+    const auto tables = ReadObjTimeTablesFile();
+    if (!tables) return;
+    for (size_t i = 0; i < ObjTable.size(); ++i)
+        if (ObjTable[i]) ObjTable[i]->TimeTable.Store((*tables)[i]);
+}
+
+std::shared_ptr<TPresenceTable> ReadPresenceFile() {
     const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
-    if (!lines) return;
+    if (!lines) return nullptr;
     auto table = NewPresenceTable(CountLine(*lines));
     for (size_t i = 1; i < lines->size(); ++i)
         if (auto line = WithObjectIndex((*lines)[i], 7, 4)) ReadPresenceLine(*line, *table);
-    PresenceTable.Store(std::move(table));
+    return table;
 }
 
-void LoadMacroTimeTable() {
+std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile() {
     const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
-    if (!lines) return;
+    if (!lines) return nullptr;
     auto table = NewMacroTimeTable(CountLine(*lines));
     for (size_t i = 1; i < lines->size(); ++i)
         if (auto line = WithObjectIndex((*lines)[i], 3, 3)) ReadMacroTimeLine(*line, *table);
-    MacroTimeTable.Store(std::move(table));
+    return table;
 }
 
-std::string ObjTimeTablesText() {
+void LoadPresenceTimeTable() {
+    if (auto table = ReadPresenceFile()) PresenceTable.Store(std::move(table));
+}
+
+void LoadMacroTimeTable() {
+    if (auto table = ReadMacroTimeFile()) MacroTimeTable.Store(std::move(table));
+}
+
+std::string ObjTimeTablesText(const std::vector<std::shared_ptr<TObjTimeTable>>& tables) {
     std::string text;
-    for (const auto& object : ObjTable) {
-        if (!object || object->Kind == 'M') continue;
-        const auto table = object->TimeTable.Load();
-        if (!table || table->Entries.empty()) continue;
+    for (size_t i = 0; i < ObjTable.size() && i < tables.size(); ++i) {
+        const auto& object = ObjTable[i];
+        const auto& table = tables[i];
+        if (!object || object->Kind == 'M' || !table || table->Entries.empty()) continue;
         text += "O&" + object->Name + "&" + IntToCStr(static_cast<int>(table->Entries.size())) + "\n";
         for (const TTimeTableEntry& e : table->Entries) {
             if (e.WeekdayBits == 0) continue;
@@ -121,6 +135,17 @@ std::string ObjTimeTablesText() {
         }
     }
     return text;
+}
+
+std::vector<std::shared_ptr<TObjTimeTable>> CurrentObjTimeTables() {
+    std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
+    for (size_t i = 0; i < ObjTable.size(); ++i)
+        if (ObjTable[i]) tables[i] = ObjTable[i]->TimeTable.Load();
+    return tables;
+}
+
+std::string ObjTimeTablesText() {
+    return ObjTimeTablesText(CurrentObjTimeTables());
 }
 
 bool SaveObjTimeTables(char mode) {

@@ -15,8 +15,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct TObjTimeTable;
+struct TPresenceTable;
+struct TMacroTimeTable;
 
 inline constexpr const char* ObjTimeTableFileName = "ObjTT.TCF";
 inline constexpr const char* PresenceFileName = "PSiTT.TCF";
@@ -43,10 +50,21 @@ bool IsObjectLine(std::string_view line);
 void LoadObjTimeTables();
 void LoadPresenceTimeTable();
 void LoadMacroTimeTable();
+// The table the file gives, without publishing it; null when it does not open.
+std::shared_ptr<TPresenceTable> ReadPresenceFile();
+std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile();
+
+// The tables ObjTT.TCF gives the objects, by object index (null: none),
+// without publishing them; nothing when the file does not open.
+std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile();
+// Snapshots of the objects' published tables, by object index.
+std::vector<std::shared_ptr<TObjTimeTable>> CurrentObjTimeTables();
 
 // The text of ObjTT.TCF for the objects' present entries (macro objects and
 // objects without entries have no block).
 std::string ObjTimeTablesText();
+// The same for the tables given by object index.
+std::string ObjTimeTablesText(const std::vector<std::shared_ptr<TObjTimeTable>>& tables);
 // Writes ObjTT.TCF: mode 'O' always, any other mode only when the file is
 // missing. Nothing when no object but a macro has entries. The file is
 // replaced through a temporary file in the same folder; a failed write keeps

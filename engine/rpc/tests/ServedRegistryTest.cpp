@@ -1,5 +1,5 @@
 // The served-method registry on a server of its own over loopback: names,
-// introspection, and the answer of methods the engine does not carry out.
+// introspection, and the answer of methods whose bodies are not built yet.
 
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
@@ -76,8 +76,8 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "gettimetable",    "settimetable",   "setmacro",       "appreq",         "newhdwmsg",
-        "event",          "listDevices",    "newDevices",     "deleteDevices",
+        "setmacro",        "appreq",         "newhdwmsg",
+        "event",           "listDevices",    "newDevices",     "deleteDevices",
         "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",       "interfacestart",
         "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
     };
