@@ -17,13 +17,19 @@
 class HttpPeer {
 public:
     // cert: a PEM file of testsupport/certs to serve TLS with; empty: plain.
-    explicit HttpPeer(const std::string& reply, const std::string& cert = {}) {
+    // replyIf: "needle=text" pairs, the reply for a request holding the needle.
+    explicit HttpPeer(const std::string& reply, const std::string& cert = {},
+                      const std::vector<std::string>& replyIf = {}) {
         std::string pattern = (std::filesystem::temp_directory_path() / "http-peer-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
         const std::string portFile = (folder_ / "port").string();
         std::vector<std::string> args = {"/usr/bin/env",   "python3",       Script(),       "--port-file",
                                          portFile,         "--record",      folder_.string(), "--reply",
                                          reply};
+        for (const std::string& rule : replyIf) {
+            args.push_back("--reply-if");
+            args.push_back(rule);
+        }
         if (!cert.empty()) {
             args.push_back("--cert");
             args.push_back(CertPath(cert));

@@ -3,6 +3,8 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineConfig.h"
+#include "engine/core/jobs/Jobs.h"
+#include "engine/core/macro/MacroSeams.h"
 #include "engine/core/logs/HistoryService.h"
 #include "engine/core/schedule/SchedulerSeams.h"
 #include "engine/rpc/CallerTrust.h"
@@ -13,14 +15,17 @@
 #include "engine/rpc/PeerCall.h"
 #include "engine/rpc/VisuClientSlots.h"
 #include "engine/rpc/VisuSignOn.h"
+#include "engine/net/TlsClient.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kDefaultPort = 2110;
 constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
+constexpr int kScriptInterfacePort = 8181;
 
 bool SignedOnCheck(const std::string& address) {
     return SignedOnClientAt(address);
@@ -30,6 +35,24 @@ bool SignedOnCheck(const std::string& address) {
 // count. One function so it can move onto a reset hook of its own.
 void ResetClientSideState() {
     ResetVisuClientSlots();
+    ResetJobSlotsForNewRun();
+}
+
+// The job slots as the job statement uses them, and where the jobs go:
+// DRAVIX_SMS_GATEWAY (the SMS gateway's "https://" address), DRAVIX_CA_FILE
+// (certificate authorities to trust instead of the system's), and the
+// script interface's port through DRAVIX_PEER_PORTS.
+void InstallJobs() {
+    SetScriptInterfacePort(MappedPeerPort(kScriptInterfacePort));
+    const char* gateway = std::getenv("DRAVIX_SMS_GATEWAY");
+    SetSmsGatewayAddress(gateway ? gateway : "");
+    const char* caFile = std::getenv("DRAVIX_CA_FILE");
+    net::SetTlsTrustFile(caFile ? caFile : "");
+    TJobService jobs;
+    jobs.StartJobThread = startJobThread;
+    jobs.TakeFreeSlot = [] { return TakeJobSlot(kLastStatementSlot); };
+    jobs.FillSlot = FillJobSlot;
+    SetJobService(jobs);
 }
 
 void InstallClientStateReset(void (*reset)()) {
@@ -67,12 +90,15 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.NotifyExecutionEnded = pushEngineEnd;
     InstallDeviceCalls(steps);
     InstallClientStateReset(ResetClientSideState);
+    InstallJobs();
     SetSignedOnCheck(SignedOnCheck);
     SetHistoryService(std::make_shared<THistoryClient>());
 }
 
 TEngineRpc::~TEngineRpc() {
     StopDeviceCallThread();
+    SetJobService({});
+    stopJobThread();
     SetHistoryService(nullptr);
     SetSignedOnCheck(nullptr);
     InstallClientStateReset(nullptr);

@@ -6,7 +6,7 @@ writes each request's bytes, exactly as they came, to request-N.txt in the
 record folder. The port it listens on is written to the port file once it
 accepts connections.
 
-    http_peer.py --port-file F --record DIR [--reply TEXT] [--cert PEM]
+    http_peer.py --port-file F --record DIR [--reply TEXT] [--reply-if NEEDLE=TEXT]... [--cert PEM]
 """
 import argparse
 import os
@@ -21,9 +21,15 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--reply", default="OK")
+    parser.add_argument("--reply-if", action="append", default=[],
+                        help="NEEDLE=TEXT: the reply for a request that holds NEEDLE")
     parser.add_argument("--cert", help="PEM with certificate and key: serve TLS")
     args = parser.parse_args()
-    reply = args.reply.encode("latin-1")
+    default_reply = args.reply.encode("latin-1")
+    replies = []
+    for rule in args.reply_if:
+        needle, _, text = rule.partition("=")
+        replies.append((needle.encode("latin-1"), text.encode("latin-1")))
     counter = {"n": 0}
 
     class Handler(socketserver.BaseRequestHandler):
@@ -64,6 +70,7 @@ def main():
                     out.write(data)
                 os.rename(path + ".part", path)
                 conn.settimeout(5)
+                reply = next((text for needle, text in replies if needle in data), default_reply)
                 conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
                              + str(len(reply)).encode() + b"\r\n\r\n" + reply)
             except (OSError, ValueError):

@@ -73,12 +73,14 @@ public:
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    // Starts Dravix on the engine file with "NOHDW" in the folder and waits
-    // until it accepts connections on port. False when it did not come up.
-    bool start(const fs::path& folder, const fs::path& engineFile, int port) {
+    // Starts Dravix on the engine file (with "NOHDW" unless hardware is
+    // asked for) in the folder and waits until it accepts connections on
+    // port. False when it did not come up.
+    bool start(const fs::path& folder, const fs::path& engineFile, int port, bool hardware = false) {
         port_ = port;
         const std::string program = ProgramPath("Dravix");
-        std::vector<std::string> args = {program, engineFile.string(), "NOHDW"};
+        std::vector<std::string> args = {program, engineFile.string()};
+        if (!hardware) args.push_back("NOHDW");
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
