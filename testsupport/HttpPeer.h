@@ -23,9 +23,13 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "http-peer-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
         const std::string portFile = (folder_ / "port").string();
-        std::vector<std::string> args = {"/usr/bin/env",   "python3",       Script(),       "--port-file",
-                                         portFile,         "--record",      folder_.string(), "--reply",
-                                         reply};
+        // The system's interpreter when there is one: a wrapper on the path may take seconds to start.
+        std::vector<std::string> args = {"/usr/bin/python3"};
+        if (!std::filesystem::exists(args[0])) args = {"/usr/bin/env", "python3"};
+        for (const std::string& arg :
+             {Script(), std::string("--port-file"), portFile, std::string("--record"), folder_.string(),
+              std::string("--reply"), reply})
+            args.push_back(arg);
         for (const std::string& rule : replyIf) {
             args.push_back("--reply-if");
             args.push_back(rule);
