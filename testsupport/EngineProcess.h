@@ -78,14 +78,15 @@ public:
     bool noHardware = true;
     std::vector<std::string> extraEnvironment;
 
-    // Starts Dravix on the engine file (with "NOHDW" unless switched off) in
+    // Starts Dravix on the engine file (with "NOHDW" unless switched off or
+    // hardware is asked for) in
     // the folder and waits until it accepts connections on port. False when
     // it did not come up.
-    bool start(const fs::path& folder, const fs::path& engineFile, int port) {
+    bool start(const fs::path& folder, const fs::path& engineFile, int port, bool hardware = false) {
         port_ = port;
         const std::string program = ProgramPath("Dravix");
         std::vector<std::string> args = {program, engineFile.string()};
-        if (noHardware) args.push_back("NOHDW");
+        if (noHardware && !hardware) args.push_back("NOHDW");
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

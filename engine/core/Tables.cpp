@@ -21,6 +21,7 @@ int ActiveObjectCount = 0;
 
 TSpecialObjects SpecialObjects;
 std::atomic<TRtObject*> CurrentProgram{nullptr};
+std::atomic<unsigned> TablesGeneration{0};
 
 namespace {
 
@@ -78,6 +79,7 @@ void TSpecialObjects::ClearProjectEntries() {
 
 void ReleaseEngineTablesLocked() {
     CurrentProgram.store(nullptr);
+    TablesGeneration.fetch_add(1);
     // Objects before the devices and variables they point to; nothing
     // follows a pointer while releasing, so the order is only tidy.
     Release(ObjTable);

@@ -120,6 +120,11 @@ extern TSpecialObjects SpecialObjects;
 // The object whose program the execution thread runs; null between programs.
 extern std::atomic<TRtObject*> CurrentProgram;
 
+// Counts the releases of the tables: a thread that keeps a record pointer
+// beyond its lock (a job's owner) compares it before it follows the pointer.
+// Changed only under EngineLock exclusively.
+extern std::atomic<unsigned> TablesGeneration;
+
 // Releases the loaded project: every table, the counts with them, and the
 // special-object entries of the project. Takes EngineLock exclusively.
 void FreeEngineTables();

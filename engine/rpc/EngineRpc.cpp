@@ -5,6 +5,7 @@
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
+#include "engine/core/jobs/Jobs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
 #include "engine/rpc/DeviceCalls.h"
@@ -15,17 +16,20 @@
 #include "engine/rpc/VisuSignOn.h"
 #include "engine/rpc/WorkFile.h"
 #include "engine/core/macro/MacroFiles.h"
+#include "engine/net/TlsClient.h"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kDefaultPort = 2110;
 constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
+constexpr int kScriptInterfacePort = 8181;
 
 // The server whose wait a stop request ends.
 std::atomic<XmlRpc::XmlRpcServer*> wakeTarget{nullptr};
@@ -47,6 +51,23 @@ bool SignedOnCheck(const std::string& address) {
 }
 
 constexpr const char* kClientSlotsHooks = "client slots";
+constexpr const char* kJobSlotsHooks = "job slots";
+
+// The job slots as the job statement uses them, and where the jobs go:
+// DRAVIX_SMS_GATEWAY (the SMS gateway's "https://" address), DRAVIX_CA_FILE
+// (certificate authorities to trust instead of the system's), and the
+// script interface's port through DRAVIX_PEER_PORTS.
+void InstallJobs(TEngineSteps& steps) {
+    SetScriptInterfacePort(MappedPeerPort(kScriptInterfacePort));
+    const char* gateway = std::getenv("DRAVIX_SMS_GATEWAY");
+    SetSmsGatewayAddress(gateway ? gateway : "");
+    const char* caFile = std::getenv("DRAVIX_CA_FILE");
+    net::SetTlsTrustFile(caFile ? caFile : "");
+    steps.StartJobThread = startJobThread;
+    steps.TakeFreeSlot = [] { return TakeJobSlot(kLastStatementSlot); };
+    steps.FillSlot = FillJobSlot;
+    AddProjectStateHooks({.Name = kJobSlotsHooks, .Init = ResetJobSlotsForNewRun});
+}
 
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
@@ -79,6 +100,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
+    InstallJobs(steps);
     SetSignedOnCheck(SignedOnCheck);
     SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
@@ -89,10 +111,15 @@ TEngineRpc::~TEngineRpc() {
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
     StopDeviceCallThread();
+    stopJobThread();
+    RemoveProjectStateHooks(kJobSlotsHooks);
+    TEngineSteps& steps = EngineSteps();
+    steps.StartJobThread = previous_.StartJobThread;
+    steps.TakeFreeSlot = previous_.TakeFreeSlot;
+    steps.FillSlot = previous_.FillSlot;
     SetSignedOnCheck(nullptr);
     SetDataFileCloser(nullptr);
     RemoveProjectStateHooks(kClientSlotsHooks);
-    TEngineSteps& steps = EngineSteps();
     steps.ServerThread = previous_.ServerThread;
     steps.VisuClientCount = previous_.VisuClientCount;
     steps.RunOutputSender = previous_.RunOutputSender;

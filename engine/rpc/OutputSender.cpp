@@ -6,6 +6,7 @@
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/ClientPushes.h"
 #include "engine/rpc/DeviceCalls.h"
+#include "engine/rpc/DeviceHttp.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -138,7 +139,7 @@ void SendEntryToHardware(TQueueEntry entry) {
         rpcSetValueIdx(entry);
     else if (kind == 50000)
         rpcSetValueIpAdr(entry);
-    // Web devices (kind and BT= 10000) go out as jobs of the job thread.
+    if (kind == 10000 && entry.Port == 10000) sendDeviceHttp(entry);
 }
 
 void PostHardwareEntries(std::vector<TQueueEntry> entries) {

@@ -1,0 +1,181 @@
+// The job thread beside the threads that fill job slots, and a restart while
+// a job runs: results reach the variables and release the waiting programs,
+// and a job of released tables writes nothing.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/jobs/Jobs.h"
+#include "engine/core/tests/EngineTestSupport.h"
+#include "engine/core/values/ValueSetter.h"
+#include "testsupport/ChildProcess.h"
+
+namespace {
+
+// Fills a slot with a web request of the owner into the result variable.
+bool QueueRequest(TRtObject& owner, const std::string& url, int resultIndex) {
+    const int slot = TakeJobSlot(kLastStatementSlot);
+    if (slot < 0) return false;
+    TJobSlot& s = JobSlots[slot];
+    s.Kind = static_cast<int>(TJobKind::HttpRequest);
+    s.A = TRtValue::MakeText(url);
+    s.B = TRtValue::MakeInt(0);
+    s.C = TRtValue::MakeInt(resultIndex);
+    s.Origin = 'H';
+    std::atomic_ref<int>(owner.WaitState).store(2);
+    SetJobOwner(s, owner);
+    PublishJobSlot(slot);
+    return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class JobThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { FreeEngineTables(); }
+    void TearDown() override {
+        stopJobThread();
+        ResetJobSlotsForNewRun();
+        FreeEngineTables();
+    }
+};
+
+TEST_F(JobThreadTest, JobsOfSeveralThreadsReachTheirVariables) {
+    constexpr int kPrograms = 4;
+    constexpr int kRounds = 5;
+    const std::string deadUrl = "*http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x";
+    std::vector<TRtObject*> programs;
+    for (int i = 0; i < kPrograms; ++i)
+        programs.push_back(AddObject("P" + std::to_string(i), 'M', TRtValue::MakeText("")));
+    TRtObject* device = AddObject("DEV", 'S', TRtValue::MakeInt(0, TRtValueType::rvListItem));
+    startJobThread();
+
+    // One writer for the programs, one for device requests, while the
+    // program values are read beside them.
+    std::atomic<bool> done{false};
+    std::thread devices([&] {
+        while (!done.load()) {
+            {
+                std::shared_lock lock(EngineLock);
+                queueDeviceHttpJob(kLastSenderSlot, *device, deadUrl.substr(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        for (TRtObject* program : programs) {
+            std::lock_guard values(ValueLock);
+            program->ValueVar->Value = TRtValue::MakeText("");
+        }
+        for (TRtObject* program : programs)
+            ASSERT_TRUE(WaitUntil([&] { return QueueRequest(*program, deadUrl, program->ValueVarIndex); }));
+        for (TRtObject* program : programs) {
+            ASSERT_TRUE(WaitUntil([&] { return std::atomic_ref<int>(program->WaitState).load() == 0; }));
+            std::lock_guard values(ValueLock);
+            EXPECT_EQ(program->ValueVar->Value.Text, "ERROR Host not found");
+        }
+    }
+    done = true;
+    devices.join();
+    EXPECT_EQ(std::atomic_ref<int>(device->WaitState).load(), 0);
+}
+
+// A peer that answers each request only when told to.
+class HeldPeer {
+public:
+    HeldPeer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            char buffer[4096];
+            (void)!recv(fd, buffer, sizeof buffer, 0);
+            accepted_ = true;
+            while (!answer_.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const std::string reply = "HTTP/1.0 200 OK\r\n\r\nthe answer";
+            (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(fd);
+        });
+    }
+    ~HeldPeer() {
+        answer_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    int Port() const { return port_; }
+    bool Accepted() const { return accepted_.load(); }
+    void Answer() { answer_ = true; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> accepted_{false};
+    std::atomic<bool> answer_{false};
+    std::thread thread_;
+};
+
+TEST_F(JobThreadTest, ARestartKeepsTheRunningJobAndItWritesIntoNoNewTable) {
+    HeldPeer peer;
+    TRtObject* program = AddObject("OLD", 'M', TRtValue::MakeText("old"));
+    startJobThread();
+    ASSERT_TRUE(QueueRequest(*program, "http://127.0.0.1:" + std::to_string(peer.Port()) + "/x", 0));
+    // Queued behind the running job, from the old tables as well.
+    ASSERT_TRUE(QueueRequest(*program, "*http://127.0.0.1:1/never", 0));
+    ASSERT_TRUE(WaitUntil([&] { return peer.Accepted(); }));
+
+    // The restart: the tables go, new ones come, the engine initialisation resets the slots.
+    FreeEngineTables();
+    TRtObject* fresh = nullptr;
+    {
+        std::unique_lock lock(EngineLock);
+        fresh = AddObject("NEW", 'M', TRtValue::MakeText("new"));
+        std::atomic_ref<int>(fresh->WaitState).store(2);
+    }
+    ResetJobSlotsForNewRun();
+    int running = 0, ready = 0;
+    for (const TJobSlot& slot : JobSlots) {
+        running += slot.State.load() == JobSlotRunning;
+        ready += slot.State.load() == JobSlotReady;
+    }
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(ready, 0);
+
+    peer.Answer();
+    ASSERT_TRUE(WaitUntil([] {
+        for (const TJobSlot& slot : JobSlots)
+            if (slot.State.load() != JobSlotFree) return false;
+        return true;
+    }));
+    std::lock_guard values(ValueLock);
+    EXPECT_EQ(fresh->ValueVar->Value.Text, "new");
+    EXPECT_EQ(std::atomic_ref<int>(fresh->WaitState).load(), 2);
+}
+
+} // namespace
