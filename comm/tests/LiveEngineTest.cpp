@@ -5,6 +5,7 @@
 
 #include "engine/rpc/tests/ServedEngineFixture.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,8 +59,11 @@ TEST_F(LiveEngine, VersionSignOnAndPushes) {
     const int ownPort = FreeLoopbackPort();
     ASSERT_EQ(lib.StartXMLServer(ownPort), 1);
     lib.SetParentHandle(&CommTest::Notices::receive, &notices, SKERVIL_WM_DLLEVENT);
+    // clients sign on once execution runs; before that the engine answers "*E"
+    ASSERT_TRUE(WaitForAnswer("comdravix", EngineTest::Params({200}), EngineTest::Params({1})));
     std::snprintf(buffer, sizeof buffer, "127.0.0.1;%d", ownPort);
     ASSERT_EQ(lib.ComDravix(buffer, 1001, sizeof buffer, "127.0.0.1", port), 1);
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(buffer[0]))) << buffer;
     const int slot = std::atoi(buffer);
     ASSERT_GE(slot, 0);
     ASSERT_LE(slot, 6);

@@ -157,7 +157,9 @@ TEST_F(GetValueTest, ReplyTypesAndFailures) {
         const TRtValue value = rpcGetValue(-1, "@ABC:1", 6000, port, "STATE");
         SCOPED_TRACE(c.reply.writeXml());
         EXPECT_EQ(value.Type, c.type);
-        if (c.type != T::None) EXPECT_EQ(value.Int(), c.number);
+        if (c.type != T::None) {
+            EXPECT_EQ(value.Int(), c.number);
+        }
         const std::string added = Log().substr(before.size());
         EXPECT_EQ(added.find("CE3 - Hardwareabfrage fehlgeschlagen bei Adresse @ABC:1\n") !=
                       std::string::npos,
