@@ -3,6 +3,7 @@
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/rpc/AppServices.h"
 #include "engine/rpc/VisuClientSlots.h"
 
 #include <cstdio>
@@ -18,9 +19,11 @@ constexpr int kRoundMs = 1000;
 TEngineRpc::TEngineRpc() : methods_(server_) {
     EngineSteps().ServerThread = [this] { ServeUntilStopped(); };
     EngineSteps().VisuClientCount = [] { return CurrentVisuClientCount(); };
+    InstallAppServices();
 }
 
 TEngineRpc::~TEngineRpc() {
+    RemoveAppServices();
     EngineSteps().ServerThread = IdleServerThread;
     EngineSteps().VisuClientCount = [] { return 0; };
 }

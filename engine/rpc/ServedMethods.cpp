@@ -1,5 +1,6 @@
 #include "engine/rpc/ServedMethods.h"
 
+#include "engine/rpc/AppRequests.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
@@ -37,7 +38,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Unavailable("settimetable", server));
     methods_.push_back(Unavailable("setmacro", server));
     methods_.push_back(Make<xmlGetCfgVal>(server));
-    methods_.push_back(Unavailable("appreq", server));
+    methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
     methods_.push_back(Unavailable("newhdwmsg", server));
     methods_.push_back(Unavailable("comdravix", server));

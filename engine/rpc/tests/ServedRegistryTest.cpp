@@ -76,10 +76,10 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "gettimetable",    "settimetable",   "setmacro",       "appreq",         "newhdwmsg",
-        "comdravix",       "event",          "listDevices",    "newDevices",     "deleteDevices",
-        "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",       "interfacestart",
-        "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
+        "gettimetable",    "settimetable",   "setmacro",       "newhdwmsg",      "comdravix",
+        "event",           "listDevices",    "newDevices",     "deleteDevices",  "updateDevices",
+        "replaceDevices",  "readdedDevices", "enoevent",       "interfacestart", "datetimerequest",
+        "NotifyAlert",     "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : pending) {
         bool fault = false;
