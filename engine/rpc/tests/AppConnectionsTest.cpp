@@ -131,6 +131,10 @@ TEST_F(AppConnections, SinkAndRequestsOnTwoThreads) {
     const int snapper = std::stoi(SignOn());
     constexpr int kSets = 2000;
     int buttonCodeSeen = 0;
+    {
+        std::shared_lock tables(EngineLock);
+        buildAppObjectRecord(button.Index, 3); // noted before the first set
+    }
 
     std::thread setter([&] {
         for (int i = 1; i <= kSets; ++i) {
