@@ -1,0 +1,90 @@
+#include "config/qtgui/PictureLoader.h"
+
+#include <QColor>
+#include <QFile>
+
+static void initResourcesOnce() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    (void)done;
+}
+
+void InitPictureResources() {
+    initResourcesOnce();
+}
+
+namespace {
+
+QColor fromStoredColour(int colour) {
+    const auto c = static_cast<unsigned>(colour);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+bool loadResource(QImage& image, char letter, const QString& name) {
+    const char* ext = letter == 'B' ? ".bmp" : letter == 'J' ? ".jpg" : ".png";
+    const QString path = QStringLiteral(":/pictures/") + name.toLower() + QLatin1String(ext);
+    if (!QFile::exists(path)) return false;
+    return image.load(path, letter == 'B' ? "BMP" : letter == 'J' ? "JPG" : "PNG");
+}
+
+} // namespace
+
+QImage MakeTransparent(const QImage& image, int keyColour) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = fromStoredColour(keyColour).rgb() & 0xFFFFFF;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+    }
+    return out;
+}
+
+bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+                     const QString& defaultDir) {
+    initResourcesOnce();
+    const QString text = spec.trimmed();
+    if (text.isEmpty()) return false;
+    if (!picture && mode != kPictureTestOnly) return false;
+    QImage temp;
+    QImage& image = picture ? *picture : temp;
+    image = QImage();
+    bool bitmap = false;
+    bool ok = true;
+    if (text.contains(u'.')) {
+        QString path = QString(text).replace(u'\\', u'/');
+        if (!path.contains(u'/')) path = QString(defaultDir).replace(u'\\', u'/') + u'/' + path;
+        const QString ext = path.mid(path.lastIndexOf(u'.')).toUpper();
+        if (ext == QLatin1String(".BMP")) {
+            ok = image.load(path, "BMP");
+            bitmap = ok;
+        } else if (ext == QLatin1String(".JPG")) {
+            ok = image.load(path, "JPG");
+        } else if (ext == QLatin1String(".PNG")) {
+            ok = image.load(path, "PNG");
+        }
+    } else {
+        const QString name = text.startsWith(u'R') ? text.mid(1) : text;
+        char letter = typeLetter;
+        if (letter == ' ' && name.size() > 3) letter = name[1].toUpper().toLatin1();
+        if (letter == 'B') {
+            ok = loadResource(image, 'B', name);
+            if (ok) image = MakeTransparent(image, transparentColour);
+        } else if (letter == 'J' || letter == 'P') {
+            ok = loadResource(image, letter, name);
+        }
+    }
+    if (!ok) {
+        image = QImage();
+        return false;
+    }
+    if (mode == kPictureTransparent && bitmap) image = MakeTransparent(image, transparentColour);
+    return true;
+}
+
+bool LoadPicture(QImage& picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+                 const QString& defaultDir) {
+    return LoadPictureSpec(&picture, typeLetter, spec, mode, transparentColour, defaultDir);
+}
