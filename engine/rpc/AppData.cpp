@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,8 +96,8 @@ bool AppendValuePart(std::string& out, const TRtObject& object, int devCode) {
         if (r.Entry >= static_cast<int>(object.SV.size())) return false;
         const TRtVariable* var = VariableAt(object.SV[static_cast<std::size_t>(r.Entry)]);
         if (var == nullptr) return false;
-        out += kRecord + var->Name + kField + "-" + kField + "-" + kField + r.Kind + kField + r.Keyword + kField +
-               r.Tail;
+        out += kRecord + var->Name + kField + "-" + kField + "-" + kField + r.Kind + kField + r.Keyword +
+               kField + r.Tail;
     }
     return true;
 }
@@ -139,27 +140,13 @@ std::string ObjectEntry(int objectIndex, int filter) {
 } // namespace
 
 std::string sensorKindKeyword(int code) {
-    switch (code) {
-    case 51: return "TEMP";
-    case 52: return "BRIGHT";
-    case 53: return "HUMI";
-    case 54: return "WSPEED";
-    case 55: return "RAIN";
-    case 56: return "WDIR";
-    case 57: return "WRANGE";
-    case 58: return "AIRPR";
-    case 61: return "SUNDUR";
-    case 65: return "FREQ";
-    case 66: return "VOLT";
-    case 67: return "AMP";
-    case 69: return "ENW";
-    case 70: return "ENKW";
-    case 71: return "ENKWH";
-    case 72: return "ENWH";
-    case 75: return "ENGAS";
-    case 80: return "PERCOPEN";
-    default: break;
-    }
+    static constexpr std::pair<int, const char*> kKeywords[] = {
+        {51, "TEMP"},   {52, "BRIGHT"}, {53, "HUMI"},   {54, "WSPEED"}, {55, "RAIN"},  {56, "WDIR"},
+        {57, "WRANGE"}, {58, "AIRPR"},  {61, "SUNDUR"}, {65, "FREQ"},   {66, "VOLT"},  {67, "AMP"},
+        {69, "ENW"},    {70, "ENKW"},   {71, "ENKWH"},  {72, "ENWH"},   {75, "ENGAS"}, {80, "PERCOPEN"},
+    };
+    for (const auto& [number, keyword] : kKeywords)
+        if (number == code) return keyword;
     if (IsOneOf(code, {10010, 10011, 10012, 10014, 10016, 10017, 10020, 10060, 10065})) return "TEMP";
     return {};
 }
@@ -183,16 +170,17 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
     }
     if (typeName.empty()) typeName = IntToCStr(object->HK);
 
-    const std::string detail = object->Kind == 'N' ? IntToCStr(object->Decimals) : ListItemNames(object->ListText);
+    const std::string detail =
+        object->Kind == 'N' ? IntToCStr(object->Decimals) : ListItemNames(object->ListText);
     std::string groups;
     for (const std::string& group : object->GTable)
         if (!group.empty()) groups += group + "|";
     if ((object->BI & 0xF00) != 0) recordClass = 1;
 
     std::string out = kRecord + object->Name;
-    for (const std::string& field :
-         {object->Description, groups, std::string(1, object->Kind), typeName, IntToCStr(object->MinValue),
-          IntToCStr(object->MaxValue), detail, IntToCStr(recordClass), IntToCStr(ReportedCode(devCode, filter))})
+    for (const std::string& field : {object->Description, groups, std::string(1, object->Kind), typeName,
+                                     IntToCStr(object->MinValue), IntToCStr(object->MaxValue), detail,
+                                     IntToCStr(recordClass), IntToCStr(ReportedCode(devCode, filter))})
         out += kField + field;
     if ((filter & 2) != 0) {
         out += kField;

@@ -21,7 +21,8 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-constexpr const char* kUncheckedSignOn = "App sign-on accepted unchecked: the project sets no app sign-on text";
+constexpr const char* kUncheckedSignOn =
+    "App sign-on accepted unchecked: the project sets no app sign-on text";
 
 std::atomic<bool> uncheckedSignOnLogged{false};
 
@@ -31,7 +32,8 @@ bool SameSecret(const std::string& given, const std::string& expected) {
     unsigned char a[EVP_MAX_MD_SIZE], b[EVP_MAX_MD_SIZE];
     unsigned int lengthA = 0, lengthB = 0;
     if (EVP_Digest(given.data(), given.size(), a, &lengthA, EVP_sha256(), nullptr) != 1 ||
-        EVP_Digest(expected.data(), expected.size(), b, &lengthB, EVP_sha256(), nullptr) != 1 || lengthA != lengthB)
+        EVP_Digest(expected.data(), expected.size(), b, &lengthB, EVP_sha256(), nullptr) != 1 ||
+        lengthA != lengthB)
         return false;
     return CRYPTO_memcmp(a, b, lengthA) == 0;
 }
@@ -93,18 +95,26 @@ std::string AnswerAppRequest(int id, int code, const std::string& data) {
         std::shared_lock tables(EngineLock);
         return ProjectVersion + VersionLine;
     }
-    case AppRequest::DataList1: return DataList(1);
-    case AppRequest::DataList3: return DataList(3);
-    case AppRequest::DataList7: return DataList(7);
+    case AppRequest::DataList1:
+        return DataList(1);
+    case AppRequest::DataList3:
+        return DataList(3);
+    case AppRequest::DataList7:
+        return DataList(7);
     case AppRequest::Groups: {
         std::shared_lock tables(EngineLock);
         return GroupsText;
     }
-    case AppRequest::Snapshot: return Snapshot(id);
-    case AppRequest::Changes: return TakeAppChanges(id).value_or("*ERROR ID");
-    case AppRequest::SetVariables: return setVariablesByText(data) < 1 ? "*ERROR 1" : "1";
-    case AppRequest::StartProgram: return startProgramByName(data) < 1 ? "*ERROR 2" : "1";
-    default: return "0";
+    case AppRequest::Snapshot:
+        return Snapshot(id);
+    case AppRequest::Changes:
+        return TakeAppChanges(id).value_or("*ERROR ID");
+    case AppRequest::SetVariables:
+        return setVariablesByText(data) < 1 ? "*ERROR 1" : "1";
+    case AppRequest::StartProgram:
+        return startProgramByName(data) < 1 ? "*ERROR 2" : "1";
+    default:
+        return "0";
     }
 }
 

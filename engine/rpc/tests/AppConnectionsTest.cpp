@@ -3,10 +3,10 @@
 // scheduler's minute sign-off, and the change sink against the RPC reader
 // on two threads.
 
+#include "engine/rpc/AppConnections.h"
 #include "common/LineScramble.h"
 #include "engine/core/tests/CycleTestSupport.h"
 #include "engine/rpc/AppButtonCodes.h"
-#include "engine/rpc/AppConnections.h"
 #include "engine/rpc/AppData.h"
 #include "engine/rpc/AppRequests.h"
 #include "engine/rpc/AppServices.h"
@@ -59,7 +59,8 @@ TEST_F(AppConnections, SilentAppsGiveWayToNewOnes) {
 
     At(10);
     for (int i : {1, 3, 4, 5})
-        EXPECT_EQ(AnswerAppRequest(ids[i], 4, ""), ProjectVersion + VersionLine) << "code 4 refreshes the contact";
+        EXPECT_EQ(AnswerAppRequest(ids[i], 4, ""), ProjectVersion + VersionLine)
+            << "code 4 refreshes the contact";
     At(20);
     EXPECT_EQ(AnswerAppRequest(ids[0], 3, ""), "0") << "code 3 does not";
     At(30);

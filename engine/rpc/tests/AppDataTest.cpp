@@ -2,8 +2,8 @@
 // parts of the object records, the module numbers, the snapshot and the
 // failures that write the log line.
 
-#include "engine/rpc/AppButtonCodes.h"
 #include "engine/rpc/AppData.h"
+#include "engine/rpc/AppButtonCodes.h"
 
 #include "common/TextUtils.h"
 #include "engine/core/schedule/DateTime.h"
@@ -95,10 +95,12 @@ TEST_F(AppData, ValuePartsFollowTheFirstRuleThatApplies) {
         {"RAIN-NODEV", 0, 4, 0, 55, 0, 0, false, ""},
         {"POWER", 0, 4, 0, 0, 0, 2760, true,
          Rec("@.1", "N", "ENKWH", "0%080%085%081%08-71") + Rec("@.2", "N", "ENKWH", "0%080%085%081%08-71") +
-             Rec("@.3", "N", "ENKWH", "0%080%085%081%08-71") + Rec("@.4", "N", "ENKWH", "0%080%085%081%08-71")},
+             Rec("@.3", "N", "ENKWH", "0%080%085%081%08-71") +
+             Rec("@.4", "N", "ENKWH", "0%080%085%081%08-71")},
         {"GAS", 0, 4, 0, 0, 0, 2766, true,
          Rec("@.1", "N", "ENGAS", "0%080%085%081%08-75") + Rec("@.2", "N", "ENGAS", "0%080%085%081%08-75") +
-             Rec("@.3", "N", "ENGAS", "0%080%085%081%08-75") + Rec("@.4", "N", "ENGAS", "0%080%085%081%08-75")},
+             Rec("@.3", "N", "ENGAS", "0%080%085%081%08-75") +
+             Rec("@.4", "N", "ENGAS", "0%080%085%081%08-75")},
         {"PLAIN", 1000, 2, 0, 0, 0, 0, true, ""},
     };
     std::vector<TRtObject*> objects;
@@ -196,7 +198,8 @@ TEST_F(AppData, BrokenRecordsAnswerErrorAndLogTheIndex) {
     EXPECT_EQ(buildAppObjectRecord(ObjCount(), 3), "ERROR");
     EXPECT_EQ(buildAppObjectRecord(-1, 3), "ERROR");
     const std::string log = Log();
-    EXPECT_NE(log.find("Error creating App-Data for object-index " + std::to_string(thermo.Index)), std::string::npos);
+    EXPECT_NE(log.find("Error creating App-Data for object-index " + std::to_string(thermo.Index)),
+              std::string::npos);
     EXPECT_NE(log.find("Error creating App-Data for object-index -1"), std::string::npos) << log;
 }
 
@@ -223,7 +226,8 @@ TEST_F(AppData, ModuleNumbersAndTheObjectsFromFivio) {
     std::shared_lock tables(EngineLock);
     const std::vector<std::string> entries = Split(buildAppDataList(3), "%06");
     ASSERT_EQ(entries.size(), std::size(cases) + 2); // and the empty text after the last "%06"
-    EXPECT_EQ(entries[0], "M%07" + std::to_string(cases[0].msy) + "%07K%072750" + buildAppObjectRecord(a.Index, 3));
+    EXPECT_EQ(entries[0],
+              "M%07" + std::to_string(cases[0].msy) + "%07K%072750" + buildAppObjectRecord(a.Index, 3));
     for (std::size_t i = 1; i < std::size(cases); ++i)
         EXPECT_EQ(entries[i], "M%07" + std::to_string(cases[i].msy) + "%07K%07" + cases[i].reported);
     EXPECT_EQ(entries[std::size(cases)], "B%07%07%07" + buildAppObjectRecord(1, 3));
@@ -234,7 +238,8 @@ TEST_F(AppData, SnapshotEntriesByType) {
     const std::int64_t now = NowLocal();
     TRtObject& reported = AddValueObject("SEEN", TRtValueType::rvDateTime);
     reported.BI = 4;
-    reported.ValueVar->Value = TRtValue::MakeInt(static_cast<std::int32_t>(now - 600), TRtValueType::rvDateTime);
+    reported.ValueVar->Value =
+        TRtValue::MakeInt(static_cast<std::int32_t>(now - 600), TRtValueType::rvDateTime);
     TRtObject& stale = AddValueObject("STALE", TRtValueType::rvDateTime);
     stale.BI = 4;
     stale.ValueVar->Value = TRtValue::MakeInt(static_cast<std::int32_t>(now - 601), TRtValueType::rvDateTime);
@@ -250,16 +255,15 @@ TEST_F(AppData, SnapshotEntriesByType) {
     std::shared_lock tables(EngineLock);
     std::lock_guard values(ValueLock);
     EXPECT_EQ(buildAppValueSnapshot(),
-              "SEEN=\"" + seen + "\"%06STALE=\" \"%06NOTE=\"a\r\nb<c\"%06" +
-                  "LEVEL=0.250000%06FREE=4%06");
+              "SEEN=\"" + seen + "\"%06STALE=\" \"%06NOTE=\"a\r\nb<c\"%06" + "LEVEL=0.250000%06FREE=4%06");
 }
 
 TEST(AppKeywords, SensorKindKeywords) {
     const std::pair<int, const char*> cases[] = {
-        {51, "TEMP"},     {52, "BRIGHT"}, {53, "HUMI"},   {54, "WSPEED"}, {55, "RAIN"},  {56, "WDIR"},
-        {57, "WRANGE"},   {58, "AIRPR"},  {61, "SUNDUR"}, {65, "FREQ"},   {66, "VOLT"},  {67, "AMP"},
-        {69, "ENW"},      {70, "ENKW"},   {71, "ENKWH"},  {72, "ENWH"},   {75, "ENGAS"}, {80, "PERCOPEN"},
-        {10065, "TEMP"},  {10020, "TEMP"}, {59, ""},      {0, ""},        {10013, ""},   {1301, ""},
+        {51, "TEMP"},    {52, "BRIGHT"},  {53, "HUMI"},   {54, "WSPEED"}, {55, "RAIN"},  {56, "WDIR"},
+        {57, "WRANGE"},  {58, "AIRPR"},   {61, "SUNDUR"}, {65, "FREQ"},   {66, "VOLT"},  {67, "AMP"},
+        {69, "ENW"},     {70, "ENKW"},    {71, "ENKWH"},  {72, "ENWH"},   {75, "ENGAS"}, {80, "PERCOPEN"},
+        {10065, "TEMP"}, {10020, "TEMP"}, {59, ""},       {0, ""},        {10013, ""},   {1301, ""},
     };
     for (const auto& [code, keyword] : cases)
         EXPECT_EQ(sensorKindKeyword(code), keyword) << code;

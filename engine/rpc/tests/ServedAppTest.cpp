@@ -38,7 +38,8 @@ enginefile::Project AppHome(int port) {
     p.init.sysLog = true;
     p.init.fivio = kMacro;
 
-    auto variable = [&p](std::string name, int owner, bool value, ValueType type, std::string start, int flags = 0) {
+    auto variable = [&p](std::string name, int owner, bool value, ValueType type, std::string start,
+                         int flags = 0) {
         Variable v;
         v.name = std::move(name);
         v.owner = owner;
@@ -53,7 +54,8 @@ enginefile::Project AppHome(int port) {
         Object o;
         o.name = name;
         o.kind = kind;
-        o.valueVar = variable(name + "." + name, static_cast<int>(p.objects.size()), true, type, std::move(start));
+        o.valueVar =
+            variable(name + "." + name, static_cast<int>(p.objects.size()), true, type, std::move(start));
         o.setValues = {o.valueVar};
         p.objects.push_back(o);
         return p.objects.back();
@@ -123,7 +125,8 @@ enginefile::Project AppHome(int port) {
     macro.max = 0;
     macro.setValues.clear();
     for (const char* name : {"ZAEHLER", "NOTIZ"}) {
-        Object& o = name[0] == 'Z' ? object(name, 'N', ValueType::Int, "3") : object(name, 'T', ValueType::Text, "hallo");
+        Object& o = name[0] == 'Z' ? object(name, 'N', ValueType::Int, "3")
+                                   : object(name, 'T', ValueType::Text, "hallo");
         o.max = 1000;
         o.setValues.clear();
     }
@@ -177,13 +180,15 @@ std::vector<ExpectedRecord> ExpectedRecords() {
         {"%07" + Fields({"THERMO", "Thermostat Bad", "Heizung|", "N", "TEMP", "5", "30", "1", "3"}), "10011",
          "10010", "t1",
          Var("THERMO.THERMO", "N", "TEMP", temp) + Var("THERMO.H", "N", "HUMI", "0%08100%081%081%08-53")},
-        {"%07" + Fields({"ROLLO", "Rollo K\xFC"
-                                  "che",
+        {"%07" + Fields({"ROLLO",
+                         "Rollo K\xFC"
+                         "che",
                          "", "S", "Rollo", "0", "2", "auf;zu;", "3"}),
          "1301", "1301", "", Var("ROLLO.ROLLO", "N", "PERC", "0%08100%080%083%08-30")},
-        {"%07" + Fields({"FARBE", "Farblicht", "Licht|Flur|", "S", "Farbe", "0", "2", "aus;an;", "3"}), "1400", "1400",
-         "",
-         Var("FARBE.1", "N", "-", "0%081%080;1;%083%08-0") + Var("FARBE.2", "N", "-", "0%08255%080;%083%08-0") +
+        {"%07" + Fields({"FARBE", "Farblicht", "Licht|Flur|", "S", "Farbe", "0", "2", "aus;an;", "3"}),
+         "1400", "1400", "",
+         Var("FARBE.1", "N", "-", "0%081%080;1;%083%08-0") +
+             Var("FARBE.2", "N", "-", "0%08255%080;%083%08-0") +
              Var("FARBE.3", "N", "-", "0%0865535%080;%083%08-0") +
              Var("FARBE.4", "N", "-", "0%0865535%080;%083%08-0") +
              Var("FARBE.5", "N", "-", "2000%086500%080;%083%08-0")},
@@ -191,7 +196,8 @@ std::vector<ExpectedRecord> ExpectedRecords() {
          Var("REGEN.REGEN", "N", "RAIN", rainHigh) + Var("REGEN.1", "N", "RAIN", rainLow) +
              Var("REGEN.2", "N", "RAIN", rainHigh) + Var("REGEN.3", "N", "RAIN", rainLow)},
         // a "Taster" type reports DC= 1 and class 2
-        {"%07" + Fields({"TASTER", "Klingel", "", "S", "Taster", "0", "2", "kurz;lang;", "2"}), "1", "1", "", ""},
+        {"%07" + Fields({"TASTER", "Klingel", "", "S", "Taster", "0", "2", "kurz;lang;", "2"}), "1", "1", "",
+         ""},
         {"%07" + Fields({"ZEIT", "Letzte Meldung", "", "T", "0", "0", "0", "", "3"}), "0", "0", "",
          Var("ZEIT.ZEIT", "S", "DATETIME", "0%080%081%081%08-5")},
         {"%07" + Fields({"MAKRO", " ", "", "M", "0", "0", "0", "", "2"}), "0", "0", "", ""},
@@ -202,7 +208,9 @@ std::vector<ExpectedRecord> ExpectedRecords() {
 
 std::string ExpectedList(int filter) {
     const std::vector<ExpectedRecord> r = ExpectedRecords();
-    auto own = [&](int i, const std::string& name) { return name + "%07%07%07" + r[i].Record(filter) + "%06"; };
+    auto own = [&](int i, const std::string& name) {
+        return name + "%07%07%07" + r[i].Record(filter) + "%06";
+    };
     std::string out;
     if (filter == 1)
         out += own(kThermo, "THERMO") + own(kBlind, "ROLLO") + "Haus%072000%07Zentrale%076110" +
@@ -231,11 +239,14 @@ protected:
         }
         FAIL() << "the execution thread did not start";
     }
-    void TearDown() override { EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output(); }
+    void TearDown() override {
+        EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    }
 
     std::string App(int id, int code, const std::string& data = {}) {
         XmlRpcValue answer = engine.call("appreq", Params({id, code, data}));
-        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1) return "<" + answer.writeXml() + ">";
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1)
+            return "<" + answer.writeXml() + ">";
         return answer[0].getString();
     }
     int SignOn() { return std::stoi(App(0, 1, ScrambleText(kSignOnText, 23))); }
@@ -312,9 +323,10 @@ TEST_F(ServedApp, ChangesOfSetsAndProgramsArePolled) {
     EXPECT_EQ(App(id, 65, "MAKRO=egal"), "1");
     EXPECT_EQ(PollUntil(id, "ZAEHLER=42%06"), "ZAEHLER=6%06ZAEHLER=42%06");
 
-    EXPECT_NE(App(id, 24).find("ROLLO=0%06FARBE=0%06REGEN=2.500000%06TASTER=0%06ZEIT=\" \"%06MAKRO=\"FALSCH\"%06"
-                               "ZAEHLER=42%06"),
-              std::string::npos);
+    EXPECT_NE(
+        App(id, 24).find("ROLLO=0%06FARBE=0%06REGEN=2.500000%06TASTER=0%06ZEIT=\" \"%06MAKRO=\"FALSCH\"%06"
+                         "ZAEHLER=42%06"),
+        std::string::npos);
     EXPECT_EQ(App(id, 2), "0");
     EXPECT_EQ(App(id, 31), "*ERROR ID");
 }
