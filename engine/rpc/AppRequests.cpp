@@ -39,7 +39,7 @@ bool SameSecret(const std::string& given, const std::string& expected) {
 }
 
 // APPUP1= of one character or none lets every app on; that is logged once
-// per engine run.
+// after every engine initialisation.
 bool SignOnTextAccepted(const std::string& data) {
     std::string expected;
     {
