@@ -12,6 +12,7 @@
 #include "engine/rpc/HistoryClient.h"
 #include "engine/rpc/OutputSender.h"
 #include "engine/rpc/PeerCall.h"
+#include "engine/rpc/AppServices.h"
 #include "engine/rpc/VisuClientSlots.h"
 #include "engine/rpc/VisuSignOn.h"
 #include "engine/rpc/WorkFile.h"
@@ -105,9 +106,11 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
     SetServerStopWaker(WakeServer);
+    InstallAppServices();
 }
 
 TEngineRpc::~TEngineRpc() {
+    RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
     StopDeviceCallThread();

@@ -1,6 +1,7 @@
 #include "engine/rpc/ServedMethods.h"
 
 #include "engine/rpc/ComDravix.h"
+#include "engine/rpc/AppRequests.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/TimeTableMethods.h"
@@ -39,7 +40,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlsetTimeTable>(server));
     methods_.push_back(Unavailable("setmacro", server));
     methods_.push_back(Make<xmlGetCfgVal>(server));
-    methods_.push_back(Unavailable("appreq", server));
+    methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
     methods_.push_back(Unavailable("newhdwmsg", server));
     methods_.push_back(Make<ComDravix>(server));

@@ -76,10 +76,9 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "setmacro",        "appreq",         "newhdwmsg",
-        "event",           "listDevices",    "newDevices",     "deleteDevices",
-        "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",       "interfacestart",
-        "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
+        "setmacro",        "newhdwmsg",      "event",          "listDevices",    "newDevices",
+        "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
+        "interfacestart",  "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : pending) {
         bool fault = false;

@@ -1,0 +1,13 @@
+#pragma once
+// The app side's hooks into the engine: the value setter's change sink, the
+// minute sign-off of silent apps, the reset of the connections at every
+// engine initialisation and the input step that applies the routed DC= 1 of
+// button objects. Installed by the RPC side before the engine threads start.
+
+void InstallAppServices();
+// Puts back what InstallAppServices replaced.
+void RemoveAppServices();
+
+// What every engine initialisation does for the apps (then the reset
+// installed before, if any).
+void ResetAppState();

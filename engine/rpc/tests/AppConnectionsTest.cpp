@@ -1,0 +1,197 @@
+// The six app connections on a controlled clock: takeover of silent ones,
+// the contact refresh, the change limit, the unchecked sign-on note, the
+// scheduler's minute sign-off, and the change sink against the RPC reader
+// on two threads.
+
+#include "engine/rpc/AppConnections.h"
+#include "engine/core/EngineSteps.h"
+#include "common/LineScramble.h"
+#include "engine/core/tests/CycleTestSupport.h"
+#include "engine/rpc/AppButtonCodes.h"
+#include "engine/rpc/AppData.h"
+#include "engine/rpc/AppRequests.h"
+#include "engine/rpc/AppServices.h"
+
+#include "engine/core/file/EngineConfig.h"
+#include "engine/core/file/EngineFile.h"
+
+#include <algorithm>
+#include <set>
+#include <shared_mutex>
+#include <thread>
+
+namespace {
+
+class AppConnections : public ValuesProject {
+protected:
+    void SetUp() override {
+        ValuesProject::SetUp();
+        SysLogOn = true;
+        AppSignOn = "Passwort";
+        ResetAppState();
+        EngineSteps().AppChangeSink = AppendAppChange;
+    }
+    void TearDown() override {
+        ResetAppState();
+        EngineSteps().AppChangeSink = nullptr;
+        AppSignOn.clear();
+        SysLogOn = false;
+        ValuesProject::TearDown();
+    }
+    void At(int seconds) { clock.Set(kStart + seconds); }
+    static std::string SignOn(const std::string& text = "Passwort") {
+        return AnswerAppRequest(0, 1, ScrambleText(text, 41));
+    }
+
+    static constexpr std::int64_t kStart = 1'700'000'000;
+    ScopedUtcClock clock{kStart};
+};
+
+TEST_F(AppConnections, SilentAppsGiveWayToNewOnes) {
+    std::vector<int> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back(std::stoi(SignOn()));
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 6u);
+    for (int id : ids) {
+        EXPECT_GE(id, 2);
+        EXPECT_LE(id, 65534);
+    }
+    EXPECT_EQ(SignOn("Passwort!"), "-1");
+    EXPECT_EQ(SignOn(), "-2");
+
+    At(10);
+    for (int i : {1, 3, 4, 5})
+        EXPECT_EQ(AnswerAppRequest(ids[i], 4, ""), ProjectVersion + VersionLine)
+            << "code 4 refreshes the contact";
+    At(20);
+    EXPECT_EQ(AnswerAppRequest(ids[0], 3, ""), "0") << "code 3 does not";
+    At(30);
+    EXPECT_EQ(SignOn(), "-2") << "30 s of silence are not enough";
+    At(31);
+    const int taken = std::stoi(SignOn());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), taken), 0);
+    EXPECT_EQ(AnswerAppRequest(ids[0], 31, ""), "*ERROR ID") << "the lowest silent connection was taken";
+    EXPECT_EQ(AnswerAppRequest(taken, 31, ""), "");
+    EXPECT_NE(SignOn(), "-2") << "the third connection was silent as long";
+    EXPECT_EQ(AnswerAppRequest(ids[2], 31, ""), "*ERROR ID");
+    EXPECT_EQ(SignOn(), "-2") << "the others spoke at 10 s";
+    EXPECT_EQ(AnswerAppRequest(ids[1], 31, ""), "");
+
+    EXPECT_EQ(AnswerAppRequest(1, 2, ""), "*ERROR ID");
+    EXPECT_EQ(AppConnectionCount(), 6);
+    EXPECT_EQ(AnswerAppRequest(ids[1], 2, ""), "0");
+    EXPECT_EQ(AppConnectionCount(), 5);
+}
+
+TEST_F(AppConnections, ChangesStopAtTheLimitUntilThePoll) {
+    const int id = std::stoi(SignOn());
+    const std::string entry = std::string(997, 'x') + "%06";
+    for (std::size_t n = 0; n < AppChangeTextLimit / entry.size(); ++n)
+        AppendAppChange(entry);
+    {
+        std::lock_guard lock(AppConnectionLock);
+        EXPECT_EQ(AppChangeBuffers[0].ChangeText.size(), AppChangeTextLimit);
+        EXPECT_FALSE(AppChangeBuffers[0].Overflow);
+    }
+    AppendAppChange("A=1%06");
+    AppendAppChange("A=2%06");
+    EXPECT_EQ(AnswerAppRequest(id, 31, ""), "*OVERFLOW");
+    EXPECT_EQ(AnswerAppRequest(id, 31, ""), "");
+    AppendAppChange("A=3%06");
+    EXPECT_EQ(AnswerAppRequest(id, 31, ""), "A=3%06");
+    AppendAppChange("A=4%06");
+    EXPECT_EQ(AnswerAppRequest(id, 24, ""), "") << "no variables: an empty snapshot";
+    EXPECT_EQ(AnswerAppRequest(id, 31, ""), "") << "the snapshot cleared the changes";
+}
+
+TEST_F(AppConnections, UncheckedSignOnIsLoggedOnce) {
+    const char* note = "App sign-on accepted unchecked";
+    for (const char* configured : {"", "x"}) {
+        AppSignOn = configured;
+        ResetAppState();
+        EXPECT_NE(AnswerAppRequest(0, 1, "anything"), "-1") << configured;
+        EXPECT_NE(AnswerAppRequest(0, 1, ""), "-1") << configured;
+    }
+    const std::string log = ReadWhole(folder.Path() / "syslog.txt");
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find(note, at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 2u) << "once per engine initialisation:\n" << log;
+    AppSignOn = "Passwort";
+    EXPECT_EQ(AnswerAppRequest(0, 1, "Passwort"), "-1");
+}
+
+// The change sink runs on the thread that sets values, with ValueLock held;
+// polls, snapshots and sign-ons run on the RPC thread. No entry is lost for
+// an app that only polls, and button objects noted by the data list are
+// written by the execution side while the RPC side reads the tables.
+TEST_F(AppConnections, SinkAndRequestsOnTwoThreads) {
+    TRtObject& lamp = AddValueObject("LAMP", TRtValueType::rvInt);
+    TRtObject& button = AddObject("KLINGEL", TRtValueType::rvInt, 1100);
+    button.ListText = "Taster;1Z:kurz;";
+    AllocLists();
+    const int poller = std::stoi(SignOn());
+    const int snapper = std::stoi(SignOn());
+    constexpr int kSets = 2000;
+    int buttonCodeSeen = 0;
+    {
+        std::shared_lock tables(EngineLock);
+        buildAppObjectRecord(button.Index, 3); // noted before the first set
+    }
+
+    std::thread setter([&] {
+        for (int i = 1; i <= kSets; ++i) {
+            SetVarValue(lamp.ValueVar, TRtValue::MakeInt(i, TRtValueType::rvInt), ChangeSource::Program, 0,
+                        ChangeOrigin::Program);
+            ApplyRoutedButtonDeviceCodes();
+            buttonCodeSeen = button.DevCode; // read unlocked, as the execution thread does
+        }
+    });
+    std::string polled;
+    int rounds = 0;
+    while (polled.find("LAMP=" + std::to_string(kSets) + "%06") == std::string::npos && rounds < 1'000'000) {
+        ++rounds;
+        polled += AnswerAppRequest(poller, 31, "");
+        EXPECT_NE(AnswerAppRequest(snapper, 24, "").find("LAMP="), std::string::npos);
+        const int extra = std::stoi(SignOn());
+        AnswerAppRequest(extra, 2, "");
+        std::shared_lock tables(EngineLock);
+        buildAppObjectRecord(button.Index, 3);
+    }
+    setter.join();
+    std::string expected;
+    for (int i = 1; i <= kSets; ++i)
+        expected += "LAMP=" + std::to_string(i) + "%06";
+    EXPECT_EQ(polled, expected);
+    EXPECT_EQ(button.DevCode, 1);
+    EXPECT_EQ(buttonCodeSeen, 1);
+}
+
+using AppScheduler = CycleProject;
+
+TEST_F(AppScheduler, SilentAppsAreSignedOffAtTheNextMinute) {
+    InstallAppServices();
+    Start(Hms(10, 0, 0));
+    SetTime(Hms(10, 0, 20));
+    const int early = SignOnApp();
+    SetTime(Hms(10, 0, 35));
+    const int late = SignOnApp();
+    ASSERT_GT(early, 0);
+    ASSERT_GT(late, 0);
+    RunSeconds(Hms(10, 0, 36), Hms(10, 0, 59), 2);
+    EXPECT_TRUE(TouchApp(early, false));
+    RunSeconds(Hms(10, 1, 0), Hms(10, 1, 0), 2);
+    EXPECT_FALSE(TouchApp(early, false)) << "silent for 40 s at the minute";
+    EXPECT_TRUE(TouchApp(late, false)) << "silent for 25 s";
+    RunSeconds(Hms(10, 1, 1), Hms(10, 2, 0), 1);
+    EXPECT_FALSE(TouchApp(late, false));
+    EXPECT_EQ(AppConnectionCount(), 0);
+
+    SetTime(Hms(10, 2, 5));
+    const int again = SignOnApp();
+    InitEngine();
+    EXPECT_FALSE(TouchApp(again, false)) << "every engine initialisation frees the connections";
+    RemoveAppServices();
+}
+
+} // namespace
