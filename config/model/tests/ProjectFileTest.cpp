@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,45 @@ TEST_F(ProjectFile, ObserverSeesEveryLineWithSectionAndObject) {
     const int fileLines = static_cast<int>(readAll(path(u"Haus.SPG"_s)).count("\r\n"));
     EXPECT_EQ(lines, fileLines - 1);
     EXPECT_EQ(macroOwners, QStringList(3, u"Lampe"_s));
+}
+
+// The tool's view of the writer's output: descramble gives the golden text,
+// check finds the checksum and build, resave goes through the model.
+TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
+    const QString tool = QStringLiteral(HA_BIN_DIR "/qvxtool");
+    if (!QFileInfo::exists(tool)) GTEST_SKIP() << "qvxtool not built";
+    auto run = [&tool](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(60000);
+        if (out) *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    FillFullProject(m, s);
+    m.EinstData.MultiProjMode = true;
+    m.ProjectFileName = path(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
+    QByteArray out;
+    EXPECT_EQ(run({u"descramble"_s, path(u"Haus.SPG"_s)}, &out), 0);
+    EXPECT_EQ(out, readAll(QStringLiteral(HA_SOURCE_DIR "/config/model/tests/data/full-project.txt")));
+    EXPECT_EQ(run({u"check"_s, path(u"Haus.SPG"_s)}, &out), 0);
+    EXPECT_TRUE(out.contains("build 201204")) << out.toStdString();
+    EXPECT_TRUE(out.contains("checksum ok")) << out.toStdString();
+
+    QByteArray flipped = readAll(path(u"Haus.SPG"_s));
+    flipped[200] = static_cast<char>(flipped[200] ^ 1);
+    writeAll(path(u"Flip.SPG"_s), flipped);
+    EXPECT_EQ(run({u"check"_s, path(u"Flip.SPG"_s)}, &out), 1);
+    EXPECT_TRUE(out.contains("checksum wrong")) << out.toStdString();
+
+    EXPECT_EQ(run({u"resave"_s, path(u"Haus.SPG"_s), path(u"Neu.SPG"_s)}), 0);
+    EXPECT_EQ(run({u"check"_s, path(u"Neu.SPG"_s)}), 0);
+    ProjectModel other;
+    ProgramSettings s2;
+    prepare(other, s2);
+    EXPECT_EQ(LoadProjectFile(other, s2, path(u"Neu.SPG"_s)), LoadResult::Loaded);
+    EXPECT_EQ(other.ObjList.count(), m.ObjList.count());
+    EXPECT_TRUE(other.ObjList.find(u"Lampe"_s)->DeviceP);
 }
 
 } // namespace
