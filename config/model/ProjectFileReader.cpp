@@ -506,11 +506,19 @@ void Reader::module(const QString& key, const QString& value) {
 
 void Reader::device(const QString& key, const QString& value) {
     if (key == u"DNam"_qs) {
-        if (m_.DevList.contains(value) || (import_ && !module_)) {
+        if (!module_) {
+            // A channel belongs to a module; without one the record is broken.
+            if (import_) {
+                device_ = nullptr;
+                return;
+            }
+            throw ParseError{};
+        }
+        if (m_.DevList.contains(value)) {
             if (import_) device_ = nullptr;
             return;
         }
-        device_ = AddDevice(m_, module_ ? module_->ModulP : PPSModul(), value).get();
+        device_ = AddDevice(m_, module_->ModulP, value).get();
         return;
     }
     if (!device_) {
