@@ -15,6 +15,8 @@ inline constexpr std::string_view kScrambleHeader = "@QVX317 - ";
 inline constexpr std::string_view kScrambleMagic = "@QVX317";
 // Added to the key byte to give the header's key character.
 inline constexpr unsigned char kScrambleKeyOffset = 32;
+// The fixed key byte of project files (header key character ']').
+inline constexpr unsigned char kProjectScrambleKey = 61;
 // Index of the key character in the header line.
 inline constexpr size_t kScrambleKeyPos = 11;
 

@@ -189,39 +189,92 @@ void addTypeLine(StringList<TStrObj, true>& list, const QString& value) {
     if (!list.contains(name)) list.add(name, new TStrObj(value, ArtUserDefined));
 }
 
-enum class Section { None, TypDefs, Defaults, HIFList, FHZ2000 };
 
 } // namespace
+
+void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& line, QChar mark, bool readTypes) {
+    if (line.startsWith(mark)) {
+        if (line.mid(1, 7) == QLatin1String("TypDefs"))
+            section = readTypes ? DefaultsSection::TypDefs : DefaultsSection::None;
+        else if (line.mid(1, 8) == QLatin1String("Defaults"))
+            section = DefaultsSection::Defaults;
+        else if (line.mid(1, 7) == QLatin1String("HIFList"))
+            section = DefaultsSection::HIFList;
+        else if (line.mid(1, 7) == QLatin1String("FHZ2000"))
+            section = DefaultsSection::FHZ2000;
+        return;
+    }
+    const int eq = line.indexOf(u'=');
+    if (eq < 0 || section == DefaultsSection::None) return;
+    QString name = line.left(eq);
+    while (!name.isEmpty() && name[0] <= u' ')
+        name.remove(0, 1);
+    QString value = line;
+    if (!GetKeyValue(name, value)) return;
+    const QStringList f = value.split(u';');
+    switch (section) {
+    case DefaultsSection::TypDefs:
+        if (name == QLatin1String("TypDef"))
+            addTypeLine(m.TypDefList, value);
+        else if (name == QLatin1String("TypDefB"))
+            addTypeLine(m.TypPictList, value);
+        break;
+    case DefaultsSection::Defaults:
+        readElementLine(m, name, f);
+        break;
+    case DefaultsSection::HIFList:
+        if (name == QLatin1String("HIF")) {
+            auto hif = readInterface(f, 10, false);
+            const QString key = hif->Name;
+            m.HdwInterfList.add(key, hif.release());
+        }
+        break;
+    case DefaultsSection::FHZ2000:
+        if (name == QLatin1String("FHZ")) {
+            auto fhz = readInterface(f, 0, true);
+            const QString key = fhz->Name;
+            m.FHZInterfList.add(key, fhz.release());
+        }
+        break;
+    case DefaultsSection::None:
+        break;
+    }
+}
 
 QString DefaultsFilePath(const ProjectModel& m, const QString& dataDir) {
     return QString(dataDir).replace(u'\\', u'/') + u'/' + m.ProductFileBase + QStringLiteral(".GLD");
 }
 
-bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
+QStringList GlobalDefaultsLines(const ProjectModel& m, QChar mark) {
     QStringList lines;
-    lines << QStringLiteral("@TypDefs");
+    lines << mark + QStringLiteral("TypDefs");
     for (int i = 0; i < m.TypDefList.count(); ++i)
         if (const TStrObj* t = m.TypDefList.object(i); t && t->Art == ArtUserDefined)
             lines << QStringLiteral("TypDef=") + t->s;
     for (int i = 0; i < m.TypPictList.count(); ++i)
         if (const TStrObj* t = m.TypPictList.object(i); t && t->Art == ArtUserDefined)
             lines << QStringLiteral("TypDefB=") + t->s;
-    lines << QStringLiteral("@Defaults");
+    lines << mark + QStringLiteral("Defaults");
     for (const KindKeys& k : kKinds)
         if (const ElementKindDefault* d = m.ElementKindDefaults.of(QLatin1Char(k.kind)))
             lines << defaultsLines(*d, k);
     if (!m.HdwInterfList.isEmpty()) {
-        lines << QStringLiteral("@HIFList");
+        lines << mark + QStringLiteral("HIFList");
         for (int i = 0; i < m.HdwInterfList.count(); ++i)
             lines << QStringLiteral("HIF=") +
                          interfaceLine(m.HdwInterfList.object(i)->Name, *m.HdwInterfList.object(i), false);
     }
     if (!m.FHZInterfList.isEmpty()) {
-        lines << QStringLiteral("@FHZ2000");
+        lines << mark + QStringLiteral("FHZ2000");
         for (int i = 0; i < m.FHZInterfList.count(); ++i)
             lines << QStringLiteral("FHZ=") +
                          interfaceLine(m.FHZInterfList.text(i), *m.FHZInterfList.object(i), true);
     }
+    return lines;
+}
+
+bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
+    const QStringList lines = GlobalDefaultsLines(m, u'@');
     std::vector<std::string> raw;
     raw.reserve(static_cast<size_t>(lines.size()));
     for (const QString& line : lines)
@@ -254,57 +307,11 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
                   : 0;
         first = 1;
     }
-    Section section = Section::None;
+    DefaultsSection section = DefaultsSection::None;
     for (size_t i = first; i < lines.size(); ++i) {
         std::string raw = lines[i];
         if (key) DescrambleLine(*key, raw);
-        const QString line = fromCp1252(raw);
-        if (line.startsWith(u'@')) {
-            if (line.mid(1, 7) == QLatin1String("TypDefs"))
-                section = m.EinstData.MultiProjMode ? Section::None : Section::TypDefs;
-            else if (line.mid(1, 8) == QLatin1String("Defaults"))
-                section = Section::Defaults;
-            else if (line.mid(1, 7) == QLatin1String("HIFList"))
-                section = Section::HIFList;
-            else if (line.mid(1, 7) == QLatin1String("FHZ2000"))
-                section = Section::FHZ2000;
-            continue;
-        }
-        const int eq = line.indexOf(u'=');
-        if (eq < 0 || section == Section::None) continue;
-        QString name = line.left(eq);
-        while (!name.isEmpty() && name[0] <= u' ')
-            name.remove(0, 1);
-        QString value = line;
-        if (!GetKeyValue(name, value)) continue;
-        const QStringList f = value.split(u';');
-        switch (section) {
-        case Section::TypDefs:
-            if (name == QLatin1String("TypDef"))
-                addTypeLine(m.TypDefList, value);
-            else if (name == QLatin1String("TypDefB"))
-                addTypeLine(m.TypPictList, value);
-            break;
-        case Section::Defaults:
-            readElementLine(m, name, f);
-            break;
-        case Section::HIFList:
-            if (name == QLatin1String("HIF")) {
-                auto hif = readInterface(f, 10, false);
-                const QString key = hif->Name;
-                m.HdwInterfList.add(key, hif.release());
-            }
-            break;
-        case Section::FHZ2000:
-            if (name == QLatin1String("FHZ")) {
-                auto fhz = readInterface(f, 0, true);
-                const QString key = fhz->Name;
-                m.FHZInterfList.add(key, fhz.release());
-            }
-            break;
-        case Section::None:
-            break;
-        }
+        ReadDefaultsLine(m, section, fromCp1252(raw), u'@', !m.EinstData.MultiProjMode);
     }
     if (ElementKindDefault* out = m.ElementKindDefaults.of(u'P')) out->Width = 220;
 }

@@ -7,6 +7,7 @@
 #include "config/model/ProjectModel.h"
 
 #include <QString>
+#include <QStringList>
 
 QString DefaultsFilePath(const ProjectModel& m, const QString& dataDir);
 
@@ -16,3 +17,10 @@ bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir);
 // Reads the file when it exists; missing kinds keep their values, a present line
 // sets all of its fields (missing or unreadable ones take the reading defaults).
 void LoadDefaultsFile(ProjectModel& m, const QString& dataDir);
+
+// The file's lines, its section lines begun by mark ('@' in the file itself).
+QStringList GlobalDefaultsLines(const ProjectModel& m, QChar mark);
+enum class DefaultsSection { None, TypDefs, Defaults, HIFList, FHZ2000 };
+// Applies one line; a line begun by mark selects the section (the types only
+// when readTypes is set).
+void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& line, QChar mark, bool readTypes);

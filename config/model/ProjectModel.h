@@ -79,6 +79,9 @@ public:
     int FHZ2000Count = 0;
     int FHZ1xxxCount = 0;
     bool ScrambleProjectFile = false; // line scrambling of the project file
+    bool CodeCompiled = false;        // the engine file matches the project
+    QString ProjectFileBuild;         // build of the last project file read
+    int NewerFileRefusals = 0;        // loads refused for a newer build in this run
 
     // --- Life cycle ---------------------------------------------------------------
     // Product identity texts and project file scrambling (run once at start).

@@ -1,9 +1,17 @@
 // qvxtool scramble IN OUT      writes IN's lines as a scrambled file (new random key)
 // qvxtool descramble IN [OUT]  writes the plain lines of a scrambled file (a plain
 //                              file passes unchanged) to OUT or standard output
+// qvxtool check FILE           checks a project file's header, checksum and build
+// qvxtool resave IN OUT        reads a project file into the model and writes it to OUT
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
+#include "common/qt/QtCp1252.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include <QFileInfo>
 
 #include <cstdio>
 #include <fstream>
@@ -23,8 +31,87 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 int usage() {
-    std::fputs("usage: qvxtool scramble IN OUT | qvxtool descramble IN [OUT]\n", stderr);
+    std::fputs("usage: qvxtool scramble IN OUT | descramble IN [OUT] | check FILE | resave IN OUT\n", stderr);
     return 2;
+}
+
+class PrintedPrompts final : public UserPrompts {
+public:
+    int count = 0;
+    MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons buttons) override {
+        ++count;
+        std::fprintf(stderr, "qvxtool: %s\n", text.toUtf8().constData());
+        return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? MessageAnswer::No
+                                                                                           : MessageAnswer::Ok;
+    }
+    bool inputText(const QString&, const QString&, QString& text, int, int) override {
+        text.clear();
+        return false;
+    }
+};
+
+// Header, checksum (line 2 up to the line before "@CS=") and the "VER=" build.
+int check(const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        std::puts("empty file");
+        return 1;
+    }
+    const std::string& header = lines.front();
+    if (header.empty() || header[0] != '@') {
+        std::puts("plain file: no checksum");
+        return 0;
+    }
+    if (header.compare(0, kScrambleHeader.size(), kScrambleHeader) != 0 || header.size() < 13) {
+        std::puts("wrong header");
+        return 1;
+    }
+    const auto key = static_cast<unsigned char>(static_cast<unsigned char>(header[header.size() - 2]) -
+                                                kScrambleKeyOffset);
+    std::int32_t sum = 0;
+    bool closed = false;
+    long long stored = 0;
+    std::string build;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        DescrambleLine(key, line);
+        if (line.rfind("@CS=", 0) == 0) {
+            closed = true;
+            stored = std::atoll(line.c_str() + 4);
+            break;
+        }
+        sum = AddLineChecksum(sum, line);
+        if (line.rfind("VER=", 0) == 0) {
+            build = line.substr(line.rfind('/') + 1);
+            build.erase(0, build.find_first_not_of(' '));
+            build = build.substr(0, 6);
+        }
+    }
+    std::printf("header ok, key %u\nbuild %s\n", key, build.empty() ? "(none)" : build.c_str());
+    if (!closed) {
+        std::printf("checksum line missing (computed %d)\n", sum);
+        return 1;
+    }
+    if (stored != sum) {
+        std::printf("checksum wrong: stored %lld, computed %d\n", stored, sum);
+        return 1;
+    }
+    std::printf("checksum ok (%d)\n", sum);
+    return 0;
+}
+
+int resave(const char* in, const char* out) {
+    ProjectModel model;
+    PrintedPrompts prompts;
+    model.setPrompts(&prompts);
+    model.InitGlobalDefs();
+    model.ProgramVersion = QStringLiteral("4.1");
+    ProgramSettings settings;
+    settings.DataDir = QFileInfo(QFile::decodeName(in)).absolutePath();
+    const LoadResult loaded = LoadProjectFile(model, settings, QFile::decodeName(in));
+    if (loaded != LoadResult::Loaded) return 1;
+    return SaveProjectFile(model, settings, QFileInfo(QFile::decodeName(out)).absoluteFilePath(), SaveMode::Direct)
+               ? 0
+               : 1;
 }
 
 } // namespace
@@ -32,12 +119,14 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string command = argv[1];
+    if (command == "resave") return argc == 4 ? resave(argv[2], argv[3]) : usage();
     std::string text;
     if (!readFile(argv[2], text)) {
         std::fprintf(stderr, "qvxtool: cannot read %s\n", argv[2]);
         return 1;
     }
     std::vector<std::string> lines = SplitFileLines(text);
+    if (command == "check") return argc == 3 ? check(lines) : usage();
     std::string out;
     if (command == "scramble" && argc == 4) {
         out = ScrambleFileText(lines);

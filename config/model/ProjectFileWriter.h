@@ -1,0 +1,37 @@
+// Writing the project file: the whole project in its line-scrambled text form,
+// then the backup rotation, the automatic backup or the compiler's work file.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+struct ProgramSettings;
+
+// 0 normal save (work file, then .SPG with .SPB and .SPC backups); 1 work file
+// Act_File.$$$ only; 2 automatic backup .SPA; 3 and above the given file directly.
+enum class SaveMode : std::uint8_t { Normal = 0, WorkFile = 1, AutoBackup = 2, Direct = 3 };
+
+inline constexpr const char* kWorkFileName = "Act_File.$$$";
+inline constexpr const char* kProgramBuild = "201204";
+
+// Writes the project. False, with the model's prompts told why, for an empty
+// name, a file that cannot be written or a failed rotation; ProjectChanged then
+// keeps its value. The project, backup and work files are owner-only (0600).
+bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& fileName, SaveMode mode);
+
+// The bytes a save writes; baseName is the "VER=" name field. Clears
+// ProjectChanged (setting CodeCompiled false when it was set) like a save.
+std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName);
+
+// The two header fillers; the default draws random printable characters.
+// Tests fix them to make the output reproducible. Empty restores the default.
+void setProjectFileFillers(std::function<std::pair<char, char>()> fillers);
+
+// The wrapping signed 32-bit sum of the byte values (0 to 255).
+std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes);

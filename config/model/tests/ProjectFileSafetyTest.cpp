@@ -1,0 +1,367 @@
+#include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include "FakePrompts.h"
+#include "ProjectFixture.h"
+#include "common/LineScramble.h"
+#include "common/qt/Clock.h"
+#include "common/qt/QtCp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A scrambled file of the given plain lines (from line 2 on), closed by "@CS=".
+QByteArray scrambledFile(const QStringList& lines, bool closed = true) {
+    std::string out = MakeScrambleHeader(kProjectScrambleKey, 'a', 'b') + "\r\n";
+    std::int32_t sum = 0;
+    auto put = [&out](std::string bytes) {
+        ScrambleLine(kProjectScrambleKey, bytes);
+        out += bytes + "\r\n";
+    };
+    for (const QString& line : lines) {
+        std::string bytes = toCp1252(line);
+        sum = AddLineChecksum(sum, bytes);
+        put(bytes);
+    }
+    if (closed) put("@CS=" + std::to_string(sum));
+    return QByteArray::fromStdString(out);
+}
+
+QStringList smallProject(const QString& build = u"201204"_s) {
+    return {u"KAMBRELL"_s, u"#CS#"_s, u"@Config"_s,
+            u"VER=3;Haus;01.02.2026 / 10:00:00;0;4.1 / "_s + build,
+            u"@Init"_s, u"View=Haus;1;2;3;4;;255"_s, u"@Object=Lampe"_s, u"OD=Flurlicht"_s,
+            u"OK=U"_s, u"ON=1"_s, u"@C"_s};
+}
+
+class ProjectFileSafety : public ::testing::Test {
+protected:
+    ProjectFileSafety() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        m.ProgramVersion = u"4.1"_s;
+        dir = tmp.path();
+        s.DataDir = dir;
+    }
+    QString path(const QString& name) const { return dir + u'/' + name; }
+    LoadResult load(const QByteArray& bytes) {
+        writeAll(path(u"in.SPG"_s), bytes);
+        return LoadProjectFile(m, s, path(u"in.SPG"_s));
+    }
+
+    QTemporaryDir tmp;
+    QString dir;
+    FakePrompts prompts;
+    ProjectModel m;
+    ProgramSettings s;
+};
+
+TEST_F(ProjectFileSafety, BrokenFilesGiveTheirMessagesAndNeverCrash) {
+    QStringList tenth = smallProject();
+    tenth[8] = u"ON=zehn"_s; // file line 10
+    QByteArray flipped = scrambledFile(smallProject());
+    flipped[flipped.indexOf("\r\n", flipped.size() - 40) - 3] ^= 0x01; // a byte of the last object line
+    QStringList huge = smallProject();
+    huge[7] = u"OD="_s + QString(4 * 1024 * 1024, u'x');
+    QByteArray garbage;
+    for (int i = 0; i < 70000; ++i)
+        garbage.append(static_cast<char>((i * 7919 + 13) % 256));
+    garbage[0] = 'Z';
+    const QByteArray plain = ".\r\nKAMBRELL\r\n@Init\r\nView=Garten;0;0;100;100;;0\r\n";
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        LoadResult result;
+        QString message; // start of the one message; empty: none
+        bool objectLoaded;
+    } cases[] = {
+        {"wrong header", "@QVX999 - abc\r\nKAMBRELL\r\n", LoadResult::WrongVersion,
+         u"Falsche Programmversion"_s, false},
+        {"cut before the checksum", scrambledFile(smallProject(), false), LoadResult::ChecksumError,
+         u"Fehler beim Lesen der Datei"_s, true},
+        {"flipped byte", flipped, LoadResult::ChecksumError, u"Fehler beim Lesen der Datei"_s, true},
+        {"non-numeric ON= on line 10", scrambledFile(tenth), LoadResult::ParseError,
+         u"Fehler beim Dateiladen in Zeile 10: ON=zehn"_s, false},
+        {"huge line", scrambledFile(huge), LoadResult::Loaded, QString(), true},
+        {"garbage", garbage, LoadResult::Loaded, QString(), false},
+        {"build 320 newer", scrambledFile(smallProject(u"201524"_s)), LoadResult::Loaded, QString(), true},
+        {"plain file", plain, LoadResult::Loaded, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.ClearProject();
+        prompts.messages.clear();
+        EXPECT_EQ(load(c.bytes), c.result);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').left(200).toStdString();
+        } else {
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_TRUE(prompts.messages[0].startsWith(c.message)) << prompts.messages[0].toStdString();
+        }
+        EXPECT_EQ(m.ObjList.contains(u"Lampe"_s), c.objectLoaded);
+        EXPECT_FALSE(m.ProjectChanged);
+    }
+    EXPECT_TRUE(m.ViewList.contains(u"Garten"_s)); // the plain file's view
+}
+
+TEST_F(ProjectFileSafety, ParseErrorClearsTheProjectWhateverTheNewProjectAnswer) {
+    QStringList bad = smallProject();
+    bad.insert(9, u"OF=x"_s);
+    for (bool answered : {false, true}) {
+        m.ClearProject();
+        prompts.answer = answered ? std::optional<QString>(u"Neu"_s) : std::nullopt;
+        EXPECT_EQ(load(scrambledFile(bad)), LoadResult::ParseError);
+        EXPECT_FALSE(m.ObjList.contains(u"Lampe"_s));
+        EXPECT_TRUE(m.ViewList.isEmpty());
+        EXPECT_EQ(prompts.lastCaption, u"Neues Projekt"_s);
+        EXPECT_EQ(m.ProjectFileName, answered ? u"Neu.SPG"_s : QString());
+    }
+}
+
+TEST_F(ProjectFileSafety, NewerBuildIsRefusedThreeTimesThenLoadsWithTheWarning) {
+    const QByteArray newer = scrambledFile(smallProject(u"201525"_s));
+    for (int i = 0; i < 4; ++i) {
+        m.ClearProject();
+        prompts.messages.clear();
+        EXPECT_EQ(load(newer), i < 3 ? LoadResult::NewerRefused : LoadResult::Loaded);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].contains(i < 3 ? u"nicht verwendet werden"_s : u"gravierende Fehler"_s));
+        EXPECT_EQ(m.ObjList.contains(u"Lampe"_s), i == 3);
+        if (i < 3) {
+            EXPECT_TRUE(m.ProjectFileName.isEmpty());
+        }
+    }
+}
+
+TEST_F(ProjectFileSafety, ImportSkipsExistingNamesAndKeepsTheProject) {
+    PPSObj own = CreateObj(m, u"Lampe"_s, true, false);
+    own->ObjDescr = u"eigene"_s;
+    m.ProjectFileName = path(u"Eigen.SPG"_s);
+    QStringList other = smallProject();
+    other << u"@Object=Neu"_s << u"OD=neu"_s << u"@C"_s;
+    writeAll(path(u"other.SPG"_s), scrambledFile(other));
+    LoadOptions import;
+    import.kind = LoadKind::Import;
+    EXPECT_EQ(LoadProjectFile(m, s, path(u"other.SPG"_s), import), LoadResult::Loaded);
+    EXPECT_EQ(m.ObjList.find(u"Lampe"_s)->ObjDescr, u"eigene"_s);
+    EXPECT_EQ(m.ObjList.find(u"Neu"_s)->ObjDescr, u"neu"_s);
+    EXPECT_EQ(m.ProjectFileName, path(u"Eigen.SPG"_s));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(ProjectFileSafety, UnsignedIdsOldNegativeIdsAndOneToOneBinding) {
+    QStringList lines = smallProject();
+    lines << u"@Object=Zweite"_s << u"ON=1"_s << u"@C"_s << u"@Module"_s << u"MName=M"_s << u"MID=-1"_s
+          << u"@Device"_s << u"DNam=K1"_s << u"DON=1"_s << u"DID=4294967295"_s << u"@ModNext"_s << u"@C"_s;
+    EXPECT_EQ(load(scrambledFile(lines)), LoadResult::Loaded);
+    EXPECT_EQ(m.ModulList.object(0)->ModID, 4294967295u);
+    EXPECT_EQ(m.DevList.object(0)->DevID, 4294967295u);
+    // Two objects carry the channel's number: the first gets it, the second stays free.
+    EXPECT_TRUE(m.ObjList.find(u"Lampe"_s)->DeviceP);
+    EXPECT_FALSE(m.ObjList.find(u"Zweite"_s)->DeviceP);
+    EXPECT_EQ(m.DevList.object(0)->ObjP.get(), m.ObjList.find(u"Lampe"_s));
+}
+
+TEST_F(ProjectFileSafety, LoadFileTakesOnlyABareProjectNameBesideTheFile) {
+    m.EinstData.MultiProjMode = true;
+    const struct {
+        const char* value;
+        QString expected;
+    } cases[] = {{"Haus.SPG", dir + u"/Haus.SPG"_s},
+                 {"haus.spg", dir + u"/haus.spg"_s},
+                 {"../etc/Haus.SPG", dir + u"/in.SPG"_s},
+                 {"/tmp/Haus.SPG", dir + u"/in.SPG"_s},
+                 {"Haus.txt", dir + u"/in.SPG"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        m.ClearProject();
+        QStringList lines = smallProject();
+        lines << u"@MULTIPROJECTDATA"_s << u"LOADFILE="_s + QLatin1String(c.value);
+        EXPECT_EQ(load(scrambledFile(lines)), LoadResult::Loaded);
+        EXPECT_EQ(m.ProjectFileName, c.expected);
+    }
+}
+
+class ProjectSave : public ProjectFileSafety {
+protected:
+    ProjectSave() {
+        setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+        setProjectFileFillers([] { return std::make_pair('a', 'z'); });
+        FillFullProject(m, s);
+        s.DataDir = dir;
+    }
+    ~ProjectSave() override {
+        setClock({});
+        setProjectFileFillers({});
+    }
+};
+
+TEST_F(ProjectSave, ThreeSavesLeaveProjectAndTwoBackups) {
+    const QString spg = path(u"Haus.SPG"_s);
+    QList<QByteArray> versions;
+    for (int i = 0; i < 3; ++i) {
+        m.ObjList.find(u"Lampe"_s)->ObjDescr = u"Version "_s + QString::number(i);
+        m.ProjectChanged = true;
+        ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+        EXPECT_FALSE(m.ProjectChanged);
+        versions << readAll(spg);
+        EXPECT_EQ(QFileInfo::exists(path(u"Haus.SPB"_s)), i >= 1);
+    }
+    EXPECT_EQ(readAll(path(u"Haus.SPB"_s)), versions[1]);
+    EXPECT_EQ(readAll(path(u"Haus.SPC"_s)), versions[0]);
+    for (const char* name : {"Haus.SPG", "Haus.SPB", "Haus.SPC"})
+        EXPECT_EQ(QFileInfo(path(QLatin1String(name))).permissions() & 0x0077, 0) << name;
+    EXPECT_FALSE(QFileInfo::exists(path(u"Act_File.$$$"_s)));
+}
+
+TEST_F(ProjectSave, WorkFileEqualsANormalSaveAndAnAutoBackupGoesToSpa) {
+    ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::Normal));
+    ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::WorkFile));
+    EXPECT_EQ(readAll(path(u"Act_File.$$$"_s)), readAll(path(u"Haus.SPG"_s)));
+    ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::AutoBackup));
+    EXPECT_EQ(readAll(path(u"Haus.SPA"_s)), readAll(path(u"Haus.SPG"_s)));
+}
+
+TEST_F(ProjectSave, FailedSavesReturnFalseAndKeepTheOldFile) {
+    const QString spg = path(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    const QByteArray old = readAll(spg);
+    m.ObjList.find(u"Lampe"_s)->ObjDescr = u"neu"_s;
+
+    // A write that hits the file-size limit.
+    m.ProjectChanged = true;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = SaveProjectFile(m, s, spg, SaveMode::Normal);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(m.ProjectChanged);
+    EXPECT_EQ(readAll(spg), old);
+
+    // A final rename that fails: the work file cannot replace a folder of that name.
+    QDir(dir).mkpath(u"Garten.SPG/x"_s);
+    prompts.messages.clear();
+    EXPECT_FALSE(SaveProjectFile(m, s, path(u"Garten.SPG"_s), SaveMode::Normal));
+    EXPECT_TRUE(m.ProjectChanged);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(u"Fehler beim Erstellen der Datei"_s));
+
+    // An empty name and a folder that does not exist.
+    EXPECT_FALSE(SaveProjectFile(m, s, u"  "_s, SaveMode::Normal));
+    EXPECT_FALSE(SaveProjectFile(m, s, path(u"fehlt/Haus.SPG"_s), SaveMode::Normal));
+    EXPECT_TRUE(prompts.messages.last().startsWith(u"Fehlerhafter Verzeichnis- oder Dateiname"_s));
+    EXPECT_EQ(readAll(spg), old);
+}
+
+TEST_F(ProjectSave, AutosaveSlotsFollowTheRing) {
+    m.ProjectFileName = path(u"Haus.SPG"_s);
+    auto slotFile = [this](int n) { return path(u"Haus_#"_s + QString::number(n) + u".SPG"_s); };
+    auto touch = [&](int n, int minutesAgo) {
+        writeAll(slotFile(n), "x");
+        QFile f(slotFile(n));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+    };
+    auto autosave = [&] {
+        m.ProjectChanged = true;
+        AutoSaveNumbered(m, s);
+        EXPECT_TRUE(m.ProjectChanged);
+        return m.AutoSaveSlot;
+    };
+    setClock({});
+    m.EinstData.SaveFilesCount = 3;
+    // No slots yet: 1, 2, 3, then 1 again.
+    EXPECT_EQ(autosave(), 1);
+    EXPECT_EQ(autosave(), 2);
+    EXPECT_EQ(autosave(), 3);
+    EXPECT_EQ(autosave(), 1);
+    EXPECT_TRUE(readAll(slotFile(1)).startsWith("@QVX317 - "));
+    // A new run with slot 2 missing writes slot 2.
+    QFile::remove(slotFile(2));
+    m.AutoSaveSlot = -1;
+    EXPECT_EQ(autosave(), 2);
+    // All present, slot 2 the oldest.
+    touch(1, 5), touch(2, 50), touch(3, 10);
+    m.AutoSaveSlot = -1;
+    EXPECT_EQ(autosave(), 2);
+    // No slots configured: always slot 1.
+    m.EinstData.SaveFilesCount = 0;
+    m.AutoSaveSlot = -1;
+    EXPECT_EQ(autosave(), 1);
+    EXPECT_EQ(autosave(), 1);
+    // An unchanged project is not saved.
+    QFile::remove(slotFile(1));
+    m.ProjectChanged = false;
+    AutoSaveNumbered(m, s);
+    EXPECT_FALSE(QFileInfo::exists(slotFile(1)));
+}
+
+struct FakeDialogs : FileDialogService {
+    QString answer;
+    QString openFileName(const QString&, const QString&, const QList<FileFilter>&) override { return answer; }
+    QString saveFileName(const QString&, const QString&, const QList<FileFilter>&, const QString&) override {
+        return answer;
+    }
+};
+
+TEST_F(ProjectSave, SaveAsAndOpenDialogs) {
+    FakeDialogs dialogs;
+    m.ProjectFileName = u"NEU.SPG"_s;
+    m.ProjectName = u"NEU"_s;
+    dialogs.answer = path(u"Haus.SPG"_s);
+    EXPECT_TRUE(SaveProjectAs(m, s, dialogs));
+    EXPECT_EQ(m.ProjectName, u"Haus"_s);
+    // An existing file and the answer No: nothing changes.
+    m.ProjectFileName = u"X.SPG"_s;
+    EXPECT_FALSE(SaveProjectAs(m, s, dialogs));
+    EXPECT_EQ(m.ProjectFileName, u"X.SPG"_s);
+    // A save that fails is reported as such.
+    dialogs.answer = path(u"fehlt/Neu.SPG"_s);
+    EXPECT_FALSE(SaveProjectAs(m, s, dialogs));
+
+    dialogs.answer = path(u"Haus.SPG"_s);
+    m.ProjectChanged = true;
+    EXPECT_TRUE(OpenProjectDialog(m, s, dialogs));
+    EXPECT_FALSE(m.ProjectChanged);
+    dialogs.answer.clear();
+    EXPECT_FALSE(OpenProjectDialog(m, s, dialogs));
+
+    const QList<FileFilter> filters = OpenProjectFilters();
+    const struct {
+        const char* file;
+        int filter;
+        bool match;
+    } cases[] = {{"Haus.SPG", 0, true}, {"haus.spg", 0, true},   {"Haus.SPB", 1, true}, {"HausSPC", 1, true},
+                 {"Haus.spc", 1, true}, {"Haus.SPA", 2, true},   {"Haus.SPG", 1, false}, {"Haus.txt", 0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFilter(filters[c.filter], QLatin1String(c.file)), c.match) << c.file;
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include "FakePrompts.h"
+#include "ProjectFixture.h"
+#include "common/LineScramble.h"
+#include "common/ScrambledFile.h"
+#include "common/qt/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// The plain lines of a scrambled file, LF-ended.
+std::string descrambled(const QByteArray& bytes) {
+    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const auto key = ScrambleKeyFromHeader(lines.front());
+    std::string out;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        DescrambleLine(*key, lines[i]);
+        out += lines[i] + '\n';
+    }
+    return out;
+}
+
+class ProjectFile : public ::testing::Test {
+protected:
+    ProjectFile() {
+        setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+        setProjectFileFillers([] { return std::make_pair('a', 'z'); });
+        prepare(m, s);
+        dir = tmp.path();
+        s.DataDir = dir;
+    }
+    ~ProjectFile() override {
+        setClock({});
+        setProjectFileFillers({});
+    }
+    void prepare(ProjectModel& model, ProgramSettings& settings) {
+        model.InitGlobalDefs();
+        model.setPrompts(&prompts);
+        model.ProgramVersion = u"4.1"_s;
+        settings.DataDir = dir;
+    }
+    QString path(const QString& name) const { return dir + u'/' + name; }
+
+    QTemporaryDir tmp;
+    QString dir;
+    FakePrompts prompts;
+    ProjectModel m;
+    ProgramSettings s;
+};
+
+TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
+    FillFullProject(m, s);
+    m.EinstData.MultiProjMode = true;
+    m.ProjectFileName = path(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
+    const QByteArray first = readAll(path(u"Haus.SPG"_s));
+    EXPECT_TRUE(first.startsWith("@QVX317 - a]z\r\n"));
+    EXPECT_EQ(QFileInfo(path(u"Haus.SPG"_s)).permissions() & 0x0077, 0); // group and others: nothing
+
+    const QString golden = QStringLiteral(HA_SOURCE_DIR "/config/model/tests/data/full-project.txt");
+    if (qEnvironmentVariableIsSet("HA_UPDATE_GOLDEN")) writeAll(golden, QByteArray::fromStdString(descrambled(first)));
+    EXPECT_EQ(descrambled(first), readAll(golden).toStdString());
+
+    ProjectModel again;
+    ProgramSettings s2;
+    prepare(again, s2);
+    again.EinstData.MultiProjMode = true;
+    again.TypDefList.add(u"Licht"_s, new TStrObj(u"Licht;1Z:aus;1V:B0;2Z:an;2V:B1"_s, ArtBuiltIn));
+    // Machine settings the file does not carry back.
+    again.EinstData.RequestLimitStart = 7;
+    again.EinstData.NoHdwRequest = true;
+    again.ProjectData.UseSQLiteHist = true;
+    again.ProjectData.SQLiteIPAddr = u"10.0.0.2"_s;
+    EXPECT_EQ(LoadProjectFile(again, s2, path(u"Haus.SPG"_s)), LoadResult::Loaded);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(again.ProjectFileName, path(u"Haus.SPG"_s));
+
+    const TPSObj* lamp = again.ObjList.find(u"Lampe"_s);
+    ASSERT_TRUE(lamp && lamp->DeviceP);
+    EXPECT_EQ(lamp->DeviceP->DevID, 3000000000u);
+    EXPECT_EQ(lamp->DeviceP->DevCode, 42);
+    EXPECT_EQ(lamp->DeviceP->IPAddr, u"10.1.1.2"_s);
+    EXPECT_EQ(again.ModulList.object(0)->ModID, 4000000000u);
+    EXPECT_EQ(again.UserList.object(0)->Passw, u"pässwort"_s);
+    EXPECT_FALSE(again.ObjList.find(u"Uhr"_s)->Used);
+    EXPECT_EQ(again.ObjList.find(u"Temperatur"_s)->Format, 2);
+
+    EXPECT_EQ(ProjectFileBytes(again, s2, u"Haus"_s), first.toStdString());
+}
+
+TEST_F(ProjectFile, ObserverSeesEveryLineWithSectionAndObject) {
+    FillFullProject(m, s);
+    ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::Normal));
+    ProjectModel other;
+    ProgramSettings s2;
+    prepare(other, s2);
+    int lines = 0;
+    QStringList macroOwners;
+    LoadOptions options;
+    options.observer = [&](const ProjectLine& l) {
+        EXPECT_EQ(l.number, ++lines + 1);
+        if (l.text.startsWith(u"*P="_s) && l.section == ProjectSection::Object && l.object)
+            macroOwners << l.object->ObjNam;
+    };
+    EXPECT_EQ(LoadProjectFile(other, s2, path(u"Haus.SPG"_s), options), LoadResult::Loaded);
+    const int fileLines = static_cast<int>(readAll(path(u"Haus.SPG"_s)).count("\r\n"));
+    EXPECT_EQ(lines, fileLines - 1);
+    EXPECT_EQ(macroOwners, QStringList(3, u"Lampe"_s));
+}
+
+// The tool's view of the writer's output: descramble gives the golden text,
+// check finds the checksum and build, resave goes through the model.
+TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
+    const QString tool = QStringLiteral(HA_BIN_DIR "/qvxtool");
+    if (!QFileInfo::exists(tool)) GTEST_SKIP() << "qvxtool not built";
+    auto run = [&tool](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(60000);
+        if (out) *out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    FillFullProject(m, s);
+    m.EinstData.MultiProjMode = true;
+    m.ProjectFileName = path(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
+    QByteArray out;
+    EXPECT_EQ(run({u"descramble"_s, path(u"Haus.SPG"_s)}, &out), 0);
+    EXPECT_EQ(out, readAll(QStringLiteral(HA_SOURCE_DIR "/config/model/tests/data/full-project.txt")));
+    EXPECT_EQ(run({u"check"_s, path(u"Haus.SPG"_s)}, &out), 0);
+    EXPECT_TRUE(out.contains("build 201204")) << out.toStdString();
+    EXPECT_TRUE(out.contains("checksum ok")) << out.toStdString();
+
+    QByteArray flipped = readAll(path(u"Haus.SPG"_s));
+    flipped[200] = static_cast<char>(flipped[200] ^ 1);
+    writeAll(path(u"Flip.SPG"_s), flipped);
+    EXPECT_EQ(run({u"check"_s, path(u"Flip.SPG"_s)}, &out), 1);
+    EXPECT_TRUE(out.contains("checksum wrong")) << out.toStdString();
+
+    EXPECT_EQ(run({u"resave"_s, path(u"Haus.SPG"_s), path(u"Neu.SPG"_s)}), 0);
+    EXPECT_EQ(run({u"check"_s, path(u"Neu.SPG"_s)}), 0);
+    ProjectModel other;
+    ProgramSettings s2;
+    prepare(other, s2);
+    EXPECT_EQ(LoadProjectFile(other, s2, path(u"Neu.SPG"_s)), LoadResult::Loaded);
+    EXPECT_EQ(other.ObjList.count(), m.ObjList.count());
+    EXPECT_TRUE(other.ObjList.find(u"Lampe"_s)->DeviceP);
+}
+
+} // namespace
