@@ -1,5 +1,7 @@
 #include "common/xmlrpc/XmlRpcSocket.h"
 
+#include "common/BrokenPipes.h"
+
 #include "common/xmlrpc/XmlRpcTools.h"
 
 #include <algorithm>
@@ -24,17 +26,7 @@ constexpr std::size_t kReadChunk = 4096;
 } // namespace
 
 void XmlRpcSocket::initialize() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            !(current.sa_flags & SA_SIGINFO)) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            sigaction(SIGPIPE, &ignore, nullptr);
-        }
-    });
+    IgnoreBrokenPipes();
 }
 
 int XmlRpcSocket::openTcpSocket() {

@@ -1,6 +1,8 @@
 #pragma once
 // Waiting on a socket with a time limit that a stop request can cut short.
 
+#include "common/BrokenPipes.h"
+
 #include <atomic>
 #include <chrono>
 
@@ -17,9 +19,5 @@ enum class TWaitResult { Ready, Timeout, Error };
 // deadline or until cancel is set (Timeout). A hang-up or error state counts
 // as Ready, so the next read or write reports it.
 TWaitResult WaitSocket(int fd, bool read, Clock::time_point deadline, const TCancelFlag* cancel);
-
-// Ignores SIGPIPE once for the process (when it is still at its default), so
-// a peer that went away gives a write error instead of ending the program.
-void IgnoreBrokenPipes();
 
 } // namespace net
