@@ -14,8 +14,12 @@ namespace {
 
 std::mutex contextMutex;
 std::string trustFile;
-// Contexts by trust file; never freed, so no thread ever uses a released one.
-std::map<std::string, SSL_CTX*> contexts;
+// Contexts by trust file; never freed (nor is the map, which keeps them
+// reachable to the end), so no thread ever uses a released one.
+std::map<std::string, SSL_CTX*>& Contexts() {
+    static auto* contexts = new std::map<std::string, SSL_CTX*>;
+    return *contexts;
+}
 
 SSL_CTX* MakeContext(const std::string& file) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
@@ -34,6 +38,7 @@ SSL_CTX* MakeContext(const std::string& file) {
 
 SSL_CTX* ContextForTrustFile() {
     std::lock_guard lock(contextMutex);
+    auto& contexts = Contexts();
     auto it = contexts.find(trustFile);
     if (it != contexts.end()) return it->second;
     SSL_CTX* ctx = MakeContext(trustFile);

@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 using EngineTest::Params;
 using XmlRpc::XmlRpcValue;
 
-constexpr int kObjects = 16;
 constexpr int kLichtFlur = 12, kTemperatur = 13, kNotiz = 14, kMakro = 15;
 
 enginefile::Project ViewsHome(int port) {
