@@ -42,10 +42,10 @@ QImage MakeTransparent(const QImage& image, int keyColour) {
     return out;
 }
 
-bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                      const QString& defaultDir) {
     initResourcesOnce();
-    const QString text = spec.trimmed();
+    const QString text = pictureText.trimmed();
     if (text.isEmpty()) return false;
     if (!picture && mode != kPictureTestOnly) return false;
     QImage temp;
@@ -84,7 +84,7 @@ bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& spec, char
     return true;
 }
 
-bool LoadPicture(QImage& picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+bool LoadPicture(QImage& picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                  const QString& defaultDir) {
-    return LoadPictureSpec(&picture, typeLetter, spec, mode, transparentColour, defaultDir);
+    return LoadPictureSpec(&picture, typeLetter, pictureText, mode, transparentColour, defaultDir);
 }

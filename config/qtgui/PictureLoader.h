@@ -1,4 +1,4 @@
-// Loading a picture named by a picture spec: "R" + resource name ("UP_" PNG, "UB_"
+// Loading a picture named by a picture text: "R" + resource name ("UP_" PNG, "UB_"
 // bitmap on the blue key colour, "U_" JPEG photograph; names without regard to
 // case), or a file name with a '.' (".BMP", ".JPG", ".PNG"), relative names taken
 // from the default folder; '\' and '/' both separate folders.
@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QString>
 
-// Mode values: kPictureTestOnly with no picture only tests whether the spec loads;
+// Mode values: kPictureTestOnly with no picture only tests whether the picture text loads;
 // kPictureTransparent makes a loaded bitmap transparent with the key colour.
 inline constexpr char kPictureTestOnly = 'c';
 inline constexpr char kPictureTransparent = 1;
@@ -19,9 +19,9 @@ inline constexpr int kBlueKeyColour = 0xFF0000;
 // name's second character). True when no error occurred, also when an unknown
 // extension or letter loaded nothing; false on a failed load, which leaves the
 // picture empty.
-bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                      const QString& defaultDir);
-bool LoadPicture(QImage& picture, char typeLetter, const QString& spec, char mode, int transparentColour,
+bool LoadPicture(QImage& picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                  const QString& defaultDir);
 
 // The picture with every pixel of the key colour (stored BGR value) transparent.

@@ -60,7 +60,7 @@ TEST(PictureLoader, EveryNamedPictureLoadsAndBitmapsAreTransparent) {
 
 TEST(PictureLoader, ResourceSpecs) {
     struct Case {
-        const char* spec;
+        const char* pictureText;
         char letter;
         bool result;
         bool loaded;
@@ -74,14 +74,14 @@ TEST(PictureLoader, ResourceSpecs) {
         {"RU_Aktor_Schalter", ' ', true, false}, // second character '_' loads nothing
         {"RU_Aktor_Schalter", 'J', true, true},
         {"RUP_BulbSe", 'X', true, false},
-        {"   ", ' ', false, true}, // a blank spec leaves the picture as it was
+        {"   ", ' ', false, true}, // a blank picture text leaves the picture as it was
     };
     for (const Case& c : cases) {
         QImage image(4, 4, QImage::Format_RGB32);
-        EXPECT_EQ(LoadPicture(image, c.letter, QString::fromLatin1(c.spec), 0, kBlueKeyColour, QString()),
+        EXPECT_EQ(LoadPicture(image, c.letter, QString::fromLatin1(c.pictureText), 0, kBlueKeyColour, QString()),
                   c.result)
-            << c.spec;
-        EXPECT_EQ(!image.isNull(), c.loaded) << c.spec;
+            << c.pictureText;
+        EXPECT_EQ(!image.isNull(), c.loaded) << c.pictureText;
     }
     QImage bitmap;
     ASSERT_TRUE(LoadPicture(bitmap, ' ', QStringLiteral("RUB_Z_Eye_1"), 0, kBlueKeyColour, QString()));
@@ -110,7 +110,7 @@ TEST(PictureLoader, FileSpecs) {
     QFile::copy(dir.filePath(QStringLiteral("red.png")), dir.filePath(QStringLiteral("red.PNG")));
 
     struct Case {
-        QString spec;
+        QString pictureText;
         char mode;
         bool result;
         bool loaded;
@@ -127,11 +127,11 @@ TEST(PictureLoader, FileSpecs) {
     };
     for (const Case& c : cases) {
         QImage image;
-        EXPECT_EQ(LoadPicture(image, 'P', c.spec, c.mode, 0x0000FF, dir.path()), c.result)
-            << qPrintable(c.spec);
-        EXPECT_EQ(!image.isNull(), c.loaded) << qPrintable(c.spec);
+        EXPECT_EQ(LoadPicture(image, 'P', c.pictureText, c.mode, 0x0000FF, dir.path()), c.result)
+            << qPrintable(c.pictureText);
+        EXPECT_EQ(!image.isNull(), c.loaded) << qPrintable(c.pictureText);
         if (c.loaded) {
-            EXPECT_EQ(transparentAt(image, 3, 3), c.transparent) << qPrintable(c.spec);
+            EXPECT_EQ(transparentAt(image, 3, 3), c.transparent) << qPrintable(c.pictureText);
         }
     }
 }
@@ -149,9 +149,9 @@ TEST(PictureLoader, EveryStatePictureOfTheTypeTablesLoads) {
             if (at < 0) continue;
             ++pictures;
             QImage image;
-            const QString spec = entry.mid(at + 2);
-            EXPECT_TRUE(LoadPicture(image, ' ', spec, 0, kBlueKeyColour, QString())) << qPrintable(spec);
-            EXPECT_FALSE(image.isNull()) << qPrintable(spec);
+            const QString pictureText = entry.mid(at + 2);
+            EXPECT_TRUE(LoadPicture(image, ' ', pictureText, 0, kBlueKeyColour, QString())) << qPrintable(pictureText);
+            EXPECT_FALSE(image.isNull()) << qPrintable(pictureText);
         }
         EXPECT_GE(pictures, 2) << qPrintable(model.ZustInfoRecs[static_cast<size_t>(i)].AccessKey);
     }
