@@ -47,7 +47,9 @@ void ColorButton::paintEvent(QPaintEvent*) {
         edge(StoredColorToQColor(0xFF000016), StoredColorToQColor(stored::clBtnShadow));
     }
     p.fillRect(r, StoredColorToQColor(face_));
-    p.setFont(font());
+    QFont f = font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    p.setFont(f);
     if (!isEnabled()) {
         p.setPen(Qt::white);
         p.drawText(r.translated(1, 1), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -145,13 +145,9 @@ void ShutterPanel::paintContent(QPainter& p) {
     p.setBrush(StoredColorToQColor(stored::clGray));
     rectangle(p, b.x, b.y, b.x + b.w, b.y + b.h);
     const QRect g = glassRect();
-    p.setBrush(Qt::white);
-    rectangle(p, g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    p.fillRect(g, Qt::white);
     const int shutter = RoundHalfEven((100 - level_) * g.height() / 100.0);
-    if (shutter > 0) {
-        p.setBrush(StoredColorToQColor(stored::clSilver));
-        rectangle(p, g.left(), g.top(), g.left() + g.width(), g.top() + shutter);
-    }
+    if (shutter > 0) p.fillRect(QRect(g.left(), g.top(), g.width(), shutter), StoredColorToQColor(stored::clSilver));
     const int edge = g.top() + shutter;
     if (levelSlats_ > 0) {
         const int sw = g.width() - 8, x = g.left() + 3;
