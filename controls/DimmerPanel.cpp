@@ -40,6 +40,11 @@ DimmerPanel::DimmerPanel(QWidget* parent, int kind)
     relayout();
 }
 
+void DimmerPanel::setState(int value) {
+    state = value;
+    if (shape_) shape_->setFillColor(state == 1 ? stored::clYellow : stored::clMedGray);
+}
+
 void DimmerPanel::setButtonTexts(const QString& on, const QString& off) {
     textOn = on;
     textOff = off;
@@ -125,7 +130,7 @@ void DimmerPanel::clickShape() {
     } else {
         state = 1 - state;
     }
-    if (shape_) shape_->setFillColor(state == 1 ? stored::clYellow : stored::clMedGray);
+    setState(state);
     report(true);
 }
 

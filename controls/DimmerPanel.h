@@ -32,6 +32,8 @@ public:
     int devCode = 0;
     std::function<void(const DimmerReport&)> valChangedDimmer;
 
+    // Sets the state and shows it on the lamp symbol (yellow on, grey off).
+    void setState(int value);
     void setButtonTexts(const QString& on, const QString& off);
     QPushButton* onButton() const { return on_; }
     QPushButton* offButton() const { return off_; }

@@ -210,9 +210,8 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.setBrush(Qt::red);
         rectangle(p, wx + 2, wy + wh / 2 + 3, wx + ww - 2, wy + wh - 2);
     }
-    if (values.fenstStat & 0x30) {
-        const bool open = !(values.fenstStat & 0x10) && (values.fenstStat & 0x20);
-        square(open ? StoredColorToQColor(stored::clAqua) : QColor(Qt::red), Qt::black);
+    auto windowState = [&](bool open, const QColor& colour) {
+        square(colour, Qt::black);
         const QRect sq(x - s / 4, y - s / 4, s + s / 2, s + s / 2);
         const QRect r(QPoint(sq.left() + 2, sq.top() + 4), QPoint(sq.right() - 6, sq.bottom() - 4));
         p.setBrush(Qt::NoBrush);
@@ -222,14 +221,16 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.drawLine(cx, r.top(), cx, r.bottom());
         if (!open) {
             p.drawLine(r.left(), cy, r.right(), cy);
-        } else {
-            p.drawLine(r.left(), cy, cx, cy);
-            p.drawLine(r.right(), cy, r.right() + 2, cy);
-            p.drawLine(r.right(), r.top(), r.right() + 2, r.top() - 1);
-            p.drawLine(r.right() + 2, r.top() - 1, r.right() + 2, r.bottom() + 2);
-            p.drawLine(r.right(), r.bottom(), r.right() + 2, r.bottom() + 2);
+            return;
         }
-    }
+        p.drawLine(r.left(), cy, cx, cy);
+        p.drawLine(r.right(), cy, r.right() + 2, cy);
+        p.drawLine(r.right(), r.top(), r.right() + 2, r.top() - 1);
+        p.drawLine(r.right() + 2, r.top() - 1, r.right() + 2, r.bottom() + 2);
+        p.drawLine(r.right(), r.bottom(), r.right() + 2, r.bottom() + 2);
+    };
+    if (values.fenstStat & 0x10) windowState(false, Qt::red);
+    if (values.fenstStat & 0x20) windowState(true, StoredColorToQColor(stored::clAqua));
     const int left = w - w2 - m;
     pen(p, Qt::black);
     fill(p, left, top, left + w2, bottom, StoredColorToQColor(stored::clAqua));
