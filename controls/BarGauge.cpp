@@ -16,6 +16,18 @@ void BarGauge::layout() {
 }
 
 void BarGauge::init() {
+    if (autoSize) {
+        FontSpec vf = valueFont();
+        if (4 * vf.size < areaHeight()) vf.size = std::max(1, areaHeight() / 5);
+        layout();
+        const int room = direction == 1 ? 3 * areaWidth() : areaWidth() - 3 * d_;
+        while (vf.size > 5) {
+            vf.style = 0;
+            if (textWidth(vf.font(), header) <= room) break;
+            --vf.size;
+        }
+        setValueFont(vf);
+    }
     layout();
     setVisible(true);
     repaint();

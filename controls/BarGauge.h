@@ -14,6 +14,8 @@ public:
 
     // Fields; repaint or init() after changing them.
     QString header;
+    // Fits the value font to the height and the header to the width (in init()).
+    bool autoSize = false;
     bool noHeadline = false;
     bool noValue = false;
     int minValue = 0;

@@ -73,6 +73,8 @@ void ColorLightPanel::setValue(int val) {
     setValueTxt(QString::number(bright));
 }
 
+void ColorLightPanel::setMin(double) { slider_->setMinimum(0); }
+
 void ColorLightPanel::showNew() {
     shape_->setFillColor(state != 0 ? symbolColor() : stored::clMedGray);
     slider_->setValue(bright);

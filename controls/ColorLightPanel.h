@@ -39,6 +39,8 @@ public:
     std::function<void(const ColorLightReport&)> valChangedLight;
 
     void setValue(int val);
+    // The slider's minimum is always 0.
+    void setMin(double);
     void showNew();
     std::int32_t symbolColor();
     void setButtonTexts(const QString& on, const QString& off);

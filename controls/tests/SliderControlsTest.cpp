@@ -187,6 +187,10 @@ TEST(DimmerPanel, Layouts) {
     EXPECT_EQ(bar.slider()->maximum(), 200);
     EXPECT_EQ(bar.colorBar()->y(), bar.slider()->y() + bar.slider()->height());
     EXPECT_EQ(bar.colorBar()->height(), bar.slider()->height());
+    const QImage spectrum = bar.colorBar()->picture();
+    EXPECT_EQ(spectrum.size(), QSize(330, 22));
+    EXPECT_EQ(QColor(spectrum.pixel(0, 10)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(spectrum.pixel(165, 10)), QColor(0, 255, 255));
 
     DimmerPanel low(nullptr, 1);
     low.setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));

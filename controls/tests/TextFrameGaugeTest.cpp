@@ -145,3 +145,18 @@ TEST(PanelBase, RoundingAndColours) {
     EXPECT_EQ(StoredColorToQColor(stored::clWindow), QColor(Qt::white));
     EXPECT_EQ(QColorToStoredColor(QColor(1, 2, 3)), 0x030201);
 }
+
+TEST(BarGauge, AutoSizeFitsTheValueFontToTheFrame) {
+    testApp();
+    struct Case { const char* header; int minSize, maxSize; };
+    for (const Case c : {Case{"Pegel", 20, 20}, Case{"Ein sehr langer Kopftext fuer diesen schmalen Balken", 5, 19}}) {
+        BarGauge g;
+        g.resize(200, 100);
+        g.header = QString::fromUtf8(c.header);
+        g.autoSize = true;
+        g.init();
+        EXPECT_GE(g.valueFont().size, c.minSize) << c.header;
+        EXPECT_LE(g.valueFont().size, c.maxSize) << c.header;
+        EXPECT_EQ(g.valueFont().style, 0);
+    }
+}
