@@ -1,5 +1,6 @@
 #include "config/model/ProjectFileDialogs.h"
 #include "config/viewedit/ColorChooser.h"
+#include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/PictureChooser.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
@@ -127,4 +128,19 @@ TEST(ColorChooser, SystemColoursAndTheColourDialog) {
     without.aktColor = stored::clLime;
     without.clickSample();
     EXPECT_EQ(without.aktColor, stored::clLime);
+}
+
+TEST(DialogHooks, FontsKeepNameSizeAndStyleBits) {
+    testApp();
+    TFontInfo info{QStringLiteral("Arial"), 12, 0x0000FF, 5};
+    const QFont f = FontOfInfo(info);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.underline());
+    EXPECT_FALSE(f.italic());
+    TFontInfo back{QString(), 0, 0x0000FF, 0};
+    TakeFont(f, back);
+    EXPECT_EQ(back.Name, QStringLiteral("Arial"));
+    EXPECT_EQ(back.Size, 12);
+    EXPECT_EQ(back.StyleByte, 5);
+    EXPECT_EQ(back.Color, 0x0000FF);
 }
