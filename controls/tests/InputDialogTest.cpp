@@ -184,3 +184,19 @@ TEST(ExtMemo, LineQueries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SystemQueries, KeyStateFollowsPressAndRelease) {
+    QWidget target;
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F5));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_TRUE(IsKeyDown(Qt::Key_F5));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F5));
+    EXPECT_GE(TaskbarHeight(), 0);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "engine/rpc/tests/ServedEngineFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -92,6 +93,27 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         }
         program.reset();
     }
+}
+
+TEST_F(EngineDetectionTest, RunningEngineOnThisPcIsFound) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    const auto engineFile = folder.path() / "haus.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), EngineTest::FixtureHome(port), {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+    storeSettings([&](ProjectModel& m, ProgramSettings&) {
+        m.EinstData.CentTypeName = "PC";
+        m.EinstData.IPDravx = "127.0.0.1";
+        m.EinstData.PortDravx = port;
+    });
+    start();
+    EXPECT_TRUE(main()->PCUlmoActive());
+    EXPECT_EQ(main()->WizardMp->text(), "Ausführung &beenden");
+    EXPECT_FALSE(program->HdwInterfacesF->VersionLb->text().isEmpty());
+    program.reset();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 
 TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
