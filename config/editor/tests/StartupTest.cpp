@@ -5,6 +5,7 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
+#include "common/qt/Clock.h"
 #include "config/model/ProjectFileWriter.h"
 
 #include <QComboBox>
@@ -177,6 +178,66 @@ TEST(UpdateTemp, RemovedOnlyInsideTheProgramFolderFollowingNoLinks) {
     EXPECT_FALSE(TMainF::RemoveUpdateTemp(linked));
     EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
     EXPECT_TRUE(TMainF::RemoveUpdateTemp(root.path() + "/none"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
+    script.expectMessage();
+    start();
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+    setClock([&] { return now; });
+    main()->LastAutoSave = now;
+    model.EinstData.AutoSave = true;
+    model.EinstData.AutoSaveMinutes = 5;
+    model.EinstData.SaveFilesCount = 3;
+    model.ProjectFileName = dataDir() + "/Haus.SPG";
+    model.ProjectName = "Haus";
+    model.ProjectChanged = true;
+    model.SysMsgList.add("01.03.2026 11:59:00 >Übertragen");
+
+    now = now.addSecs(4 * 60 + 59);
+    main()->ATimerTimer();
+    EXPECT_EQ(main()->StatusPanel1->text(), "01.03.2026 11:59:00 >Übertragen");
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
+    now = now.addSecs(1);
+    main()->ATimerTimer();
+    EXPECT_TRUE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
+    EXPECT_EQ(main()->LastAutoSave, now);
+    EXPECT_TRUE(model.ProjectChanged);
+    setClock({});
+    model.ProjectChanged = false;
+}
+
+TEST_F(StartupTest, AccessMaskLocksItsCommands) {
+    script.expectMessage();
+    start();
+    struct Row {
+        int mask;
+        bool modules, settingsWindow, hardware;
+    };
+    const std::vector<Row> rows = {
+        {0, true, true, true}, {1, false, true, true}, {8, true, false, false}, {9, false, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mask);
+        main()->HdwTBtn->setEnabled(true);
+        main()->MenHdw->setEnabled(true);
+        main()->AccessMask = r.mask;
+        main()->SetAccessRights();
+        EXPECT_EQ(main()->ModulAuswBtn->isEnabled(), r.modules);
+        EXPECT_EQ(main()->ModulAuswMp->isEnabled(), r.modules);
+        EXPECT_EQ(main()->HdwTBtn->isEnabled(), r.hardware);
+        EXPECT_EQ(main()->MenHdw->isEnabled(), r.hardware);
+        if (!r.settingsWindow) {
+            EXPECT_FALSE(main()->EinstellungenMp->isEnabled());
+        }
+    }
+    main()->RunMode = 0;
+    main()->EnableMenus();
+    EXPECT_FALSE(main()->ProjectHM->isEnabled());
+    EXPECT_FALSE(main()->ConfigHM->isEnabled());
 }
 
 } // namespace
