@@ -9,7 +9,8 @@ const QString kEmpty = QStringLiteral("  :  :  ");
 // A part of whole digits (leading blanks allowed), or -1.
 int partValue(const QString& text, int position, int length) {
     QString part = text.mid(position - 1, length);
-    while (part.startsWith(u' ')) part.remove(0, 1);
+    while (part.startsWith(u' '))
+        part.remove(0, 1);
     if (part.isEmpty()) return -1;
     for (QChar c : part)
         if (c < u'0' || c > u'9') return -1;

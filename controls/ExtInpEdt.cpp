@@ -12,7 +12,12 @@ bool isDigit(QChar c) {
 }
 bool isUmlaut(QChar c) {
     switch (c.unicode()) {
-    case 0xC4: case 0xD6: case 0xDC: case 0xE4: case 0xF6: case 0xFC:
+    case 0xC4:
+    case 0xD6:
+    case 0xDC:
+    case 0xE4:
+    case 0xF6:
+    case 0xFC:
         return true;
     default:
         return false;
@@ -46,7 +51,10 @@ bool TExtInpEdt::RemovesLeadingDigit(int mode) {
 
 bool TExtInpEdt::FirstAllowed(int mode, QChar c) {
     switch (mode) {
-    case 1: case 4: case 5: case 10:
+    case 1:
+    case 4:
+    case 5:
+    case 10:
         return isLetter(c);
     case 7:
         return c == u' ' || isLetter(c) || isUmlaut(c);
@@ -63,7 +71,8 @@ bool TExtInpEdt::OtherAllowed(int mode, QChar c) {
         return c == u' ' || isDigit(c) || isLetter(c);
     case 2:
         return isDigit(c) || isLetter(c) || isUmlaut(c) || c == QChar(kSharpS);
-    case 3: case 13:
+    case 3:
+    case 13:
         return isDigit(c) || isLetter(c);
     case 4:
         return c == u' ' || isDigit(c) || (c >= u'A' && c <= u'Z') || c == u'_' || fromSmallA(c);
@@ -155,7 +164,16 @@ bool TExtInpEdt::CheckInp() {
     const QString t = text();
     if (t.isEmpty()) return true;
     switch (Mode) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 13: case 45:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 13:
+    case 45:
         break;
     default:
         return true;

@@ -54,18 +54,42 @@ void TEingabeF::Init() {
     const short anz = static_cast<short>(InpAnz & 0xFFFF);
     auto text = [&](int mode, short length) { EingFeld->Init(1, length, mode, 0, this); };
     switch (InpArt) {
-    case 0: text(0, anz); return;
-    case 10: text(1, 32); return;
-    case 11: text(3, 32); return;
-    case 17: text(7, 32); return;
-    case 20: text(6, 32); return;
-    case 30: text(9, anz); return;
-    case 31: text(10, 32); return;
-    case 32: text(2, anz); return;
-    case 35: text(5, anz); return;
-    case 39: text(11, anz); return;
-    case 42: text(12, anz); return;
-    case 45: text(45, anz); return;
+    case 0:
+        text(0, anz);
+        return;
+    case 10:
+        text(1, 32);
+        return;
+    case 11:
+        text(3, 32);
+        return;
+    case 17:
+        text(7, 32);
+        return;
+    case 20:
+        text(6, 32);
+        return;
+    case 30:
+        text(9, anz);
+        return;
+    case 31:
+        text(10, 32);
+        return;
+    case 32:
+        text(2, anz);
+        return;
+    case 35:
+        text(5, anz);
+        return;
+    case 39:
+        text(11, anz);
+        return;
+    case 42:
+        text(12, anz);
+        return;
+    case 45:
+        text(45, anz);
+        return;
     case 200:
         ValueSE->setMinimum(MinVal);
         ValueSE->setMaximum(MaxVal);

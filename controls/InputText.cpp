@@ -22,7 +22,8 @@ bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, 
     dialog.InpBez = label;
     if (ExecModal(dialog) == QDialog::Accepted) {
         QString entry = dialog.InpStr;
-        while (!entry.isEmpty() && entry.back().unicode() <= 32) entry.chop(1);
+        while (!entry.isEmpty() && entry.back().unicode() <= 32)
+            entry.chop(1);
         text = entry;
         return true;
     }
@@ -67,9 +68,13 @@ bool IsKeyDown(int key) {
         return w;
     }();
     switch (key) {
-    case Qt::Key_Shift: return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    case Qt::Key_Control: return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-    case Qt::Key_Alt: return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
-    default: return watcher->down.count(key) > 0;
+    case Qt::Key_Shift:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    default:
+        return watcher->down.count(key) > 0;
     }
 }

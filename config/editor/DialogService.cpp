@@ -13,7 +13,8 @@ namespace {
 
 QStringList nameFilters(const QList<FileFilter>& filters) {
     QStringList out;
-    for (const FileFilter& f : filters) out << f.name + QStringLiteral(" (") + f.patterns.join(u' ') + u')';
+    for (const FileFilter& f : filters)
+        out << f.name + QStringLiteral(" (") + f.patterns.join(u' ') + u')';
     return out;
 }
 
@@ -41,10 +42,14 @@ DialogService::~DialogService() {
 
 QString DialogService::titleOf(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Information: return QStringLiteral("Information");
-    case MessageKind::Warning: return QStringLiteral("Warnung");
-    case MessageKind::Error: return QStringLiteral("Fehler");
-    case MessageKind::Confirmation: return QStringLiteral("Bestätigung");
+    case MessageKind::Information:
+        return QStringLiteral("Information");
+    case MessageKind::Warning:
+        return QStringLiteral("Warnung");
+    case MessageKind::Error:
+        return QStringLiteral("Fehler");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Bestätigung");
     }
     return {};
 }
@@ -54,14 +59,24 @@ MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, 
     box.setWindowTitle(titleOf(kind));
     box.setText(text);
     switch (kind) {
-    case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MessageKind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     MessageAnswer fallback = MessageAnswer::Ok;
     switch (buttons) {
-    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     case MessageButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         fallback = MessageAnswer::Cancel;
@@ -77,11 +92,16 @@ MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, 
     }
     ExecModal(box);
     switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    default: return fallback; // closed without a button
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    default:
+        return fallback; // closed without a button
     }
 }
 
@@ -91,7 +111,8 @@ TEingabeF& DialogService::input() {
     return *ownInput_;
 }
 
-bool DialogService::inputText(const QString& caption, const QString& label, QString& text, int kind, int length) {
+bool DialogService::inputText(const QString& caption, const QString& label, QString& text, int kind,
+                              int length) {
     return InputText(input(), caption, label, text, inputDialogKind(kind), length);
 }
 

@@ -24,8 +24,10 @@ public:
     void setInputDialog(TEingabeF* input) { input_ = input; }
 
     MessageAnswer showMessage(MessageKind kind, const QString& text, MessageButtons buttons) override;
-    bool inputText(const QString& caption, const QString& label, QString& text, int kind, int length) override;
-    QString openFileName(const QString& dir, const QString& defaultSuffix, const QList<FileFilter>& filters) override;
+    bool inputText(const QString& caption, const QString& label, QString& text, int kind,
+                   int length) override;
+    QString openFileName(const QString& dir, const QString& defaultSuffix,
+                         const QList<FileFilter>& filters) override;
     QString saveFileName(const QString& dir, const QString& defaultSuffix, const QList<FileFilter>& filters,
                          const QString& proposed) override;
 

@@ -24,11 +24,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QListWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -46,13 +46,15 @@ namespace {
 
 QString infoText() {
     return QStringLiteral("Hinweise beim ersten Programmstart") + u'\n' +
-           QStringLiteral("Zur Konfiguration der Hardwareverbindung lesen Sie bitte unbedingt in den Hilfetexten das "
-                          "Kapitel \"Erste Schritte\". In diesem Kapitel finden Sie auch wichtige Hinweise um "
-                          "erfolgreich Ihr erstes Projekt zu erstellen.") +
+           QStringLiteral(
+               "Zur Konfiguration der Hardwareverbindung lesen Sie bitte unbedingt in den Hilfetexten das "
+               "Kapitel \"Erste Schritte\". In diesem Kapitel finden Sie auch wichtige Hinweise um "
+               "erfolgreich Ihr erstes Projekt zu erstellen.") +
            u'\n' +
-           QStringLiteral("Es wird nun das Kapitel \"Erste Schritte\" der Hilfetexte aufgerufen, wie dort beschrieben "
-                          "können Sie mit dem Menüpunkt \"Konfigurieren -> Zentralenverbindung einrichten\" alle "
-                          "Einstellungen zur korrekten Verbindung mit Ihrer Zentrale (CCU) vornehmen.");
+           QStringLiteral(
+               "Es wird nun das Kapitel \"Erste Schritte\" der Hilfetexte aufgerufen, wie dort beschrieben "
+               "können Sie mit dem Menüpunkt \"Konfigurieren -> Zentralenverbindung einrichten\" alle "
+               "Einstellungen zur korrekten Verbindung mit Ihrer Zentrale (CCU) vornehmen.");
 }
 
 } // namespace
@@ -114,8 +116,8 @@ void TMainF::buildToolBar() {
     OpenTBtn = pending(button(QStringLiteral("Projekt öffnen")));
     SaveBtn = pending(button(QStringLiteral("Projekt speichern")));
     ViewBtn = pending(button(QStringLiteral("Visualisierungsfenster anzeigen")));
-    WizardBt = pending(button(QStringLiteral(
-        "Ausführungscode erstellen und zur Zentrale übertragen bzw. im PC-Modus starten")));
+    WizardBt = pending(button(
+        QStringLiteral("Ausführungscode erstellen und zur Zentrale übertragen bzw. im PC-Modus starten")));
     EndUlmoBt = pending(button(QStringLiteral("Ausführung beenden")));
     EndUlmoBt->setVisible(false);
     RunTBtn = pending(button(QStringLiteral("Ausführungscode erstellen")));
@@ -137,9 +139,11 @@ void TMainF::buildMenus() {
     ProjectHM = menuBar()->addMenu(QStringLiteral("&Projekt"));
     pending(ProjectHM->addAction(QStringLiteral("&Neu...")));
     pending(ProjectHM->addAction(QStringLiteral("Ö&ffnen...")));
-    pending(ProjectHM->addAction(QStringLiteral("&Speichern")))->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    pending(ProjectHM->addAction(QStringLiteral("&Speichern")))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     pending(ProjectHM->addAction(QStringLiteral("Speichern &unter...")));
-    pending(ProjectHM->addAction(QStringLiteral("Schne&llsicherung")))->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    pending(ProjectHM->addAction(QStringLiteral("Schne&llsicherung")))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
     DruckenMp = pending(ProjectHM->addAction(QStringLiteral("&Drucken...")));
     pending(ProjectHM->addAction(QStringLiteral("S&icherheit...")))->setVisible(false);
     pending(ProjectHM->addAction(QStringLiteral("&Benutzerverwaltung...")));
@@ -174,8 +178,8 @@ void TMainF::buildMenus() {
     HelpFileMP = HelpHM->addAction(QStringLiteral("Hilfetexte"));
     connect(HelpFileMP, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Allgemein")); });
     connect(HelpHM->addAction(QStringLiteral("&Info...")), &QAction::triggered, this, &TMainF::Info1Click);
-    connect(HelpHM->addAction(QStringLiteral("Updatehinweise zu dieser Version...")), &QAction::triggered, this,
-            &TMainF::mpUpdateHintsClick);
+    connect(HelpHM->addAction(QStringLiteral("Updatehinweise zu dieser Version...")), &QAction::triggered,
+            this, &TMainF::mpUpdateHintsClick);
 }
 
 void TMainF::FormCreate() {
@@ -200,7 +204,8 @@ void TMainF::FormCreate() {
     model_.ProjectChanged = false;
     model_.MailData = TMailData{};
     model_.MailData.ConnectMode = 0;
-    for (int i = 1; i <= 3; ++i) e.PW[static_cast<size_t>(i)].clear();
+    for (int i = 1; i <= 3; ++i)
+        e.PW[static_cast<size_t>(i)].clear();
     e.PWCode = {};
     model_.InitGlobalDefs();
     model_.InitDayList();
@@ -390,7 +395,8 @@ void TMainF::SetAccessRights() {
     for (QAction* a : {ModulAuswBtn, ModulAuswMp, EinstellBtn, Hdw2Btn, EinstellungenMp, DruckenMp, AnwSimMp})
         if (!pending_.contains(a)) a->setEnabled(true);
     auto lock = [this](std::initializer_list<QAction*> actions) {
-        for (QAction* a : actions) a->setEnabled(false);
+        for (QAction* a : actions)
+            a->setEnabled(false);
     };
     if (AccessMask & 1) lock({ModulAuswBtn, ModulAuswMp});
     if (AccessMask & 8) lock({EinstellBtn, EinstellungenMp, HdwTBtn, Hdw2Btn, MenHdw});
@@ -440,8 +446,8 @@ QString TMainF::ErrorLogName(const QDateTime& when) {
 }
 
 void TMainF::AppException(const QString& senderClass, const QString& message) {
-    WriteErrorLog(QStringLiteral("Laufzeitfehler in Modul ") + CurModuleName + QStringLiteral(" \r\n Klasse:") +
-                  senderClass + QStringLiteral("->\r\n") + message);
+    WriteErrorLog(QStringLiteral("Laufzeitfehler in Modul ") + CurModuleName +
+                  QStringLiteral(" \r\n Klasse:") + senderClass + QStringLiteral("->\r\n") + message);
 }
 
 void TMainF::WriteErrorLog(const QString& text) {
@@ -451,10 +457,12 @@ void TMainF::WriteErrorLog(const QString& text) {
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     const TextList& list = model_.SysMsgList;
     std::string bytes;
-    for (int i = qMax(0, list.count() - 5); i < list.count(); ++i) bytes += toCp1252(list.text(i)) + "\r\n";
+    for (int i = qMax(0, list.count() - 5); i < list.count(); ++i)
+        bytes += toCp1252(list.text(i)) + "\r\n";
     const FormatSettings& f = ProgFormatSettings();
-    bytes += toCp1252(now.toString(f.ShortDateFormat + u' ' + f.LongTimeFormat) + QStringLiteral(" >") + text) +
-             "\r\n";
+    bytes +=
+        toCp1252(now.toString(f.ShortDateFormat + u' ' + f.LongTimeFormat) + QStringLiteral(" >") + text) +
+        "\r\n";
     log.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
@@ -474,7 +482,8 @@ void TMainF::closeEvent(QCloseEvent* event) {
 bool TMainF::FormClose() {
     TEinstData& e = model_.EinstData;
     if (model_.ProjectChanged) {
-        switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(), MessageButtons::YesNoCancel)) {
+        switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
+                                             MessageButtons::YesNoCancel)) {
         case MessageAnswer::Yes: {
             bool saved = false;
             if (model_.ProjectName != QLatin1String("NEU"))
@@ -503,7 +512,8 @@ bool TMainF::FormClose() {
     SaveSettings(model_, settings_);
     if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
         !ServiceStop(QStringLiteral("BidCos-Service")))
-        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
     if (!e.DravxInCent && !PCUlmoActive() && win_.HdwInterfacesF) win_.HdwInterfacesF->CloseStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();

@@ -10,7 +10,8 @@
 #include "config/model/ProjectModel.h"
 #include "controls/InputDialog.h"
 
-QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& settings, QuintordeskApplication* app)
+QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& settings,
+                                       QuintordeskApplication* app)
     : model(m), app_(app) {
     m.setPrompts(&dialogs);
     MainF = std::make_unique<TMainF>(m, settings, dialogs);

@@ -7,9 +7,10 @@
 
 TUpdateHintsF::TUpdateHintsF(QWidget* parent, const QString& notes) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Hinweise zu dieser Version "));
-    auto* label = new QLabel(QStringLiteral("Bitte beachten Sie folgende Hinweise zu dieser neuen Version. Diese "
-                                            "Hinweise werden auch beim ersten Start nach einem Update angezeigt."),
-                             this);
+    auto* label =
+        new QLabel(QStringLiteral("Bitte beachten Sie folgende Hinweise zu dieser neuen Version. Diese "
+                                  "Hinweise werden auch beim ersten Start nach einem Update angezeigt."),
+                   this);
     label->setWordWrap(true);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);

@@ -32,7 +32,8 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     setWindowTitle(QStringLiteral("Hardware-Schnittstellen"));
     setWindowFlags(Qt::Window);
     CentTypeCB = new QComboBox(this);
-    CentTypeCB->addItems({QStringLiteral("Zentrale Typ 1"), QStringLiteral("Zentrale Typ 2"), QStringLiteral("PC")});
+    CentTypeCB->addItems(
+        {QStringLiteral("Zentrale Typ 1"), QStringLiteral("Zentrale Typ 2"), QStringLiteral("PC")});
     DravxStatePn = new QLabel(this);
     DravxStatePn->setAlignment(Qt::AlignCenter);
     VersionLb = new QLabel(this);
@@ -59,7 +60,8 @@ THdwInterfacesF::~THdwInterfacesF() {
 
 void THdwInterfacesF::loadLibrary() {
     if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) return;
-    model_.prompts().showMessage(MessageKind::Error, QString::fromStdString(Library.configurationErrorText()));
+    model_.prompts().showMessage(MessageKind::Error,
+                                 QString::fromStdString(Library.configurationErrorText()));
     hide();
 }
 
@@ -125,7 +127,8 @@ void THdwInterfacesF::unregisterAt(const QString& address, int port) {
     wait.exec();
     if (!Library.InitInterface) return;
     const TEinstData& e = model_.EinstData;
-    const std::string callback = toCp1252(QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn));
+    const std::string callback =
+        toCp1252(QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn));
     Library.InitInterface(callback.c_str(), "", toCp1252(address).c_str(), port);
 }
 
@@ -170,7 +173,8 @@ bool THdwInterfacesF::StartFHZ2000Service() {
         refreshServicePanels();
         return false;
     }
-    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"),
+                      {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
         fhz2000_.reset();
         return false;
     }
@@ -184,7 +188,8 @@ void THdwInterfacesF::StartFHZ1xxxService() {
         if (!startProgram(fhz1xxx_, QStringLiteral("Ambrel1"),
                           {e.ComPort, e.IPDravx + u':' + QString::number(e.PortDravx)})) {
             fhz1xxx_.reset();
-            model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Starten der FHZ-Interface-Software"));
+            model_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Fehler beim Starten der FHZ-Interface-Software"));
         }
     }
     refreshServicePanels();

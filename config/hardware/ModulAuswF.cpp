@@ -34,7 +34,8 @@ void TModulAuswF::FillFromModulList() {
     Modulbox->clear();
     for (int i = 0; i < model_.ModulList.count(); ++i) {
         auto* item = new QListWidgetItem(model_.ModulList.text(i), Modulbox);
-        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(model_.ModulList.object(i))));
+        item->setData(Qt::UserRole,
+                      QVariant::fromValue(reinterpret_cast<quintptr>(model_.ModulList.object(i))));
     }
 }
 

@@ -1,8 +1,8 @@
 // The character modes of the entry field: what survives typing, which messages
 // the owner gets, and the final check.
 
-#include "controls/Beep.h"
 #include "controls/ExtInpEdt.h"
+#include "controls/Beep.h"
 #include "controls/tests/GuiTestApp.h"
 
 #include <QSignalBlocker>
@@ -32,10 +32,10 @@ protected:
 TEST_F(ExtInpEdtTest, TypingKeepsOnlyTheModesCharacters) {
     const std::vector<Typing> cases = {
         {10, 32, "Abc_1", "Abc_1", {}},
-        {10, 32, "1a", "a", {1, 0}},                // first-character rule, error then cleared
-        {10, 32, "ab c", "abc", {1, 0}},            // a blank inside a name
-        {10, 3, "abcd", "abc", {2}},                // cut to maxcnt
-        {3, 32, "1a", "a", {1}},                    // leading digit: no error state, no clearing
+        {10, 32, "1a", "a", {1, 0}},     // first-character rule, error then cleared
+        {10, 32, "ab c", "abc", {1, 0}}, // a blank inside a name
+        {10, 3, "abcd", "abc", {2}},     // cut to maxcnt
+        {3, 32, "1a", "a", {1}},         // leading digit: no error state, no clearing
         {12, 32, QString::fromUtf8("Grün"), QString::fromUtf8("Grün"), {}},
         {12, 32, QString::fromUtf8("Straße"), "Strae", {1, 0}},
         {12, 32, QString::fromUtf8("a€"), "a", {1}}, // above 0xFF
@@ -66,7 +66,8 @@ TEST_F(ExtInpEdtTest, TypingKeepsOnlyTheModesCharacters) {
         TypeText(&edit, c.typed);
         EXPECT_EQ(edit.text(), c.expected);
         EXPECT_EQ(owner.lParams(), c.lParams);
-        const auto errors = std::count_if(c.lParams.begin(), c.lParams.end(), [](qintptr l) { return l != 0; });
+        const auto errors =
+            std::count_if(c.lParams.begin(), c.lParams.end(), [](qintptr l) { return l != 0; });
         EXPECT_EQ(static_cast<long>(beeps.size()), errors);
         for (const auto& m : owner.received) {
             EXPECT_EQ(m.message, WM_EXTINPUTERROR);
@@ -107,13 +108,10 @@ TEST_F(ExtInpEdtTest, FinalCheck) {
         std::vector<qintptr> lParams;
     };
     const std::vector<Check> cases = {
-        {12, " x", true, " x", {}},
-        {1, " ab", false, "ab", {}},   // removed silently
-        {10, "1ab", true, "ab", {1}},  // repaired, still accepted
-        {4, "_a", true, "a", {1}},
-        {3, "a b", true, "ab", {1}},
-        {6, "", true, "", {}},
-        {8, "???", true, "???", {}},
+        {12, " x", true, " x", {}},   {1, " ab", false, "ab", {}}, // removed silently
+        {10, "1ab", true, "ab", {1}},                              // repaired, still accepted
+        {4, "_a", true, "a", {1}},    {3, "a b", true, "ab", {1}},
+        {6, "", true, "", {}},        {8, "???", true, "???", {}},
     };
     for (const Check& c : cases) {
         SCOPED_TRACE(QStringLiteral("mode %1 \"%2\"").arg(c.mode).arg(c.text).toStdString());

@@ -38,7 +38,8 @@ inline void TypeChar(QWidget* widget, QChar c) {
     QCoreApplication::sendEvent(widget, &release);
 }
 inline void TypeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) TypeChar(widget, c);
+    for (QChar c : text)
+        TypeChar(widget, c);
 }
 inline void PressKey(QWidget* widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -59,7 +60,8 @@ public:
     std::vector<Entry> received;
     std::vector<qintptr> lParams() const {
         std::vector<qintptr> out;
-        for (const Entry& e : received) out.push_back(e.lParam);
+        for (const Entry& e : received)
+            out.push_back(e.lParam);
         return out;
     }
 

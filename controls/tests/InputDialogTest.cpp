@@ -1,9 +1,9 @@
 // The general input dialog by kind, the text prompt on it, and the list helpers.
 
+#include "controls/InputDialog.h"
 #include "controls/Beep.h"
 #include "controls/ExtListBox.h"
 #include "controls/ExtMemo.h"
-#include "controls/InputDialog.h"
 #include "controls/InputText.h"
 #include "controls/tests/GuiTestApp.h"
 #include "controls/tests/ScriptedDialogs.h"
@@ -18,7 +18,9 @@ namespace {
 
 class InputDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetBeepHook([](BeepKind) {}); }
+    void SetUp() override {
+        SetBeepHook([](BeepKind) {});
+    }
     void TearDown() override { SetBeepHook({}); }
     TEingabeF dialog;
 };
@@ -31,9 +33,13 @@ TEST_F(InputDialogTest, KindsGiveTheFieldItsModeAndLength) {
         int maxcnt;
     };
     const std::vector<Row> rows = {
-        {0, 12, 0, 12},  {10, 5, 1, 32},  {11, 5, 3, 32},  {17, 5, 7, 32},  {20, 5, 6, 32},
-        {30, 8, 9, 8},   {31, 5, 10, 32}, {32, 9, 2, 9},   {35, 9, 5, 9},   {39, 4, 11, 4},
-        {42, 32, 12, 32}, {45, 6, 45, 6}, {13, 7, 13, 7},  {0x10005, 0x10005, 0, 5},
+        {0, 12, 0, 12},   {10, 5, 1, 32},
+        {11, 5, 3, 32},   {17, 5, 7, 32},
+        {20, 5, 6, 32},   {30, 8, 9, 8},
+        {31, 5, 10, 32},  {32, 9, 2, 9},
+        {35, 9, 5, 9},    {39, 4, 11, 4},
+        {42, 32, 12, 32}, {45, 6, 45, 6},
+        {13, 7, 13, 7},   {0x10005, 0x10005, 0, 5},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);

@@ -5,8 +5,8 @@
 
 #include "controls/ModalRun.h"
 
-#include <QDialog>
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>

@@ -30,14 +30,14 @@ TEST_F(TimeFieldsTest, ConfigurableFieldCorrectsAndReports) {
     };
     const std::vector<Row> rows = {
         {3, false, "7", "2 :  :  ", {1}},
-        {3, false, "71", "1 :  :  ", {1, 0}},          // the next digit replaces the selection
+        {3, false, "71", "1 :  :  ", {1, 0}}, // the next digit replaces the selection
         {3, false, "29", "23:  :  ", {1}},
-        {3, false, "125958", "12:59:50", {1}},         // last seconds digit in steps of 5
+        {3, false, "125958", "12:59:50", {1}}, // last seconds digit in steps of 5
         {3, false, "127", "12:5 :  ", {1}},
-        {4, false, "997", "99:5 :  ", {1}},            // duration: hours unlimited
-        {4, false, "000057", "00:00:57", {}},          // no steps of 5 for a duration
+        {4, false, "997", "99:5 :  ", {1}},   // duration: hours unlimited
+        {4, false, "000057", "00:00:57", {}}, // no steps of 5 for a duration
         {0, false, "9999", "99:99:  ", {}},
-        {2, true, "SA12", "SA:12:  ", {}},             // sun-time reference left to the dialog
+        {2, true, "SA12", "SA:12:  ", {}}, // sun-time reference left to the dialog
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(QStringLiteral("mode %1 typing %2").arg(r.mode).arg(r.typed).toStdString());
@@ -80,13 +80,10 @@ TEST_F(TimeFieldsTest, FinalCheckOfTheConfigurableField) {
     };
     const std::vector<Row> rows = {
         {2, false, "12:00:57", -1}, // seconds above 55, also without steps of 5
-        {2, false, "12:00:55", 0},
-        {2, false, "", 0},
-        {2, true, "SA:10:00", -1},   // the hours are no number
-        {4, false, "99:59:00", 0},
-        {2, false, "1 :00:00", -1}, // blank after a digit
-        {2, false, "12:0 :00", -1},
-        {0, false, "99:99:99", 0},
+        {2, false, "12:00:55", 0},  {2, false, "", 0},
+        {2, true, "SA:10:00", -1},                              // the hours are no number
+        {4, false, "99:59:00", 0},  {2, false, "1 :00:00", -1}, // blank after a digit
+        {2, false, "12:0 :00", -1}, {0, false, "99:99:99", 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text.toStdString());
@@ -139,7 +136,7 @@ TEST_F(TimeFieldsTest, FloatFieldKeepsANumber) {
         QString expected;
     };
     const std::vector<Row> rows = {
-        {u',', "12,5", "12,5"}, {u',', "12.5", "12"}, {u',', "-", "-"},  {u',', "abc", ""},
+        {u',', "12,5", "12,5"},   {u',', "12.5", "12"}, {u',', "-", "-"},       {u',', "abc", ""},
         {u',', "1,5e3", "1,5e3"}, {u',', "1.000", "1"}, {u'.', "12.5", "12.5"}, {u',', "12,", "12,"},
     };
     for (const Row& r : rows) {

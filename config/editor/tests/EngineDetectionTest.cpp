@@ -21,7 +21,8 @@ public:
         : comdravix_("comdravix", &server_,
                      [this](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
                          ++calls;
-                         if (params[0].getInt() == 10) result = XmlRpc::XmlRpcValue(std::string("3.79 - 201021"));
+                         if (params[0].getInt() == 10)
+                             result = XmlRpc::XmlRpcValue(std::string("3.79 - 201021"));
                      }),
           thread_(server_) {}
     bool start() { return thread_.start(); }
@@ -59,7 +60,8 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
     const std::vector<Row> rows = {
         {"engine answers", "PC", "", engine.port(), true, "Ausführung &beenden", true},
         {"no engine", "PC", "", closed, false, "C&ompilieren und starten", false},
-        {"central mode", "Zentrale Typ 1", "127.0.0.2", engine.port(), false, "C&ompilieren und übertragen", false},
+        {"central mode", "Zentrale Typ 1", "127.0.0.2", engine.port(), false, "C&ompilieren und übertragen",
+         false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -100,7 +102,8 @@ TEST_F(EngineDetectionTest, RunningEngineOnThisPcIsFound) {
     const int port = EngineTest::FreePort();
     const auto engineFile = folder.path() / "haus.QVP";
     std::string error;
-    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), EngineTest::FixtureHome(port), {}, &error)) << error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), EngineTest::FixtureHome(port), {}, &error))
+        << error;
     EngineTest::EngineProcess engine;
     ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
     storeSettings([&](ProjectModel& m, ProgramSettings&) {

@@ -47,7 +47,8 @@ TEST(ShowMesF, ClosesAfterItsTicks) {
             EXPECT_EQ(model.SysMsgList.count(), 1);
         }
         if (r.closesAfter > 0) {
-            for (int i = 1; i < r.closesAfter; ++i) window.Timer1Timer();
+            for (int i = 1; i < r.closesAfter; ++i)
+                window.Timer1Timer();
             EXPECT_TRUE(window.isVisible());
             window.Timer1Timer();
             EXPECT_FALSE(window.isVisible());
@@ -70,7 +71,8 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
     script.expect([](QDialog& d) {
         auto& w = static_cast<TShowMesF&>(d);
         EXPECT_TRUE(w.Timer1->isActive());
-        for (int i = 0; i < 4; ++i) w.Timer1Timer();
+        for (int i = 0; i < 4; ++i)
+            w.Timer1Timer();
     });
     EXPECT_FALSE(window.ShowPgmModal("Weiter?", 3));
 }

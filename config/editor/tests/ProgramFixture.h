@@ -54,8 +54,8 @@ protected:
 
     // Creates the program and runs the start-up step by its timer ticks.
     void start(int keyRounds = 1) {
-        program = std::make_unique<QuintordeskProgram>(model, settings,
-                                                       static_cast<QuintordeskApplication*>(qApp));
+        program =
+            std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
         main()->KeyWindowRounds = keyRounds;
         main()->ATimer->stop();
         main()->ATimerTimer(); // start-up step

@@ -3,9 +3,9 @@
 
 #include "config/editor/tests/ProgramFixture.h"
 
+#include "common/qt/Clock.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
-#include "common/qt/Clock.h"
 #include "config/model/ProjectFileWriter.h"
 
 #include <QComboBox>
@@ -30,7 +30,8 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     EXPECT_EQ(main()->ProjNamLb->text(), "...");
     EXPECT_EQ(main()->StartStep, 2);
     EXPECT_EQ(main()->ATimer->interval(), 30000);
-    for (QMenu* menu : {main()->ProjectHM, main()->ExecuteHM, main()->ConfigHM}) EXPECT_TRUE(menu->isEnabled());
+    for (QMenu* menu : {main()->ProjectHM, main()->ExecuteHM, main()->ConfigHM})
+        EXPECT_TRUE(menu->isEnabled());
     EXPECT_TRUE(main()->ToolBar1->isEnabled());
     EXPECT_TRUE(main()->MenHdw->isEnabled());
     EXPECT_TRUE(main()->ModulAuswBtn->isEnabled());
@@ -130,7 +131,8 @@ TEST_F(StartupTest, ClosingWithChangesAsksAndCancelKeepsWindowAndSettings) {
 TEST_F(StartupTest, ForcedExceptionIsLoggedWithTheLastFiveMessages) {
     script.expectMessage();
     start();
-    for (int i = 1; i <= 7; ++i) model.SysMsgList.add(QStringLiteral("Meldung %1").arg(i));
+    for (int i = 1; i <= 7; ++i)
+        model.SysMsgList.add(QStringLiteral("Meldung %1").arg(i));
 
     class Faulty : public QObject {
     protected:

@@ -38,7 +38,8 @@ protected:
     }
     QString argsOf(const QString& name) {
         QFile f(folder.path() + u'/' + name + ".args");
-        for (int i = 0; i < 400 && !f.exists(); ++i) QThread::msleep(25);
+        for (int i = 0; i < 400 && !f.exists(); ++i)
+            QThread::msleep(25);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -61,8 +62,9 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     broken.write("no library");
     broken.close();
     THdwInterfacesF window(model, settings);
-    EXPECT_EQ(prompts.messages.value(1), "Schwerer Fehler. DLL " + folder.path() +
-                                             "/libSkervil.so konnte nicht geladen werden. Programm bitte beenden");
+    EXPECT_EQ(prompts.messages.value(1),
+              "Schwerer Fehler. DLL " + folder.path() +
+                  "/libSkervil.so konnte nicht geladen werden. Programm bitte beenden");
     char buffer[128] = {};
     EXPECT_EQ(window.ComDravix(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
 
