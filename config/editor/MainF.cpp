@@ -88,6 +88,8 @@ TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& di
     ATimer = new QTimer(this);
     ATimer->setInterval(200);
     connect(ATimer, &QTimer::timeout, this, &TMainF::ATimerTimer);
+    // A narrow bar wide enough for every menu and tool button.
+    resize(qMax(560, sizeHint().width()), sizeHint().height());
     FormCreate();
     qApp->installEventFilter(this);
 }
