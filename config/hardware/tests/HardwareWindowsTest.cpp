@@ -1,6 +1,7 @@
 // The hardware and module windows: the library, the engine panel, the FHZ
 // interface programs (started only by us, closed only if we started them).
 
+#include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
 #include "config/model/ObjectOperations.h"
@@ -17,6 +18,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <mutex>
 
 namespace {
 
@@ -179,6 +182,68 @@ TEST_F(HardwareTest, InitAllReadsTheCatalogueAndStartsEmpty) {
     EXPECT_EQ(model.TypList.count(), model.typStrRecCount());
     EXPECT_TRUE(model.ModulList.isEmpty());
     EXPECT_EQ(window.SystemCB->count(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A gateway that records the registrations it is sent.
+class GatewayStub {
+public:
+    GatewayStub()
+        : init_("init", &server_,
+                [this](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue&) {
+                    std::lock_guard lock(mutex_);
+                    calls_.push_back(params[0].getString() + "|" + params[1].getString());
+                }),
+          thread_(server_) {}
+    bool start() { return thread_.start(); }
+    int port() const { return thread_.port(); }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod init_;
+    RpcTest::ServerThread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
+    GatewayStub gateway;
+    ASSERT_TRUE(gateway.start());
+    settings.ProgramDir = HA_BIN_DIR;
+    THdwInterfacesF window(model, settings);
+    ASSERT_TRUE(window.Library.loaded());
+    window.UnregisterPauseMs = 1;
+    model.EinstData.IPAdrOwn = "127.0.0.1";
+    model.EinstData.PortOwn = 3101;
+    const QString address = "127.0.0.1:" + QString::number(gateway.port());
+    struct Gw {
+        const char* name;
+        int type;
+        bool connected;
+    };
+    for (const Gw& g :
+         {Gw{"ccu", 10, true}, Gw{"lan", 20, true}, Gw{"off", 10, false}, Gw{"eno", 60, true}}) {
+        auto* entry = new THdwInterface;
+        entry->IType = g.type;
+        entry->Connected = g.connected;
+        entry->IPAdr = address;
+        model.HdwInterfList.add(g.name, entry);
+    }
+    window.DisconnectInterfaces();
+    // The port in the address stands for 2001, 2000 and 2010 here: three calls for
+    // the type-10 gateway, one for the other connected one.
+    const std::vector<std::string> expected(4, "xmlrpc://127.0.0.1:3101|");
+    EXPECT_EQ(gateway.calls(), expected);
+    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    EXPECT_FALSE(model.HdwInterfList.object(1)->Connected);
+    EXPECT_TRUE(model.HdwInterfList.object(3)->Connected); // not a gateway of this kind
 }
 
 } // namespace
