@@ -422,6 +422,9 @@ bool TMainF::eventFilter(QObject* watched, QEvent* event) {
         if (StartStep == 1 && watched == this) FormKeyPress();
     } else if (event->type() == QEvent::MouseButtonPress) {
         TabKeyDown = false;
+    } else if (event->type() == QEvent::ToolTip && watched == statusBar()) {
+        // The status bar's hint is the text of its first panel.
+        statusBar()->setToolTip(StatusPanel0->text());
     }
     return QMainWindow::eventFilter(watched, event);
 }
