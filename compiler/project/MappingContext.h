@@ -33,5 +33,8 @@ struct MappingContext {
 };
 
 void mapVariablesAndObjects(MappingContext& c);
+// Compiles every object's statement lines into its program; the constants they need follow the
+// variables. Errors and warnings go to the listing.
+void compilePrograms(MappingContext& c);
 
 } // namespace projectcompiler

@@ -311,6 +311,7 @@ Project mapProject(const ProjectModel& model, const WorkFileLines& lines, compil
     mapTypes(c);
     mapInit(c);
     mapVariablesAndObjects(c);
+    compilePrograms(c);
     mapViews(c);
     mapModules(c);
     mapTables(c);

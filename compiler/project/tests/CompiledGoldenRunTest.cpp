@@ -55,11 +55,13 @@ protected:
     std::string last_;
 };
 
-TEST_F(CompiledGoldenRun, StartValuesReadByNameAndAnObjectChanges) {
+TEST_F(CompiledGoldenRun, StartValuesReadByNameAndAnObjectChangesAndRunsItsProgram) {
     EXPECT_TRUE(WaitFor("HEIZUNG;TASTER;DIMMER", "HEIZUNG=an;TASTER=aus;DIMMER=50")) << last_ << engine_.output();
     EXPECT_TRUE(WaitFor("MELDUNG", "MELDUNG=\"alles ruhig\"")) << last_;
     EXPECT_EQ(engine_.call("setobjvalname", Params({5, "TASTER", "an", ""})), Params({1}));
     EXPECT_TRUE(WaitFor("TASTER", "TASTER=an")) << last_ << engine_.output();
+    // The button's program runs on the change.
+    EXPECT_TRUE(WaitFor("MELDUNG", "MELDUNG=\"Taster an\"")) << last_ << engine_.output();
     EXPECT_EQ(engine_.call("setobjvalname", Params({5, "DIMMER", "75", ""})), Params({1}));
     EXPECT_TRUE(WaitFor("DIMMER", "DIMMER=75")) << last_;
 }

@@ -66,7 +66,7 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     const Outcome out = RunProgram(folder_.path());
     ASSERT_EQ(out.status, 0) << out.listing << out.errorOutput;
     ASSERT_EQ(Lines(out.listing).at(0), "SUCCESS");
-    EXPECT_EQ(Lines(out.listing).at(1), "INFO;TEXT:9 Objekte, 30 Variablen, 0 Bytes Code;");
+    EXPECT_EQ(Lines(out.listing).at(1), "INFO;TEXT:9 Objekte, 31 Variablen, 34 Bytes Code;");
     ASSERT_TRUE(out.engineFileExists);
     EXPECT_EQ(ModeOf(folder_.path() / "Act_File.QVE"), 0600u);
     EXPECT_EQ(Lines(out.engineFile).at(0), "V3.70 ZephCompile 2026-12-13 21:00");
@@ -84,7 +84,11 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     ScratchLoad load(out.engineFile);
     ASSERT_EQ(load.result, 1);
     ASSERT_EQ(ObjCount(), 9);
-    ASSERT_EQ(VarCount(), 30);
+    ASSERT_EQ(VarCount(), 31);
+    // The button's program and the constant it sets, after the variables.
+    EXPECT_EQ(Obj("TASTER")->CodeLength, 34);
+    ASSERT_TRUE(Var("#30") && Var("#30")->Value.Text);
+    EXPECT_EQ(*Var("#30")->Value.Text, "Taster an");
 
     const TRtVariable* licht = Var("LICHT.LICHT");
     ASSERT_NE(licht, nullptr);
