@@ -1,6 +1,8 @@
 // The golden work file compiled by the real program and loaded by the engine's own loader.
 #include "compiler/project/tests/CompilerTestSupport.h"
 
+#include "common/ByteCodeDisassembler.h"
+
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/file/EngineFile.h"
@@ -89,6 +91,13 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     EXPECT_EQ(Obj("TASTER")->CodeLength, 34);
     ASSERT_TRUE(Var("#30") && Var("#30")->Value.Text);
     EXPECT_EQ(*Var("#30")->Value.Text, "Taster an");
+    for (const auto& o : ObjTable) {
+        if (o->CodeLength == 0) continue;
+        const std::span<const std::uint8_t> code(o->Code.data(), size_t(o->CodeLength));
+        EXPECT_NO_THROW(bytecode::disassemble(code)) << o->Name;
+        for (const bytecode::IndexField& f : bytecode::indexFields(code))
+            EXPECT_LT(f.index, f.kind == bytecode::IndexField::Kind::Variable ? VarCount() : ObjCount()) << o->Name;
+    }
 
     const TRtVariable* licht = Var("LICHT.LICHT");
     ASSERT_NE(licht, nullptr);
