@@ -213,13 +213,8 @@ struct Builder {
         if (const std::string* v = value("AD")) d.address = *v;
         if (const std::string* v = value("ADO")) d.outputAddress = *v;
         if (const std::string* v = value("MD")) d.md = *v;
-        if (const std::string* v = value("AT")) {
-            const std::string t = trimmed(*v);
-            if (auto n = parseInteger(t); n && t.size() > 1)
-                d.at = char(*n);
-            else if (!t.empty())
-                d.at = t[0];
-        }
+        // The engine keeps the value's first character.
+        if (const std::string* v = value("AT"); v && !v->empty()) d.at = (*v)[0];
         if (const std::string* v = value("VK")) d.datapoint = *v;
         d.hd = integer("HD");
         d.nd = integer("ND");
@@ -242,8 +237,9 @@ struct Builder {
             for (const std::string& field : splitFields(*v)) {
                 const std::string wanted = name + "." + upperName(field);
                 const int index = c.variableOf(wanted);
+                // The engine reads an empty field as 0, another object's variable: -1 names none.
                 if (index < 0 && !trimmed(field).empty()) warn(914, name, "EI=" + trimmed(field));
-                extra += (index >= 0 ? std::to_string(index) : std::string()) + ";";
+                extra += std::to_string(index) + ";";
             }
             d.extra = extra;
         }

@@ -155,7 +155,7 @@ TEST_F(MappingRule, DeviceFieldsByNameAndInterfaceByChannel) {
         }
         // Interfaces in their numbering order.
         EXPECT_TRUE(Has(Lines(out.engineFile), "HIF=0;Andere;60;127.0.0.1;8;5000]"));
-        EXPECT_TRUE(Has(device, "EI=2;;3;"));
+        EXPECT_TRUE(Has(device, "EI=2;-1;3;"));
         EXPECT_TRUE(Has(device, "EH=-1;2;0;1;"));
         const std::vector<std::string> listing = Lines(out.listing);
         EXPECT_TRUE(Has(listing, "WARNUNG 914;OBJECT:T;ROW:0;TEXT:EI=UNBEKANNT;"));
