@@ -156,6 +156,20 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     ASSERT_EQ(macros->Entries.size(), 1u);
     EXPECT_EQ(macros->Entries[0].Object, Obj("ALLESAN"));
     EXPECT_EQ(UserCount(), 1);
+
+    // Settings, special objects and the sun.
+    EXPECT_EQ(CentralAddress, "127.0.0.1");
+    EXPECT_EQ(OwnRpcPort.load(), 4711);
+    EXPECT_EQ(GroupsText, "Licht-Gruppe|");
+    EXPECT_EQ(AlarmObjectName, "MELDUNG");
+    EXPECT_EQ(SmsCode, "4321");
+    EXPECT_DOUBLE_EQ(CcMaxT, 26.5);
+    EXPECT_DOUBLE_EQ(CcMinT, 18.0);
+    EXPECT_EQ(SpecialObjects[SpecialObject::PresenceSwitch], Obj("ANWESENHEIT")->Index);
+    EXPECT_EQ(SpecialObjects[SpecialObject::SabotageAlarm], Obj("ALLESAN")->Index);
+    EXPECT_DOUBLE_EQ(SunSettings.Longitude, 8.5);
+    EXPECT_DOUBLE_EQ(SunSettings.Latitude, 49.9);
+    EXPECT_EQ(SunSettings.RiseCorrection, 10);
 }
 
 TEST_F(GoldenProject, ScrambledAndPlainLoadAlike) {
