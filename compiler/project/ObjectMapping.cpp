@@ -1,4 +1,3 @@
-#include "common/TextUtils.h"
 #include "common/qt/QtCp1252.h"
 #include "compiler/Symbols.h"
 #include "compiler/project/MappingContext.h"
@@ -56,14 +55,16 @@ std::string stateIndex(const std::vector<enginefile::TypeEntry>& types, int row,
     const std::string t = trimmed(value);
     if (auto n = parseInteger(t)) return std::to_string(*n);
     if (row < 0 || size_t(row) >= types.size()) return {};
-    const auto states = compiler::statesOfListText(types[size_t(row)].attributes);
+    std::string list = types[size_t(row)].attributes;
+    if (!list.empty() && list.back() != ';') list += ';';
+    const auto states = compiler::statesOfListText(list);
     const std::string wanted = upperName(t);
     for (size_t k = 0; k < states.size(); ++k)
         if (upperName(states[k]) == wanted) return std::to_string(k);
     return {};
 }
 
-// A start value by value type; false when the type is unknown.
+// The start value by the variable's type (a double also takes its decimals).
 void startByType(Variable& v, const std::string& start) {
     switch (v.type) {
     case ValueType::Double:
