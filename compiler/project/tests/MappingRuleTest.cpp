@@ -109,6 +109,38 @@ TEST_F(MappingRule, ValueVariableTypeStartValueAndDecimals) {
     }
 }
 
+TEST_F(MappingRule, SystemAndLocalVariablesTypedByTheirFields) {
+    const struct {
+        const char* line;
+        std::vector<std::string> expected; // the variable's lines after NA= and OI=; empty: none
+        const char* warning;               // nullptr: none
+    } cases[] = {
+        {"*S=Ein Aus;0;an;3;STATE;", {"VS=2", "VT=2", "YI=0", "SV=1", "VY=STATE"}, nullptr},
+        {"*S=Pegel;-2;1,25;0;2;LEVEL;", {"VT=4", "NK=2", "SV=1.25", "VY=LEVEL"}, nullptr},
+        {"*S=Alarm;-7;1;0;0;", {"VT=1"}, nullptr},
+        {"*S=Seltsam;-9;x;0;0;", {"VT=5", "SV=x"}, "WARNUNG 913;OBJECT:X;ROW:0;TEXT:*S=Seltsam,-9,x,0,0,;"},
+        {"*V=Zahl1;Zahl;7;-1", {"VT=3", "SV=7"}, nullptr},
+        {"*V=Zustand;Licht;an;0;1", {"VT=2", "YI=0", "SV=1"}, nullptr},
+        {"*V=Tag;Datum;24.12.2026;-5", {"VT=7", "SV=24.12.2026"}, nullptr},
+        {"*V=Etwas;Sonderbar;1;", {"VT=5", "SV=1"}, "WARNUNG 913;OBJECT:X;ROW:0;TEXT:*V=Etwas,Sonderbar,1,;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome out = Compile({"", "", Object("X", std::string("OK=S\n") + c.line + "\n"), ""});
+        std::vector<std::string> var = Block(out.engineFile, "@VAR=2");
+        ASSERT_GE(var.size(), 2u) << out.engineFile;
+        EXPECT_EQ(var[1], "OI=0");
+        EXPECT_EQ(std::vector<std::string>(var.begin() + 2, var.end()), c.expected) << out.engineFile;
+        if (c.warning) {
+            EXPECT_TRUE(Has(Lines(out.listing), c.warning)) << out.listing;
+        }
+    }
+    // A local variable named like a system variable of its object is left out.
+    const Outcome out = Compile({"", "", Object("X", "OK=S\n*S=Stand;-1;0;0;0;\n*V=Stand;Zahl;1;-1\n"), ""});
+    EXPECT_TRUE(Block(out.engineFile, "@VAR=3").empty()) << out.engineFile;
+    EXPECT_TRUE(Has(Lines(out.listing), "WARNUNG 921;OBJECT:X;ROW:0;TEXT:*V=Stand,Zahl,1,;")) << out.listing;
+}
+
 TEST_F(MappingRule, DescriptionLosesTheCharactersThatEndFields) {
     const struct {
         const char* od;
