@@ -41,39 +41,17 @@ int SendTo(int port, int security, const std::string& password, const std::strin
     }
 }
 
-TEST_F(SmtpClientTest, SecurityModesAndLoginMethods) {
-    struct Case {
-        const char* name;
-        SmtpPeer::Options peer;
-        int security;
-        std::string password;
-        int error;
-        const char* authLine; // what the session's login began with; empty: no login
-    };
-    using O = SmtpPeer::Options;
-    const Case cases[] = {
-        {"plain, no login offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 0, ""},
-        {"STARTTLS, LOGIN before PLAIN", O{"starttls", "server-local.pem", "PLAIN LOGIN", kUser, kPassword, {}},
-         SmtpSecurity::StartTls, kPassword, 0, "AUTH LOGIN\r\n"},
-        {"TLS, PLAIN", O{"tls", "server-local.pem", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::Tls, kPassword, 0,
-         "AUTH PLAIN "},
-        {"TLS, CRAM-MD5 only", O{"tls", "server-local.pem", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::Tls,
-         kPassword, 0, "AUTH CRAM-MD5\r\n"},
-        {"STARTTLS, DIGEST-MD5", O{"starttls", "server-local.pem", "DIGEST-MD5", kUser, kPassword, {}},
-         SmtpSecurity::StartTls, kPassword, 0, "AUTH DIGEST-MD5\r\n"},
-        {"LOGIN, wrong password", O{"plain", "", "LOGIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 406,
-         "AUTH LOGIN\r\n"},
-        {"PLAIN, wrong password", O{"plain", "", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 302,
-         "AUTH PLAIN "},
-        {"CRAM-MD5, wrong password", O{"plain", "", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::None, "falsch",
-         406, "AUTH CRAM-MD5\r\n"},
-        {"no known method", O{"plain", "", "XOAUTH2", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 417, ""},
-        {"STARTTLS not offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::StartTls, kPassword, 416, ""},
-        {"TLS, certificate of another host", O{"tls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
-         SmtpSecurity::Tls, kPassword, 414, ""},
-        {"STARTTLS, certificate of another host", O{"starttls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
-         SmtpSecurity::StartTls, kPassword, 414, ""},
-    };
+struct Case {
+    const char* name;
+    SmtpPeer::Options peer;
+    int security;
+    std::string password;
+    int error;
+    const char* authLine; // what the session's login began with; empty: no login
+};
+using O = SmtpPeer::Options;
+
+void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SmtpPeer peer(c.peer);
         ASSERT_NE(peer.Port(), 0) << c.name;
@@ -90,11 +68,44 @@ TEST_F(SmtpClientTest, SecurityModesAndLoginMethods) {
         if (c.error == 0) {
             EXPECT_NE(session.find("QUIT\r\n"), std::string::npos) << c.name;
         }
-        // Nothing of the mail ever goes out in plain text after a failed handshake.
+        // Nothing of the mail goes out in plain text after a failed handshake.
         if (c.error == 414) {
             EXPECT_EQ(session.find("MAIL FROM"), std::string::npos) << c.name;
         }
     }
+}
+
+TEST_F(SmtpClientTest, SecurityModes) {
+    RunCases({
+        {"plain, no login offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 0, ""},
+        {"STARTTLS, LOGIN before PLAIN", O{"starttls", "server-local.pem", "PLAIN LOGIN", kUser, kPassword, {}},
+         SmtpSecurity::StartTls, kPassword, 0, "AUTH LOGIN\r\n"},
+        {"TLS, PLAIN", O{"tls", "server-local.pem", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::Tls, kPassword, 0,
+         "AUTH PLAIN "},
+        {"STARTTLS not offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::StartTls, kPassword, 416, ""},
+        {"TLS, certificate of another host", O{"tls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
+         SmtpSecurity::Tls, kPassword, 414, ""},
+        {"STARTTLS, certificate of another host", O{"starttls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
+         SmtpSecurity::StartTls, kPassword, 414, ""},
+    });
+}
+
+TEST_F(SmtpClientTest, LoginMethods) {
+    RunCases({
+        {"TLS, CRAM-MD5 only", O{"tls", "server-local.pem", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::Tls,
+         kPassword, 0, "AUTH CRAM-MD5\r\n"},
+        {"STARTTLS, DIGEST-MD5", O{"starttls", "server-local.pem", "DIGEST-MD5", kUser, kPassword, {}},
+         SmtpSecurity::StartTls, kPassword, 0, "AUTH DIGEST-MD5\r\n"},
+        {"LOGIN, wrong password", O{"plain", "", "LOGIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 406,
+         "AUTH LOGIN\r\n"},
+        {"PLAIN, wrong password", O{"plain", "", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 302,
+         "AUTH PLAIN "},
+        {"CRAM-MD5, wrong password", O{"plain", "", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::None, "falsch",
+         406, "AUTH CRAM-MD5\r\n"},
+        {"DIGEST-MD5, wrong password", O{"plain", "", "DIGEST-MD5", kUser, kPassword, {}}, SmtpSecurity::None,
+         "falsch", 306, "AUTH DIGEST-MD5\r\n"},
+        {"no known method", O{"plain", "", "XOAUTH2", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 417, ""},
+    });
 }
 
 TEST_F(SmtpClientTest, RefusedRecipientThrowsItsError) {

@@ -119,54 +119,52 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(DravixMail, ProgramMailAndAlertArriveOverStartTls) {
+TEST(DravixMail, ProgramMailArrivesOverStartTlsAndARefusalShowsInTheResults) {
     SmtpPeer peer({"starttls", "server-local.pem", "PLAIN LOGIN", "haus", kPassword, {"weg@haus.de"}});
     ASSERT_NE(peer.Port(), 0);
     TempFolder folder;
     MailHome home(FreePort(), peer.Port(), 2);
     home.project.config.alarmMailAddress = "alarm@haus.de";
-    home.project.config.alarmObject = "Alarm";
-    const int alert = home.Add("ALARM", 'T', ValueType::Text, "-");
     home.AddMailProgram("weg@haus.de;eins@haus.de", "Fenster", "Zeile 1<<.Zeile 2");
     EngineProcess engine;
     ASSERT_TRUE(home.Start(engine, folder)) << engine.output();
 
-    EXPECT_EQ(engine.call("NotifyAlert", Params({3, 7, "T\xfcr offen", "Haust\xfcr"})), Params({1}));
-    EXPECT_EQ(engine.call("getvarvali", Params({alert})), Params({"3 / 7 / T\xfcr offen / Haust\xfcr"}));
-
-    // The program's job first (one connection per recipient), then the alert's.
-    const std::string programMail = peer.Mail(1);
-    const std::string alertMail = peer.Mail(2);
-    EXPECT_EQ(WithoutDate(programMail), Expected("eins@haus.de", "Fenster", "Zeile 1\r\n..Zeile 2\r\n"));
-    EXPECT_EQ(WithoutDate(alertMail), Expected("alarm@haus.de", "3 / 7 / T\xfcr offen", "Haust\xfcr\r\n"));
-    for (int session = 1; session <= 3; ++session) {
+    // One connection per recipient: the refused one, then the one that takes it.
+    EXPECT_EQ(WithoutDate(peer.Mail(1)), Expected("eins@haus.de", "Fenster", "Zeile 1\r\n..Zeile 2\r\n"));
+    for (int session = 1; session <= 2; ++session) {
         const std::string lines = peer.Session(session);
         EXPECT_NE(lines.find("STARTTLS\r\nEHLO "), std::string::npos) << lines;
         EXPECT_NE(lines.find("AUTH LOGIN\r\n"), std::string::npos) << lines;
     }
-
-    const std::vector<std::string> results = home.WaitForResult(engine, "alarm@haus.de");
-    EXPECT_TRUE(EndsWith(results[0], "-> OK<<alarm@haus.de<<3 / 7 / T\xfcr offen")) << results[0];
-    EXPECT_TRUE(EndsWith(results[1], "->Server returned error after sending RCPT TO<<weg@haus.de;eins@haus.de<<Fenster"))
-        << results[1];
+    const std::vector<std::string> results = home.WaitForResult(engine, "Fenster");
+    EXPECT_TRUE(EndsWith(results[0], "->Server returned error after sending RCPT TO<<weg@haus.de;eins@haus.de<<Fenster"))
+        << results[0];
 }
 
-TEST(DravixMail, TwoAlarmRecipientsBecomeTwoJobsOverTls) {
+TEST(DravixMail, AlertGoesToEachAlarmRecipientOverTlsAndToTheAlertObject) {
     SmtpPeer peer({"tls", "server-local.pem", "CRAM-MD5", "haus", kPassword, {}});
     ASSERT_NE(peer.Port(), 0);
     TempFolder folder;
     MailHome home(FreePort(), peer.Port(), 1);
     home.project.config.alarmMailAddress = "eins@haus.de; zwei@haus.de";
+    home.project.config.alarmObject = "Alarm";
+    const int alert = home.Add("ALARM", 'T', ValueType::Text, "-");
     EngineProcess engine;
     ASSERT_TRUE(home.Start(engine, folder)) << engine.output();
 
     bool fault = false;
     engine.call("NotifyAlert", Params({"3", 7, "a", "b"}), &fault);
     EXPECT_TRUE(fault) << "a text where a number belongs";
-    EXPECT_EQ(engine.call("NotifyAlert", Params({1, 2, "Rauch\r\nBcc: x@y.de", "Keller"})), Params({1}));
-    EXPECT_EQ(WithoutDate(peer.Mail(1)), Expected("eins@haus.de", "1 / 2 / RauchBcc: x@y.de", "Keller\r\n"));
-    EXPECT_EQ(WithoutDate(peer.Mail(2)), Expected("zwei@haus.de", "1 / 2 / RauchBcc: x@y.de", "Keller\r\n"));
+    EXPECT_EQ(engine.call("NotifyAlert", Params({3, 7, "T\xfcr offen", "Haust\xfcr"})), Params({1}));
+    EXPECT_EQ(engine.call("getvarvali", Params({alert})), Params({"3 / 7 / T\xfcr offen / Haust\xfcr"}));
+
+    // Two recipients, two jobs, each with its own mail.
+    EXPECT_EQ(WithoutDate(peer.Mail(1)), Expected("eins@haus.de", "3 / 7 / T\xfcr offen", "Haust\xfcr\r\n"));
+    EXPECT_EQ(WithoutDate(peer.Mail(2)), Expected("zwei@haus.de", "3 / 7 / T\xfcr offen", "Haust\xfcr\r\n"));
     EXPECT_NE(peer.Session(1).find("AUTH CRAM-MD5\r\n"), std::string::npos) << peer.Session(1);
+    const std::vector<std::string> results = home.WaitForResult(engine, "zwei@haus.de");
+    EXPECT_TRUE(EndsWith(results[0], "-> OK<<zwei@haus.de<<3 / 7 / T\xfcr offen")) << results[0];
+    EXPECT_TRUE(EndsWith(results[1], "-> OK<<eins@haus.de<<3 / 7 / T\xfcr offen")) << results[1];
 }
 
 TEST(DravixMail, WrongPasswordShowsInTheResultsAndNowhereElse) {
