@@ -30,10 +30,19 @@ public:
         const std::string portFile = (folder_ / "port").string();
         std::vector<std::string> args = {"/usr/bin/python3"};
         if (!std::filesystem::exists(args[0])) args = {"/usr/bin/env", "python3"};
-        const std::vector<std::string> rest = {
-            std::string(HA_SOURCE_DIR) + "/testsupport/peers/smtp_peer.py",
-            "--port-file", portFile, "--record", folder_.string(), "--mode", options.mode,
-            "--auth", options.auth, "--user", options.user, "--password", options.password};
+        const std::vector<std::string> rest = {std::string(HA_SOURCE_DIR) + "/testsupport/peers/smtp_peer.py",
+                                               "--port-file",
+                                               portFile,
+                                               "--record",
+                                               folder_.string(),
+                                               "--mode",
+                                               options.mode,
+                                               "--auth",
+                                               options.auth,
+                                               "--user",
+                                               options.user,
+                                               "--password",
+                                               options.password};
         args.insert(args.end(), rest.begin(), rest.end());
         if (!options.cert.empty()) {
             args.push_back("--cert");
@@ -63,7 +72,9 @@ public:
 
     // The data of the n-th mail (from 1) or the client's lines of the n-th
     // connection, waiting up to timeoutMs; empty when it did not come.
-    std::string Mail(int n, int timeoutMs = 15000) const { return Wait("mail-" + std::to_string(n), timeoutMs); }
+    std::string Mail(int n, int timeoutMs = 15000) const {
+        return Wait("mail-" + std::to_string(n), timeoutMs);
+    }
     std::string Session(int n, int timeoutMs = 15000) const {
         return Wait("session-" + std::to_string(n), timeoutMs);
     }

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -51,19 +52,18 @@ int FinalReplyCode(const std::string& reply) {
         if (end == std::string::npos) return -1;
         const std::string_view line(reply.data() + start, end - start);
         if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-            std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
-            (line.size() == 3 || line[3] == ' '))
+            std::isdigit(static_cast<unsigned char>(line[1])) &&
+            std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' '))
             return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
         start = end + 2;
     }
 }
 
-// Failures after which the connection cannot carry a QUIT any more.
-bool ConnectionLost(int id) {
+} // namespace
+
+bool CSmtp::ConnectionLost(int id) {
     return id < 200 || id == 400 || id == 402 || id == 403 || id == 408 || id == 414;
 }
-
-} // namespace
 
 CSmtp::CSmtp(const net::TCancelFlag* cancel) : cancel_(cancel) {
     char name[256] = {};
@@ -73,6 +73,7 @@ CSmtp::CSmtp(const net::TCancelFlag* cancel) : cancel_(cancel) {
 
 CSmtp::~CSmtp() {
     Disconnect();
+    if (!password_.empty()) OPENSSL_cleanse(password_.data(), password_.size());
 }
 
 void CSmtp::SetServer(const std::string& server, int port, bool authenticate) {

@@ -83,16 +83,14 @@ public:
 
     static std::string ErrorText(int id);
 
-    // The message as it goes after DATA (header, lines, attachments), for a
-    // recipient list and the current time.
-    std::string BuildHeader() const;
-
     // True when the keyword stands in the reply as a word (case ignored),
     // after a blank, '-' or '=' and before a blank, '=' or CR LF.
     static bool ReplyHasKeyword(const std::string& reply, const std::string& keyword);
 
 private:
     using Command = TSmtpCommand;
+    // Failures after which the connection cannot carry a QUIT any more.
+    static bool ConnectionLost(int id);
     void Greet();
     void Login();
     void LoginDigestMd5();
@@ -102,6 +100,8 @@ private:
     void ReadOnce(std::string& into, const Command& command);
     void Handshake();
     void CloseSocket();
+    // The message header for the recipients and the current local time.
+    std::string BuildHeader() const;
     void SendMessageData();
     void SendAttachment(const std::string& path);
 

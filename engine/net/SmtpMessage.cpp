@@ -59,9 +59,10 @@ std::string CSmtp::BuildHeader() const {
     const long offset = local.tm_gmtoff / 60;
     const long magnitude = offset < 0 ? -offset : offset;
     char date[96];
-    std::snprintf(date, sizeof date, "Date: %s, %02d %s %02d %02d:%02d:%02d %c%02ld%02ld\r\n", days[local.tm_wday],
-                  local.tm_mday, months[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                  local.tm_sec, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    std::snprintf(date, sizeof date, "Date: %s, %02d %s %02d %02d:%02d:%02d %c%02ld%02ld\r\n",
+                  days[local.tm_wday], local.tm_mday, months[local.tm_mon], local.tm_year + 1900,
+                  local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
     std::string header = date;
     if (senderMail_.empty()) throw ECSmtp(201);
     header += "From: " + OneLine(senderName_) + " <" + OneLine(senderMail_) + ">\r\n";
@@ -109,7 +110,8 @@ void CSmtp::TransmitMail() {
         SendMessageData();
         Send("\r\n.\r\n", kDataEnd);
         AwaitReply(kDataEnd);
-    } catch (const ECSmtp&) {
+    } catch (const ECSmtp& e) {
+        if (ConnectionLost(e.GetErrorNum())) greeted_ = false;
         Disconnect();
         throw;
     }
@@ -127,7 +129,6 @@ void CSmtp::SendMessageData() {
     for (const std::string& path : attachments_) {
         if (LastSeparator(path) == std::string::npos) continue;
         SendAttachment(path);
-
     }
     if (!attachments_.empty()) Send(std::string("\r\n--") + kBoundary + "--\r\n", kDataBlock);
 }

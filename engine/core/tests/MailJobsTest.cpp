@@ -10,9 +10,9 @@
 
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/core/mail/MailAccount.h"
 #include "engine/core/mail/MailJobs.h"
-#include "engine/core/macro/MailQueue.h"
 #include "testsupport/ChildProcess.h"
 
 namespace {
@@ -51,9 +51,16 @@ TEST_F(MailJobs, AccountLinesTakeTheFirstKeyWithAValue) {
         int result;
     };
     const Case cases[] = {
-        {"SMS=mail.haus.de;", 1}, {"US=haus", 1},  {"PW=geheim;", 1}, {"MA=<Haus>haus@haus.de", 1},
-        {"SMP=587", 1},           {"SSL=2", 1},    {"SMA=0", 1},      {"SMS=;", 0},
-        {"XY=1", 0},              {"SMA=1", 1},
+        {"SMS=mail.haus.de;", 1},
+        {"US=haus", 1},
+        {"PW=geheim;", 1},
+        {"MA=<Haus>haus@haus.de", 1},
+        {"SMP=587", 1},
+        {"SSL=2", 1},
+        {"SMA=0", 1},
+        {"SMS=;", 0},
+        {"XY=1", 0},
+        {"SMA=1", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadMailAccountLine(c.line), c.result) << c.line;
@@ -84,7 +91,12 @@ TEST_F(MailJobs, QueueMailMakesOneJobPerRecipient) {
         std::vector<std::string> queued; // after the preloaded ones
     };
     const Case cases[] = {
-        {"two addresses", "alarm@haus.de", "eins@haus.de; zwei@haus.de", 0, 1, {"eins@haus.de", "zwei@haus.de"}},
+        {"two addresses",
+         "alarm@haus.de",
+         "eins@haus.de; zwei@haus.de",
+         0,
+         1,
+         {"eins@haus.de", "zwei@haus.de"}},
         {"empty list: the alarm address", "alarm@haus.de", "", 0, 1, {"alarm@haus.de"}},
         {"short field skipped", "alarm@haus.de", "a@b.d;zwei@haus.de", 0, 1, {"zwei@haus.de"}},
         {"empty field ends", "alarm@haus.de", "eins@haus.de;;zwei@haus.de", 0, 1, {"eins@haus.de"}},

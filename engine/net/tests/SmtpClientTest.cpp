@@ -23,7 +23,8 @@ protected:
 };
 
 // Sends one short mail; the error id (0 when it went).
-int SendTo(int port, int security, const std::string& password, const std::string& recipient = "eins@example.de") {
+int SendTo(int port, int security, const std::string& password,
+           const std::string& recipient = "eins@example.de") {
     try {
         CSmtp smtp;
         smtp.SetServer("127.0.0.1", port, true);
@@ -77,34 +78,39 @@ void RunCases(const std::vector<Case>& cases) {
 
 TEST_F(SmtpClientTest, SecurityModes) {
     RunCases({
-        {"plain, no login offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 0, ""},
-        {"STARTTLS, LOGIN before PLAIN", O{"starttls", "server-local.pem", "PLAIN LOGIN", kUser, kPassword, {}},
-         SmtpSecurity::StartTls, kPassword, 0, "AUTH LOGIN\r\n"},
-        {"TLS, PLAIN", O{"tls", "server-local.pem", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::Tls, kPassword, 0,
-         "AUTH PLAIN "},
-        {"STARTTLS not offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::StartTls, kPassword, 416, ""},
+        {"plain, no login offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::None, kPassword,
+         0, ""},
+        {"STARTTLS, LOGIN before PLAIN",
+         O{"starttls", "server-local.pem", "PLAIN LOGIN", kUser, kPassword, {}}, SmtpSecurity::StartTls,
+         kPassword, 0, "AUTH LOGIN\r\n"},
+        {"TLS, PLAIN", O{"tls", "server-local.pem", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::Tls,
+         kPassword, 0, "AUTH PLAIN "},
+        {"STARTTLS not offered", O{"plain", "", "", kUser, kPassword, {}}, SmtpSecurity::StartTls, kPassword,
+         416, ""},
         {"TLS, certificate of another host", O{"tls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
          SmtpSecurity::Tls, kPassword, 414, ""},
-        {"STARTTLS, certificate of another host", O{"starttls", "server-other.pem", "PLAIN", kUser, kPassword, {}},
-         SmtpSecurity::StartTls, kPassword, 414, ""},
+        {"STARTTLS, certificate of another host",
+         O{"starttls", "server-other.pem", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::StartTls, kPassword,
+         414, ""},
     });
 }
 
 TEST_F(SmtpClientTest, LoginMethods) {
     RunCases({
-        {"TLS, CRAM-MD5 only", O{"tls", "server-local.pem", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::Tls,
-         kPassword, 0, "AUTH CRAM-MD5\r\n"},
+        {"TLS, CRAM-MD5 only", O{"tls", "server-local.pem", "CRAM-MD5", kUser, kPassword, {}},
+         SmtpSecurity::Tls, kPassword, 0, "AUTH CRAM-MD5\r\n"},
         {"STARTTLS, DIGEST-MD5", O{"starttls", "server-local.pem", "DIGEST-MD5", kUser, kPassword, {}},
          SmtpSecurity::StartTls, kPassword, 0, "AUTH DIGEST-MD5\r\n"},
-        {"LOGIN, wrong password", O{"plain", "", "LOGIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 406,
-         "AUTH LOGIN\r\n"},
-        {"PLAIN, wrong password", O{"plain", "", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch", 302,
-         "AUTH PLAIN "},
-        {"CRAM-MD5, wrong password", O{"plain", "", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::None, "falsch",
-         406, "AUTH CRAM-MD5\r\n"},
+        {"LOGIN, wrong password", O{"plain", "", "LOGIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch",
+         406, "AUTH LOGIN\r\n"},
+        {"PLAIN, wrong password", O{"plain", "", "PLAIN", kUser, kPassword, {}}, SmtpSecurity::None, "falsch",
+         302, "AUTH PLAIN "},
+        {"CRAM-MD5, wrong password", O{"plain", "", "CRAM-MD5", kUser, kPassword, {}}, SmtpSecurity::None,
+         "falsch", 406, "AUTH CRAM-MD5\r\n"},
         {"DIGEST-MD5, wrong password", O{"plain", "", "DIGEST-MD5", kUser, kPassword, {}}, SmtpSecurity::None,
          "falsch", 306, "AUTH DIGEST-MD5\r\n"},
-        {"no known method", O{"plain", "", "XOAUTH2", kUser, kPassword, {}}, SmtpSecurity::None, kPassword, 417, ""},
+        {"no known method", O{"plain", "", "XOAUTH2", kUser, kPassword, {}}, SmtpSecurity::None, kPassword,
+         417, ""},
     });
 }
 
@@ -128,7 +134,8 @@ TEST(SmtpClient, ErrorTextsAndReplyKeywords) {
     for (const auto& [id, text] : texts)
         EXPECT_EQ(ECSmtp(id).GetErrorText(), text) << id;
 
-    const std::string ehlo = "250-peer greets you\r\n250-AUTH=LOGIN\r\n250-auth cram-md5 PLAIN\r\n250 STARTTLS\r\n";
+    const std::string ehlo =
+        "250-peer greets you\r\n250-AUTH=LOGIN\r\n250-auth cram-md5 PLAIN\r\n250 STARTTLS\r\n";
     const std::pair<const char*, bool> words[] = {
         {"LOGIN", true}, {"CRAM-MD5", true}, {"PLAIN", true}, {"STARTTLS", true},
         {"AUTH", true},  {"peer", true},     {"CRAM", false}, {"250", false},
@@ -180,15 +187,16 @@ TEST(SmtpClient, MessageArrivesAsBuiltWithoutInjectedHeadersOrBareLineEnds) {
     const std::size_t dateEnd = mail.find("\r\n");
     ASSERT_NE(dateEnd, std::string::npos) << mail;
     const std::string date = mail.substr(0, dateEnd);
-    EXPECT_TRUE(std::regex_match(
-        date, std::regex("Date: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d\\d [A-Z][a-z][a-z] \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
+    EXPECT_TRUE(std::regex_match(date, std::regex("Date: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d\\d "
+                                                  "[A-Z][a-z][a-z] \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}")))
         << date;
     std::tm local{};
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &local);
     const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60) % (24 * 60);
     char zone[16];
-    std::snprintf(zone, sizeof zone, "%c%02d%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
     EXPECT_EQ(date.substr(date.size() - 5), zone);
 
     const std::string boundary = "__MESSAGE__ID__54yg6f6h6y456345";

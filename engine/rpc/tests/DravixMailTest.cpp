@@ -28,12 +28,9 @@ public:
         project.config.ownAddress = "127.0.0.1";
         project.config.ownRpcPort = port;
         project.config.noCentralRegistration = true;
-        project.mailAccount = {"SMS=127.0.0.1",
-                               "SMP=" + std::to_string(smtpPort),
-                               "SSL=" + std::to_string(security),
-                               "US=haus",
-                               std::string("PW=") + kPassword,
-                               "MA=<Haus Anlage>anlage@haus.de"};
+        project.mailAccount = {
+            "SMS=127.0.0.1", "SMP=" + std::to_string(smtpPort), "SSL=" + std::to_string(security),
+            "US=haus",       std::string("PW=") + kPassword,    "MA=<Haus Anlage>anlage@haus.de"};
         results = Add("ERG1", 'T', ValueType::Text, "-");
         Add("ERG2", 'T', ValueType::Text, "-");
         reader = Add("LESEN", 'M', ValueType::Bool, {},
@@ -88,7 +85,8 @@ public:
             engine.call("startmacroidx", Params({reader}));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             for (int i = 0; i < 2; ++i)
-                lines[static_cast<std::size_t>(i)] = engine.call("getvarvali", Params({results + i}))[0].asString();
+                lines[static_cast<std::size_t>(i)] =
+                    engine.call("getvarvali", Params({results + i}))[0].asString();
             if (lines[0].find(text) != std::string::npos) break;
         }
         return lines;
@@ -137,7 +135,8 @@ TEST(DravixMail, ProgramMailArrivesOverStartTlsAndARefusalShowsInTheResults) {
         EXPECT_NE(lines.find("AUTH LOGIN\r\n"), std::string::npos) << lines;
     }
     const std::vector<std::string> results = home.WaitForResult(engine, "Fenster");
-    EXPECT_TRUE(EndsWith(results[0], "->Server returned error after sending RCPT TO<<weg@haus.de;eins@haus.de<<Fenster"))
+    EXPECT_TRUE(EndsWith(results[0],
+                         "->Server returned error after sending RCPT TO<<weg@haus.de;eins@haus.de<<Fenster"))
         << results[0];
 }
 
