@@ -12,6 +12,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ExecQueue.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/mail/MailAccount.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
@@ -73,6 +74,7 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          CheckHolidayToday();
                      }});
     hooks.push_back({.Name = "mail queue", .Init = ResetMailQueue, .Release = ReleaseMailResults});
+    hooks.push_back({.Name = "mail account", .Release = ReleaseMailAccount});
     hooks.push_back({.Name = "views", .Release = FreeViewTable});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});

@@ -3,6 +3,7 @@
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/AppRequests.h"
 #include "engine/rpc/CreateVarList.h"
+#include "engine/rpc/NotifyAlert.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/TimeTableMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
@@ -54,7 +55,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Unavailable("enoevent", server));
     methods_.push_back(Unavailable("interfacestart", server));
     methods_.push_back(Unavailable("datetimerequest", server));
-    methods_.push_back(Unavailable("NotifyAlert", server));
+    methods_.push_back(Make<xmlNotifyAlert>(server));
     methods_.push_back(Unavailable("getinterfaces", server));
     methods_.push_back(Unavailable("getcentraltype", server));
 }

@@ -123,7 +123,7 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
                                  " + 1]\n"
                                  "if " +
                                  V(count) +
-                                 " < 22 then top else done\n"
+                                 " < 30 then top else done\n"
                                  "done:");
     const int ender = h.Add("QUIT", 'M', ValueType::Bool, {}, "command " + V(quit));
     (void)mailer;
@@ -135,7 +135,9 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     EngineProcess engine;
     ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
 
-    ASSERT_TRUE(WaitFor(engine, count, "22")) << engine.output();
+    // The mail thread takes one mail every 5 s: 30 tries fill the 21 places
+    // even when it takes some of them meanwhile.
+    ASSERT_TRUE(WaitFor(engine, count, "30")) << engine.output();
     struct Expect {
         int index;
         const char* text;

@@ -78,7 +78,7 @@ TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
         "setmacro",        "newhdwmsg",      "event",          "listDevices",    "newDevices",
         "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart",  "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
+        "interfacestart",  "datetimerequest", "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : pending) {
         bool fault = false;
