@@ -3,6 +3,7 @@
 // with the tables.
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
@@ -26,6 +27,9 @@ namespace {
 // Set when the loader sized the queues; the next initialisation keeps what
 // was queued since. Touched only under EngineLock held exclusively.
 bool queuesSizedByLoad = false;
+// Set when the loader emptied the mail queue (it never waits for the mail
+// thread under the lock); otherwise the initialisation empties it.
+bool mailQueueEmptiedByLoad = false;
 
 void AllocQueues() {
     AllocExecQueue(ObjCount());
@@ -73,7 +77,22 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          TodayBit = TodayWeekdayBit();
                          CheckHolidayToday();
                      }});
-    hooks.push_back({.Name = "mail queue", .Init = ResetMailQueue, .Release = ReleaseMailResults});
+    hooks.push_back({.Name = "mail queue",
+                     .Loaded =
+                         [] {
+                             mailQueueEmptiedByLoad = TakeMailQueue();
+                             if (!mailQueueEmptiedByLoad) return;
+                             MailQueueLast.store(-1);
+                             ReleaseMailQueue();
+                         },
+                     .Init =
+                         [] {
+                             std::unique_lock lock(EngineLock);
+                             const bool emptied = std::exchange(mailQueueEmptiedByLoad, false);
+                             lock.unlock();
+                             if (!emptied) ResetMailQueue();
+                         },
+                     .Release = ReleaseMailResults});
     hooks.push_back({.Name = "mail account", .Release = ReleaseMailAccount});
     hooks.push_back({.Name = "views", .Release = FreeViewTable});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});

@@ -48,7 +48,7 @@ void AddMailResult(std::string text);
 // an empty entry.
 std::optional<std::string> MailResult(int n);
 
-// At every engine initialisation: the queue is emptied.
+// Empties the queue (at an engine initialisation not preceded by a load).
 void ResetMailQueue();
 // When the engine tables are released: the result texts are dropped.
 void ReleaseMailResults();

@@ -14,6 +14,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineThreads.h"
 #include "engine/core/logs/SysLog.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
@@ -189,9 +190,9 @@ TEST_F(EngineCycleTest, SwitchPointsTimerProgramsAndChangesReachTheOutputQueue) 
 
 } // namespace
 
-// The RPC server answers from the load on: a program queued before the
-// initialisation must still run once the execution thread starts.
-TEST_F(EngineCycleTest, ProgramQueuedBetweenLoadAndInitialisationRuns) {
+// The RPC server answers from the load on: a program or a mail queued before
+// the initialisation is still there once the execution thread starts.
+TEST_F(EngineCycleTest, ProgramAndMailQueuedBetweenLoadAndInitialisationSurvive) {
     std::string error;
     const std::string path = (folder.Path() / "cycle.QVP").string();
     ASSERT_TRUE(ef::saveEngineFile(path, CycleProjectFile(), {}, &error)) << error;
@@ -200,7 +201,12 @@ TEST_F(EngineCycleTest, ProgramQueuedBetweenLoadAndInitialisationRuns) {
         std::shared_lock lock(EngineLock);
         ASSERT_TRUE(QueueObjectProgram(oMinute, 0));
     }
+    ASSERT_TRUE(TakeMailQueue());
+    ASSERT_TRUE(AppendMailJobLocked({"a@example.org", "Alarm", "Text", ""}));
+    ReleaseMailQueue();
     EngineSteps().InitializeEngine();
+    EXPECT_EQ(MailQueueLast.load(), 0);
+    ResetMailQueue();
     StartExecutionThread();
     EXPECT_TRUE(Within([] { return Counter() == 1; }));
 }
