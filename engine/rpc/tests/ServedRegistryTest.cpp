@@ -76,7 +76,7 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "setmacro",        "newhdwmsg",      "event",          "listDevices",    "newDevices",
+        "newhdwmsg",       "event",          "listDevices",    "newDevices",
         "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
         "interfacestart",  "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
     };
