@@ -148,7 +148,9 @@ int CompileAndMergeAddOn(const std::string& sourceFile, const std::string& compi
             "); nothing merged");
         return 0;
     }
-    return LoadAddOnFile(addOnFile, AddOnSlot);
+    const int merged = LoadAddOnFile(addOnFile, AddOnSlot);
+    if (merged == -3) Log("setmacro: add-on compiler wrote no add-on file " + addOnFile);
+    return merged;
 }
 
 void xmlsetMacro::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
