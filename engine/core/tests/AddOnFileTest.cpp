@@ -3,6 +3,7 @@
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/file/ObjectSection.h"
+#include "engine/core/schedule/TimeTables.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,9 @@ Project BaseProject() {
     dev.address = "ABC123";
     dev.datapoint = "STATE";
     p.objects[0].devices = {dev};
+    p.objects[0].timeTable = {{"1", kEveryDay, 3600, 0}};
+    p.presence = {{kEveryDay, 3600, 7200, 0, "1", 0, -1}};
+    p.macroTimes = {{kEveryDay, 3600, 0}};
     p.objects[1].name = "PLAIN";
     p.objects[1].kind = 'N';
     p.objects[1].valueVar = 1;
@@ -182,6 +186,8 @@ TEST_F(AddOnFile, ReplacedObjectKeepsItsDeviceAndHolders) {
     TRtObject* before = ObjectAt(0);
     TRtDevice* device = before->Device;
     ASSERT_NE(device, nullptr);
+    const auto timeTable = TimeTableOf(*before);
+    ASSERT_NE(timeTable, nullptr);
     ASSERT_TRUE(RegisterPeriodicDeviceJob(before, TPeriodicJobKind::CounterStats));
     enginefile::AddOnFile file;
     AddOnObject o = Object("HALL", {0xFF});
@@ -201,6 +207,11 @@ TEST_F(AddOnFile, ReplacedObjectKeepsItsDeviceAndHolders) {
     EXPECT_EQ(VariableAt(0)->Owner, after);
     EXPECT_EQ(after->ValueVar, VariableAt(0));
     EXPECT_EQ(VariableAt(6)->Owner, after); // HALL.LAMP
+    EXPECT_EQ(TimeTableOf(*after), timeTable);
+    ASSERT_EQ(PresenceEntryCount(), 1);
+    EXPECT_EQ(PresenceTable.Load()->Entries[0].Object, after);
+    ASSERT_EQ(MacroTimeCount(), 1);
+    EXPECT_EQ(MacroTimeTable.Load()->Entries[0].Object, after);
 }
 
 TEST_F(AddOnFile, IgnoredSectionsUnknownObjectsAndRefusals) {
