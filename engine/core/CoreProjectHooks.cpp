@@ -9,6 +9,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/ViewTable.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ExecQueue.h"
@@ -97,5 +98,6 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
     hooks.push_back({.Name = "views", .Release = FreeViewTable});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
+    hooks.push_back({.Name = "add-on records", .Release = ReleaseRetiredAddOnRecords});
     return hooks;
 }

@@ -5,6 +5,7 @@
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/NotifyAlert.h"
 #include "engine/rpc/ObjectSetMethods.h"
+#include "engine/rpc/SetMacro.h"
 #include "engine/rpc/TimeTableMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
 #include "engine/rpc/VarListMethods.h"
@@ -39,7 +40,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlGetVarIdx>(server));
     methods_.push_back(Make<xmlgetTimeTable>(server));
     methods_.push_back(Make<xmlsetTimeTable>(server));
-    methods_.push_back(Unavailable("setmacro", server));
+    methods_.push_back(Make<xmlsetMacro>(server));
     methods_.push_back(Make<xmlGetCfgVal>(server));
     methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
