@@ -490,4 +490,35 @@ bool saveEngineFile(const std::string& path, const Project& project, const Write
     return RewriteFile(path, text, 0600, error);
 }
 
+std::string writeAddOnFile(const AddOnFile& file, const WriteOptions& options) {
+    EngineFileWriter w(options);
+    w.version(file.version);
+    for (const Variable& v : file.variables) {
+        w.section("@VAR");
+        w.key("NA=", v.name);
+        w.key("VT=", static_cast<long long>(v.type));
+        if (v.type == ValueType::Double) w.key("NK=", static_cast<long long>(v.decimals));
+        if (v.type != ValueType::Bool && !v.startValue.empty()) w.key("SV=", v.startValue, 0);
+    }
+    for (const AddOnObject& o : file.objects) {
+        w.section("@OBJECT");
+        w.key("NA=", o.name);
+        w.key("DYNCONC=", static_cast<long long>(o.linkCount));
+        for (const std::string& k : o.keys)
+            w.line(k);
+        if (o.code) {
+            const std::vector<std::uint8_t>& code = *o.code;
+            w.marker("&CODE=" + std::to_string(code.size()));
+            for (size_t at = 0; at < code.size(); at += 32)
+                w.line(bytecode::toCodeHex(
+                    std::span<const std::uint8_t>(code).subspan(at, std::min<size_t>(32, code.size() - at))));
+        }
+        w.marker("&LINKLIST");
+        for (const std::string& l : o.links)
+            w.line(l);
+        w.section("@ENDOBJ");
+    }
+    return w.text();
+}
+
 } // namespace enginefile

@@ -245,6 +245,27 @@ private:
 // The whole project as an engine file.
 std::string writeEngineFile(const Project& project, const WriteOptions& options = {});
 
+// An add-on file: variables (constants "#<number>" and named ones) before the
+// objects; each object replaces the loaded object of its name from the add-on
+// slot marker on.
+struct AddOnObject {
+    std::string name;
+    int linkCount = 0;             // DYNCONC=: the add-on constants it uses
+    std::vector<std::string> keys; // further key lines as they stand ("OD=Flur")
+    // &CODE: the new code; none writes no block.
+    std::optional<std::vector<std::uint8_t>> code;
+    // &LINKLIST: "V,<owner>,<variable>,<offset>", "K,<number>,<offset>", "O,-,<object>,<offset>".
+    std::vector<std::string> links;
+};
+
+struct AddOnFile {
+    std::string version = "V3.70 Add-on"; // the version line
+    std::vector<Variable> variables;      // NA=, VT=, NK= (doubles), SV= (not for booleans)
+    std::vector<AddOnObject> objects;
+};
+
+std::string writeAddOnFile(const AddOnFile& file, const WriteOptions& options = {});
+
 // Writes the file through a temporary file in the same folder that is
 // renamed over the target, owner-only. False (error set, old file intact) on failure.
 bool saveEngineFile(const std::string& path, const Project& project, const WriteOptions& options = {},

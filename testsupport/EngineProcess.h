@@ -77,6 +77,8 @@ public:
     // Set before start: whether "NOHDW" is passed, and further environment entries.
     bool noHardware = true;
     std::vector<std::string> extraEnvironment;
+    // The engine program; empty: Dravix of this build.
+    std::string program;
 
     // Starts Dravix on the engine file (with "NOHDW" unless switched off or
     // hardware is asked for) in
@@ -84,7 +86,7 @@ public:
     // it did not come up.
     bool start(const fs::path& folder, const fs::path& engineFile, int port, bool hardware = false) {
         port_ = port;
-        const std::string program = ProgramPath("Dravix");
+        const std::string program = this->program.empty() ? ProgramPath("Dravix") : this->program;
         std::vector<std::string> args = {program, engineFile.string()};
         if (noHardware && !hardware) args.push_back("NOHDW");
         std::vector<char*> argv;

@@ -3,15 +3,18 @@
 // with the tables.
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ViewTable.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ExecQueue.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/mail/MailAccount.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
@@ -19,6 +22,23 @@
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/values/ValueSetter.h"
+
+namespace {
+
+// Set when the loader sized the queues; the next initialisation keeps what
+// was queued since. Touched only under EngineLock held exclusively.
+bool queuesSizedByLoad = false;
+// Set when the loader emptied the mail queue (it never waits for the mail
+// thread under the lock); otherwise the initialisation empties it.
+bool mailQueueEmptiedByLoad = false;
+
+void AllocQueues() {
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+    AllocVisuQueues(ActiveObjectCount);
+}
+
+} // namespace
 
 std::vector<TProjectStateHooks> CoreProjectStateHooks() {
     std::vector<TProjectStateHooks> hooks;
@@ -28,19 +48,21 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
                      }});
     hooks.push_back({.Name = "sun", .Reset = ResetSunSettings});
-    hooks.push_back({.Name = "program queues", .Init = [] {
-                         // The RPC server already answers while the engine initialises; its
-                         // setters hold EngineLock shared, so the lists are rebuilt under it
-                         // exclusively.
-                         std::unique_lock lock(EngineLock);
-                         AllocExecQueue(ObjCount());
-                         AllocChangedList(ObjCount());
-                     }});
-    hooks.push_back({.Name = "client queues",
+    // The program and client queues are sized when the tables are in place,
+    // before the RPC server can queue into them, and kept by the
+    // initialisation that follows; tables set up without the loader (tests,
+    // tools) get fresh queues at every initialisation.
+    hooks.push_back({.Name = "program and client queues",
+                     .Loaded =
+                         [] {
+                             AllocQueues();
+                             queuesSizedByLoad = true;
+                         },
                      .Init =
                          [] {
                              std::unique_lock lock(EngineLock);
-                             AllocVisuQueues(ActiveObjectCount);
+                             if (!queuesSizedByLoad) AllocQueues();
+                             queuesSizedByLoad = false;
                          },
                      .Release = FreeVisuQueues});
     hooks.push_back({.Name = "change times", .Init = [] {
@@ -56,9 +78,26 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          TodayBit = TodayWeekdayBit();
                          CheckHolidayToday();
                      }});
-    hooks.push_back({.Name = "mail queue", .Init = ResetMailQueue, .Release = ReleaseMailResults});
+    hooks.push_back({.Name = "mail queue",
+                     .Loaded =
+                         [] {
+                             mailQueueEmptiedByLoad = TakeMailQueue();
+                             if (!mailQueueEmptiedByLoad) return;
+                             MailQueueLast.store(-1);
+                             ReleaseMailQueue();
+                         },
+                     .Init =
+                         [] {
+                             std::unique_lock lock(EngineLock);
+                             const bool emptied = std::exchange(mailQueueEmptiedByLoad, false);
+                             lock.unlock();
+                             if (!emptied) ResetMailQueue();
+                         },
+                     .Release = ReleaseMailResults});
+    hooks.push_back({.Name = "mail account", .Release = ReleaseMailAccount});
     hooks.push_back({.Name = "views", .Release = FreeViewTable});
     hooks.push_back({.Name = "time tables", .Release = FreeTimeTableLists});
     hooks.push_back({.Name = "periodic device jobs", .Release = ClearPeriodicDeviceJobs});
+    hooks.push_back({.Name = "add-on records", .Release = ReleaseRetiredAddOnRecords});
     return hooks;
 }

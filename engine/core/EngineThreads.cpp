@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/core/file/AddOnFile.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
@@ -52,12 +53,14 @@ bool ExecutionThreadStarted() {
 int ExecutionThread() {
     TEngineSteps& steps = EngineSteps();
     Executing = true;
+    TakeAddOnMergesOnExecutionThread(true);
     WriteSysLog(1, LogMsg::StartExecution);
     WriteInfoFile();
     SendGatewayCommands("START");
     RunProgramsNamed("INIT_");
 
     while (!StopExecution.load()) {
+        ApplyPendingAddOnMerges();
         steps.ProcessInputQueue();
         steps.SchedulerStep();
         steps.BuildOutputCommands();
@@ -80,6 +83,7 @@ int ExecutionThread() {
     steps.RunOutputSender();
     WriteMessageFile(ExecutionEndedMessage, 1);
 
+    TakeAddOnMergesOnExecutionThread(false);
     FreeEngineTables();
     CloseSysLog();
     StopHistorySender();

@@ -6,6 +6,8 @@
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
+#include "engine/core/mail/MailJobs.h"
+#include "engine/core/macro/MailQueue.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
 #include "engine/rpc/DeviceCalls.h"
@@ -70,6 +72,13 @@ void InstallJobs(TEngineSteps& steps) {
     AddProjectStateHooks({.Name = kJobSlotsHooks, .Init = ResetJobSlotsForNewRun});
 }
 
+// The scheduler's mail step: the mail thread for the oldest queued mail.
+void InstallMail(TEngineSteps& steps) {
+    steps.StartMailThreadIfQueued = [] {
+        if (MailQueueLast.load() >= 0) startMailThread();
+    };
+}
+
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
@@ -102,6 +111,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     InstallDeviceCalls(steps);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
     InstallJobs(steps);
+    InstallMail(steps);
     SetSignedOnCheck(SignedOnCheck);
     SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
@@ -115,8 +125,10 @@ TEngineRpc::~TEngineRpc() {
     wakeTarget.store(nullptr);
     StopDeviceCallThread();
     stopJobThread();
+    stopMailThread();
     RemoveProjectStateHooks(kJobSlotsHooks);
     TEngineSteps& steps = EngineSteps();
+    steps.StartMailThreadIfQueued = previous_.StartMailThreadIfQueued;
     steps.StartJobThread = previous_.StartJobThread;
     steps.TakeFreeSlot = previous_.TakeFreeSlot;
     steps.FillSlot = previous_.FillSlot;

@@ -12,7 +12,7 @@ public:
     // Creates the server and the methods and installs the RPC side's engine
     // steps: the server thread's body, the client count, the output sender,
     // the client pushes, the device calls, the client-state reset, the
-    // job slots, the signed-on check and the history service.
+    // job slots, the mail thread, the signed-on check and the history service.
     TEngineRpc();
     // Ends the device-call and job threads and puts the steps back; the engine's
     // threads have ended by then.

@@ -3,7 +3,9 @@
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/AppRequests.h"
 #include "engine/rpc/CreateVarList.h"
+#include "engine/rpc/NotifyAlert.h"
 #include "engine/rpc/ObjectSetMethods.h"
+#include "engine/rpc/SetMacro.h"
 #include "engine/rpc/TimeTableMethods.h"
 #include "engine/rpc/UnavailableMethod.h"
 #include "engine/rpc/VarListMethods.h"
@@ -38,7 +40,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlGetVarIdx>(server));
     methods_.push_back(Make<xmlgetTimeTable>(server));
     methods_.push_back(Make<xmlsetTimeTable>(server));
-    methods_.push_back(Unavailable("setmacro", server));
+    methods_.push_back(Make<xmlsetMacro>(server));
     methods_.push_back(Make<xmlGetCfgVal>(server));
     methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
@@ -54,7 +56,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Unavailable("enoevent", server));
     methods_.push_back(Unavailable("interfacestart", server));
     methods_.push_back(Unavailable("datetimerequest", server));
-    methods_.push_back(Unavailable("NotifyAlert", server));
+    methods_.push_back(Make<xmlNotifyAlert>(server));
     methods_.push_back(Unavailable("getinterfaces", server));
     methods_.push_back(Unavailable("getcentraltype", server));
 }

@@ -32,6 +32,17 @@ bool AppendMailJobLocked(TMailJob job) {
     return true;
 }
 
+std::optional<TMailJob> TakeOldestMailJobLocked() {
+    const int last = MailQueueLast.load();
+    if (last < 0) return std::nullopt;
+    TMailJob job = std::move(MailQueue[0]);
+    for (int i = 0; i < last; ++i)
+        MailQueue[static_cast<std::size_t>(i)] = std::move(MailQueue[static_cast<std::size_t>(i + 1)]);
+    MailQueue[static_cast<std::size_t>(last)] = TMailJob();
+    MailQueueLast.store(last - 1);
+    return job;
+}
+
 std::vector<TMailJob> TakeMailJobs() {
     std::vector<TMailJob> jobs;
     if (!TakeMailQueue()) return jobs;

@@ -35,6 +35,9 @@ void ReleaseMailQueue();
 // Appends the job under the busy flag (taken by the caller). False when the
 // queue is full.
 bool AppendMailJobLocked(TMailJob job);
+// Takes the oldest job out, the others moving down one place, under the busy
+// flag (taken by the caller). Nothing when the queue is empty.
+std::optional<TMailJob> TakeOldestMailJobLocked();
 // Moves every pending job out and empties the queue, under the busy flag; an
 // empty list when the flag is taken.
 std::vector<TMailJob> TakeMailJobs();
@@ -45,7 +48,7 @@ void AddMailResult(std::string text);
 // an empty entry.
 std::optional<std::string> MailResult(int n);
 
-// At every engine initialisation: the queue is emptied.
+// Empties the queue (at an engine initialisation not preceded by a load).
 void ResetMailQueue();
 // When the engine tables are released: the result texts are dropped.
 void ReleaseMailResults();

@@ -76,9 +76,9 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
     const std::vector<std::string> pending = {
-        "setmacro",        "newhdwmsg",      "event",          "listDevices",    "newDevices",
+        "newhdwmsg",       "event",          "listDevices",    "newDevices",
         "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart",  "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
+        "interfacestart",  "datetimerequest", "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : pending) {
         bool fault = false;
@@ -126,6 +126,7 @@ TEST_F(ServedRegistry, FileMethodsRefuseCallersThatAreNotTrusted) {
         {"workfile", XmlRpcValue(), XmlRpcValue()},
         {"workfile", XmlRpcValue(), XmlRpcValue()},
         {"createvarlist", XmlRpcValue(), XmlRpcValue()},
+        {"setmacro", XmlRpcValue(), XmlRpcValue()},
     };
     cases[0].params[0] = "del";
     cases[0].params[1] = kept;
@@ -136,6 +137,8 @@ TEST_F(ServedRegistry, FileMethodsRefuseCallersThatAreNotTrusted) {
     cases[1].expected[0] = -1;
     cases[2].params[0] = list;
     cases[2].expected[0] = 0;
+    cases[3].params[0] = "{Object:Untrusted,Action:x,Source:a}";
+    cases[3].expected[0] = "ERROR";
     for (Case& c : cases) {
         XmlRpcValue result;
         server.findMethodByName(c.method)->execute(c.params, result);
@@ -143,6 +146,7 @@ TEST_F(ServedRegistry, FileMethodsRefuseCallersThatAreNotTrusted) {
     }
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_FALSE(fs::exists(list));
+    EXPECT_FALSE(fs::exists("UNTRUSTED.SPD"));
     DataFolder.reset();
 }
 

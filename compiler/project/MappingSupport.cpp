@@ -1,0 +1,72 @@
+#include "compiler/project/MappingSupport.h"
+
+#include "common/Cp1252.h"
+
+#include <charconv>
+
+namespace projectcompiler {
+
+std::string trimmed(std::string_view text) {
+    size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t'))
+        ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t'))
+        --b;
+    return std::string(text.substr(a, b - a));
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+    const std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+std::string withDot(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    return s;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    const std::string t = withDot(trimmed(text));
+    if (t.empty()) return std::nullopt;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+int decimalsOf(std::string_view text) {
+    const std::string t = withDot(trimmed(text));
+    const size_t dot = t.find('.');
+    if (dot == std::string::npos) return 1;
+    const int n = int(t.size() - dot - 1);
+    return n < 1 ? 1 : n;
+}
+
+std::vector<std::string> splitFields(std::string_view text, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(sep, start);
+        if (end == std::string_view::npos) {
+            out.emplace_back(text.substr(start));
+            break;
+        }
+        out.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string upperName(std::string_view text) { return Cp1252Upper(trimmed(text)); }
+
+} // namespace projectcompiler

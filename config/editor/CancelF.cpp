@@ -1,0 +1,64 @@
+#include "config/editor/CancelF.h"
+
+#include "controls/WindowMessages.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TCancelF::TCancelF(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Meldung"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    TextLb = new QLabel(this);
+    QFont bold = TextLb->font();
+    bold.setBold(true);
+    TextLb->setFont(bold);
+    TextLb->setWordWrap(true);
+    CancelBt = new QPushButton(QStringLiteral("Abbruch"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TextLb);
+    layout->addWidget(CancelBt, 0, Qt::AlignCenter);
+    resize(300, 110);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TCancelF::Timer1Timer);
+    connect(CancelBt, &QPushButton::clicked, this, &TCancelF::CancelBtClick);
+    MemCaption = windowTitle();
+}
+
+void TCancelF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    TextLb->setText(Text);
+    Canceled = false;
+    CancelState = false;
+}
+
+void TCancelF::ShowNewText() {
+    TextLb->setText(Text);
+}
+
+void TCancelF::StartTimer() {
+    Timer1->start();
+}
+
+void TCancelF::CancelBtClick() {
+    if (ParentHandle) SendWindowMessage(ParentHandle, WM_CHILDCOMMAND, 10, 0);
+    Canceled = true;
+    CancelState = true;
+    close();
+}
+
+void TCancelF::Timer1Timer() {
+    --CountDown;
+    if (CountDown != 0)
+        TextLb->setText(QString::number(CountDown));
+    else
+        close();
+}
+
+void TCancelF::done(int result) {
+    setWindowTitle(MemCaption);
+    Timer1->stop();
+    QDialog::done(result);
+}

@@ -1,0 +1,39 @@
+// The cancel window "Meldung" for long waits: a note with "Abbruch" and an
+// optional count-down. The caller shows it non-modally and polls CancelState.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class TCancelF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCancelF(QWidget* parent = nullptr);
+
+    void ShowNewText();
+    void StartTimer();
+    void CancelBtClick();
+    // One tick of the count-down (1 s).
+    void Timer1Timer();
+
+    QPointer<QObject> ParentHandle;
+    int CountDown = 0;
+    QString Text;
+    bool Canceled = false;
+    bool CancelState = false;
+
+    QLabel* TextLb;
+    QPushButton* CancelBt;
+    QTimer* Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    QString MemCaption;
+};

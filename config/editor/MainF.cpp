@@ -1,0 +1,586 @@
+#include "config/editor/MainF.h"
+
+#include "common/qt/Clock.h"
+#include "common/qt/FormatSettings.h"
+#include "common/qt/QtCp1252.h"
+#include "config/editor/DialogService.h"
+#include "config/editor/MsgListF.h"
+#include "config/editor/ShowMesF.h"
+#include "config/editor/UpdateHintsF.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/ModulAuswF.h"
+#include "config/model/DefaultsFile.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TypeTables.h"
+#include "controls/Beep.h"
+#include "controls/InputText.h"
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace {
+
+QString infoText() {
+    return QStringLiteral("Hinweise beim ersten Programmstart") + u'\n' +
+           QStringLiteral(
+               "Zur Konfiguration der Hardwareverbindung lesen Sie bitte unbedingt in den Hilfetexten das "
+               "Kapitel \"Erste Schritte\". In diesem Kapitel finden Sie auch wichtige Hinweise um "
+               "erfolgreich Ihr erstes Projekt zu erstellen.") +
+           u'\n' +
+           QStringLiteral(
+               "Es wird nun das Kapitel \"Erste Schritte\" der Hilfetexte aufgerufen, wie dort beschrieben "
+               "können Sie mit dem Menüpunkt \"Konfigurieren -> Zentralenverbindung einrichten\" alle "
+               "Einstellungen zur korrekten Verbindung mit Ihrer Zentrale (CCU) vornehmen.");
+}
+
+} // namespace
+
+TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& dialogs)
+    : model_(model), settings_(settings), dialogs_(dialogs) {
+    buildToolBar();
+    buildMenus();
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* namePanel = new QFrame(central);
+    namePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ProjNamLb = new QLabel(QStringLiteral("..."), namePanel);
+    auto* nameLayout = new QHBoxLayout(namePanel);
+    nameLayout->setContentsMargins(4, 1, 4, 1);
+    nameLayout->addWidget(ProjNamLb);
+    ActivePn = new QLabel(QStringLiteral("aktiv"), central);
+    ActivePn->setAlignment(Qt::AlignCenter);
+    ActivePn->setStyleSheet(QStringLiteral("background: lime;"));
+    ActivePn->hide();
+    row->addWidget(namePanel, 1);
+    row->addWidget(ActivePn);
+    setCentralWidget(central);
+    StatusPanel0 = new QLabel(this);
+    StatusPanel1 = new QLabel(this);
+    StatusPanel0->setMinimumWidth(50);
+    StatusPanel1->setMinimumWidth(50);
+    statusBar()->addWidget(StatusPanel0);
+    statusBar()->addWidget(StatusPanel1, 1);
+    ATimer = new QTimer(this);
+    ATimer->setInterval(200);
+    connect(ATimer, &QTimer::timeout, this, &TMainF::ATimerTimer);
+    // A narrow bar wide enough for every menu and tool button.
+    resize(qMax(560, sizeHint().width()), sizeHint().height());
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TMainF::~TMainF() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
+
+QAction* TMainF::pending(QAction* action) {
+    pending_ << action;
+    action->setEnabled(false);
+    return action;
+}
+
+void TMainF::buildToolBar() {
+    ToolBar1 = addToolBar(QStringLiteral("Werkzeuge"));
+    ToolBar1->setMovable(false);
+    auto button = [this](const QString& hint) {
+        QAction* a = ToolBar1->addAction(hint.left(1));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    NewBtn = pending(button(QStringLiteral("Neues Projekt erstellen")));
+    OpenTBtn = pending(button(QStringLiteral("Projekt öffnen")));
+    SaveBtn = pending(button(QStringLiteral("Projekt speichern")));
+    ViewBtn = pending(button(QStringLiteral("Visualisierungsfenster anzeigen")));
+    WizardBt = pending(button(
+        QStringLiteral("Ausführungscode erstellen und zur Zentrale übertragen bzw. im PC-Modus starten")));
+    EndUlmoBt = pending(button(QStringLiteral("Ausführung beenden")));
+    EndUlmoBt->setVisible(false);
+    RunTBtn = pending(button(QStringLiteral("Ausführungscode erstellen")));
+    MsgListBtn = button(QStringLiteral("Meldungen"));
+    ModulAuswBtn = button(QStringLiteral("Modulauswahl"));
+    EinstellBtn = pending(button(QStringLiteral("Programmierung und Einstellungen")));
+    HdwTBtn = button(QStringLiteral("Hardware-Schnittstellen"));
+    Hdw2Btn = button(QStringLiteral("Weitere allgemeine Hardwareschnittstellen"));
+    Hdw2Btn->setVisible(false);
+    HelpTBtn = button(QStringLiteral("Hilfe aufrufen"));
+    connect(MsgListBtn, &QAction::triggered, this, &TMainF::MessagesHMClick);
+    connect(ModulAuswBtn, &QAction::triggered, this, &TMainF::ModulAuswBtnClick);
+    connect(HdwTBtn, &QAction::triggered, this, &TMainF::MenHdwClick);
+    connect(HelpTBtn, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Allgemein")); });
+    ToolBar1->setEnabled(false);
+}
+
+void TMainF::buildMenus() {
+    ProjectHM = menuBar()->addMenu(QStringLiteral("&Projekt"));
+    pending(ProjectHM->addAction(QStringLiteral("&Neu...")));
+    pending(ProjectHM->addAction(QStringLiteral("Ö&ffnen...")));
+    pending(ProjectHM->addAction(QStringLiteral("&Speichern")))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    pending(ProjectHM->addAction(QStringLiteral("Speichern &unter...")));
+    pending(ProjectHM->addAction(QStringLiteral("Schne&llsicherung")))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    DruckenMp = pending(ProjectHM->addAction(QStringLiteral("&Drucken...")));
+    pending(ProjectHM->addAction(QStringLiteral("S&icherheit...")))->setVisible(false);
+    pending(ProjectHM->addAction(QStringLiteral("&Benutzerverwaltung...")));
+    pending(ProjectHM->addAction(QStringLiteral("&Projekt-Kennwort...")));
+    EndAppMp = ProjectHM->addAction(QStringLiteral("B&eenden"));
+    connect(EndAppMp, &QAction::triggered, this, &QWidget::close);
+    pending(ProjectHM->addAction(QStringLiteral("Importieren...")))->setVisible(false);
+    ProjectHM->setEnabled(false);
+
+    ExecuteHM = menuBar()->addMenu(QStringLiteral("&Ausführung"));
+    pending(ExecuteHM->addAction(QStringLiteral("&Visualisierung")));
+    pending(ExecuteHM->addAction(QStringLiteral("&Compilieren")));
+    WizardMp = pending(ExecuteHM->addAction(QString()));
+    ExecuteHM->setEnabled(false);
+
+    MessagesHM = menuBar()->addMenu(QStringLiteral("&Meldungen"));
+    connect(MessagesHM->menuAction(), &QAction::triggered, this, &TMainF::MessagesHMClick);
+    connect(MessagesHM->addAction(QStringLiteral("Meldungen anzeigen")), &QAction::triggered, this,
+            &TMainF::MessagesHMClick);
+
+    ConfigHM = menuBar()->addMenu(QStringLiteral("&Konfigurieren"));
+    ModulAuswMp = ConfigHM->addAction(QStringLiteral("&Modulauswahl..."));
+    connect(ModulAuswMp, &QAction::triggered, this, &TMainF::ModulAuswBtnClick);
+    EinstellungenMp = pending(ConfigHM->addAction(QStringLiteral("&Einstellungen...")));
+    AnwSimMp = pending(ConfigHM->addAction(QStringLiteral("&Anwesenheitssimulation...")));
+    MenHdw = ConfigHM->addAction(QStringLiteral("&Hardware..."));
+    connect(MenHdw, &QAction::triggered, this, &TMainF::MenHdwClick);
+    pending(ConfigHM->addAction(QStringLiteral("&Zentralenverbindung einrichten...")));
+    ConfigHM->setEnabled(false);
+
+    HelpHM = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    HelpFileMP = HelpHM->addAction(QStringLiteral("Hilfetexte"));
+    connect(HelpFileMP, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Allgemein")); });
+    connect(HelpHM->addAction(QStringLiteral("&Info...")), &QAction::triggered, this, &TMainF::Info1Click);
+    connect(HelpHM->addAction(QStringLiteral("Updatehinweise zu dieser Version...")), &QAction::triggered,
+            this, &TMainF::mpUpdateHintsClick);
+}
+
+void TMainF::FormCreate() {
+    TEinstData& e = model_.EinstData;
+    e.ShowPassw = false;
+    model_.AnwSimObj = PPSObj();
+    RunMode = 1;
+    model_.AutoSaveSlot = -1;
+    e.DravxInCent = true;
+    e.ProjPassw.clear();
+    e.HeatProfs.clear();
+    e.GridSize = 0;
+    LastAutoSave = currentDateTime();
+    SkipAutoLoad = false;
+    model_.CodeCompiled = false;
+    StartStep = 0;
+    QApplication::setApplicationName(model_.ProductName);
+    setWindowTitle(model_.ProductName);
+    e.ComPort.clear();
+    CurModuleName = QStringLiteral("Definitions");
+    model_.ProjectFileName.clear();
+    model_.ProjectChanged = false;
+    model_.MailData = TMailData{};
+    model_.MailData.ConnectMode = 0;
+    for (int i = 1; i <= 3; ++i)
+        e.PW[static_cast<size_t>(i)].clear();
+    e.PWCode = {};
+    model_.InitGlobalDefs();
+    model_.InitDayList();
+    RemoveUpdateTemp(settings_.ProgramDir);
+    DebugLogOpen = false;
+    if (QFileInfo::exists(QStringLiteral("debugfile.log"))) {
+        debugLog_.setFileName(QStringLiteral("debugfile.log"));
+        DebugLogOpen = debugLog_.open(QIODevice::Append);
+    }
+    ATimer->start();
+}
+
+bool TMainF::RemoveUpdateTemp(const QString& programDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::path(programDir.toStdString()) / "_updatetemp";
+    const fs::file_status status = fs::symlink_status(dir, ec);
+    if (ec || !fs::exists(status)) return true;
+    // A link is left alone: what it points to is outside the program folder.
+    if (!fs::is_directory(status)) return false;
+    fs::remove_all(dir, ec); // removes links inside as links
+    return !ec && !fs::exists(fs::symlink_status(dir, ec));
+}
+
+void TMainF::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    SetWizardCaption();
+}
+
+bool TMainF::PCUlmoActive() const {
+    return win_.HdwInterfacesF && win_.HdwInterfacesF->PCUlmoActive;
+}
+
+void TMainF::ATimerTimer() {
+    if (StartStep == 0) {
+        ATimer->setInterval(150);
+        if (win_.CancelF) {
+            StartStep = 1;
+            ATimer->stop();
+            StartInit();
+            ATimer->start();
+            return;
+        }
+    } else if (StartStep == 1) {
+        StartStep = 2;
+        ATimer->setInterval(30000);
+        return;
+    }
+    if (!model_.SysMsgList.isEmpty())
+        StatusPanel1->setText(model_.SysMsgList.text(model_.SysMsgList.count() - 1));
+    const TEinstData& e = model_.EinstData;
+    const QDateTime now = currentDateTime();
+    if (e.AutoSave && LastAutoSave.secsTo(now) / 60 >= e.AutoSaveMinutes) {
+        AutoSaveNumbered(model_, settings_);
+        LastAutoSave = now;
+    }
+}
+
+void TMainF::StartInit() {
+    TEinstData& e = model_.EinstData;
+    StatusPanel1->setText(QStringLiteral("Hardwareverbindung deaktivieren mit Tastendruck..."));
+    e.HeatProfs.clear();
+    HelpFileMP->setVisible(QFileInfo::exists(HelpFileName()));
+    LoadSettings(model_, settings_);
+
+    HwKeyPressed = false;
+    for (int round = 0; round < KeyWindowRounds && !HwKeyPressed; ++round) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents();
+    }
+    StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
+    QCoreApplication::processEvents();
+    if (HwKeyPressed) {
+        e.HardwareDisabled = true;
+        e.DravxInCent = false;
+    }
+    model_.EnabledSystems = QStringLiteral("HM;FHZ;");
+    model_.SystemNames = QStringLiteral("für HM und FHZ");
+    LoadStateInfoList(model_);
+    LoadTypStrRec(model_);
+    if (win_.ModulAuswF) win_.ModulAuswF->InitAll();
+
+    if (win_.MsgListF) {
+        QRect place = win_.MsgListF->geometry();
+        if (e.InfoWinTop >= 0) place.moveTop(e.InfoWinTop);
+        if (e.InfoWinLeft >= 0) place.moveLeft(e.InfoWinLeft);
+        if (e.InfoWinWidth >= 0) place.setWidth(e.InfoWinWidth);
+        if (e.InfoWinHeight >= 0) place.setHeight(e.InfoWinHeight);
+        win_.MsgListF->setGeometry(place);
+    }
+
+    detectEngine();
+
+    if (settings_.FirstRun) {
+        model_.prompts().showMessage(MessageKind::Information, infoText());
+        openHelp(QStringLiteral("Erste Schritte"));
+    }
+    if (!settings_.PrevRelease.isEmpty()) {
+        TUpdateHintsF hints(this);
+        if (hints.Memo1->document()->blockCount() > 3) ExecModal(hints);
+    }
+    placeMainWindow();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (!e.MultiProjMode) LoadDefaultsFile(model_, settings_.DataDir);
+    if (win_.HdwInterfacesF) win_.HdwInterfacesF->SetFHZComPort();
+
+    model_.AnwSimObj = PPSObj();
+    if (!model_.AnwSimList.isEmpty()) CreateAnwSimObj(model_);
+    TProjectData& p = model_.ProjectData;
+    p.SabotageMacro.clear();
+    p.LowBatMacro.clear();
+    p.ComErrMacro.clear();
+    p.GeneralErrMacro.clear();
+    p.HistoryLevelObj.clear();
+    p.SysLogSwitch.clear();
+
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
+        model_.ClearProject();
+        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        LoadProjectFile(model_, settings_, model_.ProjectFileName);
+        model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
+        ProjNamLb->setText(model_.ProjectName);
+        if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
+    }
+    if (model_.ObjList.isEmpty()) CreateClockObj(model_);
+
+    if (!e.PW[0].isEmpty()) {
+        AccessMask = e.PWCode[0];
+        SetAccessRights();
+    } else {
+        AccessMask = 0;
+    }
+    p.AnzSA = false;
+    p.AnzSU = false;
+
+    StatusPanel1->clear();
+    ToolBar1->setEnabled(true);
+    ExecuteHM->setEnabled(true);
+    EnableMenus();
+    model_.ProjectChanged = false;
+
+    if (!e.DravxInCent && win_.HdwInterfacesF) {
+        if (model_.FHZ2000Count > 0) win_.HdwInterfacesF->StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) win_.HdwInterfacesF->StartFHZ1xxxService();
+    }
+}
+
+void TMainF::detectEngine() {
+    const TEinstData& e = model_.EinstData;
+    THdwInterfacesF* hdw = win_.HdwInterfacesF;
+    if (hdw) hdw->PCUlmoActive = false;
+    if (hdw && !(e.DravxInCent && e.IPAdrOwn != e.IPDravx)) {
+        // An engine that answers the version request runs for this program.
+        char buffer[128] = {};
+        if (hdw->ComDravix(buffer, 10, sizeof buffer, e.IPDravx, e.PortDravx) > 0) {
+            buffer[sizeof buffer - 1] = '\0';
+            hdw->SetPCUlmoActive(fromCp1252(buffer), true);
+            WizardBt->setVisible(false);
+            EndUlmoBt->setVisible(true);
+            ActivePn->show();
+        }
+    }
+    SetWizardCaption();
+}
+
+void TMainF::placeMainWindow() {
+    TEinstData& e = model_.EinstData;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect frame = frameGeometry();
+    if (e.MainWinTop < 0) e.MainWinTop = 0;
+    if (e.MainWinTop + frame.height() > area.height()) e.MainWinTop = qMax(0, area.height() - frame.height());
+    if (e.MainWinLeft < 0) e.MainWinLeft = 0;
+    if (e.MainWinLeft + frame.width() > area.width()) e.MainWinLeft = qMax(0, area.width() - frame.width());
+    move(e.MainWinLeft, e.MainWinTop);
+}
+
+void TMainF::EnableMenus() {
+    const bool on = RunMode == 1;
+    ConfigHM->setEnabled(on);
+    ProjectHM->setEnabled(on);
+    for (QAction* a : {MenHdw, RunTBtn, ModulAuswBtn, EinstellBtn, Hdw2Btn, SaveBtn, HdwTBtn})
+        if (!pending_.contains(a)) a->setEnabled(on);
+}
+
+void TMainF::SetAccessRights() {
+    for (QAction* a : {ModulAuswBtn, ModulAuswMp, EinstellBtn, Hdw2Btn, EinstellungenMp, DruckenMp, AnwSimMp})
+        if (!pending_.contains(a)) a->setEnabled(true);
+    auto lock = [this](std::initializer_list<QAction*> actions) {
+        for (QAction* a : actions)
+            a->setEnabled(false);
+    };
+    if (AccessMask & 1) lock({ModulAuswBtn, ModulAuswMp});
+    if (AccessMask & 8) lock({EinstellBtn, EinstellungenMp, HdwTBtn, Hdw2Btn, MenHdw});
+    if (AccessMask & 0x40) lock({DruckenMp});
+    if (AccessMask & 0x80) lock({AnwSimMp});
+}
+
+void TMainF::SetWizardCaption() {
+    if (model_.EinstData.DravxInCent)
+        WizardMp->setText(QStringLiteral("C&ompilieren und übertragen"));
+    else if (PCUlmoActive())
+        WizardMp->setText(QStringLiteral("Ausführung &beenden"));
+    else
+        WizardMp->setText(QStringLiteral("C&ompilieren und starten"));
+}
+
+bool TMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        TabKeyDown = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab;
+        // One press reaches several objects on its way; the window takes it once.
+        if (StartStep == 1 && watched == this) FormKeyPress();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        TabKeyDown = false;
+    } else if (event->type() == QEvent::ToolTip && watched == statusBar()) {
+        // The status bar's hint is the text of its first panel.
+        statusBar()->setToolTip(StatusPanel0->text());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainF::FormKeyPress() {
+    if (!beeped_) {
+        beeped_ = true;
+        Beep(BeepKind::Error);
+    }
+    HwKeyPressed = true;
+    model_.EinstData.HardwareDisabled = true;
+    SkipAutoLoad = true;
+    // The timer runs again afterwards only when it ran before: inside the start-up
+    // step it stays stopped.
+    const bool running = ATimer->isActive();
+    ATimer->stop();
+    model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Hardwareverbindung deaktiviert."));
+    if (running) ATimer->start();
+}
+
+QString TMainF::ErrorLogName(const QDateTime& when) {
+    return QStringLiteral("MsgError_") + when.toString(QStringLiteral("dd.MM.yyyy HH_mm_ss")) +
+           QStringLiteral(".log");
+}
+
+void TMainF::AppException(const QString& senderClass, const QString& message) {
+    WriteErrorLog(QStringLiteral("Laufzeitfehler in Modul ") + CurModuleName +
+                  QStringLiteral(" \r\n Klasse:") + senderClass + QStringLiteral("->\r\n") + message);
+}
+
+void TMainF::WriteErrorLog(const QString& text) {
+    model_.prompts().showMessage(MessageKind::Error, text);
+    const QDateTime now = currentDateTime();
+    QFile log(settings_.DataDir + u'/' + ErrorLogName(now));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const TextList& list = model_.SysMsgList;
+    std::string bytes;
+    for (int i = qMax(0, list.count() - 5); i < list.count(); ++i)
+        bytes += toCp1252(list.text(i)) + "\r\n";
+    const FormatSettings& f = ProgFormatSettings();
+    bytes +=
+        toCp1252(now.toString(f.ShortDateFormat + u' ' + f.LongTimeFormat) + QStringLiteral(" >") + text) +
+        "\r\n";
+    log.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+QString TMainF::UnsavedQuestion() {
+    return QStringLiteral("Die letzten Änderungen wurden noch nicht gespeichert.") + u'\n' +
+           QStringLiteral("Soll jetzt gespeichert werden ?");
+}
+
+void TMainF::closeEvent(QCloseEvent* event) {
+    if (FormClose()) {
+        event->accept();
+        emit closed();
+    } else
+        event->ignore();
+}
+
+bool TMainF::FormClose() {
+    TEinstData& e = model_.EinstData;
+    if (model_.ProjectChanged) {
+        switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
+                                             MessageButtons::YesNoCancel)) {
+        case MessageAnswer::Yes: {
+            bool saved = false;
+            if (model_.ProjectName != QLatin1String("NEU"))
+                saved = SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
+            if (!saved) saved = SaveProjectAs(model_, settings_, dialogs_);
+            if (!saved) return false;
+            break;
+        }
+        case MessageAnswer::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    e.MainWinTop = y();
+    e.MainWinLeft = x();
+    if (win_.MsgListF) {
+        const QRect place = win_.MsgListF->geometry();
+        e.InfoWinTop = place.top();
+        e.InfoWinLeft = place.left();
+        e.InfoWinWidth = place.width();
+        e.InfoWinHeight = place.height();
+    }
+    if (win_.HdwInterfacesF) e.CentTypeCount = win_.HdwInterfacesF->CentTypeCB->count();
+    SaveDefaultsFile(model_, settings_.DataDir);
+    SaveSettings(model_, settings_);
+    if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
+        !ServiceStop(QStringLiteral("BidCos-Service")))
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+    if (!e.DravxInCent && !PCUlmoActive() && win_.HdwInterfacesF) win_.HdwInterfacesF->CloseStartedPrograms();
+    if (DebugLogOpen) {
+        debugLog_.close();
+        DebugLogOpen = false;
+    }
+    return true;
+}
+
+void TMainF::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (win_.HdwInterfacesF) win_.HdwInterfacesF->DisconnectInterfaces();
+    model_.FreeProjectLists();
+}
+
+void TMainF::placeBelow(QWidget* w) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect main = frameGeometry();
+    const int bevel = 2;
+    const int d = area.height() - main.top() - main.height() - w->frameGeometry().height() - TaskbarHeight();
+    if (d < 0) move(x(), qMax(0, y() + d));
+    w->show();
+    const QRect moved = frameGeometry();
+    const int top = qMax(0, moved.top() + moved.height() + 2 * bevel + 5);
+    if (area.width() - moved.left() - w->frameGeometry().width() < 0)
+        move(qMax(0, x() + area.width() - moved.left() - w->frameGeometry().width()), y());
+    w->move(qMax(0, frameGeometry().left() - 2 * bevel), top);
+}
+
+void TMainF::ModulAuswBtnClick() {
+    if (win_.ModulAuswF) placeBelow(win_.ModulAuswF);
+}
+
+void TMainF::MessagesHMClick() {
+    if (win_.MsgListF) win_.MsgListF->show();
+}
+
+void TMainF::MenHdwClick() {
+    if (win_.HdwInterfacesF) win_.HdwInterfacesF->show();
+}
+
+void TMainF::Info1Click() {
+    QDialog info(this);
+    info.setWindowTitle(QStringLiteral("Info"));
+    auto* layout = new QVBoxLayout(&info);
+    layout->addWidget(new QLabel(model_.ProductName, &info));
+    layout->addWidget(new QLabel(model_.ProgramVersion, &info));
+    layout->addWidget(new QLabel(QStringLiteral("Rel. 201204"), &info));
+    layout->addWidget(new QLabel(model_.SystemNames, &info));
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &info);
+    connect(ok, &QPushButton::clicked, &info, &QDialog::accept);
+    layout->addWidget(ok);
+    ExecModal(info);
+}
+
+void TMainF::mpUpdateHintsClick() {
+    TUpdateHintsF hints(this);
+    ExecModal(hints);
+}
+
+void TMainF::openHelp(const QString&) {
+    const QString file = QFileInfo(HelpFileName()).absoluteFilePath();
+    if (QFileInfo::exists(file)) QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+}

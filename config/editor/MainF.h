@@ -1,0 +1,152 @@
+// The main window: a narrow bar with the tool bar, the project name and the
+// status line, the menus of every command, the start-up step, the timed status
+// line and autosave, and the checks when the program closes.
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class DialogService;
+class ProjectModel;
+struct ProgramSettings;
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+class TCancelF;
+class TEingabeF;
+class THdwInterfacesF;
+class TModulAuswF;
+class TMsgListF;
+class TShowMesF;
+
+// The windows of the program block that live for the whole run.
+struct ProgramWindows {
+    TCancelF* CancelF = nullptr;
+    TModulAuswF* ModulAuswF = nullptr;
+    TShowMesF* ShowMesF = nullptr;
+    TEingabeF* EingabeF = nullptr;
+    TMsgListF* MsgListF = nullptr;
+    THdwInterfacesF* HdwInterfacesF = nullptr;
+};
+
+class TMainF : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& dialogs);
+    ~TMainF() override;
+
+    // Called by the program block once every other window exists.
+    void setWindows(const ProgramWindows& windows) { win_ = windows; }
+
+    int StartStep = 0;
+    unsigned char RunMode = 1;
+    bool LumaraWasCalledByMain = false;
+    bool HwKeyPressed = false;
+    bool SkipAutoLoad = false;
+    QDateTime LastAutoSave;
+    int AccessMask = 0;
+    bool TabKeyDown = false;
+    bool DebugLogOpen = false;
+    QString CurModuleName;
+    // Rounds of 10 ms in which a key press switches the hardware off.
+    int KeyWindowRounds = 100;
+
+    void ATimerTimer();
+    void StartInit();
+    void EnableMenus();
+    void SetAccessRights();
+    void SetWizardCaption();
+    // The application's handler of an exception that reached the event loop.
+    void AppException(const QString& senderClass, const QString& message);
+    void WriteErrorLog(const QString& text);
+    // The engine runs on this PC (kept by the hardware window).
+    bool PCUlmoActive() const;
+
+    // Opens the module window below the main window.
+    void ModulAuswBtnClick();
+    void MessagesHMClick();
+    void MenHdwClick();
+    void Info1Click();
+    void mpUpdateHintsClick();
+
+    // Removes ProgramDir/_updatetemp with its contents, following no links;
+    // true when it is gone afterwards.
+    static bool RemoveUpdateTemp(const QString& programDir);
+    // The name of the error log written at that time.
+    static QString ErrorLogName(const QDateTime& when);
+
+    // Controls the tests and other windows reach.
+    QToolBar* ToolBar1;
+    QAction* NewBtn;
+    QAction* OpenTBtn;
+    QAction* SaveBtn;
+    QAction* ViewBtn;
+    QAction* WizardBt;
+    QAction* EndUlmoBt;
+    QAction* RunTBtn;
+    QAction* MsgListBtn;
+    QAction* ModulAuswBtn;
+    QAction* EinstellBtn;
+    QAction* HdwTBtn;
+    QAction* Hdw2Btn;
+    QAction* HelpTBtn;
+    QLabel* ProjNamLb;
+    QLabel* ActivePn;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QTimer* ATimer;
+    QMenu* ProjectHM;
+    QMenu* ExecuteHM;
+    QMenu* MessagesHM;
+    QMenu* ConfigHM;
+    QMenu* HelpHM;
+    QAction* WizardMp;
+    QAction* HelpFileMP;
+    QAction* MenHdw;
+    QAction* ModulAuswMp;
+    QAction* EinstellungenMp;
+    QAction* DruckenMp;
+    QAction* AnwSimMp;
+    QAction* EndAppMp;
+
+    // The question asked when the program closes with unsaved changes.
+    static QString UnsavedQuestion();
+    static QString HelpFileName() { return QStringLiteral("QuintorKambrellZeph.chm"); }
+
+signals:
+    // The window closed for good: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormKeyPress();
+    bool FormClose();
+    void FormDestroy();
+    void buildMenus();
+    void buildToolBar();
+    void detectEngine();
+    void placeMainWindow();
+    void placeBelow(QWidget* w);
+    void openHelp(const QString& keyword);
+    QAction* pending(QAction* action);
+
+    ProjectModel& model_;
+    ProgramSettings& settings_;
+    DialogService& dialogs_;
+    ProgramWindows win_;
+    QList<QAction*> pending_; // commands whose windows are not part of the program yet
+    QFile debugLog_;
+    bool beeped_ = false;
+    bool destroyed_ = false;
+};

@@ -1,0 +1,31 @@
+// The message list window "Meldungen": the system message list, which the user
+// can empty.
+#pragma once
+
+#include <QDialog>
+
+class ProjectModel;
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+class TMsgListF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMsgListF(ProjectModel& model, QWidget* parent = nullptr);
+
+    // Refills the memo from the chosen list.
+    void Fill();
+    void DelBtnClick();
+
+    QPlainTextEdit* MsgBoxMe;
+    QComboBox* MsgAuswCB;
+    QPushButton* DelBtn;
+    QPushButton* OKBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ProjectModel& model_;
+};

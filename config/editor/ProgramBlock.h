@@ -1,0 +1,41 @@
+// The windows that live for the whole run, created in their fixed order with
+// the main window first, and the dialog service behind the model's prompts.
+#pragma once
+
+#include "config/editor/DialogService.h"
+
+#include <memory>
+
+class ProjectModel;
+struct ProgramSettings;
+class QuintordeskApplication;
+class TCancelF;
+class TEingabeF;
+class THdwInterfacesF;
+class TMainF;
+class TModulAuswF;
+class TMsgListF;
+class TShowMesF;
+
+class QuintordeskProgram {
+public:
+    // app: receives the main window's exception handler when given.
+    QuintordeskProgram(ProjectModel& model, ProgramSettings& settings, QuintordeskApplication* app = nullptr);
+    ~QuintordeskProgram();
+    QuintordeskProgram(const QuintordeskProgram&) = delete;
+    QuintordeskProgram& operator=(const QuintordeskProgram&) = delete;
+
+    ProjectModel& model;
+    DialogService dialogs;
+    // Declared in reverse order of destruction: the main window goes first.
+    std::unique_ptr<TCancelF> CancelF;
+    std::unique_ptr<TModulAuswF> ModulAuswF;
+    std::unique_ptr<TShowMesF> ShowMesF;
+    std::unique_ptr<TEingabeF> EingabeF;
+    std::unique_ptr<TMsgListF> MsgListF;
+    std::unique_ptr<THdwInterfacesF> HdwInterfacesF;
+    std::unique_ptr<TMainF> MainF;
+
+private:
+    QuintordeskApplication* app_;
+};

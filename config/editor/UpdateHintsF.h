@@ -1,0 +1,17 @@
+// The release notes window, newest release first.
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+
+class TUpdateHintsF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TUpdateHintsF(QWidget* parent = nullptr, const QString& notes = ReleaseNotes());
+
+    // The notes shipped with this version.
+    static QString ReleaseNotes();
+
+    QPlainTextEdit* Memo1;
+};

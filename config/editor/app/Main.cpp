@@ -1,0 +1,16 @@
+// Quintordesk: the configuration program.
+
+#include "config/editor/Application.h"
+#include "config/editor/MainF.h"
+#include "config/editor/ProgramBlock.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+
+int main(int argc, char** argv) {
+    QuintordeskApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    ProgramSettings settings;
+    QuintordeskProgram program(projectModel(), settings, &app);
+    QObject::connect(program.MainF.get(), &TMainF::closed, &app, &QApplication::quit);
+    return app.exec();
+}

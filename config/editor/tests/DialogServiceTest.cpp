@@ -1,0 +1,108 @@
+// The dialog service behind the model's prompts, answered by a script.
+
+#include "config/editor/DialogService.h"
+#include "controls/tests/GuiTestApp.h"
+#include "controls/tests/ScriptedDialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest-spi.h>
+
+namespace {
+
+TEST(DialogService, MessageButtonsMapToAnswers) {
+    DialogService dialogs;
+    struct Row {
+        MessageButtons buttons;
+        QMessageBox::StandardButton click; // NoButton: closed without one
+        MessageAnswer answer;
+    };
+    const std::vector<Row> rows = {
+        {MessageButtons::Ok, QMessageBox::Ok, MessageAnswer::Ok},
+        {MessageButtons::YesNoCancel, QMessageBox::No, MessageAnswer::No},
+        {MessageButtons::YesNoCancel, QMessageBox::Yes, MessageAnswer::Yes},
+        {MessageButtons::YesNoCancel, QMessageBox::NoButton, MessageAnswer::Cancel},
+        {MessageButtons::OkCancel, QMessageBox::NoButton, MessageAnswer::Cancel},
+        {MessageButtons::YesNo, QMessageBox::NoButton, MessageAnswer::No},
+    };
+    for (const Row& r : rows) {
+        ScriptedDialogs script;
+        if (r.click == QMessageBox::NoButton)
+            script.expect([](QDialog&) {});
+        else
+            script.expectMessage(r.click);
+        EXPECT_EQ(dialogs.showMessage(MessageKind::Warning, "Frage", r.buttons), r.answer);
+        EXPECT_EQ(script.messages, QStringList{"Frage"});
+    }
+}
+
+TEST(DialogService, AnUnscriptedDialogFailsInsteadOfBlocking) {
+    DialogService dialogs;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs script;
+            EXPECT_EQ(dialogs.showMessage(MessageKind::Error, "Ohne Antwort", MessageButtons::OkCancel),
+                      MessageAnswer::Cancel);
+        },
+        "unscripted dialog");
+}
+
+TEST(DialogService, PromptUsesTheInputDialogWithTheMappedKind) {
+    TEingabeF input;
+    DialogService dialogs(nullptr, &input);
+    ScriptedDialogs script;
+    script.expect([](QDialog& d) {
+        auto& in = static_cast<TEingabeF&>(d);
+        EXPECT_EQ(in.InpArt, 31);
+        EXPECT_EQ(in.EingFeld->Mode, 10);
+        in.EingFeld->setText("Neu_1");
+        in.OKBtn->click();
+    });
+    QString text = "alt";
+    EXPECT_TRUE(dialogs.inputText("Name", "Objektname:", text, 2, 32));
+    EXPECT_EQ(text, "Neu_1");
+}
+
+TEST(DialogService, FileColourAndFontDialogs) {
+    QTemporaryDir dir;
+    QFile(dir.path() + "/Haus.SPG").open(QIODevice::WriteOnly);
+    DialogService dialogs;
+    ScriptedDialogs script;
+    script.expect([&](QDialog& d) {
+        auto& files = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(files.directory().absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_EQ(files.nameFilters().value(0), "Projekt (*.SPG)");
+        files.selectFile(dir.path() + "/Haus.SPG");
+        static_cast<QDialog&>(files).accept();
+    });
+    EXPECT_EQ(dialogs.openFileName(dir.path(), "SPG", {{"Projekt", {"*.SPG"}}}), dir.path() + "/Haus.SPG");
+    script.expect([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(dialogs.saveFileName(dir.path(), "SPG", {{"Projekt", {"*.SPG"}}}, "Neu.SPG"), "");
+
+    script.expect([](QDialog& d) {
+        static_cast<QColorDialog&>(d).setCurrentColor(QColor(10, 20, 30));
+        d.accept();
+    });
+    QColor colour(Qt::white);
+    EXPECT_TRUE(dialogs.chooseColor(colour));
+    EXPECT_EQ(colour, QColor(10, 20, 30));
+    script.expect([](QDialog& d) { d.reject(); });
+    EXPECT_FALSE(dialogs.chooseColor(colour));
+    EXPECT_EQ(colour, QColor(10, 20, 30));
+
+    script.expect([](QDialog& d) {
+        QFont f("DejaVu Sans", 14);
+        static_cast<QFontDialog&>(d).setCurrentFont(f);
+        d.accept();
+    });
+    QFont font("DejaVu Sans", 8);
+    EXPECT_TRUE(dialogs.chooseFont(font));
+    EXPECT_EQ(font.pointSize(), 14);
+}
+
+} // namespace

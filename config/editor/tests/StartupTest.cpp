@@ -1,0 +1,245 @@
+// The program's start-up step, the key that switches the hardware off, the
+// automatic loading of the last project and what closing stores.
+
+#include "config/editor/tests/ProgramFixture.h"
+
+#include "common/qt/Clock.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+using StartupTest = ProgramFixture;
+
+TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject) {
+    script.expectMessage();
+    start();
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].startsWith("Hinweise beim ersten Programmstart"));
+    EXPECT_EQ(main()->windowTitle(), "Quintor ZephX");
+    EXPECT_EQ(main()->pos(), QPoint(0, 0));
+    ASSERT_EQ(model.ObjList.count(), 1);
+    EXPECT_EQ(model.ObjList.text(0), "Uhr");
+    EXPECT_EQ(main()->ProjNamLb->text(), "...");
+    EXPECT_EQ(main()->StartStep, 2);
+    EXPECT_EQ(main()->ATimer->interval(), 30000);
+    for (QMenu* menu : {main()->ProjectHM, main()->ExecuteHM, main()->ConfigHM})
+        EXPECT_TRUE(menu->isEnabled());
+    EXPECT_TRUE(main()->ToolBar1->isEnabled());
+    EXPECT_TRUE(main()->MenHdw->isEnabled());
+    EXPECT_TRUE(main()->ModulAuswBtn->isEnabled());
+    EXPECT_FALSE(model.ModuleTable.empty()); // the catalogue was read
+    EXPECT_FALSE(model.ProjectChanged);
+    EXPECT_TRUE(beeps.empty());
+
+    EXPECT_TRUE(settingsFile().isEmpty() || !settingsFile().contains("FIRSTRUN"));
+    EXPECT_TRUE(main()->close());
+    const QByteArray stored = settingsFile();
+    EXPECT_TRUE(stored.contains("FIRSTRUN"));
+
+    ProjectModel again;
+    ProgramSettings s;
+    s.ProgramDir = programDir;
+    LoadSettings(again, s);
+    EXPECT_FALSE(s.FirstRun);
+    EXPECT_EQ(again.EinstData.CentTypeCount, program->HdwInterfacesF->CentTypeCB->count());
+    EXPECT_EQ(again.EinstData.MainWinTop, 0);
+}
+
+class AutoloadTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        // A saved project "Haus" with one more object than the clock.
+        ProjectModel m;
+        ProgramSettings s;
+        s.ProgramDir = programDir;
+        s.DataDir = dataDir();
+        CreateClockObj(m);
+        CreateObj(m, "Flurlicht", true, false);
+        m.ProjectName = "Haus";
+        projectFile = dataDir() + "/Haus.SPG";
+        ASSERT_TRUE(SaveProjectFile(m, s, projectFile, SaveMode::Normal));
+        storeSettings([this](ProjectModel& sm, ProgramSettings&) {
+            sm.ProjectFileName = projectFile;
+            sm.EinstData.AutoLoad = true;
+        });
+    }
+    QString projectFile;
+};
+
+TEST_F(AutoloadTest, LastProjectOpensAndShowsItsName) {
+    start();
+    EXPECT_EQ(main()->ProjNamLb->text(), "Haus");
+    EXPECT_EQ(model.ProjectName, "Haus");
+    EXPECT_TRUE(model.ObjList.contains("Flurlicht"));
+    EXPECT_TRUE(main()->ActivePn->isHidden());
+}
+
+TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject) {
+    script.expectMessage();
+    program = std::make_unique<QuintordeskProgram>(model, settings);
+    main()->ATimer->stop();
+    // A press waiting when the key window opens.
+    QCoreApplication::postEvent(main(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    main()->ATimerTimer();
+    main()->ATimer->stop();
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Error});
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_EQ(script.messages[0], "Hardwareverbindung deaktiviert.");
+    EXPECT_TRUE(main()->HwKeyPressed);
+    EXPECT_TRUE(model.EinstData.HardwareDisabled);
+    EXPECT_FALSE(model.EinstData.DravxInCent);
+    EXPECT_EQ(main()->ProjNamLb->text(), "...");
+    EXPECT_FALSE(model.ObjList.contains("Flurlicht"));
+    EXPECT_TRUE(model.ObjList.contains("Uhr"));
+
+    // Later presses change nothing.
+    main()->ATimerTimer();
+    QKeyEvent late(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QCoreApplication::sendEvent(main(), &late);
+    EXPECT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(script.messages.size(), 1);
+}
+
+TEST_F(StartupTest, ClosingWithChangesAsksAndCancelKeepsWindowAndSettings) {
+    script.expectMessage();
+    start();
+    EXPECT_TRUE(main()->close()); // writes the settings once
+    main()->show();
+    const QByteArray before = settingsFile();
+    main()->move(40, 30);
+    model.ProjectChanged = true;
+    script.expectMessage(QMessageBox::Cancel);
+    EXPECT_FALSE(main()->close());
+    EXPECT_EQ(script.messages.last(), TMainF::UnsavedQuestion());
+    EXPECT_TRUE(main()->isVisible());
+    EXPECT_EQ(settingsFile(), before);
+
+    script.expectMessage(QMessageBox::No);
+    EXPECT_TRUE(main()->close());
+    EXPECT_NE(settingsFile(), before);
+}
+
+TEST_F(StartupTest, ForcedExceptionIsLoggedWithTheLastFiveMessages) {
+    script.expectMessage();
+    start();
+    for (int i = 1; i <= 7; ++i)
+        model.SysMsgList.add(QStringLiteral("Meldung %1").arg(i));
+
+    class Faulty : public QObject {
+    protected:
+        bool event(QEvent*) override { throw std::runtime_error("Bereichsfehler"); }
+    } faulty;
+    script.expectMessage();
+    QEvent poke(QEvent::User);
+    QCoreApplication::sendEvent(&faulty, &poke);
+    ASSERT_EQ(script.messages.size(), 2);
+    EXPECT_TRUE(script.messages[1].startsWith("Laufzeitfehler in Modul Definitions"));
+    EXPECT_TRUE(script.messages[1].endsWith("Bereichsfehler"));
+
+    const QStringList logs = QDir(dataDir()).entryList({"MsgError_*.log"});
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_FALSE(logs[0].contains(u':'));
+    EXPECT_FALSE(logs[0].contains(u'/'));
+    QFile log(dataDir() + u'/' + logs[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("Meldung 3"));
+    EXPECT_TRUE(lines[4].startsWith("Meldung 7"));
+    EXPECT_TRUE(lines[5].contains(" >Laufzeitfehler in Modul Definitions"));
+    EXPECT_TRUE(main()->isVisible()); // the program goes on
+}
+
+TEST(UpdateTemp, RemovedOnlyInsideTheProgramFolderFollowingNoLinks) {
+    QTemporaryDir root;
+    const QString outside = root.path() + "/outside";
+    QDir().mkpath(outside);
+    QFile(outside + "/keep.txt").open(QIODevice::WriteOnly);
+
+    const QString program = root.path() + "/program";
+    QDir().mkpath(program + "/_updatetemp/sub");
+    QFile(program + "/_updatetemp/sub/old.bin").open(QIODevice::WriteOnly);
+    QFile::link(outside, program + "/_updatetemp/link");
+    EXPECT_TRUE(TMainF::RemoveUpdateTemp(program));
+    EXPECT_FALSE(QFileInfo::exists(program + "/_updatetemp"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+
+    // The folder itself a link: nothing is followed or removed.
+    const QString linked = root.path() + "/linked";
+    QDir().mkpath(linked);
+    QFile::link(outside, linked + "/_updatetemp");
+    EXPECT_FALSE(TMainF::RemoveUpdateTemp(linked));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+    EXPECT_TRUE(TMainF::RemoveUpdateTemp(root.path() + "/none"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
+    script.expectMessage();
+    start();
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+    setClock([&] { return now; });
+    main()->LastAutoSave = now;
+    model.EinstData.AutoSave = true;
+    model.EinstData.AutoSaveMinutes = 5;
+    model.EinstData.SaveFilesCount = 3;
+    model.ProjectFileName = dataDir() + "/Haus.SPG";
+    model.ProjectName = "Haus";
+    model.ProjectChanged = true;
+    model.SysMsgList.add("01.03.2026 11:59:00 >Übertragen");
+
+    now = now.addSecs(4 * 60 + 59);
+    main()->ATimerTimer();
+    EXPECT_EQ(main()->StatusPanel1->text(), "01.03.2026 11:59:00 >Übertragen");
+    EXPECT_FALSE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
+    now = now.addSecs(1);
+    main()->ATimerTimer();
+    EXPECT_TRUE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
+    EXPECT_EQ(main()->LastAutoSave, now);
+    EXPECT_TRUE(model.ProjectChanged);
+    setClock({});
+    model.ProjectChanged = false;
+}
+
+TEST_F(StartupTest, AccessMaskLocksItsCommands) {
+    script.expectMessage();
+    start();
+    struct Row {
+        int mask;
+        bool modules, settingsWindow, hardware;
+    };
+    const std::vector<Row> rows = {
+        {0, true, true, true}, {1, false, true, true}, {8, true, false, false}, {9, false, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mask);
+        main()->HdwTBtn->setEnabled(true);
+        main()->MenHdw->setEnabled(true);
+        main()->AccessMask = r.mask;
+        main()->SetAccessRights();
+        EXPECT_EQ(main()->ModulAuswBtn->isEnabled(), r.modules);
+        EXPECT_EQ(main()->ModulAuswMp->isEnabled(), r.modules);
+        EXPECT_EQ(main()->HdwTBtn->isEnabled(), r.hardware);
+        EXPECT_EQ(main()->MenHdw->isEnabled(), r.hardware);
+        if (!r.settingsWindow) {
+            EXPECT_FALSE(main()->EinstellungenMp->isEnabled());
+        }
+    }
+    main()->RunMode = 0;
+    main()->EnableMenus();
+    EXPECT_FALSE(main()->ProjectHM->isEnabled());
+    EXPECT_FALSE(main()->ConfigHM->isEnabled());
+}
+
+} // namespace

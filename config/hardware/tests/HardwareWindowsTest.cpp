@@ -1,0 +1,249 @@
+// The hardware and module windows: the library, the engine panel, the FHZ
+// interface programs (started only by us, closed only if we started them).
+
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/ModulAuswF.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TypeTables.h"
+#include "config/model/tests/FakePrompts.h"
+#include "controls/tests/GuiTestApp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+class HardwareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model.setPrompts(&prompts);
+        settings.ProgramDir = folder.path();
+    }
+    void TearDown() override { model.setPrompts(nullptr); }
+
+    // A stand-in interface program that records its arguments and waits.
+    void installProgram(const QString& name) {
+        QFile f(folder.path() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexec sleep 30\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString argsOf(const QString& name) {
+        QFile f(folder.path() + u'/' + name + ".args");
+        for (int i = 0; i < 400 && !f.exists(); ++i)
+            QThread::msleep(25);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir folder;
+    ProjectModel model;
+    ProgramSettings settings;
+    FakePrompts prompts;
+};
+
+TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
+    {
+        THdwInterfacesF window(model, settings);
+        EXPECT_FALSE(window.Library.loaded());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0], "Schwerer Fehler. DLL " + folder.path() +
+                                           "/libSkervil.so nicht gefunden. Programm bitte beenden");
+    }
+    QFile broken(folder.path() + "/libSkervil.so");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no library");
+    broken.close();
+    THdwInterfacesF window(model, settings);
+    EXPECT_EQ(prompts.messages.value(1),
+              "Schwerer Fehler. DLL " + folder.path() +
+                  "/libSkervil.so konnte nicht geladen werden. Programm bitte beenden");
+    char buffer[128] = {};
+    EXPECT_EQ(window.ComDravix(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
+
+    settings.ProgramDir = HA_BIN_DIR;
+    THdwInterfacesF loaded(model, settings);
+    EXPECT_TRUE(loaded.Library.loaded());
+    EXPECT_EQ(prompts.messages.size(), 2);
+}
+
+TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
+    THdwInterfacesF window(model, settings);
+    window.SetPCUlmoActive("3.79", true);
+    EXPECT_EQ(window.DravxStatePn->text(), "aktiv");
+    EXPECT_EQ(window.VersionLb->text(), "3.79");
+    EXPECT_TRUE(window.PCUlmoActive);
+    EXPECT_FALSE(window.DisableHardwareCB->isEnabled());
+    window.SetPCUlmoActive("", false);
+    EXPECT_EQ(window.DravxStatePn->text(), "nicht aktiv");
+    EXPECT_FALSE(window.PCUlmoActive);
+    EXPECT_TRUE(window.DisableHardwareCB->isEnabled());
+    EXPECT_EQ(window.DisableHardwareCB->text(), "Hardwareverbindung &deaktivieren");
+
+    model.EinstData.ComPort = "ttyS0";
+    auto add = [&](const QString& name, int type, const QString& addr) {
+        auto* fhz = new THdwInterface;
+        fhz->IType = type;
+        fhz->HdwAddr = addr;
+        model.FHZInterfList.add(name, fhz);
+    };
+    add("a", 2000, "x");
+    add("b", 2001, "");
+    add("c", 2001, "ttyUSB1");
+    window.SetFHZComPort();
+    EXPECT_EQ(model.EinstData.ComPort, "ttyS0"); // the first 2001 entry has no address
+    model.FHZInterfList.removeAt(1);
+    window.SetFHZComPort();
+    EXPECT_EQ(model.EinstData.ComPort, "ttyUSB1");
+
+    const QStringList own = THdwInterfacesF::LocalAddresses();
+    model.EinstData.IPAdrOwn.clear();
+    window.show();
+    EXPECT_EQ(window.LocalAddrLB->count(), own.size());
+    EXPECT_EQ(model.EinstData.IPAdrOwn, own.size() == 1 ? own.first() : QString());
+    window.hide();
+}
+
+TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
+    THdwInterfacesF window(model, settings);
+    TEinstData& e = model.EinstData;
+    e.IPDravx = "127.0.0.1";
+    e.PortDravx = 2110;
+    e.ComPort = "ttyUSB0";
+
+    e.DravxInCent = true;
+    EXPECT_FALSE(window.StartFHZ2000Service());
+    e.DravxInCent = false;
+    EXPECT_FALSE(window.StartFHZ2000Service()); // not installed
+    prompts.messages.clear();
+    window.StartFHZ1xxxService();
+    EXPECT_EQ(prompts.messages, QStringList{"Fehler beim Starten der FHZ-Interface-Software"});
+
+    installProgram("Ambrel2");
+    installProgram("Ambrel1");
+    EXPECT_TRUE(window.StartFHZ2000Service());
+    EXPECT_EQ(window.FHZ2000StatePn->text(), "aktiv");
+    EXPECT_FALSE(window.StartFHZ2000Service()); // already running
+    window.StartFHZ1xxxService();
+    EXPECT_EQ(window.FHZ1000StatePn->text(), "aktiv");
+    EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
+    EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
+    window.CloseStartedPrograms();
+    EXPECT_EQ(window.FHZ2000StatePn->text(), "nicht aktiv");
+    EXPECT_EQ(window.FHZ1000StatePn->text(), "nicht aktiv");
+}
+
+TEST_F(HardwareTest, ServiceQueriesAnswerUnknown) {
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), -1);
+    EXPECT_FALSE(ServiceStart("BidCos-Service"));
+    EXPECT_FALSE(ServiceStop("BidCos-Service"));
+}
+
+TEST_F(HardwareTest, ModuleWindowFiltersByGateway) {
+    TModulAuswF window(model, settings);
+    for (auto [name, gateway] : {std::pair{"Keller", "GW1"}, {"Flur", "GW2"}, {"Bad", "GW1"}}) {
+        PPSModul module = CreateModule(model, name);
+        ASSERT_TRUE(module);
+        module->HdwInterf = gateway;
+    }
+    window.RefreshBox();
+    ASSERT_EQ(window.Modulbox->count(), 3);
+    EXPECT_EQ(TModulAuswF::ModuleOf(*window.Modulbox, 1), model.ModulList.object(1));
+    window.InterfModulCB->addItems({"Alle", "GW1", "GW2"});
+    window.InterfModulCB->setCurrentIndex(1);
+    ASSERT_EQ(window.Modulbox->count(), 2);
+    EXPECT_EQ(window.Modulbox->item(0)->text(), "Keller");
+    EXPECT_EQ(window.Modulbox->item(1)->text(), "Bad");
+    window.InterfModulCB->setCurrentIndex(0);
+    EXPECT_EQ(window.Modulbox->count(), 3);
+}
+
+TEST_F(HardwareTest, InitAllReadsTheCatalogueAndStartsEmpty) {
+    settings.ProgramDir = HA_BIN_DIR;
+    model.EnabledSystems = "HM;FHZ;";
+    LoadStateInfoList(model);
+    LoadTypStrRec(model);
+    TModulAuswF window(model, settings);
+    CreateModule(model, "Alt");
+    window.InitAll();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_FALSE(model.ModuleTable.empty());
+    EXPECT_GT(model.typStrRecCount(), 0);
+    EXPECT_EQ(model.TypList.count(), model.typStrRecCount());
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    EXPECT_EQ(window.SystemCB->count(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A gateway that records the registrations it is sent.
+class GatewayStub {
+public:
+    GatewayStub()
+        : init_("init", &server_,
+                [this](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue&) {
+                    std::lock_guard lock(mutex_);
+                    calls_.push_back(params[0].getString() + "|" + params[1].getString());
+                }),
+          thread_(server_) {}
+    bool start() { return thread_.start(); }
+    int port() const { return thread_.port(); }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod init_;
+    RpcTest::ServerThread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
+    GatewayStub gateway;
+    ASSERT_TRUE(gateway.start());
+    settings.ProgramDir = HA_BIN_DIR;
+    THdwInterfacesF window(model, settings);
+    ASSERT_TRUE(window.Library.loaded());
+    window.UnregisterPauseMs = 1;
+    model.EinstData.IPAdrOwn = "127.0.0.1";
+    model.EinstData.PortOwn = 3101;
+    const QString address = "127.0.0.1:" + QString::number(gateway.port());
+    struct Gw {
+        const char* name;
+        int type;
+        bool connected;
+    };
+    for (const Gw& g :
+         {Gw{"ccu", 10, true}, Gw{"lan", 20, true}, Gw{"off", 10, false}, Gw{"eno", 60, true}}) {
+        auto* entry = new THdwInterface;
+        entry->IType = g.type;
+        entry->Connected = g.connected;
+        entry->IPAdr = address;
+        model.HdwInterfList.add(g.name, entry);
+    }
+    window.DisconnectInterfaces();
+    // The port in the address stands for 2001, 2000 and 2010 here: three calls for
+    // the type-10 gateway, one for the other connected one.
+    const std::vector<std::string> expected(4, "xmlrpc://127.0.0.1:3101|");
+    EXPECT_EQ(gateway.calls(), expected);
+    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    EXPECT_FALSE(model.HdwInterfList.object(1)->Connected);
+    EXPECT_TRUE(model.HdwInterfList.object(3)->Connected); // not a gateway of this kind
+}
+
+} // namespace

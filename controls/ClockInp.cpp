@@ -1,0 +1,58 @@
+#include "controls/ClockInp.h"
+
+#include "controls/Beep.h"
+#include "controls/MaskedText.h"
+
+namespace {
+const QString kEmpty = QStringLiteral("  :  :  ");
+
+// The number of a 1-based part of the text, or -1 when it is no number.
+int partValue(const QString& text, int position, int length) {
+    bool ok = false;
+    const int value = text.mid(position - 1, length).trimmed().toInt(&ok);
+    return ok && !text.mid(position - 1, length).trimmed().isEmpty() ? value : -1;
+}
+} // namespace
+
+TClockInp::TClockInp(QWidget* parent) : QLineEdit(parent) {
+    setInputMask(QStringLiteral(">99:99:99; "));
+    connect(this, &QLineEdit::textChanged, this, [this] { MaskEditChange(); });
+}
+
+void TClockInp::MaskEditEnter() {}
+
+void TClockInp::MaskEditChange() {
+    using namespace MaskedText;
+    if (read(*this) == kEmpty) return;
+    bool corrected = false;
+    int caret = cursorPosition();
+    auto apply = [&](int position, QChar c, int newCaret) {
+        setText(with(read(*this), position, c));
+        caret = newCaret;
+        setCursorPosition(caret);
+        corrected = true;
+    };
+    if (at(read(*this), 1) > u'2' && at(read(*this), 1) != u'S') apply(1, u'2', 0);
+    const QChar second = at(read(*this), 2);
+    if (at(read(*this), 1) == u'S' && second != u'A' && second != u'U' && second != u' ') apply(2, u' ', 1);
+    if (at(read(*this), 1) == u'2' && at(read(*this), 2) > u'3') apply(2, u'3', 1);
+    if (at(read(*this), 4) > u'5') apply(4, u'5', 3);
+    if (at(read(*this), 7) > u'5') apply(7, u'5', 6);
+    const QChar last = at(read(*this), 8);
+    if (last != u' ' && last != u'0' && last != u'5') apply(8, u'0', 7);
+    if (corrected) {
+        Beep(BeepKind::Plain);
+        setSelection(caret, 1);
+    }
+}
+
+void TClockInp::xMaskEditExit() {
+    const QString text = MaskedText::read(*this);
+    if (text == kEmpty || text == QLatin1String("SA:  :  ") || text == QLatin1String("SU:  :  ")) return;
+    const int hours = partValue(text, 1, 2);
+    const int minutes = partValue(text, 4, 2);
+    const int tens = partValue(text, 7, 1);
+    if (hours < 0 || minutes < 0 || tens < 0 || partValue(text, 7, 2) < 0 || hours > 23 || minutes >= 60 ||
+        tens > 5)
+        Beep(BeepKind::Error);
+}

@@ -1,0 +1,101 @@
+#include "controls/ClockInpE.h"
+
+#include "controls/MaskedText.h"
+#include "controls/WindowMessages.h"
+
+namespace {
+const QString kEmpty = QStringLiteral("  :  :  ");
+
+// A part of whole digits (leading blanks allowed), or -1.
+int partValue(const QString& text, int position, int length) {
+    QString part = text.mid(position - 1, length);
+    while (part.startsWith(u' '))
+        part.remove(0, 1);
+    if (part.isEmpty()) return -1;
+    for (QChar c : part)
+        if (c < u'0' || c > u'9') return -1;
+    return part.toInt();
+}
+} // namespace
+
+TClockInpE::TClockInpE(QWidget* parent) : QLineEdit(parent) {}
+
+void TClockInpE::Init(short inputId, unsigned char mode, QObject* aktHandle) {
+    InpID = inputId;
+    Parenthandle = aktHandle;
+    if (inputMask().isEmpty())
+        setInputMask(QStringLiteral(">99:99:99; "));
+    else if (!inputMask().startsWith(u'>'))
+        setInputMask(u'>' + inputMask());
+    if (!wired_) {
+        connect(this, &QLineEdit::textChanged, this, [this] { MaskEditChange(); });
+        wired_ = true;
+    }
+    AktError = false;
+    Sec5 = (mode & kSec5) != 0;
+    OnlyClock = (mode & kOnlyClock) != 0;
+    TimeVal = (mode & kTimeVal) != 0;
+}
+
+void TClockInpE::MaskEditChange() {
+    using namespace MaskedText;
+    if (AktError) {
+        AktError = false;
+        SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 0);
+    }
+    if (read(*this) == kEmpty || at(read(*this), 1) == u'S') return;
+    bool corrected = false;
+    int caret = cursorPosition();
+    auto apply = [&](int position, QChar c, int newCaret) {
+        setText(with(read(*this), position, c));
+        caret = newCaret;
+        setCursorPosition(caret);
+        corrected = true;
+    };
+    if (OnlyClock) {
+        if (at(read(*this), 1) > u'2') apply(1, u'2', 0);
+        if (at(read(*this), 1) == u'2' && at(read(*this), 2) > u'3') apply(2, u'3', 1);
+    }
+    if (OnlyClock || TimeVal) {
+        if (at(read(*this), 4) > u'5') apply(4, u'5', 3);
+        if (at(read(*this), 7) > u'5') apply(7, u'5', 6);
+    }
+    if (Sec5) {
+        const QChar last = at(read(*this), 8);
+        if (last != u' ' && last != u'0' && last != u'5') apply(8, u'0', 7);
+    }
+    if (corrected) {
+        setSelection(caret, 8);
+        AktError = true;
+        SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 1);
+    }
+}
+
+void TClockInpE::MaskEditExit() {
+    if (!AktError) return;
+    AktError = false;
+    SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 0);
+}
+
+int TClockInpE::CheckInp() const {
+    const QString text = MaskedText::read(*this);
+    if (text == kEmpty) return 0;
+    bool fails = false;
+    if (Sec5) {
+        const QChar last = MaskedText::at(text, 8);
+        if (last.isDigit() && last > u'5') fails = true;
+    }
+    if (OnlyClock || TimeVal) {
+        const int minutes = partValue(text, 4, 2);
+        const int seconds = partValue(text, 7, 2);
+        if (minutes < 0 || minutes > 59)
+            fails = true;
+        else if (seconds < 0 || seconds > 55)
+            fails = true;
+    }
+    if (OnlyClock) {
+        const int hours = partValue(text, 1, 2);
+        if (hours < 0 || hours > 23) fails = true;
+    }
+    return fails ? -1 : 0;
+}

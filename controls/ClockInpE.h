@@ -1,0 +1,36 @@
+// The configurable time field (time of day or duration): corrects impossible
+// digits while they are typed and reports each correction, and its clearing, to
+// the owner window with WM_TIMEINPUTERROR (wParam InpID, lParam 1 or 0).
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+class TClockInpE : public QLineEdit {
+    Q_OBJECT
+public:
+    // Mode bits of Init.
+    static constexpr int kSec5 = 1;      // last seconds digit 0 or 5
+    static constexpr int kOnlyClock = 2; // a time of day, hours 0..23
+    static constexpr int kTimeVal = 4;   // a duration, hours unlimited
+    // The dialogs' clock fields: a sun-time reference "SA" or "SU" can be typed too.
+    static constexpr const char* kSunTimeMask = ">nn:99:99; ";
+
+    explicit TClockInpE(QWidget* parent = nullptr);
+
+    void Init(short inputId, unsigned char mode, QObject* aktHandle);
+    void MaskEditChange();
+    void MaskEditExit();
+    // 0 when the text is a valid time or empty, -1 when not.
+    int CheckInp() const;
+
+    bool Sec5 = false;
+    bool OnlyClock = false;
+    bool TimeVal = false;
+    bool AktError = false;
+    short InpID = 0;
+    QPointer<QObject> Parenthandle;
+
+private:
+    bool wired_ = false;
+};

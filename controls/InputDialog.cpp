@@ -1,0 +1,195 @@
+#include "controls/InputDialog.h"
+
+#include "controls/WindowMessages.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Eingabe"));
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint);
+    setFixedSize(268, 170);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSize(8);
+    setFont(f);
+
+    EingPnl = new QFrame(this);
+    EingPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    EingPnl->setGeometry(0, 0, 268, 149);
+    BezLb = new QLabel(EingPnl);
+    BezLb->setGeometry(16, 16, 231, 29);
+    BezLb->setWordWrap(true);
+    EingFeld = new TExtInpEdt(EingPnl);
+    EingFeld->setGeometry(16, 49, 231, 22);
+    ValueSE = new QSpinBox(EingPnl);
+    ValueSE->setGeometry(90, 49, 63, 23);
+    ValueSE->hide();
+    OKBtn = new QPushButton(QStringLiteral("&OK"), EingPnl);
+    OKBtn->setGeometry(159, 115, 79, 25);
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("&Abbruch"), EingPnl);
+    CancelBtn->setGeometry(28, 115, 97, 25);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setGeometry(2, 149, 264, 19);
+    UsrInpLBox = new QListWidget(this);
+    UsrInpLBox->setGeometry(2, 6, 264, 103);
+    UsrInpLBox->hide();
+    UsrInpLBox->installEventFilter(this);
+
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        OKBtnClick();
+        accept();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    connect(UsrInpLBox, &QListWidget::itemDoubleClicked, this, [this] { UsrInpLBoxClick(); });
+}
+
+void TEingabeF::Init() {
+    const short anz = static_cast<short>(InpAnz & 0xFFFF);
+    auto text = [&](int mode, short length) { EingFeld->Init(1, length, mode, 0, this); };
+    switch (InpArt) {
+    case 0:
+        text(0, anz);
+        return;
+    case 10:
+        text(1, 32);
+        return;
+    case 11:
+        text(3, 32);
+        return;
+    case 17:
+        text(7, 32);
+        return;
+    case 20:
+        text(6, 32);
+        return;
+    case 30:
+        text(9, anz);
+        return;
+    case 31:
+        text(10, 32);
+        return;
+    case 32:
+        text(2, anz);
+        return;
+    case 35:
+        text(5, anz);
+        return;
+    case 39:
+        text(11, anz);
+        return;
+    case 42:
+        text(12, anz);
+        return;
+    case 45:
+        text(45, anz);
+        return;
+    case 200:
+        ValueSE->setMinimum(MinVal);
+        ValueSE->setMaximum(MaxVal);
+        ValueSE->setSingleStep(Step);
+        ValueSE->setValue(InpWert);
+        return;
+    default:
+        if (InpArt >= 12 && InpArt <= 89) text(InpArt, anz);
+        return;
+    }
+}
+
+void TEingabeF::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TEingabeF::FormShow() {
+    ValueSE->hide();
+    BezLb->clear();
+    StatusBar->clearMessage();
+    if (InpArt < 90) {
+        EingFeld->show();
+        BezLb->show();
+        UsrInpLBox->hide();
+        EingFeld->setFocus();
+        BezLb->setText(InpBez);
+        EingFeld->setText(InpStr);
+    } else if (InpArt <= 100) {
+        EingFeld->hide();
+        BezLb->hide();
+        UsrInpLBox->show();
+        UsrInpLBox->setCurrentRow(-1);
+        UsrInpLBox->clearSelection();
+        BezLb->setText(InpBez);
+    } else if (InpArt == 200) {
+        EingFeld->hide();
+        UsrInpLBox->hide();
+        BezLb->show();
+        BezLb->setText(InpBez);
+        ValueSE->show();
+    }
+    if (!EingFeld->text().isEmpty()) EingFeld->selectAll();
+    raise();
+}
+
+void TEingabeF::OKBtnClick() {
+    if (InpArt >= 90 && InpArt <= 100) {
+        const auto selected = UsrInpLBox->selectedItems();
+        InpWert = selected.isEmpty() ? -1 : UsrInpLBox->row(selected.first());
+    } else if (InpArt == 200) {
+        InpWert = ValueSE->value();
+    } else {
+        InpStr = EingFeld->text();
+    }
+}
+
+void TEingabeF::CancelBtnClick() {
+    InpArt = 0;
+    reject();
+}
+
+void TEingabeF::UsrInpLBoxClick() {
+    OKBtnClick();
+    accept();
+}
+
+void TEingabeF::UsrInpLBoxKeyDown() {
+    const auto selected = UsrInpLBox->selectedItems();
+    InpWert = selected.isEmpty() ? -1 : UsrInpLBox->row(selected.first());
+    SendWindowMessage(ParentHandle, WM_INPUTCHOSEN, 10, 0);
+}
+
+void TEingabeF::ExtInputError(qintptr lParam) {
+    if (lParam == 0)
+        StatusBar->clearMessage();
+    else
+        StatusBar->showMessage(InpArt == 31 ? invalidObjectNameText() : invalidCharacterText());
+}
+
+bool TEingabeF::event(QEvent* e) {
+    switch (WindowMessageEvent::messageOf(e)) {
+    case WM_EXTINPUTERROR:
+        ExtInputError(static_cast<WindowMessageEvent*>(e)->lParam());
+        return true;
+    case WM_INPUTREQUEST:
+        show();
+        return true;
+    default:
+        return QDialog::event(e);
+    }
+}
+
+bool TEingabeF::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == UsrInpLBox && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            UsrInpLBoxKeyDown();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}

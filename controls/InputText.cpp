@@ -1,0 +1,80 @@
+#include "controls/InputText.h"
+
+#include "controls/InputDialog.h"
+#include "controls/ModalRun.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <set>
+
+bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, QString& text, int dialogKind,
+               int length) {
+    const QPoint mouse = QCursor::pos();
+    dialog.move(mouse.x() - dialog.width() / 3, mouse.y() - dialog.height() / 3);
+    dialog.InpStr = text;
+    dialog.InpArt = dialogKind;
+    dialog.InpAnz = length;
+    dialog.Init();
+    dialog.ACaption = caption;
+    dialog.InpBez = label;
+    if (ExecModal(dialog) == QDialog::Accepted) {
+        QString entry = dialog.InpStr;
+        while (!entry.isEmpty() && entry.back().unicode() <= 32)
+            entry.chop(1);
+        text = entry;
+        return true;
+    }
+    text.clear();
+    return false;
+}
+
+int TaskbarHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 0;
+    const QRect full = screen->geometry();
+    const QRect available = screen->availableGeometry();
+    return qMax(0, full.bottom() - available.bottom());
+}
+
+namespace {
+// Watches the application's key events for IsKeyDown.
+class KeyWatcher : public QObject {
+public:
+    std::set<int> down;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->isAutoRepeat()) return false;
+            if (e->type() == QEvent::KeyPress)
+                down.insert(key->key());
+            else
+                down.erase(key->key());
+        }
+        return false;
+    }
+};
+} // namespace
+
+bool IsKeyDown(int key) {
+    static KeyWatcher* watcher = [] {
+        auto* w = new KeyWatcher;
+        if (QCoreApplication::instance()) {
+            w->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(w);
+        }
+        return w;
+    }();
+    switch (key) {
+    case Qt::Key_Shift:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    case Qt::Key_Alt:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    default:
+        return watcher->down.count(key) > 0;
+    }
+}

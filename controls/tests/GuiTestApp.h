@@ -1,0 +1,77 @@
+// The test programs' one application object (offscreen windows, fixed fonts),
+// created before the first test, and small helpers to drive widgets.
+#pragma once
+
+#include "controls/WindowMessages.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class GuiTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "gui_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+// Types one character into the widget as a key press and release.
+inline void TypeChar(QWidget* widget, QChar c) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(widget, &release);
+}
+inline void TypeText(QWidget* widget, const QString& text) {
+    for (QChar c : text)
+        TypeChar(widget, c);
+}
+inline void PressKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Records the window messages it receives as (message, wParam, lParam).
+class MessageRecorder : public QObject {
+public:
+    struct Entry {
+        int message;
+        qintptr wParam;
+        qintptr lParam;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> received;
+    std::vector<qintptr> lParams() const {
+        std::vector<qintptr> out;
+        for (const Entry& e : received)
+            out.push_back(e.lParam);
+        return out;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (const int m = WindowMessageEvent::messageOf(e)) {
+            const auto* w = static_cast<WindowMessageEvent*>(e);
+            received.push_back({m, w->wParam(), w->lParam()});
+            return true;
+        }
+        return QObject::event(e);
+    }
+};

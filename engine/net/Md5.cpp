@@ -1,0 +1,90 @@
+#include "engine/net/Md5.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, std::size_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+void Complain(const char* message) {
+    std::fputs(message, stderr);
+    std::fputs("\n", stderr);
+}
+
+} // namespace
+
+void MD5::ContextFree::operator()(EVP_MD_CTX* ctx) const {
+    EVP_MD_CTX_free(ctx);
+}
+
+MD5::MD5() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_) EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr);
+}
+
+MD5::~MD5() = default;
+
+void MD5::update(const unsigned char* bytes, std::size_t length) {
+    if (finalized_) {
+        Complain("MD5::update:  Can't update a finalized digest!");
+        return;
+    }
+    if (ctx_ && length > 0) EVP_DigestUpdate(ctx_.get(), bytes, length);
+}
+
+void MD5::update(std::string_view bytes) {
+    update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void MD5::finalize() {
+    if (finalized_) {
+        Complain("MD5::finalize:  Already finalized this digest!");
+        return;
+    }
+    unsigned int length = 0;
+    if (ctx_) EVP_DigestFinal_ex(ctx_.get(), digest_, &length);
+    finalized_ = true;
+}
+
+std::string MD5::raw_digest() const {
+    if (!finalized_) {
+        Complain("MD5::raw_digest:  Can't get digest if you haven't finalized the digest!");
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(digest_), sizeof digest_);
+}
+
+std::string MD5::hex_digest() const {
+    if (!finalized_) {
+        Complain("MD5::hex_digest:  Can't get digest if you haven't finalized the digest!");
+        return {};
+    }
+    return Hex(digest_, sizeof digest_);
+}
+
+std::string Md5Hex(std::string_view bytes) {
+    MD5 md5;
+    md5.update(bytes);
+    md5.finalize();
+    return md5.hex_digest();
+}
+
+std::string HmacMd5Hex(std::string_view key, std::string_view message) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &length))
+        return {};
+    return Hex(out, length);
+}
