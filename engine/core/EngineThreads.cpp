@@ -77,6 +77,7 @@ int ExecutionThread() {
     steps.RunOutputSender();
     WriteMessageFile(ExecutionEndedMessage, 1);
 
+    steps.StopPollingThread(); // it reads the tables
     FreeEngineTables();
     CloseSysLog();
     StopHistorySender();

@@ -8,6 +8,8 @@
 #include "engine/core/jobs/Jobs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
+#include "engine/rpc/CallbackPeers.h"
+#include "engine/rpc/DatapointPolling.h"
 #include "engine/rpc/DeviceCalls.h"
 #include "engine/rpc/HistoryClient.h"
 #include "engine/rpc/OutputSender.h"
@@ -71,7 +73,13 @@ void InstallJobs(TEngineSteps& steps) {
 }
 
 void InstallDeviceCalls(TEngineSteps& steps) {
-    steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
+    steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
+        if (rpcInit(iface, port, true) == 1) return true;
+        WritePeerNotice("Registration failed: \"init\" not accepted by ",
+                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                            std::to_string(port));
+        return false;
+    };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
         return rpcInit(iface, port, false) == 1;
     };
@@ -100,6 +108,8 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.NotifyExecutionEnded = pushEngineEnd;
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
+    InstallDatapointPolling(steps);
+    SetCallbackPeerServer(&server_);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
     InstallJobs(steps);
     SetSignedOnCheck(SignedOnCheck);
@@ -113,6 +123,8 @@ TEngineRpc::~TEngineRpc() {
     RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
+    SetCallbackPeerServer(nullptr);
+    StopPollThread();
     StopDeviceCallThread();
     stopJobThread();
     RemoveProjectStateHooks(kJobSlotsHooks);
@@ -136,6 +148,9 @@ TEngineRpc::~TEngineRpc() {
     steps.SendSetInterface = previous_.SendSetInterface;
     steps.SendGatewayCommand = previous_.SendGatewayCommand;
     steps.SendControlInfo = previous_.SendControlInfo;
+    steps.StartPollingThread = previous_.StartPollingThread;
+    steps.ReadAllDatapoints = previous_.ReadAllDatapoints;
+    steps.StopPollingThread = previous_.StopPollingThread;
 }
 
 void TEngineRpc::ServeUntilStopped() {

@@ -2,6 +2,9 @@
 
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/AppRequests.h"
+#include "engine/rpc/CentralCallbacks.h"
+#include "engine/rpc/CentralEvents.h"
+#include "engine/rpc/EnOceanEvents.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/TimeTableMethods.h"
@@ -42,21 +45,21 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlGetCfgVal>(server));
     methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
-    methods_.push_back(Unavailable("newhdwmsg", server));
+    methods_.push_back(Make<xmlNewHdwMsg>(server));
     methods_.push_back(Make<ComDravix>(server));
-    methods_.push_back(Unavailable("event", server));
-    methods_.push_back(Unavailable("listDevices", server));
-    methods_.push_back(Unavailable("newDevices", server));
-    methods_.push_back(Unavailable("deleteDevices", server));
-    methods_.push_back(Unavailable("updateDevices", server));
-    methods_.push_back(Unavailable("replaceDevices", server));
-    methods_.push_back(Unavailable("readdedDevices", server));
-    methods_.push_back(Unavailable("enoevent", server));
-    methods_.push_back(Unavailable("interfacestart", server));
-    methods_.push_back(Unavailable("datetimerequest", server));
+    methods_.push_back(Make<xmlEvent>(server));
+    methods_.push_back(Make<xmlListDevices>(server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("newDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("deleteDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("updateDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("replaceDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("readdedDevices", server));
+    methods_.push_back(Make<xmlEnoEvent>(server));
+    methods_.push_back(Make<xmlInterfaceStart>(server));
+    methods_.push_back(Make<xmlDateTimeRequest>(server));
     methods_.push_back(Unavailable("NotifyAlert", server));
-    methods_.push_back(Unavailable("getinterfaces", server));
-    methods_.push_back(Unavailable("getcentraltype", server));
+    methods_.push_back(Make<xmlGetInterfaces>(server));
+    methods_.push_back(Make<xmlGetCentralType>(server));
 }
 
 TServedMethods::~TServedMethods() {

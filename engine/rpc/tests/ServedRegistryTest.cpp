@@ -75,11 +75,7 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 }
 
 TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
-    const std::vector<std::string> pending = {
-        "setmacro",        "newhdwmsg",      "event",          "listDevices",    "newDevices",
-        "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart",  "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
-    };
+    const std::vector<std::string> pending = {"setmacro", "NotifyAlert"};
     for (const std::string& name : pending) {
         bool fault = false;
         XmlRpcValue params;
