@@ -81,7 +81,8 @@ void xmlDateTimeRequest::execute(XmlRpcValue&, XmlRpcValue& result) {
     AnswerOne(result, static_cast<int>(NowLocal()));
 }
 
-xmlGetInterfaces::xmlGetInterfaces(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("getinterfaces", &server) {}
+xmlGetInterfaces::xmlGetInterfaces(XmlRpc::XmlRpcServer& server)
+    : XmlRpcServerMethod("getinterfaces", &server) {}
 
 void xmlGetInterfaces::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     RequireCallbackPeer(*this);

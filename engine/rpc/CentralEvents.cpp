@@ -3,8 +3,8 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "common/xmlrpc/XmlRpcException.h"
-#include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/rpc/CallbackPeers.h"
@@ -119,8 +119,8 @@ void HandleCentralEvent(const TInterfaceOrigin& origin, const std::string& addre
             fs20.Queued(address, n, tickMs);
     } else if (key == "WINOPEN") {
         valueEvent("WINOPEN", ListItem(value.getInt()));
-    } else if (OneOf(key, {"INSTALL_TEST", "BOOT", "WORKING", "STICKY_SABOTAGE", "CONFIG_PENDING", "ARM_STATE",
-                           "SECTION", "PROCESS", "ACTIVE_PROFILE"})) {
+    } else if (OneOf(key, {"INSTALL_TEST", "BOOT", "WORKING", "STICKY_SABOTAGE", "CONFIG_PENDING",
+                           "ARM_STATE", "SECTION", "PROCESS", "ACTIVE_PROFILE"})) {
         // not mirrored
     } else if (key == "IFSIGNON") {
         PostFhtReportRequests();

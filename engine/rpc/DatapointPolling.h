@@ -19,8 +19,8 @@
 
 // One datapoint read: interface index, address, interface kind, BT=,
 // datapoint; type None when nothing was read. The engine's is rpcGetValue.
-using TDatapointReader =
-    std::function<TRtValue(int iface, const std::string& address, int kind, int bt, const std::string& datapoint)>;
+using TDatapointReader = std::function<TRtValue(int iface, const std::string& address, int kind, int bt,
+                                                const std::string& datapoint)>;
 
 struct TPollSettings {
     TDatapointReader Read;

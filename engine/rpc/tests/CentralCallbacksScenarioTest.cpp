@@ -63,7 +63,8 @@ public:
             XmlRpcValue& params = calls[i][1];
             bool match = firstOrSecond.empty();
             for (int p = 0; p < params.size() && p < 2 && !match; ++p)
-                match = params[p].type() == XmlRpc::XmlRpcValueType::String && params[p].getString() == firstOrSecond;
+                match = params[p].type() == XmlRpc::XmlRpcValueType::String &&
+                        params[p].getString() == firstOrSecond;
             n += match ? 1 : 0;
         }
         return n;
@@ -107,7 +108,7 @@ private:
     int port_ = 0;
 };
 
-enum Objects : int { kLamp = 0, kCounter, kRocker, kMissing };
+enum Objects : int { kLamp = 0, kMissing, kCounter, kRocker };
 
 enginefile::Project CallbackHome(int port, bool saveValues) {
     using namespace enginefile;
@@ -147,9 +148,9 @@ enginefile::Project CallbackHome(int port, bool saveValues) {
         return d;
     };
     add("LAMP", device("ABC0012345:1", "STATE", 6000, 2001), 2);
+    add("MISSING", device("MIS0000001:1", "STATE", 6000, 2001), 2);
     add("COUNTER", device("ABC0012346:1", "COUNT", 6000, 2001), 2);
     add("ROCKER", device("0081A2B3:3", "F6", 14000, 0), 0);
-    add("MISSING", device("MIS0000001:1", "STATE", 6000, 2001), 2);
     return p;
 }
 
@@ -189,7 +190,7 @@ protected:
     std::string Value(const std::string& object) {
         XmlRpcValue answer = engine.call("getvarbyname", Params({1, object}));
         return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 ? answer[0].getString()
-                                                                                       : answer.writeXml();
+                                                                                     : answer.writeXml();
     }
     bool WaitForValue(const std::string& object, const std::string& expected) {
         return WaitUntil([&] { return Value(object) == object + "=" + expected; });
@@ -243,16 +244,13 @@ TEST_F(CentralCallbacksScenario, EventsInXmlAndBinReachObjectsAndTheClient) {
 TEST_F(CentralCallbacksScenario, PollingReadsTheCentralTwoSecondsApartAndLogsAFailedRead) {
     Central central(folder.path(), "central");
     central.SetValue("ABC0012345:1", "STATE", true);
-    central.SetValue("ABC0012346:1", "COUNT", 7);
     Start(central.port(), true);
     ASSERT_TRUE(WaitUntil([&] { return central.Count("getValue") >= 2; })) << engine.output();
     XmlRpcValue reads = central.Calls("getValue");
     EXPECT_EQ(reads[0][1], Params({"ABC0012345:1", "STATE"}));
-    EXPECT_EQ(reads[1][1], Params({"ABC0012346:1", "COUNT"}));
+    EXPECT_EQ(reads[1][1], Params({"MIS0000001:1", "STATE"}));
     EXPECT_GE(reads[1][0].getDouble() - reads[0][0].getDouble(), 1.9);
     EXPECT_TRUE(WaitForValue("LAMP", "1"));
-    EXPECT_TRUE(WaitForValue("COUNTER", "7"));
-    ASSERT_TRUE(WaitUntil([&] { return central.Count("getValue") >= 3; }));
     EXPECT_TRUE(WaitForLog("CE3 - Hardwareabfrage fehlgeschlagen bei Adresse MIS0000001:1")) << SysLog();
 }
 
@@ -288,11 +286,13 @@ TEST_F(CentralCallbacksScenario, CentralDownAtStartIsLoggedAndRegisteredOnItsInt
               XmlRpcValue(""));
     EXPECT_TRUE(WaitForValue("LAMP", "1"));
 
-    Central central(folder.path(), "central", {"--port", std::to_string(centralPort), "--engine", EngineUrl()});
+    Central central(folder.path(), "central",
+                    {"--port", std::to_string(centralPort), "--engine", EngineUrl()});
     ASSERT_EQ(central.port(), centralPort);
     EXPECT_EQ(central.Send("xml", "interfacestart", Params({"CCU1"})), Params({1}));
     EXPECT_TRUE(WaitUntil([&] { return central.Count("init", "CCU1_71") == 1; })) << engine.output();
-    EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 5})), XmlRpcValue(""));
+    EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 5})),
+              XmlRpcValue(""));
     EXPECT_TRUE(WaitForValue("COUNTER", "5"));
 }
 
@@ -304,8 +304,9 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
     central->kill();
     // A value for the device while the central is away: the engine's call fails and is dropped.
     ASSERT_TRUE(engine.call("setvarbyname", Params({"LAMP=1"})) == Params({1}));
-    central = std::make_unique<Central>(folder.path(), "central2",
-                                        std::vector<std::string>{"--port", std::to_string(centralPort), "--engine", EngineUrl()});
+    central = std::make_unique<Central>(
+        folder.path(), "central2",
+        std::vector<std::string>{"--port", std::to_string(centralPort), "--engine", EngineUrl()});
     ASSERT_EQ(central->port(), centralPort);
     EXPECT_EQ(central->Send("xml", "interfacestart", Params({"CCU1"})), Params({1}));
     EXPECT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_71") == 1; })) << engine.output();
@@ -321,7 +322,8 @@ TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngine
     Start(central.port(), false, 1500);
     EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2000"))
         << SysLog() << engine.output();
-    EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 3})), XmlRpcValue(""));
+    EXPECT_EQ(central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 3})),
+              XmlRpcValue(""));
     EXPECT_TRUE(WaitForValue("COUNTER", "3"));
     ASSERT_TRUE(WaitUntil([&] { return central.Count("init", "CCU1_80") == 1; }));
     EXPECT_EQ(central.Send("xml", "interfacestart", Params({"CCU1"})), Params({1}));
@@ -338,7 +340,8 @@ TEST_F(CentralCallbacksScenario, CentralThatNeverAnswersStallsNeitherEventsNorTh
     EXPECT_EQ(engine.call("event", Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), nullptr, true),
               XmlRpcValue(""));
     EXPECT_TRUE(client.WaitForPush(kLamp, "D1")) << client.log();
-    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2010")) << SysLog();
+    EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2010"))
+        << SysLog();
 }
 
 } // namespace

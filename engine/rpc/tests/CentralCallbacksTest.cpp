@@ -36,7 +36,8 @@ XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
 // the address.
 std::string Describe(const TQueueEntry& e) {
     std::ostringstream out;
-    out << int(e.EntryKind) << '|' << (e.EntryKind >= qkSetValue ? std::to_string(e.Index) : e.Address) << '|';
+    out << int(e.EntryKind) << '|' << (e.EntryKind >= qkSetValue ? std::to_string(e.Index) : e.Address)
+        << '|';
     if (e.EntryKind == qkDeviceStatus) {
         out << "bits" << e.Index;
     } else {
@@ -214,7 +215,8 @@ TEST_F(CentralCallbacks, ValueOfAnotherTypeThanTheKeyReadsIsAFaultAndQueuesNothi
         {"SENSOR", 1}, {"STATE", "on"}, {"ERROR", true}, {"FS20", 1.5}, {"WINOPEN", "1"}};
     for (const auto& [key, value] : cases) {
         bool fault = false;
-        XmlRpcValue answer = Call("event", Params({"BidCos-RF_71", "ABC0012345:1", key, value}), false, &fault);
+        XmlRpcValue answer =
+            Call("event", Params({"BidCos-RF_71", "ABC0012345:1", key, value}), false, &fault);
         EXPECT_TRUE(fault) << key;
         EXPECT_EQ(answer["faultString"], XmlRpcValue("type error")) << key;
         EXPECT_TRUE(Take().empty()) << key;
@@ -239,8 +241,8 @@ TEST_F(CentralCallbacks, Fs20RepeatsWithin300MsAreDropped) {
         bool queued;
     };
     const Case cases[] = {
-        {1000, "F1", 17, true},  {1300, "F1", 17, false}, {1301, "F1", 17, true},
-        {1302, "F1", 18, true},  {1303, "F2", 18, true},  {1603, "F2", 18, false},
+        {1000, "F1", 17, true}, {1300, "F1", 17, false}, {1301, "F1", 17, true},
+        {1302, "F1", 18, true}, {1303, "F2", 18, true},  {1603, "F2", 18, false},
     };
     for (const Case& c : cases) {
         HandleCentralEvent({2000, 12000}, c.address, "FS20", c.value, filter, c.tick);
@@ -273,8 +275,9 @@ TEST_F(CentralCallbacks, EnoEventQueuesTelegramsAndDatapoints) {
     for (const bool bin : {false, true}) {
         for (const Case& c : cases) {
             bool fault = true;
-            EXPECT_EQ(Call("enoevent", Params({c.id, "0081A2B3", c.type, c.marker, c.data, "x"}), bin, &fault),
-                      XmlRpcValue(""));
+            EXPECT_EQ(
+                Call("enoevent", Params({c.id, "0081A2B3", c.type, c.marker, c.data, "x"}), bin, &fault),
+                XmlRpcValue(""));
             EXPECT_FALSE(fault) << c.type;
             EXPECT_EQ(Take(), c.expected) << c.id << " " << c.type << (bin ? " bin" : " xml");
         }
@@ -328,7 +331,8 @@ TEST_F(CentralCallbacks, InterfaceStartGetInterfacesAndTheSmallAnswers) {
     EXPECT_NEAR(now[0].getInt(), NowLocal(), 5);
     for (const bool bin : {false, true}) {
         EXPECT_EQ(Call("listDevices", Params({"BidCos-RF_71"}), bin), Params({""})) << bin;
-        for (const char* name : {"newDevices", "deleteDevices", "updateDevices", "replaceDevices", "readdedDevices"})
+        for (const char* name :
+             {"newDevices", "deleteDevices", "updateDevices", "replaceDevices", "readdedDevices"})
             EXPECT_EQ(Call(name, Params({"BidCos-RF_71", Params({})}), bin), XmlRpcValue("")) << name;
     }
 }
@@ -342,8 +346,8 @@ TEST(CallbackPeers, LoopbackTheCentralAndConfiguredInterfacesOnly) {
         IfTable.push_back(std::move(gateway));
     }
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},     {"127.8.9.10", true},   {"192.168.0.5", true}, {"192.168.0.20", true},
-        {"192.168.0.21", false}, {"10.0.0.1", false},    {"", false},           {"::1", false},
+        {"127.0.0.1", true},     {"127.8.9.10", true}, {"192.168.0.5", true}, {"192.168.0.20", true},
+        {"192.168.0.21", false}, {"10.0.0.1", false},  {"", false},           {"::1", false},
     };
     for (const auto& [address, accepted] : cases)
         EXPECT_EQ(IsCallbackPeer(address), accepted) << address;
@@ -356,7 +360,8 @@ TEST_F(CentralCallbacks, CallbacksWithoutACheckableCallerAreRefused) {
     SetCallbackPeerServer(nullptr);
     for (const char* method : {"event", "enoevent", "newhdwmsg", "listDevices", "getinterfaces"}) {
         bool fault = false;
-        XmlRpcValue answer = Call(method, Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), false, &fault);
+        XmlRpcValue answer =
+            Call(method, Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), false, &fault);
         EXPECT_TRUE(fault) << method;
         EXPECT_EQ(answer["faultString"], XmlRpcValue(std::string(method) + ": caller not accepted"));
     }

@@ -2,11 +2,11 @@
 // is asked: which datapoints of which devices, in which order, and how the
 // polling thread stops and starts again (also under ThreadSanitizer).
 
+#include "engine/rpc/DatapointPolling.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/rpc/DatapointPolling.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +71,16 @@ protected:
         std::lock_guard lock(mutex_);
         return reads_;
     }
-    static int Queued() {
-        return InputQueue.LastIndex.load() + 1;
-    }
+    static int Queued() { return InputQueue.LastIndex.load() + 1; }
 
     std::mutex mutex_;
     std::vector<std::string> reads_;
 };
 
 const std::vector<std::string> kCommonReads = {
-    "ABC1234567:2 SET_TEMPERATURE", "ABC1234567:1 TEMPERATURE", "ABC1234567:1 HUMIDITY",
+    "ABC1234567:2 SET_TEMPERATURE",
+    "ABC1234567:1 TEMPERATURE",
+    "ABC1234567:1 HUMIDITY",
     "FAIL000001:2 SET_TEMPERATURE",
 };
 
@@ -89,9 +89,9 @@ TEST_F(DatapointPolling, PassReadsPolledCentralDevicesWithTheirThermostatChannel
     EXPECT_EQ(startPollThread(), 1);
     ASSERT_TRUE(RpcTest::waitFor([] { return !PollThreadRunning(); }, 10000));
     std::vector<std::string> expected = kCommonReads;
-    expected.insert(expected.end(), {"BTN0000001:1 PRESS", "WAL0000001:1 SET_POINT_TEMPERATURE",
-                                     "WAL0000001:1 TEMPERATURE", "WAL0000001:1 HUMIDITY",
-                                     "WAL0000001:0 OPERATING_VOLTAGE"});
+    expected.insert(expected.end(),
+                    {"BTN0000001:1 PRESS", "WAL0000001:1 SET_POINT_TEMPERATURE", "WAL0000001:1 TEMPERATURE",
+                     "WAL0000001:1 HUMIDITY", "WAL0000001:0 OPERATING_VOLTAGE"});
     EXPECT_EQ(Reads(), expected);
     EXPECT_EQ(Queued(), 8); // every read that gave a value
     EXPECT_TRUE(PollStop.load());
