@@ -174,10 +174,10 @@ def main():
                 with lock:
                     delay = args.init_delay if not state["delayed"] else 0.0
                     state["delayed"] = True
-                time.sleep(delay)
                 if len(params) > 1 and params[1]:
                     with lock:
                         state["engine"] = params[0]
+                time.sleep(delay)
                 return ""
             if method == "getValue":
                 with lock:

@@ -318,7 +318,7 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
 }
 
 TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngineGoesOn) {
-    Central central(folder.path(), "central", {"--init-delay", "3"});
+    Central central(folder.path(), "central", {"--init-delay", "3", "--engine", EngineUrl()});
     Start(central.port(), false, 1500);
     EXPECT_TRUE(WaitForLog("Registration failed: \"init\" not accepted by interface CCU1 on port 2000"))
         << SysLog() << engine.output();
