@@ -108,7 +108,7 @@ private:
     int port_ = 0;
 };
 
-enum Objects : int { kLamp = 0, kMissing, kCounter, kRocker };
+enum Objects : int { kLamp = 0, kMissing, kCounter, kRocker, kThermostat };
 
 enginefile::Project CallbackHome(int port, bool saveValues) {
     using namespace enginefile;
@@ -151,6 +151,8 @@ enginefile::Project CallbackHome(int port, bool saveValues) {
     add("MISSING", device("MIS0000001:1", "STATE", 6000, 2001), 2);
     add("COUNTER", device("ABC0012346:1", "COUNT", 6000, 2001), 2);
     add("ROCKER", device("0081A2B3:3", "F6", 14000, 0), 0);
+    add("FHT", device("FHZ1:1234", "DESIRED", 2000, 2000), 0);
+    p.objects.back().deviceCode = 10020;
     return p;
 }
 
@@ -263,6 +265,18 @@ TEST_F(CentralCallbacksScenario, StartUpReadAsksEveryPolledDatapointAtOnce) {
     EXPECT_TRUE(WaitForValue("COUNTER", "9"));
     EXPECT_EQ(central.Count("getValue"), 3);
     EXPECT_TRUE(WaitForLog("CE3 - Hardwareabfrage fehlgeschlagen bei Adresse MIS0000001:1")) << SysLog();
+
+    // The FHT thermostat is asked to report at the start and whenever its
+    // interface process signs on again.
+    const XmlRpcValue reportRequest = Params({"FHZ1:1234", "FHTCMD", 26143});
+    ASSERT_TRUE(WaitUntil([&] { return central.Count("setValue", "FHZ1:1234") == 1; }));
+    EXPECT_EQ(central.Calls("setValue")[0][1], reportRequest);
+    EXPECT_EQ(central.Send("xml", "event", Params({"BidCos-RF_71", "FHZ1", "IFSIGNON", true})),
+              XmlRpcValue(""));
+    EXPECT_TRUE(WaitUntil([&] { return central.Count("setValue", "FHZ1:1234") == 2; }));
+    EXPECT_EQ(central.Send("bin", "enoevent", Params({"14001", "FHZ1", "IFSIGNON", 0, 0})), XmlRpcValue(""));
+    EXPECT_TRUE(WaitUntil([&] { return central.Count("setValue", "FHZ1:1234") == 3; }));
+    EXPECT_EQ(central.Calls("setValue")[2][1], reportRequest);
 }
 
 TEST_F(CentralCallbacksScenario, InterfaceStartMakesTheEngineRegisterAgain) {

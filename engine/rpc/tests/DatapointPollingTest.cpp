@@ -7,6 +7,8 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
+#include "engine/core/jobs/Jobs.h"
+#include "testsupport/HttpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,51 @@ TEST_F(DatapointPolling, StartUpReadSkipsPressAndUsesItsOwnColumn) {
     EXPECT_EQ(first.Port, 2001);
     EXPECT_EQ(first.InterfaceKind, 6000);
     EXPECT_EQ(first.Value.Int(), 21);
+}
+
+TEST_F(DatapointPolling, WebDeviceWithoutPageIsAskedForItsStateOnTheControlPage) {
+    HttpPeer peer("STATE=ON");
+    ASSERT_GT(peer.Port(), 0);
+    {
+        std::unique_lock lock(EngineLock);
+        Add("WEB", ("127.0.0.1:" + std::to_string(peer.Port())).c_str(), "STATE", 10000, 0, 0);
+        DevTable.back()->DeviceType = 7000;
+    }
+    UseRecordingReader(1);
+    startPollThread();
+    ASSERT_TRUE(RpcTest::waitFor([] { return !PollThreadRunning(); }, 10000));
+    EXPECT_NE(peer.Request(1).find("GET /control.html?GET=state "), std::string::npos) << peer.Request(1);
+    {
+        std::shared_lock lock(EngineLock);
+        EXPECT_EQ(DevTable.back()->MD, "control.html");
+    }
+    stopJobThread();
+}
+
+TEST_F(DatapointPolling, BlindSlatsGoStraightToTheirVariable) {
+    {
+        std::unique_lock lock(EngineLock);
+        for (int i = 0; i < 2; ++i) {
+            auto var = std::make_unique<TRtVariable>();
+            var->Name = "SLATS" + std::to_string(i);
+            var->Value = TRtValue::MakeInt(5);
+            VarTable.push_back(std::move(var));
+        }
+        Add("BLIND", "BLI0000001:1", "LEVEL", 6000, 2, 1301);
+        ObjTable.back()->SV = {0};
+        Add("FAILBLIND", "FAIL000002:1", "LEVEL", 6000, 2, 1301);
+        ObjTable.back()->SV = {1};
+        DevTable.back()->BT = 2000;
+    }
+    UseRecordingReader(0);
+    readAllDatapointsOnce();
+    const std::vector<std::string> reads = Reads();
+    EXPECT_EQ(
+        std::vector<std::string>(reads.end() - 3, reads.end()),
+        (std::vector<std::string>{"BLI0000001:1 LEVEL", "BLI0000001:1 LEVEL_SLATS", "FAIL000002:1 LEVEL"}));
+    std::shared_lock lock(EngineLock);
+    EXPECT_EQ(VarTable[0]->Value.Int(), 21);
+    EXPECT_EQ(VarTable[1]->Value.Int(), 5);
 }
 
 TEST_F(DatapointPolling, NoHardwareReadsNothing) {
