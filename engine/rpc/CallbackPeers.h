@@ -14,6 +14,6 @@ bool IsCallbackPeer(const std::string& address);
 // A refused caller gets one log line naming its address.
 bool CallerIsCallbackPeer();
 
-// The server whose current peer CallerIsCallbackPeer checks (the engine's RPC
-// server installs itself; null: no server, every caller is refused).
+// The server whose current peer CallerIsCallbackPeer checks: the served
+// methods install theirs for their lifetime; null: every caller is refused.
 void SetCallbackPeerServer(const XmlRpc::XmlRpcServer* server);

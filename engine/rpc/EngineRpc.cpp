@@ -8,7 +8,6 @@
 #include "engine/core/jobs/Jobs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
-#include "engine/rpc/CallbackPeers.h"
 #include "engine/rpc/DatapointPolling.h"
 #include "engine/rpc/DeviceCalls.h"
 #include "engine/rpc/HistoryClient.h"
@@ -109,7 +108,6 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
     InstallDatapointPolling(steps);
-    SetCallbackPeerServer(&server_);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
     InstallJobs(steps);
     SetSignedOnCheck(SignedOnCheck);
@@ -123,7 +121,6 @@ TEngineRpc::~TEngineRpc() {
     RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
-    SetCallbackPeerServer(nullptr);
     StopPollThread();
     StopDeviceCallThread();
     stopJobThread();

@@ -2,6 +2,7 @@
 
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/AppRequests.h"
+#include "engine/rpc/CallbackPeers.h"
 #include "engine/rpc/CentralCallbacks.h"
 #include "engine/rpc/CentralEvents.h"
 #include "engine/rpc/EnOceanEvents.h"
@@ -27,6 +28,7 @@ std::unique_ptr<XmlRpc::XmlRpcServerMethod> Unavailable(const char* name, XmlRpc
 } // namespace
 
 TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
+    SetCallbackPeerServer(&server);
     methods_.reserve(kServedMethodNames.size());
     methods_.push_back(Make<xmlComGetVarValueI>(server));
     methods_.push_back(Make<xmlComSetVarValueI>(server));
@@ -63,6 +65,7 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
 }
 
 TServedMethods::~TServedMethods() {
+    SetCallbackPeerServer(nullptr);
     while (!methods_.empty())
         methods_.pop_back();
 }

@@ -95,12 +95,10 @@ protected:
         }
         CentralType = 1;
         server.setIntrospection(true);
-        SetCallbackPeerServer(&server);
         ASSERT_TRUE(thread.start());
     }
     void TearDown() override {
         thread.stop();
-        SetCallbackPeerServer(nullptr);
         FreeEngineTables();
         FreeQueues();
         ResetEngineFlags();
