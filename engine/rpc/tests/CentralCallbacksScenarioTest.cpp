@@ -110,7 +110,7 @@ private:
 
 enum Objects : int { kLamp = 0, kMissing, kCounter, kRocker, kThermostat };
 
-enginefile::Project CallbackHome(int port, bool saveValues) {
+enginefile::Project CallbackHome(int port, bool saveValues, bool readAtStart) {
     using namespace enginefile;
     Project p;
     p.config.centralAddress = "127.0.0.1";
@@ -119,6 +119,7 @@ enginefile::Project CallbackHome(int port, bool saveValues) {
     p.config.version = "1;Rufhaus;05.06.2022;x;4.3-1";
     p.config.historyFolder = "hist/";
     p.config.saveValues = saveValues;
+    if (!readAtStart) p.config.noHdwRequest = 1;
     p.config.interfaces.push_back({"CCU1", 10, "127.0.0.1", 0, 6000, ""});
     p.init.sysLog = true;
     auto add = [&p](std::string name, Device device, int hc) {
@@ -160,13 +161,13 @@ class CentralCallbacksScenario : public ::testing::Test {
 protected:
     // Starts the engine with every central port (and the interface control
     // port) mapped to centralPort.
-    void Start(int centralPort, bool saveValues = false, int replyMs = 3000) {
+    void Start(int centralPort, bool saveValues = false, int replyMs = 3000, bool readAtStart = true) {
         ASSERT_GT(centralPort, 0);
         fs::create_directory(folder.path() / "hist");
         engineFile = folder.path() / "rufhaus.QVP";
         std::string error;
-        ASSERT_TRUE(
-            enginefile::saveEngineFile(engineFile.string(), CallbackHome(port, saveValues), {}, &error))
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(),
+                                               CallbackHome(port, saveValues, readAtStart), {}, &error))
             << error;
         const std::string c = std::to_string(centralPort);
         engine.noHardware = false;
@@ -347,7 +348,7 @@ TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngine
 TEST_F(CentralCallbacksScenario, CentralThatNeverAnswersStallsNeitherEventsNorThePushes) {
     Central central(folder.path(), "central", {"--stall"});
     Client client(folder.path());
-    Start(central.port(), false, 600);
+    Start(central.port(), false, 600, false);
     EXPECT_EQ(engine.call("event", Params({"BidCos-RF_71", "ABC0012346:1", "COUNT", 4})), XmlRpcValue(""));
     EXPECT_TRUE(WaitForValue("COUNTER", "4"));
     SignOn(client);
