@@ -14,6 +14,7 @@ TEngineSteps DefaultEngineSteps() {
     s.RestoreStateFile = ::RestoreStateFile;
     s.StartPollingThread = [] {};
     s.ReadAllDatapoints = [] {};
+    s.StopPollingThread = [] {};
     s.ServerThread = IdleServerThread;
     s.RunObjectProgram = ::RunObjectProgram;
     s.ProcessInputQueue = ::ProcessInputQueue;

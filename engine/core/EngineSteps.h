@@ -51,6 +51,9 @@ struct TEngineSteps {
     std::function<void()> StartPollingThread;
     // Reads every polled datapoint once, on the calling thread.
     std::function<void()> ReadAllDatapoints;
+    // Ends a running polling pass and joins its thread (execution thread,
+    // before it frees the tables; no lock held).
+    std::function<void()> StopPollingThread;
 
     // --- Server thread ---
     // The RPC server thread's body: binds OwnRpcPort and serves requests until

@@ -84,6 +84,7 @@ int ExecutionThread() {
     WriteMessageFile(ExecutionEndedMessage, 1);
 
     TakeAddOnMergesOnExecutionThread(false);
+    steps.StopPollingThread(); // it reads the tables
     FreeEngineTables();
     CloseSysLog();
     StopHistorySender();

@@ -10,6 +10,7 @@
 #include "engine/core/macro/MailQueue.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
+#include "engine/rpc/DatapointPolling.h"
 #include "engine/rpc/DeviceCalls.h"
 #include "engine/rpc/HistoryClient.h"
 #include "engine/rpc/OutputSender.h"
@@ -80,7 +81,13 @@ void InstallMail(TEngineSteps& steps) {
 }
 
 void InstallDeviceCalls(TEngineSteps& steps) {
-    steps.CentralInit = [](const TInterfaceInfo* iface, int port) { return rpcInit(iface, port, true) == 1; };
+    steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
+        if (rpcInit(iface, port, true) == 1) return true;
+        WritePeerNotice("Registration failed: \"init\" not accepted by ",
+                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                            std::to_string(port));
+        return false;
+    };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
         return rpcInit(iface, port, false) == 1;
     };
@@ -109,6 +116,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.NotifyExecutionEnded = pushEngineEnd;
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
+    InstallDatapointPolling(steps);
     AddProjectStateHooks({.Name = kClientSlotsHooks, .Init = ResetVisuClientSlots});
     InstallJobs(steps);
     InstallMail(steps);
@@ -123,6 +131,7 @@ TEngineRpc::~TEngineRpc() {
     RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
+    StopPollThread();
     StopDeviceCallThread();
     stopJobThread();
     stopMailThread();
@@ -148,6 +157,9 @@ TEngineRpc::~TEngineRpc() {
     steps.SendSetInterface = previous_.SendSetInterface;
     steps.SendGatewayCommand = previous_.SendGatewayCommand;
     steps.SendControlInfo = previous_.SendControlInfo;
+    steps.StartPollingThread = previous_.StartPollingThread;
+    steps.ReadAllDatapoints = previous_.ReadAllDatapoints;
+    steps.StopPollingThread = previous_.StopPollingThread;
 }
 
 void TEngineRpc::ServeUntilStopped() {

@@ -3,6 +3,7 @@
 #include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@ namespace {
 
 std::mutex mapMutex;
 std::map<int, int> portMap;
+std::atomic<int> replyTimeoutMs{PeerReplyTimeoutMs};
 
 } // namespace
 
@@ -30,8 +32,19 @@ void LoadPeerPortMap() {
             if (ok1 && ok2 && from > 0 && from < 65536 && to > 0 && to < 65536) fresh[from] = to;
         }
     }
+    int reply = PeerReplyTimeoutMs;
+    if (const char* text = std::getenv("DRAVIX_PEER_REPLY_MS")) {
+        bool ok = false;
+        const int ms = CStrToIntOk(text, ok);
+        if (ok && ms >= 100 && ms <= 60000) reply = ms;
+    }
+    replyTimeoutMs.store(reply);
     std::lock_guard lock(mapMutex);
     portMap = std::move(fresh);
+}
+
+int PeerReplyTimeout() {
+    return replyTimeoutMs.load();
 }
 
 int MappedPeerPort(int standardPort) {
@@ -57,7 +70,7 @@ TPeerCallResult CallPeer(std::string_view target, const std::string& method,
     }
     XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort);
     client.setConnectTimeout(PeerConnectTimeoutMs);
-    client.setReplyTimeout(PeerReplyTimeoutMs);
+    client.setReplyTimeout(PeerReplyTimeout());
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);
     if (result) *result = answer;

@@ -18,8 +18,11 @@ enum class TPeerCallResult { Ok, Failed, Fault };
 inline constexpr int PeerConnectTimeoutMs = 3000;
 inline constexpr int PeerReplyTimeoutMs = 8000;
 
-// Reads DRAVIX_PEER_PORTS (again); a malformed pair is ignored.
+// Reads DRAVIX_PEER_PORTS (again); a malformed pair is ignored. Also reads
+// DRAVIX_PEER_REPLY_MS, a shorter or longer reply limit (100 to 60000 ms; tests).
 void LoadPeerPortMap();
+// The reply limit of every call: PeerReplyTimeoutMs unless the environment set one.
+int PeerReplyTimeout();
 // The port a call to standardPort uses.
 int MappedPeerPort(int standardPort);
 

@@ -16,3 +16,7 @@ public:
     // A line of the system log; standard error while the log is off.
     void error(std::string_view text) override;
 };
+
+// A line about a peer (a refused caller, a failed registration): the system
+// log at level 1 while it is on, standard error otherwise.
+void WritePeerNotice(std::string_view message, std::string_view detail);

@@ -2,12 +2,15 @@
 
 #include "engine/rpc/ComDravix.h"
 #include "engine/rpc/AppRequests.h"
+#include "engine/rpc/CallbackPeers.h"
+#include "engine/rpc/CentralCallbacks.h"
+#include "engine/rpc/CentralEvents.h"
+#include "engine/rpc/EnOceanEvents.h"
 #include "engine/rpc/CreateVarList.h"
 #include "engine/rpc/NotifyAlert.h"
 #include "engine/rpc/ObjectSetMethods.h"
 #include "engine/rpc/SetMacro.h"
 #include "engine/rpc/TimeTableMethods.h"
-#include "engine/rpc/UnavailableMethod.h"
 #include "engine/rpc/VarListMethods.h"
 #include "engine/rpc/VarReadMethods.h"
 #include "engine/rpc/VarSetMethods.h"
@@ -19,13 +22,10 @@ template <typename Method> std::unique_ptr<XmlRpc::XmlRpcServerMethod> Make(XmlR
     return std::make_unique<Method>(server);
 }
 
-std::unique_ptr<XmlRpc::XmlRpcServerMethod> Unavailable(const char* name, XmlRpc::XmlRpcServer& server) {
-    return std::make_unique<TUnavailableMethod>(name, server);
-}
-
 } // namespace
 
 TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
+    SetCallbackPeerServer(&server);
     methods_.reserve(kServedMethodNames.size());
     methods_.push_back(Make<xmlComGetVarValueI>(server));
     methods_.push_back(Make<xmlComSetVarValueI>(server));
@@ -44,24 +44,25 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     methods_.push_back(Make<xmlGetCfgVal>(server));
     methods_.push_back(Make<xmlAppReq>(server));
     methods_.push_back(Make<xmlWorkFile>(server));
-    methods_.push_back(Unavailable("newhdwmsg", server));
+    methods_.push_back(Make<xmlNewHdwMsg>(server));
     methods_.push_back(Make<ComDravix>(server));
-    methods_.push_back(Unavailable("event", server));
-    methods_.push_back(Unavailable("listDevices", server));
-    methods_.push_back(Unavailable("newDevices", server));
-    methods_.push_back(Unavailable("deleteDevices", server));
-    methods_.push_back(Unavailable("updateDevices", server));
-    methods_.push_back(Unavailable("replaceDevices", server));
-    methods_.push_back(Unavailable("readdedDevices", server));
-    methods_.push_back(Unavailable("enoevent", server));
-    methods_.push_back(Unavailable("interfacestart", server));
-    methods_.push_back(Unavailable("datetimerequest", server));
+    methods_.push_back(Make<xmlEvent>(server));
+    methods_.push_back(Make<xmlListDevices>(server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("newDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("deleteDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("updateDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("replaceDevices", server));
+    methods_.push_back(std::make_unique<xmlDeviceListChange>("readdedDevices", server));
+    methods_.push_back(Make<xmlEnoEvent>(server));
+    methods_.push_back(Make<xmlInterfaceStart>(server));
+    methods_.push_back(Make<xmlDateTimeRequest>(server));
     methods_.push_back(Make<xmlNotifyAlert>(server));
-    methods_.push_back(Unavailable("getinterfaces", server));
-    methods_.push_back(Unavailable("getcentraltype", server));
+    methods_.push_back(Make<xmlGetInterfaces>(server));
+    methods_.push_back(Make<xmlGetCentralType>(server));
 }
 
 TServedMethods::~TServedMethods() {
+    SetCallbackPeerServer(nullptr);
     while (!methods_.empty())
         methods_.pop_back();
 }

@@ -74,19 +74,19 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
     EXPECT_EQ(answer["faultCode"], XmlRpcValue(-1));
 }
 
-TEST_F(ServedRegistry, MethodsWithoutBodyAnswerNotAvailable) {
-    const std::vector<std::string> pending = {
-        "newhdwmsg",       "event",          "listDevices",    "newDevices",
-        "deleteDevices",   "updateDevices",  "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart",  "datetimerequest", "getinterfaces",  "getcentraltype",
+TEST_F(ServedRegistry, EveryMethodHasItsBody) {
+    // Once answered "<name>: not available" while their bodies were missing.
+    const std::vector<std::string> formerlyPending = {
+        "setmacro",       "newhdwmsg",       "event",         "listDevices",    "newDevices",
+        "deleteDevices",  "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",
+        "interfacestart", "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
     };
-    for (const std::string& name : pending) {
+    for (const std::string& name : formerlyPending) {
         bool fault = false;
         XmlRpcValue params;
         params[0] = 1;
         XmlRpcValue answer = Call(name, params, &fault);
-        EXPECT_TRUE(fault) << name;
-        EXPECT_EQ(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+        if (fault) EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
     }
 }
 
