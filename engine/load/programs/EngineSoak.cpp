@@ -1,11 +1,13 @@
 // A soak run of Dravix: signed-on clients, set requests from several callers,
-// and a central that restarts half-way. At the end every set value must have
-// reached the central and every client, and resident memory must have stayed
-// flat. Exit status 0 when both hold.
+// a chatty central sending device events, and a central that restarts
+// half-way. At the end every set value must have reached the central and
+// every client, every client must show the last event value of each device,
+// and resident memory must have stayed flat. Exit status 0 when all hold.
 //
-// usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N]
+// usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N] [--events N]
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
+#include "common/xmlrpc/XmlRpcClient.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <cstdio>
@@ -23,6 +25,7 @@ struct Options {
     int objects = 500;
     int callers = 4;
     int clients = 8;
+    int eventsPerSecond = 100;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -37,11 +40,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.callers = value;
         else if (name == "--clients")
             options.clients = value;
+        else if (name == "--events")
+            options.eventsPerSecond = value;
         else
             return false;
     }
-    return argc % 2 == 1 && options.seconds >= 10 && options.objects >= 10 && options.callers > 0 &&
-           options.clients > 0;
+    return argc % 2 == 1 && options.seconds >= 10 && options.objects >= 40 && options.callers > 0 &&
+           options.clients > 0 && options.eventsPerSecond >= 0;
 }
 
 // The set requests of the run: object index and value, values counting up per object.
@@ -90,6 +95,14 @@ std::size_t Missing(const std::set<std::pair<int, int>>& wanted, const std::set<
     return missing;
 }
 
+// The last value each client was given per object.
+std::map<int, int> LastClientValues(const RecordingClient& client) {
+    std::map<int, int> last;
+    for (const RecordingClient::Push& p : client.pushesFrom(0))
+        if (p.text.size() > 1 && p.text[0] == 'D') last[p.index] = std::atoi(p.text.c_str() + 1);
+    return last;
+}
+
 std::set<std::pair<int, int>> ClientValues(const RecordingClient& client) {
     std::set<std::pair<int, int>> values;
     for (const RecordingClient::Push& p : client.pushesFrom(0))
@@ -102,7 +115,8 @@ std::set<std::pair<int, int>> ClientValues(const RecordingClient& client) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--seconds N>=10] [--objects N>=10] [--callers N] [--clients N]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--seconds N>=10] [--objects N>=40] [--callers N] [--clients N] [--events N]\n",
                      argv[0]);
         return 2;
     }
@@ -138,10 +152,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::vector<int> devices = DeviceObjects(options.objects);
+    // Every fourth device hears from the central only; the callers set the others.
+    std::vector<int> devices, reporting;
+    for (int index : DeviceObjects(options.objects))
+        (index % 4 == 3 ? reporting : devices).push_back(index);
     std::map<std::string, int> indexOf;
     for (int index : devices)
         indexOf[DeviceAddress(index)] = index;
+    std::string interfaceId;
+    for (int waited = 0; waited < 10000 && interfaceId.empty(); waited += 20) {
+        interfaceId = central->registration().second;
+        if (interfaceId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (interfaceId.empty()) {
+        std::fprintf(stderr, "the engine did not register with the central\n");
+        return 1;
+    }
 
     SetLog sets;
     std::atomic<bool> stop{false}, pause{false};
@@ -173,6 +199,39 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(wait(random)));
             }
         });
+
+    // The chatty central: "event" calls to the engine's callback port, values
+    // counting up per device.
+    std::map<int, int> lastEvent; // written by the event thread until it is joined
+    std::atomic<long> eventFaults{0}, eventsSent{0};
+    std::thread events([&] {
+        if (options.eventsPerSecond == 0) return;
+        const auto period = std::chrono::microseconds(1000000 / options.eventsPerSecond);
+        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+        std::size_t at = 0;
+        auto next = Clock::now();
+        while (!stop) {
+            if (pause) { // the central is down
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                next = Clock::now();
+                continue;
+            }
+            const int index = reporting[at++ % reporting.size()];
+            const int value = lastEvent[index] + 1;
+            XmlRpcValue params, result;
+            params[0] = interfaceId;
+            params[1] = DeviceAddress(index);
+            params[2] = kDatapoint;
+            params[3] = value;
+            if (client.execute("event", params, result) && !client.faultReceived())
+                lastEvent[index] = value;
+            else
+                ++eventFaults;
+            ++eventsSent;
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    });
 
     // Waits until the central (and the clients, when asked) have every set made so far.
     CentralView atCentral;
@@ -218,12 +277,36 @@ int main(int argc, char** argv) {
     stop = true;
     for (auto& t : callers)
         t.join();
+    events.join();
     const bool settled = settle(true, 20000);
+    std::size_t staleEventValues = 0;
+    for (int waited = 0; waited < 10000; waited += 50) {
+        staleEventValues = 0;
+        for (const auto& client : clients) {
+            const std::map<int, int> last = LastClientValues(*client);
+            for (const auto& [index, value] : lastEvent) {
+                const auto found = last.find(index);
+                staleEventValues += found == last.end() || found->second != value;
+            }
+        }
+        if (staleEventValues == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     atCentral.update(*central, indexOf);
     atCentral.received.insert(beforeRestart.begin(), beforeRestart.end());
 
     const auto wanted = sets.all();
     const std::size_t missingAtCentral = Missing(wanted, atCentral.received);
+    // The first sets the central never got, with how many later values of the same device it got.
+    int listed = 0;
+    for (const auto& w : wanted) {
+        if (atCentral.received.count(w) != 0 || ++listed > 20) continue;
+        int later = 0;
+        for (const auto& r : atCentral.received)
+            later += r.first == w.first && r.second > w.second;
+        std::printf("not at the central: %s=%d (later values of it there: %d)\n", ObjectName(w.first).c_str(),
+                    w.second, later);
+    }
     std::size_t missingAtClients = 0;
     for (const auto& client : clients)
         missingAtClients += Missing(wanted, ClientValues(*client));
@@ -238,13 +321,16 @@ int main(int argc, char** argv) {
     std::printf("\nsoak: %d s, %d objects, %d callers, %d clients, central restarted: %s\n", options.seconds,
                 options.objects, options.callers, options.clients, restartedCentral ? "yes" : "no");
     std::printf("sets answered 1: %zu, refused: %ld\n", wanted.size(), refused.load());
+    std::printf("events sent: %ld, faults: %ld; clients without a device's last event value: %zu\n",
+                eventsSent.load(), eventFaults.load(), staleEventValues);
     std::printf("missing at the central: %zu, missing at the clients: %zu (of %zu each)%s\n", missingAtCentral,
                 missingAtClients, wanted.size(), settled ? "" : " after 20 s");
     std::printf("resident memory: %.1f MB after warm-up, %.1f MB at the end, %.1f MB at most: %s\n",
                 static_cast<double>(warm) / 1024.0, static_cast<double>(last) / 1024.0,
                 static_cast<double>(highest) / 1024.0, flat ? "flat" : "GROWING");
     std::printf("engine exit status: %d\n", status);
-    const bool ok = missingAtCentral == 0 && missingAtClients == 0 && refused == 0 && flat && !wanted.empty();
+    const bool ok = missingAtCentral == 0 && missingAtClients == 0 && refused == 0 && flat && !wanted.empty() &&
+                    eventFaults == 0 && staleEventValues == 0;
     std::printf("%s\n", ok ? "PASSED" : "FAILED");
     return ok ? 0 : 1;
 }
