@@ -297,6 +297,14 @@ int main(int argc, char** argv) {
 
     const auto wanted = sets.all();
     const std::size_t missingAtCentral = Missing(wanted, atCentral.received);
+    // Devices whose last set value the central never got (a skipped earlier value
+    // with a later one there is counted above as well).
+    std::map<int, int> lastSet;
+    for (const auto& w : wanted)
+        lastSet[w.first] = std::max(lastSet[w.first], w.second);
+    std::size_t lastMissing = 0;
+    for (const auto& [index, value] : lastSet)
+        lastMissing += atCentral.received.count({index, value}) == 0;
     // The first sets the central never got, with how many later values of the same device it got.
     int listed = 0;
     for (const auto& w : wanted) {
@@ -325,6 +333,7 @@ int main(int argc, char** argv) {
                 eventsSent.load(), eventFaults.load(), staleEventValues);
     std::printf("missing at the central: %zu, missing at the clients: %zu (of %zu each)%s\n", missingAtCentral,
                 missingAtClients, wanted.size(), settled ? "" : " after 20 s");
+    std::printf("devices whose last set value is not at the central: %zu\n", lastMissing);
     std::printf("resident memory: %.1f MB after warm-up, %.1f MB at the end, %.1f MB at most: %s\n",
                 static_cast<double>(warm) / 1024.0, static_cast<double>(last) / 1024.0,
                 static_cast<double>(highest) / 1024.0, flat ? "flat" : "GROWING");
