@@ -1,11 +1,11 @@
 // The IF statement: condition tokens evaluated left to right with AND, OR,
 // NOT and parentheses, then a jump to the THEN or ELSE target.
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/file/EngineFile.h"
@@ -28,11 +28,14 @@ constexpr std::uint8_t Byte(Cond c) { return static_cast<std::uint8_t>(c); }
 // Level 0 and up to 31 nested parentheses.
 constexpr int kCondLevels = 32;
 
+// Set up when its level is entered, not for all levels at the start.
 struct TCondLevel {
-    bool Left = true;      // running result saved by the last AND or OR
-    bool Not = false;      // NOT pending for the next test
-    bool Saved = true;     // running result saved at the '(' that opened the level
-    std::uint8_t Op = 0;   // AND, OR or none (as AND)
+    bool Left;       // running result saved by the last AND or OR
+    bool Not;        // NOT pending for the next test
+    bool Saved;      // running result saved at the '(' that opened the level
+    std::uint8_t Op; // AND, OR or none (as AND)
+
+    static TCondLevel Fresh() { return {true, false, true, 0}; }
 };
 
 bool IsSignedType(T t) { return t == T::rvListItem || t == T::rvInt || t == T::rvTime; }
@@ -161,32 +164,33 @@ bool PayloadZero(const TRtValue& v) {
 }
 
 // One operand or expression of a test; false when it gives no value.
-bool ReadTestValue(T wanted, TRtValue& value, TRtVariable*& source) {
+bool ReadTestValue(TCodeView& code, TValueLockHold& lock, T wanted, TRtValue& value, TRtVariable*& source) {
     bool ok = false;
     source = nullptr;
-    if (PeekCode() == static_cast<std::uint8_t>(Token::Operand))
-        value = ReadOperandEx(wanted, ok, source);
-    else if (PeekCode() == static_cast<std::uint8_t>(Token::ExprOpen))
-        value = EvalExpression(wanted, ok);
+    const std::uint8_t b = code.Peek();
+    if (b == static_cast<std::uint8_t>(Token::Operand))
+        value = ReadOperandAt(code, lock, wanted, ok, source);
+    else if (b == static_cast<std::uint8_t>(Token::ExprOpen))
+        value = EvalExpressionAt(code, lock, wanted, ok);
     return ok && value.Type != T::None;
 }
 
 } // namespace
 
-int EvalCondition() {
-    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
-    if (!program)
+int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
+    if (!code.Program)
         return RunResult::NoProgram;
-    const int start = program->ProgramCounter - 1; // the statement byte
-    StepCode(2);                                   // code 5 and the byte after it
-    const std::int64_t thenField = program->ProgramCounter;
-    const std::int32_t thenRaw = ReadCodeInt32();
-    const std::int32_t elseRaw = ReadCodeInt32();
+    const int start = code.Pc - 1; // the statement byte
+    code.Step(2);                  // code 5 and the byte after it
+    const std::int64_t thenField = code.Pc;
+    const std::int32_t thenRaw = code.ReadInt32();
+    const std::int32_t elseRaw = code.ReadInt32();
     const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int64_t thenTarget = absolute ? thenRaw : thenField + thenRaw;
     const std::int64_t elseTarget = absolute ? elseRaw : thenField + elseRaw;
 
-    std::array<TCondLevel, kCondLevels> levels{};
+    TCondLevel levels[kCondLevels];
+    levels[0] = TCondLevel::Fresh();
     int level = 0;
     bool result = true;
     TRtValue first;
@@ -205,16 +209,16 @@ int EvalCondition() {
         cmp = 0;
     };
     auto unreadable = [&]() {
-        if (elseTarget >= 0 && elseTarget < ProgramCodeLength(*program))
-            program->ProgramCounter = static_cast<int>(elseTarget);
+        if (elseTarget >= 0 && elseTarget < code.Length)
+            code.Pc = static_cast<int>(elseTarget);
         return RunResult::Stop;
     };
 
     bool stop = false;
-    while (!stop && CodeLeft()) {
-        const std::uint8_t b = PeekCode();
+    while (!stop && code.Left()) {
+        const std::uint8_t b = code.Code[code.Pc];
         if (b == Byte(Cond::End)) {
-            StepCode();
+            code.Step();
             break;
         }
         const bool isOperand = b == static_cast<std::uint8_t>(Token::Operand);
@@ -222,7 +226,7 @@ int EvalCondition() {
             TRtValue v;
             TRtVariable* source = nullptr;
             if (!waiting || cmp == 0) {
-                if (!ReadTestValue(T::None, v, source))
+                if (!ReadTestValue(code, lock, T::None, v, source))
                     return unreadable();
                 first = v;
                 firstVar = source;
@@ -232,7 +236,7 @@ int EvalCondition() {
                     waiting = true;
             } else {
                 const bool asText = cmp == Byte(Cond::Pattern) || cmp == Byte(Cond::Weekday);
-                if (!ReadTestValue(asText ? T::rvText : T::None, v, source))
+                if (!ReadTestValue(code, lock, asText ? T::rvText : T::None, v, source))
                     return unreadable();
                 combine(Compare(first, firstVar, std::move(v), cmp));
             }
@@ -260,10 +264,10 @@ int EvalCondition() {
             combine(first.Int() == ListMaxIndex(firstVar));
             break;
         case Cond::Between: {
-            StepCode();
+            code.Step();
             TRtValue x, y;
             TRtVariable* unused = nullptr;
-            if (!ReadTestValue(first.Type, x, unused) || !ReadTestValue(first.Type, y, unused))
+            if (!ReadTestValue(code, lock, first.Type, x, unused) || !ReadTestValue(code, lock, first.Type, y, unused))
                 return unreadable();
             combine(Between(first, x, y));
             continue;
@@ -280,7 +284,7 @@ int EvalCondition() {
             break;
         case Cond::Open:
             if (level < kCondLevels - 1 && !waiting) {
-                levels[static_cast<std::size_t>(++level)] = TCondLevel{};
+                levels[static_cast<std::size_t>(++level)] = TCondLevel::Fresh();
                 levels[static_cast<std::size_t>(level)].Saved = result;
                 result = true;
             }
@@ -298,9 +302,17 @@ int EvalCondition() {
         default:
             break;
         }
-        StepCode();
+        code.Step();
     }
     if (levels[static_cast<std::size_t>(level)].Not)
         result = !result;
-    return TransferTo(*program, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+    return TransferAt(code, lock, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+}
+
+int EvalCondition() {
+    TCodeView code(CurrentProgram.load(std::memory_order_relaxed));
+    TValueLockHold lock;
+    const int result = EvalConditionAt(code, lock);
+    code.Sync();
+    return result;
 }

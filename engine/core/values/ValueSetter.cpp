@@ -162,6 +162,40 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
     return result.Changed;
 }
 
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
+    // Flags that make a further variable's change propagate: mark the owner
+    // (1, 8, 16), history (1, 2), app change entry and output (8, 32).
+    constexpr std::uint8_t kWatchedBits = 1 | 2 | 8 | 16 | 32;
+    if (var.Owner != nullptr && (IsValueVariable(var) || (var.VS & kWatchedBits) != 0 || var.Owner->DevCode == 10020))
+        return false;
+    TRtValue& present = var.Value;
+    if (value.Type == present.Type) {
+        switch (present.Type) {
+        case TRtValueType::rvListItem:
+        case TRtValueType::rvInt:
+        case TRtValueType::rvTime:
+        case TRtValueType::rvDate:
+        case TRtValueType::rvDateTime:
+            if (value.Int() != present.Int()) {
+                present.Text.reset();
+                present.SetInt(value.Int());
+            }
+            return true;
+        case TRtValueType::rvDouble:
+            if (value.Double() != present.Double()) {
+                present.Text.reset();
+                present.SetDouble(value.Double());
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    TStoreResult next = ConvertForStore(var, value);
+    if (next.Changed) present = std::move(next.Value);
+    return true;
+}
+
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin) {
     return AssignVarValue(var, value, source, force, origin, 0);

@@ -55,6 +55,13 @@ extern std::mutex ValueLock;
 // nothing happens for a null variable.
 bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                     std::uint8_t origin, std::uint8_t noMark);
+// The setter's fast path for a program's write (source and origin Program,
+// no force), with ValueLock held by the caller: stores the value into a
+// variable that nothing watches (no owner, or a further variable of its
+// object without the change, history, app and output flags) and returns true.
+// Returns false, with nothing done, for every other variable: the caller
+// releases ValueLock and calls SetVarValue.
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
 // AssignVarValue with noMark 0.
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin);
