@@ -129,3 +129,6 @@ TRtValue OwnValueLocked(const TRtVariable& var);
 // EvalExpression and EvalTextConcat (Expressions.h) on a view.
 TRtValue EvalExpressionAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok);
 std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed);
+// The numeric expression after its 1E, read as the wanted int or double
+// type: the sum that EvalExpressionAt types. ok as there.
+double EvalSumAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok);

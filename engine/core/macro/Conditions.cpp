@@ -175,6 +175,87 @@ bool ReadTestValue(TCodeView& code, TValueLockHold& lock, T wanted, TRtValue& va
     return ok && value.Type != T::None;
 }
 
+// An int, double or bool test value, read without building a TRtValue.
+struct TSimpleValue {
+    T Type;
+    std::int32_t I; // int; bool 0 or 1
+    double D;
+
+    TRtValue ToValue() const {
+        if (Type == T::rvDouble)
+            return TRtValue::MakeDouble(D);
+        if (Type == T::rvBool)
+            return TRtValue::MakeBool(I != 0);
+        return TRtValue::MakeInt(I);
+    }
+};
+
+// A constant or an int, double or bool variable at the counter, read as its
+// own type; false, with nothing read, for every other operand.
+bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out, TRtVariable*& source) {
+    if (!code.Has(3) || code.Code[code.Pc] != static_cast<std::uint8_t>(Token::Operand))
+        return false;
+    const std::uint8_t kind = code.Code[code.Pc + 1];
+    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Byte)) {
+        out = {T::rvInt, code.Code[code.Pc + 2], 0.0};
+        source = nullptr;
+        code.Pc += 3;
+        return true;
+    }
+    if (!code.Has(6))
+        return false;
+    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Int)) {
+        out = {T::rvInt, code.Int32At(code.Pc + 2), 0.0};
+        source = nullptr;
+        code.Pc += 6;
+        return true;
+    }
+    if (kind != static_cast<std::uint8_t>(bytecode::OperandKind::Variable))
+        return false;
+    TRtVariable* var = VariableAt(code.Int32At(code.Pc + 2));
+    if (!var)
+        return false;
+    lock.Take();
+    const TRtValue& value = var->Value;
+    switch (value.Type) {
+    case T::rvInt:
+        out = {T::rvInt, value.Int(), 0.0};
+        break;
+    case T::rvDouble:
+        out = {T::rvDouble, 0, value.Double()};
+        break;
+    case T::rvBool:
+        out = {T::rvBool, value.Bool() ? 1 : 0, 0.0};
+        break;
+    default:
+        return false;
+    }
+    source = var;
+    code.Pc += 6;
+    return true;
+}
+
+// Compare for the orderings of two simple values of the same type, or a
+// double against an int; false when Compare has to decide.
+bool CompareSimple(const TSimpleValue& left, const TSimpleValue& right, std::uint8_t cmp, bool& holds) {
+    if (cmp < Byte(Cond::Equal) || cmp > Byte(Cond::GreaterEqual))
+        return false;
+    if (left.Type == right.Type) {
+        if (left.Type == T::rvInt)
+            holds = Holds(Order(left.I, right.I), cmp);
+        else if (left.Type == T::rvDouble)
+            holds = Holds(Order(left.D, right.D), cmp);
+        else
+            holds = cmp == Byte(Cond::Equal) ? left.I == right.I : cmp == Byte(Cond::NotEqual) && left.I != right.I;
+        return true;
+    }
+    if (left.Type == T::rvDouble && right.Type == T::rvInt) {
+        holds = Holds(Order(left.D, static_cast<double>(right.I)), cmp);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
@@ -194,7 +275,16 @@ int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
     int level = 0;
     bool result = true;
     TRtValue first;
+    TSimpleValue simpleFirst{};
+    bool firstIsSimple = false; // the first operand is in simpleFirst, not yet in first
     TRtVariable* firstVar = nullptr;
+    auto firstValue = [&]() -> const TRtValue& {
+        if (firstIsSimple) {
+            first = simpleFirst.ToValue();
+            firstIsSimple = false;
+        }
+        return first;
+    };
     bool waiting = false;  // a first operand waits for its comparison
     std::uint8_t cmp = 0;  // the comparison remembered for it
 
@@ -225,10 +315,22 @@ int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
         if (isOperand || b == static_cast<std::uint8_t>(Token::ExprOpen)) {
             TRtValue v;
             TRtVariable* source = nullptr;
+            TSimpleValue simple;
             if (!waiting || cmp == 0) {
+                if (isOperand && ReadSimpleValue(code, lock, simple, source)) {
+                    simpleFirst = simple;
+                    firstIsSimple = true;
+                    firstVar = source;
+                    if (simple.Type == T::rvBool)
+                        combine(simple.I != 0);
+                    else
+                        waiting = true;
+                    continue;
+                }
                 if (!ReadTestValue(code, lock, T::None, v, source))
                     return unreadable();
                 first = v;
+                firstIsSimple = false;
                 firstVar = source;
                 if (isOperand && v.Type == T::rvBool)
                     combine(v.Bool());
@@ -236,9 +338,17 @@ int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
                     waiting = true;
             } else {
                 const bool asText = cmp == Byte(Cond::Pattern) || cmp == Byte(Cond::Weekday);
+                if (!asText && isOperand && ReadSimpleValue(code, lock, simple, source)) {
+                    bool holds = false;
+                    if (firstIsSimple && CompareSimple(simpleFirst, simple, cmp, holds))
+                        combine(holds);
+                    else
+                        combine(Compare(firstValue(), firstVar, simple.ToValue(), cmp));
+                    continue;
+                }
                 if (!ReadTestValue(code, lock, asText ? T::rvText : T::None, v, source))
                     return unreadable();
-                combine(Compare(first, firstVar, std::move(v), cmp));
+                combine(Compare(firstValue(), firstVar, std::move(v), cmp));
             }
             continue;
         }
@@ -255,21 +365,22 @@ int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
             cmp = b;
             break;
         case Cond::IsFalse:
-            combine(PayloadZero(first));
+            combine(PayloadZero(firstValue()));
             break;
         case Cond::IsTrue:
-            combine(!PayloadZero(first));
+            combine(!PayloadZero(firstValue()));
             break;
         case Cond::IsLast:
-            combine(first.Int() == ListMaxIndex(firstVar));
+            combine(firstValue().Int() == ListMaxIndex(firstVar));
             break;
         case Cond::Between: {
             code.Step();
             TRtValue x, y;
             TRtVariable* unused = nullptr;
-            if (!ReadTestValue(code, lock, first.Type, x, unused) || !ReadTestValue(code, lock, first.Type, y, unused))
+            if (!ReadTestValue(code, lock, firstValue().Type, x, unused) ||
+                !ReadTestValue(code, lock, first.Type, y, unused))
                 return unreadable();
-            combine(Between(first, x, y));
+            combine(Between(firstValue(), x, y));
             continue;
         }
         case Cond::Not:

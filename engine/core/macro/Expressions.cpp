@@ -24,15 +24,18 @@ constexpr int kLevels = 16;
 // A number of the evaluation: an integer while every step so far was exact
 // (|I| <= 2^53, where a double holds it exactly), else a double. Each step
 // gives the value the same step on doubles gives, so the integer form only
-// saves the conversions.
+// saves the conversions. D always holds the value; I marks a double with
+// kNotInt. Two 8-byte fields, so a number travels in registers.
+constexpr std::int64_t kNotInt = INT64_MIN;
+
 struct TNum {
-    bool IsInt;
     std::int64_t I;
     double D;
 
-    static TNum Int(std::int64_t v) { return {true, v, 0.0}; }
-    static TNum Real(double v) { return {false, 0, v}; }
-    double AsDouble() const { return IsInt ? static_cast<double>(I) : D; }
+    static TNum Int(std::int64_t v) { return {v, static_cast<double>(v)}; }
+    static TNum Real(double v) { return {kNotInt, v}; }
+    bool IsInt() const { return I != kNotInt; }
+    double AsDouble() const { return D; }
 };
 
 constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
@@ -57,7 +60,9 @@ struct TLevel {
         Add = '+';
         Mul = ' ';
         Function = 0;
-        Sum = Term = Operand = TNum::Int(0);
+        Sum = TNum::Int(0);
+        Term = TNum::Int(0);
+        Operand = TNum::Int(0);
     }
 };
 
@@ -86,7 +91,7 @@ double Modulo(double a, double b) {
 }
 
 TNum Multiply(const TNum& a, const TNum& b) {
-    if (a.IsInt && b.IsInt) {
+    if (a.IsInt() && b.IsInt()) {
         std::int64_t r;
         if (!__builtin_mul_overflow(a.I, b.I, &r))
             return Exact(r);
@@ -95,16 +100,21 @@ TNum Multiply(const TNum& a, const TNum& b) {
 }
 
 TNum Divide(const TNum& a, const TNum& b) {
-    if (b.IsInt ? b.I == 0 : b.D == 0.0)
+    if (b.D == 0.0)
         return TNum::Int(0);
-    if (a.IsInt && b.IsInt && a.I % b.I == 0)
+    if (a.IsInt() && b.IsInt() && a.I % b.I == 0)
         return TNum::Int(a.I / b.I);
     return TNum::Real(Finite(a.AsDouble() / b.AsDouble()));
 }
 
 TNum Remainder(const TNum& a, const TNum& b) {
-    if (a.IsInt && b.IsInt)
-        return TNum::Int(b.I == 0 || b.I == -1 ? 0 : a.I % b.I);
+    if (a.IsInt() && b.IsInt()) {
+        if (b.I == 0 || b.I == -1)
+            return TNum::Int(0);
+        if (a.I == static_cast<std::int32_t>(a.I) && b.I == static_cast<std::int32_t>(b.I))
+            return TNum::Int(static_cast<std::int32_t>(a.I) % static_cast<std::int32_t>(b.I)); // the short division
+        return TNum::Int(a.I % b.I);
+    }
     return TNum::Real(Modulo(a.AsDouble(), b.AsDouble()));
 }
 
@@ -126,7 +136,7 @@ void ApplyMul(TLevel& l) {
 }
 
 void ApplyAdd(TLevel& l) {
-    if (l.Sum.IsInt && l.Term.IsInt)
+    if (l.Sum.IsInt() && l.Term.IsInt())
         l.Sum = Exact(l.Add == '-' ? l.Sum.I - l.Term.I : l.Sum.I + l.Term.I);
     else
         l.Sum = TNum::Real(l.Add == '-' ? l.Sum.AsDouble() - l.Term.AsDouble()
@@ -221,8 +231,9 @@ TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
 }
 
 // The numeric loop from the program counter up to 1F or the end of the code.
-// Levels are set up when entered, not all at the start.
-TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {
+// Levels are set up when entered, not all at the start. refused: the code
+// nests too deep or closes a parenthesis that is not open.
+TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int level, bool& ok, bool& refused) {
     TLevel levels[kLevels];
     levels[0].Reset();
     levels[level].Reset();
@@ -252,13 +263,17 @@ TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted,
             l.Add = b;
             break;
         case Byte(Token::Open):
-            if (level + 1 >= kLevels)
-                return {};
+            if (level + 1 >= kLevels) {
+                refused = true;
+                return TNum::Int(0);
+            }
             levels[++level].Reset();
             break;
         case Byte(Token::Close): {
-            if (level == 0)
-                return {};
+            if (level == 0) {
+                refused = true;
+                return TNum::Int(0);
+            }
             ApplyMul(l);
             ApplyAdd(l);
             const TNum inner = l.Sum;
@@ -278,7 +293,17 @@ TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted,
     TLevel& last = levels[level];
     ApplyMul(last);
     ApplyAdd(last);
-    return Typed(last.Sum, wanted);
+    return last.Sum;
+}
+
+TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {
+    bool refused = false;
+    const TNum sum = EvalSum(code, lock, wanted, level, ok, refused);
+    if (refused) {
+        ok = false;
+        return {};
+    }
+    return Typed(sum, wanted);
 }
 
 TRtValue EvalWhole(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {
@@ -313,6 +338,14 @@ TRtValue EvalExpressionAt(TCodeView& code, TValueLockHold& lock, TRtValueType wa
         return ReadOperandAt(code, lock, wanted, ok, source);
     }
     return {};
+}
+
+double EvalSumAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok) {
+    bool refused = false;
+    const TNum sum = EvalSum(code, lock, wanted, 1, ok, refused);
+    if (refused)
+        ok = false;
+    return sum.AsDouble();
 }
 
 TRtValue EvalExpression(TRtValueType wanted, bool& ok) {

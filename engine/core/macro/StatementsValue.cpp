@@ -125,6 +125,25 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock) {
             code.Pc += 8;
             lock.Take();
             const T type = var->Value.Type;
+            if (op == ValueOp::Set && (type == T::rvInt || type == T::rvDouble) &&
+                code.Peek() == static_cast<std::uint8_t>(bytecode::Token::ExprOpen)) {
+                // A numeric expression: its sum goes straight into the variable.
+                code.Step();
+                bool ok = false;
+                const double sum = EvalSumAt(code, lock, type, ok);
+                if (!ok)
+                    return RunResult::ValueBad;
+                lock.Take();
+                if (StoreUnwatchedSumLocked(*var, sum))
+                    return RunResult::GoOn;
+                const TRtValue value = type == T::rvDouble ? TRtValue::MakeDouble(sum)
+                                                           : TRtValue::MakeInt(TruncToInt32(sum), type);
+                lock.Release();
+                code.Sync();
+                Write(*var, value);
+                code.Resync();
+                return RunResult::GoOn;
+            }
             bool ok = true;
             const TRtValue value = op == ValueOp::Set ? EvalExpressionAt(code, lock, type, ok)
                                                       : NumberOfType(type, op == ValueOp::True ? 1 : 0);

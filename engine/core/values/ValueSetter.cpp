@@ -162,12 +162,42 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
     return result.Changed;
 }
 
-bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
-    // Flags that make a further variable's change propagate: mark the owner
-    // (1, 8, 16), history (1, 2), app change entry and output (8, 32).
+namespace {
+
+// True when a program's write of the variable propagates nothing: no owner,
+// or a further variable without the flags that mark the owner (1, 8, 16),
+// write history (1, 2), app change entries or output (8, 32).
+bool Unwatched(const TRtVariable& var) {
     constexpr std::uint8_t kWatchedBits = 1 | 2 | 8 | 16 | 32;
-    if (var.Owner != nullptr && (IsValueVariable(var) || (var.VS & kWatchedBits) != 0 || var.Owner->DevCode == 10020))
-        return false;
+    return var.Owner == nullptr ||
+           (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != 10020);
+}
+
+} // namespace
+
+bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
+    if (!Unwatched(var)) return false;
+    TRtValue& present = var.Value;
+    if (present.Type == TRtValueType::rvInt) {
+        const std::int32_t n = TruncToInt32(sum);
+        if (n != present.Int()) {
+            present.Text.reset();
+            present.SetInt(n);
+        }
+        return true;
+    }
+    if (present.Type == TRtValueType::rvDouble) {
+        if (sum != present.Double()) {
+            present.Text.reset();
+            present.SetDouble(sum);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
+    if (!Unwatched(var)) return false;
     TRtValue& present = var.Value;
     if (value.Type == present.Type) {
         switch (present.Type) {

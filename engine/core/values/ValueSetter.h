@@ -62,6 +62,10 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
 // Returns false, with nothing done, for every other variable: the caller
 // releases ValueLock and calls SetVarValue.
 bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
+// StoreUnwatchedLocked for the sum of a numeric expression written to an int
+// variable (truncated and saturated) or a double variable. False, with
+// nothing done, for other types and watched variables.
+bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
 // AssignVarValue with noMark 0.
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin);
