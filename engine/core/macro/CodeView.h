@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/core/Records.h"
-#include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
 
 struct TCodeView {
@@ -33,7 +33,8 @@ struct TCodeView {
         Program = program;
         if (program) {
             Code = program->Code.data();
-            Length = ProgramCodeLength(*program);
+            const int held = static_cast<int>(program->Code.size());
+            Length = program->CodeLength < held ? program->CodeLength : held; // as ProgramCodeLength
             Pc = program->ProgramCounter;
         } else {
             Code = nullptr;
@@ -87,6 +88,22 @@ private:
 #endif
     }
 };
+
+// VariableAt and the payload readers of TRtValue, inline for the hot paths.
+inline TRtVariable* VarAt(int index) {
+    return index >= 0 && index < static_cast<int>(VarTable.size()) ? VarTable[static_cast<std::size_t>(index)].get()
+                                                                   : nullptr;
+}
+inline std::int32_t PayloadInt(const TRtValue& v) {
+    std::int32_t n;
+    std::memcpy(&n, v.Payload.data(), sizeof n);
+    return n;
+}
+inline double PayloadDouble(const TRtValue& v) {
+    double d;
+    std::memcpy(&d, v.Payload.data(), sizeof d);
+    return d;
+}
 
 // ValueLock, taken at the first read that needs it and kept until Release()
 // or the end of the hold. Nothing that takes ValueLock itself or blocks may

@@ -212,17 +212,17 @@ bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out, T
     }
     if (kind != static_cast<std::uint8_t>(bytecode::OperandKind::Variable))
         return false;
-    TRtVariable* var = VariableAt(code.Int32At(code.Pc + 2));
+    TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
     if (!var)
         return false;
     lock.Take();
     const TRtValue& value = var->Value;
     switch (value.Type) {
     case T::rvInt:
-        out = {T::rvInt, value.Int(), 0.0};
+        out = {T::rvInt, PayloadInt(value), 0.0};
         break;
     case T::rvDouble:
-        out = {T::rvDouble, 0, value.Double()};
+        out = {T::rvDouble, 0, PayloadDouble(value)};
         break;
     case T::rvBool:
         out = {T::rvBool, value.Bool() ? 1 : 0, 0.0};

@@ -197,7 +197,7 @@ TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
     if (code.Has(6)) {
         const std::uint8_t kind = code.Code[code.Pc + 1];
         if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
-            TRtVariable* var = VariableAt(code.Int32At(code.Pc + 2));
+            TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
             if (var) {
                 lock.Take();
                 const TRtValueType own = var->Value.Type;
@@ -205,8 +205,8 @@ TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
                     wanted = own;
                 if (own == wanted && (own == TRtValueType::rvInt || own == TRtValueType::rvDouble)) {
                     code.Pc += 6;
-                    return own == TRtValueType::rvInt ? TNum::Int(var->Value.Int())
-                                                      : TNum::Real(var->Value.Double());
+                    return own == TRtValueType::rvInt ? TNum::Int(PayloadInt(var->Value))
+                                                      : TNum::Real(PayloadDouble(var->Value));
                 }
             }
         } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) &&

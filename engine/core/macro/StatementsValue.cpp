@@ -119,7 +119,7 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock) {
     // view; the other operations and odd forms run through ExecValueStatement.
     if (code.Has(8) && code.Code[code.Pc + 1] == static_cast<std::uint8_t>(bytecode::Token::Operand) &&
         code.Code[code.Pc + 2] == static_cast<std::uint8_t>(bytecode::RefKind::Variable)) {
-        TRtVariable* var = VariableAt(code.Int32At(code.Pc + 3));
+        TRtVariable* var = VarAt(code.Int32At(code.Pc + 3));
         const auto op = static_cast<ValueOp>(code.Code[code.Pc + 7]);
         if (var && (op == ValueOp::Set || op == ValueOp::True || op == ValueOp::False)) {
             code.Pc += 8;

@@ -1,6 +1,7 @@
 #include "engine/core/values/ValueSetter.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/logs/History.h"
@@ -180,7 +181,9 @@ bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
     TRtValue& present = var.Value;
     if (present.Type == TRtValueType::rvInt) {
         const std::int32_t n = TruncToInt32(sum);
-        if (n != present.Int()) {
+        std::int32_t old;
+        std::memcpy(&old, present.Payload.data(), sizeof old);
+        if (n != old) {
             present.Text.reset();
             present.SetInt(n);
         }
