@@ -1,6 +1,7 @@
 #include "engine/core/values/ValueSetter.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/logs/History.h"
@@ -160,6 +161,72 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
     if (result.SendOutput)
         if (const auto& queue = EngineSteps().QueueOutputValue) queue(var, 0);
     return result.Changed;
+}
+
+namespace {
+
+// True when a program's write of the variable propagates nothing: no owner,
+// or a further variable without the flags that mark the owner (1, 8, 16),
+// write history (1, 2), app change entries or output (8, 32).
+bool Unwatched(const TRtVariable& var) {
+    constexpr std::uint8_t kWatchedBits = 1 | 2 | 8 | 16 | 32;
+    return var.Owner == nullptr ||
+           (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != 10020);
+}
+
+} // namespace
+
+bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
+    if (!Unwatched(var)) return false;
+    TRtValue& present = var.Value;
+    if (present.Type == TRtValueType::rvInt) {
+        const std::int32_t n = TruncToInt32(sum);
+        std::int32_t old;
+        std::memcpy(&old, present.Payload.data(), sizeof old);
+        if (n != old) {
+            present.Text.reset();
+            present.SetInt(n);
+        }
+        return true;
+    }
+    if (present.Type == TRtValueType::rvDouble) {
+        if (sum != present.Double()) {
+            present.Text.reset();
+            present.SetDouble(sum);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
+    if (!Unwatched(var)) return false;
+    TRtValue& present = var.Value;
+    if (value.Type == present.Type) {
+        switch (present.Type) {
+        case TRtValueType::rvListItem:
+        case TRtValueType::rvInt:
+        case TRtValueType::rvTime:
+        case TRtValueType::rvDate:
+        case TRtValueType::rvDateTime:
+            if (value.Int() != present.Int()) {
+                present.Text.reset();
+                present.SetInt(value.Int());
+            }
+            return true;
+        case TRtValueType::rvDouble:
+            if (value.Double() != present.Double()) {
+                present.Text.reset();
+                present.SetDouble(value.Double());
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    TStoreResult next = ConvertForStore(var, value);
+    if (next.Changed) present = std::move(next.Value);
+    return true;
 }
 
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,

@@ -86,7 +86,9 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
         XmlRpcValue params;
         params[0] = 1;
         XmlRpcValue answer = Call(name, params, &fault);
-        if (fault) EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+        if (fault) {
+            EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+        }
     }
 }
 
