@@ -3,6 +3,9 @@
 // queue, the engine cycle drains it and the scheduler runs on a set clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
@@ -412,6 +415,39 @@ TEST_F(ThermostatRequestScenario, HeldBackDuringAManualHoldThenApplied) {
     EXPECT_EQ(rec->LastMode, 5);
     Request(5, *room, "24.0", "SETPOINT"); // no manual mark: applied at once
     EXPECT_EQ(D(*room), 24.0);
+}
+
+// Requests and status reports arrive from other threads while the season
+// objects change under them; the execution side drains meanwhile.
+TEST_F(ThermostatRequestScenario, RequestsAndSeasonChangesFromOtherThreads) {
+    Build(0);
+    TRtObject& contact = AddValueObject("Kontakt", VT::rvInt);
+    Channel(contact, "ABC0012345:1", "STATE", 6000);
+    TRtObject& alarm = AddValueObject("Batteriealarm", VT::rvText);
+    SpecialObjects.Set(SpecialObject::LowBatteryAlarm, alarm.Index);
+    AllocLists();
+    constexpr int kRounds = 200;
+    std::atomic<int> writersDone{0};
+    std::thread requests([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            PutSetRequest(i % 2 == 0 ? 5 : 11, room->Index, "SETPOINT2", Text("21.5/25.0"));
+            PutDeviceStatusEvent(6000, "ABC0012345:1", dsLowBattery, 2001);
+        }
+        ++writersDone;
+    });
+    std::thread seasons([&] {
+        for (int i = 0; i < kRounds; ++i)
+            SetVarValue(heating->ValueVar, TRtValue::MakeInt(i % 2), ChangeSource::RpcSet, 0, ChangeSource::RpcSet);
+        ++writersDone;
+    });
+    while (writersDone.load() < 2)
+        Cycle();
+    requests.join();
+    seasons.join();
+    Cycle();
+    EXPECT_TRUE(InputQueue.Empty());
+    EXPECT_EQ(D(*setPoint), 21.5);
+    EXPECT_EQ(*alarm.ValueVar->Value.Text, "Kontakt");
 }
 
 TEST_F(DeviceValuesScenario, FhtRequests) {
