@@ -25,7 +25,12 @@ constexpr int kRainWrapReadings = 3;
 
 std::int32_t IntOf(const TRtValue& value) {
     switch (value.Type) {
-    case TRtValueType::rvDouble: return static_cast<std::int32_t>(value.Double());
+    case TRtValueType::rvDouble: {
+        const double d = value.Double();
+        // Out of range or not a number: no integer payload to take.
+        if (!(d > -2147483649.0 && d < 2147483648.0)) return 0;
+        return static_cast<std::int32_t>(d);
+    }
     case TRtValueType::rvBool: return value.Bool() ? 1 : 0;
     case TRtValueType::rvText: {
         bool ok = false;

@@ -78,6 +78,8 @@ TEST_F(DeviceValuesScenario, Fs20ButtonStatesAndSwitches) {
         Report("FS20:11112222", "FS20", TRtValue::MakeInt(c.command), 2000);
         EXPECT_EQ(button.ValueVar->Value.Int(), c.item) << "command " << c.command;
     }
+    Report("FS20:11112222", "FS20", TRtValue::MakeDouble(1e12), 2000); // no command byte in it
+    EXPECT_EQ(button.ValueVar->Value.Int(), 0);
     Report("FS20:33334444", "FS20", TRtValue::MakeInt(17), 2000);
     EXPECT_EQ(lamp.ValueVar->Value.Int(), 17); // applied as a "STATE" report
 }
