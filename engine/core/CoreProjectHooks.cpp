@@ -20,6 +20,20 @@
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/values/ValueSetter.h"
 
+namespace {
+
+// Set when the loader sized the queues; the next initialisation keeps what
+// was queued since. Touched only under EngineLock held exclusively.
+bool queuesSizedByLoad = false;
+
+void AllocQueues() {
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+    AllocVisuQueues(ActiveObjectCount);
+}
+
+} // namespace
+
 std::vector<TProjectStateHooks> CoreProjectStateHooks() {
     std::vector<TProjectStateHooks> hooks;
     hooks.push_back({.Name = "logs", .Reset = [] {
@@ -28,19 +42,21 @@ std::vector<TProjectStateHooks> CoreProjectStateHooks() {
                          SpecialObjects.Set(SpecialObject::SysLogSwitch, -1);
                      }});
     hooks.push_back({.Name = "sun", .Reset = ResetSunSettings});
-    hooks.push_back({.Name = "program queues", .Init = [] {
-                         // The RPC server already answers while the engine initialises; its
-                         // setters hold EngineLock shared, so the lists are rebuilt under it
-                         // exclusively.
-                         std::unique_lock lock(EngineLock);
-                         AllocExecQueue(ObjCount());
-                         AllocChangedList(ObjCount());
-                     }});
-    hooks.push_back({.Name = "client queues",
+    // The program and client queues are sized when the tables are in place,
+    // before the RPC server can queue into them, and kept by the
+    // initialisation that follows; tables set up without the loader (tests,
+    // tools) get fresh queues at every initialisation.
+    hooks.push_back({.Name = "program and client queues",
+                     .Loaded =
+                         [] {
+                             AllocQueues();
+                             queuesSizedByLoad = true;
+                         },
                      .Init =
                          [] {
                              std::unique_lock lock(EngineLock);
-                             AllocVisuQueues(ActiveObjectCount);
+                             if (!queuesSizedByLoad) AllocQueues();
+                             queuesSizedByLoad = false;
                          },
                      .Release = FreeVisuQueues});
     hooks.push_back({.Name = "change times", .Init = [] {

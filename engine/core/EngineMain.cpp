@@ -26,10 +26,6 @@
 
 namespace {
 
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Why the engine file did not load, for standard error: the system log has
 // no path yet.
 void ReportLoadFailure(int result, const std::string& path) {
@@ -122,8 +118,8 @@ int RunEngine(const std::vector<std::string>& args) {
     InitLogPaths();
 
     StartServerThread();
-    SleepMs(50);
-    SleepMs(200);
+    // The server settles before the initialisation; a quit cuts the wait short.
+    WaitMainLoopWake(250);
 
     WriteSysLog(2, LogMsg::StartInitialization);
     steps.InitializeEngine();

@@ -33,6 +33,10 @@ void RunProjectResetHooks() {
     RunEach(&TProjectStateHooks::Reset);
 }
 
+void RunProjectLoadedHooks() {
+    RunEach(&TProjectStateHooks::Loaded);
+}
+
 void RunProjectInitHooks() {
     RunEach(&TProjectStateHooks::Init);
 }

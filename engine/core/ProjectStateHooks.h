@@ -13,6 +13,9 @@
 //   Reset   before an engine file is read, on the loading thread while it
 //           holds EngineLock exclusively (must not take EngineLock): back to
 //           the state of a project without the part.
+//   Loaded  after an engine file was read and linked, still under the
+//           loader's exclusive EngineLock (must not take EngineLock): state
+//           sized by the new tables, in place before any request can reach them.
 //   Init    at every engine initialisation after a load, on the main thread
 //           before the execution thread starts; the RPC server may already
 //           answer, so state it reads is changed under the lock it takes.
@@ -24,6 +27,7 @@
 struct TProjectStateHooks {
     std::string Name;
     std::function<void()> Reset = {};
+    std::function<void()> Loaded = {};
     std::function<void()> Init = {};
     std::function<void()> Release = {};
 };
@@ -31,6 +35,7 @@ void AddProjectStateHooks(TProjectStateHooks hooks);
 // Removes the named set (for tests); nothing when there is none.
 void RemoveProjectStateHooks(std::string_view name);
 void RunProjectResetHooks();
+void RunProjectLoadedHooks();
 void RunProjectInitHooks();
 void RunProjectReleaseHooks();
 // The engine core's own sets, first in the list (CoreProjectHooks.cpp).

@@ -109,8 +109,8 @@ struct TRtObject {
 
     std::uint8_t AS = 1;
     std::optional<TRtValue> ResetValue; // value restored when the reset timer is due
-    int ResetDue = 0;                   // local seconds
-    int LastLowBatteryMessage = 0;      // local seconds
+    std::int64_t ResetDue = 0;          // local seconds
+    std::int64_t LastLowBatteryMessage = 0; // local seconds
     int ProgramCounter = 0;             // next byte-code byte; while loading, the bytes stored
     int ChangeFlags = 0;
     int BlindState = 0;
@@ -118,7 +118,7 @@ struct TRtObject {
     // The job thread clears it when the job is done, so every access goes
     // through std::atomic_ref.
     int WaitState = 0;
-    int WakeUpTime = 0; // local seconds
+    std::int64_t WakeUpTime = 0; // local seconds
     // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
     // Set by the execution thread, taken and cleared by the client push on
     // the main thread, so every access goes through std::atomic_ref

@@ -12,8 +12,8 @@ namespace {
 constexpr int kLowestId = 2;
 constexpr int kHighestId = 65534;
 
-int Now() {
-    return static_cast<int>(NowLocal());
+std::int64_t Now() {
+    return NowLocal();
 }
 
 bool IdInUse(int id) {
@@ -52,7 +52,7 @@ void Free(TAppConnection& c) {
 
 int SignOnApp() {
     std::lock_guard lock(AppConnectionLock);
-    const int now = Now();
+    const std::int64_t now = Now();
     TAppConnection* slot = nullptr;
     for (TAppConnection& c : AppChangeBuffers)
         if (c.Id == 0) {
@@ -130,7 +130,7 @@ void AppendAppChange(const std::string& entry) {
 
 void SignOffSilentApps() {
     std::lock_guard lock(AppConnectionLock);
-    const int now = Now();
+    const std::int64_t now = Now();
     for (TAppConnection& c : AppChangeBuffers)
         if (c.Id > 0 && now - c.LastContact > AppSilenceSeconds) Free(c);
 }

@@ -16,7 +16,7 @@ struct TAppConnection {
     int Id = 0;             // 0 = free
     std::string ChangeText; // entries collected since the last poll
     bool Overflow = false;  // an entry was dropped at the limit
-    int LastContact = 0;    // local seconds of the sign-on or the last request above code 3
+    std::int64_t LastContact = 0; // local seconds of the sign-on or the last request above code 3
 };
 
 inline constexpr int AppConnectionSlots = 6;

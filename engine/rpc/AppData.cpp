@@ -3,6 +3,7 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
@@ -93,8 +94,7 @@ std::vector<TVariableRecord> ValueRecords(const TRtObject& object, int devCode) 
 // The value part; false when an SV= entry it needs names no variable.
 bool AppendValuePart(std::string& out, const TRtObject& object, int devCode) {
     for (const TVariableRecord& r : ValueRecords(object, devCode)) {
-        if (r.Entry >= static_cast<int>(object.SV.size())) return false;
-        const TRtVariable* var = VariableAt(object.SV[static_cast<std::size_t>(r.Entry)]);
+        const TRtVariable* var = SvVariable(object, r.Entry + 1);
         if (var == nullptr) return false;
         out += kRecord + var->Name + kField + "-" + kField + "-" + kField + r.Kind + kField + r.Keyword +
                kField + r.Tail;

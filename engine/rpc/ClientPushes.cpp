@@ -24,7 +24,7 @@ void MarkDormant(const TClientTarget& target) {
     TVisuClientSlot& slot = VisuClientSlots[target.Slot];
     if (!slot.Active || slot.Address != target.Address || slot.Port != target.Port) return;
     slot.Active = false;
-    slot.LastFailureTime = static_cast<int>(NowLocal());
+    slot.LastFailureTime = NowLocal();
 }
 
 void CallClient(const TClientTarget& target, const std::string& method, const XmlRpcValue& params) {

@@ -7,6 +7,7 @@
 #include "common/TextUtils.h"
 #include "engine/core/ViewTable.h"
 #include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/rpc/EngineReadGuard.h"
 
@@ -27,15 +28,9 @@ std::string TextOrEmpty(const TRtVariable* var) {
     return var ? TextOf(*var).value_or(std::string()) : std::string();
 }
 
-// SV= entry k (from 1) of the object; null when the list lacks it or it names no variable.
-const TRtVariable* SetValueVar(const TRtObject& object, int k) {
-    if (k < 1 || k > static_cast<int>(object.SV.size())) return nullptr;
-    return VariableAt(object.SV[static_cast<std::size_t>(k - 1)]);
-}
-
 void AppendSetValueInts(std::string& v, const TRtObject& object, std::initializer_list<int> entries) {
     for (int k : entries)
-        if (const TRtVariable* var = SetValueVar(object, k)) v += "%" + IntToCStr(var->Value.Int());
+        if (const TRtVariable* var = SvVariable(object, k)) v += "%" + IntToCStr(var->Value.Int());
 }
 
 // The variable whose index stands at int position p of the device's extra record.
@@ -153,7 +148,7 @@ void AppendObjectRecord(std::string& out, const TRtObject& object, bool forView,
 // value variable, part k its SV= entry k.
 const TRtVariable* ItemVariable(const TRtObject* object, int item) {
     if (object == nullptr) return nullptr;
-    return item == 0 ? object->ValueVar : SetValueVar(*object, item);
+    return item == 0 ? object->ValueVar : SvVariable(*object, item);
 }
 
 void AppendListViewRecord(std::string& out, int viewIndex, const TRtView& view) {

@@ -5,6 +5,7 @@
 // holds it across a call to a client.
 
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,7 @@ struct TVisuClientSlot {
     int Port = 0;            // the client's own RPC port; 0 = slot released
     bool Active = false;     // signed on and reachable
     char Kind = 'V';         // 'V' receives "setvisuval", other letters "objevent"
-    int LastFailureTime = 0; // local seconds of the last failed push
+    std::int64_t LastFailureTime = 0; // local seconds of the last failed push
     // Users of the project: the challenge of the last sign-on (empty once
     // used) and whether a user proved its password against it.
     std::string Challenge;

@@ -220,6 +220,7 @@ int ReadEngineFile(const std::string& path) {
         dispatcher.Line(line);
     }
     const std::vector<int> named = LinkTables(ctx);
+    RunProjectLoadedHooks();
     lock.unlock();
     LogNamedObjects(named);
     return 1;

@@ -115,7 +115,7 @@ int Wait(TRtObject& program) {
         seconds = EvalExpression(TRtValueType::rvTime, ok);
     if (paren)
         SkipClose();
-    program.WakeUpTime = TruncToInt32(static_cast<double>(NowLocal() + seconds.Int()));
+    program.WakeUpTime = NowLocal() + seconds.Int();
     program.Resume = ok;
     if (!ok)
         return RunResult::WaitNoDuration;

@@ -54,7 +54,7 @@ int ExecJobStatement() {
     if (slot < 0) {
         // Tried again from this statement once the wake-up time has come.
         std::atomic_ref<int>(program->WaitState).store(1);
-        program->WakeUpTime = TruncToInt32(static_cast<double>(NowLocal() + kRetrySeconds));
+        program->WakeUpTime = NowLocal() + kRetrySeconds;
         program->Resume = true;
         return RunResult::Yield;
     }

@@ -52,7 +52,7 @@ int SetTrueFor(TRtVariable& var) {
     reset.Type = var.Value.Type;
     owner->ResetValue = reset;
     const std::int64_t due = NowLocal() + seconds.Int();
-    owner->ResetDue = TruncToInt32(static_cast<double>(due));
+    owner->ResetDue = due;
     SetVarValue(&var, NumberOfType(var.Value.Type, 1), ChangeSource::Program, 1, ChangeOrigin::Program);
     owner->ResetTimer = true;
     return RunResult::GoOn;

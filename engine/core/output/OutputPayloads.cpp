@@ -95,7 +95,7 @@ std::string Hex2(int value) {
 // Blind with slats on an HmIP interface: level and slats in one command.
 TRowResult CombinedBlindRow(TRtObject& object, TQueueEntry& entry) {
     TRowResult row{&entry};
-    const TRtVariable* slats = SvEntry(object, 0);
+    const TRtVariable* slats = SvVariable(object, 1);
     if (slats == nullptr) return row;
     SetEntryDatapoint(entry, "LEVEL_COMBINED");
     entry.Value.Type = TRtValueType::rvText;
@@ -107,7 +107,7 @@ TRowResult CombinedBlindRow(TRtObject& object, TQueueEntry& entry) {
 // Blind with slats elsewhere: the slats level first, then the level.
 TRowResult SlatsBlindRow(TRtObject& object, TQueueEntry& entry, std::uint8_t source) {
     const TRtDevice& device = *object.Device;
-    const TRtVariable* slats = SvEntry(object, 0);
+    const TRtVariable* slats = SvVariable(object, 1);
     TQueueEntry* second = &entry;
     if (slats != nullptr) {
         SetEntryDatapoint(entry, "LEVEL_2");
@@ -145,7 +145,7 @@ void ColourLampRow(TRtObject& object, TQueueEntry& entry) {
         entry.Value.Type = TRtValueType::rvText;
         std::string text = IntToCStr(n);
         for (int k = 1; k <= 5; ++k)
-            text += "%" + IntToCStr(VarInt(SvEntry(object, k)));
+            text += "%" + IntToCStr(VarInt(SvVariable(object, k + 1)));
         SetEntryText(entry, text);
     }
 }
@@ -154,7 +154,7 @@ void ColourLampRow(TRtObject& object, TQueueEntry& entry) {
 TRowResult TwoPartLampRow(TRtObject& object, TQueueEntry& entry, std::uint8_t source) {
     const TRtDevice& device = *object.Device;
     const int n = object.ValueVar->Value.Int();
-    const TRtVariable* colour = SvEntry(object, 1);
+    const TRtVariable* colour = SvVariable(object, 2);
     SetEntryDatapoint(entry, device.Datapoint);
     entry.Value.Type = TRtValueType::rvDouble;
     entry.Value.SetDouble(n / 100.0);
@@ -181,7 +181,7 @@ TRowResult SoundRow(TRtObject& object, TQueueEntry& entry, std::uint8_t source) 
     const int n = object.ValueVar->Value.Int();
     TRowResult row{&entry, true, false};
     TQueueEntry* next = &entry;
-    if (const TRtVariable* file = SvEntry(object, 1)) {
+    if (const TRtVariable* file = SvVariable(object, 2)) {
         SetEntryDatapoint(entry, "SOUNDFILE");
         entry.Value.Type = TRtValueType::rvInt;
         entry.Value.SetInt(file->Value.Int());
@@ -209,8 +209,8 @@ void DimmerRow(TRtObject& object, TQueueEntry& entry) {
     SetEntryDatapoint(entry, object.Device->Datapoint);
     entry.Value.Type = TRtValueType::rvText;
     entry.Value.SetInt(n);
-    std::string text = IntToCStr(n) + "%" + IntToCStr(VarInt(SvEntry(object, 1)));
-    if (object.DevCode == 1260) text += "%" + IntToCStr(VarInt(SvEntry(object, 2)));
+    std::string text = IntToCStr(n) + "%" + IntToCStr(VarInt(SvVariable(object, 2)));
+    if (object.DevCode == 1260) text += "%" + IntToCStr(VarInt(SvVariable(object, 3)));
     SetEntryText(entry, text);
 }
 
@@ -257,10 +257,6 @@ const char* FixedTextDatapoint(int devCode) {
 }
 
 } // namespace
-
-TRtVariable* SvEntry(const TRtObject& object, int n) {
-    return SvVariable(object, n + 1);
-}
 
 TRowResult FillPayloadRow(TRtObject& object, TQueueEntry& entry, std::uint8_t source) {
     if (object.Device != nullptr)

@@ -23,6 +23,3 @@ void FillHardwareFields(TRtObject& object, TRowResult& row);
 // Read requests, stop and FHT settings that follow a change for a device.
 void AppendFollowUpEntries(TRtObject& object);
 
-// SV= entry n (0-based) of the object as a variable; null when the list is
-// shorter or the index names no variable.
-TRtVariable* SvEntry(const TRtObject& object, int n);

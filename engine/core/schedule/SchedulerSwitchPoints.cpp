@@ -55,7 +55,7 @@ void SwitchObject(TRtObject& object, const TRtValue& value, std::int64_t due, bo
     if (timed) {
         std::lock_guard lock(ValueLock);
         object.ResetValue = object.ValueVar->Value;
-        object.ResetDue = static_cast<int>(due);
+        object.ResetDue = due;
     }
     SetVarValue(object.ValueVar, value, ChangeSource::Program, 0, ChangeOrigin::TimeTable);
 }

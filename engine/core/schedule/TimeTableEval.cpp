@@ -53,7 +53,7 @@ void EvalTimeTable(TRtObject& object) {
     if (timed) {
         object.ResetValue = object.ValueVar->Value;
         const std::int64_t due = winnerMoment + winner->Duration / kResetGrid * kResetGrid;
-        object.ResetDue = TruncToInt32(static_cast<double>(due));
+        object.ResetDue = due;
     }
     SetVarValue(object.ValueVar, winner->Value, ChangeSource::Program, 0, ChangeOrigin::TimeTable);
     ApplyTimeTableClimate(object);

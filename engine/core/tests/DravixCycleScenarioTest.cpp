@@ -13,6 +13,7 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
+#include "testsupport/TestProject.h"
 #include "engine/core/schedule/DateTime.h"
 #include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
@@ -20,21 +21,12 @@
 namespace {
 
 namespace ef = enginefile;
+using testproject::Variable;
 
 using Engine = ChildProcess;
 
 enum Var { vFast, vTicks, vLamp, vEveryCycle, vEverySecond, vTableOn };
 enum Obj { oFast, oTicks, oLamp, oEveryCycle, oEverySecond };
-
-ef::Variable Variable(const std::string& name, int owner, ef::ValueType type, const std::string& start) {
-    ef::Variable v;
-    v.name = name;
-    v.owner = owner;
-    v.objectValue = owner >= 0;
-    v.type = type;
-    v.startValue = start;
-    return v;
-}
 
 ef::Object Counted(const std::string& name, int var) {
     ef::Object o;

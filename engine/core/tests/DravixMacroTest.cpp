@@ -9,6 +9,7 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
+#include "testsupport/TestProject.h"
 #include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 
@@ -18,32 +19,6 @@ using enginefile::ValueType;
 
 const std::filesystem::path kDravix = std::filesystem::path(HA_BIN_DIR) / "Dravix";
 
-// Each object's value variable has the object's index, so oN and vN agree.
-class ProjectBuilder {
-public:
-    int Add(const std::string& name, char kind, ValueType type, const std::string& start = {}, int decimals = 0,
-            const std::string& program = {}) {
-        const int index = static_cast<int>(project.objects.size());
-        enginefile::Variable var;
-        var.name = name;
-        var.owner = index;
-        var.objectValue = true;
-        var.type = type;
-        var.decimals = decimals;
-        var.startValue = start;
-        project.variables.push_back(var);
-        enginefile::Object object;
-        object.name = name;
-        object.kind = kind;
-        object.valueVar = index;
-        object.history = true;
-        if (!program.empty())
-            object.code = bytecode::assemble(program);
-        project.objects.push_back(object);
-        return index;
-    }
-    enginefile::Project project;
-};
 
 // Waits until the file holds the text or the engine ended.
 bool WaitForText(ChildProcess& engine, const std::filesystem::path& file, const std::string& text) {
@@ -59,7 +34,7 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
     if (!std::filesystem::exists(kDravix))
         GTEST_SKIP() << "Dravix is not built";
     ScratchFolder folder;
-    ProjectBuilder b;
+    testproject::Home b;
     enginefile::Project& p = b.project;
     p.versionLine = enginefile::versionLineFor(false, "macro test");
     p.config.centralAddress = "127.0.0.1";
@@ -75,7 +50,7 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
     b.Add("DIVZERO", 'N', ValueType::Int, "5");                   // 2
     b.Add("TEXT", 'T', ValueType::Text);                          // 3
     b.Add("TEMP", 'T', ValueType::Text, "Temp ");                 // 4
-    b.Add("DEG", 'N', ValueType::Double, "21.5", 1);              // 5
+    b.Add("DEG", 'N', ValueType::Double, "21.5", {}, 1);          // 5
     b.Add("IFRES", 'N', ValueType::Int);                          // 6
     b.Add("NIGHT", 'N', ValueType::Int);                          // 7
     b.Add("NIGHTTIME", 'N', ValueType::Time, "23:00:00");         // 8
@@ -84,7 +59,7 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
     b.Add("WAITED", 'N', ValueType::Int);                         // 11
     b.Add("DONE", 'N', ValueType::Int);                           // 12
     b.Add("STOPPED", 'N', ValueType::Int);                        // 13
-    b.Add("INIT_A", 'M', ValueType::Bool, {}, 0,
+    b.Add("INIT_A", 'M', ValueType::Bool, {},
           "set v0 = [2 + 3 * 4]\n"
           "set v1 = [(2 + 3) * 4]\n"
           "set v2 = [7 / 0]\n"
@@ -92,7 +67,7 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
           "jump over\n"
           "set v9 = 1\n"
           "over:");
-    b.Add("INIT_B", 'M', ValueType::Bool, {}, 0,
+    b.Add("INIT_B", 'M', ValueType::Bool, {},
           "if v5 > 20 and not (v0 < 10 or v1 != 20) then yes else no\n"
           "yes: set v6 = 1\n"
           "     jump night\n"
@@ -101,11 +76,11 @@ TEST(DravixMacros, StartAndEndProgramsShowTheirEffects) {
           "in:  set v7 = 1\n"
           "     end\n"
           "out: set v7 = 2");
-    b.Add("INIT_C", 'M', ValueType::Bool, {}, 0, "jump #999\nset v9 = 2");
-    b.Add("INIT_D", 'M', ValueType::Bool, {}, 0, "top: set v10 = [v10 + 1]\njump top");
-    b.Add("INIT_E", 'M', ValueType::Bool, {}, 0, "set v11 = 1\nwait 3600\nset v11 = 2");
-    b.Add("INIT_Z", 'M', ValueType::Bool, {}, 0, "set v12 = 1");
-    b.Add("END_X", 'M', ValueType::Bool, {}, 0, "set v13 = 1");
+    b.Add("INIT_C", 'M', ValueType::Bool, {}, "jump #999\nset v9 = 2");
+    b.Add("INIT_D", 'M', ValueType::Bool, {}, "top: set v10 = [v10 + 1]\njump top");
+    b.Add("INIT_E", 'M', ValueType::Bool, {}, "set v11 = 1\nwait 3600\nset v11 = 2");
+    b.Add("INIT_Z", 'M', ValueType::Bool, {}, "set v12 = 1");
+    b.Add("END_X", 'M', ValueType::Bool, {}, "set v13 = 1");
 
     const auto file = folder.Path() / "macros.QVP";
     std::string error;

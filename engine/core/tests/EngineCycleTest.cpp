@@ -5,41 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
+#include "testsupport/TestProject.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineThreads.h"
 #include "engine/core/logs/SysLog.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
 namespace {
 
 namespace ef = enginefile;
+using testproject::Device;
+using testproject::Variable;
 
 enum Var { vLamp, vCounter, vMinute, vTableOn, vSensor };
 enum Obj { oLamp, oCounter, oMinute, oSensor };
-
-ef::Variable Variable(const std::string& name, int owner, ef::ValueType type, const std::string& start) {
-    ef::Variable v;
-    v.name = name;
-    v.owner = owner;
-    v.objectValue = owner >= 0;
-    v.type = type;
-    v.startValue = start;
-    return v;
-}
-
-ef::Device Device(const std::string& address, const std::string& datapoint) {
-    ef::Device d;
-    d.address = address;
-    d.datapoint = datapoint;
-    d.interfaceIndex = 0;
-    d.interfaceKind = 6000;
-    d.bt = 2001;
-    return d;
-}
 
 ef::Project CycleProjectFile() {
     ef::Project p;
@@ -203,3 +188,19 @@ TEST_F(EngineCycleTest, SwitchPointsTimerProgramsAndChangesReachTheOutputQueue) 
 }
 
 } // namespace
+
+// The RPC server answers from the load on: a program queued before the
+// initialisation must still run once the execution thread starts.
+TEST_F(EngineCycleTest, ProgramQueuedBetweenLoadAndInitialisationRuns) {
+    std::string error;
+    const std::string path = (folder.Path() / "cycle.QVP").string();
+    ASSERT_TRUE(ef::saveEngineFile(path, CycleProjectFile(), {}, &error)) << error;
+    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
+    {
+        std::shared_lock lock(EngineLock);
+        ASSERT_TRUE(QueueObjectProgram(oMinute, 0));
+    }
+    EngineSteps().InitializeEngine();
+    StartExecutionThread();
+    EXPECT_TRUE(Within([] { return Counter() == 1; }));
+}

@@ -30,13 +30,6 @@ std::int32_t TruncInt(double d) {
     return static_cast<std::int32_t>(d);
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
-    return a - FloorDiv(a, b) * b;
-}
-
 int ClampDecimals(int decimals) {
     return decimals > 9 ? 9 : decimals;
 }

@@ -39,7 +39,7 @@ void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
         if (owner.DevCode < 1000) {
             if ((owner.OC < 15 || (owner.BI & 1) != 0) && owner.AV != 0.0) {
                 owner.ResetTimer = true;
-                owner.ResetDue = static_cast<int>(TruncToInt32(owner.AV) + now);
+                owner.ResetDue = TruncToInt32(owner.AV) + now;
                 owner.ResetValue = TRtValue::MakeInt(0, TRtValueType::rvListItem);
             }
         } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == 2000 &&

@@ -4,6 +4,7 @@
 // Python web peer on loopback.
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
+#include "testsupport/TestProject.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/HttpPeer.h"
 
@@ -21,40 +22,25 @@ using enginefile::ValueType;
 using EngineTest::EngineProcess;
 using XmlRpc::XmlRpcValue;
 
-// Each object's value variable has the object's index, so oN and vN agree.
-struct JobsHome {
-    enginefile::Project project;
-
+// Each object's value variable has the object's index, so oN and vN agree;
+// list items are switches of the type "Schalter".
+struct JobsHome : testproject::Home {
     JobsHome(int rpcPort, const EngineTest::TempFolder& folder) {
-        project.config.centralAddress = "127.0.0.1";
-        project.config.ownAddress = "127.0.0.1";
-        project.config.ownRpcPort = rpcPort;
-        project.config.noCentralRegistration = true;
+        Loopback(rpcPort);
         project.config.historyFolder = folder.path().string() + "/";
         project.init.sysLog = true;
         project.types.push_back({"Schalter", "L;1Z:aus;2Z:an;MAX=2"});
     }
     int Add(const std::string& name, ValueType type, const std::string& start = {}, const std::string& program = {}) {
-        const int index = static_cast<int>(project.objects.size());
-        enginefile::Variable var;
-        var.name = name;
-        var.owner = index;
-        var.objectValue = true;
-        var.type = type;
-        var.startValue = start;
-        if (type == ValueType::ListItem) var.typeIndex = 0;
-        project.variables.push_back(var);
-        enginefile::Object object;
-        object.name = name;
-        object.kind = type == ValueType::Text ? 'T' : 'N';
-        object.valueVar = index;
-        if (type == ValueType::ListItem) {
-            object.kind = 'S';
-            object.listText = "L;1Z:aus;2Z:an";
-            object.max = 2;
+        const bool list = type == ValueType::ListItem;
+        const int index = testproject::Home::Add(name, list ? 'S' : type == ValueType::Text ? 'T' : 'N', type,
+                                                 start, program);
+        project.objects.back().history = false;
+        if (list) {
+            project.variables.back().typeIndex = 0;
+            project.objects.back().listText = "L;1Z:aus;2Z:an";
+            project.objects.back().max = 2;
         }
-        if (!program.empty()) object.code = bytecode::assemble(program);
-        project.objects.push_back(object);
         return index;
     }
 };

@@ -9,6 +9,7 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
+#include "testsupport/TestProject.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
 
 namespace {
@@ -18,37 +19,12 @@ using enginefile::ValueType;
 using XmlRpc::XmlRpcValue;
 
 // Each object's value variable has the object's index, so oN and vN agree.
-class Home {
-public:
+struct Home : testproject::Home {
     explicit Home(int port) {
+        Loopback(port);
         project.versionLine = enginefile::versionLineFor(false, "statements");
-        project.config.centralAddress = "127.0.0.1";
-        project.config.ownAddress = "127.0.0.1";
-        project.config.ownRpcPort = port;
-        project.config.noCentralRegistration = true;
         project.init.historyLevel = 1;
     }
-    int Add(const std::string& name, char kind, ValueType type, const std::string& start = {},
-            const std::string& program = {}) {
-        const int index = static_cast<int>(project.objects.size());
-        enginefile::Variable var;
-        var.name = name;
-        var.owner = index;
-        var.objectValue = true;
-        var.type = type;
-        var.startValue = start;
-        project.variables.push_back(var);
-        enginefile::Object object;
-        object.name = name;
-        object.kind = kind;
-        object.valueVar = index;
-        object.history = true;
-        if (!program.empty()) object.code = bytecode::assemble(program);
-        project.objects.push_back(object);
-        return index;
-    }
-    static std::string V(int index) { return "v" + std::to_string(index); }
-    enginefile::Project project;
 };
 
 // PATH with a folder in front for the scope.

@@ -1,0 +1,54 @@
+#include "config/viewedit/DialogHooks.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QPointer>
+
+FrameColourHook ModalColourChooser(ColorChooser& chooser) {
+    QPointer<ColorChooser> guard(&chooser);
+    return [guard](TColor& colour) {
+        if (!guard) return false;
+        guard->aktColor = colour;
+        if (guard->exec() != QDialog::Accepted) return false;
+        colour = guard->aktColor;
+        return true;
+    };
+}
+
+QFont FontOfInfo(const TFontInfo& info) {
+    QFont f(info.Name);
+    if (info.Size > 0) f.setPointSize(info.Size);
+    f.setBold(info.StyleByte & 1);
+    f.setItalic(info.StyleByte & 2);
+    f.setUnderline(info.StyleByte & 4);
+    f.setStrikeOut(info.StyleByte & 8);
+    return f;
+}
+
+void TakeFont(const QFont& font, TFontInfo& info) {
+    info.Name = font.family();
+    info.Size = font.pointSize() > 0 ? font.pointSize() : info.Size;
+    info.StyleByte = static_cast<std::uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) |
+                                               (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0));
+}
+
+FrameFontHook PlatformFontDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](TFontInfo& info) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, FontOfInfo(info), owner.data());
+        if (!ok) return false;
+        TakeFont(chosen, info);
+        return true;
+    };
+}
+
+ColorDialogHook PlatformColourDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](QColor& colour) {
+        const QColor chosen = QColorDialog::getColor(colour, owner.data());
+        if (!chosen.isValid()) return false;
+        colour = chosen;
+        return true;
+    };
+}

@@ -1,0 +1,146 @@
+#include "config/model/ProjectFileDialogs.h"
+#include "config/viewedit/ColorChooser.h"
+#include "config/viewedit/DialogHooks.h"
+#include "config/viewedit/PictureChooser.h"
+#include "controls/ImageWidget.h"
+#include "controls/StoredColor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QApplication& testApp() {
+    static int argc = 1;
+    static char name[] = "viewedit_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+struct FakeDialogs : FileDialogService {
+    QString answer;
+    QString askedDir;
+    QString openFileName(const QString& dir, const QString&, const QList<FileFilter>&) override {
+        askedDir = dir;
+        return answer;
+    }
+    QString saveFileName(const QString&, const QString&, const QList<FileFilter>&, const QString&) override {
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(PictureChooser, OpensOnTheCatalogueEntryOrTheFile) {
+    testApp();
+    FakeDialogs dialogs;
+    PictureChooser c(dialogs, QStringLiteral("/pictures"));
+    ASSERT_GT(c.resourceNames().size(), 100);
+    c.pictureName = QStringLiteral("RUP_BulbSe");
+    c.prepare();
+    ASSERT_GE(c.selectedEntry(), 0);
+    EXPECT_EQ(c.list()->item(c.selectedEntry())->text(), QStringLiteral("Licht an"));
+    EXPECT_TRUE(c.fileLabelText().isEmpty());
+    EXPECT_FALSE(c.image()->picture().isNull());
+
+    c.pictureName = QStringLiteral("Pgarten.png");
+    c.prepare();
+    EXPECT_EQ(c.selectedEntry(), -1);
+    EXPECT_EQ(c.fileLabelText(), QStringLiteral("garten.png"));
+
+    c.chooseEntry(0);
+    EXPECT_EQ(c.pictureName, QStringLiteral("RUP_BulbSa"));
+    EXPECT_TRUE(c.fileLabelText().isEmpty());
+}
+
+TEST(PictureChooser, FilesKeepTheirFolderUnlessInThePictureFolder) {
+    testApp();
+    QTemporaryDir pictures, other;
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    img.save(pictures.filePath(QStringLiteral("lampe.png")));
+    img.save(other.filePath(QStringLiteral("tor.bmp")));
+    FakeDialogs dialogs;
+    PictureChooser c(dialogs, pictures.path());
+    c.pictureName = QStringLiteral("RUP_BulbSe");
+    c.prepare();
+
+    struct Case { QString answer; QString path; bool ok; QString picture; };
+    const Case cases[] = {
+        {pictures.filePath(QStringLiteral("lampe.png")), QString(), true, QStringLiteral("Plampe.png")},
+        {pictures.filePath(QStringLiteral("lampe.png")), pictures.path() + u'/', true, QStringLiteral("Plampe.png")},
+        {other.filePath(QStringLiteral("tor.bmp")), pictures.path(), true,
+         QStringLiteral("B") + other.filePath(QStringLiteral("tor.bmp"))},
+        {QString(), pictures.path(), false, QStringLiteral("B") + other.filePath(QStringLiteral("tor.bmp"))},
+        {pictures.filePath(QStringLiteral("a;b.png")), pictures.path(), false,
+         QStringLiteral("B") + other.filePath(QStringLiteral("tor.bmp"))},
+    };
+    for (const Case& k : cases) {
+        dialogs.answer = k.answer;
+        c.path = k.path;
+        EXPECT_EQ(c.chooseFile(), k.ok) << qPrintable(k.answer);
+        EXPECT_EQ(c.pictureName, k.picture) << qPrintable(k.answer);
+        EXPECT_EQ(dialogs.askedDir, k.path.isEmpty() ? pictures.path() : k.path);
+    }
+    EXPECT_EQ(c.selectedEntry(), -1);
+    EXPECT_FALSE(c.image()->picture().isNull());
+}
+
+TEST(ColorChooser, SystemColoursAndTheColourDialog) {
+    testApp();
+    EXPECT_EQ(ColorChooser::ColorOfItem(QStringLiteral("Fenster")), static_cast<std::int32_t>(0xFF000005));
+    EXPECT_EQ(ColorChooser::ColorOfItem(QStringLiteral("Buttonfläche")), stored::clBtnFace);
+    EXPECT_EQ(ColorChooser::ColorOfItem(QStringLiteral("255")), 255);
+
+    QColor offered;
+    bool confirm = true;
+    ColorChooser c([&](QColor& col) {
+        offered = col;
+        col = QColor(0, 0, 255);
+        return confirm;
+    });
+    c.aktColor = stored::clRed;
+    c.prepare();
+    c.chooseItem(3);
+    EXPECT_EQ(c.aktColor, stored::clWindow);
+    c.clickSample();
+    EXPECT_EQ(offered, StoredColorToQColor(stored::clWindow));
+    EXPECT_EQ(c.aktColor, stored::clBlue);
+    EXPECT_EQ(c.list()->currentIndex(), -1);
+    confirm = false;
+    c.aktColor = stored::clRed;
+    c.clickSample();
+    EXPECT_EQ(c.aktColor, stored::clRed);
+
+    ColorChooser without{ColorDialogHook{}};
+    without.aktColor = stored::clLime;
+    without.clickSample();
+    EXPECT_EQ(without.aktColor, stored::clLime);
+}
+
+TEST(DialogHooks, FontsKeepNameSizeAndStyleBits) {
+    testApp();
+    TFontInfo info{QStringLiteral("Arial"), 12, 0x0000FF, 5};
+    const QFont f = FontOfInfo(info);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.underline());
+    EXPECT_FALSE(f.italic());
+    TFontInfo back{QString(), 0, 0x0000FF, 0};
+    TakeFont(f, back);
+    EXPECT_EQ(back.Name, QStringLiteral("Arial"));
+    EXPECT_EQ(back.Size, 12);
+    EXPECT_EQ(back.StyleByte, 5);
+    EXPECT_EQ(back.Color, 0x0000FF);
+}

@@ -1,0 +1,193 @@
+#include "controls/ColorLightPanel.h"
+
+#include "controls/ClientColorDialogs.h"
+#include "controls/StoredColor.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+constexpr int kHlsMax = 240;
+
+int hueToRgb(int n1, int n2, int hue) {
+    if (hue < 0) hue += kHlsMax;
+    if (hue > kHlsMax) hue -= kHlsMax;
+    if (hue < kHlsMax / 6) return n1 + (((n2 - n1) * hue + kHlsMax / 12) / (kHlsMax / 6));
+    if (hue < kHlsMax / 2) return n2;
+    if (hue < kHlsMax * 2 / 3) return n1 + (((n2 - n1) * (kHlsMax * 2 / 3 - hue) + kHlsMax / 12) / (kHlsMax / 6));
+    return n1;
+}
+
+} // namespace
+
+std::int32_t ColorFromHls(int hue, int lum, int sat) {
+    int r, g, b;
+    if (sat == 0) {
+        r = g = b = lum * 255 / kHlsMax;
+    } else {
+        const int m2 = lum <= kHlsMax / 2 ? (lum * (kHlsMax + sat) + kHlsMax / 2) / kHlsMax
+                                          : lum + sat - (lum * sat + kHlsMax / 2) / kHlsMax;
+        const int m1 = 2 * lum - m2;
+        r = (hueToRgb(m1, m2, hue + kHlsMax / 3) * 255 + kHlsMax / 2) / kHlsMax;
+        g = (hueToRgb(m1, m2, hue) * 255 + kHlsMax / 2) / kHlsMax;
+        b = (hueToRgb(m1, m2, hue - kHlsMax / 3) * 255 + kHlsMax / 2) / kHlsMax;
+    }
+    auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+    return clamp(r) | (clamp(g) << 8) | (clamp(b) << 16);
+}
+
+ColorLightPanel::ColorLightPanel(QWidget* parent)
+    : SliderPanel(parent), shape_(new RoundShape(this)), on_(new QPushButton(this)), off_(new QPushButton(this)) {
+    shape_->setFillColor(stored::clBlack);
+    shape_->onMouseUp = [this] { clickShape(); };
+    slider_->setRange(0, 255);
+    QFont bf(QStringLiteral("Arial"));
+    bf.setPointSize(8);
+    on_->setFont(bf);
+    off_->setFont(bf);
+    connect(on_, &QPushButton::clicked, this, [this] { clickOn(); });
+    connect(off_, &QPushButton::clicked, this, [this] { clickOff(); });
+    timer_.setInterval(200);
+    timerDelay = 15;
+    relayout();
+}
+
+std::int32_t ColorLightPanel::symbolColor() {
+    if (devCode == 1410) {
+        color7 = hue;
+        static constexpr std::int32_t kSeven[] = {stored::clMedGray, stored::clBlue,    stored::clLime,
+                                                  stored::clAqua,    stored::clRed,     stored::clFuchsia,
+                                                  stored::clYellow,  stored::clWhite};
+        return hue >= 0 && hue <= 7 ? kSeven[hue] : stored::clBlack;
+    }
+    return ColorFromHls(RoundHalfEven(hue / 65535.0 * 240), RoundHalfEven(bright / 255.0 * 240),
+                        RoundHalfEven(sat / 255.0 * 240));
+}
+
+void ColorLightPanel::setValue(int val) {
+    state = val;
+    shape_->setFillColor(val != 0 ? symbolColor() : stored::clMedGray);
+    slider_->setValue(bright);
+    setValueTxt(QString::number(bright));
+}
+
+void ColorLightPanel::setMin(double) { slider_->setMinimum(0); }
+
+void ColorLightPanel::showNew() {
+    shape_->setFillColor(state != 0 ? symbolColor() : stored::clMedGray);
+    slider_->setValue(bright);
+}
+
+void ColorLightPanel::setButtonTexts(const QString& on, const QString& off) {
+    textOn = on;
+    textOff = off;
+    relayout();
+}
+
+void ColorLightPanel::relayout() {
+    if (!off_) return;
+    const int bw = frameWidth(), o = border() ? 1 : 0, w = areaWidth(), h = areaHeight();
+    const int sh = std::max(1, h - 12);
+    shape_->setGeometry(o + bw + 4, o + (h - sh) / 2, sh, sh);
+    const int onW = textWidth(valueFont().font(), textOff) + 8;
+    const int top = sliderTop() + bw;
+    slider_->setGeometry(o + bw + sh + 4, o + top, w - 2 * bw - onW - sh - 10, h - top - 2 * bw - 5);
+    const int btnH = h / 2 - bw - 4, btnLeft = w - onW - bw - 7;
+    on_->setGeometry(o + btnLeft, o + bw + 4, onW, btnH);
+    off_->setGeometry(o + btnLeft, o + h - btnH - bw - 4, onW, btnH);
+    const bool captions = on_->font().pointSize() + 3 < btnH;
+    on_->setText(captions ? textOn : QString());
+    off_->setText(captions ? textOff : QString());
+}
+
+void ColorLightPanel::sliderChanged() {
+    if (valChangedLight) startDelay();
+}
+
+void ColorLightPanel::report(bool byUser) {
+    if (valChangedLight) valChangedLight({state, colorMode, bright, hue, sat, colorTemp, idxVal, byUser});
+}
+
+void ColorLightPanel::fireReport() {
+    bright = slider_->value();
+    report(userMoved_);
+    showNew();
+}
+
+void ColorLightPanel::clickOn() {
+    state = 1;
+    if (devCode == 1410) {
+        userMoved_ = true;
+        slider_->setValue(100);
+    }
+    report(true);
+}
+
+void ColorLightPanel::clickOff() {
+    state = 0;
+    if (devCode == 1410) {
+        userMoved_ = true;
+        slider_->setValue(0);
+    }
+    report(true);
+}
+
+void ColorLightPanel::clickShape() {
+    if (devCode == 1410) {
+        int cur = color7;
+        if (SelectColor7Hook && SelectColor7Hook(cur)) {
+            hue = cur;
+            shape_->setFillColor(symbolColor());
+            report(true);
+        }
+        return;
+    }
+    ColorLightValues v;
+    v.devCode = devCode;
+    v.state = state;
+    v.bright = bright;
+    v.hue = hue;
+    v.sat = sat;
+    v.colorTemp = colorTemp;
+    v.idxVal = idxVal;
+    v.valCode = valCode;
+    if (valChangedLight)
+        v.valChanged = [this](const ColorLightValues& x) {
+            valChangedLight({x.state, x.colorMode, x.bright, x.hue, x.sat, x.colorTemp, x.idxVal, true});
+        };
+    if (ColorLightDialogHook && ColorLightDialogHook(v)) {
+        state = v.state;
+        bright = v.bright;
+        hue = v.hue;
+        sat = v.sat;
+        shape_->setFillColor(symbolColor());
+        report(true);
+        userMoved_ = true;
+        slider_->setValue(bright);
+        return;
+    }
+    // Not confirmed: the saved values stand and are reported again.
+    report(true);
+}
+
+void ColorLightPanel::paintContent(QPainter& p) {
+    const int bw = frameWidth();
+    const QFont hf = headFont().font(), vf = valueFont().font();
+    if (!noHeadline_) {
+        p.setFont(hf);
+        p.setPen(StoredColorToQColor(headFont().color));
+        textAt(p, bw + shape_->width() + 4, textHeight(hf) / 3 + bw, topText_);
+    }
+    if (!noValue_) {
+        const int thv = textHeight(vf);
+        const int b = textWidth(vf, valueTxt_) - 5;
+        const int left = areaWidth() - b - bw - on_->width() - 30, top = bw + 3;
+        fill(p, left, top, left + b + 15, top + thv + 3, StoredColorToQColor(valColor));
+        p.setFont(vf);
+        p.setPen(StoredColorToQColor(valueFont().color));
+        textAt(p, left + 5, thv / 3 + bw, valueTxt_);
+    }
+    if (selected()) selectionFrame(p, 1);
+}

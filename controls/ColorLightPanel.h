@@ -1,0 +1,66 @@
+// A colour lamp: round symbol in the lamp's colour, brightness slider (0..255), on
+// and off buttons and a value box. The slider reports after the delay (ticks of
+// 200 ms, 15 by default), the buttons at once; a click on the symbol opens the
+// client's colour dialog (seven-colour chooser for device code 1410).
+#pragma once
+
+#include "controls/RoundShape.h"
+#include "controls/SliderPanel.h"
+
+class QPushButton;
+
+struct ColorLightReport {
+    int state = 0;
+    int colorMode = 0;
+    int bright = 0;
+    int hue = 0;
+    int sat = 0;
+    int colorTemp = 0;
+    int idxVal = 0;
+    bool byUser = false;
+};
+
+// The platform's HLS conversion (each on 0..240) as a stored colour value.
+std::int32_t ColorFromHls(int hue, int luminance, int saturation);
+
+class ColorLightPanel : public SliderPanel {
+public:
+    explicit ColorLightPanel(QWidget* parent = nullptr);
+
+    int devCode = 0;
+    int valCode = 0;
+    int state = 0;
+    int colorMode = 0;
+    int bright = 0;
+    int hue = 0;
+    int sat = 0;
+    int colorTemp = 0;
+    int color7 = 0;
+    std::function<void(const ColorLightReport&)> valChangedLight;
+
+    void setValue(int val);
+    // The slider's minimum is always 0.
+    void setMin(double);
+    void showNew();
+    std::int32_t symbolColor();
+    void setButtonTexts(const QString& on, const QString& off);
+    RoundShape* shape() const { return shape_; }
+    QPushButton* onButton() const { return on_; }
+    QPushButton* offButton() const { return off_; }
+    void relayout() override;
+
+    void clickOn();
+    void clickOff();
+    void clickShape();
+
+protected:
+    void sliderChanged() override;
+    void fireReport() override;
+    void paintContent(QPainter& p) override;
+
+private:
+    void report(bool byUser);
+    RoundShape* shape_;
+    QPushButton* on_;
+    QPushButton* off_;
+};

@@ -1,0 +1,141 @@
+#include "controls/DimmerPanel.h"
+
+#include "controls/ClientColorDialogs.h"
+#include "controls/StoredColor.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+QImage ColorSpectrumPicture() {
+    QImage img(330, 22, QImage::Format_RGB32);
+    for (int x = 0; x < img.width(); ++x) {
+        const QColor c = QColor::fromHsvF(float(x) / img.width(), 1.0f, 1.0f);
+        for (int y = 0; y < img.height(); ++y) img.setPixel(x, y, c.rgb());
+    }
+    return img;
+}
+
+DimmerPanel::DimmerPanel(QWidget* parent, int kind)
+    : SliderPanel(parent), kind_(kind), on_(new QPushButton(this)), off_(new QPushButton(this)) {
+    QFont bf(QStringLiteral("Arial"));
+    bf.setPointSize(8);
+    on_->setFont(bf);
+    off_->setFont(bf);
+    connect(on_, &QPushButton::clicked, this, [this] { clickOn(); });
+    connect(off_, &QPushButton::clicked, this, [this] { clickOff(); });
+    if (kind == 3) {
+        shape_ = new RoundShape(this);
+        shape_->setGeometry(4, 41 / 2, 41 / 2, 41 / 2);
+        shape_->setFillColor(stored::clMedGray);
+        shape_->onMouseUp = [this] { clickShape(); };
+    } else if (kind == 2) {
+        on_->hide();
+        off_->hide();
+        bar_ = new ImageWidget(this);
+        bar_->setPicture(ColorSpectrumPicture());
+        bar_->setStretch(true);
+        slider_->setRange(0, 200);
+    }
+    relayout();
+}
+
+void DimmerPanel::setState(int value) {
+    state = value;
+    if (shape_) shape_->setFillColor(state == 1 ? stored::clYellow : stored::clMedGray);
+}
+
+void DimmerPanel::setButtonTexts(const QString& on, const QString& off) {
+    textOn = on;
+    textOff = off;
+    relayout();
+}
+
+void DimmerPanel::relayout() {
+    SliderPanel::relayout();
+    if (!on_) return;
+    const int bw = frameWidth(), o = border() ? 1 : 0, w = areaWidth(), h = areaHeight();
+    const int top = sliderTop() + bw;
+    const int sliderH = h - top - 2 * bw - 5;
+    const int onW = kind_ == 2 ? 0 : textWidth(valueFont().font(), textOff) + 8;
+    int left = bw + 2, width = w - 2 * bw - onW - 10;
+    // Kinds 1 and 2 place the slider as for 'H' whatever the mode.
+    if (kind_ == 3 && mode != 'H') {
+        const int sw = shape_->width();
+        left = bw + sw + 6;
+        width = w - 2 * bw - onW - sw - 14;
+    }
+    if (kind_ == 2) {
+        const int half = sliderH / 2;
+        slider_->setGeometry(o + left, o + top, width, half);
+        bar_->setGeometry(o + left + 5, o + top + half, width - 10, half);
+        return;
+    }
+    slider_->setGeometry(o + left, o + top, width, sliderH);
+    const int btnH = h / 2 - bw - 4;
+    const int btnLeft = w - onW - bw - 7;
+    on_->setGeometry(o + btnLeft, o + bw + 4, onW, btnH);
+    off_->setGeometry(o + btnLeft, o + h - btnH - bw - 4, onW, btnH);
+    const bool captions = on_->font().pointSize() + 3 < btnH;
+    on_->setText(captions ? textOn : QString());
+    off_->setText(captions ? textOff : QString());
+}
+
+void DimmerPanel::sliderChanged() {
+    setValueTxt(formatValue(aktValue()));
+    if (!showSkala_) slider_->setTickPosition(QSlider::NoTicks);
+    if (valChangedDimmer) startDelay();
+}
+
+void DimmerPanel::report(bool byUser) {
+    if (valChangedDimmer) valChangedDimmer({state, aktValue(), colorTemp, idxVal, byUser});
+}
+
+void DimmerPanel::fireReport() { report(userMoved_); }
+
+void DimmerPanel::clickOn() {
+    if (mode == 'H') {
+        userMoved_ = true;
+        slider_->setValue(slider_->maximum());
+    } else {
+        state = 1;
+    }
+    report(true);
+}
+
+void DimmerPanel::clickOff() {
+    if (mode == 'H') {
+        userMoved_ = true;
+        slider_->setValue(0);
+    } else {
+        state = 0;
+    }
+    report(true);
+}
+
+void DimmerPanel::clickShape() {
+    if (devCode == 1260) {
+        ColorLightValues v;
+        v.devCode = 1260;
+        v.state = state;
+        v.bright = slider_->value();
+        v.colorTemp = colorTemp;
+        v.idxVal = idxVal;
+        if (ColorLightDialogHook && ColorLightDialogHook(v)) {
+            state = v.state;
+            colorTemp = v.colorTemp;
+            userMoved_ = true;
+            slider_->setValue(v.bright);
+        }
+    } else {
+        state = 1 - state;
+    }
+    setState(state);
+    report(true);
+}
+
+void DimmerPanel::paintContent(QPainter& p) {
+    paintHeadline(p);
+    paintValueBox(p, on_->width() + 15);
+    if (selected()) selectionFrame(p, 1);
+}

@@ -1,0 +1,60 @@
+// A dimmable lamp: the slider panel with an on and an off button (kind 1), with a
+// colour-spectrum bar instead of the buttons (kind 2), or with buttons and a round
+// lamp symbol (kind 3). Buttons and symbol report at once, the slider after the delay.
+#pragma once
+
+#include "controls/ImageWidget.h"
+#include "controls/RoundShape.h"
+#include "controls/SliderPanel.h"
+
+class QPushButton;
+
+struct DimmerReport {
+    int state = 0;
+    double value = 0;
+    int colorTemp = 0;
+    int backIdx = 0;
+    bool byUser = false;
+};
+
+// The hue spectrum shown under a kind 2 slider (330 x 22).
+QImage ColorSpectrumPicture();
+
+class DimmerPanel : public SliderPanel {
+public:
+    DimmerPanel(QWidget* parent, int kind);
+
+    int kind() const { return kind_; }
+    // 'H': the buttons set the slider to its maximum or 0; other: they set the state.
+    char mode = 'H';
+    int state = 0;
+    int colorTemp = 0;
+    int devCode = 0;
+    std::function<void(const DimmerReport&)> valChangedDimmer;
+
+    // Sets the state and shows it on the lamp symbol (yellow on, grey off).
+    void setState(int value);
+    void setButtonTexts(const QString& on, const QString& off);
+    QPushButton* onButton() const { return on_; }
+    QPushButton* offButton() const { return off_; }
+    RoundShape* shape() const { return shape_; }
+    ImageWidget* colorBar() const { return bar_; }
+    void relayout() override;
+
+    void clickOn();
+    void clickOff();
+    void clickShape();
+
+protected:
+    void sliderChanged() override;
+    void fireReport() override;
+    void paintContent(QPainter& p) override;
+
+private:
+    void report(bool byUser);
+    int kind_;
+    QPushButton* on_;
+    QPushButton* off_;
+    RoundShape* shape_ = nullptr;
+    ImageWidget* bar_ = nullptr;
+};

@@ -1,0 +1,50 @@
+// The state of an object with a fixed set of states: headline and either the
+// state's picture (mode 1) or a coloured field with the state's text (mode 2).
+// State texts: ";"-list entries "<n>Z:<text>"; pictures: entries "<n>B:<picture text>"
+// (n = state + 1).
+#pragma once
+
+#include "controls/ImageWidget.h"
+#include "controls/PanelBase.h"
+
+#include <functional>
+
+class ObjectStatePanel : public PanelBase {
+public:
+    explicit ObjectStatePanel(QWidget* parent = nullptr);
+
+    // Creates the child of the mode (1 picture, 2 coloured field); call after size,
+    // click handler and object index are set.
+    void init(int mode);
+    // Headline := object name; shows state `value` (0-based).
+    void showValue(int value);
+    void updateState();
+
+    QString objBez;
+    QString typInfo;
+    QString typInfoB;
+    QString bitmapDir;     // folder of pictures named without a folder
+    std::int32_t valColor = 0xFFFFFF;
+    int objIdx = 0;
+    // Shared by the panel and its child; gets the object index.
+    std::function<void(int)> onClick;
+
+    QString topText() const { return topText_; }
+    QString valueText() const { return valueTxt_; }
+    int stateIndex() const { return wertIndex_; }
+    ImageWidget* image() const { return image_; }
+    PanelBase* field() const { return field_; }
+    void relayout() override;
+
+protected:
+    void paintContent(QPainter& p) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int mode_ = 0;
+    int wertIndex_ = 0;
+    QString topText_;
+    QString valueTxt_;
+    ImageWidget* image_ = nullptr;
+    PanelBase* field_ = nullptr;
+};
