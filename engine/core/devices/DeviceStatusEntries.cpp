@@ -52,7 +52,7 @@ void ReportStatusBits(TRtDevice& device, TRtObject& owner, int bits) {
     } else if (bits == dsLowBattery) {
         const std::int64_t now = NowLocal();
         if (now - owner.LastLowBatteryMessage < kLowBatteryRepeatSeconds) return;
-        owner.LastLowBatteryMessage = static_cast<int>(now);
+        owner.LastLowBatteryMessage = now;
         WriteSysLog(2, LogMsg::LowBattery, owner.Name);
         FillAlarmObject(SpecialObject::LowBatteryAlarm, owner);
     }
