@@ -182,8 +182,18 @@ TEST_F(DeviceValuesScenario, FhzCounterReadings) {
     rec.HourBaseVar = IndexOf(hourBase);
     rec.HourStartVar = IndexOf(hourStart);
     rec.AverageVar = IndexOf(average);
+    TRtObject& gas = AddValueObject("Gas", VT::rvDouble, 75);
+    TRtFhzCounterData& gasRec = AttachRecord<TRtFhzCounterData>(Channel(gas, "EM:0006", "ENGAS", 2000));
+    TRtVariable& gasToday = DoubleVar("GasHeute", gas);
+    TRtVariable& gasDayBase = DoubleVar("GasTagesbasis", gas, 40.0);
+    gasRec.TodayVar = IndexOf(gasToday);
+    gasRec.DayBaseVar = IndexOf(gasDayBase);
     AllocLists();
     Start(Hms(14, 0, 0));
+
+    Report("EM:0006", "ENGAS", TRtValue::MakeDouble(42.5), 2000); // gas counters take the counter step too
+    EXPECT_DOUBLE_EQ(D(gas), 42.5);
+    EXPECT_DOUBLE_EQ(D(gasToday), 2.5);
 
     Report("EM:0005", "ENKWH", TRtValue::MakeDouble(200.0), 2000); // no time since the hour's start
     EXPECT_EQ(D(rate), -1.0);
