@@ -97,7 +97,7 @@ void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int 
     }
 }
 
-TRtDevice* FindReportDevice(const TQueueEntry& entry) {
+TRtDevice* FindReportDevice(const TQueueEntry& entry, bool* byRule) {
     const std::string_view address = entry.Address;
     const std::string_view datapoint = entry.Datapoint;
     for (const auto& slot : DevTable) {
@@ -117,16 +117,20 @@ TRtDevice* FindReportDevice(const TQueueEntry& entry) {
         if (dc == 1301) mark = mark || datapoint == (device->BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         if (device->DeviceType == 6901 || device->DeviceType == 6851) mark = true;
         if (device->InterfaceKind == 2000 && (datapoint == "FS20" || dc == 71 || dc == 75)) mark = true;
-        if (mark || device->Datapoint == datapoint) return device;
+        if (mark || device->Datapoint == datapoint) {
+            if (byRule != nullptr) *byRule = mark;
+            return device;
+        }
     }
     return nullptr;
 }
 
 void HandleDeviceValue(TQueueEntry& entry) {
-    TRtDevice* device = FindReportDevice(entry);
+    bool byRule = false;
+    TRtDevice* device = FindReportDevice(entry, &byRule);
     if (device == nullptr || device->Owner == nullptr || device->Owner->ValueVar == nullptr) return;
     const bool handled = device->InterfaceKind == 6000 ? PrepareCentralReport(entry, *device)
-                                                       : PrepareOtherReport(entry, *device);
+                                                       : PrepareOtherReport(entry, *device, byRule);
     ApplyPreparedValue(entry, *device, handled);
 }
 

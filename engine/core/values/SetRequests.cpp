@@ -2,7 +2,7 @@
 //
 // Plain objects are written through the setter with the request's kind as
 // change source and origin; composite values are split into their parts.
-// Thermostats take the requested set point as their value.
+// Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
 #include <string>
 
 #include "engine/core/devices/DeviceEvents.h"
@@ -28,17 +28,6 @@ bool IsPlainObject(const TRtObject& object) {
     return dc == 10020 || dc < 10001 || dc >= 10070 || object.Device == nullptr;
 }
 
-// The set point of a thermostat request: a number, or for "SETPOINT2" the
-// first of its '/'-separated fields.
-TRtValue RequestedSetPoint(const TQueueEntry& entry) {
-    if (!entry.Value.Text) return entry.Value;
-    std::string text = *entry.Value.Text;
-    if (std::string_view(entry.Datapoint) == "SETPOINT2") CStrField(text, 14, 1, *entry.Value.Text, '/');
-    bool ok = false;
-    const double v = CStrToDouble(text, ok);
-    return TRtValue::MakeDouble(ok ? v : 0.0);
-}
-
 } // namespace
 
 void HandleSetRequest(TQueueEntry& entry) {
@@ -58,8 +47,8 @@ void HandleSetRequest(TQueueEntry& entry) {
     const int dc = object->DevCode;
     if (!IsPlainObject(*object)) {
         const std::string_view dp = entry.Datapoint;
-        if (dp == "SETPOINT" || dp == "SETPOINT2" || dp == "SET_TEMPERATURE" || k >= 11)
-            SetVarValue(object->ValueVar, RequestedSetPoint(entry), ChangeSource::Program, 1, k);
+        if (dp == "SETPOINT" || dp == "SETPOINT2" || dp == "SET_TEMPERATURE" || k >= ChangeSource::FirstClient)
+            HandleThermostatRequest(entry, *object);
         return;
     }
     if (dc == 1301) {
@@ -71,7 +60,7 @@ void HandleSetRequest(TQueueEntry& entry) {
     }
     if (ApplyCompositeValue(*object, entry.Value, k)) return;
     if (dc == 10020) {
-        SetVarValue(object->ValueVar, RequestedSetPoint(entry), ChangeSource::Program, 1, k);
+        HandleFhtRequest(entry, *object);
         return;
     }
     if (k == ChangeSource::RpcSetDevice) entry.EntryKind = k = ChangeSource::Device;
