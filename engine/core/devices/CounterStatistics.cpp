@@ -1,4 +1,5 @@
 #include "engine/core/devices/CounterStatistics.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <mutex>
 
@@ -105,7 +106,7 @@ void RainPeriodStats(TRtObject& object) {
     if (r == nullptr) return;
     const int bits = TimerBits.load(std::memory_order_relaxed);
     const double value = Read(object.ValueVar);
-    const bool wraps = object.Device->InterfaceKind == 6000;
+    const bool wraps = object.Device->InterfaceKind == IfKind::Central;
     if ((bits & TimerBit::Hour) != 0 || r->HourBase == -1.0) {
         r->HourBase = value;
         Publish(r->LastHourVar, Base(r->HourVar));

@@ -2,14 +2,15 @@
 // reported address, the system log notes them and the project's alarm
 // objects receive the reporting object. Sabotage (bit 8) is never stored in
 // the status bits.
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/EngineFlags.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/schedule/DateTime.h"
-#include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {
@@ -21,10 +22,10 @@ constexpr std::int64_t kLowBatteryRepeatSeconds = 86400;
 // without their channel (cut at the first ':' from position 8), FHZ devices
 // (2000) without their family prefix (up to the first ':' from position 1).
 std::string_view ComparisonAddress(std::string_view address, int interfaceKind) {
-    if (interfaceKind == 6000 && address.size() > 8) {
+    if (interfaceKind == IfKind::Central && address.size() > 8) {
         const std::size_t colon = address.find(':', 8);
         if (colon != std::string_view::npos) return address.substr(0, colon);
-    } else if (interfaceKind == 2000 && address.size() > 1) {
+    } else if (interfaceKind == IfKind::Fhz && address.size() > 1) {
         const std::size_t colon = address.find(':', 1);
         if (colon != std::string_view::npos) return address.substr(colon + 1);
     }

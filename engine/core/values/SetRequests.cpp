@@ -5,12 +5,13 @@
 // Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
 #include <string>
 
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "common/NumberText.h"
-#include "engine/core/Tables.h"
-#include "common/TextUtils.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ValueSetter.h"
 
@@ -25,7 +26,8 @@ int IntField(std::string_view text, int n) {
 
 bool IsPlainObject(const TRtObject& object) {
     const int dc = object.DevCode;
-    return dc == 10020 || dc < 10001 || dc >= 10070 || object.Device == nullptr;
+    return dc == DevCode::Fht || dc < DevCode::FirstThermostat || dc > DevCode::LastThermostat ||
+           object.Device == nullptr;
 }
 
 } // namespace
@@ -51,7 +53,7 @@ void HandleSetRequest(TQueueEntry& entry) {
             HandleThermostatRequest(entry, *object);
         return;
     }
-    if (dc == 1301) {
+    if (dc == DevCode::SlatBlind) {
         const std::string_view text =
             entry.Value.Text ? std::string_view(*entry.Value.Text) : std::string_view();
         SetVarValue(object->ValueVar, TRtValue::MakeInt(IntField(text, 1)), k, 0, k);
@@ -59,7 +61,7 @@ void HandleSetRequest(TQueueEntry& entry) {
         return;
     }
     if (ApplyCompositeValue(*object, entry.Value, k)) return;
-    if (dc == 10020) {
+    if (dc == DevCode::Fht) {
         HandleFhtRequest(entry, *object);
         return;
     }

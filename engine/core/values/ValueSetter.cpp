@@ -1,4 +1,5 @@
 #include "engine/core/values/ValueSetter.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <atomic>
 #include <cstring>
@@ -37,14 +38,14 @@ void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
         } else if (source != ChangeSource::Device) {
             owner.ResetTimer = false;
         }
-        if (owner.DevCode < 1000) {
+        if (owner.DevCode < DevCode::FirstComposite) {
             if ((owner.OC < 15 || (owner.BI & 1) != 0) && owner.AV != 0.0) {
                 owner.ResetTimer = true;
                 owner.ResetDue = TruncToInt32(owner.AV) + now;
                 owner.ResetValue = TRtValue::MakeInt(0, TRtValueType::rvListItem);
             }
-        } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == 2000 &&
-                   owner.DevCode == 1300 && var.Value.Int() != oldNumber) {
+        } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == IfKind::Fhz &&
+                   owner.DevCode == DevCode::Blind && var.Value.Int() != oldNumber) {
             if (PlanShutterRun(owner, oldNumber, var.Value.Int())) owner.BlindState = 2;
         }
     }
@@ -60,7 +61,7 @@ bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
         if ((var.VS & 16) != 0 && (owner.ExecBits & 1) != 0 && source == ChangeSource::Device)
             QueueObjectProgram(owner.Index, 1);
     }
-    if (owner.DevCode == 10020) {
+    if (owner.DevCode == DevCode::Fht) {
         if (var.VS == 152 && changed && IsFhtLinkedVariable(owner, var)) {
             owner.ChangeFlags |= 4;
             owner.OutputPending = true;
@@ -104,7 +105,8 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
 
     if (valueVar) {
         if (owner->SA != 0) force = 1;
-        if (owner->DevCode >= 10010 && owner->DevCode <= 10019 && owner->Device != nullptr)
+        if (owner->DevCode >= DevCode::Thermostat && owner->DevCode <= DevCode::LastRoomThermostat &&
+            owner->Device != nullptr)
             RememberPreviousSetPoint(*owner, GetVarValueAs(*var, TRtValueType::rvDouble).Double());
         owner->LastOrigin = origin;
     }
@@ -171,7 +173,7 @@ namespace {
 bool Unwatched(const TRtVariable& var) {
     constexpr std::uint8_t kWatchedBits = 1 | 2 | 8 | 16 | 32;
     return var.Owner == nullptr ||
-           (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != 10020);
+           (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != DevCode::Fht);
 }
 
 } // namespace
