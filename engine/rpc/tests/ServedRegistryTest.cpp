@@ -1,5 +1,5 @@
 // The served-method registry on a server of its own over loopback: names,
-// introspection, and the answer of methods whose bodies are not built yet.
+// introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
