@@ -3,6 +3,7 @@
 // until installed.
 #include "engine/core/EngineSteps.h"
 
+#include "engine/core/devices/CounterStatistics.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/logs/HistoryService.h"
 #include "engine/core/output/OutputValueQueue.h"
@@ -32,7 +33,7 @@ TEngineSteps DefaultEngineSteps() {
     s.SendSetInterface = [](const TInterfaceInfo&, const TInterfaceRequest&) {};
     s.SendGatewayCommand = [](const TInterfaceInfo&, const std::string&) {};
     s.SendControlInfo = [](const TModule&, const std::string&, int) {};
-    s.RunPeriodicDeviceJob = [](const TPeriodicDeviceJob&) {};
+    s.RunPeriodicDeviceJob = ::RunPeriodicDeviceJob;
     s.StartMailThreadIfQueued = [] {};
     s.SignOffSilentApps = [] {};
     s.QueueOutputValue = ::QueueOutputValue;

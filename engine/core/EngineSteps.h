@@ -146,8 +146,7 @@ void ResetEngineSteps();
 // The defaults (EngineStepDefaults.cpp).
 TEngineSteps DefaultEngineSteps();
 
-// The engine's own steps. Those without their implementation yet do nothing
-// here (EngineSeams.cpp).
+// The engine's own steps, the registry's defaults.
 void InitializeEngine();
 int RestoreStateFile();
 void WriteStateFile();

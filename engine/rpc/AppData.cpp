@@ -1,4 +1,5 @@
 #include "engine/rpc/AppData.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -48,32 +49,35 @@ std::vector<TVariableRecord> ValueRecords(const TRtObject& object, int devCode) 
     auto ranged = [](const std::string& range) { return range + "%080;%083%08-0"; };
     const std::string colourTemp = ranged("2000%086500");
 
-    if (IsOneOf(devCode, {10010, 10011, 10012, 10014}))
+    if (IsOneOf(devCode,
+                {DevCode::Thermostat, DevCode::Thermostat11, DevCode::Thermostat12, DevCode::Thermostat14}))
         return {{0, 'N', "TEMP", temp}, {1, 'N', "HUMI", "0%08100%081%081%08-53"}};
-    if (IsOneOf(devCode, {10016, 10017, 10060, 10065}))
+    if (IsOneOf(devCode,
+                {DevCode::Radiator16, DevCode::Radiator17, DevCode::EnOceanRoom60, DevCode::EnOceanRoom65}))
         return {{0, 'N', "TEMP", temp}, {1, 'N', "PERCOPEN", "0%08100%081%081%08-80"}};
-    if (devCode == 1301) return {{0, 'N', "PERC", "0%08100%080%083%08-30"}};
-    if (devCode == 1010) {
+    if (devCode == DevCode::SlatBlind) return {{0, 'N', "PERC", "0%08100%080%083%08-30"}};
+    if (devCode == DevCode::VarGroup) {
         std::vector<TVariableRecord> records;
         for (int i = 0; i < static_cast<int>(object.SV.size()); ++i)
             records.push_back({i, 'U', "-", "0%082%080;1;%082%08-1"});
         return records;
     }
     if ((object.BI & kTimeValueBit) != 0) return {{0, 'S', "DATETIME", "0%080%081%081%08-5"}};
-    if (devCode == 1250) return {{1, 'N', "-", ranged("0%08" + x)}};
-    if (devCode == 1260) return {{1, 'N', "-", ranged("0%08" + x)}, {2, 'N', "-", colourTemp}};
-    if (devCode == 1400 || devCode == 1405) {
-        const std::string level = devCode == 1400 ? "255" : "100";
+    if (devCode == DevCode::Dimmer) return {{1, 'N', "-", ranged("0%08" + x)}};
+    if (devCode == DevCode::ColourTempDimmer)
+        return {{1, 'N', "-", ranged("0%08" + x)}, {2, 'N', "-", colourTemp}};
+    if (devCode == DevCode::ColourLamp || devCode == DevCode::ColourLampPercent) {
+        const std::string level = devCode == DevCode::ColourLamp ? "255" : "100";
         std::vector<TVariableRecord> records = {{1, 'N', "-", "0%081%080;1;%083%08-0"},
                                                 {2, 'N', "-", ranged("0%08" + level)},
                                                 {3, 'N', "-", ranged("0%0865535")}};
-        if (devCode == 1400) records.push_back({4, 'N', "-", ranged("0%0865535")});
+        if (devCode == DevCode::ColourLamp) records.push_back({4, 'N', "-", ranged("0%0865535")});
         records.push_back({5, 'N', "-", colourTemp});
         return records;
     }
-    if (devCode == 1410 && !object.SV.empty()) return {{1, 'N', "-", ranged("0%087")}};
-    if (devCode == 16312 && !object.SV.empty()) return {{1, 'N', "-", ranged("0%08255")}};
-    if (devCode == 10020) return {{0, 'N', "TEMP", temp}};
+    if (devCode == DevCode::TwoPartColourLamp && !object.SV.empty()) return {{1, 'N', "-", ranged("0%087")}};
+    if (devCode == DevCode::SoundPlayer && !object.SV.empty()) return {{1, 'N', "-", ranged("0%08255")}};
+    if (devCode == DevCode::Fht) return {{0, 'N', "TEMP", temp}};
     if (device != nullptr && object.HK == 55) {
         const std::string high = "0%0880%081%081%08-55", low = "0%0840%081%081%08-55";
         return {{0, 'N', "RAIN", high}, {1, 'N', "RAIN", low}, {2, 'N', "RAIN", high}, {3, 'N', "RAIN", low}};
@@ -106,13 +110,14 @@ int RecordClass(const TRtObject& object) {
     const bool flagged = (object.IN & 8) != 0 || (object.BI & 0xF00) != 0;
     if (object.DevCode == 0) return flagged ? 1 : (object.Kind == 'B' || object.Kind == 'M') ? 2 : 3;
     if (object.DevCode == 1) return 2;
-    return object.HT > 1 && object.DevCode >= 5 && object.DevCode <= 999 ? 1 : 3;
+    return object.HT > 1 && object.DevCode >= 5 && object.DevCode <= DevCode::LastSimple ? 1 : 3;
 }
 
 int ReportedCode(int devCode, int filter) {
-    if ((filter & 2) == 0 && (devCode == 10011 || devCode == 10012)) return 10010;
-    if (devCode == 10017) return 10016;
-    if (devCode == 10012 || devCode == 10014) return 10011;
+    if ((filter & 2) == 0 && (devCode == DevCode::Thermostat11 || devCode == DevCode::Thermostat12))
+        return DevCode::Thermostat;
+    if (devCode == DevCode::Radiator17) return DevCode::Radiator16;
+    if (devCode == DevCode::Thermostat12 || devCode == DevCode::Thermostat14) return DevCode::Thermostat11;
     return devCode;
 }
 
@@ -147,7 +152,10 @@ std::string sensorKindKeyword(int code) {
     };
     for (const auto& [number, keyword] : kKeywords)
         if (number == code) return keyword;
-    if (IsOneOf(code, {10010, 10011, 10012, 10014, 10016, 10017, 10020, 10060, 10065})) return "TEMP";
+    if (IsOneOf(code, {DevCode::Thermostat, DevCode::Thermostat11, DevCode::Thermostat12,
+                       DevCode::Thermostat14, DevCode::Radiator16, DevCode::Radiator17, DevCode::Fht,
+                       DevCode::EnOceanRoom60, DevCode::EnOceanRoom65}))
+        return "TEMP";
     return {};
 }
 

@@ -1,4 +1,5 @@
 #include "engine/rpc/DeviceCalls.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -239,7 +240,8 @@ void rpcSetValueIpAdr(const TQueueEntry& entry) {
 TRtValue rpcGetValue(int interfaceIndex, const std::string& address, int interfaceKind, int bt,
                      const std::string& datapoint) {
     TRtValue none;
-    if (NoHardware.load() || interfaceKind == 11021 || interfaceKind == 2000 || address.size() < 2)
+    if (NoHardware.load() || interfaceKind == IfKind::NoReadBack || interfaceKind == IfKind::Fhz ||
+        address.size() < 2)
         return none;
     std::optional<std::string> target = CentralOrInterface(interfaceIndex, bt);
     if (!target) return none;

@@ -1,4 +1,5 @@
 #include "engine/rpc/DeviceValueRules.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
@@ -74,8 +75,8 @@ std::optional<TSetValueArgs> SetValueArgs(const TQueueEntry& entry, bool submit)
             return std::nullopt;
         }
     }
-    if (kind == 11000) return TSetValueArgs{"STOP", XmlRpc::XmlRpcValue(67)};
-    if (kind == 2000) return TSetValueArgs{"STOP", XmlRpc::XmlRpcValue(v.Int())};
+    if (kind == IfKind::StopCodeGateway) return TSetValueArgs{"STOP", XmlRpc::XmlRpcValue(67)};
+    if (kind == IfKind::Fhz) return TSetValueArgs{"STOP", XmlRpc::XmlRpcValue(v.Int())};
     return TSetValueArgs{"STOP", XmlRpc::XmlRpcValue(true)};
 }
 

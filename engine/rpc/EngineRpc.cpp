@@ -6,8 +6,11 @@
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
-#include "engine/core/mail/MailJobs.h"
+#include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/mail/MailJobs.h"
+#include "engine/net/TlsClient.h"
+#include "engine/rpc/AppServices.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
 #include "engine/rpc/DatapointPolling.h"
@@ -15,12 +18,10 @@
 #include "engine/rpc/HistoryClient.h"
 #include "engine/rpc/OutputSender.h"
 #include "engine/rpc/PeerCall.h"
-#include "engine/rpc/AppServices.h"
+#include "engine/rpc/SetMacro.h"
 #include "engine/rpc/VisuClientSlots.h"
 #include "engine/rpc/VisuSignOn.h"
 #include "engine/rpc/WorkFile.h"
-#include "engine/core/macro/MacroFiles.h"
-#include "engine/net/TlsClient.h"
 
 #include <atomic>
 #include <cstdio>
@@ -132,6 +133,7 @@ TEngineRpc::~TEngineRpc() {
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
     StopPollThread();
+    JoinSetMacroThreads();
     StopDeviceCallThread();
     stopJobThread();
     stopMailThread();

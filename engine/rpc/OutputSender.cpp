@@ -1,4 +1,5 @@
 #include "engine/rpc/OutputSender.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Tables.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kStopCodeKind = 11000;
 // Entries waiting for the device-call thread; beyond this the newest are dropped.
 constexpr size_t kMaxWaitingEntries = 4 * QueueCapacity;
 // How long the thread may go on sending what waits once it is asked to end.
@@ -131,15 +131,15 @@ void SendEntryToHardware(TQueueEntry entry) {
     }
     const int kind = entry.InterfaceKind;
     // Kind 11000 has its own "STOP" rule in rpcSetValue, so it goes there too.
-    if (kind < 10000 || kind == kStopCodeKind)
+    if (kind < IfKind::Gateway || kind == IfKind::StopCodeGateway)
         rpcSetValue(entry);
-    else if (kind == 10000 && entry.Port != 10000)
+    else if (kind == IfKind::Gateway && entry.Port != 10000)
         rpcSetValue(entry);
-    else if (kind == 17000)
+    else if (kind == IfKind::IndexGateway)
         rpcSetValueIdx(entry);
-    else if (kind == 50000)
+    else if (kind == IfKind::IpAddressGateway)
         rpcSetValueIpAdr(entry);
-    if (kind == 10000 && entry.Port == 10000) sendDeviceHttp(entry);
+    if (kind == IfKind::Gateway && entry.Port == 10000) sendDeviceHttp(entry);
 }
 
 void PostHardwareEntries(std::vector<TQueueEntry> entries) {

@@ -6,6 +6,8 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/rpc/CallerTrust.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,7 +91,45 @@ std::optional<int> WaitForCompiler(pid_t pid) {
     return std::nullopt;
 }
 
+// The compile threads of "setmacro" calls, joined at the end of the engine so
+// none outlives what it merges into. Each sets its flag when it is done.
+struct TCompileThread {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Done;
+};
+std::mutex compileThreadsLock;
+std::vector<TCompileThread> compileThreads; // guarded by compileThreadsLock
+
+void StartCompileThread(std::string sourceFile) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([file = std::move(sourceFile), done] {
+        CompileAndMergeAddOn(file, AddOnCompilerPath());
+        done->store(true);
+    });
+    std::vector<TCompileThread> finished;
+    {
+        std::lock_guard lock(compileThreadsLock);
+        auto firstDone = std::partition(compileThreads.begin(), compileThreads.end(),
+                                        [](const TCompileThread& t) { return !t.Done->load(); });
+        std::move(firstDone, compileThreads.end(), std::back_inserter(finished));
+        compileThreads.erase(firstDone, compileThreads.end());
+        compileThreads.push_back({std::move(thread), std::move(done)});
+    }
+    for (TCompileThread& t : finished)
+        t.Thread.join();
+}
+
 } // namespace
+
+void JoinSetMacroThreads() {
+    std::vector<TCompileThread> threads;
+    {
+        std::lock_guard lock(compileThreadsLock);
+        threads.swap(compileThreads);
+    }
+    for (TCompileThread& t : threads)
+        t.Thread.join();
+}
 
 std::optional<TSetMacroRequest> ReadSetMacroText(std::string text) {
     if (text.size() <= 8) return std::nullopt;
@@ -160,6 +203,6 @@ void xmlsetMacro::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const std::optional<TSetMacroRequest> request = ReadSetMacroText(parameters[0].asString());
     if (!request) return;
     if (request->SourceText && !WriteSourceFile(request->SourceFile, *request->SourceText)) return;
-    std::thread([file = request->SourceFile] { CompileAndMergeAddOn(file, AddOnCompilerPath()); }).detach();
+    StartCompileThread(request->SourceFile);
     result[0] = "OK";
 }

@@ -34,6 +34,10 @@ std::string AddOnCompilerPath();
 // nothing was merged (the reason is logged).
 int CompileAndMergeAddOn(const std::string& sourceFile, const std::string& compiler);
 
+// Waits for the compile threads still running (each ends within the
+// compiler's 5 s and its merge); at the end of the engine.
+void JoinSetMacroThreads();
+
 // [String text] -> [String "OK" | "ERROR"]: "OK" once the compile thread runs.
 class xmlsetMacro : public XmlRpc::XmlRpcServerMethod {
 public:

@@ -1,4 +1,5 @@
 #include "engine/rpc/VariablesByText.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
@@ -17,7 +18,7 @@ constexpr std::uint8_t kSourceListByText = 8;
 constexpr int kStopChangeFlag = 16;
 
 bool IsBlindCode(int devCode) {
-    return devCode >= 1300 && devCode <= 1309;
+    return devCode >= DevCode::Blind && devCode <= DevCode::LastBlind;
 }
 
 // A value quoted with '"' or '\': without its first and last characters.

@@ -48,34 +48,40 @@ bool IsOneOf(int code, std::initializer_list<int> codes) {
 // The value text of an object record, by the object's device code.
 std::optional<std::string> ValuePartText(const TRtObject& object, const TRtVariable& var) {
     const int dc = object.DevCode;
-    if (var.Value.Type == T::rvListItem && !IsOneOf(dc, {1400, 1405, 1410, 1250, 1260}))
+    if (var.Value.Type == T::rvListItem &&
+        !IsOneOf(dc, {DevCode::ColourLamp, DevCode::ColourLampPercent, DevCode::TwoPartColourLamp,
+                      DevCode::Dimmer, DevCode::ColourTempDimmer}))
         return IntToCStr(var.Value.Int());
-    const bool needsDevice = IsOneOf(dc, {1301, 1400, 1405, 1410, 1250, 1260, 10010, 10011, 10012, 10014,
-                                          10016, 10017, 10060, 10065, 10020});
+    const bool needsDevice = IsOneOf(
+        dc, {DevCode::SlatBlind, DevCode::ColourLamp, DevCode::ColourLampPercent, DevCode::TwoPartColourLamp,
+             DevCode::Dimmer, DevCode::ColourTempDimmer, DevCode::Thermostat, DevCode::Thermostat11,
+             DevCode::Thermostat12, DevCode::Thermostat14, DevCode::Radiator16, DevCode::Radiator17,
+             DevCode::EnOceanRoom60, DevCode::EnOceanRoom65, DevCode::Fht});
     if (!needsDevice) return TextOf(var);
     if (object.Device == nullptr) return std::nullopt;
-    if (dc < 10000) {
+    if (dc < DevCode::FirstClimate) {
         std::string v = IntToCStr(var.Value.Int());
-        if (dc == 1301) AppendSetValueInts(v, object, {1});
-        if (dc == 1400 || dc == 1405) AppendSetValueInts(v, object, {2, 3, 4, 5, 6});
-        if (dc == 1410 || dc == 1250) AppendSetValueInts(v, object, {2});
-        if (dc == 1260) AppendSetValueInts(v, object, {2, 3});
+        if (dc == DevCode::SlatBlind) AppendSetValueInts(v, object, {1});
+        if (dc == DevCode::ColourLamp || dc == DevCode::ColourLampPercent)
+            AppendSetValueInts(v, object, {2, 3, 4, 5, 6});
+        if (dc == DevCode::TwoPartColourLamp || dc == DevCode::Dimmer) AppendSetValueInts(v, object, {2});
+        if (dc == DevCode::ColourTempDimmer) AppendSetValueInts(v, object, {2, 3});
         return v;
     }
     const TRtDeviceExtra* extra = object.Device->Extra.get();
     if (extra == nullptr) return std::nullopt;
     std::vector<int> parts;
-    if (dc == 10010) parts = {1, 0};
-    if (dc == 10011 || dc == 10012) parts = {1, 0, 6, 7};
-    if (dc == 10014) parts = {1, 0, 6, 8};
-    if (dc == 10016 || dc == 10017) parts = {0, 5};
-    if (dc == 10060 || dc == 10065) parts = {0};
-    if (dc == 10020) parts = {0, 2, 3};
+    if (dc == DevCode::Thermostat) parts = {1, 0};
+    if (dc == DevCode::Thermostat11 || dc == DevCode::Thermostat12) parts = {1, 0, 6, 7};
+    if (dc == DevCode::Thermostat14) parts = {1, 0, 6, 8};
+    if (dc == DevCode::Radiator16 || dc == DevCode::Radiator17) parts = {0, 5};
+    if (dc == DevCode::EnOceanRoom60 || dc == DevCode::EnOceanRoom65) parts = {0};
+    if (dc == DevCode::Fht) parts = {0, 2, 3};
     std::optional<std::string> v = TextOf(var);
     if (!v) return std::nullopt;
     for (int p : parts)
         *v += "%" + TextOrEmpty(ExtraVar(*extra, p));
-    if (dc == 10020) {
+    if (dc == DevCode::Fht) {
         const TRtFhtData* fht = extra->As<TRtFhtData>();
         if (fht) *v += "%" + IntToCStr(fht->KOffer);
     }

@@ -2,10 +2,11 @@
 // 6000) by device family.
 #include <string_view>
 
+#include "engine/core/Queues.h"
+#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/Queues.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ValueLists.h"
 #include "engine/core/values/ValueSetter.h"
@@ -31,7 +32,8 @@ void ConvertLevel(TRtValue& value, const TRtObject& object) {
         value = TRtValue::MakeInt(LevelToListIndex(level, &var), VT::rvListItem);
         break;
     case VT::rvInt:
-        value = TRtValue::MakeInt(level < 0.0 && object.DevCode == 1350 ? -1 : LevelPercent(level));
+        value = TRtValue::MakeInt(
+            level < 0.0 && object.DevCode == DevCode::SignedLevel ? -1 : LevelPercent(level));
         break;
     case VT::rvDouble:
         value = TRtValue::MakeDouble(level);
@@ -83,7 +85,8 @@ constexpr TThermoDatapoint kThermoRows[] = {
 };
 
 bool IsReportingThermostat(int dc) {
-    return dc == 10010 || dc == 10011 || dc == 10012 || dc == 10014 || dc == 10016 || dc == 10017;
+    return dc == DevCode::Thermostat || dc == DevCode::Thermostat11 || dc == DevCode::Thermostat12 ||
+           dc == DevCode::Thermostat14 || dc == DevCode::Radiator16 || dc == DevCode::Radiator17;
 }
 
 // Thermostat classes: every datapoint but the set point is handled here.
@@ -141,7 +144,7 @@ bool PrepareCentralReport(TQueueEntry& entry, TRtDevice& device) {
     const int dc = object.DevCode;
     if (dp == "LEVEL") ConvertLevel(entry.Value, object);
 
-    if (dc == 1301 && (dp == "LEVEL_SLATS" || dp == "LEVEL_2")) {
+    if (dc == DevCode::SlatBlind && (dp == "LEVEL_SLATS" || dp == "LEVEL_2")) {
         if (TRtVariable* slats = SvVariable(object, 1)) {
             SetPercent(slats, entry.Value);
             return true;
@@ -149,12 +152,13 @@ bool PrepareCentralReport(TQueueEntry& entry, TRtDevice& device) {
     }
     if (IsReportingThermostat(dc)) return PrepareThermostat(entry, device, object);
     const int type = device.DeviceType;
-    if ((dc == 71 || dc == 67) && (type == 6003 || type == 6023 || type == 6027 || type == 6028)) {
+    if ((dc == DevCode::Energy || dc == DevCode::PowerMeter) &&
+        (type == 6003 || type == 6023 || type == 6027 || type == 6028)) {
         entry.Value = TRtValue::MakeDouble(NumericValue(entry.Value) / 1000.0);
         return false;
     }
     if (type == 6901) return PrepareCounterModule(entry, object);
-    if (dc == 201 && dp == "PASSAGE_COUNTER_VALUE") {
+    if (dc == DevCode::PassageCounter && dp == "PASSAGE_COUNTER_VALUE") {
         if (TRtVariable* counter = SvVariable(object, 1)) {
             TRtValue v = entry.Value;
             v.Type = VT::rvInt;
@@ -163,7 +167,7 @@ bool PrepareCentralReport(TQueueEntry& entry, TRtDevice& device) {
             return true;
         }
     }
-    if (dc != 201 && type == 6350 && device.Datapoint == "STATE") {
+    if (dc != DevCode::PassageCounter && type == 6350 && device.Datapoint == "STATE") {
         TRtValue& v = entry.Value;
         const int state = v.Type == VT::rvBool ? v.Payload[0] : static_cast<int>(NumericValue(v));
         if (v.Type == VT::rvBool)

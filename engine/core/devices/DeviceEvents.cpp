@@ -1,4 +1,5 @@
 #include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +53,7 @@ bool PutDeviceValueEvent(std::string_view address, std::string_view datapoint, T
 }
 
 bool PutDeviceStatusEvent(int interfaceKind, std::string_view address, int bits, int port) {
-    if (interfaceKind == 6000) {
+    if (interfaceKind == IfKind::Central) {
         const std::string_view base = AddressBase(address);
         if (base.size() == address.size()) return false; // no ':' at position 1 or later
         address = base;

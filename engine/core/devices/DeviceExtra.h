@@ -11,39 +11,7 @@
 #include <optional>
 #include <variant>
 
-// Device codes (DC=) that the loader tells apart.
-namespace DevCode {
-constexpr int Rain = 55;          // rain sensor ("RAIN")
-constexpr int Energy = 71;        // energy counter ("ENKWH")
-constexpr int Gas = 75;           // gas counter ("ENGAS")
-constexpr int VarGroup = 1010;    // object with 14 channel variables
-constexpr int Blind = 1300;       // blinds run from 1300 to 1309
-constexpr int Thermostat = 10010; // SETPOINT, TEMPERATURE, HUMIDITY
-constexpr int Thermostat11 = 10011;
-constexpr int Thermostat12 = 10012;
-constexpr int Thermostat14 = 10014;
-constexpr int Radiator16 = 10016;
-constexpr int Radiator17 = 10017;
-constexpr int Fht = 10020; // FHT radiator thermostat on an FHZ interface
-constexpr int EnOceanRoom60 = 10060;
-constexpr int EnOceanRoom65 = 10065;
-} // namespace DevCode
-
-// Device types (DI=) and interface kinds (SY=) that select records.
-namespace DevType {
-constexpr int CounterModule = 6901; // readings as ENERGY_COUNTER / GAS_ENERGY_COUNTER
-constexpr int FhzTime = 2750;       // also reports a total time
-constexpr int FhzPulse = 2760;      // total time, total pulses, counter constant
-constexpr int FhzPulse2 = 2761;
-constexpr int FhzAverage = 2755; // average and maximum (2750, 2760, 2761 plus 5)
-constexpr int FhzAverage2 = 2765;
-constexpr int FhzAverage3 = 2766;
-} // namespace DevType
-
-namespace IfKind {
-constexpr int Fhz = 2000;      // FS20, FHT, HMS and FHZ sensors
-constexpr int EnOcean = 14000; // EnOcean gateway
-} // namespace IfKind
+#include "engine/core/devices/DeviceCodes.h"
 
 // DC= 55.
 struct TRtRainData {

@@ -17,8 +17,10 @@ struct TQueueEntry;
 void ProcessInputQueue();
 
 // The device a value report belongs to (first match in DevTable order), after
-// clearing the error bits of every device whose address it belongs to.
-TRtDevice* FindReportDevice(const TQueueEntry& entry);
+// clearing the error bits of every device whose address it belongs to. byRule
+// (when given) tells whether a match rule chose it rather than an equal
+// datapoint alone.
+TRtDevice* FindReportDevice(const TQueueEntry& entry, bool* byRule = nullptr);
 
 // Handles one kind-2 entry: find the device, prepare, apply.
 void HandleDeviceValue(TQueueEntry& entry);
@@ -27,9 +29,10 @@ void HandleDeviceValue(TQueueEntry& entry);
 // Returns true when the report was handled completely.
 bool PrepareCentralReport(TQueueEntry& entry, TRtDevice& device);
 
-// Preparation of reports of the other interface kinds (FHZ, EnOcean ...).
-// Returns true when the report was handled completely.
-bool PrepareOtherReport(TQueueEntry& entry, TRtDevice& device);
+// Preparation of reports of the other interface kinds (FHZ, EnOcean, 11000);
+// byRule as FindReportDevice gives it. Returns true when the report was
+// handled completely.
+bool PrepareOtherReport(TQueueEntry& entry, TRtDevice& device, bool byRule);
 
 // Writes a prepared, not handled report into its object (or, when the device's
 // datapoint differs from the entry's, into the object's mirroring variables).
@@ -40,6 +43,14 @@ void HandleDeviceStatusEntry(TQueueEntry& entry);
 
 // A set request (kind 5 and above) for the object at entry.Index.
 void HandleSetRequest(TQueueEntry& entry);
+
+// A set request for a room thermostat (DC= 10001 to 10069 but 10020) with a
+// device: the set point is kept in its record and, unless a manual set point
+// at the device holds back a source-5 request, applied to the object.
+void HandleThermostatRequest(TQueueEntry& entry, TRtObject& object);
+// A set request for an FHT radiator thermostat (DC= 10020): a set point, or a
+// client's "set point%mode%K offer".
+void HandleFhtRequest(TQueueEntry& entry, TRtObject& object);
 
 // The '%'-separated parts of a composite value (colour lamps, dimmers) into
 // the object's value variable and its SV= variables, with source and origin k.

@@ -1,4 +1,5 @@
 #include "engine/core/devices/ThermostatReports.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void ApplyThermostatValue(TRtObject& object, TRtDevice& device, const TRtValue& 
     const TLimited w = LimitSetPoint(NumericValue(value));
     TRtValue written = value;
     if (w.Source != ChangeSource::Device) written = TRtValue::MakeDouble(w.Value);
-    const bool heatingClass = dc >= 10010 && dc <= 10014;
+    const bool heatingClass = dc >= DevCode::Thermostat && dc <= DevCode::Thermostat14;
     if (!heatingClass || w.Value > 0.0)
         SetVarValue(object.ValueVar, written, w.Source, w.Force, ChangeOrigin::Device);
 
@@ -110,7 +111,7 @@ void ApplyThermostatValue(TRtObject& object, TRtDevice& device, const TRtValue& 
     } else if (heatingClass && ClimateLinkOf(object) != nullptr) {
         if (TRtThermostatData* rec = ThermostatRecordOf(object, &device))
             HeatingControl(object, *rec, PresentDouble(ValidVariable(rec->TempVar)), 0.0);
-    } else if (dc == 10020 && ClimateLinkOf(object) != nullptr) {
+    } else if (dc == DevCode::Fht && ClimateLinkOf(object) != nullptr) {
         if (TRtFhtData* rec = FhtRecordOf(object, &device))
             CoolingControl(object, *rec, PresentDouble(ValidVariable(rec->TempVar)), 0.0);
     }
@@ -120,7 +121,7 @@ void ApplyByteSetPoint(TRtObject& object, const TRtValue& value) {
     const int raw = value.Type == TRtValueType::rvDouble ? TruncToInt32(value.Double()) : value.Int();
     const int b = raw & 0xFF;
     TLimited w{b == 100 ? 22.0 : 18.0};
-    if (object.DevCode == 10065) w = LimitSetPoint(b * 0.1569);
+    if (object.DevCode == DevCode::EnOceanRoom65) w = LimitSetPoint(b * 0.1569);
     SetVarValue(object.ValueVar, TRtValue::MakeDouble(w.Value), w.Source, w.Force, ChangeOrigin::Device);
     RunThermostatControl(object, w);
 }

@@ -1,4 +1,5 @@
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 
 #include <mutex>
 
@@ -136,14 +137,14 @@ TRtVariable* ReadValueRef() {
     return var;
 }
 
-TRtValue ReadConstant(std::uint8_t kind, TRtValueType wanted) {
-    StepCode();
+TRtValue ReadConstantAt(TCodeView& code, std::uint8_t kind, TRtValueType wanted) {
+    code.Step();
     std::int32_t n;
     if (kind == static_cast<std::uint8_t>(OperandKind::Byte)) {
-        n = PeekCode();
-        StepCode();
+        n = code.Peek();
+        code.Step();
     } else {
-        n = ReadCodeInt32();
+        n = code.ReadInt32();
     }
     switch (wanted) {
     case TRtValueType::None:
@@ -157,6 +158,13 @@ TRtValue ReadConstant(std::uint8_t kind, TRtValueType wanted) {
     default:
         return TRtValue::MakeInt(n, wanted);
     }
+}
+
+TRtValue ReadConstant(std::uint8_t kind, TRtValueType wanted) {
+    TCodeView code(Program());
+    TRtValue v = ReadConstantAt(code, kind, wanted);
+    code.Sync();
+    return v;
 }
 
 TRtValue CallBuiltinFunction(std::uint8_t kind, TRtValueType wanted, bool objectAsBool) {
@@ -182,36 +190,77 @@ TRtValue CallBuiltinFunction(std::uint8_t kind, TRtValueType wanted, bool object
     return result;
 }
 
-TRtValue ReadOperandEx(TRtValueType wanted, bool& ok, TRtVariable*& source) {
+TRtValue CallBuiltinAt(TCodeView& code, TValueLockHold& lock, std::uint8_t kind, TRtValueType wanted,
+                       bool objectAsBool) {
+    lock.Release();
+    code.Sync();
+    TRtValue v = CallBuiltinFunction(kind, wanted, objectAsBool);
+    code.Resync();
+    return v;
+}
+
+TRtValue OwnValueLocked(const TRtVariable& var) {
+    const TRtValue& value = var.Value;
+    TRtValue out;
+    out.Type = value.Type;
+    switch (value.Type) {
+    case TRtValueType::rvBool:
+        out.SetBool(value.Bool());
+        return out;
+    case TRtValueType::rvDouble:
+        out.SetDouble(value.Double());
+        return out;
+    case TRtValueType::rvListItem:
+    case TRtValueType::rvInt:
+    case TRtValueType::rvTime:
+    case TRtValueType::rvDate:
+    case TRtValueType::rvDateTime:
+        out.SetInt(value.Int());
+        return out;
+    default:
+        return GetVarValueAs(var, TRtValueType::None);
+    }
+}
+
+TRtValue ReadOperandAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok,
+                       TRtVariable*& source) {
     source = nullptr;
-    StepCode(); // operand token
-    const std::uint8_t kind = PeekCode();
+    code.Step(); // operand token
+    const std::uint8_t kind = code.Peek();
     TRtValue result;
     switch (static_cast<OperandKind>(kind)) {
     case OperandKind::Byte:
     case OperandKind::Int:
-        result = ReadConstant(kind, wanted);
+        result = ReadConstantAt(code, kind, wanted);
         break;
     case OperandKind::Variable: {
-        StepCode();
-        TRtVariable* var = VariableAt(ReadCodeInt32());
+        code.Step();
+        TRtVariable* var = VariableAt(code.ReadInt32());
         if (var) {
             // Server and job threads set values under ValueLock too.
-            std::lock_guard lock(ValueLock);
-            result = GetVarValueAs(*var, wanted);
+            lock.Take();
+            result = wanted == TRtValueType::None ? OwnValueLocked(*var) : GetVarValueAs(*var, wanted);
             source = var;
         }
         break;
     }
     case OperandKind::Function:
     case OperandKind::ObjectFunction:
-        result = CallBuiltinFunction(kind, wanted, true);
+        result = CallBuiltinAt(code, lock, kind, wanted, true);
         break;
     default:
         break;
     }
     ok = result.Type != TRtValueType::None;
     return result;
+}
+
+TRtValue ReadOperandEx(TRtValueType wanted, bool& ok, TRtVariable*& source) {
+    TCodeView code(Program());
+    TValueLockHold lock;
+    TRtValue v = ReadOperandAt(code, lock, wanted, ok, source);
+    code.Sync();
+    return v;
 }
 
 TRtValue ReadOperand(TRtValueType wanted, bool& ok) {

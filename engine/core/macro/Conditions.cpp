@@ -1,11 +1,11 @@
 // The IF statement: condition tokens evaluated left to right with AND, OR,
 // NOT and parentheses, then a jump to the THEN or ELSE target.
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/file/EngineFile.h"
@@ -28,11 +28,14 @@ constexpr std::uint8_t Byte(Cond c) { return static_cast<std::uint8_t>(c); }
 // Level 0 and up to 31 nested parentheses.
 constexpr int kCondLevels = 32;
 
+// Set up when its level is entered, not for all levels at the start.
 struct TCondLevel {
-    bool Left = true;      // running result saved by the last AND or OR
-    bool Not = false;      // NOT pending for the next test
-    bool Saved = true;     // running result saved at the '(' that opened the level
-    std::uint8_t Op = 0;   // AND, OR or none (as AND)
+    bool Left;       // running result saved by the last AND or OR
+    bool Not;        // NOT pending for the next test
+    bool Saved;      // running result saved at the '(' that opened the level
+    std::uint8_t Op; // AND, OR or none (as AND)
+
+    static TCondLevel Fresh() { return {true, false, true, 0}; }
 };
 
 bool IsSignedType(T t) { return t == T::rvListItem || t == T::rvInt || t == T::rvTime; }
@@ -161,36 +164,127 @@ bool PayloadZero(const TRtValue& v) {
 }
 
 // One operand or expression of a test; false when it gives no value.
-bool ReadTestValue(T wanted, TRtValue& value, TRtVariable*& source) {
+bool ReadTestValue(TCodeView& code, TValueLockHold& lock, T wanted, TRtValue& value, TRtVariable*& source) {
     bool ok = false;
     source = nullptr;
-    if (PeekCode() == static_cast<std::uint8_t>(Token::Operand))
-        value = ReadOperandEx(wanted, ok, source);
-    else if (PeekCode() == static_cast<std::uint8_t>(Token::ExprOpen))
-        value = EvalExpression(wanted, ok);
+    const std::uint8_t b = code.Peek();
+    if (b == static_cast<std::uint8_t>(Token::Operand))
+        value = ReadOperandAt(code, lock, wanted, ok, source);
+    else if (b == static_cast<std::uint8_t>(Token::ExprOpen))
+        value = EvalExpressionAt(code, lock, wanted, ok);
     return ok && value.Type != T::None;
+}
+
+// An int, double or bool test value, read without building a TRtValue.
+struct TSimpleValue {
+    T Type;
+    std::int32_t I; // int; bool 0 or 1
+    double D;
+
+    TRtValue ToValue() const {
+        if (Type == T::rvDouble)
+            return TRtValue::MakeDouble(D);
+        if (Type == T::rvBool)
+            return TRtValue::MakeBool(I != 0);
+        return TRtValue::MakeInt(I);
+    }
+};
+
+// A constant or an int, double or bool variable at the counter, read as its
+// own type; false, with nothing read, for every other operand.
+bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out, TRtVariable*& source) {
+    if (!code.Has(3) || code.Code[code.Pc] != static_cast<std::uint8_t>(Token::Operand))
+        return false;
+    const std::uint8_t kind = code.Code[code.Pc + 1];
+    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Byte)) {
+        out = {T::rvInt, code.Code[code.Pc + 2], 0.0};
+        source = nullptr;
+        code.Pc += 3;
+        return true;
+    }
+    if (!code.Has(6))
+        return false;
+    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Int)) {
+        out = {T::rvInt, code.Int32At(code.Pc + 2), 0.0};
+        source = nullptr;
+        code.Pc += 6;
+        return true;
+    }
+    if (kind != static_cast<std::uint8_t>(bytecode::OperandKind::Variable))
+        return false;
+    TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
+    if (!var)
+        return false;
+    lock.Take();
+    const TRtValue& value = var->Value;
+    switch (value.Type) {
+    case T::rvInt:
+        out = {T::rvInt, PayloadInt(value), 0.0};
+        break;
+    case T::rvDouble:
+        out = {T::rvDouble, 0, PayloadDouble(value)};
+        break;
+    case T::rvBool:
+        out = {T::rvBool, value.Bool() ? 1 : 0, 0.0};
+        break;
+    default:
+        return false;
+    }
+    source = var;
+    code.Pc += 6;
+    return true;
+}
+
+// Compare for the orderings of two simple values of the same type, or a
+// double against an int; false when Compare has to decide.
+bool CompareSimple(const TSimpleValue& left, const TSimpleValue& right, std::uint8_t cmp, bool& holds) {
+    if (cmp < Byte(Cond::Equal) || cmp > Byte(Cond::GreaterEqual))
+        return false;
+    if (left.Type == right.Type) {
+        if (left.Type == T::rvInt)
+            holds = Holds(Order(left.I, right.I), cmp);
+        else if (left.Type == T::rvDouble)
+            holds = Holds(Order(left.D, right.D), cmp);
+        else
+            holds = cmp == Byte(Cond::Equal) ? left.I == right.I : cmp == Byte(Cond::NotEqual) && left.I != right.I;
+        return true;
+    }
+    if (left.Type == T::rvDouble && right.Type == T::rvInt) {
+        holds = Holds(Order(left.D, static_cast<double>(right.I)), cmp);
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
-int EvalCondition() {
-    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
-    if (!program)
+int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
+    if (!code.Program)
         return RunResult::NoProgram;
-    const int start = program->ProgramCounter - 1; // the statement byte
-    StepCode(2);                                   // code 5 and the byte after it
-    const std::int64_t thenField = program->ProgramCounter;
-    const std::int32_t thenRaw = ReadCodeInt32();
-    const std::int32_t elseRaw = ReadCodeInt32();
+    const int start = code.Pc - 1; // the statement byte
+    code.Step(2);                  // code 5 and the byte after it
+    const std::int64_t thenField = code.Pc;
+    const std::int32_t thenRaw = code.ReadInt32();
+    const std::int32_t elseRaw = code.ReadInt32();
     const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int64_t thenTarget = absolute ? thenRaw : thenField + thenRaw;
     const std::int64_t elseTarget = absolute ? elseRaw : thenField + elseRaw;
 
-    std::array<TCondLevel, kCondLevels> levels{};
+    TCondLevel levels[kCondLevels];
+    levels[0] = TCondLevel::Fresh();
     int level = 0;
     bool result = true;
     TRtValue first;
+    TSimpleValue simpleFirst{};
+    bool firstIsSimple = false; // the first operand is in simpleFirst, not yet in first
     TRtVariable* firstVar = nullptr;
+    auto firstValue = [&]() -> const TRtValue& {
+        if (firstIsSimple) {
+            first = simpleFirst.ToValue();
+            firstIsSimple = false;
+        }
+        return first;
+    };
     bool waiting = false;  // a first operand waits for its comparison
     std::uint8_t cmp = 0;  // the comparison remembered for it
 
@@ -205,26 +299,38 @@ int EvalCondition() {
         cmp = 0;
     };
     auto unreadable = [&]() {
-        if (elseTarget >= 0 && elseTarget < ProgramCodeLength(*program))
-            program->ProgramCounter = static_cast<int>(elseTarget);
+        if (elseTarget >= 0 && elseTarget < code.Length)
+            code.Pc = static_cast<int>(elseTarget);
         return RunResult::Stop;
     };
 
     bool stop = false;
-    while (!stop && CodeLeft()) {
-        const std::uint8_t b = PeekCode();
+    while (!stop && code.Left()) {
+        const std::uint8_t b = code.Code[code.Pc];
         if (b == Byte(Cond::End)) {
-            StepCode();
+            code.Step();
             break;
         }
         const bool isOperand = b == static_cast<std::uint8_t>(Token::Operand);
         if (isOperand || b == static_cast<std::uint8_t>(Token::ExprOpen)) {
             TRtValue v;
             TRtVariable* source = nullptr;
+            TSimpleValue simple;
             if (!waiting || cmp == 0) {
-                if (!ReadTestValue(T::None, v, source))
+                if (isOperand && ReadSimpleValue(code, lock, simple, source)) {
+                    simpleFirst = simple;
+                    firstIsSimple = true;
+                    firstVar = source;
+                    if (simple.Type == T::rvBool)
+                        combine(simple.I != 0);
+                    else
+                        waiting = true;
+                    continue;
+                }
+                if (!ReadTestValue(code, lock, T::None, v, source))
                     return unreadable();
                 first = v;
+                firstIsSimple = false;
                 firstVar = source;
                 if (isOperand && v.Type == T::rvBool)
                     combine(v.Bool());
@@ -232,9 +338,17 @@ int EvalCondition() {
                     waiting = true;
             } else {
                 const bool asText = cmp == Byte(Cond::Pattern) || cmp == Byte(Cond::Weekday);
-                if (!ReadTestValue(asText ? T::rvText : T::None, v, source))
+                if (!asText && isOperand && ReadSimpleValue(code, lock, simple, source)) {
+                    bool holds = false;
+                    if (firstIsSimple && CompareSimple(simpleFirst, simple, cmp, holds))
+                        combine(holds);
+                    else
+                        combine(Compare(firstValue(), firstVar, simple.ToValue(), cmp));
+                    continue;
+                }
+                if (!ReadTestValue(code, lock, asText ? T::rvText : T::None, v, source))
                     return unreadable();
-                combine(Compare(first, firstVar, std::move(v), cmp));
+                combine(Compare(firstValue(), firstVar, std::move(v), cmp));
             }
             continue;
         }
@@ -251,21 +365,22 @@ int EvalCondition() {
             cmp = b;
             break;
         case Cond::IsFalse:
-            combine(PayloadZero(first));
+            combine(PayloadZero(firstValue()));
             break;
         case Cond::IsTrue:
-            combine(!PayloadZero(first));
+            combine(!PayloadZero(firstValue()));
             break;
         case Cond::IsLast:
-            combine(first.Int() == ListMaxIndex(firstVar));
+            combine(firstValue().Int() == ListMaxIndex(firstVar));
             break;
         case Cond::Between: {
-            StepCode();
+            code.Step();
             TRtValue x, y;
             TRtVariable* unused = nullptr;
-            if (!ReadTestValue(first.Type, x, unused) || !ReadTestValue(first.Type, y, unused))
+            if (!ReadTestValue(code, lock, firstValue().Type, x, unused) ||
+                !ReadTestValue(code, lock, first.Type, y, unused))
                 return unreadable();
-            combine(Between(first, x, y));
+            combine(Between(firstValue(), x, y));
             continue;
         }
         case Cond::Not:
@@ -280,7 +395,7 @@ int EvalCondition() {
             break;
         case Cond::Open:
             if (level < kCondLevels - 1 && !waiting) {
-                levels[static_cast<std::size_t>(++level)] = TCondLevel{};
+                levels[static_cast<std::size_t>(++level)] = TCondLevel::Fresh();
                 levels[static_cast<std::size_t>(level)].Saved = result;
                 result = true;
             }
@@ -298,9 +413,17 @@ int EvalCondition() {
         default:
             break;
         }
-        StepCode();
+        code.Step();
     }
     if (levels[static_cast<std::size_t>(level)].Not)
         result = !result;
-    return TransferTo(*program, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+    return TransferAt(code, lock, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+}
+
+int EvalCondition() {
+    TCodeView code(CurrentProgram.load(std::memory_order_relaxed));
+    TValueLockHold lock;
+    const int result = EvalConditionAt(code, lock);
+    code.Sync();
+    return result;
 }

@@ -5,6 +5,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/file/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
@@ -20,27 +21,61 @@ constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
 
 constexpr int kLevels = 16;
 
+// A number of the evaluation: an integer while every step so far was exact
+// (|I| <= 2^53, where a double holds it exactly), else a double. Each step
+// gives the value the same step on doubles gives, so the integer form only
+// saves the conversions. D always holds the value; I marks a double with
+// kNotInt. Two 8-byte fields, so a number travels in registers.
+constexpr std::int64_t kNotInt = INT64_MIN;
+
+struct TNum {
+    std::int64_t I;
+    double D;
+
+    static TNum Int(std::int64_t v) { return {v, static_cast<double>(v)}; }
+    static TNum Real(double v) { return {kNotInt, v}; }
+    bool IsInt() const { return I != kNotInt; }
+    double AsDouble() const { return D; }
+};
+
+constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
+
+TNum Exact(std::int64_t v) {
+    if (v > kExactLimit || v < -kExactLimit)
+        return TNum::Real(static_cast<double>(v)); // rounds as the double step would
+    return TNum::Int(v);
+}
+
 // One level of the evaluation stack: sum +/- term, term */% operand, and the
 // function letter to apply when the level's inner parenthesis closes.
 struct TLevel {
-    std::uint8_t Add = '+';
-    std::uint8_t Mul = ' ';
-    std::uint8_t Function = 0;
-    double Sum = 0.0;
-    double Term = 0.0;
-    double Operand = 0.0;
+    std::uint8_t Add;
+    std::uint8_t Mul;
+    std::uint8_t Function;
+    TNum Sum;
+    TNum Term;
+    TNum Operand;
+
+    void Reset() {
+        Add = '+';
+        Mul = ' ';
+        Function = 0;
+        Sum = TNum::Int(0);
+        Term = TNum::Int(0);
+        Operand = TNum::Int(0);
+    }
 };
 
 double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// An operand as a double: int and double as they are, every other type its
+// An operand as a number: int and double as they are, every other type its
 // payload as an unsigned 32-bit number.
-double OperandDouble(const TRtValue& v) {
+TNum OperandNumber(const TRtValue& v) {
     if (v.Type == TRtValueType::rvInt)
-        return v.Int();
+        return TNum::Int(v.Int());
     if (v.Type == TRtValueType::rvDouble)
-        return v.Double();
-    return static_cast<std::uint32_t>(v.Int());
+        return TNum::Real(v.Double());
+    return TNum::Int(static_cast<std::uint32_t>(v.Int()));
 }
 
 // Integer modulo of the truncated values; 0 where the division would trap.
@@ -55,16 +90,44 @@ double Modulo(double a, double b) {
     return static_cast<double>(x % y);
 }
 
+TNum Multiply(const TNum& a, const TNum& b) {
+    if (a.IsInt() && b.IsInt()) {
+        std::int64_t r;
+        if (!__builtin_mul_overflow(a.I, b.I, &r))
+            return Exact(r);
+    }
+    return TNum::Real(Finite(a.AsDouble() * b.AsDouble()));
+}
+
+TNum Divide(const TNum& a, const TNum& b) {
+    if (b.D == 0.0)
+        return TNum::Int(0);
+    if (a.IsInt() && b.IsInt() && a.I % b.I == 0)
+        return TNum::Int(a.I / b.I);
+    return TNum::Real(Finite(a.AsDouble() / b.AsDouble()));
+}
+
+TNum Remainder(const TNum& a, const TNum& b) {
+    if (a.IsInt() && b.IsInt()) {
+        if (b.I == 0 || b.I == -1)
+            return TNum::Int(0);
+        if (a.I == static_cast<std::int32_t>(a.I) && b.I == static_cast<std::int32_t>(b.I))
+            return TNum::Int(static_cast<std::int32_t>(a.I) % static_cast<std::int32_t>(b.I)); // the short division
+        return TNum::Int(a.I % b.I);
+    }
+    return TNum::Real(Modulo(a.AsDouble(), b.AsDouble()));
+}
+
 void ApplyMul(TLevel& l) {
     switch (l.Mul) {
     case '*':
-        l.Term = Finite(l.Term * l.Operand);
+        l.Term = Multiply(l.Term, l.Operand);
         break;
     case '/':
-        l.Term = l.Operand == 0.0 ? 0.0 : Finite(l.Term / l.Operand);
+        l.Term = Divide(l.Term, l.Operand);
         break;
     case '%':
-        l.Term = Modulo(l.Term, l.Operand);
+        l.Term = Remainder(l.Term, l.Operand);
         break;
     default:
         break;
@@ -73,75 +136,120 @@ void ApplyMul(TLevel& l) {
 }
 
 void ApplyAdd(TLevel& l) {
-    l.Sum = l.Add == '-' ? l.Sum - l.Term : l.Sum + l.Term;
-    l.Term = 0.0;
+    if (l.Sum.IsInt() && l.Term.IsInt())
+        l.Sum = Exact(l.Add == '-' ? l.Sum.I - l.Term.I : l.Sum.I + l.Term.I);
+    else
+        l.Sum = TNum::Real(l.Add == '-' ? l.Sum.AsDouble() - l.Term.AsDouble()
+                                        : l.Sum.AsDouble() + l.Term.AsDouble());
+    l.Term = TNum::Int(0);
 }
 
-void Store(TLevel& l, double v) {
+void Store(TLevel& l, const TNum& v) {
     if (l.Mul == ' ')
         l.Term = v;
     else
         l.Operand = v;
 }
 
-double ApplyFunction(std::uint8_t letter, double x) {
+TNum ApplyFunction(std::uint8_t letter, const TNum& n) {
+    if (letter < static_cast<std::uint8_t>(Math::Sin) || letter > static_cast<std::uint8_t>(Math::Zero))
+        return n;
+    const double x = n.AsDouble();
     switch (static_cast<Math>(letter)) {
     case Math::Sin:
-        return Finite(std::sin(x));
+        return TNum::Real(Finite(std::sin(x)));
     case Math::ASin:
-        return Finite(std::asin(x));
+        return TNum::Real(Finite(std::asin(x)));
     case Math::Cos:
-        return Finite(std::cos(x));
+        return TNum::Real(Finite(std::cos(x)));
     case Math::ACos:
-        return Finite(std::acos(x));
+        return TNum::Real(Finite(std::acos(x)));
     case Math::Tan:
-        return Finite(std::tan(x));
+        return TNum::Real(Finite(std::tan(x)));
     case Math::ATan:
-        return Finite(std::atan(x));
+        return TNum::Real(Finite(std::atan(x)));
     case Math::Sqrt:
-        return Finite(std::sqrt(x));
+        return TNum::Real(Finite(std::sqrt(x)));
     case Math::Ln:
-        return Finite(std::log(x));
+        return TNum::Real(Finite(std::log(x)));
     case Math::Exp:
-        return Finite(std::exp(x));
+        return TNum::Real(Finite(std::exp(x)));
     case Math::Log:
-        return Finite(std::log10(x));
+        return TNum::Real(Finite(std::log10(x)));
     case Math::Abs:
-        return std::fabs(x);
-    case Math::Zero:
-        return 0.0;
-    default:
-        return x;
+        return TNum::Real(std::fabs(x));
+    default: // Zero
+        return TNum::Int(0);
     }
 }
 
-TRtValue Typed(double sum, TRtValueType wanted) {
+TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     if (wanted == TRtValueType::rvDouble)
-        return TRtValue::MakeDouble(sum);
-    return TRtValue::MakeInt(TruncToInt32(sum), wanted);
+        return TRtValue::MakeDouble(sum.AsDouble());
+    return TRtValue::MakeInt(TruncToInt32(sum.AsDouble()), wanted);
+}
+
+// The operand at the counter as a number, read as the wanted type (None: its
+// own type, which then becomes the wanted type). Constants and int and
+// double variables are read straight; everything else as ReadOperandAt
+// reads it.
+TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
+    if (code.Has(6)) {
+        const std::uint8_t kind = code.Code[code.Pc + 1];
+        if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
+            TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
+            if (var) {
+                lock.Take();
+                const TRtValueType own = var->Value.Type;
+                if (wanted == TRtValueType::None)
+                    wanted = own;
+                if (own == wanted && (own == TRtValueType::rvInt || own == TRtValueType::rvDouble)) {
+                    code.Pc += 6;
+                    return own == TRtValueType::rvInt ? TNum::Int(PayloadInt(var->Value))
+                                                      : TNum::Real(PayloadDouble(var->Value));
+                }
+            }
+        } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) &&
+                   (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
+            const std::int32_t n = code.Int32At(code.Pc + 2);
+            code.Pc += 6;
+            return TNum::Int(n);
+        }
+    }
+    if (code.Has(3) && code.Code[code.Pc + 1] == static_cast<std::uint8_t>(OperandKind::Byte) &&
+        (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
+        const std::uint8_t n = code.Code[code.Pc + 2];
+        code.Pc += 3;
+        return TNum::Int(n);
+    }
+    bool read = false;
+    TRtVariable* source = nullptr;
+    const TRtValue v = ReadOperandAt(code, lock, wanted, read, source);
+    if (wanted == TRtValueType::None)
+        wanted = v.Type;
+    return OperandNumber(v);
 }
 
 // The numeric loop from the program counter up to 1F or the end of the code.
-TRtValue EvalNumeric(TRtValueType wanted, int level, bool& ok) {
+// Levels are set up when entered, not all at the start. refused: the code
+// nests too deep or closes a parenthesis that is not open.
+TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int level, bool& ok, bool& refused) {
     TLevel levels[kLevels];
+    levels[0].Reset();
+    levels[level].Reset();
     ok = false;
-    while (CodeLeft()) {
-        const std::uint8_t b = PeekCode();
+    while (code.Left()) {
+        const std::uint8_t b = code.Code[code.Pc];
         if (b == Byte(Token::ExprClose)) {
-            StepCode();
+            code.Step();
             ok = true;
             break;
         }
         TLevel& l = levels[level];
         switch (b) {
-        case Byte(Token::Operand): {
-            bool read = false;
-            const TRtValue v = ReadOperand(wanted, read);
-            if (wanted == TRtValueType::None)
-                wanted = v.Type;
-            Store(l, OperandDouble(v));
+        case Byte(Token::Operand):
+            Store(l, ReadNumber(code, lock, wanted));
             continue;
-        }
         case Byte(Token::Mul):
         case Byte(Token::Div):
         case Byte(Token::Mod):
@@ -155,78 +263,110 @@ TRtValue EvalNumeric(TRtValueType wanted, int level, bool& ok) {
             l.Add = b;
             break;
         case Byte(Token::Open):
-            if (level + 1 >= kLevels)
-                return {};
-            levels[++level] = TLevel{};
+            if (level + 1 >= kLevels) {
+                refused = true;
+                return TNum::Int(0);
+            }
+            levels[++level].Reset();
             break;
         case Byte(Token::Close): {
-            if (level == 0)
-                return {};
+            if (level == 0) {
+                refused = true;
+                return TNum::Int(0);
+            }
             ApplyMul(l);
             ApplyAdd(l);
-            const double inner = l.Sum;
-            l = TLevel{};
+            const TNum inner = l.Sum;
+            l.Reset();
             TLevel& outer = levels[--level];
             Store(outer, ApplyFunction(outer.Function, inner));
             outer.Function = 0;
             break;
         }
         default:
-            if (PeekCode(1) == Byte(Token::Open))
+            if (code.Peek(1) == Byte(Token::Open))
                 l.Function = b;
             break;
         }
-        StepCode();
+        code.Step();
     }
     TLevel& last = levels[level];
     ApplyMul(last);
     ApplyAdd(last);
-    return Typed(last.Sum, wanted);
+    return last.Sum;
 }
 
-TRtValue EvalWhole(TRtValueType wanted, int level, bool& ok) {
+TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {
+    bool refused = false;
+    const TNum sum = EvalSum(code, lock, wanted, level, ok, refused);
+    if (refused) {
+        ok = false;
+        return {};
+    }
+    return Typed(sum, wanted);
+}
+
+TRtValue EvalWhole(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {
     if (wanted == TRtValueType::rvText) {
         bool closed = false;
-        std::string text = EvalTextConcat(&closed);
+        std::string text = EvalTextConcatAt(code, lock, &closed);
         ok = closed;
         return TRtValue::MakeText(std::move(text));
     }
-    return EvalNumeric(wanted, level, ok);
+    return EvalNumeric(code, lock, wanted, level, ok);
 }
 
 bool IsFunctionLetter(std::uint8_t b) { return b >= 'B' && b <= 'O'; }
 
 } // namespace
 
-TRtValue EvalExpression(TRtValueType wanted, bool& ok) {
+TRtValue EvalExpressionAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok) {
     ok = false;
-    const std::uint8_t b = PeekCode();
+    const std::uint8_t b = code.Peek();
     if (b == Byte(Token::ExprOpen)) {
-        StepCode();
-        return EvalWhole(wanted, 1, ok);
+        code.Step();
+        return EvalWhole(code, lock, wanted, 1, ok);
     }
     if (IsFunctionLetter(b)) {
-        StepCode();
-        if (PeekCode() != Byte(Token::Open))
+        code.Step();
+        if (code.Peek() != Byte(Token::Open))
             return {};
-        return EvalWhole(wanted, 0, ok);
+        return EvalWhole(code, lock, wanted, 0, ok);
     }
-    if (b == Byte(Token::Operand))
-        return ReadOperand(wanted, ok);
+    if (b == Byte(Token::Operand)) {
+        TRtVariable* source = nullptr;
+        return ReadOperandAt(code, lock, wanted, ok, source);
+    }
     return {};
 }
 
-std::string EvalTextConcat(bool* closed) {
+double EvalSumAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok) {
+    bool refused = false;
+    const TNum sum = EvalSum(code, lock, wanted, 1, ok, refused);
+    if (refused)
+        ok = false;
+    return sum.AsDouble();
+}
+
+TRtValue EvalExpression(TRtValueType wanted, bool& ok) {
+    TCodeView code(CurrentProgram.load(std::memory_order_relaxed));
+    TValueLockHold lock;
+    TRtValue v = EvalExpressionAt(code, lock, wanted, ok);
+    code.Sync();
+    return v;
+}
+
+std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed) {
     constexpr std::uint8_t kEnd = 255;
     constexpr std::uint8_t kLastTextByte = 159;
     if (closed)
         *closed = false;
-    StepCode();
+    code.Step();
     std::string out;
-    while (CodeLeft()) {
-        const std::uint8_t kind = PeekCode();
+    while (code.Left()) {
+        const std::uint8_t kind = code.Code[code.Pc];
         if (kind == Byte(Token::ExprClose)) {
-            StepCode();
+            code.Step();
             if (closed)
                 *closed = true;
             break;
@@ -237,23 +377,25 @@ std::string EvalTextConcat(bool* closed) {
         switch (static_cast<OperandKind>(kind)) {
         case OperandKind::Byte:
         case OperandKind::Int:
-            v = ReadConstant(kind, TRtValueType::rvText);
+            v = ReadConstantAt(code, kind, TRtValueType::rvText);
             break;
         case OperandKind::Variable: {
-            StepCode();
-            if (const TRtVariable* var = VariableAt(ReadCodeInt32()))
+            code.Step();
+            if (const TRtVariable* var = VariableAt(code.ReadInt32())) {
+                lock.Take();
                 v = GetVarValueAs(*var, TRtValueType::rvText);
+            }
             break;
         }
         case OperandKind::Function:
         case OperandKind::ObjectFunction:
-            v = CallBuiltinFunction(kind, TRtValueType::rvText, false);
+            v = CallBuiltinAt(code, lock, kind, TRtValueType::rvText, false);
             break;
         default:
             // Not an operand: the text ends here.
             return out;
         }
-        const std::uint8_t next = PeekCode();
+        const std::uint8_t next = code.Peek();
         if (next == Byte(Token::Add) || next == kEnd || next == Byte(Token::ExprClose) || out.empty()) {
             if (v.Type != TRtValueType::None && ConvertValue(TRtValueType::rvText, v, nullptr) && v.Text) {
                 out += *v.Text;
@@ -262,11 +404,19 @@ std::string EvalTextConcat(bool* closed) {
             }
         }
         if (next == Byte(Token::Add)) {
-            StepCode(); // '+'
-            StepCode(); // operand token of the next operand
+            code.Step(); // '+'
+            code.Step(); // operand token of the next operand
         }
     }
     return out;
+}
+
+std::string EvalTextConcat(bool* closed) {
+    TCodeView code(CurrentProgram.load(std::memory_order_relaxed));
+    TValueLockHold lock;
+    std::string text = EvalTextConcatAt(code, lock, closed);
+    code.Sync();
+    return text;
 }
 
 void ExpandObjectRefs(TRtValue& value) {

@@ -232,7 +232,7 @@ int ClearChannels() {
 }
 
 bool IsRoomThermostat(const TRtObject& object, int last) {
-    return object.Device && object.DevCode >= 10001 && object.DevCode <= last;
+    return object.Device && object.DevCode >= DevCode::FirstThermostat && object.DevCode <= last;
 }
 
 int SetPoint() {

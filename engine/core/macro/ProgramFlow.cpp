@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Records.h"
 #include "engine/core/logs/SysLog.h"
@@ -25,6 +26,22 @@ int TransferTo(TRtObject& program, std::int64_t target, std::int64_t yieldBelow)
     program.ProgramCounter = static_cast<int>(target);
     if (target < yieldBelow) {
         program.Resume = true;
+        return RunResult::Yield;
+    }
+    return RunResult::GoOn;
+}
+
+int TransferAt(TCodeView& code, TValueLockHold& lock, std::int64_t target, std::int64_t yieldBelow) {
+    if (target < 0 || target >= code.Length) {
+        lock.Release();
+        code.Sync();
+        const int result = TransferTo(*code.Program, target, yieldBelow);
+        code.Resync();
+        return result;
+    }
+    code.Pc = static_cast<int>(target);
+    if (target < yieldBelow) {
+        code.Program->Resume = true;
         return RunResult::Yield;
     }
     return RunResult::GoOn;

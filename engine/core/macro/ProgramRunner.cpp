@@ -4,6 +4,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/Tables.h"
 
@@ -13,17 +14,31 @@ using bytecode::StatementByte;
 
 constexpr std::uint8_t Byte(StatementByte b) { return static_cast<std::uint8_t>(b); }
 
+// Statements run under one hold on ValueLock at most this many at a time, so
+// a long program lets other threads in between.
+constexpr int kStatementsPerHold = 64;
+
 // A run of up to five pad bytes; after the fifth, the add-on slot byte that
 // follows is stepped over too.
-void SkipPad() {
+void SkipPad(TCodeView& code) {
     constexpr int kMarkerLength = 5;
     int run = 0;
-    while (run < kMarkerLength && PeekCode() == Byte(StatementByte::Pad)) {
-        StepCode();
+    while (run < kMarkerLength && code.Peek() == Byte(StatementByte::Pad)) {
+        code.Step();
         ++run;
     }
     if (run == kMarkerLength)
-        StepCode();
+        code.Step();
+}
+
+// A statement that works on CurrentProgram: it sees the view's counter and,
+// without the hold on ValueLock, takes the locks it needs itself.
+template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F statement) {
+    lock.Release();
+    code.Sync();
+    const int result = statement();
+    code.Resync();
+    return result;
 }
 
 } // namespace
@@ -39,32 +54,49 @@ int RunProgram() {
     else
         program->ProgramCounter = 0;
 
+    TCodeView code(program);
+    TValueLockHold lock;
     int result = RunResult::GoOn;
-    while (CodeLeft() && PeekCode() != Byte(StatementByte::End)) {
-        switch (PeekCode()) {
+    int underHold = 0;
+    while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
+        switch (code.Code[code.Pc]) {
         case Byte(StatementByte::Value):
-            result = ExecValueStatement();
+            result = ExecValueStatementAt(code, lock);
             break;
         case Byte(StatementByte::Control):
-            result = ExecControlStatement();
+            result = ExecControlStatementAt(code, lock);
             break;
         case Byte(StatementByte::Job):
-            result = ExecJobStatement();
+            result = RunOnProgram(code, lock, ExecJobStatement);
             break;
         case Byte(StatementByte::Nop):
-            StepCode();
+            code.Step();
             result = RunResult::GoOn;
             break;
         case Byte(StatementByte::Pad):
-            SkipPad();
+            SkipPad(code);
             result = RunResult::GoOn;
             break;
         default:
+            code.Sync();
             return RunResult::NoStatement;
+        }
+        // A statement may have changed the running program (a call ends
+        // with its caller running again).
+        TRtObject* running = CurrentProgram.load(std::memory_order_relaxed);
+        if (running != code.Program) {
+            code.Sync();
+            lock.Release();
+            code.Load(running);
         }
         if (result <= 0)
             break;
+        if (++underHold == kStatementsPerHold) {
+            lock.Release();
+            underHold = 0;
+        }
     }
+    code.Sync();
     return result;
 }
 

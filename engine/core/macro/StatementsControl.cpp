@@ -6,6 +6,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/Expressions.h"
@@ -163,4 +164,29 @@ int ExecControlStatement() {
     default:
         return ExecFurtherControlStatement(code);
     }
+}
+
+int ExecControlStatementAt(TCodeView& code, TValueLockHold& lock) {
+    if (!code.Program)
+        return RunResult::NoProgram;
+    switch (static_cast<Control>(code.Peek(1))) {
+    case Control::Jump:
+    case Control::JumpRelative: {
+        const bool relative = code.Peek(1) == static_cast<std::uint8_t>(Control::JumpRelative);
+        code.Step(2); // B1 and the code byte
+        const std::int64_t field = code.Pc;
+        const std::int32_t raw = code.ReadInt32();
+        return TransferAt(code, lock, relative ? field + raw : raw, code.Pc);
+    }
+    case Control::If:
+        code.Step(); // B1
+        return EvalConditionAt(code, lock);
+    default:
+        break;
+    }
+    lock.Release();
+    code.Sync();
+    const int result = ExecControlStatement();
+    code.Resync();
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
+#include "engine/core/macro/CodeView.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/macro/ProgramRunner.h"
@@ -111,4 +112,56 @@ int ExecValueStatement() {
     default:
         return RunResult::ValueBad;
     }
+}
+
+int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock) {
+    // B0 01 08 <variable> <operation>: set, true and false run here, on the
+    // view; the other operations and odd forms run through ExecValueStatement.
+    if (code.Has(8) && code.Code[code.Pc + 1] == static_cast<std::uint8_t>(bytecode::Token::Operand) &&
+        code.Code[code.Pc + 2] == static_cast<std::uint8_t>(bytecode::RefKind::Variable)) {
+        TRtVariable* var = VarAt(code.Int32At(code.Pc + 3));
+        const auto op = static_cast<ValueOp>(code.Code[code.Pc + 7]);
+        if (var && (op == ValueOp::Set || op == ValueOp::True || op == ValueOp::False)) {
+            code.Pc += 8;
+            lock.Take();
+            const T type = var->Value.Type;
+            if (op == ValueOp::Set && (type == T::rvInt || type == T::rvDouble) &&
+                code.Peek() == static_cast<std::uint8_t>(bytecode::Token::ExprOpen)) {
+                // A numeric expression: its sum goes straight into the variable.
+                code.Step();
+                bool ok = false;
+                const double sum = EvalSumAt(code, lock, type, ok);
+                if (!ok)
+                    return RunResult::ValueBad;
+                lock.Take();
+                if (StoreUnwatchedSumLocked(*var, sum))
+                    return RunResult::GoOn;
+                const TRtValue value = type == T::rvDouble ? TRtValue::MakeDouble(sum)
+                                                           : TRtValue::MakeInt(TruncToInt32(sum), type);
+                lock.Release();
+                code.Sync();
+                Write(*var, value);
+                code.Resync();
+                return RunResult::GoOn;
+            }
+            bool ok = true;
+            const TRtValue value = op == ValueOp::Set ? EvalExpressionAt(code, lock, type, ok)
+                                                      : NumberOfType(type, op == ValueOp::True ? 1 : 0);
+            if (!ok)
+                return RunResult::ValueBad;
+            lock.Take();
+            if (!StoreUnwatchedLocked(*var, value)) {
+                lock.Release();
+                code.Sync();
+                Write(*var, value);
+                code.Resync();
+            }
+            return RunResult::GoOn;
+        }
+    }
+    lock.Release();
+    code.Sync();
+    const int result = ExecValueStatement();
+    code.Resync();
+    return result;
 }

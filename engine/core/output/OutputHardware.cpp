@@ -72,8 +72,8 @@ bool ConvertForCentral(const TRtObject& object, TQueueEntry& entry, bool datapoi
             if (value.Type == TRtValueType::rvListItem)
                 entry.Value.SetDouble(ListIndexToLevel(value.Int(), object.ValueVar));
             else if (value.Type == TRtValueType::rvInt)
-                entry.Value.SetDouble(value.Int() < 0 && object.DevCode == 1350 ? -0.005
-                                                                                : value.Int() / 100.0);
+                entry.Value.SetDouble(
+                    value.Int() < 0 && object.DevCode == DevCode::SignedLevel ? -0.005 : value.Int() / 100.0);
             else
                 entry.Value.Payload = value.Payload;
         } else if (value.Type == TRtValueType::rvInt) {
@@ -134,7 +134,7 @@ void ApplyFhzRows(TRtObject& object, TRowResult& row) {
             row.Handled = true;
         else
             object.BlindState = 0; // no plan to run
-    } else if (object.DevCode < 10000 && AppendFs20Timer(object)) {
+    } else if (object.DevCode < DevCode::FirstClimate && AppendFs20Timer(object)) {
         row.Handled = true; // the value entry stays with the clients
     }
 }
@@ -184,7 +184,7 @@ void AppendFollowUpEntries(TRtObject& object) {
     if (device.InterfaceKind == kCentralKind) {
         if ((flags & 2) != 0) {
             readBack(device.Datapoint);
-            if (object.DevCode == 1301 && !object.SV.empty())
+            if (object.DevCode == DevCode::SlatBlind && !object.SV.empty())
                 readBack(device.BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         }
         if ((flags & 16) != 0) follow("STOP");

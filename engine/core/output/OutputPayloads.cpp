@@ -210,7 +210,7 @@ void DimmerRow(TRtObject& object, TQueueEntry& entry) {
     entry.Value.Type = TRtValueType::rvText;
     entry.Value.SetInt(n);
     std::string text = IntToCStr(n) + "%" + IntToCStr(VarInt(SvVariable(object, 2)));
-    if (object.DevCode == 1260) text += "%" + IntToCStr(VarInt(SvVariable(object, 3)));
+    if (object.DevCode == DevCode::ColourTempDimmer) text += "%" + IntToCStr(VarInt(SvVariable(object, 3)));
     SetEntryText(entry, text);
 }
 

@@ -65,7 +65,8 @@ void ResumeProgram(TRtObject& object, std::int64_t now) {
 // Source of a reset write: silent unless the object reaches the hardware or
 // the clients by its kind.
 std::uint8_t ResetSource(const TRtObject& object) {
-    const bool loud = object.HT == 1 || object.DevCode >= 1000 || (object.OC > 9 && (object.BI & 1) == 0);
+    const bool loud = object.HT == 1 || object.DevCode >= DevCode::FirstComposite ||
+                      (object.OC > 9 && (object.BI & 1) == 0);
     return loud ? ChangeSource::Program : ChangeSource::Silent;
 }
 

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/core/values/ClimateControl.h"
-#include "engine/core/values/ClimateSettings.h"
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/devices/DeviceRecords.h"
 #include "common/NumberText.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceCodes.h"
+#include "engine/core/devices/DeviceRecords.h"
+#include "engine/core/schedule/DateTime.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/schedule/SunTimes.h"
-#include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableClimate.h"
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/schedule/TimerBits.h"
+#include "engine/core/values/ClimateControl.h"
+#include "engine/core/values/ClimateSettings.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
@@ -118,7 +119,8 @@ void ExpireManualSetPoint(TRtObject& object) {
 }
 
 bool IsRoomThermostat(const TRtObject& object) {
-    return object.DevCode >= 10001 && object.DevCode <= 10019 && object.Device != nullptr;
+    return object.DevCode >= DevCode::FirstThermostat && object.DevCode <= DevCode::LastRoomThermostat &&
+           object.Device != nullptr;
 }
 
 } // namespace

@@ -20,7 +20,8 @@ double AsDouble(const TRtVariable* var) {
 } // namespace
 
 void ApplyTimeTableClimate(TRtObject& object) {
-    if (object.DevCode < 10001 || object.DevCode > 10019 || !object.Device)
+    if (object.DevCode < DevCode::FirstThermostat || object.DevCode > DevCode::LastRoomThermostat ||
+        !object.Device)
         return;
     if (!object.SITable.empty()) {
         ThermostatControl(1, object, AsDouble(object.ValueVar), -1.0, 0.0, 0, 1);

@@ -367,14 +367,19 @@ TEST_F(DeviceMessagesTest, SetRequestsReachThermostatsAndClearErrors) {
     TRtDevice& d = Channel(room, "THERMO0001:1", "SET_POINT_TEMPERATURE");
     d.StatusBits = dsCommunicationError | dsLowBattery;
     d.ND = 1;
+    TRtThermostatData& rec = AttachRecord<TRtThermostatData>(d);
+    TRtVariable& setPoint = AddVar("Sollwert", TRtValue::MakeDouble(0.0), &room);
+    rec.SetPointVar = IndexOf(setPoint);
     AllocLists();
     Request(11, room, "21,5");
     EXPECT_EQ(D(room), 21.5);
     EXPECT_EQ(d.StatusBits.load(), dsLowBattery);
-    Request(5, room, "23.0", "SETPOINT2");
-    EXPECT_EQ(D(room), 23.0);
+    Request(5, room, "23.0", "SETPOINT2"); // CCMANTD= 0: kept as the requested set point only
+    EXPECT_EQ(D(room), 21.5);
+    EXPECT_EQ(setPoint.Value.Double(), 23.0);
     Request(5, room, "25.0", "OTHER"); // neither a set point nor a client: nothing
-    EXPECT_EQ(D(room), 23.0);
+    EXPECT_EQ(D(room), 21.5);
+    EXPECT_EQ(setPoint.Value.Double(), 23.0);
 
     PutSetRequest(5, 99, "", Text("1")); // no such object: skipped
     ProcessInputQueue();

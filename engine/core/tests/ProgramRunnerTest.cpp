@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "engine/core/macro/ExecQueue.h"
+#include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/MacroTestSupport.h"
 
 namespace {
@@ -146,6 +148,32 @@ TEST_F(ProgramRunnerTest, LoopPassCostsOneRun) {
     EXPECT_FALSE(program->Resume);
     EXPECT_EQ(Run(), RunResult::Yield); // a new run starts from the beginning
     EXPECT_EQ(count->Value.Int(), 1);
+}
+
+// A server thread sets a variable the looping program reads, while the
+// program writes unwatched variables and its own watched value.
+TEST_F(ProgramRunnerTest, LoopReadsValuesAnotherThreadSets) {
+    TRtVariable* copy = Var(TRtValue::MakeInt(0));  // v1
+    TRtVariable* input = Var(TRtValue::MakeInt(0)); // v2
+    TRtVariable* count = Var(TRtValue::MakeInt(0)); // v3
+    Load(program, "top: set v1 = [v2 + 1]\n"
+                  "     set v3 = [v3 + 1]\n"
+                  "     set v0 = [v3 % 2]\n"
+                  "     if v3 < 2000 and v2 >= 0 then top else out\n"
+                  "out:");
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        for (int k = 1; !done.load(); k = k % 1000000 + 1)
+            SetVarValueBySource(input, TRtValue::MakeInt(k), ChangeSource::RpcSet, 0);
+    });
+    int runs = 0;
+    while (Run() == RunResult::Yield)
+        ++runs;
+    done = true;
+    server.join();
+    EXPECT_EQ(runs, 1999);
+    EXPECT_EQ(count->Value.Int(), 2000);
+    EXPECT_GE(copy->Value.Int(), 1);
 }
 
 TEST_F(ProgramRunnerTest, JumpOutsideTheCodeEndsWithALogLine) {

@@ -1,4 +1,5 @@
 #include "engine/core/values/ClimateControl.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,13 +98,13 @@ void ThermostatControl(std::uint8_t source, TRtObject& room, double newSetPoint,
                        double actualTemp, std::uint8_t force, std::uint8_t mode) {
     if (room.SITable.empty() || room.ValueVar == nullptr) return;
     const int dc = room.DevCode;
-    const double minimum = dc == 10010 ? 6.0 : dc == 10012 ? 5.0 : 4.5;
+    const double minimum = dc == DevCode::Thermostat ? 6.0 : dc == DevCode::Thermostat12 ? 5.0 : 4.5;
     const double current = ValueDouble(room);
     double r = current;
     const int open = OpenContactCount(room);
     if (open > 0) source = force = 1;
 
-    if (dc >= 10010 && dc <= 10019) {
+    if (dc >= DevCode::Thermostat && dc <= DevCode::LastRoomThermostat) {
         TRtThermostatData* rec = ThermostatRecordOf(room);
         if (rec == nullptr) return;
         const double tempVarValue = VarDouble(ValidVariable(rec->TempVar));
@@ -139,7 +140,7 @@ void ThermostatControl(std::uint8_t source, TRtObject& room, double newSetPoint,
         return;
     }
 
-    if (dc == 10020) {
+    if (dc == DevCode::Fht) {
         TRtFhtData* rec = FhtRecordOf(room);
         if (rec == nullptr) return;
         if (rec->OpenWindowCount == 0 && open > 0 && newSetPoint > 1.0) rec->SavedSetPoint = newSetPoint;

@@ -1,10 +1,11 @@
 // Values that carry several '%'-separated parts: colour lamps and dimmers.
 #include <string>
 
-#include "engine/core/devices/DeviceMessages.h"
-#include "engine/core/devices/DeviceRecords.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/devices/DeviceCodes.h"
+#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {
@@ -26,15 +27,15 @@ void SetPart(TRtVariable* var, int number, std::uint8_t k) {
 
 bool ApplyCompositeValue(TRtObject& object, const TRtValue& value, std::uint8_t k) {
     const int dc = object.DevCode;
-    const bool lamp = dc == 1400 || dc == 1405;
-    const bool twoPart = dc == 1410;
-    const bool dimmer = dc == 1250 || dc == 1260;
+    const bool lamp = dc == DevCode::ColourLamp || dc == DevCode::ColourLampPercent;
+    const bool twoPart = dc == DevCode::TwoPartColourLamp;
+    const bool dimmer = dc == DevCode::Dimmer || dc == DevCode::ColourTempDimmer;
     if (!lamp && !twoPart && !dimmer) return false;
     if (!value.Text) return true;
     const std::string_view text = *value.Text;
     const TRtValueType firstType = twoPart ? TRtValueType::rvInt : TRtValueType::rvListItem;
     SetVarValue(object.ValueVar, TRtValue::MakeInt(IntField(text, 1), firstType), k, 1, k);
-    const int lastField = lamp ? 6 : dc == 1260 ? 3 : 2;
+    const int lastField = lamp ? 6 : dc == DevCode::ColourTempDimmer ? 3 : 2;
     for (int n = 2; n <= lastField; ++n)
         SetPart(SvVariable(object, n), IntField(text, n), k);
     return true;

@@ -3,13 +3,14 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/core/values/ClimateControl.h"
+#include "engine/core/Queues.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/Queues.h"
-#include "engine/core/Tables.h"
 #include "engine/core/devices/ThermostatReports.h"
+#include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
@@ -39,7 +40,7 @@ bool SameFhtAddress(std::string_view report, std::string_view device) {
 void ClearErrorBits(TRtDevice& device) {
     const std::uint8_t status = device.StatusBits.load();
     if ((status & dsCommunicationError) != 0) {
-        if (device.ND >= 2 && device.InterfaceKind == 6000) {
+        if (device.ND >= 2 && device.InterfaceKind == IfKind::Central) {
             ClearDeviceStatusBits(device.Address, dsCommunicationError);
         } else {
             device.StatusBits.fetch_and(static_cast<std::uint8_t>(~dsCommunicationError));
@@ -97,7 +98,7 @@ void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int 
     }
 }
 
-TRtDevice* FindReportDevice(const TQueueEntry& entry) {
+TRtDevice* FindReportDevice(const TQueueEntry& entry, bool* byRule) {
     const std::string_view address = entry.Address;
     const std::string_view datapoint = entry.Datapoint;
     for (const auto& slot : DevTable) {
@@ -105,28 +106,36 @@ TRtDevice* FindReportDevice(const TQueueEntry& entry) {
         if (device == nullptr || device->Address.empty()) continue;
         const int dc = device->Owner != nullptr ? device->Owner->DevCode : 0;
         bool mark = false;
-        if (dc == 10014 && !EndsWith(address, ":1") && !EndsWith(address, ":8")) continue;
-        if (dc >= 10001 && dc <= 10019)
+        if (dc == DevCode::Thermostat14 && !EndsWith(address, ":1") && !EndsWith(address, ":8")) continue;
+        if (dc >= DevCode::FirstThermostat && dc <= DevCode::LastRoomThermostat)
             mark = SameThermostatBase(address, device->Address);
-        else if (dc == 10020)
+        else if (dc == DevCode::Fht)
             mark = SameFhtAddress(address, device->Address);
         if (!mark && device->Address != address) continue;
 
         ClearErrorBits(*device);
 
-        if (dc == 1301) mark = mark || datapoint == (device->BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
+        if (dc == DevCode::SlatBlind)
+            mark = mark || datapoint == (device->BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         if (device->DeviceType == 6901 || device->DeviceType == 6851) mark = true;
-        if (device->InterfaceKind == 2000 && (datapoint == "FS20" || dc == 71 || dc == 75)) mark = true;
-        if (mark || device->Datapoint == datapoint) return device;
+        if (device->InterfaceKind == IfKind::Fhz &&
+            (datapoint == "FS20" || dc == DevCode::Energy || dc == DevCode::Gas))
+            mark = true;
+        if (mark || device->Datapoint == datapoint) {
+            if (byRule != nullptr) *byRule = mark;
+            return device;
+        }
     }
     return nullptr;
 }
 
 void HandleDeviceValue(TQueueEntry& entry) {
-    TRtDevice* device = FindReportDevice(entry);
+    bool byRule = false;
+    TRtDevice* device = FindReportDevice(entry, &byRule);
     if (device == nullptr || device->Owner == nullptr || device->Owner->ValueVar == nullptr) return;
-    const bool handled = device->InterfaceKind == 6000 ? PrepareCentralReport(entry, *device)
-                                                       : PrepareOtherReport(entry, *device);
+    const bool handled = device->InterfaceKind == IfKind::Central
+                             ? PrepareCentralReport(entry, *device)
+                             : PrepareOtherReport(entry, *device, byRule);
     ApplyPreparedValue(entry, *device, handled);
 }
 
@@ -138,8 +147,8 @@ void ApplyPreparedValue(TQueueEntry& entry, TRtDevice& device, bool handled) {
     }
     TRtVariable* valueVar = object.ValueVar;
     TRtValue& value = entry.Value;
-    if (value.Type != valueVar->Value.Type && entry.InterfaceKind != 14000 && entry.InterfaceKind != 5000 &&
-        entry.InterfaceKind != 5100)
+    if (value.Type != valueVar->Value.Type && entry.InterfaceKind != IfKind::EnOcean &&
+        entry.InterfaceKind != IfKind::LocalProcess && entry.InterfaceKind != IfKind::LocalProcess2)
         ConvertValue(valueVar->Value.Type, value, valueVar); // the setter converts what is left
 
     const int dc = object.DevCode;

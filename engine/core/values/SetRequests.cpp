@@ -2,15 +2,16 @@
 //
 // Plain objects are written through the setter with the request's kind as
 // change source and origin; composite values are split into their parts.
-// Thermostats take the requested set point as their value.
+// Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
 #include <string>
 
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "engine/core/Tables.h"
+#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "common/NumberText.h"
-#include "engine/core/Tables.h"
-#include "common/TextUtils.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ValueSetter.h"
 
@@ -25,18 +26,8 @@ int IntField(std::string_view text, int n) {
 
 bool IsPlainObject(const TRtObject& object) {
     const int dc = object.DevCode;
-    return dc == 10020 || dc < 10001 || dc >= 10070 || object.Device == nullptr;
-}
-
-// The set point of a thermostat request: a number, or for "SETPOINT2" the
-// first of its '/'-separated fields.
-TRtValue RequestedSetPoint(const TQueueEntry& entry) {
-    if (!entry.Value.Text) return entry.Value;
-    std::string text = *entry.Value.Text;
-    if (std::string_view(entry.Datapoint) == "SETPOINT2") CStrField(text, 14, 1, *entry.Value.Text, '/');
-    bool ok = false;
-    const double v = CStrToDouble(text, ok);
-    return TRtValue::MakeDouble(ok ? v : 0.0);
+    return dc == DevCode::Fht || dc < DevCode::FirstThermostat || dc > DevCode::LastThermostat ||
+           object.Device == nullptr;
 }
 
 } // namespace
@@ -58,11 +49,11 @@ void HandleSetRequest(TQueueEntry& entry) {
     const int dc = object->DevCode;
     if (!IsPlainObject(*object)) {
         const std::string_view dp = entry.Datapoint;
-        if (dp == "SETPOINT" || dp == "SETPOINT2" || dp == "SET_TEMPERATURE" || k >= 11)
-            SetVarValue(object->ValueVar, RequestedSetPoint(entry), ChangeSource::Program, 1, k);
+        if (dp == "SETPOINT" || dp == "SETPOINT2" || dp == "SET_TEMPERATURE" || k >= ChangeSource::FirstClient)
+            HandleThermostatRequest(entry, *object);
         return;
     }
-    if (dc == 1301) {
+    if (dc == DevCode::SlatBlind) {
         const std::string_view text =
             entry.Value.Text ? std::string_view(*entry.Value.Text) : std::string_view();
         SetVarValue(object->ValueVar, TRtValue::MakeInt(IntField(text, 1)), k, 0, k);
@@ -70,8 +61,8 @@ void HandleSetRequest(TQueueEntry& entry) {
         return;
     }
     if (ApplyCompositeValue(*object, entry.Value, k)) return;
-    if (dc == 10020) {
-        SetVarValue(object->ValueVar, RequestedSetPoint(entry), ChangeSource::Program, 1, k);
+    if (dc == DevCode::Fht) {
+        HandleFhtRequest(entry, *object);
         return;
     }
     if (k == ChangeSource::RpcSetDevice) entry.EntryKind = k = ChangeSource::Device;

@@ -1,6 +1,8 @@
 #include "engine/core/values/ValueSetter.h"
+#include "engine/core/devices/DeviceCodes.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/logs/History.h"
@@ -36,14 +38,14 @@ void PropagateValueVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
         } else if (source != ChangeSource::Device) {
             owner.ResetTimer = false;
         }
-        if (owner.DevCode < 1000) {
+        if (owner.DevCode < DevCode::FirstComposite) {
             if ((owner.OC < 15 || (owner.BI & 1) != 0) && owner.AV != 0.0) {
                 owner.ResetTimer = true;
                 owner.ResetDue = TruncToInt32(owner.AV) + now;
                 owner.ResetValue = TRtValue::MakeInt(0, TRtValueType::rvListItem);
             }
-        } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == 2000 &&
-                   owner.DevCode == 1300 && var.Value.Int() != oldNumber) {
+        } else if (owner.HT == 1 && owner.Device != nullptr && owner.Device->InterfaceKind == IfKind::Fhz &&
+                   owner.DevCode == DevCode::Blind && var.Value.Int() != oldNumber) {
             if (PlanShutterRun(owner, oldNumber, var.Value.Int())) owner.BlindState = 2;
         }
     }
@@ -59,7 +61,7 @@ bool PropagateOtherVariable(TRtVariable& var, TRtObject& owner, std::uint8_t sou
         if ((var.VS & 16) != 0 && (owner.ExecBits & 1) != 0 && source == ChangeSource::Device)
             QueueObjectProgram(owner.Index, 1);
     }
-    if (owner.DevCode == 10020) {
+    if (owner.DevCode == DevCode::Fht) {
         if (var.VS == 152 && changed && IsFhtLinkedVariable(owner, var)) {
             owner.ChangeFlags |= 4;
             owner.OutputPending = true;
@@ -103,7 +105,8 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
 
     if (valueVar) {
         if (owner->SA != 0) force = 1;
-        if (owner->DevCode >= 10010 && owner->DevCode <= 10019 && owner->Device != nullptr)
+        if (owner->DevCode >= DevCode::Thermostat && owner->DevCode <= DevCode::LastRoomThermostat &&
+            owner->Device != nullptr)
             RememberPreviousSetPoint(*owner, GetVarValueAs(*var, TRtValueType::rvDouble).Double());
         owner->LastOrigin = origin;
     }
@@ -160,6 +163,72 @@ bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source
     if (result.SendOutput)
         if (const auto& queue = EngineSteps().QueueOutputValue) queue(var, 0);
     return result.Changed;
+}
+
+namespace {
+
+// True when a program's write of the variable propagates nothing: no owner,
+// or a further variable without the flags that mark the owner (1, 8, 16),
+// write history (1, 2), app change entries or output (8, 32).
+bool Unwatched(const TRtVariable& var) {
+    constexpr std::uint8_t kWatchedBits = 1 | 2 | 8 | 16 | 32;
+    return var.Owner == nullptr ||
+           (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != DevCode::Fht);
+}
+
+} // namespace
+
+bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
+    if (!Unwatched(var)) return false;
+    TRtValue& present = var.Value;
+    if (present.Type == TRtValueType::rvInt) {
+        const std::int32_t n = TruncToInt32(sum);
+        std::int32_t old;
+        std::memcpy(&old, present.Payload.data(), sizeof old);
+        if (n != old) {
+            present.Text.reset();
+            present.SetInt(n);
+        }
+        return true;
+    }
+    if (present.Type == TRtValueType::rvDouble) {
+        if (sum != present.Double()) {
+            present.Text.reset();
+            present.SetDouble(sum);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
+    if (!Unwatched(var)) return false;
+    TRtValue& present = var.Value;
+    if (value.Type == present.Type) {
+        switch (present.Type) {
+        case TRtValueType::rvListItem:
+        case TRtValueType::rvInt:
+        case TRtValueType::rvTime:
+        case TRtValueType::rvDate:
+        case TRtValueType::rvDateTime:
+            if (value.Int() != present.Int()) {
+                present.Text.reset();
+                present.SetInt(value.Int());
+            }
+            return true;
+        case TRtValueType::rvDouble:
+            if (value.Double() != present.Double()) {
+                present.Text.reset();
+                present.SetDouble(value.Double());
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    TStoreResult next = ConvertForStore(var, value);
+    if (next.Changed) present = std::move(next.Value);
+    return true;
 }
 
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,

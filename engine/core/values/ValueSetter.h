@@ -55,6 +55,17 @@ extern std::mutex ValueLock;
 // nothing happens for a null variable.
 bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                     std::uint8_t origin, std::uint8_t noMark);
+// The setter's fast path for a program's write (source and origin Program,
+// no force), with ValueLock held by the caller: stores the value into a
+// variable that nothing watches (no owner, or a further variable of its
+// object without the change, history, app and output flags) and returns true.
+// Returns false, with nothing done, for every other variable: the caller
+// releases ValueLock and calls SetVarValue.
+bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
+// StoreUnwatchedLocked for the sum of a numeric expression written to an int
+// variable (truncated and saturated) or a double variable. False, with
+// nothing done, for other types and watched variables.
+bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
 // AssignVarValue with noMark 0.
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin);

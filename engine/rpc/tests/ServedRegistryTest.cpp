@@ -1,5 +1,5 @@
 // The served-method registry on a server of its own over loopback: names,
-// introspection, and the answer of methods whose bodies are not built yet.
+// introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
@@ -86,7 +86,9 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
         XmlRpcValue params;
         params[0] = 1;
         XmlRpcValue answer = Call(name, params, &fault);
-        if (fault) EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+        if (fault) {
+            EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
+        }
     }
 }
 

@@ -1,0 +1,186 @@
+// One integer loop in the engine's byte code, in Lua 5.4 and in Python 3:
+//     sum = sum + i * 3 % 7; i = i + 1; back while i < N
+// Each row reports ns_per_iteration, the CPU time of one pass of the loop.
+// The engine's loop yields at every backward jump, as it does in the engine's
+// cycle, so a pass includes resuming the program. Lua and Python run as child
+// processes that time their own loop; a language whose interpreter is not
+// installed is left out with a note on stderr.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/ByteCodeAssembler.h"
+#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/Tables.h"
+#include "engine/core/tests/EngineTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kEngineLoop = 200000;
+constexpr long kLuaLoop = 5000000;
+constexpr long kPythonLoop = 1000000;
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+long long ExpectedSum(long n) {
+    long long sum = 0;
+    for (long i = 0; i < n; ++i)
+        sum += i * 3 % 7;
+    return sum;
+}
+
+void BM_LoopEngine(benchmark::State& state) {
+    FreeEngineTables();
+    TRtObject* program = AddObject("LOOP", 'M', TRtValue::MakeBool(true)); // v0
+    TRtVariable* sum = AddVariable("SUM", nullptr, TRtValue::MakeInt(0));  // v1
+    AddVariable("I", nullptr, TRtValue::MakeInt(0));                      // v2
+    AddVariable("N", nullptr, TRtValue::MakeInt(kEngineLoop));            // v3
+    program->Code = bytecode::assemble("      set v1 = 0\n"
+                                       "      set v2 = 0\n"
+                                       "loop: set v1 = [v1 + v2 * 3 % 7]\n"
+                                       "      set v2 = [v2 + 1]\n"
+                                       "      if v2 < v3 then loop else done\n"
+                                       "done:");
+    program->CodeLength = static_cast<int>(program->Code.size());
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+
+    double cpu = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadCpuSeconds();
+        while (RunObjectProgram(*program) == RunResult::Yield) {
+        }
+        cpu += ThreadCpuSeconds() - start;
+    }
+    if (sum->Value.Int() != ExpectedSum(kEngineLoop))
+        state.SkipWithError("the loop gave a wrong sum");
+    state.counters["ns_per_iteration"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * kEngineLoop);
+    FreeEngineTables();
+}
+BENCHMARK(BM_LoopEngine)->Unit(benchmark::kMillisecond);
+
+// The program's path when an executable of that name is on PATH.
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        const std::string full = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(full.c_str(), X_OK) == 0)
+            return full;
+    }
+    return {};
+}
+
+// Runs the program with the arguments and gives its standard output.
+bool RunChild(const std::string& program, const std::vector<std::string>& args, std::string& out) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs the script (which prints "<cpu seconds> <sum>") once per iteration.
+void RunScript(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
+               long loop) {
+    double cpu = 0.0;
+    for (auto _ : state) {
+        std::string out;
+        double seconds = 0.0;
+        long long sum = 0;
+        if (!RunChild(program, args, out) || std::sscanf(out.c_str(), "%lf %lld", &seconds, &sum) != 2 ||
+            sum != ExpectedSum(loop)) {
+            state.SkipWithError(("unexpected output of " + program + ": " + out).c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+        cpu += seconds;
+    }
+    state.counters["ns_per_iteration"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * loop);
+}
+
+const std::string kLuaScript = "local N = " + std::to_string(kLuaLoop) +
+                               "\n"
+                               "local t0 = os.clock()\n"
+                               "local sum, i = 0, 0\n"
+                               "repeat\n"
+                               "  sum = sum + i * 3 % 7\n"
+                               "  i = i + 1\n"
+                               "until not (i < N)\n"
+                               "print(string.format('%.9f %d', os.clock() - t0, sum))\n";
+
+const std::string kPythonScript = "import time\n"
+                                  "def run(n):\n"
+                                  "    s = 0\n"
+                                  "    i = 0\n"
+                                  "    while True:\n"
+                                  "        s = s + i * 3 % 7\n"
+                                  "        i = i + 1\n"
+                                  "        if not (i < n):\n"
+                                  "            break\n"
+                                  "    return s\n"
+                                  "t0 = time.process_time()\n"
+                                  "s = run(" +
+                                  std::to_string(kPythonLoop) +
+                                  ")\n"
+                                  "print('%.9f %d' % (time.process_time() - t0, s))\n";
+
+void Register(const char* name, const std::string& program, std::vector<std::string> args, long loop) {
+    const std::string path = FindProgram(program);
+    if (path.empty()) {
+        std::fprintf(stderr, "%s: %s is not installed, left out\n", name, program.c_str());
+        return;
+    }
+    benchmark::RegisterBenchmark(name, [path, args, loop](benchmark::State& state) {
+        RunScript(state, path, args, loop);
+    })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+const bool kRegistered = [] {
+    Register("BM_LoopLua", "lua5.4", {"-e", kLuaScript}, kLuaLoop);
+    Register("BM_LoopPython", "python3", {"-c", kPythonScript}, kPythonLoop);
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,60 @@
+// Named device codes (DC=), device types (DI=) and interface kinds (SY=),
+// for comparisons in place of raw numbers.
+#pragma once
+
+namespace DevCode {
+constexpr int Rain = 55;            // rain sensor ("RAIN")
+constexpr int PowerMeter = 67;      // power meter channel
+constexpr int Energy = 71;          // energy counter ("ENKWH")
+constexpr int Gas = 75;             // gas counter ("ENGAS")
+constexpr int PassageCounter = 201; // "PASSAGE_COUNTER_VALUE"
+constexpr int LastSimple = 999;     // switches and sensors run up to here
+constexpr int FirstComposite = 1000;
+constexpr int VarGroup = 1010; // object with 14 channel variables
+constexpr int Dimmer = 1250;
+constexpr int ColourTempDimmer = 1260; // dimmer with colour temperature
+constexpr int Blind = 1300;            // blinds run from 1300 to 1309
+constexpr int SlatBlind = 1301;        // blind with slats
+constexpr int LastBlind = 1309;
+constexpr int SignedLevel = 1350;       // a negative level means "stop"
+constexpr int ColourLamp = 1400;        // levels up to 255
+constexpr int ColourLampPercent = 1405; // levels up to 100
+constexpr int TwoPartColourLamp = 1410;
+constexpr int FirstClimate = 10000; // climate codes from here on
+constexpr int FirstThermostat = 10001;
+constexpr int Thermostat = 10010; // SETPOINT, TEMPERATURE, HUMIDITY
+constexpr int Thermostat11 = 10011;
+constexpr int Thermostat12 = 10012;
+constexpr int Thermostat14 = 10014;
+constexpr int Radiator16 = 10016;
+constexpr int Radiator17 = 10017;
+constexpr int LastRoomThermostat = 10019;
+constexpr int Fht = 10020; // FHT radiator thermostat on an FHZ interface
+constexpr int EnOceanRoom60 = 10060;
+constexpr int EnOceanRoom65 = 10065;
+constexpr int LastThermostat = 10069;
+constexpr int SoundPlayer = 16312; // "SOUNDFILE"
+} // namespace DevCode
+
+namespace DevType {
+constexpr int CounterModule = 6901; // readings as ENERGY_COUNTER / GAS_ENERGY_COUNTER
+constexpr int FhzTime = 2750;       // also reports a total time
+constexpr int FhzPulse = 2760;      // total time, total pulses, counter constant
+constexpr int FhzPulse2 = 2761;
+constexpr int FhzAverage = 2755; // average and maximum (2750, 2760, 2761 plus 5)
+constexpr int FhzAverage2 = 2765;
+constexpr int FhzAverage3 = 2766;
+} // namespace DevType
+
+namespace IfKind {
+constexpr int Fhz = 2000;          // FS20, FHT, HMS and FHZ sensors
+constexpr int LocalProcess = 5000; // local interface processes
+constexpr int LocalProcess2 = 5100;
+constexpr int Central = 6000;           // the central unit
+constexpr int Gateway = 10000;          // "setValue"; a web device when BT= is 10000 too
+constexpr int StopCodeGateway = 11000;  // "STOP" sent as 67
+constexpr int NoReadBack = 11021;       // never read back
+constexpr int EnOcean = 14000;          // EnOcean gateway
+constexpr int IndexGateway = 17000;     // "setvalueidx"
+constexpr int IpAddressGateway = 50000; // "setvalueipadr"
+} // namespace IfKind

@@ -1,0 +1,253 @@
+// Every arithmetic and comparison operator on int, double, bool and text
+// operands (and a constant), with the results pinned: the interpreter must
+// give exactly these, whatever way it computes them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/tests/MacroTestSupport.h"
+
+namespace {
+
+using T = TRtValueType;
+
+// v1..v5 receive the results (int, double, bool, text, time); the operands:
+// v6 int 7, v7 double -2.5, v8 bool true, v9 text "12" on the left and
+// v10 int -3, v11 double 0.5, v12 bool false, v13 text "5" on the right.
+class OperatorTableTest : public MacroTest {
+protected:
+    void SetUp() override {
+        MacroTest::SetUp();
+        Var(TRtValue::MakeInt(0));            // v1
+        Var(TRtValue::MakeDouble(0));         // v2
+        Var(TRtValue::MakeBool(false));       // v3
+        Var(TRtValue::MakeText(""));          // v4
+        Var(TRtValue::MakeInt(0, T::rvTime)); // v5
+        Var(TRtValue::MakeInt(7));            // v6
+        Var(TRtValue::MakeDouble(-2.5));      // v7
+        Var(TRtValue::MakeBool(true));        // v8
+        Var(TRtValue::MakeText("12"));        // v9
+        Var(TRtValue::MakeInt(-3));           // v10
+        Var(TRtValue::MakeDouble(0.5));       // v11
+        Var(TRtValue::MakeBool(false));       // v12
+        Var(TRtValue::MakeText("5"));         // v13
+        Var(TRtValue::MakeInt(0));            // v14: the branch taken
+    }
+};
+
+struct ArithmeticRow {
+    const char* expression;
+    int asInt;
+    double asDouble;
+    int asBool; // the stored bool's byte
+    int asTime;
+    const char* asText; // "?" where the text expression is refused
+    int textRun;        // the run's result for the text target
+};
+
+// The text target starts as "?", the others as 99 (99.5, false).
+const ArithmeticRow kArithmetic[] = {
+        {"v6 + v10", 4, 4, 1, 2147483647, "7-3", 1},
+        {"v6 + v11", 7, 7.5, 1, 7, "70", 1},
+        {"v6 + v12", 7, 7, 1, 7, "7FALSCH", 1},
+        {"v6 + v13", 12, 12, 1, 12, "75", 1},
+        {"v6 + 3", 10, 10, 1, 10, "73", 1},
+        {"v7 + v10", -5, -5.5, 1, 2147483647, "-2-3", 1},
+        {"v7 + v11", -2, -2, 1, 2147483647, "-20", 1},
+        {"v7 + v12", -2, -2.5, 1, 2147483647, "-2FALSCH", 1},
+        {"v7 + v13", 3, 2.5, 1, 2147483647, "-25", 1},
+        {"v7 + 3", 1, 0.5, 1, 2147483647, "-23", 1},
+        {"v8 + v10", -2, -2, 1, 2147483647, "WAHR-3", 1},
+        {"v8 + v11", 1, 1.5, 1, 0, "WAHR0", 1},
+        {"v8 + v12", 1, 1, 1, 0, "WAHRFALSCH", 1},
+        {"v8 + v13", 6, 6, 1, 5, "WAHR5", 1},
+        {"v8 + 3", 4, 4, 1, 3, "WAHR3", 1},
+        {"v9 + v10", 9, 9, 1, 2147483647, "12-3", 1},
+        {"v9 + v11", 12, 12.5, 1, 12, "120", 1},
+        {"v9 + v12", 12, 12, 1, 12, "12FALSCH", 1},
+        {"v9 + v13", 17, 17, 1, 17, "125", 1},
+        {"v9 + 3", 15, 15, 1, 15, "123", 1},
+        {"200 + v10", 197, 197, 1, 2147483647, "200-3", 1},
+        {"200 + v11", 200, 200.5, 1, 200, "2000", 1},
+        {"200 + v12", 200, 200, 1, 200, "200FALSCH", 1},
+        {"200 + v13", 205, 205, 1, 205, "2005", 1},
+        {"200 + 3", 203, 203, 1, 203, "2003", 1},
+        {"v6 - v10", 10, 10, 0, -2147483648, "?", -102},
+        {"v6 - v11", 7, 6.5, 0, 7, "?", -102},
+        {"v6 - v12", 7, 7, 1, 7, "?", -102},
+        {"v6 - v13", 2, 2, 0, 2, "?", -102},
+        {"v6 - 3", 4, 4, 1, 4, "?", -102},
+        {"v7 - v10", 1, 0.5, 0, 1, "?", -102},
+        {"v7 - v11", -2, -3, 0, 2147483647, "?", -102},
+        {"v7 - v12", -2, -2.5, 1, 2147483647, "?", -102},
+        {"v7 - v13", -7, -7.5, 0, 2147483647, "?", -102},
+        {"v7 - 3", -5, -5.5, 1, 2147483647, "?", -102},
+        {"v8 - v10", 4, 4, 0, -2147483648, "?", -102},
+        {"v8 - v11", 1, 0.5, 0, 0, "?", -102},
+        {"v8 - v12", 1, 1, 1, 0, "?", -102},
+        {"v8 - v13", -4, -4, 0, -5, "?", -102},
+        {"v8 - 3", -2, -2, 1, -3, "?", -102},
+        {"v9 - v10", 15, 15, 0, -2147483648, "?", -102},
+        {"v9 - v11", 12, 11.5, 0, 12, "?", -102},
+        {"v9 - v12", 12, 12, 1, 12, "?", -102},
+        {"v9 - v13", 7, 7, 0, 7, "?", -102},
+        {"v9 - 3", 9, 9, 1, 9, "?", -102},
+        {"200 - v10", 203, 203, 1, -2147483648, "?", -102},
+        {"200 - v11", 200, 199.5, 1, 200, "?", -102},
+        {"200 - v12", 200, 200, 1, 200, "?", -102},
+        {"200 - v13", 195, 195, 1, 195, "?", -102},
+        {"200 - 3", 197, 197, 1, 197, "?", -102},
+        {"v6 * v10", -21, -21, 1, 2147483647, "?", -102},
+        {"v6 * v11", 0, 3.5, 1, 0, "?", -102},
+        {"v6 * v12", 0, 0, 0, 0, "?", -102},
+        {"v6 * v13", 35, 35, 1, 35, "?", -102},
+        {"v6 * 3", 21, 21, 1, 21, "?", -102},
+        {"v7 * v10", 6, 7.5, 1, 2147483647, "?", -102},
+        {"v7 * v11", 0, -1.25, 1, 0, "?", -102},
+        {"v7 * v12", 0, 0, 0, 0, "?", -102},
+        {"v7 * v13", -10, -12.5, 1, 2147483647, "?", -102},
+        {"v7 * 3", -6, -7.5, 1, 2147483647, "?", -102},
+        {"v8 * v10", -3, -3, 1, 0, "?", -102},
+        {"v8 * v11", 0, 0.5, 1, 0, "?", -102},
+        {"v8 * v12", 0, 0, 0, 0, "?", -102},
+        {"v8 * v13", 5, 5, 1, 0, "?", -102},
+        {"v8 * 3", 3, 3, 1, 0, "?", -102},
+        {"v9 * v10", -36, -36, 1, 2147483647, "?", -102},
+        {"v9 * v11", 0, 6, 1, 0, "?", -102},
+        {"v9 * v12", 0, 0, 0, 0, "?", -102},
+        {"v9 * v13", 60, 60, 1, 60, "?", -102},
+        {"v9 * 3", 36, 36, 1, 36, "?", -102},
+        {"200 * v10", -600, -600, 1, 2147483647, "?", -102},
+        {"200 * v11", 0, 100, 1, 0, "?", -102},
+        {"200 * v12", 0, 0, 0, 0, "?", -102},
+        {"200 * v13", 1000, 1000, 1, 1000, "?", -102},
+        {"200 * 3", 600, 600, 1, 600, "?", -102},
+        {"v6 / v10", -2, -2.3333333333333335, 1, 0, "?", -102},
+        {"v6 / v11", 0, 14, 1, 0, "?", -102},
+        {"v6 / v12", 0, 0, 0, 0, "?", -102},
+        {"v6 / v13", 1, 1.3999999999999999, 1, 1, "?", -102},
+        {"v6 / 3", 2, 2.3333333333333335, 0, 2, "?", -102},
+        {"v7 / v10", 0, 0.83333333333333337, 1, 1, "?", -102},
+        {"v7 / v11", 0, -5, 1, 0, "?", -102},
+        {"v7 / v12", 0, 0, 0, 0, "?", -102},
+        {"v7 / v13", 0, -0.5, 1, 858993458, "?", -102},
+        {"v7 / 3", 0, -0.83333333333333337, 0, 1431655764, "?", -102},
+        {"v8 / v10", 0, -0.33333333333333331, 1, 0, "?", -102},
+        {"v8 / v11", 0, 2, 1, 0, "?", -102},
+        {"v8 / v12", 0, 0, 0, 0, "?", -102},
+        {"v8 / v13", 0, 0.20000000000000001, 1, 0, "?", -102},
+        {"v8 / 3", 0, 0.33333333333333331, 0, 0, "?", -102},
+        {"v9 / v10", -4, -4, 1, 0, "?", -102},
+        {"v9 / v11", 0, 24, 1, 0, "?", -102},
+        {"v9 / v12", 0, 0, 0, 0, "?", -102},
+        {"v9 / v13", 2, 2.3999999999999999, 1, 2, "?", -102},
+        {"v9 / 3", 4, 4, 0, 4, "?", -102},
+        {"200 / v10", -66, -66.666666666666671, 1, 0, "?", -102},
+        {"200 / v11", 0, 400, 1, 0, "?", -102},
+        {"200 / v12", 0, 0, 0, 0, "?", -102},
+        {"200 / v13", 40, 40, 1, 40, "?", -102},
+        {"200 / 3", 66, 66.666666666666671, 1, 66, "?", -102},
+        {"v6 % v10", 1, 1, 0, 7, "?", -102},
+        {"v6 % v11", 0, 0, 0, 0, "?", -102},
+        {"v6 % v12", 0, 0, 0, 0, "?", -102},
+        {"v6 % v13", 2, 2, 0, 2, "?", -102},
+        {"v6 % 3", 1, 1, 1, 1, "?", -102},
+        {"v7 % v10", -2, -2, 0, 1, "?", -102},
+        {"v7 % v11", 0, 0, 0, 0, "?", -102},
+        {"v7 % v12", 0, 0, 0, 0, "?", -102},
+        {"v7 % v13", -2, -2, 0, 4, "?", -102},
+        {"v7 % 3", -2, -2, 1, 2, "?", -102},
+        {"v8 % v10", 1, 1, 0, 0, "?", -102},
+        {"v8 % v11", 0, 0, 0, 0, "?", -102},
+        {"v8 % v12", 0, 0, 0, 0, "?", -102},
+        {"v8 % v13", 1, 1, 0, 0, "?", -102},
+        {"v8 % 3", 1, 1, 1, 0, "?", -102},
+        {"v9 % v10", 0, 0, 0, 12, "?", -102},
+        {"v9 % v11", 0, 0, 0, 0, "?", -102},
+        {"v9 % v12", 0, 0, 0, 0, "?", -102},
+        {"v9 % v13", 2, 2, 0, 2, "?", -102},
+        {"v9 % 3", 0, 0, 1, 0, "?", -102},
+        {"200 % v10", 2, 2, 0, 200, "?", -102},
+        {"200 % v11", 0, 0, 0, 0, "?", -102},
+        {"200 % v12", 0, 0, 0, 0, "?", -102},
+        {"200 % v13", 0, 0, 0, 0, "?", -102},
+        {"200 % 3", 2, 2, 1, 2, "?", -102},
+};
+
+TEST_F(OperatorTableTest, ArithmeticGivesThePinnedResults) {
+    for (const ArithmeticRow& row : kArithmetic) {
+        SCOPED_TRACE(row.expression);
+        VariableAt(1)->Value = TRtValue::MakeInt(99);
+        VariableAt(2)->Value = TRtValue::MakeDouble(99.5);
+        VariableAt(3)->Value = TRtValue::MakeBool(false);
+        VariableAt(4)->Value = TRtValue::MakeText("?");
+        VariableAt(5)->Value = TRtValue::MakeInt(99, T::rvTime);
+        const std::string value = std::string(" = [") + row.expression + "]";
+        ASSERT_EQ(RunText("set v1" + value), RunResult::GoOn);
+        EXPECT_EQ(VariableAt(1)->Value.Int(), row.asInt);
+        ASSERT_EQ(RunText("set v2" + value), RunResult::GoOn);
+        EXPECT_EQ(VariableAt(2)->Value.Double(), row.asDouble);
+        ASSERT_EQ(RunText("set v3" + value), RunResult::GoOn);
+        EXPECT_EQ(VariableAt(3)->Value.Payload[0], row.asBool);
+        ASSERT_EQ(RunText("set v5" + value), RunResult::GoOn);
+        EXPECT_EQ(VariableAt(5)->Value.Int(), row.asTime);
+        EXPECT_EQ(RunText("set v4" + value), row.textRun);
+        EXPECT_EQ(VariableAt(4)->Value.Text, row.asText);
+    }
+}
+
+struct ComparisonRow {
+    const char* left;
+    const char* right;
+    // The branch of == != < <= > >= in that order: T THEN, E ELSE.
+    const char* branches;
+};
+
+const ComparisonRow kComparisons[] = {
+        {"v6", "v10", "ETEETT"},
+        {"v6", "v11", "ETEETT"},
+        {"v6", "v12", "ETEETT"},
+        {"v6", "v13", "ETEETT"},
+        {"v6", "3", "ETEETT"},
+        {"v7", "v10", "ETEETT"},
+        {"v7", "v11", "ETTTEE"},
+        {"v7", "v12", "ETTTEE"},
+        {"v7", "v13", "ETTTEE"},
+        {"v7", "3", "ETTTEE"},
+        {"v8", "v10", "TTTTTT"},
+        {"v8", "v11", "TTTTTT"},
+        {"v8", "v12", "EEEEEE"},
+        {"v8", "v13", "TTTTTT"},
+        {"v8", "3", "TTTTTT"},
+        {"v9", "v10", "ETEETT"},
+        {"v9", "v11", "ETEETT"},
+        {"v9", "v12", "ETTTEE"},
+        {"v9", "v13", "ETTTEE"},
+        {"v9", "3", "ETTTEE"},
+        {"200", "v10", "ETEETT"},
+        {"200", "v11", "ETEETT"},
+        {"200", "v12", "ETEETT"},
+        {"200", "v13", "ETEETT"},
+        {"200", "3", "ETEETT"},
+};
+
+TEST_F(OperatorTableTest, ComparisonsTakeThePinnedBranches) {
+    const char* const operators[] = {"==", "!=", "<", "<=", ">", ">="};
+    for (const ComparisonRow& row : kComparisons) {
+        for (int i = 0; i < 6; ++i) {
+            const std::string condition = std::string(row.left) + " " + operators[i] + " " + row.right;
+            SCOPED_TRACE(condition);
+            VariableAt(14)->Value = TRtValue::MakeInt(0);
+            ASSERT_EQ(RunText("if " + condition +
+                              " then yes else no\n"
+                              "yes: set v14 = 1\n"
+                              "     jump done\n"
+                              "no:  set v14 = 2\n"
+                              "done:"),
+                      RunResult::GoOn);
+            EXPECT_EQ("?TE"[VariableAt(14)->Value.Int()], row.branches[i]);
+        }
+    }
+}
+
+} // namespace
