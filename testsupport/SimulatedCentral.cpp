@@ -56,9 +56,9 @@ SimulatedCentral::~SimulatedCentral() {
     stop();
 }
 
-bool SimulatedCentral::start() {
+bool SimulatedCentral::start(int port) {
     server_.setListenAddress("127.0.0.1");
-    if (!server_.bindAndListen(0, 16)) return false;
+    if (!server_.bindAndListen(port, 16)) return false;
     port_ = server_.getPort();
 
     scriptFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -156,7 +156,7 @@ std::vector<std::string> SimulatedCentral::scripts() const {
 
 void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
     std::lock_guard lock(mutex_);
-    calls_.push_back({method, params});
+    calls_.push_back({method, params, std::chrono::steady_clock::now()});
     if (method == "init") {
         callbackUrl_ = TextAt(params, 0);
         interfaceId_ = TextAt(params, 1);

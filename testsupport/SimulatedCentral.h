@@ -28,6 +28,7 @@ public:
     struct Call {
         std::string method;
         XmlRpc::XmlRpcValue params;
+        std::chrono::steady_clock::time_point at; // when it arrived
     };
 
     SimulatedCentral();
@@ -35,8 +36,9 @@ public:
     SimulatedCentral(const SimulatedCentral&) = delete;
     SimulatedCentral& operator=(const SimulatedCentral&) = delete;
 
-    // Binds both ports and starts serving. False when a port cannot be bound.
-    bool start();
+    // Binds both ports (the XML-RPC port given, or a free one) and starts serving.
+    // False when a port cannot be bound.
+    bool start(int port = 0);
     void stop();
     int port() const { return port_; }
     int scriptPort() const { return scriptPort_; }

@@ -6,6 +6,7 @@
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/InfoFiles.h"
@@ -63,10 +64,12 @@ int ExecutionThread() {
         steps.ProcessInputQueue();
         steps.SchedulerStep();
         steps.BuildOutputCommands();
+        WakeMainLoopForWork();
     }
 
     PollStop = true;
     Executing = false;
+    WakeMainLoop(); // the main loop leaves its long wait
     if (SaveValues.load()) steps.WriteStateFile();
     WriteSysLog(1, LogMsg::StopExecution);
     steps.NotifyExecutionEnded();

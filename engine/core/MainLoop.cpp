@@ -4,7 +4,9 @@
 // pass does no work unless a flag or a queue asks for it. Between passes the
 // loop waits on its wake-up descriptor (MainLoopWake.h): a quit wakes it at
 // once; the other flags are taken up within one pass, the time the client
-// pushes and the output sender are allowed to lag.
+// pushes and the output sender are allowed to lag. While the project runs and
+// no client is signed on, the loop waits longer and the execution thread
+// wakes it after a cycle that left it work.
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
@@ -93,7 +95,10 @@ int RunMainLoop() {
             ReleaseProgramState();
             return EngineNotLoadedResult;
         }
-        WaitMainLoopWake(MainLoopPassMs);
+        if (Executing.load() && EngineSteps().VisuClientCount() == 0)
+            WaitMainLoopIdle(MainLoopIdleWaitMs);
+        else
+            WaitMainLoopWake(MainLoopPassMs);
         if (QuitRequested.load()) return Quit();
         if (!Executing.load()) continue;
         RunProjectSteps();

@@ -1,5 +1,8 @@
 #include "engine/core/MainLoopWake.h"
 
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Queues.h"
+
 #include <atomic>
 #include <cstdint>
 #include <poll.h>
@@ -9,6 +12,7 @@
 namespace {
 
 std::atomic<int> wakeFd{-1};
+std::atomic<bool> idleWait{false};
 
 } // namespace
 
@@ -35,4 +39,20 @@ void WaitMainLoopWake(int timeoutMs) {
         std::uint64_t count = 0;
         [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
     }
+}
+
+void WaitMainLoopIdle(int timeoutMs) {
+    idleWait.store(true);
+    // Work that came up just before the mark was set is not missed.
+    if (!OutputQueue.Empty() || InterfaceListRequested.load() || InterfaceRestarted.load() != 0)
+        timeoutMs = 0;
+    WaitMainLoopWake(timeoutMs);
+    idleWait.store(false);
+}
+
+void WakeMainLoopForWork() {
+    if (!idleWait.load()) return;
+    if (!OutputQueue.Empty() || InterfaceListRequested.load() || InterfaceRestarted.load() != 0 ||
+        QuitRequested.load())
+        WakeMainLoop();
 }

@@ -10,3 +10,14 @@ void OpenMainLoopWake();
 void WakeMainLoop();
 // Waits up to timeoutMs for a wake and consumes it.
 void WaitMainLoopWake(int timeoutMs);
+
+// While the project runs and no client is signed on, the main loop waits up to
+// MainLoopIdleWaitMs instead of one pass time; the execution thread then wakes
+// it after a cycle that left work for it (WakeMainLoopForWork), and a client's
+// sign-on wakes it at once.
+inline constexpr int MainLoopIdleWaitMs = 1000;
+// Waits like WaitMainLoopWake, marked as the long wait.
+void WaitMainLoopIdle(int timeoutMs);
+// Wakes the main loop when it is in its long wait and a flag or the output
+// queue asks for a pass. Execution thread, after each cycle.
+void WakeMainLoopForWork();

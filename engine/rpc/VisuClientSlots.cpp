@@ -1,19 +1,24 @@
 #include "engine/rpc/VisuClientSlots.h"
 
+#include "engine/core/MainLoopWake.h"
+
 std::mutex VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
 
 bool WakeVisuClientSlot(int slot) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
-    std::lock_guard lock(VisuClientLock);
-    TVisuClientSlot& entry = VisuClientSlots[slot];
-    if (!entry.Active) {
-        if (entry.Port == 0) return false;
-        entry.Active = true;
-        entry.LastFailureTime = 0;
+    {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& entry = VisuClientSlots[slot];
+        if (!entry.Active) {
+            if (entry.Port == 0) return false;
+            entry.Active = true;
+            entry.LastFailureTime = 0;
+        }
+        if (VisuClientCount <= 0) VisuClientCount = 1;
     }
-    if (VisuClientCount <= 0) VisuClientCount = 1;
+    WakeMainLoop(); // its pushes now run every pass
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
@@ -129,6 +130,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         s.Challenge = challenge;
         s.UserChecked = false;
     }
+    WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
     if (!users.empty()) {
         reply += "@USR:" + IntToCStr(static_cast<int>(users.size())) + "#";

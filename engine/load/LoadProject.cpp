@@ -1,0 +1,84 @@
+#include "engine/load/LoadProject.h"
+
+#include "common/ByteCodeAssembler.h"
+
+#include <cstdio>
+
+namespace loadrun {
+
+namespace {
+
+bool HasDevice(int index) {
+    return index % 10 < 6;
+}
+bool IsMacro(int index) {
+    return index % 10 >= 8;
+}
+
+} // namespace
+
+std::string ObjectName(int index) {
+    const char* prefix = HasDevice(index) ? "D" : IsMacro(index) ? "M" : "V";
+    return prefix + std::to_string(index);
+}
+
+std::string DeviceAddress(int index) {
+    char text[32];
+    std::snprintf(text, sizeof text, "LDX%07d:1", index);
+    return text;
+}
+
+std::vector<int> DeviceObjects(int objects) {
+    std::vector<int> indices;
+    for (int i = 0; i < objects; ++i)
+        if (HasDevice(i)) indices.push_back(i);
+    return indices;
+}
+
+enginefile::Project LoadProject(int objects, int rpcPort) {
+    using namespace enginefile;
+    Project p;
+    p.versionLine = versionLineFor(false, "load");
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = rpcPort;
+    p.config.version = "1;Lasthaus;01.01.2026;x;1.0-1";
+    p.config.noHdwRequest = 1;
+    p.config.users = {"Gast;;Haus:1"};
+    for (int i = 0; i < objects; ++i) {
+        Variable v;
+        v.name = ObjectName(i) + "." + ObjectName(i);
+        v.owner = i;
+        v.objectValue = true;
+        v.type = IsMacro(i) ? ValueType::Bool : ValueType::Int;
+        v.startValue = IsMacro(i) ? "" : "0";
+        p.variables.push_back(std::move(v));
+        Object o;
+        o.name = ObjectName(i);
+        o.valueVar = i;
+        if (HasDevice(i)) {
+            o.kind = 'N';
+            Device d;
+            d.address = DeviceAddress(i);
+            d.datapoint = kDatapoint;
+            d.interfaceKind = 6000;
+            d.bt = 2001;
+            d.interfaceIndex = -1;
+            o.devices.push_back(std::move(d));
+        } else if (IsMacro(i)) {
+            o.kind = 'M';
+            const std::string counter = "v" + std::to_string(i - 2);
+            o.code = bytecode::assemble("    set " + counter + " = [" + counter + " + 1]\n");
+            if (i % 50 == 9) { // once a minute
+                o.timerBits = 0x100;
+                o.as = true;
+            }
+        } else {
+            o.kind = 'N';
+        }
+        p.objects.push_back(std::move(o));
+    }
+    return p;
+}
+
+} // namespace loadrun

@@ -1,0 +1,22 @@
+#pragma once
+// The project the load runs use: objects in groups of ten, six with an integer
+// datapoint on the central ("D<i>"), two plain numbers ("V<i>") and two macros
+// ("M<i>") that count one of the numbers up, every fifth macro once a minute.
+// Object i owns variable i.
+
+#include "common/EngineFileBuilder.h"
+
+#include <string>
+#include <vector>
+
+namespace loadrun {
+
+inline constexpr const char* kDatapoint = "ISTATE";
+
+enginefile::Project LoadProject(int objects, int rpcPort);
+// The object indices with a device, in order.
+std::vector<int> DeviceObjects(int objects);
+std::string ObjectName(int index);
+std::string DeviceAddress(int index);
+
+} // namespace loadrun
