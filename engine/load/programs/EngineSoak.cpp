@@ -178,8 +178,15 @@ int main(int argc, char** argv) {
         callers.emplace_back([&, k] {
             std::mt19937 random(static_cast<unsigned>(k + 1));
             std::uniform_int_distribution<int> wait(2, 30);
+            // Each caller owns its devices, so a device's values come from one
+            // counter and one caller in order.
+            std::vector<int> own;
+            for (std::size_t i = static_cast<std::size_t>(k); i < devices.size();
+                 i += static_cast<std::size_t>(options.callers))
+                own.push_back(devices[i]);
+            if (own.empty()) return;
             std::map<int, int> next;
-            std::size_t at = static_cast<std::size_t>(k);
+            std::size_t at = 0;
             while (!stop) {
                 if (pause) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -187,8 +194,7 @@ int main(int argc, char** argv) {
                 }
                 ++working;
                 if (!pause) {
-                    const int index = devices[at % devices.size()];
-                    at += static_cast<std::size_t>(options.callers);
+                    const int index = own[at++ % own.size()];
                     const int value = ++next[index];
                     if (engine.set(ObjectName(index) + "=" + std::to_string(value)))
                         sets.add(index, value);
