@@ -192,8 +192,7 @@ struct TSimpleValue {
 
 // A constant or an int, double or bool variable at the counter, read as its
 // own type; false, with nothing read, for every other operand.
-[[gnu::always_inline]] inline bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out,
-                                                 TRtVariable*& source) {
+bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out, TRtVariable*& source) {
     if (!code.Has(3) || code.Code[code.Pc] != static_cast<std::uint8_t>(Token::Operand))
         return false;
     const std::uint8_t kind = code.Code[code.Pc + 1];
