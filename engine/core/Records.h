@@ -37,7 +37,8 @@ public:
         return *this;
     }
     operator bool() const { return load(); }
-    bool load() const { return value_.load(); }
+    bool load(std::memory_order order = std::memory_order_seq_cst) const { return value_.load(order); }
+    void store(bool value, std::memory_order order = std::memory_order_seq_cst) { value_.store(value, order); }
     bool exchange(bool value) { return value_.exchange(value); }
 
 private:

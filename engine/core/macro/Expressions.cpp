@@ -40,7 +40,7 @@ struct TNum {
 
 constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
 
-TNum Exact(std::int64_t v) {
+[[gnu::always_inline]] inline TNum Exact(std::int64_t v) {
     if (v > kExactLimit || v < -kExactLimit)
         return TNum::Real(static_cast<double>(v)); // rounds as the double step would
     return TNum::Int(v);
@@ -90,7 +90,7 @@ double Modulo(double a, double b) {
     return static_cast<double>(x % y);
 }
 
-TNum Multiply(const TNum& a, const TNum& b) {
+[[gnu::always_inline]] inline TNum Multiply(const TNum& a, const TNum& b) {
     if (a.IsInt() && b.IsInt()) {
         std::int64_t r;
         if (!__builtin_mul_overflow(a.I, b.I, &r))
@@ -99,7 +99,7 @@ TNum Multiply(const TNum& a, const TNum& b) {
     return TNum::Real(Finite(a.AsDouble() * b.AsDouble()));
 }
 
-TNum Divide(const TNum& a, const TNum& b) {
+[[gnu::always_inline]] inline TNum Divide(const TNum& a, const TNum& b) {
     if (b.D == 0.0)
         return TNum::Int(0);
     if (a.IsInt() && b.IsInt() && a.I % b.I == 0)
@@ -107,7 +107,7 @@ TNum Divide(const TNum& a, const TNum& b) {
     return TNum::Real(Finite(a.AsDouble() / b.AsDouble()));
 }
 
-TNum Remainder(const TNum& a, const TNum& b) {
+[[gnu::always_inline]] inline TNum Remainder(const TNum& a, const TNum& b) {
     if (a.IsInt() && b.IsInt()) {
         if (b.I == 0 || b.I == -1)
             return TNum::Int(0);
@@ -118,7 +118,7 @@ TNum Remainder(const TNum& a, const TNum& b) {
     return TNum::Real(Modulo(a.AsDouble(), b.AsDouble()));
 }
 
-void ApplyMul(TLevel& l) {
+[[gnu::always_inline]] inline void ApplyMul(TLevel& l) {
     switch (l.Mul) {
     case '*':
         l.Term = Multiply(l.Term, l.Operand);
@@ -135,7 +135,7 @@ void ApplyMul(TLevel& l) {
     l.Mul = ' ';
 }
 
-void ApplyAdd(TLevel& l) {
+[[gnu::always_inline]] inline void ApplyAdd(TLevel& l) {
     if (l.Sum.IsInt() && l.Term.IsInt())
         l.Sum = Exact(l.Add == '-' ? l.Sum.I - l.Term.I : l.Sum.I + l.Term.I);
     else
@@ -144,7 +144,7 @@ void ApplyAdd(TLevel& l) {
     l.Term = TNum::Int(0);
 }
 
-void Store(TLevel& l, const TNum& v) {
+[[gnu::always_inline]] inline void Store(TLevel& l, const TNum& v) {
     if (l.Mul == ' ')
         l.Term = v;
     else
@@ -189,11 +189,21 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     return TRtValue::MakeInt(TruncToInt32(sum.AsDouble()), wanted);
 }
 
+// Any operand as ReadOperandAt reads it, as a number (see ReadNumber).
+[[gnu::noinline]] TNum ReadOtherNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
+    bool read = false;
+    TRtVariable* source = nullptr;
+    const TRtValue v = ReadOperandAt(code, lock, wanted, read, source);
+    if (wanted == TRtValueType::None)
+        wanted = v.Type;
+    return OperandNumber(v);
+}
+
 // The operand at the counter as a number, read as the wanted type (None: its
 // own type, which then becomes the wanted type). Constants and int and
 // double variables are read straight; everything else as ReadOperandAt
 // reads it.
-TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
+[[gnu::always_inline]] inline TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
     if (code.Has(6)) {
         const std::uint8_t kind = code.Code[code.Pc + 1];
         if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
@@ -222,21 +232,19 @@ TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
         code.Pc += 3;
         return TNum::Int(n);
     }
-    bool read = false;
-    TRtVariable* source = nullptr;
-    const TRtValue v = ReadOperandAt(code, lock, wanted, read, source);
-    if (wanted == TRtValueType::None)
-        wanted = v.Type;
-    return OperandNumber(v);
+    return ReadOtherNumber(code, lock, wanted);
 }
 
 // The numeric loop from the program counter up to 1F or the end of the code.
-// Levels are set up when entered, not all at the start. refused: the code
-// nests too deep or closes a parenthesis that is not open.
+// The level being worked on is a local (kept in registers); the levels around
+// it wait in outer, saved at their '(' and set up when entered. refused: the
+// code nests too deep or closes a parenthesis that is not open.
 TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int level, bool& ok, bool& refused) {
-    TLevel levels[kLevels];
-    levels[0].Reset();
-    levels[level].Reset();
+    TLevel outer[kLevels];
+    if (level > 0)
+        outer[0].Reset();
+    TLevel l;
+    l.Reset();
     ok = false;
     while (code.Left()) {
         const std::uint8_t b = code.Code[code.Pc];
@@ -245,7 +253,6 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
             ok = true;
             break;
         }
-        TLevel& l = levels[level];
         switch (b) {
         case Byte(Token::Operand):
             Store(l, ReadNumber(code, lock, wanted));
@@ -267,7 +274,8 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
                 refused = true;
                 return TNum::Int(0);
             }
-            levels[++level].Reset();
+            outer[level++] = l;
+            l.Reset();
             break;
         case Byte(Token::Close): {
             if (level == 0) {
@@ -277,10 +285,9 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
             ApplyMul(l);
             ApplyAdd(l);
             const TNum inner = l.Sum;
-            l.Reset();
-            TLevel& outer = levels[--level];
-            Store(outer, ApplyFunction(outer.Function, inner));
-            outer.Function = 0;
+            l = outer[--level];
+            Store(l, ApplyFunction(l.Function, inner));
+            l.Function = 0;
             break;
         }
         default:
@@ -290,10 +297,9 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         }
         code.Step();
     }
-    TLevel& last = levels[level];
-    ApplyMul(last);
-    ApplyAdd(last);
-    return last.Sum;
+    ApplyMul(l);
+    ApplyAdd(l);
+    return l.Sum;
 }
 
 TRtValue EvalNumeric(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, int level, bool& ok) {

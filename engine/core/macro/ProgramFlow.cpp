@@ -1,5 +1,6 @@
 #include "engine/core/macro/ProgramFlow.h"
 
+#include <atomic>
 #include <string>
 
 #include "engine/core/macro/ByteCodeReader.h"
@@ -41,7 +42,7 @@ int TransferAt(TCodeView& code, TValueLockHold& lock, std::int64_t target, std::
     }
     code.Pc = static_cast<int>(target);
     if (target < yieldBelow) {
-        code.Program->Resume = true;
+        code.Program->Resume.store(true, std::memory_order_release);
         return RunResult::Yield;
     }
     return RunResult::GoOn;

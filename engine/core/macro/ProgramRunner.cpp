@@ -1,5 +1,6 @@
 #include "engine/core/macro/ProgramRunner.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/ByteCode.h"
@@ -49,8 +50,11 @@ int RunProgram() {
         return RunResult::NoProgram;
     if (program->Code.empty() || program->CodeLength <= 0)
         return RunResult::NoCode;
-    if (program->Resume)
-        program->Resume = false;
+    // The flag is one bool on its own: no other field is read or written
+    // through its ordering, so acquire and release are enough (the yield sets
+    // it with release, see TransferAt).
+    if (program->Resume.load(std::memory_order_acquire))
+        program->Resume.store(false, std::memory_order_release);
     else
         program->ProgramCounter = 0;
 
