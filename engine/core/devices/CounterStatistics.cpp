@@ -56,6 +56,19 @@ double RainSince(double value, double base, bool wraps) {
     return wraps && value < base ? kRainTotalWrap - base + value : value - base;
 }
 
+// At the full hour: the last hour's amount and the new hour base.
+template <typename Record> void CloseHour(const Record& r, double value) {
+    if (ValidVariable(r.HourBaseVar) != nullptr) Publish(r.LastHourVar, value - Base(r.HourBaseVar));
+    Overwrite(r.HourBaseVar, value);
+}
+
+// At midnight: yesterday's amount, the new day base, today from 0.
+template <typename Record> void CloseDay(const Record& r, double value) {
+    if (ValidVariable(r.DayBaseVar) != nullptr) Publish(r.YesterdayVar, value - Base(r.DayBaseVar));
+    Overwrite(r.DayBaseVar, value);
+    Overwrite(r.TodayVar, 0.0);
+}
+
 } // namespace
 
 void CounterPeriodStats(TRtObject& object) {
@@ -64,16 +77,11 @@ void CounterPeriodStats(TRtObject& object) {
     const int bits = TimerBits.load(std::memory_order_relaxed);
     const double value = Read(object.ValueVar);
     if ((bits & TimerBit::Hour) != 0) {
-        if (ValidVariable(r->HourBaseVar) != nullptr) Publish(r->LastHourVar, value - Base(r->HourBaseVar));
-        Overwrite(r->HourBaseVar, value);
+        CloseHour(*r, value);
         if (ValidVariable(r->DayBaseVar) != nullptr) Overwrite(r->TodayVar, value - Base(r->DayBaseVar));
         OverwriteInt(r->HourStartVar, NowTimeOfDay());
     }
-    if ((bits & TimerBit::Midnight) != 0) {
-        if (ValidVariable(r->DayBaseVar) != nullptr) Publish(r->YesterdayVar, value - Base(r->DayBaseVar));
-        Overwrite(r->DayBaseVar, value);
-        Overwrite(r->TodayVar, 0.0);
-    }
+    if ((bits & TimerBit::Midnight) != 0) CloseDay(*r, value);
 }
 
 void FhzCounterPeriodStats(TRtObject& object) {
@@ -82,8 +90,7 @@ void FhzCounterPeriodStats(TRtObject& object) {
     const int bits = TimerBits.load(std::memory_order_relaxed);
     const double value = Read(object.ValueVar);
     if ((bits & TimerBit::Hour) != 0) {
-        if (ValidVariable(r->HourBaseVar) != nullptr) Publish(r->LastHourVar, value - Base(r->HourBaseVar));
-        Overwrite(r->HourBaseVar, value);
+        CloseHour(*r, value);
         if (const TRtVariable* lastHour = ValidVariable(r->LastHourVar)) {
             double amount = 0.0;
             {
@@ -94,11 +101,7 @@ void FhzCounterPeriodStats(TRtObject& object) {
         }
         OverwriteInt(r->HourStartVar, NowTimeOfDay());
     }
-    if ((bits & TimerBit::Midnight) != 0) {
-        if (ValidVariable(r->DayBaseVar) != nullptr) Publish(r->YesterdayVar, value - Base(r->DayBaseVar));
-        Overwrite(r->DayBaseVar, value);
-        Overwrite(r->TodayVar, 0.0);
-    }
+    if ((bits & TimerBit::Midnight) != 0) CloseDay(*r, value);
 }
 
 void RainPeriodStats(TRtObject& object) {
