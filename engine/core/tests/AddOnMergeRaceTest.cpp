@@ -12,6 +12,7 @@
 #include "common/EngineFileBuilder.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineThreads.h"
+#include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/tests/CycleTestSupport.h"
@@ -49,24 +50,8 @@ ef::Project RaceProject() {
     return p;
 }
 
-class AddOnMergeRace : public ::testing::Test {
+class AddOnMergeRace : public ExecutionThreadTest {
 protected:
-    void SetUp() override {
-        ResetEngineFlags();
-        ResetEngineSteps();
-        FreeEngineTables();
-        AllocInputQueue(QueueCapacity);
-        AllocOutputQueue(QueueCapacity);
-    }
-    void TearDown() override {
-        StopExecution = true;
-        JoinExecutionThread();
-        FreeQueues();
-        FreeEngineTables();
-        ReleaseLogPaths();
-        ResetEngineSteps();
-        ResetEngineFlags();
-    }
     static int Counter() {
         std::shared_lock tables(EngineLock);
         std::lock_guard values(ValueLock);

@@ -11,6 +11,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/EngineThreads.h"
+#include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/Queues.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
@@ -77,24 +78,8 @@ bool WaitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-class EngineCycleInputTest : public ::testing::Test {
+class EngineCycleInputTest : public ExecutionThreadTest {
 protected:
-    void SetUp() override {
-        ResetEngineFlags();
-        ResetEngineSteps();
-        FreeEngineTables();
-        AllocInputQueue(QueueCapacity);
-        AllocOutputQueue(QueueCapacity);
-    }
-    void TearDown() override {
-        StopExecution = true;
-        JoinExecutionThread();
-        FreeQueues();
-        FreeEngineTables();
-        ReleaseLogPaths();
-        ResetEngineSteps();
-        ResetEngineFlags();
-    }
     static int Value(int object) {
         std::lock_guard lock(ValueLock);
         return ObjTable[static_cast<std::size_t>(object)]->ValueVar->Value.Int();

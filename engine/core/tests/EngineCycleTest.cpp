@@ -17,6 +17,7 @@
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/CycleTestSupport.h"
+#include "engine/core/tests/ExecutionThreadTest.h"
 
 namespace {
 
@@ -67,14 +68,10 @@ ef::Project CycleProjectFile() {
     return p;
 }
 
-class EngineCycleTest : public ::testing::Test {
+class EngineCycleTest : public ExecutionThreadTest {
 protected:
     void SetUp() override {
-        ResetEngineFlags();
-        ResetEngineSteps();
-        FreeEngineTables();
-        AllocInputQueue(QueueCapacity);
-        AllocOutputQueue(QueueCapacity);
+        ExecutionThreadTest::SetUp();
         SetTime(Hms(6, 59, 58));
     }
     void TearDown() override {
@@ -82,11 +79,7 @@ protected:
         JoinExecutionThread();
         senderStop = true;
         if (sender.joinable()) sender.join();
-        FreeQueues();
-        FreeEngineTables();
-        ReleaseLogPaths();
-        ResetEngineSteps();
-        ResetEngineFlags();
+        ExecutionThreadTest::TearDown();
     }
     void SetTime(int secondsOfDay) {
         clock.Set(LocalToUtc(2025, 1, 13, secondsOfDay / 3600, secondsOfDay / 60 % 60, secondsOfDay % 60));

@@ -1,0 +1,33 @@
+// A fixture for tests that run the execution thread on tables they load:
+// fresh flags, steps and queues before each test; the thread joined and
+// everything released after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/EngineThreads.h"
+#include "engine/core/Queues.h"
+#include "engine/core/Tables.h"
+#include "engine/core/logs/SysLog.h"
+
+class ExecutionThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetEngineFlags();
+        ResetEngineSteps();
+        FreeEngineTables();
+        AllocInputQueue(QueueCapacity);
+        AllocOutputQueue(QueueCapacity);
+    }
+    void TearDown() override {
+        StopExecution = true;
+        JoinExecutionThread();
+        FreeQueues();
+        FreeEngineTables();
+        ReleaseLogPaths();
+        ResetEngineSteps();
+        ResetEngineFlags();
+    }
+};
