@@ -50,6 +50,9 @@ void UpdateSummerTime();
 void UpdateLocalOffset();
 
 std::int64_t NowLocal();
+// Milliseconds until NowLocal() reads its next second (0 or less when that
+// second has already begun on the system clock); a minute under a test clock.
+int MsToNextSecond();
 int NowTimeOfDay();         // 0 to 86399
 std::int64_t TodayStart();  // local seconds of today 00:00
 std::string TodayIsoDate(); // "yyyy-mm-dd"

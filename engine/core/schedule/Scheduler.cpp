@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ExecQueue.h"
@@ -60,6 +61,8 @@ void RunSchedulerCycle() {
 
     RunObjectTimers();
     RunQueuedPrograms();
+    NoteSchedulerCycle(NowLocal(), SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
+                       SchedulerCycleMs.load(std::memory_order_relaxed));
 }
 
 void SchedulerStep() {
