@@ -1,6 +1,7 @@
 // The execution thread's wake-up. While nothing changes, the execution thread
-// sleeps between its cycles until the next second begins (when the scheduler
-// next has something due) instead of cycling every SchedulerCycleMs. Every
+// sleeps between its cycles until the scheduler next has something due (at
+// the latest the next multiple of 5 s, schedule/CycleIdle.h) instead of
+// cycling every SchedulerCycleMs. Every
 // place that leaves it work from another thread (an input entry, a queued
 // program, a value set, a finished job, a merge, a stop request) calls
 // WakeExecutionThread; the execution thread also calls it for its own work,

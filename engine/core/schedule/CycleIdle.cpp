@@ -1,5 +1,6 @@
 #include "engine/core/schedule/CycleIdle.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -15,8 +16,13 @@ namespace {
 
 // Past the turn of the second, so the clock reads the new one.
 constexpr int kSecondMarginMs = 3;
-// Timer bits below the first-cycle-of-a-second bit come within a second.
+// Timer bits below the first-cycle-of-a-second bit come within a second;
+// with that bit and none above, every second; the bits above (and midnight)
+// only on seconds that are multiples of 5, as are the tick, the five-second
+// services and the minute.
 constexpr int kSubSecondBits = TimerBit::Second - 1;
+constexpr int kSecondBits = TimerBit::Second | kSubSecondBits;
+constexpr int kGrid = 5;
 
 struct TLoopState {
     std::optional<std::uint64_t> PreviousPassCount; // empty outside the loop
@@ -24,15 +30,22 @@ struct TLoopState {
     std::uint64_t TimersCount = 0; // the wake count the last whole pass stands for
     std::int64_t TimersNextDue = 0;
     bool SchedulerQuiet = false;
+    std::int64_t WakeSecond = 0; // the local second the next cycle is due at
     int ShortestCycleMs = 0;
 };
 
 thread_local TLoopState loop;
 
-bool SubSecondTimerPrograms() {
-    for (const TEventBits& pair : EventBitList)
-        if (pair.Object != nullptr && pair.Bits != 0 && (pair.Bits & ~kSubSecondBits) == 0) return true;
-    return false;
+// The first second after now on which the scheduler has something to do;
+// 0 when a timer program runs within a second.
+std::int64_t NextScheduledSecond(std::int64_t now) {
+    bool everySecond = false;
+    for (const TEventBits& pair : EventBitList) {
+        if (pair.Object == nullptr || pair.Bits == 0) continue;
+        if ((pair.Bits & ~kSubSecondBits) == 0) return 0;
+        if ((pair.Bits & ~kSecondBits) == 0) everySecond = true;
+    }
+    return everySecond ? now + 1 : now + kGrid - FloorMod(now, kGrid);
 }
 
 } // namespace
@@ -60,8 +73,11 @@ void NoteObjectTimers(std::int64_t nextDue) {
 
 void NoteSchedulerCycle(std::int64_t now, bool tickOnClock, int shortestCycleMs) {
     loop.ShortestCycleMs = shortestCycleMs;
-    loop.SchedulerQuiet = loop.PreviousPassCount && loop.TimersValid && now < loop.TimersNextDue && tickOnClock &&
-                          !SubSecondTimerPrograms();
+    loop.SchedulerQuiet = loop.PreviousPassCount && loop.TimersValid && now < loop.TimersNextDue && tickOnClock;
+    if (!loop.SchedulerQuiet) return;
+    const std::int64_t scheduled = NextScheduledSecond(now);
+    loop.SchedulerQuiet = scheduled != 0;
+    loop.WakeSecond = std::min(scheduled, loop.TimersNextDue);
 }
 
 int LoopIdleMs() {
@@ -71,6 +87,6 @@ int LoopIdleMs() {
         std::lock_guard lock(ValueLock);
         if (ChangedList.Last >= 0) return 0;
     }
-    const int ms = MsToNextSecond() + kSecondMarginMs;
+    const int ms = MsUntilLocalSecond(loop.WakeSecond) + kSecondMarginMs;
     return ms > loop.ShortestCycleMs ? ms : 0;
 }

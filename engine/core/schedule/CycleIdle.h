@@ -6,9 +6,11 @@
 // timers it armed were seen by the last pass), the last scheduler cycle left
 // nothing for the next one (no object timer due, the tick on the clock, no
 // timer program with bits below a second) and neither the input queue nor
-// the changed-object list holds anything. It then sleeps until the next
-// second begins, when the timer bits, the tick and the object timers may have
-// something due, or until a wake.
+// the changed-object list holds anything. It then sleeps until the first
+// second on which something is due, or until a wake: the next multiple of
+// 5 s (the tick, the five-second services, the minute, the timer programs of
+// 5 s and more), the next second when a timer program runs every second, or
+// the second the earliest object timer is due.
 //
 // The pass over the object timers is skipped in the same quiet: while no wake
 // came since the pass that found the earliest due moment, and that moment has

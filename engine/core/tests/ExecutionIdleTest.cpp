@@ -1,5 +1,5 @@
 // The execution thread between cycles: while nothing is due it sleeps until
-// the next second or a wake; armed object timers still fire at their second,
+// the next second with something due or a wake; armed object timers still fire at their second,
 // a yielding program keeps the ordinary pace, and work queued from other
 // threads ends the sleep at once.
 #include <gtest/gtest.h>
@@ -79,6 +79,10 @@ protected:
             program.Resume = true;
             std::atomic_ref<int>(program.WaitState).fetch_or(1);
         }
+        if (program.Name == "EVERY_FIVE") {
+            std::lock_guard lock(runMutex);
+            fiveSecondRuns.push_back(NowLocal());
+        }
         if (program.Name == "YIELDER" && yieldsLeft > 0) {
             --yieldsLeft;
             program.Resume = true;
@@ -106,6 +110,8 @@ protected:
 
     std::array<std::atomic<int>, 8> runs{};
     std::atomic<int> yieldsLeft{0};
+    std::mutex runMutex;
+    std::vector<std::int64_t> fiveSecondRuns; // the seconds EVERY_FIVE ran at
 };
 
 TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
@@ -171,9 +177,9 @@ TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
     EXPECT_EQ(blind.BlindState, 0);
 }
 
-// On the system clock the sleeping loop passes once a second, and a reset
-// armed meanwhile comes at its second, not before.
-TEST_F(ExecutionIdleTest, OnTheSystemClockTheLoopPassesAboutOnceASecond) {
+// On the system clock the sleeping loop passes at most once a second, and a
+// reset armed meanwhile comes at its second, not before.
+TEST_F(ExecutionIdleTest, OnTheSystemClockTheLoopPassesRarelyAndAResetComesAtItsSecond) {
     TRtObject& reset = AddList("RESET", 2);
     reset.AV = 1;
     reset.ChangeTimeVar = &AddVar("RESET.CHANGED", TRtValue::MakeInt(0));
@@ -188,6 +194,28 @@ TEST_F(ExecutionIdleTest, OnTheSystemClockTheLoopPassesAboutOnceASecond) {
     SetVarValue(reset.ValueVar, ListItem(1), ChangeSource::Program, 0, ChangeOrigin::Program);
     EXPECT_TRUE(Within([&] { return Value(reset) == 0; }));
     EXPECT_GE(NowLocal(), armed + 1);
+}
+
+// On the system clock a timer program of every second still runs each
+// second and one of every 5 s on its multiples, while the loop sleeps between.
+TEST_F(ExecutionIdleTest, TimerProgramsRunAtTheirSecondsWhileTheLoopSleeps) {
+    TRtObject& eachSecond = AddObject("EACH_SECOND", TRtValueType::rvBool, 0, 'M');
+    TRtObject& everyFive = AddObject("EVERY_FIVE", TRtValueType::rvBool, 0, 'M');
+    EventBitList.push_back({&eachSecond, 0x10});
+    EventBitList.push_back({&everyFive, 0x20});
+    AllocLists();
+    SetUtcClock(nullptr);
+    InitEngine();
+    StartExecutionThread();
+    // Four runs take four seconds; a loop that slept to the next multiple of
+    // 5 s would need twenty.
+    const int first = Runs(eachSecond);
+    EXPECT_TRUE(Within([&] { return Runs(eachSecond) >= first + 4; }));
+    EXPECT_LT(PassesInASecond(), 10u) << "a few passes for each run, not 20";
+    EXPECT_TRUE(Within([&] { return Runs(everyFive) >= 1; }));
+    std::lock_guard lock(runMutex);
+    for (std::int64_t second : fiveSecondRuns)
+        EXPECT_EQ(FloorMod(second, 5), 0) << second;
 }
 
 // Puts from several threads into a sleeping loop: each one is taken up. The
