@@ -71,11 +71,14 @@ void NoteObjectTimers(std::int64_t nextDue) {
     loop.TimersNextDue = nextDue;
 }
 
-void NoteSchedulerCycle(std::int64_t now, bool tickOnClock, int shortestCycleMs) {
+void NoteSchedulerCycle(std::int64_t cycleSecond, bool tickOnClock, int shortestCycleMs) {
     loop.ShortestCycleMs = shortestCycleMs;
-    loop.SchedulerQuiet = loop.PreviousPassCount && loop.TimersValid && now < loop.TimersNextDue && tickOnClock;
+    loop.SchedulerQuiet =
+        loop.PreviousPassCount && loop.TimersValid && cycleSecond < loop.TimersNextDue && tickOnClock;
     if (!loop.SchedulerQuiet) return;
-    const std::int64_t scheduled = NextScheduledSecond(now);
+    // Counted from the cycle's own second: when the clock has turned since,
+    // the sleep ends at once.
+    const std::int64_t scheduled = NextScheduledSecond(cycleSecond);
     loop.SchedulerQuiet = scheduled != 0;
     loop.WakeSecond = std::min(scheduled, loop.TimersNextDue);
 }

@@ -34,9 +34,10 @@ bool ObjectTimersQuiet(std::int64_t now);
 // RunObjectTimers after a whole pass: the earliest moment one of the object
 // timers is due (INT64_MAX: none; now or earlier: due at once).
 void NoteObjectTimers(std::int64_t nextDue);
-// RunSchedulerCycle at its end: the tick stands on the clock's grid step;
+// RunSchedulerCycle at its end: the local second the cycle ran for (its
+// timer bits and tick), whether the tick stands on that second's grid step,
 // the shortest cycle (a sleep shorter than that is no sleep).
-void NoteSchedulerCycle(std::int64_t now, bool tickOnClock, int shortestCycleMs);
+void NoteSchedulerCycle(std::int64_t cycleSecond, bool tickOnClock, int shortestCycleMs);
 
 // The execution loop after a cycle: milliseconds it may sleep, 0 when the
 // next cycle comes at the ordinary pace.

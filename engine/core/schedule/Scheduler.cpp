@@ -36,7 +36,8 @@ void PaceSchedulerCycle() {
 }
 
 void RunSchedulerCycle() {
-    const int timeOfDay = NowTimeOfDay();
+    const std::int64_t second = NowLocal(); // the second this cycle runs for
+    const int timeOfDay = static_cast<int>(FloorMod(second, SecondsPerDay));
     const bool tickDue = AlignTick5s(timeOfDay);
     ComputeTimerBits(timeOfDay);
     SchedulerClock.CycleStartMs = TickMs();
@@ -61,7 +62,7 @@ void RunSchedulerCycle() {
 
     RunObjectTimers();
     RunQueuedPrograms();
-    NoteSchedulerCycle(NowLocal(), SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
+    NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
                        SchedulerCycleMs.load(std::memory_order_relaxed));
 }
 
