@@ -1,6 +1,7 @@
 #include "engine/core/EngineFlags.h"
 
 #include "engine/core/file/EngineConfig.h"
+#include "engine/core/ExecutionWake.h"
 
 #include <mutex>
 
@@ -37,6 +38,7 @@ bool PostInterfaceListRequest(const TInterfaceRequest& request) {
     if (InterfaceListRequested.load()) return false;
     storedRequest = request;
     InterfaceListRequested.store(true);
+    WakeExecutionThread(); // its next cycle wakes the main loop
     return true;
 }
 

@@ -1,16 +1,20 @@
 #include "engine/core/EngineThreads.h"
 
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/output/Registration.h"
+#include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
@@ -36,10 +40,16 @@ void RunProgramsNamed(std::string_view prefix) {
 } // namespace
 
 int StartExecutionThread() {
+    OpenExecutionWake();
     RestartRequested = false;
     StopExecution = false;
     executionThread = std::thread([] { ExecutionThread(); });
     return 1;
+}
+
+void RequestExecutionStop() {
+    StopExecution = true;
+    WakeExecutionThread();
 }
 
 void JoinExecutionThread() {
@@ -59,13 +69,21 @@ int ExecutionThread() {
     SendGatewayCommands("START");
     RunProgramsNamed("INIT_");
 
+    // Between cycles the thread sleeps while nothing is due (CycleIdle.h).
+    std::optional<std::uint64_t> previousPassCount;
     while (!StopExecution.load()) {
+        const std::uint64_t passCount = ExecutionWakeCount();
+        BeginLoopCycle(previousPassCount);
         ApplyPendingAddOnMerges();
         steps.ProcessInputQueue();
         steps.SchedulerStep();
         steps.BuildOutputCommands();
         WakeMainLoopForWork();
+        CountExecutionPass();
+        if (const int idleMs = LoopIdleMs(); idleMs > 0) SleepUntilExecutionWake(idleMs, *previousPassCount);
+        previousPassCount = passCount;
     }
+    EndLoopCycles();
 
     PollStop = true;
     Executing = false;

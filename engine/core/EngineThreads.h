@@ -1,12 +1,15 @@
 // The engine's two long-lived worker threads: the execution thread (one run
 // of the project: "INIT_" programs, the engine cycle until StopExecution,
-// the shut-down with the "END_" programs, then the tables are freed) and the
+// the shut-down with the "END_" programs, then the tables are freed; between
+// cycles it sleeps while nothing is due, ExecutionWake.h) and the
 // RPC server thread (from start to quit). Their handles belong to the main
 // thread, which starts and joins them.
 #pragma once
 
 // Clears RestartRequested and StopExecution and starts the execution thread. Returns 1.
 int StartExecutionThread();
+// Sets StopExecution and wakes the execution thread's sleep between cycles.
+void RequestExecutionStop();
 // Waits until the execution thread has ended; nothing when none runs.
 void JoinExecutionThread();
 // An execution thread was started and not joined yet.

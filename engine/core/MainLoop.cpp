@@ -26,7 +26,7 @@ namespace {
 // Both threads ended, files closed, queues and paths released: what is left
 // for the program to do is to return.
 void ShutDown() {
-    StopExecution = true;
+    RequestExecutionStop();
     JoinExecutionThread(); // "END_" programs and the last output pass run first
     JoinServerThread();
 }

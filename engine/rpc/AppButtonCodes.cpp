@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 #include "engine/core/Tables.h"
+#include "engine/core/ExecutionWake.h"
 
 #include <atomic>
 #include <mutex>
@@ -34,6 +35,7 @@ void RouteButtonDeviceCode(int objectIndex) {
         if (index == objectIndex) return;
     routed.push_back(objectIndex);
     anyRouted.store(true);
+    WakeExecutionThread();
 }
 
 void ApplyRoutedButtonDeviceCodes() {

@@ -1,6 +1,7 @@
 #include "engine/rpc/CentralCallbacks.h"
 
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/logs/SysLog.h"
@@ -67,6 +68,7 @@ void xmlInterfaceStart::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             if (!iface || iface->Name != name) continue;
             iface->RegistrationState = 0;
             InterfaceRestarted = 1;
+            WakeExecutionThread(); // its next cycle wakes the main loop
             break;
         }
     }

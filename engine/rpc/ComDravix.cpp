@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
@@ -56,6 +57,7 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             if (code == CmdStartExecution && !Executing.load()) RestartRequested = true;
             if (code == CmdStopExecution) StopExecution = true;
             if (code == CmdQuitEngine) QuitRequested = true;
+            WakeExecutionThread(); // its next cycle wakes the main loop for a quit
             result[0] = "OK";
             break;
         case CmdGetExecState:

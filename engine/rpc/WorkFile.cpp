@@ -1,6 +1,7 @@
 #include "engine/rpc/WorkFile.h"
 
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
@@ -58,6 +59,7 @@ void xmlWorkFile::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     } else if (command == "end") {
         StopExecution = true;
         QuitRequested = true;
+        WakeExecutionThread();
         WakeMainLoop();
         result[0] = 0;
     } else {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/core/Queues.h"
+#include "engine/core/ExecutionWake.h"
 
 // Checks of one append and the pause between two checks.
 struct TQueueRetry {
@@ -54,11 +55,13 @@ void ReleaseLargeText(TQueueEntry& entry);
 // which the caller fills before it releases the flag.
 TQueueEntry* BeginAppend(TEntryQueue& queue, const TQueueRetry& retry);
 
-// One append: fill(entry) runs while the busy flag is held.
+// One append: fill(entry) runs while the busy flag is held; then the
+// execution thread is woken.
 template <typename Fill> bool AppendEntry(TEntryQueue& queue, const TQueueRetry& retry, Fill&& fill) {
     TQueueEntry* slot = BeginAppend(queue, retry);
     if (slot == nullptr) return false;
     fill(*slot);
     queue.ReleaseBusy();
+    WakeExecutionThread();
     return true;
 }

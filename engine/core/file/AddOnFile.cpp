@@ -14,6 +14,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/file/ConfigSection.h"
@@ -477,6 +478,7 @@ int LoadAddOnFile(const std::string& path, int slot) {
         if (executionTakesMerges) {
             pendingMerges.push_back(&job);
             anyPendingMerge.store(true);
+            WakeExecutionThread();
             mergeDone.wait(lock, [&job] { return job.Done; });
         } else {
             // Held while merging so the execution thread cannot start meanwhile.

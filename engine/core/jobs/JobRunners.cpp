@@ -17,6 +17,7 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/Records.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/jobs/JobRun.h"
 #include "engine/core/jobs/Jobs.h"
@@ -76,6 +77,7 @@ void WriteResult(const TJob& job, int index, const TRtValue& value) {
 void ReleaseOwner(const TJob& job) {
     if (job.DeviceRequest()) return;
     WithOwner(job, [](TRtObject& owner) { std::atomic_ref<int>(owner.WaitState).store(0); });
+    WakeExecutionThread();
 }
 
 // Receives a reply: blocks until the first data or the deadline, then

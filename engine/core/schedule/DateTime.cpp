@@ -1,5 +1,6 @@
 #include "engine/core/schedule/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -84,6 +85,20 @@ void UpdateLocalOffset() {
 
 std::int64_t NowLocal() {
     return LocalSecondsFromUtc(UtcNow());
+}
+
+int MsUntilLocalSecond(std::int64_t localSecond) {
+    constexpr std::int64_t kMinuteMs = 60000;
+    // A test clock moves only when the test sets it.
+    if (clockOverride.load() != nullptr) return static_cast<int>(kMinuteMs);
+    // The seconds as UtcNow reads them, which may lag the system clock's
+    // milliseconds by a clock tick at the turn of a second.
+    const std::int64_t second = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    const std::int64_t target = second + (localSecond - LocalSecondsFromUtc(second));
+    return static_cast<int>(std::clamp<std::int64_t>(target * 1000 - ms, -1000, kMinuteMs));
 }
 
 int NowTimeOfDay() {

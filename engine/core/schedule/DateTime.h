@@ -50,6 +50,10 @@ void UpdateSummerTime();
 void UpdateLocalOffset();
 
 std::int64_t NowLocal();
+// Milliseconds until NowLocal() reads the given local second (0 or less when
+// it has already begun on the system clock; at most a minute); a minute under
+// a test clock.
+int MsUntilLocalSecond(std::int64_t localSecond);
 int NowTimeOfDay();         // 0 to 86399
 std::int64_t TodayStart();  // local seconds of today 00:00
 std::string TodayIsoDate(); // "yyyy-mm-dd"

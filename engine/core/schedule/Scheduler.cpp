@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ExecQueue.h"
@@ -35,7 +36,8 @@ void PaceSchedulerCycle() {
 }
 
 void RunSchedulerCycle() {
-    const int timeOfDay = NowTimeOfDay();
+    const std::int64_t second = NowLocal(); // the second this cycle runs for
+    const int timeOfDay = static_cast<int>(FloorMod(second, SecondsPerDay));
     const bool tickDue = AlignTick5s(timeOfDay);
     ComputeTimerBits(timeOfDay);
     SchedulerClock.CycleStartMs = TickMs();
@@ -60,6 +62,8 @@ void RunSchedulerCycle() {
 
     RunObjectTimers();
     RunQueuedPrograms();
+    NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
+                       SchedulerCycleMs.load(std::memory_order_relaxed));
 }
 
 void SchedulerStep() {

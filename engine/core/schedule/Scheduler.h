@@ -7,7 +7,9 @@
 // and the presence simulation at each tick, expires manual thermostat set
 // points each minute, runs the periodic device jobs, resets objects whose
 // reset time has come, continues shutter runs, wakes waiting programs and
-// finally runs every queued program.
+// finally runs every queued program. In the execution loop it notes what the
+// next cycle has to do, so the loop may sleep while nothing is due
+// (CycleIdle.h).
 //
 // Values and the object fields that the value setter writes are read under
 // ValueLock; the setter itself is called without it.
@@ -38,7 +40,8 @@ void RunObjectSwitchPoints(bool tickDue, bool minute);
 // The macro times and the presence-simulation entries that fall on the tick.
 void RunMacroTimes();
 void RunPresenceSimulation();
-// Every cycle, every object: reset due, shutter step due, waiting program due.
+// Every cycle, every object: reset due, shutter step due, waiting program
+// due; in the execution loop skipped while nothing changed and none is due.
 void RunObjectTimers();
 // Runs every queued program once, in queue order; nothing when the queue is
 // empty or another thread holds it (the programs then run next cycle).

@@ -1,6 +1,9 @@
 // The per-cycle pass over the objects: resets due, shutter steps due and
-// waiting programs due.
+// waiting programs due; skipped while nothing changed and none is due
+// (CycleIdle.h).
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/output/OutputEntries.h"
+#include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
@@ -62,6 +66,30 @@ void ResumeProgram(TRtObject& object, std::int64_t now) {
     }
 }
 
+// When the running shutter plan's current step ends: now while the step
+// could not be queued or the plan is to be dropped.
+// Called with ValueLock held.
+std::int64_t ShutterStepDue(TRtObject& object, std::int64_t now) {
+    if (object.BlindState != 1) return std::numeric_limits<std::int64_t>::max();
+    const TRtShutterRun* run = ShutterRunOf(object);
+    if (run == nullptr) return now;
+    const int k = run->Words[0];
+    if (k < 0 || k > 1) return now;
+    return run->Words[static_cast<std::size_t>(k + 4)];
+}
+
+// When a program with Resume set is next to be looked at: at once when it
+// yielded, at its wake-up time while it waits for one; never while it waits
+// only for a job (the job thread wakes the loop when it clears the wait).
+// Called with ValueLock held.
+std::int64_t ResumeDue(TRtObject& object, std::int64_t now) {
+    if (!object.Resume) return std::numeric_limits<std::int64_t>::max();
+    const int wait = std::atomic_ref<int>(object.WaitState).load();
+    if (wait == 0) return now;
+    if ((wait & 1) != 0) return object.WakeUpTime;
+    return std::numeric_limits<std::int64_t>::max();
+}
+
 // Source of a reset write: silent unless the object reaches the hardware or
 // the clients by its kind.
 std::uint8_t ResetSource(const TRtObject& object) {
@@ -92,18 +120,32 @@ void RunObjectTimers() {
     static std::vector<TRtObject*> resets; // execution thread only
     resets.clear();
     const std::int64_t now = NowLocal();
+    if (ObjectTimersQuiet(now)) return;
+    std::int64_t nextDue = std::numeric_limits<std::int64_t>::max();
     {
         std::lock_guard lock(ValueLock);
         for (const auto& slot : ObjTable) {
             TRtObject* object = slot.get();
             if (object == nullptr) continue;
-            if (object->ResetTimer && object->ResetDue <= now) resets.push_back(object);
+            if (object->ResetTimer) {
+                if (object->ResetDue <= now)
+                    resets.push_back(object);
+                else
+                    nextDue = std::min(nextDue, object->ResetDue);
+            }
             if (object->BlindState == 1 && object->DevCode == DevCode::Blind && object->Device != nullptr &&
-                object->Device->InterfaceKind == IfKind::Fhz)
+                object->Device->InterfaceKind == IfKind::Fhz) {
                 ContinueShutterRun(*object, now);
-            if (object->Resume) ResumeProgram(*object, now);
+                nextDue = std::min(nextDue, ShutterStepDue(*object, now));
+            }
+            if (object->Resume) {
+                ResumeProgram(*object, now);
+                nextDue = std::min(nextDue, ResumeDue(*object, now));
+            }
         }
     }
     for (TRtObject* object : resets)
         ResetObject(*object);
+    // A reset sets a value, which wakes the loop for another pass.
+    NoteObjectTimers(nextDue);
 }

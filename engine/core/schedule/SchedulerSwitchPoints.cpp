@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/NumberText.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceRecords.h"
@@ -62,8 +63,11 @@ void SwitchObject(TRtObject& object, const TRtValue& value, std::int64_t due, bo
 }
 
 void SetResetTimer(TRtObject& object, bool timed) {
-    std::lock_guard lock(ValueLock);
-    object.ResetTimer = timed;
+    {
+        std::lock_guard lock(ValueLock);
+        object.ResetTimer = timed;
+    }
+    WakeExecutionThread(); // the object-timer pass looks again
 }
 
 void ApplyTimeTable(TRtObject& object, int tick, int today, TTodayTimes& times) {

@@ -75,7 +75,7 @@ protected:
         SetTime(Hms(6, 59, 58));
     }
     void TearDown() override {
-        StopExecution = true;
+        RequestExecutionStop();
         JoinExecutionThread();
         senderStop = true;
         if (sender.joinable()) sender.join();

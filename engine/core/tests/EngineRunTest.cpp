@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "engine/core/EngineThreads.h"
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/tests/EngineRunFixture.h"
@@ -72,7 +73,7 @@ TEST_F(EngineRunTest, QuitBeforeTheMainLoopIsNotLost) {
 
 TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
     StartRunning();
-    StopExecution = true; // command 110
+    RequestExecutionStop(); // command 110
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     EXPECT_FALSE(Executing);
     const int before = cycles;
@@ -102,7 +103,7 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
 
 TEST_F(EngineRunTest, QuitWhileStopped) {
     StartRunning();
-    StopExecution = true;
+    RequestExecutionStop();
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
@@ -121,7 +122,7 @@ TEST_F(EngineRunTest, RestartWhileExecutingHasNoEffect) {
 
 TEST_F(EngineRunTest, FailedReloadEndsTheProgram) {
     StartRunning();
-    StopExecution = true;
+    RequestExecutionStop();
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     loadResults = {-3};
     RestartRequested = true;
@@ -306,7 +307,7 @@ TEST_F(EngineRunTest, RestartReadsByTheAgeOfSavedValues) {
     SaveValues = true;
     stateFileAge = 1; // restored values younger than two seconds: poll
     StartRunning();
-    StopExecution = true;
+    RequestExecutionStop();
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     EXPECT_TRUE(Happened("write-state"));
     const int passes = mainLoopPasses;

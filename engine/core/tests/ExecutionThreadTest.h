@@ -22,7 +22,7 @@ protected:
         AllocOutputQueue(QueueCapacity);
     }
     void TearDown() override {
-        StopExecution = true;
+        RequestExecutionStop();
         JoinExecutionThread();
         FreeQueues();
         FreeEngineTables();

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: a fixed engine clock and a time zone switched for one scope.
 
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/schedule/DateTime.h"
 
 #include <atomic>
@@ -44,7 +45,8 @@ private:
     std::optional<std::string> previous_;
 };
 
-// Makes the engine clock read a fixed UTC moment for the scope.
+// Makes the engine clock read a fixed UTC moment for the scope. Setting it
+// wakes a sleeping execution thread: the clock moves only then.
 class ScopedUtcClock {
 public:
     explicit ScopedUtcClock(std::int64_t utc) {
@@ -52,7 +54,10 @@ public:
         SetUtcClock(&Read);
     }
     ~ScopedUtcClock() { SetUtcClock(nullptr); }
-    void Set(std::int64_t utc) { Now().store(utc); }
+    void Set(std::int64_t utc) {
+        Now().store(utc);
+        WakeExecutionThread();
+    }
     ScopedUtcClock(const ScopedUtcClock&) = delete;
     ScopedUtcClock& operator=(const ScopedUtcClock&) = delete;
 

@@ -4,6 +4,7 @@
 #include "engine/core/macro/ExecQueue.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
+#include "engine/core/ExecutionWake.h"
 #include "common/TextUtils.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
@@ -19,6 +20,7 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
         object->InList = true;
         ++ChangedObjectCount;
     }
+    WakeExecutionThread();
     if (forceOutput != 0 || (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) &&
                              source != ChangeSource::Silent && source != ChangeSource::Device))
         object->OutputPending = true;
@@ -55,6 +57,7 @@ bool QueueObjectProgram(int objectIndex, std::uint8_t restart) {
         }
     }
     ExecQueue.Release();
+    WakeExecutionThread();
     return ok;
 }
 

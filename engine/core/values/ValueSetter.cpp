@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/schedule/DateTime.h"
+#include "engine/core/ExecutionWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
@@ -154,6 +155,11 @@ TWriteResult AssignLocked(TRtVariable* var, const TRtValue& value, std::uint8_t 
 bool AssignVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                     std::uint8_t origin, std::uint8_t noMark) {
     if (var == nullptr) return false;
+    // Wakes the execution thread last, once the output entry is queued: a set
+    // may arm a reset timer or a shutter run, or leave output for the main loop.
+    struct TWakeOnReturn {
+        ~TWakeOnReturn() { WakeExecutionThread(); }
+    } wake;
     // The output entry is built under ValueLock; the wait for the output
     // queue comes when the deferral ends, after ValueLock (and, with the
     // caller's own deferral, the caller's locks) are released.

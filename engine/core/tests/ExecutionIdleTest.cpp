@@ -1,0 +1,281 @@
+// The execution thread between cycles: while nothing is due it sleeps until
+// the next second with something due or a wake; armed object timers still fire at their second,
+// a yielding program keeps the ordinary pace, and work queued from other
+// threads ends the sleep at once.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineThreads.h"
+#include "engine/core/ExecutionWake.h"
+#include "engine/core/devices/DeviceCodes.h"
+#include "engine/core/devices/DeviceEvents.h"
+#include "engine/core/devices/DeviceRecords.h"
+#include "engine/core/tests/CycleTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Condition> bool Within(Condition condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The loop has gone to sleep: a stretch of 200 ms without a pass. An engine
+// that cycles at its ordinary pace never shows one.
+bool Sleeping() {
+    return Within([] {
+        const std::uint64_t before = ExecutionPassCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return ExecutionPassCount() == before;
+    });
+}
+
+// Passes in a stretch of a second.
+std::uint64_t PassesInASecond() {
+    const std::uint64_t before = ExecutionPassCount();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return ExecutionPassCount() - before;
+}
+
+class ExecutionIdleTest : public CycleProject {
+protected:
+    void SetUp() override {
+        CycleProject::SetUp();
+        ResetEngineFlags();
+        AllocInputQueue(QueueCapacity);
+        yieldsLeft = 0;
+        EngineSteps().RunObjectProgram = [this](TRtObject& program) { return Run(program); };
+    }
+    void TearDown() override {
+        RequestExecutionStop();
+        JoinExecutionThread();
+        CycleProject::TearDown();
+        ResetEngineFlags();
+    }
+
+    // The programs' stand-ins, on the execution thread: the waiter leaves a
+    // five-second wait the way the wait statement does, the yielder jumps
+    // back (and so yields to the cycle) until its yields are used up.
+    int Run(TRtObject& program) {
+        const int n = ++runs[static_cast<std::size_t>(program.Index)];
+        program.Resume = false; // as the runner does when it takes a program up
+        if (program.Name == "WAITER" && n == 1) {
+            std::lock_guard lock(ValueLock);
+            program.WakeUpTime = NowLocal() + 5;
+            program.Resume = true;
+            std::atomic_ref<int>(program.WaitState).fetch_or(1);
+        }
+        if (program.Name == "EVERY_FIVE") {
+            std::lock_guard lock(runMutex);
+            fiveSecondRuns.push_back(NowLocal());
+        }
+        if (program.Name == "YIELDER" && yieldsLeft > 0) {
+            --yieldsLeft;
+            program.Resume = true;
+        }
+        return 0;
+    }
+    int Runs(const TRtObject& program) const { return runs[static_cast<std::size_t>(program.Index)].load(); }
+    static int Value(const TRtObject& object) {
+        std::lock_guard lock(ValueLock);
+        return object.ValueVar->Value.Int();
+    }
+    // The SHUTSTATE steps queued for the hardware so far.
+    static int ShutterSteps() {
+        while (!OutputQueue.TakeBusy())
+            std::this_thread::yield();
+        int n = 0;
+        for (int i = 0; i <= OutputQueue.LastIndex.load(); ++i) {
+            const TQueueEntry& e = OutputQueue.Entries[static_cast<std::size_t>(i)];
+            n += e.Datapoint == "SHUTSTATE" && e.ClientsOnly == 0 ? 1 : 0;
+        }
+        OutputQueue.ReleaseBusy();
+        return n;
+    }
+    void SetSecond(int second) { SetTime(Hms(9, 0, second)); }
+
+    std::array<std::atomic<int>, 8> runs{};
+    std::atomic<int> yieldsLeft{0};
+    std::mutex runMutex;
+    std::vector<std::int64_t> fiveSecondRuns; // the seconds EVERY_FIVE ran at
+};
+
+TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
+    TRtObject& reset = AddList("RESET", 2);
+    reset.AV = 3;
+    reset.ChangeTimeVar = &AddVar("RESET.CHANGED", TRtValue::MakeInt(0));
+    TRtObject& waiter = AddObject("WAITER", TRtValueType::rvBool, 0, 'M');
+    TRtObject& yielder = AddObject("YIELDER", TRtValueType::rvBool, 0, 'M');
+    TRtObject& blind = AddList("BLIND", 4, DevCode::Blind);
+    blind.ListText = "1Z:Auf;1V:B20;2Z:Halb;2V:B10;3Z:Viertel;3V:B5;4Z:Zu;4V:B30;";
+    blind.HT = 1;
+    blind.ChangeTimeVar = &AddVar("BLIND.CHANGED", TRtValue::MakeInt(0));
+    TRtDevice& device = AddDevice(blind);
+    device.InterfaceKind = IfKind::Fhz;
+    device.Address = "1234AB";
+    AttachRecord<TRtShutterRun>(device);
+    blind.ValueVar->Value = ListItem(2);
+    AllocLists();
+    Start(Hms(9, 0, 0));
+    StartExecutionThread();
+    ASSERT_TRUE(Sleeping());
+    EXPECT_LT(PassesInASecond(), 3u) << "the clock stands still: no pass is due";
+
+    // Armed from this thread: a reset due at 9:00:03, a shutter run whose
+    // next steps end at 9:00:20 and 9:00:30; queued: a program that waits
+    // until 9:00:05 and one that yields 10 times.
+    SetVarValue(reset.ValueVar, ListItem(1), ChangeSource::Program, 0, ChangeOrigin::Program);
+    SetVarValue(blind.ValueVar, ListItem(1), ChangeSource::Program, 0, ChangeOrigin::Program);
+    yieldsLeft = 10;
+    {
+        std::shared_lock tables(EngineLock);
+        ASSERT_TRUE(QueueObjectProgram(waiter.Index, 1));
+        ASSERT_TRUE(QueueObjectProgram(yielder.Index, 1));
+    }
+    // Each yield waits for the next cycle, which a sleeping loop would hold back.
+    EXPECT_TRUE(Within([&] { return Runs(yielder) == 11; }));
+    ASSERT_TRUE(Sleeping());
+    EXPECT_EQ(Value(reset), 1);
+    EXPECT_EQ(Runs(waiter), 1);
+    EXPECT_EQ(ShutterSteps(), 1);
+
+    const struct {
+        int second;
+        int resetValue;
+        int waiterRuns;
+        int shutterSteps;
+    } moments[] = {
+        {2, 1, 1, 1}, {3, 0, 1, 1}, {4, 0, 1, 1}, {5, 0, 2, 1}, {19, 0, 2, 1}, {20, 0, 2, 2}, {30, 0, 2, 3},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE("9:00:" + std::to_string(m.second));
+        SetSecond(m.second);
+        EXPECT_TRUE(Within([&] {
+            return Value(reset) == m.resetValue && Runs(waiter) == m.waiterRuns && ShutterSteps() == m.shutterSteps;
+        }));
+        // Nothing more comes while the loop sleeps on this second.
+        ASSERT_TRUE(Sleeping());
+        EXPECT_EQ(Value(reset), m.resetValue);
+        EXPECT_EQ(Runs(waiter), m.waiterRuns);
+        EXPECT_EQ(ShutterSteps(), m.shutterSteps);
+    }
+    std::lock_guard lock(ValueLock);
+    EXPECT_EQ(blind.BlindState, 0);
+}
+
+// On the system clock the sleeping loop passes at most once a second, and a
+// reset armed meanwhile comes at its second, not before.
+TEST_F(ExecutionIdleTest, OnTheSystemClockTheLoopPassesRarelyAndAResetComesAtItsSecond) {
+    TRtObject& reset = AddList("RESET", 2);
+    reset.AV = 1;
+    reset.ChangeTimeVar = &AddVar("RESET.CHANGED", TRtValue::MakeInt(0));
+    AllocLists();
+    SetUtcClock(nullptr);
+    InitEngine();
+    StartExecutionThread();
+    ASSERT_TRUE(Sleeping());
+    EXPECT_LT(PassesInASecond(), 5u) << "far fewer than the 20 of a busy second";
+
+    const std::int64_t armed = NowLocal();
+    SetVarValue(reset.ValueVar, ListItem(1), ChangeSource::Program, 0, ChangeOrigin::Program);
+    EXPECT_TRUE(Within([&] { return Value(reset) == 0; }));
+    EXPECT_GE(NowLocal(), armed + 1);
+}
+
+// On the system clock a timer program of every second still runs each
+// second and one of every 5 s on its multiples, while the loop sleeps between.
+TEST_F(ExecutionIdleTest, TimerProgramsRunAtTheirSecondsWhileTheLoopSleeps) {
+    TRtObject& eachSecond = AddObject("EACH_SECOND", TRtValueType::rvBool, 0, 'M');
+    TRtObject& everyFive = AddObject("EVERY_FIVE", TRtValueType::rvBool, 0, 'M');
+    EventBitList.push_back({&eachSecond, 0x10});
+    EventBitList.push_back({&everyFive, 0x20});
+    AllocLists();
+    SetUtcClock(nullptr);
+    InitEngine();
+    StartExecutionThread();
+    // Four runs take four seconds; a loop that slept to the next multiple of
+    // 5 s would need twenty.
+    const int first = Runs(eachSecond);
+    EXPECT_TRUE(Within([&] { return Runs(eachSecond) >= first + 4; }));
+    EXPECT_LT(PassesInASecond(), 10u) << "a few passes for each run, not 20";
+    EXPECT_TRUE(Within([&] { return Runs(everyFive) >= 1; }));
+    std::lock_guard lock(runMutex);
+    for (std::int64_t second : fiveSecondRuns)
+        EXPECT_EQ(FloorMod(second, 5), 0) << second;
+}
+
+// Puts from several threads into a sleeping loop: each one is taken up. The
+// clock stands still, so a lost wake leaves the loop asleep for a minute.
+TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
+    TRtObject& requested = AddValueObject("REQUESTED", TRtValueType::rvInt);
+    TRtObject& direct = AddValueObject("DIRECT", TRtValueType::rvInt);
+    TRtObject& program = AddObject("PROGRAM", TRtValueType::rvBool, 0, 'M');
+    AllocLists();
+    Start(Hms(9, 0, 0));
+    StartExecutionThread();
+    ASSERT_TRUE(Sleeping());
+
+    constexpr int kRounds = 12;
+    std::atomic<int> queued{0};
+    std::vector<std::thread> writers;
+    const auto pace = [](int round) {
+        // Every third round after a pause long enough for the loop to fall asleep.
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+    writers.emplace_back([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            pace(i);
+            EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
+        }
+    });
+    writers.emplace_back([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            pace(i + 1);
+            SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0, ChangeOrigin::Program);
+        }
+    });
+    writers.emplace_back([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            pace(i + 2);
+            std::shared_lock tables(EngineLock);
+            if (QueueObjectProgram(program.Index, 1)) ++queued;
+        }
+    });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_TRUE(Within([&] { return Value(requested) == kRounds; }));
+    EXPECT_TRUE(Within([&] {
+        std::lock_guard lock(ValueLock);
+        return ChangedList.Last < 0;
+    })) << "the direct sets went out";
+    EXPECT_GE(queued.load(), 1);
+    EXPECT_TRUE(Within([&] { return Runs(program) >= 1; }));
+
+    // Once more into a loop that is surely asleep.
+    ASSERT_TRUE(Sleeping());
+    const int runsBefore = Runs(program);
+    {
+        std::shared_lock tables(EngineLock);
+        ASSERT_TRUE(QueueObjectProgram(program.Index, 1));
+    }
+    EXPECT_TRUE(Within([&] { return Runs(program) == runsBefore + 1; }));
+    ASSERT_TRUE(Sleeping());
+    EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText("99")));
+    EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
+}
+
+} // namespace
