@@ -43,7 +43,6 @@ public:
     void setMin(double);
     void showNew();
     std::int32_t symbolColor();
-    void setButtonTexts(const QString& on, const QString& off);
     RoundShape* shape() const { return shape_; }
     QPushButton* onButton() const { return on_; }
     QPushButton* offButton() const { return off_; }

@@ -34,7 +34,6 @@ public:
 
     // Sets the state and shows it on the lamp symbol (yellow on, grey off).
     void setState(int value);
-    void setButtonTexts(const QString& on, const QString& off);
     QPushButton* onButton() const { return on_; }
     QPushButton* offButton() const { return off_; }
     RoundShape* shape() const { return shape_; }
