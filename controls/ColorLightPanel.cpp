@@ -39,8 +39,7 @@ std::int32_t ColorFromHls(int hue, int lum, int sat) {
 }
 
 ColorLightPanel::ColorLightPanel(QWidget* parent)
-    : SliderPanel(parent), shape_(new RoundShape(this)), on_(addButton([this] { clickOn(); })),
-      off_(addButton([this] { clickOff(); })) {
+    : OnOffSliderPanel(parent), shape_(new RoundShape(this)) {
     shape_->setFillColor(stored::clBlack);
     shape_->onMouseUp = [this] { clickShape(); };
     slider_->setRange(0, 255);
@@ -83,7 +82,7 @@ void ColorLightPanel::relayout() {
     const int onW = onOffButtonWidth();
     const int top = sliderTop() + bw;
     slider_->setGeometry(o + bw + sh + 4, o + top, w - 2 * bw - onW - sh - 10, h - top - 2 * bw - 5);
-    placeOnOffButtons(on_, off_, onW);
+    placeOnOffButtons(onW);
 }
 
 void ColorLightPanel::sliderChanged() {

@@ -4,10 +4,8 @@
 // client's colour dialog (seven-colour chooser for device code 1410).
 #pragma once
 
+#include "controls/OnOffSliderPanel.h"
 #include "controls/RoundShape.h"
-#include "controls/SliderPanel.h"
-
-class QPushButton;
 
 struct ColorLightReport {
     int state = 0;
@@ -23,7 +21,7 @@ struct ColorLightReport {
 // The platform's HLS conversion (each on 0..240) as a stored colour value.
 std::int32_t ColorFromHls(int hue, int luminance, int saturation);
 
-class ColorLightPanel : public SliderPanel {
+class ColorLightPanel : public OnOffSliderPanel {
 public:
     explicit ColorLightPanel(QWidget* parent = nullptr);
 
@@ -44,12 +42,10 @@ public:
     void showNew();
     std::int32_t symbolColor();
     RoundShape* shape() const { return shape_; }
-    QPushButton* onButton() const { return on_; }
-    QPushButton* offButton() const { return off_; }
     void relayout() override;
 
-    void clickOn();
-    void clickOff();
+    void clickOn() override;
+    void clickOff() override;
     void clickShape();
 
 protected:
@@ -60,6 +56,4 @@ protected:
 private:
     void report(bool byUser);
     RoundShape* shape_;
-    QPushButton* on_;
-    QPushButton* off_;
 };

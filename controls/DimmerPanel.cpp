@@ -17,8 +17,7 @@ QImage ColorSpectrumPicture() {
 }
 
 DimmerPanel::DimmerPanel(QWidget* parent, int kind)
-    : SliderPanel(parent), kind_(kind), on_(addButton([this] { clickOn(); })),
-      off_(addButton([this] { clickOff(); })) {
+    : OnOffSliderPanel(parent), kind_(kind) {
     if (kind == 3) {
         shape_ = new RoundShape(this);
         shape_->setGeometry(4, 41 / 2, 41 / 2, 41 / 2);
@@ -61,7 +60,7 @@ void DimmerPanel::relayout() {
         return;
     }
     slider_->setGeometry(o + left, o + top, width, sliderH);
-    placeOnOffButtons(on_, off_, onW);
+    placeOnOffButtons(onW);
 }
 
 void DimmerPanel::sliderChanged() {

@@ -3,7 +3,6 @@
 #include "controls/StoredColor.h"
 
 #include <QPainter>
-#include <QPushButton>
 #include <QSlider>
 
 #include <cmath>
@@ -107,35 +106,6 @@ void SliderPanel::relayout() {
     const int bw = frameWidth(), o = border() ? 1 : 0;
     const int top = sliderTop() + bw;
     slider_->setGeometry(o + bw + 2, o + top, areaWidth() - 2 * bw - 5, areaHeight() - top - 2 * bw - 5);
-}
-
-void SliderPanel::setButtonTexts(const QString& on, const QString& off) {
-    textOn = on;
-    textOff = off;
-    relayout();
-}
-
-QPushButton* SliderPanel::addButton(std::function<void()> click) {
-    auto* button = new QPushButton(this);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(8);
-    button->setFont(f);
-    connect(button, &QPushButton::clicked, this, std::move(click));
-    return button;
-}
-
-int SliderPanel::onOffButtonWidth() const {
-    return textWidth(valueFont().font(), textOff) + 8;
-}
-
-void SliderPanel::placeOnOffButtons(QPushButton* on, QPushButton* off, int width) {
-    const int bw = frameWidth(), o = border() ? 1 : 0, w = areaWidth(), h = areaHeight();
-    const int btnH = h / 2 - bw - 4, btnLeft = w - width - bw - 7;
-    on->setGeometry(o + btnLeft, o + bw + 4, width, btnH);
-    off->setGeometry(o + btnLeft, o + h - btnH - bw - 4, width, btnH);
-    const bool captions = on->font().pointSize() + 3 < btnH;
-    on->setText(captions ? textOn : QString());
-    off->setText(captions ? textOff : QString());
 }
 
 void SliderPanel::paintHeadline(QPainter& p) {

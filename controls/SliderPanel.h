@@ -11,7 +11,6 @@
 
 #include <functional>
 
-class QPushButton;
 class QSlider;
 
 struct SliderReport {
@@ -49,8 +48,6 @@ public:
     void tick();
     bool reportPending() const { return timer_.isActive(); }
     void relayout() override;
-    // The captions of the on and off buttons of the panels that have them.
-    void setButtonTexts(const QString& on, const QString& off);
 
     std::function<void(const SliderReport&)> valChanged;
     std::int32_t valColor = 0xFFFFFF;
@@ -73,13 +70,6 @@ protected:
     void paintValueBox(QPainter& p, int rightRoom);
     void paintContent(QPainter& p) override;
     int position(double v) const;
-    // A small button (Arial 8) on the panel that calls click.
-    QPushButton* addButton(std::function<void()> click);
-    // The width of the on and off buttons: the off caption's.
-    int onOffButtonWidth() const;
-    // The on button above the off button at the area's right edge, each width
-    // wide; their captions show only when the font fits the buttons' height.
-    void placeOnOffButtons(QPushButton* on, QPushButton* off, int width);
 
     QSlider* slider_;
     QTimer timer_;
