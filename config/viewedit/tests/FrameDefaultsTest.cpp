@@ -1,4 +1,5 @@
 #include "config/viewedit/FrameDefaultsDialog.h"
+#include "config/viewedit/tests/ViewEditTestApp.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
 #include "controls/DimmerPanel.h"
@@ -18,17 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "viewedit_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct Fixture {
     QApplication& app = testApp();
