@@ -322,6 +322,13 @@ int main(int argc, char** argv) {
         return false;
     };
 
+    auto endRun = [&] {
+        stop = true;
+        for (auto& t : callers)
+            t.join();
+        eventThread.join();
+    };
+
     std::vector<long> resident;
     const auto started = Clock::now();
     bool restartedCentral = false, markerSeen = false;
@@ -344,6 +351,7 @@ int main(int argc, char** argv) {
         central = std::make_unique<SimulatedCentral>();
         if (!central->start(centralPort)) {
             std::fprintf(stderr, "the central did not restart on port %d\n", centralPort);
+            endRun();
             return 1;
         }
         downSeconds = std::chrono::duration<double>(Clock::now() - downAt).count();
@@ -369,10 +377,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "central restarted\n");
         pause = false;
     }
-    stop = true;
-    for (auto& t : callers)
-        t.join();
-    eventThread.join();
+    endRun();
     const bool settled = settle(&events, 20000);
     atCentral.update(*central, indexOf);
 
