@@ -2,9 +2,9 @@
 #include "config/viewedit/ColorChooser.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/PictureChooser.h"
-#include "config/viewedit/tests/ViewEditTestApp.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
+#include "controls/tests/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,4 @@
 #include "config/viewedit/FrameDefaultsDialog.h"
-#include "config/viewedit/tests/ViewEditTestApp.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
 #include "controls/DimmerPanel.h"
@@ -8,6 +7,7 @@
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
+#include "controls/tests/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
