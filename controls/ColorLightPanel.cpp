@@ -39,16 +39,10 @@ std::int32_t ColorFromHls(int hue, int lum, int sat) {
 }
 
 ColorLightPanel::ColorLightPanel(QWidget* parent)
-    : SliderPanel(parent), shape_(new RoundShape(this)), on_(new QPushButton(this)), off_(new QPushButton(this)) {
+    : OnOffSliderPanel(parent), shape_(new RoundShape(this)) {
     shape_->setFillColor(stored::clBlack);
     shape_->onMouseUp = [this] { clickShape(); };
     slider_->setRange(0, 255);
-    QFont bf(QStringLiteral("Arial"));
-    bf.setPointSize(8);
-    on_->setFont(bf);
-    off_->setFont(bf);
-    connect(on_, &QPushButton::clicked, this, [this] { clickOn(); });
-    connect(off_, &QPushButton::clicked, this, [this] { clickOff(); });
     timer_.setInterval(200);
     timerDelay = 15;
     relayout();
@@ -80,26 +74,15 @@ void ColorLightPanel::showNew() {
     slider_->setValue(bright);
 }
 
-void ColorLightPanel::setButtonTexts(const QString& on, const QString& off) {
-    textOn = on;
-    textOff = off;
-    relayout();
-}
-
 void ColorLightPanel::relayout() {
     if (!off_) return;
     const int bw = frameWidth(), o = border() ? 1 : 0, w = areaWidth(), h = areaHeight();
     const int sh = std::max(1, h - 12);
     shape_->setGeometry(o + bw + 4, o + (h - sh) / 2, sh, sh);
-    const int onW = textWidth(valueFont().font(), textOff) + 8;
+    const int onW = onOffButtonWidth();
     const int top = sliderTop() + bw;
     slider_->setGeometry(o + bw + sh + 4, o + top, w - 2 * bw - onW - sh - 10, h - top - 2 * bw - 5);
-    const int btnH = h / 2 - bw - 4, btnLeft = w - onW - bw - 7;
-    on_->setGeometry(o + btnLeft, o + bw + 4, onW, btnH);
-    off_->setGeometry(o + btnLeft, o + h - btnH - bw - 4, onW, btnH);
-    const bool captions = on_->font().pointSize() + 3 < btnH;
-    on_->setText(captions ? textOn : QString());
-    off_->setText(captions ? textOff : QString());
+    placeOnOffButtons(onW);
 }
 
 void ColorLightPanel::sliderChanged() {

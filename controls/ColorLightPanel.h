@@ -4,10 +4,8 @@
 // client's colour dialog (seven-colour chooser for device code 1410).
 #pragma once
 
+#include "controls/OnOffSliderPanel.h"
 #include "controls/RoundShape.h"
-#include "controls/SliderPanel.h"
-
-class QPushButton;
 
 struct ColorLightReport {
     int state = 0;
@@ -23,7 +21,7 @@ struct ColorLightReport {
 // The platform's HLS conversion (each on 0..240) as a stored colour value.
 std::int32_t ColorFromHls(int hue, int luminance, int saturation);
 
-class ColorLightPanel : public SliderPanel {
+class ColorLightPanel : public OnOffSliderPanel {
 public:
     explicit ColorLightPanel(QWidget* parent = nullptr);
 
@@ -43,14 +41,11 @@ public:
     void setMin(double);
     void showNew();
     std::int32_t symbolColor();
-    void setButtonTexts(const QString& on, const QString& off);
     RoundShape* shape() const { return shape_; }
-    QPushButton* onButton() const { return on_; }
-    QPushButton* offButton() const { return off_; }
     void relayout() override;
 
-    void clickOn();
-    void clickOff();
+    void clickOn() override;
+    void clickOff() override;
     void clickShape();
 
 protected:
@@ -61,6 +56,4 @@ protected:
 private:
     void report(bool byUser);
     RoundShape* shape_;
-    QPushButton* on_;
-    QPushButton* off_;
 };

@@ -17,13 +17,7 @@ QImage ColorSpectrumPicture() {
 }
 
 DimmerPanel::DimmerPanel(QWidget* parent, int kind)
-    : SliderPanel(parent), kind_(kind), on_(new QPushButton(this)), off_(new QPushButton(this)) {
-    QFont bf(QStringLiteral("Arial"));
-    bf.setPointSize(8);
-    on_->setFont(bf);
-    off_->setFont(bf);
-    connect(on_, &QPushButton::clicked, this, [this] { clickOn(); });
-    connect(off_, &QPushButton::clicked, this, [this] { clickOff(); });
+    : OnOffSliderPanel(parent), kind_(kind) {
     if (kind == 3) {
         shape_ = new RoundShape(this);
         shape_->setGeometry(4, 41 / 2, 41 / 2, 41 / 2);
@@ -45,19 +39,13 @@ void DimmerPanel::setState(int value) {
     if (shape_) shape_->setFillColor(state == 1 ? stored::clYellow : stored::clMedGray);
 }
 
-void DimmerPanel::setButtonTexts(const QString& on, const QString& off) {
-    textOn = on;
-    textOff = off;
-    relayout();
-}
-
 void DimmerPanel::relayout() {
     SliderPanel::relayout();
     if (!on_) return;
     const int bw = frameWidth(), o = border() ? 1 : 0, w = areaWidth(), h = areaHeight();
     const int top = sliderTop() + bw;
     const int sliderH = h - top - 2 * bw - 5;
-    const int onW = kind_ == 2 ? 0 : textWidth(valueFont().font(), textOff) + 8;
+    const int onW = kind_ == 2 ? 0 : onOffButtonWidth();
     int left = bw + 2, width = w - 2 * bw - onW - 10;
     // Kinds 1 and 2 place the slider as for 'H' whatever the mode.
     if (kind_ == 3 && mode != 'H') {
@@ -72,13 +60,7 @@ void DimmerPanel::relayout() {
         return;
     }
     slider_->setGeometry(o + left, o + top, width, sliderH);
-    const int btnH = h / 2 - bw - 4;
-    const int btnLeft = w - onW - bw - 7;
-    on_->setGeometry(o + btnLeft, o + bw + 4, onW, btnH);
-    off_->setGeometry(o + btnLeft, o + h - btnH - bw - 4, onW, btnH);
-    const bool captions = on_->font().pointSize() + 3 < btnH;
-    on_->setText(captions ? textOn : QString());
-    off_->setText(captions ? textOff : QString());
+    placeOnOffButtons(onW);
 }
 
 void DimmerPanel::sliderChanged() {

@@ -4,10 +4,8 @@
 #pragma once
 
 #include "controls/ImageWidget.h"
+#include "controls/OnOffSliderPanel.h"
 #include "controls/RoundShape.h"
-#include "controls/SliderPanel.h"
-
-class QPushButton;
 
 struct DimmerReport {
     int state = 0;
@@ -20,7 +18,7 @@ struct DimmerReport {
 // The hue spectrum shown under a kind 2 slider (330 x 22).
 QImage ColorSpectrumPicture();
 
-class DimmerPanel : public SliderPanel {
+class DimmerPanel : public OnOffSliderPanel {
 public:
     DimmerPanel(QWidget* parent, int kind);
 
@@ -34,15 +32,12 @@ public:
 
     // Sets the state and shows it on the lamp symbol (yellow on, grey off).
     void setState(int value);
-    void setButtonTexts(const QString& on, const QString& off);
-    QPushButton* onButton() const { return on_; }
-    QPushButton* offButton() const { return off_; }
     RoundShape* shape() const { return shape_; }
     ImageWidget* colorBar() const { return bar_; }
     void relayout() override;
 
-    void clickOn();
-    void clickOff();
+    void clickOn() override;
+    void clickOff() override;
     void clickShape();
 
 protected:
@@ -53,8 +48,6 @@ protected:
 private:
     void report(bool byUser);
     int kind_;
-    QPushButton* on_;
-    QPushButton* off_;
     RoundShape* shape_ = nullptr;
     ImageWidget* bar_ = nullptr;
 };

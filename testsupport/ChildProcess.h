@@ -19,7 +19,7 @@
 extern char** environ;
 
 // A child process with standard output and error in a file; killed if still
-// running at the end.
+// running at the end. A program name without '/' is looked up in PATH.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& args, const std::string& output) {
@@ -31,7 +31,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        spawned_ = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {
@@ -65,6 +65,14 @@ private:
     bool spawned_ = false;
     std::optional<int> status_;
 };
+
+// Runs the program to its end (at most 5 minutes) with its output in a file;
+// its exit status, -1 when it did not start (not found).
+inline int RunProgramToEnd(const std::vector<std::string>& args, const std::string& output) {
+    ChildProcess child(args, output);
+    if (!child.Spawned()) return -1;
+    return child.Wait(std::chrono::minutes(5)).value_or(-1);
+}
 
 // A loopback port that was free a moment ago.
 inline int FreeLoopbackPort() {

@@ -2,6 +2,7 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 using XmlRpc::XmlRpcException;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace {
@@ -22,12 +24,6 @@ const char* const kMethods[] = {"init",     "listDevices", "getParamsetDescripti
                                 "getValue", "setValue",    "reportValueUsage",       "readserialnumber"};
 
 constexpr std::size_t kMaxScriptRequest = 1u << 20;
-
-XmlRpcValue Params(std::vector<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray() = std::move(values);
-    return params;
-}
 
 std::string TextAt(const XmlRpcValue& params, int i) {
     return params.checkedAt(i).getString();

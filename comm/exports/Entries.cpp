@@ -5,6 +5,7 @@
 #include "comm/RecordText.h"
 #include "comm/Skervil.h"
 
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <charconv>
@@ -15,6 +16,7 @@ using skervil::Library;
 using skervil::ReadText;
 using skervil::Reply;
 using skervil::Target;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
 
@@ -22,14 +24,6 @@ namespace {
 
 std::string Text(const char* text) {
     return text ? std::string(text) : std::string();
-}
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
 }
 
 bool ToInt(const std::string& text, int& value) {

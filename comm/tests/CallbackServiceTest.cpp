@@ -6,22 +6,16 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace {
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
 
 struct Counted {
     std::atomic<int> changes{0}, events{0};

@@ -4,6 +4,7 @@
 
 #include "comm/Skervil.h"
 
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 #include "testsupport/ChildProcess.h"
 
@@ -19,13 +20,7 @@
 
 namespace CommTest {
 
-inline XmlRpc::XmlRpcValue Params(std::initializer_list<XmlRpc::XmlRpcValue> values) {
-    XmlRpc::XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpc::XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
+using XmlRpc::Params;
 
 // Polls the condition for up to limit.
 inline bool WaitFor(const std::function<bool()>& condition,

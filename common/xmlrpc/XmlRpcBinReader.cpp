@@ -46,13 +46,4 @@ bool XmlRpcBinReader::readCountedBytes(std::string_view& bytes) {
     return false;
 }
 
-bool XmlRpcBinReader::enter() {
-    if (depth_ >= kMaxNestingDepth) {
-        tooDeep_ = true;
-        return false;
-    }
-    ++depth_;
-    return true;
-}
-
 } // namespace XmlRpc

@@ -2,6 +2,8 @@
 // Big-endian framing primitives of the Bin encoding: a bounds-checked reader over one
 // byte text (with the nesting-depth guard) and the BE32 writer.
 
+#include "common/xmlrpc/XmlRpcNesting.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ namespace XmlRpc {
 void appendBe32(std::string& out, std::uint32_t value);
 std::uint32_t be32At(std::string_view bytes, std::size_t pos); // needs 4 bytes at pos
 
-class XmlRpcBinReader {
+class XmlRpcBinReader : public XmlRpcNesting {
 public:
     explicit XmlRpcBinReader(std::string_view bytes, std::size_t offset = 0)
         : bytes_(bytes), offset_(offset) {}
@@ -28,15 +30,9 @@ public:
     // A BE32 length followed by that many bytes.
     bool readCountedBytes(std::string_view& bytes);
 
-    bool enter();
-    void leave() { --depth_; }
-    bool tooDeep() const { return tooDeep_; }
-
 private:
     std::string_view bytes_;
     std::size_t offset_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
 };
 
 } // namespace XmlRpc

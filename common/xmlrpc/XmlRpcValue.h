@@ -2,6 +2,7 @@
 // The dynamically typed RPC value with its XML and Bin encodings.
 
 #include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcNesting.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +42,6 @@ struct XmlRpcDateTime {
 
     bool operator==(const XmlRpcDateTime&) const = default;
 };
-
-// Arrays and structs nested deeper than this do not decode.
-inline constexpr int kMaxNestingDepth = 64;
 
 class XmlRpcValue {
 public:

@@ -76,13 +76,4 @@ std::string_view XmlRpcXmlScanner::nextTagView(std::size_t& offset) {
     return text_.substr(start, end - start);
 }
 
-bool XmlRpcXmlScanner::enter() {
-    if (depth_ >= kMaxNestingDepth) {
-        tooDeep_ = true;
-        return false;
-    }
-    ++depth_;
-    return true;
-}
-
 } // namespace XmlRpc

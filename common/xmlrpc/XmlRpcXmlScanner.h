@@ -3,6 +3,8 @@
 // that repeated searches for a missing or distant tag cost linear time overall, and
 // the nesting-depth guard of the value reader.
 
+#include "common/xmlrpc/XmlRpcNesting.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@
 
 namespace XmlRpc {
 
-class XmlRpcXmlScanner {
+class XmlRpcXmlScanner : public XmlRpcNesting {
 public:
     explicit XmlRpcXmlScanner(std::string_view text) : text_(text) { memo_.reserve(8); }
 
@@ -28,12 +30,6 @@ public:
     std::string nextTag(std::size_t& offset) { return std::string(nextTagView(offset)); }
     std::string_view nextTagView(std::size_t& offset);
 
-    // Depth guard of nested arrays and structs: enter fails beyond the limit and marks
-    // the pass as too deep, which fails every enclosing read.
-    bool enter();
-    void leave() { --depth_; }
-    bool tooDeep() const { return tooDeep_; }
-
 private:
     struct Memo {
         std::string needle;
@@ -45,8 +41,6 @@ private:
 
     std::string_view text_;
     std::vector<Memo> memo_;
-    int depth_ = 0;
-    bool tooDeep_ = false;
 };
 
 } // namespace XmlRpc

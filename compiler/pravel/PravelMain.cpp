@@ -9,11 +9,11 @@
 #include "common/FileRewrite.h"
 #include "common/TextUtils.h"
 #include "compiler/AddOnCompiler.h"
+#include "compiler/CompileStamp.h"
 #include "compiler/EngineFileReader.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -46,15 +46,6 @@ std::string engineFilePath() {
     return "STDQVE.QVE";
 }
 
-std::string nowStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
-
 int usage() {
     std::cerr << "usage: Pravel [--plain] [--stamp <text>] D <file>\n";
     return 2;
@@ -63,7 +54,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string stamp = nowStamp();
+    std::string stamp = compiler::nowStamp();
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];

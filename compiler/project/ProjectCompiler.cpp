@@ -3,6 +3,7 @@
 #include "common/EngineFileBuilder.h"
 #include "common/FileRewrite.h"
 #include "common/qt/QtCp1252.h"
+#include "compiler/CompileStamp.h"
 #include "compiler/Listing.h"
 #include "compiler/project/ProjectMapping.h"
 #include "compiler/project/WorkFileLines.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -42,15 +42,6 @@ public:
     }
     std::vector<std::string> messages;
 };
-
-std::string nowStamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
 
 // A reader message without the text of the line it names: a refused line may hold a secret,
 // so only its key (up to '=') is kept.
@@ -125,7 +116,7 @@ int compileWorkFile(const std::string& workFile, const CompileOptions& options, 
     std::string engineText;
     if (status == kCompiled && listing.ok()) {
         project.versionLine = enginefile::versionLineFor(
-            false, "ZephCompile " + (options.stamp.empty() ? nowStamp() : options.stamp));
+            false, "ZephCompile " + (options.stamp.empty() ? compiler::nowStamp() : options.stamp));
         enginefile::WriteOptions write;
         if (!options.plain) {
             std::random_device random;

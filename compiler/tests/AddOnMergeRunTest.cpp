@@ -1,5 +1,6 @@
 // "setmacro" against the real engine with the real add-on compiler beside it: new macros
 // reach a running project, and a replaced object keeps its device at the central.
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "compiler/tests/MacroTestSupport.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/SimulatedCentral.h"
@@ -13,19 +14,12 @@ namespace {
 
 using namespace MacroTest;
 using EngineTest::EngineProcess;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace fs = std::filesystem;
 
 enum : int { kLamp = 0, kMessage = 1, kHall = 2 };
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue p;
-    p.asArray();
-    for (const XmlRpcValue& v : values)
-        p.asArray().push_back(v);
-    return p;
-}
 
 class AddOnMergeRun : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // A project whose programs come from the macro compiler, run by the real engine without
 // hardware and watched over XML-RPC.
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "compiler/tests/MacroTestSupport.h"
 #include "testsupport/EngineProcess.h"
 
@@ -12,17 +13,10 @@ namespace {
 
 using namespace MacroTest;
 using EngineTest::EngineProcess;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace fs = std::filesystem;
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue p;
-    p.asArray();
-    for (const XmlRpcValue& v : values)
-        p.asArray().push_back(v);
-    return p;
-}
 
 class CompiledProjectRun : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-// Offscreen application and pixel helpers for the control tests.
+// Offscreen application and pixel helpers for the widget tests.
 #pragma once
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 
 inline QApplication& testApp() {
     static int argc = 1;
-    static char name[] = "controls_tests";
+    static char name[] = "widget_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -3,6 +3,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace {
@@ -24,14 +26,6 @@ constexpr int kLocalKind = 5000;
 constexpr int kLocalKind2 = 5100;
 constexpr int kInterfaceControlPort = 3456;
 constexpr int kRegisterPortBase = 1930;
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
 
 std::string CentralAddressCopy() {
     std::shared_lock lock(EngineLock);

@@ -1,6 +1,7 @@
 #include "engine/rpc/OutputSender.h"
 #include "engine/core/devices/DeviceCodes.h"
 
+#include "common/SenderThread.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
@@ -10,11 +11,8 @@
 #include "engine/rpc/DeviceHttp.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 
 namespace {
 
@@ -23,73 +21,9 @@ constexpr size_t kMaxWaitingEntries = 4 * QueueCapacity;
 // How long the thread may go on sending what waits once it is asked to end.
 constexpr auto kStopDrainLimit = std::chrono::seconds(5);
 
-class TDeviceCallThread {
-public:
-    ~TDeviceCallThread() { Stop(); }
-
-    void Post(std::vector<TQueueEntry> entries) {
-        std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) {
-            stopping_ = false;
-            thread_ = std::thread([this] { Run(); });
-        }
-        for (TQueueEntry& entry : entries)
-            if (waiting_.size() < kMaxWaitingEntries) waiting_.push_back(std::move(entry));
-        wake_.notify_all();
-    }
-
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!thread_.joinable()) return;
-            stopping_ = true;
-            stopDeadline_ = std::chrono::steady_clock::now() + kStopDrainLimit;
-            wake_.notify_all();
-        }
-        thread_.join();
-        std::lock_guard lock(mutex_);
-        waiting_.clear();
-        thread_ = std::thread();
-    }
-
-    bool WaitIdle(int timeoutMs) {
-        std::unique_lock lock(mutex_);
-        return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [this] { return waiting_.empty() && !sending_; });
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-            if (waiting_.empty() || (stopping_ && std::chrono::steady_clock::now() > stopDeadline_)) {
-                if (stopping_) return;
-                continue;
-            }
-            TQueueEntry entry = std::move(waiting_.front());
-            waiting_.pop_front();
-            sending_ = true;
-            lock.unlock();
-            SendEntryToHardware(std::move(entry));
-            lock.lock();
-            sending_ = false;
-            if (waiting_.empty()) idle_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<TQueueEntry> waiting_;
-    bool sending_ = false;
-    bool stopping_ = false;
-    std::chrono::steady_clock::time_point stopDeadline_;
-    std::thread thread_;
-};
-
-TDeviceCallThread& DeviceCallThread() {
-    static TDeviceCallThread thread;
+TSenderThread<TQueueEntry>& DeviceCallThread() {
+    static TSenderThread<TQueueEntry> thread([](TQueueEntry&& entry) { SendEntryToHardware(std::move(entry)); },
+                                             kMaxWaitingEntries, kStopDrainLimit);
     return thread;
 }
 
@@ -143,7 +77,7 @@ void SendEntryToHardware(TQueueEntry entry) {
 }
 
 void PostHardwareEntries(std::vector<TQueueEntry> entries) {
-    if (!entries.empty()) DeviceCallThread().Post(std::move(entries));
+    if (!entries.empty()) DeviceCallThread().PostAll(std::move(entries));
 }
 
 void StopDeviceCallThread() {
@@ -151,7 +85,7 @@ void StopDeviceCallThread() {
 }
 
 bool WaitDeviceCallsIdle(int timeoutMs) {
-    return DeviceCallThread().WaitIdle(timeoutMs);
+    return DeviceCallThread().WaitIdle(std::chrono::milliseconds(timeoutMs));
 }
 
 void sendOutputQueue() {

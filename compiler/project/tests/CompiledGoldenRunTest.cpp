@@ -1,5 +1,6 @@
 // The golden project compiled by ZephCompile and run by the real engine without hardware,
 // asked over XML-RPC on a free loopback port.
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "compiler/project/tests/CompilerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +11,8 @@
 namespace {
 
 using namespace ProjectCompilerTest;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue p;
-    p.asArray();
-    for (const XmlRpcValue& v : values)
-        p.asArray().push_back(v);
-    return p;
-}
 
 class CompiledGoldenRun : public ::testing::Test {
 protected:

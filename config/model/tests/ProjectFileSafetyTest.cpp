@@ -3,6 +3,7 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include "FakePrompts.h"
+#include "FileBytes.h"
 #include "ProjectFixture.h"
 #include "common/LineScramble.h"
 #include "common/qt/Clock.h"
@@ -19,17 +20,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 // A scrambled file of the given plain lines (from line 2 on), closed by "@CS=".
 QByteArray scrambledFile(const QStringList& lines, bool closed = true) {

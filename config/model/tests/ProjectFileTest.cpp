@@ -2,6 +2,7 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include "FakePrompts.h"
+#include "FileBytes.h"
 #include "ProjectFixture.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
@@ -20,17 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 // The plain lines of a scrambled file, LF-ended.
 std::string descrambled(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "config/viewedit/PictureChooser.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
+#include "controls/tests/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,17 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "viewedit_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct FakeDialogs : FileDialogService {
     QString answer;

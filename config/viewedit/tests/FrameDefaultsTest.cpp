@@ -7,6 +7,7 @@
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
+#include "controls/tests/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,17 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-QApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "viewedit_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct Fixture {
     QApplication& app = testApp();

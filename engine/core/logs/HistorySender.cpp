@@ -1,12 +1,8 @@
 #include "engine/core/logs/HistorySender.h"
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include <unistd.h>
 
+#include "common/SenderThread.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/LogFolders.h"
 
@@ -28,77 +24,20 @@ std::string ServiceFolder() {
     return folder;
 }
 
-class THistorySender {
-public:
-    ~THistorySender() { Stop(); }
-
-    void Queue(THistoryRecord record) {
-        std::lock_guard lock(mutex_);
-        if (static_cast<int>(records_.size()) >= HistorySenderCapacity) return;
-        records_.push_back(std::move(record));
-        if (!thread_.joinable()) {
-            stopping_ = false;
-            thread_ = std::thread([this] { Run(); });
-        }
-        wake_.notify_all();
-    }
-
-    void Flush() {
-        std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return records_.empty() && !sending_; });
-    }
-
-    void Stop() {
-        std::thread thread;
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            wake_.notify_all();
-            thread = std::move(thread_);
-        }
-        if (thread.joinable()) thread.join();
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !records_.empty(); });
-            if (records_.empty()) return; // stopping, everything sent
-            std::deque<THistoryRecord> batch;
-            batch.swap(records_);
-            sending_ = true;
-            lock.unlock();
-            for (const THistoryRecord& record : batch)
-                SendHistoryRecord(record);
-            lock.lock();
-            sending_ = false;
-            if (records_.empty()) idle_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<THistoryRecord> records_;
-    bool sending_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-THistorySender& Sender() {
-    static THistorySender sender;
+TSenderThread<THistoryRecord>& Sender() {
+    static TSenderThread<THistoryRecord> sender([](THistoryRecord&& record) { SendHistoryRecord(record); },
+                                                HistorySenderCapacity, std::nullopt);
     return sender;
 }
 
 } // namespace
 
 void QueueHistoryRecord(THistoryRecord record) {
-    Sender().Queue(std::move(record));
+    Sender().Post(std::move(record));
 }
 
 void FlushHistorySender() {
-    Sender().Flush();
+    Sender().WaitIdle();
 }
 
 void StopHistorySender() {

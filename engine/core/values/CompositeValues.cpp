@@ -6,18 +6,10 @@
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
+#include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {
-
-// Field n of the text as an integer; a field of more than 7 characters or
-// one that is no number gives 0.
-int IntField(std::string_view text, int n) {
-    std::string field;
-    CStrField(field, 7, n, text, '%');
-    bool ok = false;
-    return CStrToIntOk(field, ok);
-}
 
 void SetPart(TRtVariable* var, int number, std::uint8_t k) {
     AssignVarValue(var, TRtValue::MakeInt(number), k, 0, k, 1);
@@ -34,9 +26,9 @@ bool ApplyCompositeValue(TRtObject& object, const TRtValue& value, std::uint8_t 
     if (!value.Text) return true;
     const std::string_view text = *value.Text;
     const TRtValueType firstType = twoPart ? TRtValueType::rvInt : TRtValueType::rvListItem;
-    SetVarValue(object.ValueVar, TRtValue::MakeInt(IntField(text, 1), firstType), k, 1, k);
+    SetVarValue(object.ValueVar, TRtValue::MakeInt(JoinedValueIntField(text, 1), firstType), k, 1, k);
     const int lastField = lamp ? 6 : dc == DevCode::ColourTempDimmer ? 3 : 2;
     for (int n = 2; n <= lastField; ++n)
-        SetPart(SvVariable(object, n), IntField(text, n), k);
+        SetPart(SvVariable(object, n), JoinedValueIntField(text, n), k);
     return true;
 }

@@ -13,16 +13,10 @@
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"
+#include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {
-
-int IntField(std::string_view text, int n) {
-    std::string field;
-    CStrField(field, 7, n, text, '%');
-    bool ok = false;
-    return CStrToIntOk(field, ok);
-}
 
 bool IsPlainObject(const TRtObject& object) {
     const int dc = object.DevCode;
@@ -56,8 +50,8 @@ void HandleSetRequest(TQueueEntry& entry) {
     if (dc == DevCode::SlatBlind) {
         const std::string_view text =
             entry.Value.Text ? std::string_view(*entry.Value.Text) : std::string_view();
-        SetVarValue(object->ValueVar, TRtValue::MakeInt(IntField(text, 1)), k, 0, k);
-        SetVarValue(SvVariable(*object, 1), TRtValue::MakeInt(IntField(text, 2)), k, 0, k);
+        SetVarValue(object->ValueVar, TRtValue::MakeInt(JoinedValueIntField(text, 1)), k, 0, k);
+        SetVarValue(SvVariable(*object, 1), TRtValue::MakeInt(JoinedValueIntField(text, 2)), k, 0, k);
         return;
     }
     if (ApplyCompositeValue(*object, entry.Value, k)) return;

@@ -279,3 +279,10 @@ void SetValueFromText(TRtValue& value, std::string_view text) {
         break;
     }
 }
+
+int JoinedValueIntField(std::string_view text, int n) {
+    std::string field;
+    CStrField(field, 7, n, text, '%');
+    bool ok = false;
+    return CStrToIntOk(field, ok);
+}

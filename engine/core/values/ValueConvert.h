@@ -34,3 +34,7 @@ bool ConvertValue(TRtValueType target, TRtValue& value, const TRtVariable* var);
 // true only for "WAHR", rvListItem and rvInt a strict number (else 0), rvDouble
 // CStrToDouble, rvTime "h:m:s", rvDate "d.m.yyyy", rvDateTime with separator detection.
 void SetValueFromText(TRtValue& value, std::string_view text);
+
+// Field n of a text of several values joined by '%' as an integer; a field of
+// more than 7 characters or one that is no number gives 0.
+int JoinedValueIntField(std::string_view text, int n);

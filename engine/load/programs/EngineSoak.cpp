@@ -1,24 +1,32 @@
 // A soak run of Dravix: signed-on clients, set requests from several callers,
-// a chatty central sending device events, and a central that restarts
-// half-way. At the end every set value must have reached the central and
-// every client, every client must show the last event value of each device,
-// and resident memory must have stayed flat. Exit status 0 when all hold.
+// a chatty central sending device events, and a central that is down for a
+// while half-way. Values count up per device. A receiver (the central, each
+// client) is given a device's newest value: sets that follow each other faster
+// than the output goes out merge into the later one. At the end the last set
+// value of every device must have reached the central and every client, every
+// client must have each device's last event value, no receiver may get an
+// older value of a device after a newer one, and resident memory must have
+// stayed flat. Exit status 0 when all hold.
 //
 // usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N] [--events N]
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/load/Deliveries.h"
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
-#include "common/xmlrpc/XmlRpcClient.h"
 #include "testsupport/SimulatedCentral.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <set>
 
 namespace {
 
 using namespace loadrun;
 using XmlRpc::XmlRpcValue;
+
+// How long the central stays down half-way; the callers go on setting meanwhile.
+constexpr auto kCentralDownTime = std::chrono::seconds(2);
 
 struct Options {
     int seconds = 60;
@@ -49,24 +57,38 @@ bool ParseOptions(int argc, char** argv, Options& options) {
            options.clients > 0 && options.eventsPerSecond >= 0;
 }
 
-// The set requests of the run: object index and value, values counting up per object.
+// The sets answered with 1, per device in order (a device has one setter), and
+// per device the newest value set while the central was down.
 class SetLog {
 public:
-    void add(int index, int value) {
+    void add(int index, int value, bool centralDown) {
         std::lock_guard lock(mutex_);
-        sets_.insert({index, value});
+        sets_[index].push_back(value);
+        ++count_;
+        if (centralDown) whileDown_[index] = value;
     }
-    std::set<std::pair<int, int>> all() const {
+    DeviceValues all() const {
         std::lock_guard lock(mutex_);
         return sets_;
+    }
+    std::map<int, int> whileDown() const {
+        std::lock_guard lock(mutex_);
+        return whileDown_;
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::pair<int, int>> sets_;
+    DeviceValues sets_;
+    std::map<int, int> whileDown_;
+    std::size_t count_ = 0;
 };
 
-// What the central has received of the sets, read incrementally.
+// The set values the central received, in order, read incrementally; a
+// restarted central starts its call list anew.
 class CentralView {
 public:
     void update(const SimulatedCentral& central, const std::map<std::string, int>& indexOf) {
@@ -76,38 +98,69 @@ public:
             if (call.method != "setValue" || call.params.size() < 3) continue;
             const XmlRpcValue& v = call.params.checkedAt(2);
             const auto found = indexOf.find(call.params.checkedAt(0).getString());
-            if (found != indexOf.end() && v.type() == XmlRpc::XmlRpcValueType::Int)
-                received.insert({found->second, v.getInt()});
+            if (found == indexOf.end() || v.type() != XmlRpc::XmlRpcValueType::Int) continue;
+            received[found->second].push_back(v.getInt());
+            sinceRestart[found->second].push_back(v.getInt());
         }
     }
-    // A restarted central starts its call list anew.
-    void restarted() { seen_ = 0; }
-    std::set<std::pair<int, int>> received;
+    void restarted() {
+        seen_ = 0;
+        sinceRestart.clear();
+    }
+    DeviceValues received;     // the whole run
+    DeviceValues sinceRestart; // from the current central
 
 private:
     std::size_t seen_ = 0;
 };
 
-std::size_t Missing(const std::set<std::pair<int, int>>& wanted, const std::set<std::pair<int, int>>& got) {
-    std::size_t missing = 0;
-    for (const auto& s : wanted)
-        missing += got.count(s) == 0;
-    return missing;
-}
-
-// The last value each client was given per object.
-std::map<int, int> LastClientValues(const RecordingClient& client) {
-    std::map<int, int> last;
+// The device values a client was given ("D" pushes), in order.
+DeviceValues ClientValues(const RecordingClient& client) {
+    DeviceValues values;
     for (const RecordingClient::Push& p : client.pushesFrom(0))
-        if (p.text.size() > 1 && p.text[0] == 'D') last[p.index] = std::atoi(p.text.c_str() + 1);
-    return last;
-}
-
-std::set<std::pair<int, int>> ClientValues(const RecordingClient& client) {
-    std::set<std::pair<int, int>> values;
-    for (const RecordingClient::Push& p : client.pushesFrom(0))
-        if (p.text.size() > 1 && p.text[0] == 'D') values.insert({p.index, std::atoi(p.text.c_str() + 1)});
+        if (p.text.size() > 1 && p.text[0] == 'D') values[p.index].push_back(std::atoi(p.text.c_str() + 1));
     return values;
+}
+
+bool Has(const DeviceValues& values, int index, int value) {
+    const auto found = values.find(index);
+    return found != values.end() &&
+           std::find(found->second.begin(), found->second.end(), value) != found->second.end();
+}
+
+bool LastValuesArrived(const DeviceValues& sent, const DeviceValues& arrived) {
+    return CountDeliveries(sent, arrived).lastMissing == 0;
+}
+
+struct Receiver {
+    std::string name;
+    Deliveries sets;
+    Deliveries events;
+    std::size_t outOfOrder = 0;
+    bool hearsEvents = false;
+};
+
+// The receivers' figures: the central, then the clients.
+void PrintTable(const std::vector<Receiver>& rows) {
+    std::printf("\n%-10s %31s   %21s\n", "", "------------ sets -----------", "------- events ------");
+    std::printf("%-10s %9s %8s %5s %6s   %8s %7s %4s   %12s\n", "receiver", "as sent", "merged", "lost",
+                "last", "as sent", "merged", "last", "out of order");
+    for (const Receiver& r : rows) {
+        std::printf("%-10s %9zu %8zu %5zu %6zu   ", r.name.c_str(), r.sets.asSent, r.sets.merged, r.sets.lost,
+                    r.sets.lastMissing);
+        if (r.hearsEvents)
+            std::printf("%8zu %7zu %4zu", r.events.asSent, r.events.merged, r.events.lastMissing);
+        else
+            std::printf("%8s %7s %4s", "-", "-", "-");
+        std::printf("   %12zu\n", r.outOfOrder);
+    }
+    std::printf(
+        "(merged: not sent itself, a later value of its device was; last: devices whose last value is "
+        "missing)\n");
+}
+
+bool Passed(const Receiver& r) {
+    return r.sets.lost == 0 && r.sets.lastMissing == 0 && r.events.lastMissing == 0 && r.outOfOrder == 0;
 }
 
 } // namespace
@@ -115,9 +168,10 @@ std::set<std::pair<int, int>> ClientValues(const RecordingClient& client) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--seconds N>=10] [--objects N>=40] [--callers N] [--clients N] [--events N]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--seconds N>=10] [--objects N>=40] [--callers N] [--clients N] [--events N]\n",
+            argv[0]);
         return 2;
     }
     ScratchFolder folder;
@@ -142,7 +196,8 @@ int main(int argc, char** argv) {
         clients.push_back(std::make_unique<RecordingClient>());
         XmlRpcValue params;
         params[0] = 1001;
-        params[1] = "127.0.0.1;" + std::to_string(clients.back()->start() ? clients.back()->port() : 0) + ";V";
+        params[1] =
+            "127.0.0.1;" + std::to_string(clients.back()->start() ? clients.back()->port() : 0) + ";V";
         const XmlRpcValue answer = engine.call("comdravix", params);
         if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
             answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String ||
@@ -152,13 +207,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Every fourth device hears from the central only; the callers set the others.
+    // Every fourth device hears from the central only; the callers set the
+    // others but one, the marker that the run itself sets.
     std::vector<int> devices, reporting;
     for (int index : DeviceObjects(options.objects))
         (index % 4 == 3 ? reporting : devices).push_back(index);
     std::map<std::string, int> indexOf;
     for (int index : devices)
         indexOf[DeviceAddress(index)] = index;
+    const int marker = devices.back();
+    devices.pop_back();
     std::string interfaceId;
     for (int waited = 0; waited < 10000 && interfaceId.empty(); waited += 20) {
         interfaceId = central->registration().second;
@@ -170,7 +228,7 @@ int main(int argc, char** argv) {
     }
 
     SetLog sets;
-    std::atomic<bool> stop{false}, pause{false};
+    std::atomic<bool> stop{false}, pause{false}, centralDown{false};
     std::atomic<int> working{0};
     std::atomic<long> refused{0};
     std::vector<std::thread> callers;
@@ -197,7 +255,7 @@ int main(int argc, char** argv) {
                     const int index = own[at++ % own.size()];
                     const int value = ++next[index];
                     if (engine.set(ObjectName(index) + "=" + std::to_string(value)))
-                        sets.add(index, value);
+                        sets.add(index, value, centralDown);
                     else
                         ++refused;
                 }
@@ -205,32 +263,39 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(wait(random)));
             }
         });
+    // Holds the callers and waits until none is inside a set.
+    auto holdCallers = [&] {
+        pause = true;
+        while (working.load() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
 
     // The chatty central: "event" calls to the engine's callback port, values
     // counting up per device.
-    std::map<int, int> lastEvent; // written by the event thread until it is joined
+    DeviceValues events; // written by the event thread until it is joined
     std::atomic<long> eventFaults{0}, eventsSent{0};
-    std::thread events([&] {
+    std::thread eventThread([&] {
         if (options.eventsPerSecond == 0) return;
         const auto period = std::chrono::microseconds(1000000 / options.eventsPerSecond);
         XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
         std::size_t at = 0;
         auto next = Clock::now();
         while (!stop) {
-            if (pause) { // the central is down
+            if (centralDown) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 next = Clock::now();
                 continue;
             }
             const int index = reporting[at++ % reporting.size()];
-            const int value = lastEvent[index] + 1;
+            std::vector<int>& sent = events[index];
+            const int value = sent.empty() ? 1 : sent.back() + 1;
             XmlRpcValue params, result;
             params[0] = interfaceId;
             params[1] = DeviceAddress(index);
             params[2] = kDatapoint;
             params[3] = value;
             if (client.execute("event", params, result) && !client.faultReceived())
-                lastEvent[index] = value;
+                sent.push_back(value);
             else
                 ++eventFaults;
             ++eventsSent;
@@ -239,91 +304,104 @@ int main(int argc, char** argv) {
         }
     });
 
-    // Waits until the central (and the clients, when asked) have every set made so far.
+    // Waits until the central (and the clients, when given the events) have
+    // the last value of every device set so far.
     CentralView atCentral;
-    auto settle = [&](bool withClients, int limitMs) {
+    auto settle = [&](const DeviceValues* eventsToClients, int limitMs) {
         for (int waited = 0; waited < limitMs; waited += 50) {
             atCentral.update(*central, indexOf);
-            const auto wanted = sets.all();
-            bool complete = Missing(wanted, atCentral.received) == 0;
-            for (std::size_t c = 0; complete && withClients && c < clients.size(); ++c)
-                complete = Missing(wanted, ClientValues(*clients[c])) == 0;
+            const DeviceValues wanted = sets.all();
+            bool complete = LastValuesArrived(wanted, atCentral.received);
+            for (std::size_t c = 0; complete && eventsToClients && c < clients.size(); ++c) {
+                const DeviceValues got = ClientValues(*clients[c]);
+                complete = LastValuesArrived(wanted, got) && LastValuesArrived(*eventsToClients, got);
+            }
             if (complete) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     };
 
+    auto endRun = [&] {
+        stop = true;
+        for (auto& t : callers)
+            t.join();
+        eventThread.join();
+    };
+
     std::vector<long> resident;
     const auto started = Clock::now();
-    bool restartedCentral = false;
-    std::set<std::pair<int, int>> beforeRestart;
+    bool restartedCentral = false, markerSeen = false;
+    double downSeconds = 0;
+    std::size_t downDevices = 0, downSets = 0, downArrived = 0;
     while (Clock::now() - started < std::chrono::seconds(options.seconds)) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         resident.push_back(ResidentKb(engine.pid()));
-        if (!restartedCentral && Clock::now() - started >= std::chrono::seconds(options.seconds / 2)) {
-            restartedCentral = true;
-            pause = true;
-            while (working.load() > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!settle(false, 15000)) std::fprintf(stderr, "sets before the restart still missing\n");
-            beforeRestart = atCentral.received;
-            central.reset();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            central = std::make_unique<SimulatedCentral>();
-            if (!central->start(centralPort)) {
-                std::fprintf(stderr, "the central did not restart on port %d\n", centralPort);
-                return 1;
-            }
-            atCentral.restarted();
-            std::fprintf(stderr, "central restarted\n");
-            pause = false;
+        if (restartedCentral || Clock::now() - started < std::chrono::seconds(options.seconds / 2)) continue;
+        restartedCentral = true;
+        holdCallers();
+        if (!settle(nullptr, 15000)) std::fprintf(stderr, "sets before the restart still missing\n");
+        const std::size_t setsBefore = sets.count();
+        central.reset();
+        centralDown = true;
+        const auto downAt = Clock::now();
+        pause = false;
+        std::this_thread::sleep_for(kCentralDownTime);
+        holdCallers();
+        central = std::make_unique<SimulatedCentral>();
+        if (!central->start(centralPort)) {
+            std::fprintf(stderr, "the central did not restart on port %d\n", centralPort);
+            endRun();
+            return 1;
         }
-    }
-    stop = true;
-    for (auto& t : callers)
-        t.join();
-    events.join();
-    const bool settled = settle(true, 20000);
-    std::size_t staleEventValues = 0;
-    for (int waited = 0; waited < 10000; waited += 50) {
-        staleEventValues = 0;
-        for (const auto& client : clients) {
-            const std::map<int, int> last = LastClientValues(*client);
-            for (const auto& [index, value] : lastEvent) {
-                const auto found = last.find(index);
-                staleEventValues += found == last.end() || found->second != value;
-            }
+        downSeconds = std::chrono::duration<double>(Clock::now() - downAt).count();
+        downSets = sets.count() - setsBefore;
+        atCentral.restarted();
+        centralDown = false;
+        // The marker's set is queued behind every set made before it: once it
+        // is at the central, the sets made while it was down have had their turn.
+        const int markerValue = 1;
+        if (engine.set(ObjectName(marker) + "=" + std::to_string(markerValue)))
+            sets.add(marker, markerValue, false);
+        else
+            ++refused;
+        for (int waited = 0; waited < 20000 && !markerSeen; waited += 20) {
+            atCentral.update(*central, indexOf);
+            markerSeen = Has(atCentral.sinceRestart, marker, markerValue);
+            if (!markerSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (staleEventValues == 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::map<int, int> newestWhileDown = sets.whileDown();
+        downDevices = newestWhileDown.size();
+        for (const auto& [index, value] : newestWhileDown)
+            downArrived += Has(atCentral.sinceRestart, index, value);
+        std::fprintf(stderr, "central restarted\n");
+        pause = false;
     }
+    endRun();
+    const bool settled = settle(&events, 20000);
     atCentral.update(*central, indexOf);
-    atCentral.received.insert(beforeRestart.begin(), beforeRestart.end());
 
-    const auto wanted = sets.all();
-    const std::size_t missingAtCentral = Missing(wanted, atCentral.received);
-    // Devices whose last set value the central never got (a skipped earlier value
-    // with a later one there is counted above as well).
-    std::map<int, int> lastSet;
-    for (const auto& w : wanted)
-        lastSet[w.first] = std::max(lastSet[w.first], w.second);
-    std::size_t lastMissing = 0;
-    for (const auto& [index, value] : lastSet)
-        lastMissing += atCentral.received.count({index, value}) == 0;
-    // The first sets the central never got, with how many later values of the same device it got.
-    int listed = 0;
-    for (const auto& w : wanted) {
-        if (atCentral.received.count(w) != 0 || ++listed > 20) continue;
-        int later = 0;
-        for (const auto& r : atCentral.received)
-            later += r.first == w.first && r.second > w.second;
-        std::printf("not at the central: %s=%d (later values of it there: %d)\n", ObjectName(w.first).c_str(),
-                    w.second, later);
+    const DeviceValues wanted = sets.all();
+    std::vector<Receiver> rows;
+    rows.push_back(
+        {"central", CountDeliveries(wanted, atCentral.received), {}, OutOfOrder(atCentral.received)});
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        const DeviceValues got = ClientValues(*clients[c]);
+        rows.push_back({"client " + std::to_string(c + 1), CountDeliveries(wanted, got),
+                        CountDeliveries(events, got), OutOfOrder(got), true});
     }
-    std::size_t missingAtClients = 0;
-    for (const auto& client : clients)
-        missingAtClients += Missing(wanted, ClientValues(*client));
+    // The devices whose last set value the central does not have, with the newest value it has.
+    int listed = 0;
+    for (const auto& [index, values] : wanted) {
+        if (Has(atCentral.received, index, values.back()) || ++listed > 20) continue;
+        const auto found = atCentral.received.find(index);
+        std::printf(
+            "last value not at the central: %s=%d (newest there: %s)\n", ObjectName(index).c_str(),
+            values.back(),
+            found == atCentral.received.end() || found->second.empty()
+                ? "none"
+                : std::to_string(*std::max_element(found->second.begin(), found->second.end())).c_str());
+    }
     const long warm = resident.size() > 5 ? resident[resident.size() / 5] : resident.front();
     const long last = resident.back();
     long highest = 0;
@@ -332,20 +410,27 @@ int main(int argc, char** argv) {
     const bool flat = last <= warm + warm / 10 + 1024;
     const int status = engine.stop();
 
-    std::printf("\nsoak: %d s, %d objects, %d callers, %d clients, central restarted: %s\n", options.seconds,
-                options.objects, options.callers, options.clients, restartedCentral ? "yes" : "no");
-    std::printf("sets answered 1: %zu, refused: %ld\n", wanted.size(), refused.load());
-    std::printf("events sent: %ld, faults: %ld; clients without a device's last event value: %zu\n",
-                eventsSent.load(), eventFaults.load(), staleEventValues);
-    std::printf("missing at the central: %zu, missing at the clients: %zu (of %zu each)%s\n", missingAtCentral,
-                missingAtClients, wanted.size(), settled ? "" : " after 20 s");
-    std::printf("devices whose last set value is not at the central: %zu\n", lastMissing);
+    std::printf("\nsoak: %d s, %d objects, %d callers, %d clients, central down half-way: %s\n",
+                options.seconds, options.objects, options.callers, options.clients,
+                restartedCentral ? "yes" : "no");
+    std::printf("sets answered 1: %zu, refused: %ld\n", sets.count(), refused.load());
+    std::printf("events sent: %ld, faults: %ld\n", eventsSent.load(), eventFaults.load());
+    PrintTable(rows);
+    if (!settled) std::printf("(the last values were still missing 20 s after the run)\n");
+    if (restartedCentral)
+        std::printf(
+            "\ncentral down for %.1f s: %zu sets on %zu devices meanwhile; the newest of each reached it "
+            "once it was back for %zu devices%s (failed device calls are not repeated; the central's "
+            "merged sets include these)\n",
+            downSeconds, downSets, downDevices, downArrived,
+            markerSeen ? "" : " (the marker set after the restart did not arrive)");
     std::printf("resident memory: %.1f MB after warm-up, %.1f MB at the end, %.1f MB at most: %s\n",
                 static_cast<double>(warm) / 1024.0, static_cast<double>(last) / 1024.0,
                 static_cast<double>(highest) / 1024.0, flat ? "flat" : "GROWING");
     std::printf("engine exit status: %d\n", status);
-    const bool ok = missingAtCentral == 0 && missingAtClients == 0 && refused == 0 && flat && !wanted.empty() &&
-                    eventFaults == 0 && staleEventValues == 0;
+    bool ok = refused == 0 && flat && !wanted.empty() && eventFaults == 0;
+    for (const Receiver& r : rows)
+        ok = ok && Passed(r);
     std::printf("%s\n", ok ? "PASSED" : "FAILED");
     return ok ? 0 : 1;
 }

@@ -154,8 +154,8 @@ TEST(SmtpClient, MessageArrivesAsBuiltWithoutInjectedHeadersOrBareLineEnds) {
     for (int i = 0; i < 60; ++i)
         bytes += static_cast<char>(i * 7);
     std::ofstream(picture, std::ios::binary) << bytes;
-    {
-        CSmtp smtp;
+    // Header fields and lines with line breaks in them, and the picture attached.
+    auto prepare = [&](CSmtp& smtp) {
         smtp.SetServer("127.0.0.1", peer.Port(), true);
         smtp.SetSenderName("Haus\r\nBcc: x@example.de");
         smtp.SetSenderMail("haus@example.de");
@@ -166,21 +166,16 @@ TEST(SmtpClient, MessageArrivesAsBuiltWithoutInjectedHeadersOrBareLineEnds) {
         smtp.AddMessageLine(".versteckt");
         smtp.AddMessageLine("a\rb");
         smtp.AddAttachment(picture);
+    };
+    {
+        CSmtp smtp;
+        prepare(smtp);
         smtp.AddAttachment("ohne-pfad.txt"); // no folder: not attached
         EXPECT_THROW(smtp.TransmitMail(), ECSmtp) << "a missing attachment";
     }
     {
         CSmtp smtp;
-        smtp.SetServer("127.0.0.1", peer.Port(), true);
-        smtp.SetSenderName("Haus\r\nBcc: x@example.de");
-        smtp.SetSenderMail("haus@example.de");
-        smtp.AddRecipient("eins@example.de");
-        smtp.SetSubject("Alarm\r\nBcc: evil@example.de");
-        smtp.SetXMailer("anything");
-        smtp.AddMessageLine("Zeile 1\r");
-        smtp.AddMessageLine(".versteckt");
-        smtp.AddMessageLine("a\rb");
-        smtp.AddAttachment(picture);
+        prepare(smtp);
         smtp.TransmitMail();
     }
     const std::string mail = peer.Mail(1);

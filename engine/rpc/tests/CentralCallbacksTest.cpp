@@ -3,6 +3,7 @@
 // raises and the peers it takes calls from.
 
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
@@ -13,6 +14,7 @@
 #include "engine/rpc/CentralEvents.h"
 #include "engine/rpc/ServedMethods.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
+#include "engine/rpc/tests/ServedMethodsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +23,8 @@
 
 namespace {
 
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
-
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
 
 // An entry as "kind|address|datapoint|value|port|interface kind"; status
 // entries show their bits as the value, set requests their object index as
@@ -63,7 +58,7 @@ std::string Describe(const TQueueEntry& e) {
     return out.str();
 }
 
-class CentralCallbacks : public ::testing::Test {
+class CentralCallbacks : public ServedMethodsTest {
 protected:
     void SetUp() override {
         AllocInputQueue(64);
@@ -94,26 +89,15 @@ protected:
             ObjTable[12]->Device = DevTable[0].get();
         }
         CentralType = 1;
-        server.setIntrospection(true);
-        ASSERT_TRUE(thread.start());
+        ServedMethodsTest::SetUp();
     }
     void TearDown() override {
-        thread.stop();
+        ServedMethodsTest::TearDown();
         FreeEngineTables();
         FreeQueues();
         ResetEngineFlags();
         CentralAddress.clear();
         CentralIfCount = 0;
-    }
-
-    XmlRpcValue Call(const std::string& method, const XmlRpcValue& params, bool bin = false,
-                     bool* fault = nullptr) {
-        const std::string scheme = bin ? "xmlrpc_bin://" : "http://";
-        XmlRpc::XmlRpcClient client(scheme + "127.0.0.1:" + std::to_string(thread.port()) + "/RPC2");
-        XmlRpcValue result;
-        EXPECT_TRUE(client.execute(method, params, result)) << method;
-        if (fault) *fault = client.faultReceived();
-        return result;
     }
 
     // The queued entries, described; the queue is empty afterwards.
@@ -133,9 +117,6 @@ protected:
         return DevTable[static_cast<std::size_t>(device)]->StatusBits.load();
     }
 
-    XmlRpc::XmlRpcServer server;
-    TServedMethods methods{server};
-    RpcTest::ServerThread thread{server};
 };
 
 TEST(InterfaceId, DecodesKindAndPort) {

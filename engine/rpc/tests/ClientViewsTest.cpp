@@ -3,9 +3,7 @@
 // back and read again after a restart.
 
 #include "engine/rpc/tests/ServedEngineFixture.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
+#include "testsupport/ChildProcess.h"
 
 namespace {
 
@@ -121,25 +119,6 @@ std::string AllObjects() {
            "[14&Notiz& &N&0&0&0&0&0&0;0&5&'Hallo'&MI=0&MA=100]" + "[15&MAKRO& &M&0&0&0&0&0&0;0&0&0]" + "]";
 }
 
-int RunPython(const fs::path& script, int port, const fs::path& output) {
-    std::vector<std::string> args = {"python3", script.string(), std::to_string(port)};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (output.string() + ".err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Python's xmlrpc.client signs on and fetches the texts; they are compared
 // here byte for byte (its XML parser refuses the list-view record's item
 // separator, character 7, so the list view is fetched by our client).
@@ -156,7 +135,8 @@ TEST_F(ClientViews, PythonClientSignsOnAndReadsViewsObjectsAndValues) {
                           "    r = s.comdravix(code, arg)\n"
                           "    assert len(r) == 1, r\n"
                           "    out.write(r[0].encode('cp1252') + b'\\n--\\n')\n");
-    const int status = RunPython(script, port, output);
+    const int status =
+        RunProgramToEnd({"python3", script.string(), std::to_string(port)}, output.string() + ".err");
     if (status == -1) GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(status, 0) << EngineTest::ReadFile(output.string() + ".err");
     const std::string expected[] = {

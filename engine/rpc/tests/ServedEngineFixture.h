@@ -3,6 +3,7 @@
 // and the real engine started on it in a scratch folder on a free port.
 
 #include "common/EngineFileBuilder.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 #include "testsupport/EngineProcess.h"
 
 #include <gtest/gtest.h>
@@ -137,13 +138,6 @@ protected:
     bool stopped = false;
 };
 
-// An Array of the values.
-inline XmlRpc::XmlRpcValue Params(std::initializer_list<XmlRpc::XmlRpcValue> values) {
-    XmlRpc::XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpc::XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
+using XmlRpc::Params;
 
 } // namespace EngineTest

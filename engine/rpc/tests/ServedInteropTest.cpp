@@ -2,35 +2,13 @@
 
 #include "engine/rpc/ServedMethods.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
-
-#include <spawn.h>
+#include "testsupport/ChildProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using EngineTest::Params;
 using ServedInterop = EngineTest::ServedEngine;
-
-// Runs the program (looked up in PATH) with its output in a file; -1 when it
-// is not found, else its exit status.
-int RunProgram(const std::vector<std::string>& args, const fs::path& output) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
     std::string names;
@@ -58,7 +36,7 @@ TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
     EngineTest::WriteFile(folder.path() / "client.py", script);
     const fs::path output = folder.path() / "client.txt";
     const int status =
-        RunProgram({"python3", (folder.path() / "client.py").string(), std::to_string(port)}, output);
+        RunProgramToEnd({"python3", (folder.path() / "client.py").string(), std::to_string(port)}, output);
     if (status == -1) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(status, 0) << EngineTest::ReadFile(output);
     EXPECT_EQ(EngineTest::ReadFile(output), "ok\n");
@@ -83,7 +61,7 @@ TEST_F(ServedInterop, PythonExchangesTextsBeyondAsciiBothWays) {
     EngineTest::WriteFile(folder.path() / "texts.py", script);
     const fs::path output = folder.path() / "texts.txt";
     const int status =
-        RunProgram({"python3", (folder.path() / "texts.py").string(), std::to_string(port)}, output);
+        RunProgramToEnd({"python3", (folder.path() / "texts.py").string(), std::to_string(port)}, output);
     if (status == -1) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(status, 0) << EngineTest::ReadFile(output);
     // The engine holds what Python sent in Windows-1252.
@@ -97,7 +75,7 @@ TEST_F(ServedInterop, CurlPostsAMethodCall) {
     const fs::path output = folder.path() / "curl.txt";
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/RPC2";
     const int status =
-        RunProgram({"curl", "-s", "-H", "Content-Type: text/xml", "--data-binary", body, url}, output);
+        RunProgramToEnd({"curl", "-s", "-H", "Content-Type: text/xml", "--data-binary", body, url}, output);
     if (status == -1) GTEST_SKIP() << "curl is not installed";
     EXPECT_EQ(status, 0);
     const std::string answer = EngineTest::ReadFile(output);

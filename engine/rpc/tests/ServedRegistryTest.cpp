@@ -4,9 +4,8 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ServedMethods.h"
-#include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "testsupport/EngineProcess.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,31 +13,12 @@
 #include <string>
 #include <vector>
 
-using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
 namespace fs = std::filesystem;
 
 namespace {
 
-class ServedRegistry : public ::testing::Test {
-protected:
-    void SetUp() override {
-        server.setIntrospection(true);
-        ASSERT_TRUE(thread.start());
-    }
-
-    XmlRpcValue Call(const std::string& method, const XmlRpcValue& params, bool* fault = nullptr) {
-        XmlRpcClient client("http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2");
-        XmlRpcValue result;
-        EXPECT_TRUE(client.execute(method, params, result)) << method;
-        if (fault) *fault = client.faultReceived();
-        return result;
-    }
-
-    XmlRpc::XmlRpcServer server;
-    TServedMethods methods{server};
-    RpcTest::ServerThread thread{server};
-};
+using ServedRegistry = ServedMethodsTest;
 
 TEST_F(ServedRegistry, CreatesTheMethodsInTableOrder) {
     const std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());
@@ -68,7 +48,7 @@ TEST_F(ServedRegistry, MethodHelpOfAServedMethodIsEmpty) {
 
 TEST_F(ServedRegistry, NamesAreCaseSensitive) {
     bool fault = false;
-    XmlRpcValue answer = Call("GetVarVali", XmlRpcValue(), &fault);
+    XmlRpcValue answer = Call("GetVarVali", XmlRpcValue(), false, &fault);
     EXPECT_TRUE(fault);
     EXPECT_EQ(answer["faultString"], XmlRpcValue("GetVarVali: unknown method name"));
     EXPECT_EQ(answer["faultCode"], XmlRpcValue(-1));
@@ -85,7 +65,7 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
         bool fault = false;
         XmlRpcValue params;
         params[0] = 1;
-        XmlRpcValue answer = Call(name, params, &fault);
+        XmlRpcValue answer = Call(name, params, false, &fault);
         if (fault) {
             EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
         }

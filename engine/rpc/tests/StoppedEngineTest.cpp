@@ -4,9 +4,8 @@
 
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"
-#include "engine/rpc/ServedMethods.h"
-#include "common/xmlrpc/XmlRpcClient.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "engine/rpc/tests/ServedMethodsFixture.h"
+#include "common/xmlrpc/XmlRpcParams.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +13,29 @@
 #include <mutex>
 #include <thread>
 
-using XmlRpc::XmlRpcClient;
+using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 namespace {
 
-XmlRpcValue Params(std::initializer_list<XmlRpcValue> values) {
-    XmlRpcValue params;
-    params.asArray();
-    for (const XmlRpcValue& v : values)
-        params.asArray().push_back(v);
-    return params;
-}
-
-class NoProject : public ::testing::Test {
+class NoProject : public ServedMethodsTest {
 protected:
     void SetUp() override {
         FreeEngineTables();
-        ASSERT_TRUE(thread.start());
+        ServedMethodsTest::SetUp();
     }
-    void TearDown() override { FreeEngineTables(); }
+    void TearDown() override {
+        ServedMethodsTest::TearDown();
+        FreeEngineTables();
+    }
 
+    // The answer, which must not be a fault.
     XmlRpcValue Call(const std::string& method, const XmlRpcValue& params) {
-        XmlRpcClient client("http://127.0.0.1:" + std::to_string(thread.port()) + "/RPC2");
-        XmlRpcValue result;
-        EXPECT_TRUE(client.execute(method, params, result)) << method;
-        EXPECT_FALSE(client.faultReceived()) << method;
+        bool fault = false;
+        XmlRpcValue result = ServedMethodsTest::Call(method, params, false, &fault);
+        EXPECT_FALSE(fault) << method;
         return result;
     }
-
-    XmlRpc::XmlRpcServer server;
-    TServedMethods methods{server};
-    RpcTest::ServerThread thread{server};
 };
 
 TEST_F(NoProject, MethodsAnswerAsForUnknownEntries) {

@@ -1,0 +1,101 @@
+#include "common/SenderThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what the thread sends; the first send waits until the gate opens,
+// so that the test can fill the queue meanwhile.
+class Receiver {
+public:
+    void send(int item) {
+        {
+            std::unique_lock lock(mutex_);
+            if (sent_.empty()) {
+                firstArrived_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return open_; });
+            }
+            sent_.push_back(item);
+            threads_.push_back(std::this_thread::get_id());
+        }
+    }
+    void waitForFirst() {
+        std::unique_lock lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, 10s, [this] { return firstArrived_; }));
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<int> sent() {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    bool sentOnAnotherThread() {
+        std::lock_guard lock(mutex_);
+        for (const auto& id : threads_)
+            if (id == std::this_thread::get_id()) return false;
+        return !threads_.empty();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool firstArrived_ = false;
+    bool open_ = false;
+    std::vector<int> sent_;
+    std::vector<std::thread::id> threads_;
+};
+
+TEST(SenderThread, SendsInOrderOnItsOwnThreadAndDropsWhatExceedsTheCapacity) {
+    Receiver receiver;
+    TSenderThread<int> sender([&](int&& item) { receiver.send(item); }, 3, std::nullopt);
+    sender.Post(0);
+    receiver.waitForFirst();
+    sender.PostAll(std::vector<int>{1, 2});
+    for (int item : {3, 4, 5})
+        sender.Post(item);
+    EXPECT_FALSE(sender.WaitIdle(0ms));
+    receiver.open();
+    ASSERT_TRUE(sender.WaitIdle(10s));
+    EXPECT_EQ(receiver.sent(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(receiver.sentOnAnotherThread());
+}
+
+TEST(SenderThread, StopSendsWhatWaitsWithinItsLimitAndTheNextItemStartsAgain) {
+    const std::optional<std::chrono::milliseconds> limits[] = {std::nullopt, 0ms};
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit ? "no time to drain" : "drains all");
+        Receiver receiver;
+        TSenderThread<int> sender([&](int&& item) { receiver.send(item); }, 10, limit);
+        sender.Post(0);
+        receiver.waitForFirst();
+        sender.PostAll(std::vector<int>{1, 2});
+        std::thread stopper([&] { sender.Stop(); });
+        receiver.open();
+        stopper.join();
+        const std::vector<int> all = {0, 1, 2};
+        const std::vector<int> sent = receiver.sent();
+        ASSERT_FALSE(sent.empty());
+        ASSERT_LE(sent.size(), all.size());
+        // Without time to drain, only what went before the stop began is sent.
+        EXPECT_EQ(sent, limit ? std::vector<int>(all.begin(), all.begin() + sent.size()) : all);
+        EXPECT_TRUE(sender.WaitIdle(0ms)) << "nothing left after the stop";
+        sender.Post(7);
+        ASSERT_TRUE(sender.WaitIdle(10s));
+        EXPECT_EQ(receiver.sent().back(), 7);
+    }
+}
+
+} // namespace
