@@ -2,9 +2,12 @@
 // CurrentProgram and returns a result of RunResult (ProgramRunner.h).
 #pragma once
 
+#include <cstdint>
+
 struct TRtObject;
 struct TCodeView;
 class TValueLockHold;
+struct TDecodedProgram;
 
 // B0 01 08 <variable> <operation> [value]: sets a variable.
 int ExecValueStatement();
@@ -15,6 +18,10 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock);
 int ExecControlStatement();
 // ExecControlStatement on the runner's view, under its hold on ValueLock.
 int ExecControlStatementAt(TCodeView& code, TValueLockHold& lock);
+// Runs the decoded form's record (DecodedProgram.h) as its statement would run
+// on the view; kRunFromByteCode, with nothing changed, where the statement
+// must run from the byte code.
+int RunDecodedStatement(const TDecodedProgram& form, std::int32_t record, TCodeView& code, TValueLockHold& lock);
 // B9 <kind> ( arguments ): hands a job to the job slots and waits for it.
 int ExecJobStatement();
 
