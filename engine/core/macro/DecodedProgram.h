@@ -75,7 +75,8 @@ struct TDecodedProgram {
     std::vector<TDecodedItem> Items;
 };
 
-// RunDecodedStatement's answer when the statement must run from the byte code.
+// RunDecodedStatements' answer when the statement at the counter must run from
+// the byte code.
 inline constexpr int kRunFromByteCode = -2147483647 - 1;
 
 // The form of the view's program for a run on the view, built or rebuilt as
@@ -91,7 +92,7 @@ inline std::int32_t DecodedRecordAt(TDecodedProgram& form, const TCodeView& code
     return r == TDecodedProgram::kUntried ? DecodeStatementAt(form, code) : r;
 }
 
-// RunDecodedStatement (Statements.h) runs the records.
+// RunDecodedStatements (Statements.h) runs the records.
 
 // Decoded runs are on unless switched off (tests compare both ways).
 void SetDecodedRuns(bool on);

@@ -178,6 +178,19 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
     return RunResult::GoOn;
 }
 
+// TransferAt, with a target inside the code handled inline.
+[[gnu::always_inline]] inline int Transfer(TCodeView& code, TValueLockHold& lock, std::int64_t target,
+                                           std::int64_t yieldBelow) {
+    if (target < 0 || target >= code.Length)
+        return TransferAt(code, lock, target, yieldBelow);
+    code.Pc = static_cast<int>(target);
+    if (target < yieldBelow) {
+        code.Program->Resume.store(true, std::memory_order_release);
+        return RunResult::Yield;
+    }
+    return RunResult::GoOn;
+}
+
 // An int or double operand of a comparison; false for every other.
 struct TTestNumber {
     T Type;
@@ -221,21 +234,41 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
     code.Pc = r.End;
-    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+    return Transfer(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
 }
 
 } // namespace
 
-int RunDecodedStatement(const TDecodedProgram& form, std::int32_t record, TCodeView& code, TValueLockHold& lock) {
-    const TDecodedRecord& r = form.Records[static_cast<std::size_t>(record)];
-    switch (r.Kind) {
-    case TDecodedRecord::TKind::Sum:
-        return RunSum(form, r, code, lock);
-    case TDecodedRecord::TKind::Compare:
-        return RunCompare(r, code, lock);
-    case TDecodedRecord::TKind::Jump:
-        code.Pc = r.End;
-        return TransferAt(code, lock, r.Target, r.End);
+int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
+                         int statementsPerHold) {
+    int result = kRunFromByteCode;
+    while (code.Left()) {
+        const std::int32_t index = DecodedRecordAt(form, code);
+        if (index < 0)
+            break;
+        const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
+        int ran;
+        switch (r.Kind) {
+        case TDecodedRecord::TKind::Sum:
+            ran = RunSum(form, r, code, lock);
+            break;
+        case TDecodedRecord::TKind::Compare:
+            ran = RunCompare(r, code, lock);
+            break;
+        default: // Jump
+            code.Pc = r.End;
+            ran = Transfer(code, lock, r.Target, r.End);
+            break;
+        }
+        if (ran == kRunFromByteCode)
+            break;
+        result = ran;
+        if (++underHold == statementsPerHold) {
+            lock.Release();
+            underHold = 0;
+        }
+        if (result <= 0)
+            break;
     }
-    return kRunFromByteCode;
+    return result;
 }

@@ -67,19 +67,13 @@ int RunProgram() {
     int underHold = 0;
     while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
         if (decoded) {
-            const std::int32_t record = DecodedRecordAt(*decoded, code);
-            if (record >= 0) {
-                result = RunDecodedStatement(*decoded, record, code, lock);
-                if (result != kRunFromByteCode) {
-                    // Decoded statements never change the running program.
-                    if (result <= 0)
-                        break;
-                    if (++underHold == kStatementsPerHold) {
-                        lock.Release();
-                        underHold = 0;
-                    }
-                    continue;
-                }
+            // Decoded statements never change the running program.
+            const int ran = RunDecodedStatements(*decoded, code, lock, underHold, kStatementsPerHold);
+            if (ran != kRunFromByteCode) {
+                result = ran;
+                if (result <= 0)
+                    break;
+                continue;
             }
         }
         switch (code.Code[code.Pc]) {

@@ -18,10 +18,14 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock);
 int ExecControlStatement();
 // ExecControlStatement on the runner's view, under its hold on ValueLock.
 int ExecControlStatementAt(TCodeView& code, TValueLockHold& lock);
-// Runs the decoded form's record (DecodedProgram.h) as its statement would run
-// on the view; kRunFromByteCode, with nothing changed, where the statement
-// must run from the byte code.
-int RunDecodedStatement(const TDecodedProgram& form, std::int32_t record, TCodeView& code, TValueLockHold& lock);
+// Runs the decoded form's records (DecodedProgram.h) from the view's counter,
+// each as its statement would run, while the statement at the counter has a
+// record and the last one went on; counts them in underHold and releases the
+// hold when it reaches statementsPerHold. Gives the last result, or
+// kRunFromByteCode when no statement ran and the one at the counter runs
+// from the byte code.
+int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
+                         int statementsPerHold);
 // B9 <kind> ( arguments ): hands a job to the job slots and waits for it.
 int ExecJobStatement();
 
