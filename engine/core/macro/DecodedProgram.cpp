@@ -14,11 +14,11 @@ using bytecode::StatementByte;
 using bytecode::Token;
 using T = TRtValueType;
 
+std::atomic<bool> DecodedRunsOn{true};
+
 void TDecodedProgramFree::operator()(TDecodedProgram* form) const { delete form; }
 
 namespace {
-
-std::atomic<bool> DecodedRunsOn{true};
 
 constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
 constexpr std::uint8_t Byte(OperandKind k) { return static_cast<std::uint8_t>(k); }
@@ -168,7 +168,7 @@ bool DecodeControl(TStatementBytes& bytes, TDecodedRecord& r) {
 
 void SetDecodedRuns(bool on) { DecodedRunsOn.store(on, std::memory_order_relaxed); }
 
-TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
+TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
     if (!code.Program || code.Length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
         return nullptr;
     TDecodedProgram* form = code.Program->Decoded.Form.get();

@@ -25,6 +25,7 @@
 // anew. Code is replaced, never rewritten, while its program runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -82,7 +83,14 @@ inline constexpr int kRunFromByteCode = -2147483647 - 1;
 // The form of the view's program for a run on the view, built or rebuilt as
 // needed; fromStart also compares the code's bytes. Null without a program
 // or code, and while decoded runs are off.
-TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart);
+extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
+TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
+inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
+    TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
+    if (form && form->Data == code.Code && form->Length == code.Length && DecodedRunsOn.load(std::memory_order_relaxed))
+        return form;
+    return FindDecodedForm(code, fromStart);
+}
 
 // The record index of the statement at the view's counter (inside the code),
 // decoding it on the first visit; negative where it runs from the byte code.

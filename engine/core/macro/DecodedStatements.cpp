@@ -1,8 +1,10 @@
 // The decoded statements (DecodedProgram.h): each record runs as its
 // statement runs from the byte code.
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "common/ByteCode.h"
 #include "engine/core/file/EngineFile.h"
@@ -137,6 +139,21 @@ TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int
     return TIntSum::Done;
 }
 
+// StoreUnwatchedIntLocked, with the variable without an owner (which nothing
+// watches) stored here.
+[[gnu::always_inline]] inline bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
+    TRtValue& present = var.Value;
+    if (var.Owner != nullptr || present.Type != T::rvInt)
+        return StoreUnwatchedIntLocked(var, n);
+    if (PayloadInt(present) != n) {
+        present.Text.reset();
+        std::array<std::uint8_t, 8> payload{};
+        std::memcpy(payload.data(), &n, sizeof n);
+        present.Payload = payload;
+    }
+    return true;
+}
+
 int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     TRtVariable* var = VarAt(r.Var);
     if (!var)
@@ -152,7 +169,7 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
         if (done == TIntSum::Done) {
             const std::int32_t n = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum));
             code.Pc = r.End;
-            if (StoreUnwatchedIntLocked(*var, n))
+            if (StoreIntLocked(*var, n))
                 return RunResult::GoOn;
             lock.Release();
             code.Sync();
