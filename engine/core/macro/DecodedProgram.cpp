@@ -59,7 +59,7 @@ private:
 };
 
 // A constant or an existing variable after the operand token.
-bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value) {
+bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value, TRtVariable*& var) {
     const std::uint8_t kind = bytes.Byte();
     if (kind == Byte(OperandKind::Byte)) {
         isVariable = false;
@@ -70,7 +70,8 @@ bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value
     } else if (kind == Byte(OperandKind::Variable)) {
         isVariable = true;
         value = bytes.Int32();
-        if (bytes.Ok() && !VarAt(value))
+        var = bytes.Ok() ? VarAt(value) : nullptr;
+        if (!var)
             return false;
     } else {
         return false;
@@ -88,11 +89,10 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
     bytes.Byte(); // B0
     if (bytes.Byte() != Byte(Token::Operand) || bytes.Byte() != Byte(OperandKind::Variable))
         return false;
-    r.Var = bytes.Int32();
+    r.Var = VarAt(bytes.Int32());
     if (bytes.Byte() != static_cast<std::uint8_t>(bytecode::ValueOp::Set) || !bytes.Ok())
         return false;
-    const TRtVariable* var = VarAt(r.Var);
-    if (!var || (var->Value.Type != T::rvInt && var->Value.Type != T::rvDouble))
+    if (!r.Var || (r.Var->Value.Type != T::rvInt && r.Var->Value.Type != T::rvDouble))
         return false;
     r.Kind = TDecodedRecord::TKind::Sum;
     r.First = static_cast<int>(form.Items.size());
@@ -100,9 +100,10 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
     if (lead == Byte(Token::Operand)) {
         bool isVariable = false;
         std::int32_t value = 0;
-        if (!DecodeOperand(bytes, isVariable, value) || isVariable)
+        TRtVariable* var = nullptr;
+        if (!DecodeOperand(bytes, isVariable, value, var) || isVariable)
             return false;
-        form.Items.push_back({TDecodedItem::Constant, value});
+        form.Items.push_back({TDecodedItem::Constant, value, nullptr});
     } else if (lead == Byte(Token::ExprOpen)) {
         for (;;) {
             const std::uint8_t b = bytes.Byte();
@@ -113,15 +114,16 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
             if (static_cast<int>(form.Items.size()) - r.First >= kMaxItems)
                 return false;
             if (IsSumOperator(b)) {
-                form.Items.push_back({b, 0});
+                form.Items.push_back({b, 0, nullptr});
                 continue;
             }
             bool isVariable = false;
             std::int32_t value = 0;
-            if (b != Byte(Token::Operand) || !DecodeOperand(bytes, isVariable, value))
+            TRtVariable* var = nullptr;
+            if (b != Byte(Token::Operand) || !DecodeOperand(bytes, isVariable, value, var))
                 return false;
             form.Items.push_back(
-                {isVariable ? std::uint8_t{TDecodedItem::Variable} : std::uint8_t{TDecodedItem::Constant}, value});
+                {isVariable ? std::uint8_t{TDecodedItem::Variable} : std::uint8_t{TDecodedItem::Constant}, value, var});
         }
     } else {
         return false;
@@ -136,7 +138,8 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
 }
 
 bool DecodeTestOperand(TStatementBytes& bytes, TDecodedOperand& operand) {
-    return bytes.Byte() == Byte(Token::Operand) && DecodeOperand(bytes, operand.IsVariable, operand.Value);
+    return bytes.Byte() == Byte(Token::Operand) &&
+           DecodeOperand(bytes, operand.IsVariable, operand.Value, operand.Var);
 }
 
 // B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
@@ -173,14 +176,16 @@ TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
         return nullptr;
     TDecodedProgram* form = code.Program->Decoded.Form.get();
     const std::size_t length = static_cast<std::size_t>(code.Length);
-    if (form && form->Data == code.Code && form->Length == code.Length &&
-        (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
+    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
+        form->VarCount == VarTable.size() && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
         return form;
     form = new TDecodedProgram;
     code.Program->Decoded.Form.reset(form);
     form->Data = code.Code;
     form->Length = code.Length;
     form->Bytes.assign(code.Code, code.Code + length);
+    form->VarData = VarTable.data();
+    form->VarCount = VarTable.size();
     form->RecordAt.assign(length, TDecodedProgram::kUntried);
     return form;
 }

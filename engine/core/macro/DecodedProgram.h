@@ -21,8 +21,10 @@
 //
 // The form lives in the object record (DecodedSlot.h). It is checked against
 // the code at every run: the code's buffer and usable length on a resumed
-// run, the bytes themselves on a run from the start; any difference builds it
-// anew. Code is replaced, never rewritten, while its program runs.
+// run, the bytes themselves on a run from the start; and against the variable
+// table its records point into (its buffer and size; variables are only ever
+// appended). Any difference builds it anew. Code is replaced, never
+// rewritten, while its program runs.
 #pragma once
 
 #include <atomic>
@@ -35,13 +37,15 @@
 struct TDecodedItem {
     enum : std::uint8_t { Constant = 0, Variable = 1 }; // or the operator byte + - * / %
     std::uint8_t Op;
-    std::int32_t Value; // the constant, or the variable's index
+    std::int32_t Value;      // the constant
+    TRtVariable* Var = nullptr; // the variable
 };
 
 // One operand of a decoded comparison.
 struct TDecodedOperand {
     bool IsVariable;
-    std::int32_t Value; // the constant, or the variable's index
+    std::int32_t Value;      // the constant
+    TRtVariable* Var = nullptr; // the variable
 };
 
 struct TDecodedRecord {
@@ -50,7 +54,7 @@ struct TDecodedRecord {
     std::uint8_t Cmp = 0;   // Compare: the comparison token
     int Start = 0;          // offset of the statement byte
     int End = 0;            // offset after the statement
-    std::int32_t Var = 0;   // Sum: the variable set
+    TRtVariable* Var = nullptr; // Sum: the variable set
     int First = 0;          // Sum: its items in TDecodedProgram::Items
     int Count = 0;
     bool Plain = false;     // Sum: operands and operators alternate, operands first and last
@@ -65,10 +69,13 @@ struct TDecodedProgram {
     static constexpr std::int32_t kUntried = -1;
     static constexpr std::int32_t kNone = -2;
 
-    // The code the form was decoded from.
+    // The code the form was decoded from, and the variable table its
+    // records point into.
     const std::uint8_t* Data = nullptr;
     int Length = 0;
     std::vector<std::uint8_t> Bytes;
+    const void* VarData = nullptr;
+    std::size_t VarCount = 0;
 
     // Per code offset: the record there, kNone, or kUntried.
     std::vector<std::int32_t> RecordAt;
@@ -87,7 +94,8 @@ extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
 TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
 inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
     TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
-    if (form && form->Data == code.Code && form->Length == code.Length && DecodedRunsOn.load(std::memory_order_relaxed))
+    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
+        form->VarCount == VarTable.size() && DecodedRunsOn.load(std::memory_order_relaxed))
         return form;
     return FindDecodedForm(code, fromStart);
 }

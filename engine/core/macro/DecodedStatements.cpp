@@ -35,8 +35,8 @@ using namespace sumsteps;
         out = TNum::Int(item.Value);
         return true;
     }
-    const TRtVariable* operand = VarAt(item.Value);
-    if (!operand || operand->Value.Type != wanted)
+    const TRtVariable* operand = item.Var;
+    if (operand->Value.Type != wanted)
         return false;
     out = wanted == T::rvInt ? TNum::Int(PayloadInt(operand->Value)) : TNum::Real(PayloadDouble(operand->Value));
     return true;
@@ -81,8 +81,8 @@ bool EvalItems(const TDecodedItem* item, const TDecodedItem* end, T wanted, TNum
         out = item.Value;
         return true;
     }
-    const TRtVariable* operand = VarAt(item.Value);
-    if (!operand || operand->Value.Type != T::rvInt)
+    const TRtVariable* operand = item.Var;
+    if (operand->Value.Type != T::rvInt)
         return false;
     out = PayloadInt(operand->Value);
     return true;
@@ -155,9 +155,7 @@ TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int
 }
 
 int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
-    TRtVariable* var = VarAt(r.Var);
-    if (!var)
-        return kRunFromByteCode;
+    TRtVariable* var = r.Var;
     lock.Take();
     const T type = var->Value.Type;
     const TDecodedItem* items = form.Items.data() + r.First;
@@ -220,9 +218,7 @@ struct TTestNumber {
         out = {T::rvInt, operand.Value, 0.0};
         return true;
     }
-    const TRtVariable* var = VarAt(operand.Value);
-    if (!var)
-        return false;
+    const TRtVariable* var = operand.Var;
     lock.Take();
     const TRtValue& value = var->Value;
     if (value.Type == T::rvInt)
