@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/tests/MacroTestSupport.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace {
 
@@ -396,6 +399,34 @@ TEST_F(OperatorTableTest, DecodedRunsFollowTheCode) {
     for (int i = 0; i < 100; ++i)
         expected += i * 3 % 7;
     EXPECT_EQ(VariableAt(1)->Value.Int(), expected);
+}
+
+// Another thread writes an operand and reads the result through the value
+// setter and ValueLock while decoded runs read and write them (for the
+// thread sanitizer): every run ends and the result stays an int.
+TEST_F(OperatorTableTest, DecodedRunsShareTheirVariablesWithOtherThreads) {
+    Load(program, "      set v14 = 0\n"
+                  "loop: set v1 = [v1 + v6 * 3 % 7]\n"
+                  "      set v14 = [v14 + 1]\n"
+                  "      if v14 < 50 then loop else done\n"
+                  "done:");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (std::int32_t n = 0; !stop.load(); ++n) {
+            SetVarValue(VariableAt(6), TRtValue::MakeInt(n % 100), ChangeSource::RpcSet, 0, ChangeSource::RpcSet);
+            std::lock_guard lock(ValueLock);
+            EXPECT_EQ(VariableAt(1)->Value.Type, T::rvInt);
+        }
+    });
+    for (int run = 0; run < 200; ++run) {
+        int result = 0;
+        while ((result = Run()) == RunResult::Yield) {
+        }
+        ASSERT_EQ(result, RunResult::GoOn);
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(VariableAt(14)->Value.Int(), 50);
 }
 
 } // namespace
