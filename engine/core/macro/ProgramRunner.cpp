@@ -66,7 +66,7 @@ int RunProgram() {
     int result = RunResult::GoOn;
     int underHold = 0;
     while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
-        if (decoded) {
+        if (decoded && decoded->RecordAt[static_cast<std::size_t>(code.Pc)] != TDecodedProgram::kNone) {
             // Decoded statements never change the running program.
             const int ran = RunDecodedStatements(*decoded, code, lock, underHold, kStatementsPerHold);
             if (ran != kRunFromByteCode) {
