@@ -255,6 +255,7 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
 int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
                          int statementsPerHold) {
     int result = kRunFromByteCode;
+    int held = underHold;
     while (code.Left()) {
         const std::int32_t index = DecodedRecordAt(form, code);
         if (index < 0)
@@ -276,12 +277,13 @@ int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold&
         if (ran == kRunFromByteCode)
             break;
         result = ran;
-        if (++underHold == statementsPerHold) {
+        if (++held == statementsPerHold) {
             lock.Release();
-            underHold = 0;
+            held = 0;
         }
         if (result <= 0)
             break;
     }
+    underHold = held;
     return result;
 }
