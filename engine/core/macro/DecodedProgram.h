@@ -17,7 +17,9 @@
 // A record runs only where it gives exactly what the byte code gives: where a
 // variable's type differs from the one the fast form needs (an int sum
 // reading a double, a comparison of mixed or non-numeric types) it falls back,
-// before changing anything, and the statement runs from the byte code.
+// before changing anything, and the statement runs from the byte code. A sum
+// into an int variable runs in integers for as long as every step stays
+// exact, else with the byte-code evaluator's own steps (SumSteps.h).
 //
 // The form lives in the object record (DecodedSlot.h). It is checked against
 // the code at every run: the code's buffer and usable length on a resumed
@@ -37,32 +39,32 @@
 struct TDecodedItem {
     enum : std::uint8_t { Constant = 0, Variable = 1 }; // or the operator byte + - * / %
     std::uint8_t Op;
-    std::int32_t Value;      // the constant
+    std::int32_t Value;         // the constant
     TRtVariable* Var = nullptr; // the variable
 };
 
 // One operand of a decoded comparison.
 struct TDecodedOperand {
     bool IsVariable;
-    std::int32_t Value;      // the constant
+    std::int32_t Value;         // the constant
     TRtVariable* Var = nullptr; // the variable
 };
 
 struct TDecodedRecord {
     enum class TKind : std::uint8_t { Sum, Compare, Jump };
     TKind Kind;
-    std::uint8_t Cmp = 0;   // Compare: the comparison token
-    int Start = 0;          // offset of the statement byte
-    int End = 0;            // offset after the statement
+    std::uint8_t Cmp = 0;       // Compare: the comparison token
+    int Start = 0;              // offset of the statement byte
+    int End = 0;                // offset after the statement
     TRtVariable* Var = nullptr; // Sum: the variable set
-    int First = 0;          // Sum: its items in TDecodedProgram::Items
+    int First = 0;              // Sum: its items in TDecodedProgram::Items
     int Count = 0;
-    bool Plain = false;     // Sum: operands and operators alternate, operands first and last
-    TDecodedOperand Left{}; // Compare
+    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
+    TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
-    std::int32_t ThenRaw = 0; // Compare: the targets as written
+    std::int32_t ThenRaw = 0;   // Compare: the targets as written
     std::int32_t ElseRaw = 0;
-    std::int64_t Target = 0; // Jump
+    std::int64_t Target = 0;    // Jump
 };
 
 struct TDecodedProgram {
