@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/macro/DecodedSlot.h"
 #include "engine/core/values/RtValue.h"
 #include "engine/core/schedule/TimeTableRef.h"
 
@@ -127,6 +128,7 @@ struct TRtObject {
     int ClientFlags = 0;
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
+    TDecodedSlot Decoded;                         // the runner's decoded form of Code
     std::vector<std::string> GTable;              // &G cells
     std::vector<std::string> PLLines;             // &PL lines
     std::vector<std::string> VILines;             // &VI lines

@@ -8,6 +8,7 @@
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/Expressions.h"
+#include "engine/core/macro/Orderings.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/ProgramRunner.h"
@@ -40,35 +41,8 @@ struct TCondLevel {
 
 bool IsSignedType(T t) { return t == T::rvListItem || t == T::rvInt || t == T::rvTime; }
 
-// -1, 0 or 1; NaN doubles compare as unordered (2).
-template <typename N> int Order(N a, N b) {
-    if (a < b)
-        return -1;
-    if (b < a)
-        return 1;
-    return a == b ? 0 : 2;
-}
-
-bool Holds(int order, std::uint8_t cmp) {
-    if (order == 2)
-        return cmp == Byte(Cond::NotEqual);
-    switch (static_cast<Cond>(cmp)) {
-    case Cond::Equal:
-        return order == 0;
-    case Cond::NotEqual:
-        return order != 0;
-    case Cond::Less:
-        return order < 0;
-    case Cond::LessEqual:
-        return order <= 0;
-    case Cond::Greater:
-        return order > 0;
-    case Cond::GreaterEqual:
-        return order >= 0;
-    default:
-        return false;
-    }
-}
+using orderings::Holds;
+using orderings::Order;
 
 int TextOrder(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (!a || !b)

@@ -6,6 +6,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/Tables.h"
 
@@ -53,16 +54,28 @@ int RunProgram() {
     // The flag is one bool on its own: no other field is read or written
     // through its ordering, so acquire and release are enough (the yield sets
     // it with release, see TransferAt).
-    if (program->Resume.load(std::memory_order_acquire))
+    const bool resumed = program->Resume.load(std::memory_order_acquire);
+    if (resumed)
         program->Resume.store(false, std::memory_order_release);
     else
         program->ProgramCounter = 0;
 
     TCodeView code(program);
+    TDecodedProgram* decoded = DecodedFormFor(code, !resumed);
     TValueLockHold lock;
     int result = RunResult::GoOn;
     int underHold = 0;
     while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
+        if (decoded && decoded->RecordAt[static_cast<std::size_t>(code.Pc)] != TDecodedProgram::kNone) {
+            // Decoded statements never change the running program.
+            const int ran = RunDecodedStatements(*decoded, code, lock, underHold, kStatementsPerHold);
+            if (ran != kRunFromByteCode) {
+                result = ran;
+                if (result <= 0)
+                    break;
+                continue;
+            }
+        }
         switch (code.Code[code.Pc]) {
         case Byte(StatementByte::Value):
             result = ExecValueStatementAt(code, lock);
@@ -92,6 +105,7 @@ int RunProgram() {
             code.Sync();
             lock.Release();
             code.Load(running);
+            decoded = DecodedFormFor(code, true);
         }
         if (result <= 0)
             break;

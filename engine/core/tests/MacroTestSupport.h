@@ -52,7 +52,7 @@ protected:
 
     // A variable without an owner; its index in VarTable is the assembler's vN.
     static TRtVariable* Var(TRtValue value, std::uint8_t decimals = 0) {
-        TRtVariable* v = AddVariable("V" + std::to_string(VarCount()), nullptr, std::move(value));
+        TRtVariable* v = AddVariable(Named('V', VarCount()), nullptr, std::move(value));
         v->Decimals = decimals;
         return v;
     }
@@ -62,8 +62,14 @@ protected:
                 return i;
         return -1;
     }
-    static std::string V(const TRtVariable* v) { return "v" + std::to_string(IndexOf(v)); }
-    static std::string O(const TRtObject* o) { return "o" + std::to_string(o->Index); }
+    static std::string V(const TRtVariable* v) { return Named('v', IndexOf(v)); }
+    static std::string O(const TRtObject* o) { return Named('o', o->Index); }
+    // A letter and a number ("v3").
+    static std::string Named(char letter, int number) {
+        std::string name(1, letter);
+        name += std::to_string(number);
+        return name;
+    }
 
     std::string Log() const { return ReadWhole(folder.Path() / "syslog.txt"); }
 

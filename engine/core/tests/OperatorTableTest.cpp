@@ -1,11 +1,22 @@
 // Every arithmetic and comparison operator on int, double, bool and text
 // operands (and a constant), with the results pinned: the interpreter must
-// give exactly these, whatever way it computes them.
+// give exactly these, whatever way it computes them, with decoded runs on
+// and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/tests/MacroTestSupport.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace {
 
@@ -33,7 +44,13 @@ protected:
         Var(TRtValue::MakeText("5"));         // v13
         Var(TRtValue::MakeInt(0));            // v14: the branch taken
     }
+    void TearDown() override {
+        SetDecodedRuns(true);
+        MacroTest::TearDown();
+    }
 };
+
+constexpr bool kDecoded[] = {true, false};
 
 struct ArithmeticRow {
     const char* expression;
@@ -175,24 +192,27 @@ const ArithmeticRow kArithmetic[] = {
 };
 
 TEST_F(OperatorTableTest, ArithmeticGivesThePinnedResults) {
-    for (const ArithmeticRow& row : kArithmetic) {
-        SCOPED_TRACE(row.expression);
-        VariableAt(1)->Value = TRtValue::MakeInt(99);
-        VariableAt(2)->Value = TRtValue::MakeDouble(99.5);
-        VariableAt(3)->Value = TRtValue::MakeBool(false);
-        VariableAt(4)->Value = TRtValue::MakeText("?");
-        VariableAt(5)->Value = TRtValue::MakeInt(99, T::rvTime);
-        const std::string value = std::string(" = [") + row.expression + "]";
-        ASSERT_EQ(RunText("set v1" + value), RunResult::GoOn);
-        EXPECT_EQ(VariableAt(1)->Value.Int(), row.asInt);
-        ASSERT_EQ(RunText("set v2" + value), RunResult::GoOn);
-        EXPECT_EQ(VariableAt(2)->Value.Double(), row.asDouble);
-        ASSERT_EQ(RunText("set v3" + value), RunResult::GoOn);
-        EXPECT_EQ(VariableAt(3)->Value.Payload[0], row.asBool);
-        ASSERT_EQ(RunText("set v5" + value), RunResult::GoOn);
-        EXPECT_EQ(VariableAt(5)->Value.Int(), row.asTime);
-        EXPECT_EQ(RunText("set v4" + value), row.textRun);
-        EXPECT_EQ(VariableAt(4)->Value.Text, row.asText);
+    for (const bool decoded : kDecoded) {
+        SetDecodedRuns(decoded);
+        for (const ArithmeticRow& row : kArithmetic) {
+            SCOPED_TRACE(std::string(row.expression) + (decoded ? " decoded" : " from the byte code"));
+            VariableAt(1)->Value = TRtValue::MakeInt(99);
+            VariableAt(2)->Value = TRtValue::MakeDouble(99.5);
+            VariableAt(3)->Value = TRtValue::MakeBool(false);
+            VariableAt(4)->Value = TRtValue::MakeText("?");
+            VariableAt(5)->Value = TRtValue::MakeInt(99, T::rvTime);
+            const std::string value = std::string(" = [") + row.expression + "]";
+            ASSERT_EQ(RunText("set v1" + value), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(1)->Value.Int(), row.asInt);
+            ASSERT_EQ(RunText("set v2" + value), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(2)->Value.Double(), row.asDouble);
+            ASSERT_EQ(RunText("set v3" + value), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(3)->Value.Payload[0], row.asBool);
+            ASSERT_EQ(RunText("set v5" + value), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(5)->Value.Int(), row.asTime);
+            EXPECT_EQ(RunText("set v4" + value), row.textRun);
+            EXPECT_EQ(VariableAt(4)->Value.Text, row.asText);
+        }
     }
 }
 
@@ -233,21 +253,180 @@ const ComparisonRow kComparisons[] = {
 
 TEST_F(OperatorTableTest, ComparisonsTakeThePinnedBranches) {
     const char* const operators[] = {"==", "!=", "<", "<=", ">", ">="};
-    for (const ComparisonRow& row : kComparisons) {
-        for (int i = 0; i < 6; ++i) {
-            const std::string condition = std::string(row.left) + " " + operators[i] + " " + row.right;
-            SCOPED_TRACE(condition);
-            VariableAt(14)->Value = TRtValue::MakeInt(0);
-            ASSERT_EQ(RunText("if " + condition +
-                              " then yes else no\n"
-                              "yes: set v14 = 1\n"
-                              "     jump done\n"
-                              "no:  set v14 = 2\n"
-                              "done:"),
-                      RunResult::GoOn);
-            EXPECT_EQ("?TE"[VariableAt(14)->Value.Int()], row.branches[i]);
+    for (const bool decoded : kDecoded) {
+        SetDecodedRuns(decoded);
+        for (const ComparisonRow& row : kComparisons) {
+            for (int i = 0; i < 6; ++i) {
+                const std::string condition = std::string(row.left) + " " + operators[i] + " " + row.right;
+                SCOPED_TRACE(condition + (decoded ? " decoded" : " from the byte code"));
+                VariableAt(14)->Value = TRtValue::MakeInt(0);
+                ASSERT_EQ(RunText("if " + condition +
+                                  " then yes else no\n"
+                                  "yes: set v14 = 1\n"
+                                  "     jump done\n"
+                                  "no:  set v14 = 2\n"
+                                  "done:"),
+                          RunResult::GoOn);
+                EXPECT_EQ("?TE"[VariableAt(14)->Value.Int()], row.branches[i]);
+            }
         }
     }
+}
+
+// What a run leaves behind: its result and the int and double targets as
+// stored (type, payload, attached text), the branch taken and whether the
+// watched variable's object was marked changed.
+struct RunOutcome {
+    int result;
+    TRtValue asInt;
+    TRtValue asDouble;
+    int branch;
+    bool marked;
+};
+
+bool operator==(const RunOutcome& a, const RunOutcome& b) {
+    auto same = [](const TRtValue& x, const TRtValue& y) {
+        return x.Type == y.Type && x.Payload == y.Payload && x.Text == y.Text;
+    };
+    return a.result == b.result && same(a.asInt, b.asInt) && same(a.asDouble, b.asDouble) && a.branch == b.branch &&
+           a.marked == b.marked;
+}
+
+void PrintTo(const RunOutcome& o, std::ostream* os) {
+    *os << "result " << o.result << ", int " << o.asInt.Int() << ", double " << o.asDouble.Double() << ", branch "
+        << o.branch << ", marked " << o.marked;
+}
+
+// Sums whose steps leave the integers (past 2^53, uneven divisions,
+// saturation), odd item sequences, operands of other types, comparisons of
+// mixed types and NaN, and a watched target: decoded runs fall back where
+// they must and leave exactly what the byte code leaves.
+TEST_F(OperatorTableTest, EdgeCasesRunAsFromTheByteCode) {
+    Var(TRtValue::MakeInt(INT32_MIN));                               // v15
+    Var(TRtValue::MakeInt(-1));                                      // v16
+    Var(TRtValue::MakeInt(INT32_MAX));                               // v17
+    Var(TRtValue::MakeDouble(std::numeric_limits<double>::quiet_NaN())); // v18
+    TRtObject* watched = AddObject("ZAHL", 'S', TRtValue::MakeInt(0));   // its value variable is v19
+    ASSERT_EQ(IndexOf(watched->ValueVar), 19);
+
+    const std::string sums[] = {
+            "[v15 * v15 * v15]", "[v17 * v17 * v17 - 1]", "[v17 * v17 + v17 * v17]", "[7 / 2 * 2]",
+            "[0 - 7 / 2]", "[100000 * 100000]", "[0 - 100000 * 100000]", "[v15 / v16]", "[v15 % v16]",
+            "[v15 - 1]", "[5 + 7 / 0 + 1]", "[v17 + v17 + v17]", "[v6 + v7]", "[v7 * 2]", "[v8 + 1]",
+            "[v9 + 1]", "[v18 + 1]", "[v6 % 0 - v16 % v16]", "5", "v6", "v7", "[v6 * 3 % 7 + v10]",
+    };
+    // Hand-written sequences the assembler does not write: two operands in a
+    // row, a leading operator, two operators in a row, an empty expression.
+    const std::vector<std::vector<std::uint8_t>> oddSums = {
+            {0x1E, 0x01, 0x01, 0x02, 0x01, 0x01, 0x03, 0x1F},
+            {0x1E, 0x2D, 0x01, 0x01, 0x03, 0x1F},
+            {0x1E, 0x01, 0x01, 0x02, 0x2A, 0x2A, 0x01, 0x01, 0x03, 0x1F},
+            {0x1E, 0x1F},
+    };
+    const std::string tests[] = {"v6 < v7", "v7 < v6", "v7 >= 3", "v8 == v8", "v9 < 3", "v18 != v18",
+                                 "v18 < 1", "v15 <= v17", "3 > v16", "v6 == v19"};
+
+    auto outcome = [&](const std::function<int()>& run) {
+        VariableAt(1)->Value = TRtValue::MakeInt(99);
+        VariableAt(2)->Value = TRtValue::MakeDouble(99.5);
+        VariableAt(14)->Value = TRtValue::MakeInt(0);
+        watched->ValueChanged = false;
+        const int result = run();
+        return RunOutcome{result, VariableAt(1)->Value, VariableAt(2)->Value, VariableAt(14)->Value.Int(),
+                          watched->ValueChanged};
+    };
+    auto bothWays = [&](const std::string& trace, const std::function<int()>& run) {
+        SCOPED_TRACE(trace);
+        SetDecodedRuns(false);
+        const RunOutcome plain = outcome(run);
+        SetDecodedRuns(true);
+        EXPECT_EQ(outcome(run), plain);
+        EXPECT_EQ(outcome(run), plain) << "second decoded run";
+    };
+    for (const std::string& sum : sums)
+        bothWays(sum, [&] {
+            return RunText("set v1 = " + sum + "\nset v2 = " + sum + "\nset v19 = " + sum);
+        });
+    for (const std::vector<std::uint8_t>& sum : oddSums)
+        bothWays("odd sum of " + std::to_string(sum.size()) + " bytes", [&] {
+            std::vector<std::uint8_t> code;
+            for (std::uint8_t target : {1, 2}) {
+                code.insert(code.end(), {0xB0, 0x01, 0x08, target, 0x00, 0x00, 0x00, 0xA9});
+                code.insert(code.end(), sum.begin(), sum.end());
+            }
+            code.push_back(0xFF);
+            Load(program, code);
+            return Run();
+        });
+    for (const std::string& test : tests)
+        bothWays(test, [&] {
+            return RunText("if " + test +
+                           " then yes else no\n"
+                           "yes: set v14 = 1\n"
+                           "     jump done\n"
+                           "no:  set v14 = 2\n"
+                           "done:");
+        });
+}
+
+// A decoded program follows its code: rewritten in place between two runs
+// from the start it runs the new bytes, and a loop that yields at its
+// backward jump resumes where it stopped.
+TEST_F(OperatorTableTest, DecodedRunsFollowTheCode) {
+    Load(program, "set v1 = [v1 + 3]");
+    VariableAt(1)->Value = TRtValue::MakeInt(0);
+    ASSERT_EQ(Run(), RunResult::GoOn);
+    std::vector<std::uint8_t>& code = program->Code;
+    const auto constant = std::find(code.begin(), code.end(), std::uint8_t{3});
+    ASSERT_NE(constant, code.end());
+    *constant = 5;
+    ASSERT_EQ(Run(), RunResult::GoOn);
+    EXPECT_EQ(VariableAt(1)->Value.Int(), 8);
+
+    Load(program, "      set v1 = 0\n"
+                  "      set v14 = 0\n"
+                  "loop: set v1 = [v1 + v14 * 3 % 7]\n"
+                  "      set v14 = [v14 + 1]\n"
+                  "      if v14 < 100 then loop else done\n"
+                  "done:");
+    int yields = 0;
+    int result = 0;
+    while ((result = Run()) == RunResult::Yield)
+        ++yields;
+    EXPECT_EQ(result, RunResult::GoOn);
+    EXPECT_EQ(yields, 99);
+    int expected = 0;
+    for (int i = 0; i < 100; ++i)
+        expected += i * 3 % 7;
+    EXPECT_EQ(VariableAt(1)->Value.Int(), expected);
+}
+
+// Another thread writes an operand and reads the result through the value
+// setter and ValueLock while decoded runs read and write them (for the
+// thread sanitizer): every run ends and the result stays an int.
+TEST_F(OperatorTableTest, DecodedRunsShareTheirVariablesWithOtherThreads) {
+    Load(program, "      set v14 = 0\n"
+                  "loop: set v1 = [v1 + v6 * 3 % 7]\n"
+                  "      set v14 = [v14 + 1]\n"
+                  "      if v14 < 50 then loop else done\n"
+                  "done:");
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (std::int32_t n = 0; !stop.load(); ++n) {
+            SetVarValue(VariableAt(6), TRtValue::MakeInt(n % 100), ChangeSource::RpcSet, 0, ChangeSource::RpcSet);
+            std::lock_guard lock(ValueLock);
+            EXPECT_EQ(VariableAt(1)->Value.Type, T::rvInt);
+        }
+    });
+    for (int run = 0; run < 200; ++run) {
+        int result = 0;
+        while ((result = Run()) == RunResult::Yield) {
+        }
+        ASSERT_EQ(result, RunResult::GoOn);
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(VariableAt(14)->Value.Int(), 50);
 }
 
 } // namespace

@@ -252,9 +252,12 @@ TEST_F(CallTest, CallOfAProgramOnTheChainIsRefused) {
 TEST_F(CallTest, LongCallChainsAreCut) {
     std::vector<TRtObject*> chain;
     for (int i = 0; i < 40; ++i)
-        chain.push_back(AddObject("C" + std::to_string(i), 'M', TRtValue::MakeBool(false)));
-    for (int i = 0; i < 40; ++i)
-        Load(chain[i], "set v3 = [v3 + 1]\n" + (i + 1 < 40 ? "call " + O(chain[i + 1]) : std::string("nop")));
+        chain.push_back(AddObject(Named('C', i), 'M', TRtValue::MakeBool(false)));
+    for (int i = 0; i < 40; ++i) {
+        std::string text = "set v3 = [v3 + 1]\n";
+        text += i + 1 < 40 ? "call " + O(chain[i + 1]) : std::string("nop");
+        Load(chain[i], text);
+    }
     EXPECT_EQ(Run(chain[0]), RunResult::GoOn);
     EXPECT_EQ(mark->Value.Int(), 33);
 }

@@ -66,6 +66,9 @@ bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
 // variable (truncated and saturated) or a double variable. False, with
 // nothing done, for other types and watched variables.
 bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
+// StoreUnwatchedLocked for an int written to an int variable. False, with
+// nothing done, for other types and watched variables.
+bool StoreUnwatchedIntLocked(TRtVariable& var, std::int32_t n);
 // AssignVarValue with noMark 0.
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin);

@@ -1,0 +1,219 @@
+#include "engine/core/macro/DecodedProgram.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "common/ByteCode.h"
+#include "engine/core/macro/CodeView.h"
+#include "engine/core/Records.h"
+
+using bytecode::Cond;
+using bytecode::Control;
+using bytecode::OperandKind;
+using bytecode::StatementByte;
+using bytecode::Token;
+using T = TRtValueType;
+
+std::atomic<bool> DecodedRunsOn{true};
+
+void TDecodedProgramFree::operator()(TDecodedProgram* form) const { delete form; }
+
+namespace {
+
+constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
+constexpr std::uint8_t Byte(OperandKind k) { return static_cast<std::uint8_t>(k); }
+
+// Items of one decoded expression at most; longer ones run from the byte code.
+constexpr int kMaxItems = 64;
+
+// Reads the code of one statement for decoding: every read checks the
+// bounds, and a read past the end marks the statement as not decodable.
+class TStatementBytes {
+public:
+    TStatementBytes(const TCodeView& code, int at) : code_(code), at_(at) {}
+
+    int At() const { return at_; }
+    bool Ok() const { return ok_; }
+    std::uint8_t Byte() {
+        if (at_ >= code_.Length) {
+            ok_ = false;
+            return 0;
+        }
+        return code_.Code[at_++];
+    }
+    std::int32_t Int32() {
+        if (code_.Length - at_ < 4) {
+            ok_ = false;
+            return 0;
+        }
+        const std::int32_t v = code_.Int32At(at_);
+        at_ += 4;
+        return v;
+    }
+    std::uint8_t PeekByte() const { return at_ < code_.Length ? code_.Code[at_] : 0; }
+
+private:
+    const TCodeView& code_;
+    int at_;
+    bool ok_ = true;
+};
+
+// A constant or an existing variable after the operand token.
+bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value, TRtVariable*& var) {
+    const std::uint8_t kind = bytes.Byte();
+    if (kind == Byte(OperandKind::Byte)) {
+        isVariable = false;
+        value = bytes.Byte();
+    } else if (kind == Byte(OperandKind::Int)) {
+        isVariable = false;
+        value = bytes.Int32();
+    } else if (kind == Byte(OperandKind::Variable)) {
+        isVariable = true;
+        value = bytes.Int32();
+        var = bytes.Ok() ? VarAt(value) : nullptr;
+        if (!var)
+            return false;
+    } else {
+        return false;
+    }
+    return bytes.Ok();
+}
+
+bool IsSumOperator(std::uint8_t b) {
+    return b == Byte(Token::Add) || b == Byte(Token::Sub) || b == Byte(Token::Mul) || b == Byte(Token::Div) ||
+           b == Byte(Token::Mod);
+}
+
+// B0 01 08 <variable> A9, then 1E items 1F or one constant operand.
+bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
+    bytes.Byte(); // B0
+    if (bytes.Byte() != Byte(Token::Operand) || bytes.Byte() != Byte(OperandKind::Variable))
+        return false;
+    r.Var = VarAt(bytes.Int32());
+    if (bytes.Byte() != static_cast<std::uint8_t>(bytecode::ValueOp::Set) || !bytes.Ok())
+        return false;
+    if (!r.Var || (r.Var->Value.Type != T::rvInt && r.Var->Value.Type != T::rvDouble))
+        return false;
+    r.Kind = TDecodedRecord::TKind::Sum;
+    r.First = static_cast<int>(form.Items.size());
+    const std::uint8_t lead = bytes.Byte();
+    if (lead == Byte(Token::Operand)) {
+        bool isVariable = false;
+        std::int32_t value = 0;
+        TRtVariable* var = nullptr;
+        if (!DecodeOperand(bytes, isVariable, value, var) || isVariable)
+            return false;
+        form.Items.push_back({TDecodedItem::Constant, value, nullptr});
+    } else if (lead == Byte(Token::ExprOpen)) {
+        for (;;) {
+            const std::uint8_t b = bytes.Byte();
+            if (!bytes.Ok())
+                return false;
+            if (b == Byte(Token::ExprClose))
+                break;
+            if (static_cast<int>(form.Items.size()) - r.First >= kMaxItems)
+                return false;
+            if (IsSumOperator(b)) {
+                form.Items.push_back({b, 0, nullptr});
+                continue;
+            }
+            bool isVariable = false;
+            std::int32_t value = 0;
+            TRtVariable* var = nullptr;
+            if (b != Byte(Token::Operand) || !DecodeOperand(bytes, isVariable, value, var))
+                return false;
+            form.Items.push_back(
+                {isVariable ? std::uint8_t{TDecodedItem::Variable} : std::uint8_t{TDecodedItem::Constant}, value, var});
+        }
+    } else {
+        return false;
+    }
+    r.Count = static_cast<int>(form.Items.size()) - r.First;
+    r.Plain = r.Count % 2 == 1;
+    for (int i = 0; i < r.Count && r.Plain; ++i) {
+        const std::uint8_t op = form.Items[static_cast<std::size_t>(r.First + i)].Op;
+        r.Plain = (i % 2 == 0) == (op == TDecodedItem::Constant || op == TDecodedItem::Variable);
+    }
+    return true;
+}
+
+bool DecodeTestOperand(TStatementBytes& bytes, TDecodedOperand& operand) {
+    return bytes.Byte() == Byte(Token::Operand) &&
+           DecodeOperand(bytes, operand.IsVariable, operand.Value, operand.Var);
+}
+
+// B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
+bool DecodeControl(TStatementBytes& bytes, TDecodedRecord& r) {
+    bytes.Byte(); // B1
+    const std::uint8_t code = bytes.Byte();
+    if (code == static_cast<std::uint8_t>(Control::Jump) || code == static_cast<std::uint8_t>(Control::JumpRelative)) {
+        const std::int64_t field = bytes.At();
+        const std::int32_t raw = bytes.Int32();
+        r.Kind = TDecodedRecord::TKind::Jump;
+        r.Target = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
+        return bytes.Ok();
+    }
+    if (code != static_cast<std::uint8_t>(Control::If))
+        return false;
+    bytes.Byte();
+    r.Kind = TDecodedRecord::TKind::Compare;
+    r.ThenRaw = bytes.Int32();
+    r.ElseRaw = bytes.Int32();
+    if (!DecodeTestOperand(bytes, r.Left))
+        return false;
+    r.Cmp = bytes.Byte();
+    if (r.Cmp < static_cast<std::uint8_t>(Cond::Equal) || r.Cmp > static_cast<std::uint8_t>(Cond::GreaterEqual))
+        return false;
+    return DecodeTestOperand(bytes, r.Right) && bytes.Byte() == static_cast<std::uint8_t>(Cond::End) && bytes.Ok();
+}
+
+} // namespace
+
+void SetDecodedRuns(bool on) { DecodedRunsOn.store(on, std::memory_order_relaxed); }
+
+TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
+    if (!code.Program || code.Length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
+        return nullptr;
+    TDecodedProgram* form = code.Program->Decoded.Form.get();
+    const std::size_t length = static_cast<std::size_t>(code.Length);
+    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
+        form->VarCount == VarTable.size() && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
+        return form;
+    form = new TDecodedProgram;
+    code.Program->Decoded.Form.reset(form);
+    form->Data = code.Code;
+    form->Length = code.Length;
+    form->Bytes.assign(code.Code, code.Code + length);
+    form->VarData = VarTable.data();
+    form->VarCount = VarTable.size();
+    form->RecordAt.assign(length, TDecodedProgram::kUntried);
+    return form;
+}
+
+std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
+    TStatementBytes bytes(code, code.Pc);
+    TDecodedRecord r{};
+    r.Start = code.Pc;
+    const std::size_t firstItem = form.Items.size();
+    bool decoded = false;
+    switch (code.Code[code.Pc]) {
+    case static_cast<std::uint8_t>(StatementByte::Value):
+        decoded = DecodeValue(form, bytes, r);
+        break;
+    case static_cast<std::uint8_t>(StatementByte::Control):
+        decoded = DecodeControl(bytes, r);
+        break;
+    default:
+        break;
+    }
+    std::int32_t& slot = form.RecordAt[static_cast<std::size_t>(code.Pc)];
+    if (!decoded) {
+        form.Items.resize(firstItem);
+        slot = TDecodedProgram::kNone;
+        return slot;
+    }
+    r.End = bytes.At();
+    slot = static_cast<std::int32_t>(form.Records.size());
+    form.Records.push_back(r);
+    return slot;
+}

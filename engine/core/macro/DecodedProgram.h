@@ -1,0 +1,116 @@
+// A program's decoded form: the statements the runner meets, translated once
+// into records it runs without reading their bytes again.
+//
+// The form is built statement by statement as the runner reaches them: the
+// first time the runner stands on an offset, the statement there is decoded
+// when it is one of
+//   - a value statement setting an int or double variable to a numeric
+//     expression of constants, variables and + - * / % (no parentheses, no
+//     functions), or to one constant;
+//   - an IF whose condition is one comparison (= <> < <= > >=) of two
+//     constants or variables;
+//   - an absolute or relative jump;
+// every other offset is marked as not decoded and runs from the byte code.
+// A record keeps the byte offsets of its statement, so the program counter,
+// the yield at a backward jump and every fault stay those of the byte code.
+//
+// A record runs only where it gives exactly what the byte code gives: where a
+// variable's type differs from the one the fast form needs (an int sum
+// reading a double, a comparison of mixed or non-numeric types) it falls back,
+// before changing anything, and the statement runs from the byte code. A sum
+// into an int variable runs in integers for as long as every step stays
+// exact, else with the byte-code evaluator's own steps (SumSteps.h).
+//
+// The form lives in the object record (DecodedSlot.h). It is checked against
+// the code at every run: the code's buffer and usable length on a resumed
+// run, the bytes themselves on a run from the start; and against the variable
+// table its records point into (its buffer and size; variables are only ever
+// appended). Any difference builds it anew. Code is replaced, never
+// rewritten, while its program runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/macro/CodeView.h"
+
+// One step of a decoded numeric expression.
+struct TDecodedItem {
+    enum : std::uint8_t { Constant = 0, Variable = 1 }; // or the operator byte + - * / %
+    std::uint8_t Op;
+    std::int32_t Value;         // the constant
+    TRtVariable* Var = nullptr; // the variable
+};
+
+// One operand of a decoded comparison.
+struct TDecodedOperand {
+    bool IsVariable;
+    std::int32_t Value;         // the constant
+    TRtVariable* Var = nullptr; // the variable
+};
+
+struct TDecodedRecord {
+    enum class TKind : std::uint8_t { Sum, Compare, Jump };
+    TKind Kind;
+    std::uint8_t Cmp = 0;       // Compare: the comparison token
+    int Start = 0;              // offset of the statement byte
+    int End = 0;                // offset after the statement
+    TRtVariable* Var = nullptr; // Sum: the variable set
+    int First = 0;              // Sum: its items in TDecodedProgram::Items
+    int Count = 0;
+    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
+    TDecodedOperand Left{};     // Compare
+    TDecodedOperand Right{};
+    std::int32_t ThenRaw = 0;   // Compare: the targets as written
+    std::int32_t ElseRaw = 0;
+    std::int64_t Target = 0;    // Jump
+};
+
+struct TDecodedProgram {
+    static constexpr std::int32_t kUntried = -1;
+    static constexpr std::int32_t kNone = -2;
+
+    // The code the form was decoded from, and the variable table its
+    // records point into.
+    const std::uint8_t* Data = nullptr;
+    int Length = 0;
+    std::vector<std::uint8_t> Bytes;
+    const void* VarData = nullptr;
+    std::size_t VarCount = 0;
+
+    // Per code offset: the record there, kNone, or kUntried.
+    std::vector<std::int32_t> RecordAt;
+    std::vector<TDecodedRecord> Records;
+    std::vector<TDecodedItem> Items;
+};
+
+// RunDecodedStatements' answer when the statement at the counter must run from
+// the byte code.
+inline constexpr int kRunFromByteCode = -2147483647 - 1;
+
+// The form of the view's program for a run on the view, built or rebuilt as
+// needed; fromStart also compares the code's bytes. Null without a program
+// or code, and while decoded runs are off.
+extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
+TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
+inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
+    TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
+    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
+        form->VarCount == VarTable.size() && DecodedRunsOn.load(std::memory_order_relaxed))
+        return form;
+    return FindDecodedForm(code, fromStart);
+}
+
+// The record index of the statement at the view's counter (inside the code),
+// decoding it on the first visit; negative where it runs from the byte code.
+std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code);
+inline std::int32_t DecodedRecordAt(TDecodedProgram& form, const TCodeView& code) {
+    const std::int32_t r = form.RecordAt[static_cast<std::size_t>(code.Pc)];
+    return r == TDecodedProgram::kUntried ? DecodeStatementAt(form, code) : r;
+}
+
+// RunDecodedStatements (Statements.h) runs the records.
+
+// Decoded runs are on unless switched off (tests compare both ways).
+void SetDecodedRuns(bool on);

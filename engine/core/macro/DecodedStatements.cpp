@@ -1,0 +1,289 @@
+// The decoded statements (DecodedProgram.h): each record runs as its
+// statement runs from the byte code.
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "common/ByteCode.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/file/StoreConversion.h"
+#include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/Orderings.h"
+#include "engine/core/macro/ProgramFlow.h"
+#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/macro/Statements.h"
+#include "engine/core/macro/SumSteps.h"
+#include "engine/core/Records.h"
+#include "engine/core/values/ValueSetter.h"
+
+using bytecode::Token;
+using T = TRtValueType;
+
+namespace {
+
+constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
+
+using namespace sumsteps;
+
+// An operand of a sum as a number of the wanted type; false for a variable
+// of another type.
+[[gnu::always_inline]] inline bool ReadSumOperand(const TDecodedItem& item, T wanted, TNum& out) {
+    if (item.Op == TDecodedItem::Constant) {
+        out = TNum::Int(item.Value);
+        return true;
+    }
+    const TRtVariable* operand = item.Var;
+    if (operand->Value.Type != wanted)
+        return false;
+    out = wanted == T::rvInt ? TNum::Int(PayloadInt(operand->Value)) : TNum::Real(PayloadDouble(operand->Value));
+    return true;
+}
+
+// The items as the byte-code evaluator runs them (Expressions.cpp).
+bool EvalItems(const TDecodedItem* item, const TDecodedItem* end, T wanted, TNum& sum) {
+    TLevel l;
+    l.Reset();
+    for (; item != end; ++item) {
+        switch (item->Op) {
+        case TDecodedItem::Constant:
+        case TDecodedItem::Variable: {
+            TNum n;
+            if (!ReadSumOperand(*item, wanted, n))
+                return false;
+            Store(l, n);
+            break;
+        }
+        case Byte(Token::Mul):
+        case Byte(Token::Div):
+        case Byte(Token::Mod):
+            ApplyMul(l);
+            l.Mul = item->Op;
+            break;
+        default: // + or -
+            ApplyMul(l);
+            ApplyAdd(l);
+            l.Add = item->Op;
+            break;
+        }
+    }
+    ApplyMul(l);
+    ApplyAdd(l);
+    sum = l.Sum;
+    return true;
+}
+
+// An int operand of a plain sum; false for a variable of another type.
+[[gnu::always_inline]] inline bool ReadIntOperand(const TDecodedItem& item, std::int64_t& out) {
+    if (item.Op == TDecodedItem::Constant) {
+        out = item.Value;
+        return true;
+    }
+    const TRtVariable* operand = item.Var;
+    if (operand->Value.Type != T::rvInt)
+        return false;
+    out = PayloadInt(operand->Value);
+    return true;
+}
+
+inline bool IsExact(std::int64_t v) { return v <= kExactLimit && v >= -kExactLimit; }
+
+// A plain sum on int operands in integers, for as long as every step stays
+// exact in EvalItems' terms (no step leaves +-2^53, every division comes out
+// even): Inexact where a step does not, Unreadable for an operand that is no
+// int, else Done with the sum.
+enum class TIntSum { Done, Inexact, Unreadable };
+
+TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int64_t& sum) {
+    std::int64_t total = 0;
+    std::int64_t term;
+    if (!ReadIntOperand(*item, term))
+        return TIntSum::Unreadable;
+    std::uint8_t add = Byte(Token::Add);
+    for (++item; item != end; item += 2) {
+        const std::uint8_t op = item->Op;
+        std::int64_t n;
+        if (!ReadIntOperand(item[1], n))
+            return TIntSum::Unreadable;
+        switch (op) {
+        case Byte(Token::Mul):
+            if (__builtin_mul_overflow(term, n, &term) || !IsExact(term))
+                return TIntSum::Inexact;
+            break;
+        case Byte(Token::Div):
+            if (n == 0)
+                term = 0;
+            else if (term % n == 0)
+                term /= n;
+            else
+                return TIntSum::Inexact;
+            break;
+        case Byte(Token::Mod):
+            term = n == 0 || n == -1 ? 0 : term % n;
+            break;
+        default: // + or -
+            total = add == Byte(Token::Sub) ? total - term : total + term;
+            if (!IsExact(total))
+                return TIntSum::Inexact;
+            add = op;
+            term = n;
+            break;
+        }
+    }
+    total = add == Byte(Token::Sub) ? total - term : total + term;
+    if (!IsExact(total))
+        return TIntSum::Inexact;
+    sum = total;
+    return TIntSum::Done;
+}
+
+// StoreUnwatchedIntLocked, with the variable without an owner (which nothing
+// watches) stored here.
+[[gnu::always_inline]] inline bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
+    TRtValue& present = var.Value;
+    if (var.Owner != nullptr || present.Type != T::rvInt)
+        return StoreUnwatchedIntLocked(var, n);
+    if (PayloadInt(present) != n) {
+        present.Text.reset();
+        std::array<std::uint8_t, 8> payload{};
+        std::memcpy(payload.data(), &n, sizeof n);
+        present.Payload = payload;
+    }
+    return true;
+}
+
+int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
+    TRtVariable* var = r.Var;
+    lock.Take();
+    const T type = var->Value.Type;
+    const TDecodedItem* items = form.Items.data() + r.First;
+    if (type == T::rvInt && r.Plain) {
+        std::int64_t sum = 0;
+        const TIntSum done = EvalIntItems(items, items + r.Count, sum);
+        if (done == TIntSum::Unreadable)
+            return kRunFromByteCode;
+        if (done == TIntSum::Done) {
+            const std::int32_t n = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum));
+            code.Pc = r.End;
+            if (StoreIntLocked(*var, n))
+                return RunResult::GoOn;
+            lock.Release();
+            code.Sync();
+            SetVarValue(var, TRtValue::MakeInt(n), ChangeSource::Program, 0, ChangeOrigin::Program);
+            code.Resync();
+            return RunResult::GoOn;
+        }
+    } else if (type != T::rvDouble && type != T::rvInt) {
+        return kRunFromByteCode;
+    }
+    TNum total{};
+    if (!EvalItems(items, items + r.Count, type, total))
+        return kRunFromByteCode;
+    code.Pc = r.End;
+    const double sum = total.AsDouble();
+    if (StoreUnwatchedSumLocked(*var, sum))
+        return RunResult::GoOn;
+    const TRtValue value = type == T::rvDouble ? TRtValue::MakeDouble(sum) : TRtValue::MakeInt(TruncToInt32(sum));
+    lock.Release();
+    code.Sync();
+    SetVarValue(var, value, ChangeSource::Program, 0, ChangeOrigin::Program);
+    code.Resync();
+    return RunResult::GoOn;
+}
+
+// TransferAt, with a target inside the code handled inline.
+[[gnu::always_inline]] inline int Transfer(TCodeView& code, TValueLockHold& lock, std::int64_t target,
+                                           std::int64_t yieldBelow) {
+    if (target < 0 || target >= code.Length)
+        return TransferAt(code, lock, target, yieldBelow);
+    code.Pc = static_cast<int>(target);
+    if (target < yieldBelow) {
+        code.Program->Resume.store(true, std::memory_order_release);
+        return RunResult::Yield;
+    }
+    return RunResult::GoOn;
+}
+
+// An int or double operand of a comparison; false for every other.
+struct TTestNumber {
+    T Type;
+    std::int32_t I;
+    double D;
+};
+
+[[gnu::always_inline]] inline bool ReadTestNumber(const TDecodedOperand& operand, TValueLockHold& lock, TTestNumber& out) {
+    if (!operand.IsVariable) {
+        out = {T::rvInt, operand.Value, 0.0};
+        return true;
+    }
+    const TRtVariable* var = operand.Var;
+    lock.Take();
+    const TRtValue& value = var->Value;
+    if (value.Type == T::rvInt)
+        out = {T::rvInt, PayloadInt(value), 0.0};
+    else if (value.Type == T::rvDouble)
+        out = {T::rvDouble, 0, PayloadDouble(value)};
+    else
+        return false;
+    return true;
+}
+
+int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
+    using orderings::Holds;
+    using orderings::Order;
+    TTestNumber left, right;
+    if (!ReadTestNumber(r.Left, lock, left) || !ReadTestNumber(r.Right, lock, right))
+        return kRunFromByteCode;
+    bool holds;
+    if (left.Type == T::rvInt && right.Type == T::rvInt)
+        holds = Holds(Order(left.I, right.I), r.Cmp);
+    else if (left.Type == T::rvDouble)
+        holds = Holds(Order(left.D, right.Type == T::rvDouble ? right.D : static_cast<double>(right.I)), r.Cmp);
+    else
+        return kRunFromByteCode; // an int against a double converts the double
+    const std::int64_t field = r.Start + 3;
+    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
+    code.Pc = r.End;
+    return Transfer(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+}
+
+} // namespace
+
+int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
+                         int statementsPerHold) {
+    int result = kRunFromByteCode;
+    int held = underHold;
+    while (code.Left()) {
+        const std::int32_t index = DecodedRecordAt(form, code);
+        if (index < 0)
+            break;
+        const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
+        int ran;
+        switch (r.Kind) {
+        case TDecodedRecord::TKind::Sum:
+            ran = RunSum(form, r, code, lock);
+            break;
+        case TDecodedRecord::TKind::Compare:
+            ran = RunCompare(r, code, lock);
+            break;
+        default: // Jump
+            code.Pc = r.End;
+            ran = Transfer(code, lock, r.Target, r.End);
+            break;
+        }
+        if (ran == kRunFromByteCode)
+            break;
+        result = ran;
+        if (++held == statementsPerHold) {
+            lock.Release();
+            held = 0;
+        }
+        if (result <= 0)
+            break;
+    }
+    underHold = held;
+    return result;
+}
