@@ -122,12 +122,7 @@ template <bool Unchecked>
                 return TIntSum::Inexact;
             break;
         case Byte(Token::Mod):
-            if (n == 0 || n == -1)
-                term = 0;
-            else if (term == static_cast<std::int32_t>(term))
-                term = static_cast<std::int32_t>(term) % static_cast<std::int32_t>(n); // the short division
-            else
-                term %= n;
+            term = n == 0 || n == -1 ? 0 : term % n;
             break;
         default: // + or -
             total = add == Byte(Token::Sub) ? total - term : total + term;
