@@ -1,10 +1,13 @@
 #include "engine/core/macro/DecodedProgram.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/Orderings.h"
 #include "engine/core/Records.h"
 
 using bytecode::Cond;
@@ -59,7 +62,8 @@ private:
 };
 
 // A constant or an existing variable after the operand token.
-bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value, TRtVariable*& var) {
+bool DecodeOperand(TDecodedProgram& form, TStatementBytes& bytes, bool& isVariable, std::int32_t& value,
+                   TRtVariable*& var, const TRtValue*& src) {
     const std::uint8_t kind = bytes.Byte();
     if (kind == Byte(OperandKind::Byte)) {
         isVariable = false;
@@ -76,12 +80,49 @@ bool DecodeOperand(TStatementBytes& bytes, bool& isVariable, std::int32_t& value
     } else {
         return false;
     }
-    return bytes.Ok();
+    if (!bytes.Ok())
+        return false;
+    if (isVariable) {
+        src = &var->Value;
+    } else {
+        form.Constants.push_back(TRtValue::MakeInt(value));
+        src = &form.Constants.back();
+    }
+    return true;
 }
 
 bool IsSumOperator(std::uint8_t b) {
     return b == Byte(Token::Add) || b == Byte(Token::Sub) || b == Byte(Token::Mul) || b == Byte(Token::Div) ||
            b == Byte(Token::Mod);
+}
+
+// Whether every step of a plain sum on int operands stays within +-2^53
+// whatever the variables hold, from bounds of the magnitudes: a variable's
+// int is below 2^31, a product's bound is the bounds' product, a quotient's
+// the dividend's, a remainder's the smaller of both.
+bool IntStepsBounded(const TDecodedItem* items, int count) {
+    constexpr double kLimit = 4503599627370496.0; // 2^52, a margin below 2^53
+    const auto bound = [](const TDecodedItem& item) {
+        return item.Op == TDecodedItem::Constant ? std::fabs(static_cast<double>(item.Value)) : 2147483648.0;
+    };
+    double total = 0.0;
+    double term = bound(items[0]);
+    for (int i = 1; i + 1 < count; i += 2) {
+        const std::uint8_t op = items[i].Op;
+        const double n = bound(items[i + 1]);
+        if (op == Byte(Token::Mul))
+            term *= n;
+        else if (op == Byte(Token::Mod))
+            term = std::min(term, n);
+        else if (op != Byte(Token::Div)) {
+            total += term;
+            term = n;
+        }
+        if (!(term <= kLimit) || !(total <= kLimit))
+            return false;
+    }
+    total += term;
+    return total <= kLimit;
 }
 
 // B0 01 08 <variable> A9, then 1E items 1F or one constant operand.
@@ -101,9 +142,10 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
         bool isVariable = false;
         std::int32_t value = 0;
         TRtVariable* var = nullptr;
-        if (!DecodeOperand(bytes, isVariable, value, var) || isVariable)
+        const TRtValue* src = nullptr;
+        if (!DecodeOperand(form, bytes, isVariable, value, var, src) || isVariable)
             return false;
-        form.Items.push_back({TDecodedItem::Constant, value, nullptr});
+        form.Items.push_back({TDecodedItem::Constant, value, nullptr, src});
     } else if (lead == Byte(Token::ExprOpen)) {
         for (;;) {
             const std::uint8_t b = bytes.Byte();
@@ -120,10 +162,11 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
             bool isVariable = false;
             std::int32_t value = 0;
             TRtVariable* var = nullptr;
-            if (b != Byte(Token::Operand) || !DecodeOperand(bytes, isVariable, value, var))
+            const TRtValue* src = nullptr;
+            if (b != Byte(Token::Operand) || !DecodeOperand(form, bytes, isVariable, value, var, src))
                 return false;
-            form.Items.push_back(
-                {isVariable ? std::uint8_t{TDecodedItem::Variable} : std::uint8_t{TDecodedItem::Constant}, value, var});
+            form.Items.push_back({isVariable ? std::uint8_t{TDecodedItem::Variable} : std::uint8_t{TDecodedItem::Constant},
+                                  value, var, src});
         }
     } else {
         return false;
@@ -134,16 +177,17 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
         const std::uint8_t op = form.Items[static_cast<std::size_t>(r.First + i)].Op;
         r.Plain = (i % 2 == 0) == (op == TDecodedItem::Constant || op == TDecodedItem::Variable);
     }
+    r.Bounded = r.Plain && IntStepsBounded(form.Items.data() + r.First, r.Count);
     return true;
 }
 
-bool DecodeTestOperand(TStatementBytes& bytes, TDecodedOperand& operand) {
+bool DecodeTestOperand(TDecodedProgram& form, TStatementBytes& bytes, TDecodedOperand& operand) {
     return bytes.Byte() == Byte(Token::Operand) &&
-           DecodeOperand(bytes, operand.IsVariable, operand.Value, operand.Var);
+           DecodeOperand(form, bytes, operand.IsVariable, operand.Value, operand.Var, operand.Src);
 }
 
 // B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
-bool DecodeControl(TStatementBytes& bytes, TDecodedRecord& r) {
+bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
     bytes.Byte(); // B1
     const std::uint8_t code = bytes.Byte();
     if (code == static_cast<std::uint8_t>(Control::Jump) || code == static_cast<std::uint8_t>(Control::JumpRelative)) {
@@ -159,12 +203,15 @@ bool DecodeControl(TStatementBytes& bytes, TDecodedRecord& r) {
     r.Kind = TDecodedRecord::TKind::Compare;
     r.ThenRaw = bytes.Int32();
     r.ElseRaw = bytes.Int32();
-    if (!DecodeTestOperand(bytes, r.Left))
+    if (!DecodeTestOperand(form, bytes, r.Left))
         return false;
     r.Cmp = bytes.Byte();
     if (r.Cmp < static_cast<std::uint8_t>(Cond::Equal) || r.Cmp > static_cast<std::uint8_t>(Cond::GreaterEqual))
         return false;
-    return DecodeTestOperand(bytes, r.Right) && bytes.Byte() == static_cast<std::uint8_t>(Cond::End) && bytes.Ok();
+    for (int order = -1; order <= 2; ++order)
+        if (orderings::Holds(order, r.Cmp))
+            r.HoldsFor = static_cast<std::uint8_t>(r.HoldsFor | (1U << (order + 1)));
+    return DecodeTestOperand(form, bytes, r.Right) && bytes.Byte() == static_cast<std::uint8_t>(Cond::End) && bytes.Ok();
 }
 
 } // namespace
@@ -201,7 +248,7 @@ std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
         decoded = DecodeValue(form, bytes, r);
         break;
     case static_cast<std::uint8_t>(StatementByte::Control):
-        decoded = DecodeControl(bytes, r);
+        decoded = DecodeControl(form, bytes, r);
         break;
     default:
         break;

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/core/macro/CodeView.h"
@@ -39,15 +40,17 @@
 struct TDecodedItem {
     enum : std::uint8_t { Constant = 0, Variable = 1 }; // or the operator byte + - * / %
     std::uint8_t Op;
-    std::int32_t Value;         // the constant
-    TRtVariable* Var = nullptr; // the variable
+    std::int32_t Value;            // the constant
+    TRtVariable* Var = nullptr;    // the variable
+    const TRtValue* Src = nullptr; // operand: the variable's value, or the constant as an int value
 };
 
 // One operand of a decoded comparison.
 struct TDecodedOperand {
     bool IsVariable;
-    std::int32_t Value;         // the constant
-    TRtVariable* Var = nullptr; // the variable
+    std::int32_t Value;            // the constant
+    TRtVariable* Var = nullptr;    // the variable
+    const TRtValue* Src = nullptr; // as in TDecodedItem
 };
 
 struct TDecodedRecord {
@@ -60,6 +63,8 @@ struct TDecodedRecord {
     int First = 0;              // Sum: its items in TDecodedProgram::Items
     int Count = 0;
     bool Plain = false;         // Sum: operands and operators alternate, operands first and last
+    bool Bounded = false;       // Sum: plain, and no int step can leave +-2^53
+    std::uint8_t HoldsFor = 0;  // Compare: bit order+1 set where the comparison holds for that order
     TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare: the targets as written
@@ -83,6 +88,8 @@ struct TDecodedProgram {
     std::vector<std::int32_t> RecordAt;
     std::vector<TDecodedRecord> Records;
     std::vector<TDecodedItem> Items;
+    // The constant operands as int values (a deque keeps them in place).
+    std::deque<TRtValue> Constants;
 };
 
 // RunDecodedStatements' answer when the statement at the counter must run from

@@ -77,14 +77,10 @@ bool EvalItems(const TDecodedItem* item, const TDecodedItem* end, T wanted, TNum
 
 // An int operand of a plain sum; false for a variable of another type.
 [[gnu::always_inline]] inline bool ReadIntOperand(const TDecodedItem& item, std::int64_t& out) {
-    if (item.Op == TDecodedItem::Constant) {
-        out = item.Value;
-        return true;
-    }
-    const TRtVariable* operand = item.Var;
-    if (operand->Value.Type != T::rvInt)
+    const TRtValue& operand = *item.Src;
+    if (operand.Type != T::rvInt)
         return false;
-    out = PayloadInt(operand->Value);
+    out = PayloadInt(operand);
     return true;
 }
 
@@ -93,10 +89,13 @@ inline bool IsExact(std::int64_t v) { return v <= kExactLimit && v >= -kExactLim
 // A plain sum on int operands in integers, for as long as every step stays
 // exact in EvalItems' terms (no step leaves +-2^53, every division comes out
 // even): Inexact where a step does not, Unreadable for an operand that is no
-// int, else Done with the sum.
+// int, else Done with the sum. Unchecked leaves out the range checks, for a
+// Bounded record.
 enum class TIntSum { Done, Inexact, Unreadable };
 
-TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int64_t& sum) {
+template <bool Unchecked>
+[[gnu::always_inline]] inline TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end,
+                                                   std::int64_t& sum) {
     std::int64_t total = 0;
     std::int64_t term;
     if (!ReadIntOperand(*item, term))
@@ -109,7 +108,9 @@ TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int
             return TIntSum::Unreadable;
         switch (op) {
         case Byte(Token::Mul):
-            if (__builtin_mul_overflow(term, n, &term) || !IsExact(term))
+            if (Unchecked)
+                term *= n;
+            else if (__builtin_mul_overflow(term, n, &term) || !IsExact(term))
                 return TIntSum::Inexact;
             break;
         case Byte(Token::Div):
@@ -125,7 +126,7 @@ TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int
             break;
         default: // + or -
             total = add == Byte(Token::Sub) ? total - term : total + term;
-            if (!IsExact(total))
+            if (!Unchecked && !IsExact(total))
                 return TIntSum::Inexact;
             add = op;
             term = n;
@@ -133,17 +134,17 @@ TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end, std::int
         }
     }
     total = add == Byte(Token::Sub) ? total - term : total + term;
-    if (!IsExact(total))
+    if (!Unchecked && !IsExact(total))
         return TIntSum::Inexact;
     sum = total;
     return TIntSum::Done;
 }
 
-// StoreUnwatchedIntLocked, with the variable without an owner (which nothing
-// watches) stored here.
+// StoreUnwatchedIntLocked on an int variable, with the variable without an
+// owner (which nothing watches) stored here.
 [[gnu::always_inline]] inline bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
     TRtValue& present = var.Value;
-    if (var.Owner != nullptr || present.Type != T::rvInt)
+    if (var.Owner != nullptr)
         return StoreUnwatchedIntLocked(var, n);
     if (PayloadInt(present) != n) {
         present.Text.reset();
@@ -161,7 +162,8 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
     const TDecodedItem* items = form.Items.data() + r.First;
     if (type == T::rvInt && r.Plain) {
         std::int64_t sum = 0;
-        const TIntSum done = EvalIntItems(items, items + r.Count, sum);
+        const TIntSum done = r.Bounded ? EvalIntItems<true>(items, items + r.Count, sum)
+                                       : EvalIntItems<false>(items, items + r.Count, sum);
         if (done == TIntSum::Unreadable)
             return kRunFromByteCode;
         if (done == TIntSum::Done) {
@@ -233,16 +235,23 @@ struct TTestNumber {
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     using orderings::Holds;
     using orderings::Order;
-    TTestNumber left, right;
-    if (!ReadTestNumber(r.Left, lock, left) || !ReadTestNumber(r.Right, lock, right))
-        return kRunFromByteCode;
+    lock.Take();
+    const TRtValue& leftValue = *r.Left.Src;
+    const TRtValue& rightValue = *r.Right.Src;
     bool holds;
-    if (left.Type == T::rvInt && right.Type == T::rvInt)
-        holds = Holds(Order(left.I, right.I), r.Cmp);
-    else if (left.Type == T::rvDouble)
-        holds = Holds(Order(left.D, right.Type == T::rvDouble ? right.D : static_cast<double>(right.I)), r.Cmp);
-    else
-        return kRunFromByteCode; // an int against a double converts the double
+    if (leftValue.Type == T::rvInt && rightValue.Type == T::rvInt) {
+        const std::int32_t a = PayloadInt(leftValue);
+        const std::int32_t b = PayloadInt(rightValue);
+        holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
+    } else {
+        TTestNumber left, right;
+        if (!ReadTestNumber(r.Left, lock, left) || !ReadTestNumber(r.Right, lock, right))
+            return kRunFromByteCode;
+        if (left.Type == T::rvDouble)
+            holds = Holds(Order(left.D, right.Type == T::rvDouble ? right.D : static_cast<double>(right.I)), r.Cmp);
+        else
+            return kRunFromByteCode; // an int against a double converts the double
+    }
     const std::int64_t field = r.Start + 3;
     const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
