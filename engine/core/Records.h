@@ -3,7 +3,8 @@
 //
 // Records are plain structures; every field starts at the value a record has
 // before the engine file fills it. Records refer to each other by table index
-// or by plain pointer; the tables (Tables.h) own them. Fields named after an
+// or by plain pointer; the tables (Tables.h) own them. Objects, variables and
+// devices are allocated through the record arena (RecordArena.h). Fields named after an
 // engine-file key hold that key's value.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RecordArena.h"
 #include "engine/core/values/RtValue.h"
 #include "engine/core/schedule/TimeTableRef.h"
 
@@ -53,6 +55,9 @@ struct TSiEntry {
 
 // One object ("@OBJECT" section).
 struct TRtObject {
+    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtObject)); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+
     TRtVariable* ValueVar = nullptr;      // IV=: the variable holding the object's value
     TRtVariable* ChangeTimeVar = nullptr; // IC=: time of the last value change
     TRtDevice* Device = nullptr;          // the device of the object's last &DEV block
@@ -143,6 +148,9 @@ struct THistoryDeadBand {
 
 // One variable ("@VAR" section).
 struct TRtVariable {
+    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtVariable)); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+
     std::string Name;          // NA=
     std::uint8_t Decimals = 0; // NK=: decimals of a double value in texts
     int TypeIndex = -1;        // YI=: index into TypeTable
@@ -165,6 +173,9 @@ struct TRtClimateLink {
 
 // One device channel ("&DEV" block).
 struct TRtDevice {
+    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtDevice)); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+
     int InterfaceIndex = -1;        // II=: index into IfTable
     std::string Address;            // AD=; " " when missing
     std::string OutputAddress;      // ADO=

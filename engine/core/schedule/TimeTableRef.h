@@ -2,8 +2,8 @@
 // reader's snapshot stays valid while a reload or an edit replaces the table.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 struct TObjTimeTable; // TimeTables.h
 
@@ -11,20 +11,13 @@ struct TObjTimeTable; // TimeTables.h
 template <typename T> class TPublishedTable {
 public:
     // The current table; null when there is none.
-    std::shared_ptr<T> Load() const {
-        std::lock_guard lock(mutex_);
-        return table_;
-    }
-    // The old table is released outside the lock, by its last holder.
-    void Store(std::shared_ptr<T> table) {
-        std::lock_guard lock(mutex_);
-        table_.swap(table);
-    }
+    std::shared_ptr<T> Load() const { return table_.load(); }
+    // The old table is released after the swap, by its last holder.
+    void Store(std::shared_ptr<T> table) { table = table_.exchange(std::move(table)); }
 
 private:
-    // Held only to copy or swap the pointer.
-    mutable std::mutex mutex_;
-    std::shared_ptr<T> table_;
+    // One pointer and its count: every object record holds one.
+    std::atomic<std::shared_ptr<T>> table_;
 };
 
 class TTimeTableRef : public TPublishedTable<TObjTimeTable> {
