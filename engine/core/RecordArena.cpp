@@ -57,9 +57,12 @@ void Unmap(char* base, std::size_t bytes) {
     if (base && bytes > 0) ::munmap(base, bytes);
 }
 
-// A mapping of bytes whose start is huge-page aligned; the whole huge pages in
-// it are offered to the system as such.
-char* MapAligned(std::size_t bytes) {
+// A mapping of at least bytes whose start is huge-page aligned. From a quarter
+// of a huge page on it is whole huge pages, offered to the system as such:
+// Close gives back what the records did not fill.
+char* MapAligned(std::size_t& bytes) {
+    const bool huge = bytes >= kHugePage / 4;
+    bytes = RoundUp(bytes, huge ? kHugePage : PageSize());
     const std::size_t reserve = bytes + kHugePage;
     void* p = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
@@ -67,7 +70,7 @@ char* MapAligned(std::size_t bytes) {
     char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
     Unmap(start, static_cast<std::size_t>(aligned - start));
     Unmap(aligned + bytes, static_cast<std::size_t>(start + reserve - (aligned + bytes)));
-    if (bytes >= kHugePage) ::madvise(aligned, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    if (huge) ::madvise(aligned, bytes, MADV_HUGEPAGE);
     return aligned;
 }
 
@@ -86,7 +89,7 @@ bool Open(std::size_t bytes) {
     if (kSanitized) return false;
     if (AnyOpen()) return true;
     if (bytes == 0) return false;
-    const std::size_t mapped = RoundUp(bytes, PageSize());
+    std::size_t mapped = bytes;
     char* base = MapAligned(mapped);
     if (!base) return false;
     {

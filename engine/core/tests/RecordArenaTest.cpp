@@ -2,6 +2,7 @@
 #include "engine/core/Records.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -17,34 +18,35 @@ bool InArena(const void* p, const void* first, std::size_t bytes) {
 
 TEST(RecordArenaTest, RecordsShareOneMappingThatGoesWithTheLastRecord) {
     const std::size_t before = recordarena::MappedBytes();
-    const std::size_t room = 3 * sizeof(TRtObject) + 2 * sizeof(TRtVariable);
-    if (!recordarena::Open(room)) GTEST_SKIP() << "records come from the heap in this build";
+    if (!recordarena::Open(sizeof(TRtVariable) + 3 * sizeof(TRtObject)))
+        GTEST_SKIP() << "records come from the heap in this build";
+    const std::size_t room = recordarena::MappedBytes() - before; // rounded up to whole pages
+    static_assert(sizeof(TRtVariable) % alignof(TRtObject) == 0 && sizeof(TRtObject) % alignof(TRtObject) == 0);
+    const std::size_t fit = (room - sizeof(TRtVariable)) / sizeof(TRtObject);
+    ASSERT_GE(fit, 3u);
 
-    std::vector<std::unique_ptr<TRtObject>> objects;
     auto first = std::make_unique<TRtVariable>();
-    for (int i = 0; i < 3; ++i)
+    std::vector<std::unique_ptr<TRtObject>> objects;
+    for (std::size_t i = 0; i < fit; ++i)
         objects.push_back(std::make_unique<TRtObject>());
-    auto second = std::make_unique<TRtVariable>();
     auto beyond = std::make_unique<TRtObject>(); // no room left: from the heap
     recordarena::Close();
 
-    for (const auto& object : objects) {
-        EXPECT_TRUE(InArena(object.get(), first.get(), room));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(object.get()) % alignof(TRtObject), 0u);
-    }
-    EXPECT_TRUE(InArena(second.get(), first.get(), room));
+    for (std::size_t i = 0; i < fit; ++i)
+        EXPECT_EQ(reinterpret_cast<char*>(objects[i].get()),
+                  reinterpret_cast<char*>(first.get()) + sizeof(TRtVariable) + i * sizeof(TRtObject));
     EXPECT_FALSE(InArena(beyond.get(), first.get(), room));
-    EXPECT_GT(recordarena::MappedBytes(), before);
+    EXPECT_EQ(recordarena::MappedBytes() - before, room);
 
     // Records are usable as any other; the mapping stays until the last one goes.
     objects[1]->Name = std::string(100, 'x');
-    second->Name = "Licht.Flur";
+    first->Name = "Licht.Flur";
+    EXPECT_EQ(objects[1]->Name.size(), 100u);
     objects.erase(objects.begin());
-    first.reset();
     beyond.reset();
-    EXPECT_GT(recordarena::MappedBytes(), before);
+    first.reset();
+    EXPECT_EQ(recordarena::MappedBytes() - before, room);
     objects.clear();
-    second.reset();
     EXPECT_EQ(recordarena::MappedBytes(), before);
 
     // Without an open arena records come from the heap; an unused arena goes at once.
@@ -53,6 +55,21 @@ TEST(RecordArenaTest, RecordsShareOneMappingThatGoesWithTheLastRecord) {
     recordarena::Close();
     EXPECT_EQ(recordarena::MappedBytes(), before);
     loose.reset();
+}
+
+// A large arena keeps only the pages its records use once it is closed.
+TEST(RecordArenaTest, ClosingGivesBackTheUnusedRest) {
+    const std::size_t before = recordarena::MappedBytes();
+    if (!recordarena::Open(std::size_t{3} << 20)) GTEST_SKIP() << "records come from the heap in this build";
+    EXPECT_GE(recordarena::MappedBytes() - before, std::size_t{3} << 20);
+    std::vector<std::unique_ptr<TRtObject>> objects;
+    for (int i = 0; i < 100; ++i)
+        objects.push_back(std::make_unique<TRtObject>());
+    recordarena::Close();
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(recordarena::MappedBytes() - before, (100 * sizeof(TRtObject) + page - 1) / page * page);
+    objects.clear();
+    EXPECT_EQ(recordarena::MappedBytes(), before);
 }
 
 // A load on one thread while records of the previous load are freed on another.
