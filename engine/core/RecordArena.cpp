@@ -64,7 +64,8 @@ char* MapAligned(std::size_t& bytes) {
     const bool huge = bytes >= kHugePage / 4;
     bytes = RoundUp(bytes, huge ? kHugePage : PageSize());
     const std::size_t reserve = bytes + kHugePage;
-    void* p = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* p =
+        ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     char* start = static_cast<char*>(p);
     char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
@@ -136,13 +137,14 @@ void* Allocate(std::size_t bytes, std::size_t align) {
     return ::operator new(bytes);
 }
 
-void Free(void* p, std::size_t bytes) noexcept {
+void Free(void* p) noexcept {
     if (!p) return;
     char* gone = nullptr;
     std::size_t goneBytes = 0;
     {
         std::lock_guard lock(arenaMutex);
-        const auto holder = std::find_if(arenas.begin(), arenas.end(), [p](const TArena& a) { return a.Holds(p); });
+        const auto holder =
+            std::find_if(arenas.begin(), arenas.end(), [p](const TArena& a) { return a.Holds(p); });
         if (holder != arenas.end()) {
             if (--holder->Live == 0 && !holder->Open) {
                 gone = holder->Base;
@@ -153,7 +155,7 @@ void Free(void* p, std::size_t bytes) noexcept {
         }
     }
     if (p)
-        ::operator delete(p, bytes);
+        ::operator delete(p);
     else
         Unmap(gone, goneBytes);
 }

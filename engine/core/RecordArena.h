@@ -23,7 +23,7 @@ void Close();
 
 // bytes aligned to align (at most alignof(std::max_align_t)).
 void* Allocate(std::size_t bytes, std::size_t align);
-void Free(void* p, std::size_t bytes) noexcept;
+void Free(void* p) noexcept;
 
 // Bytes of the arenas still mapped (open or holding live records).
 std::size_t MappedBytes();
@@ -38,4 +38,3 @@ public:
 };
 
 } // namespace recordarena
-

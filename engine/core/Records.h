@@ -55,8 +55,10 @@ struct TSiEntry {
 
 // One object ("@OBJECT" section).
 struct TRtObject {
-    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtObject)); }
-    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtObject));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
 
     TRtVariable* ValueVar = nullptr;      // IV=: the variable holding the object's value
     TRtVariable* ChangeTimeVar = nullptr; // IC=: time of the last value change
@@ -65,6 +67,11 @@ struct TRtObject {
     int ValueVarIndex = -1;               // IV=
     int ModuleIndex = -1;                 // the module whose MOB= lists the object
     int TV = -1;                          // variable whose non-zero value switches the time table on
+    // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
+    // Set by the execution thread, taken and cleared by the client push on
+    // the main thread, so every access goes through std::atomic_ref
+    // (VisuQueues.h); VI= changes at run time go through there as well.
+    int ClientFlags = 0;
     std::uint8_t ClimateControlFlag = 0;  // set by EH= of a device
     std::uint8_t LastOrigin = 0;          // origin byte of the last value change
 
@@ -125,11 +132,6 @@ struct TRtObject {
     // through std::atomic_ref.
     int WaitState = 0;
     std::int64_t WakeUpTime = 0; // local seconds
-    // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
-    // Set by the execution thread, taken and cleared by the client push on
-    // the main thread, so every access goes through std::atomic_ref
-    // (VisuQueues.h); VI= changes at run time go through there as well.
-    int ClientFlags = 0;
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     std::vector<std::string> GTable;              // &G cells
@@ -148,14 +150,16 @@ struct THistoryDeadBand {
 
 // One variable ("@VAR" section).
 struct TRtVariable {
-    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtVariable)); }
-    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtVariable));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
 
-    std::string Name;          // NA=
-    std::uint8_t Decimals = 0; // NK=: decimals of a double value in texts
-    int TypeIndex = -1;        // YI=: index into TypeTable
-    int OwnerIndex = -1;       // OI=
+    std::string Name;    // NA=
+    int TypeIndex = -1;  // YI=: index into TypeTable
+    int OwnerIndex = -1; // OI=
     TRtObject* Owner = nullptr;
+    std::uint8_t Decimals = 0;            // NK=: decimals of a double value in texts
     std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
     std::uint8_t VS = 0;                  // flag bits
     std::optional<std::string> Datapoint; // VY=: the device datapoint it mirrors
@@ -173,16 +177,18 @@ struct TRtClimateLink {
 
 // One device channel ("&DEV" block).
 struct TRtDevice {
-    static void* operator new(std::size_t bytes) { return recordarena::Allocate(bytes, alignof(TRtDevice)); }
-    static void operator delete(void* p, std::size_t bytes) noexcept { recordarena::Free(p, bytes); }
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtDevice));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
 
     int InterfaceIndex = -1;        // II=: index into IfTable
+    int IP = 0;
     std::string Address;            // AD=; " " when missing
     std::string OutputAddress;      // ADO=
     std::string Datapoint;          // VK=; " " when missing
     std::string DatapointQualifier; // from VK=
     std::string MD;
-    int IP = 0;
     // Written by the input side, read and cleared by the output sender.
     std::atomic<std::uint8_t> StatusBits{0};
     std::atomic<std::uint8_t> StatusChanged{0};
@@ -192,10 +198,10 @@ struct TRtDevice {
     int DeviceType = 0;    // DI=
     int InterfaceKind = 0; // SY=
     int BT = 0;
+    std::optional<TRtClimateLink> ClimateLink;
     TRtObject* Owner = nullptr; // the object whose block created it
     // Shared by the devices of one object that use the same record.
     std::shared_ptr<TRtDeviceExtra> Extra;
-    std::optional<TRtClimateLink> ClimateLink;
 };
 
 // One module ("@MOD" section).

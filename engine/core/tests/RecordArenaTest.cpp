@@ -21,7 +21,8 @@ TEST(RecordArenaTest, RecordsShareOneMappingThatGoesWithTheLastRecord) {
     if (!recordarena::Open(sizeof(TRtVariable) + 3 * sizeof(TRtObject)))
         GTEST_SKIP() << "records come from the heap in this build";
     const std::size_t room = recordarena::MappedBytes() - before; // rounded up to whole pages
-    static_assert(sizeof(TRtVariable) % alignof(TRtObject) == 0 && sizeof(TRtObject) % alignof(TRtObject) == 0);
+    static_assert(sizeof(TRtVariable) % alignof(TRtObject) == 0 &&
+                  sizeof(TRtObject) % alignof(TRtObject) == 0);
     const std::size_t fit = (room - sizeof(TRtVariable)) / sizeof(TRtObject);
     ASSERT_GE(fit, 3u);
 
@@ -76,7 +77,8 @@ TEST(RecordArenaTest, ClosingGivesBackTheUnusedRest) {
 TEST(RecordArenaTest, RecordsOfAnEarlierArenaFreedOnAnotherThread) {
     const std::size_t before = recordarena::MappedBytes();
     constexpr int kCount = 2000;
-    if (!recordarena::Open(kCount * sizeof(TRtDevice))) GTEST_SKIP() << "records come from the heap in this build";
+    if (!recordarena::Open(kCount * sizeof(TRtDevice)))
+        GTEST_SKIP() << "records come from the heap in this build";
     std::vector<std::unique_ptr<TRtDevice>> earlier;
     for (int i = 0; i < kCount; ++i)
         earlier.push_back(std::make_unique<TRtDevice>());
