@@ -2,7 +2,6 @@
 // reader's snapshot stays valid while a reload or an edit replaces the table.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 struct TObjTimeTable; // TimeTables.h
@@ -11,13 +10,14 @@ struct TObjTimeTable; // TimeTables.h
 template <typename T> class TPublishedTable {
 public:
     // The current table; null when there is none.
-    std::shared_ptr<T> Load() const { return table_.load(); }
+    std::shared_ptr<T> Load() const { return std::atomic_load(&table_); }
     // The old table is released after the swap, by its last holder.
-    void Store(std::shared_ptr<T> table) { table = table_.exchange(std::move(table)); }
+    void Store(std::shared_ptr<T> table) { table = std::atomic_exchange(&table_, std::move(table)); }
 
 private:
-    // One pointer and its count: every object record holds one.
-    std::atomic<std::shared_ptr<T>> table_;
+    // Read and written only through the atomic functions above (the library
+    // guards them with a pool of locks), so each object record holds just the pointer.
+    std::shared_ptr<T> table_;
 };
 
 class TTimeTableRef : public TPublishedTable<TObjTimeTable> {
