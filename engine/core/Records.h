@@ -3,7 +3,8 @@
 //
 // Records are plain structures; every field starts at the value a record has
 // before the engine file fills it. Records refer to each other by table index
-// or by plain pointer; the tables (Tables.h) own them. Fields named after an
+// or by plain pointer; the tables (Tables.h) own them. Objects, variables and
+// devices are allocated through the record arena (RecordArena.h). Fields named after an
 // engine-file key hold that key's value.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/RecordArena.h"
 #include "engine/core/macro/DecodedSlot.h"
 #include "engine/core/values/RtValue.h"
 #include "engine/core/schedule/TimeTableRef.h"
@@ -54,6 +56,11 @@ struct TSiEntry {
 
 // One object ("@OBJECT" section).
 struct TRtObject {
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtObject));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
+
     TRtVariable* ValueVar = nullptr;      // IV=: the variable holding the object's value
     TRtVariable* ChangeTimeVar = nullptr; // IC=: time of the last value change
     TRtDevice* Device = nullptr;          // the device of the object's last &DEV block
@@ -61,6 +68,11 @@ struct TRtObject {
     int ValueVarIndex = -1;               // IV=
     int ModuleIndex = -1;                 // the module whose MOB= lists the object
     int TV = -1;                          // variable whose non-zero value switches the time table on
+    // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
+    // Set by the execution thread, taken and cleared by the client push on
+    // the main thread, so every access goes through std::atomic_ref
+    // (VisuQueues.h); VI= changes at run time go through there as well.
+    int ClientFlags = 0;
     std::uint8_t ClimateControlFlag = 0;  // set by EH= of a device
     std::uint8_t LastOrigin = 0;          // origin byte of the last value change
 
@@ -121,11 +133,6 @@ struct TRtObject {
     // through std::atomic_ref.
     int WaitState = 0;
     std::int64_t WakeUpTime = 0; // local seconds
-    // Client flag word: bit 0 marks the object as queued in VisuChangeQueue.
-    // Set by the execution thread, taken and cleared by the client push on
-    // the main thread, so every access goes through std::atomic_ref
-    // (VisuQueues.h); VI= changes at run time go through there as well.
-    int ClientFlags = 0;
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     TDecodedSlot Decoded;                         // the runner's decoded form of Code
@@ -145,11 +152,16 @@ struct THistoryDeadBand {
 
 // One variable ("@VAR" section).
 struct TRtVariable {
-    std::string Name;          // NA=
-    std::uint8_t Decimals = 0; // NK=: decimals of a double value in texts
-    int TypeIndex = -1;        // YI=: index into TypeTable
-    int OwnerIndex = -1;       // OI=
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtVariable));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
+
+    std::string Name;    // NA=
+    int TypeIndex = -1;  // YI=: index into TypeTable
+    int OwnerIndex = -1; // OI=
     TRtObject* Owner = nullptr;
+    std::uint8_t Decimals = 0;            // NK=: decimals of a double value in texts
     std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
     std::uint8_t VS = 0;                  // flag bits
     std::optional<std::string> Datapoint; // VY=: the device datapoint it mirrors
@@ -167,13 +179,18 @@ struct TRtClimateLink {
 
 // One device channel ("&DEV" block).
 struct TRtDevice {
+    static void* operator new(std::size_t bytes) {
+        return recordarena::Allocate(bytes, alignof(TRtDevice));
+    }
+    static void operator delete(void* p) noexcept { recordarena::Free(p); }
+
     int InterfaceIndex = -1;        // II=: index into IfTable
+    int IP = 0;
     std::string Address;            // AD=; " " when missing
     std::string OutputAddress;      // ADO=
     std::string Datapoint;          // VK=; " " when missing
     std::string DatapointQualifier; // from VK=
     std::string MD;
-    int IP = 0;
     // Written by the input side, read and cleared by the output sender.
     std::atomic<std::uint8_t> StatusBits{0};
     std::atomic<std::uint8_t> StatusChanged{0};
@@ -183,10 +200,10 @@ struct TRtDevice {
     int DeviceType = 0;    // DI=
     int InterfaceKind = 0; // SY=
     int BT = 0;
+    std::optional<TRtClimateLink> ClimateLink;
     TRtObject* Owner = nullptr; // the object whose block created it
     // Shared by the devices of one object that use the same record.
     std::shared_ptr<TRtDeviceExtra> Extra;
-    std::optional<TRtClimateLink> ClimateLink;
 };
 
 // One module ("@MOD" section).

@@ -13,6 +13,7 @@
 #include "engine/core/file/EngineFileReaders.h"
 #include "engine/core/file/EngineFileSections.h"
 #include "engine/core/ProjectStateHooks.h"
+#include "engine/core/RecordArena.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/LogSwitches.h"
 #include "common/NumberText.h"
@@ -60,6 +61,17 @@ void CallBegin(const TSectionReader& reader, int count) {
 
 void CallLine(const TSectionReader& reader, std::string_view line) {
     if (reader.Line) reader.Line(line);
+}
+
+template <typename T> std::size_t RecordBytes(int count) {
+    return static_cast<std::size_t>(count) * ((sizeof(T) + alignof(T) - 1) / alignof(T) * alignof(T));
+}
+
+// Room for the records the counts announce: every object slot is filled when
+// the file is linked; devices up to DEVCNT=.
+void OpenRecordArena() {
+    recordarena::Open(RecordBytes<TRtObject>(ObjCount()) + RecordBytes<TRtVariable>(VarCount()) +
+                      RecordBytes<TRtDevice>(DevCapacity));
 }
 
 class TSectionDispatcher {
@@ -141,6 +153,7 @@ private:
             CallBegin(readers.Views, ctx_.Budget.Take(number, kForeignEntryBytes));
         } else if (name == "@VAR") {
             state_ = Section::Var;
+            OpenRecordArenaOnce();
             ctx_.CurrentVar = nullptr;
             // An index beyond the table or used before is ignored with its lines.
             if (number >= 0 && number < VarCount() && !VarTable[number]) {
@@ -149,6 +162,7 @@ private:
             }
         } else if (name == "@OBJECT") {
             state_ = Section::Object;
+            OpenRecordArenaOnce();
             ctx_.CurrentObject = nullptr;
             ctx_.Block = ObjectBlock::Keys;
             if (number >= 0 && number < ObjCount() && !ObjTable[number]) {
@@ -183,8 +197,15 @@ private:
         }
     }
 
+    void OpenRecordArenaOnce() {
+        if (arenaOpened_) return;
+        arenaOpened_ = true;
+        OpenRecordArena();
+    }
+
     TEngineFileContext& ctx_;
     Section state_ = Section::None;
+    bool arenaOpened_ = false;
 };
 
 // Returns the objects that got a name, for the log.
@@ -210,6 +231,7 @@ int ReadEngineFile(const std::string& path) {
     ReleaseEngineTablesLocked();
 
     TEngineFileContext ctx(lines.FileSize());
+    const recordarena::TScope arena;
     TSectionDispatcher dispatcher(ctx);
     std::string line;
     while (lines.Next(line)) {

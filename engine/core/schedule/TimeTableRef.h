@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 struct TObjTimeTable; // TimeTables.h
 
@@ -11,19 +10,13 @@ struct TObjTimeTable; // TimeTables.h
 template <typename T> class TPublishedTable {
 public:
     // The current table; null when there is none.
-    std::shared_ptr<T> Load() const {
-        std::lock_guard lock(mutex_);
-        return table_;
-    }
-    // The old table is released outside the lock, by its last holder.
-    void Store(std::shared_ptr<T> table) {
-        std::lock_guard lock(mutex_);
-        table_.swap(table);
-    }
+    std::shared_ptr<T> Load() const { return std::atomic_load(&table_); }
+    // The old table is released after the swap, by its last holder.
+    void Store(std::shared_ptr<T> table) { table = std::atomic_exchange(&table_, std::move(table)); }
 
 private:
-    // Held only to copy or swap the pointer.
-    mutable std::mutex mutex_;
+    // Read and written only through the atomic functions above (the library
+    // guards them with a pool of locks), so each object record holds just the pointer.
     std::shared_ptr<T> table_;
 };
 
