@@ -44,9 +44,18 @@ struct TArena {
     }
 };
 
-// Bookkeeping only; the mappings are made and removed outside it.
-std::mutex arenaMutex;
-std::vector<TArena> arenas; // at most the open one and those of earlier loads with live records
+// Bookkeeping only; the mappings are made and removed outside it. Both live
+// until the process ends: global tables freed by static destructors in other
+// files still return their records here.
+std::mutex& ArenaMutex() {
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+// At most the open one and those of earlier loads with live records.
+std::vector<TArena>& Arenas() {
+    static auto* const arenas = new std::vector<TArena>;
+    return *arenas;
+}
 
 std::size_t PageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -76,11 +85,11 @@ char* MapAligned(std::size_t& bytes) {
 }
 
 bool AnyOpenLocked() {
-    return std::any_of(arenas.begin(), arenas.end(), [](const TArena& a) { return a.Open; });
+    return std::any_of(Arenas().begin(), Arenas().end(), [](const TArena& a) { return a.Open; });
 }
 
 bool AnyOpen() {
-    std::lock_guard lock(arenaMutex);
+    std::lock_guard lock(ArenaMutex());
     return AnyOpenLocked();
 }
 
@@ -94,9 +103,9 @@ bool Open(std::size_t bytes) {
     char* base = MapAligned(mapped);
     if (!base) return false;
     {
-        std::lock_guard lock(arenaMutex);
+        std::lock_guard lock(ArenaMutex());
         if (!AnyOpenLocked()) {
-            arenas.push_back({.Base = base, .Mapped = mapped});
+            Arenas().push_back({.Base = base, .Mapped = mapped});
             return true;
         }
     }
@@ -108,23 +117,23 @@ void Close() {
     char* tail = nullptr;
     std::size_t tailBytes = 0;
     {
-        std::lock_guard lock(arenaMutex);
-        const auto open = std::find_if(arenas.begin(), arenas.end(), [](const TArena& a) { return a.Open; });
-        if (open == arenas.end()) return;
+        std::lock_guard lock(ArenaMutex());
+        const auto open = std::find_if(Arenas().begin(), Arenas().end(), [](const TArena& a) { return a.Open; });
+        if (open == Arenas().end()) return;
         open->Open = false;
         const std::size_t kept = open->Live > 0 ? RoundUp(open->Used, PageSize()) : 0;
         tail = open->Base + kept;
         tailBytes = open->Mapped - kept;
         open->Mapped = kept;
-        if (kept == 0) arenas.erase(open);
+        if (kept == 0) Arenas().erase(open);
     }
     Unmap(tail, tailBytes);
 }
 
 void* Allocate(std::size_t bytes, std::size_t align) {
     {
-        std::lock_guard lock(arenaMutex);
-        for (TArena& a : arenas) {
+        std::lock_guard lock(ArenaMutex());
+        for (TArena& a : Arenas()) {
             if (!a.Open) continue;
             const std::size_t start = RoundUp(a.Used, align);
             if (start > a.Mapped || bytes > a.Mapped - start) break;
@@ -142,14 +151,14 @@ void Free(void* p) noexcept {
     char* gone = nullptr;
     std::size_t goneBytes = 0;
     {
-        std::lock_guard lock(arenaMutex);
+        std::lock_guard lock(ArenaMutex());
         const auto holder =
-            std::find_if(arenas.begin(), arenas.end(), [p](const TArena& a) { return a.Holds(p); });
-        if (holder != arenas.end()) {
+            std::find_if(Arenas().begin(), Arenas().end(), [p](const TArena& a) { return a.Holds(p); });
+        if (holder != Arenas().end()) {
             if (--holder->Live == 0 && !holder->Open) {
                 gone = holder->Base;
                 goneBytes = holder->Mapped;
-                arenas.erase(holder);
+                Arenas().erase(holder);
             }
             p = nullptr;
         }
@@ -161,9 +170,9 @@ void Free(void* p) noexcept {
 }
 
 std::size_t MappedBytes() {
-    std::lock_guard lock(arenaMutex);
+    std::lock_guard lock(ArenaMutex());
     std::size_t total = 0;
-    for (const TArena& a : arenas)
+    for (const TArena& a : Arenas())
         total += a.Mapped;
     return total;
 }
