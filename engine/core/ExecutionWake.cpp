@@ -1,13 +1,12 @@
 #include "engine/core/ExecutionWake.h"
 
+#include "common/EventWake.h"
+
 #include <atomic>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
-std::atomic<int> wakeFd{-1};
+TEventWake wake;
 std::atomic<std::uint64_t> wakeCount{0};
 std::atomic<bool> sleeping{false};
 std::atomic<std::uint64_t> passCount{0};
@@ -15,19 +14,12 @@ std::atomic<std::uint64_t> passCount{0};
 } // namespace
 
 void OpenExecutionWake() {
-    if (wakeFd.load() >= 0) return;
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    int none = -1;
-    if (!wakeFd.compare_exchange_strong(none, fd) && fd >= 0) close(fd);
+    wake.Open();
 }
 
 void WakeExecutionThread() {
     wakeCount.fetch_add(1);
-    if (!sleeping.load()) return;
-    const int fd = wakeFd.load();
-    if (fd < 0) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    if (sleeping.load()) wake.Signal();
 }
 
 std::uint64_t ExecutionWakeCount() {
@@ -35,18 +27,12 @@ std::uint64_t ExecutionWakeCount() {
 }
 
 void SleepUntilExecutionWake(int timeoutMs, std::uint64_t seenCount) {
-    const int fd = wakeFd.load();
-    if (fd < 0 || timeoutMs <= 0) return;
+    if (!wake.IsOpen() || timeoutMs <= 0) return;
     // The mark comes before the last look at the count: a waker either sees
-    // the mark and writes, or its count is seen here.
+    // the mark and signals, or its count is seen here.
     sleeping.store(true);
-    if (wakeCount.load() == seenCount) {
-        pollfd waiting{fd, POLLIN, 0};
-        poll(&waiting, 1, timeoutMs);
-    }
+    wake.Wait(wakeCount.load() == seenCount ? timeoutMs : 0);
     sleeping.store(false);
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
 }
 
 std::uint64_t ExecutionPassCount() {

@@ -3,42 +3,31 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 
+#include "common/EventWake.h"
+
 #include <atomic>
-#include <cstdint>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
-std::atomic<int> wakeFd{-1};
+TEventWake wake;
 std::atomic<bool> idleWait{false};
 
 } // namespace
 
 void OpenMainLoopWake() {
-    if (wakeFd.load() >= 0) return;
-    wakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    wake.Open();
 }
 
 void WakeMainLoop() {
-    const int fd = wakeFd.load();
-    if (fd < 0) return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    wake.Signal();
 }
 
 void WaitMainLoopWake(int timeoutMs) {
-    const int fd = wakeFd.load();
-    if (fd < 0) {
+    if (wake.IsOpen())
+        wake.Wait(timeoutMs);
+    else
         poll(nullptr, 0, timeoutMs);
-        return;
-    }
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, timeoutMs) > 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t read = ::read(fd, &count, sizeof count);
-    }
 }
 
 void WaitMainLoopIdle(int timeoutMs) {
