@@ -178,6 +178,44 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
         r.Plain = (i % 2 == 0) == (op == TDecodedItem::Constant || op == TDecodedItem::Variable);
     }
     r.Bounded = r.Plain && IntStepsBounded(form.Items.data() + r.First, r.Count);
+    if (r.Bounded) {
+        r.FirstStep = static_cast<int>(form.Steps.size());
+        using TOp = TIntStep::TOp;
+        const auto step = [&](std::uint8_t op, const TDecodedItem& operand) {
+            const bool constant = operand.Op == TDecodedItem::Constant;
+            const std::int64_t value = operand.Value;
+            switch (op) {
+            case Byte(Token::Sub):
+                if (constant)
+                    form.Steps.push_back({TOp::AddConst, -value, nullptr});
+                else
+                    form.Steps.push_back({TOp::Sub, 0, operand.Src});
+                break;
+            case Byte(Token::Mul):
+                form.Steps.push_back({constant ? TOp::MulConst : TOp::Mul, value, operand.Src});
+                break;
+            case Byte(Token::Div):
+                form.Steps.push_back({constant ? TOp::DivConst : TOp::Div, value, operand.Src});
+                break;
+            case Byte(Token::Mod):
+                form.Steps.push_back({constant ? TOp::ModConst : TOp::Mod, value, operand.Src});
+                break;
+            default: // +
+                form.Steps.push_back({constant ? TOp::AddConst : TOp::Add, value, operand.Src});
+                break;
+            }
+        };
+        const TDecodedItem* items = form.Items.data() + r.First;
+        step(Byte(Token::Add), items[0]);
+        for (int i = 1; i + 1 < r.Count; i += 2)
+            step(items[i].Op, items[i + 1]);
+        r.StepCount = static_cast<int>(form.Steps.size()) - r.FirstStep;
+        const TIntStep* steps = form.Steps.data() + r.FirstStep;
+        if (r.StepCount == 2 && steps[0].Op == TOp::Add && steps[1].Op == TOp::AddConst) {
+            r.IncrementOf = steps[0].Src;
+            r.IncrementBy = steps[1].Value;
+        }
+    }
     return true;
 }
 

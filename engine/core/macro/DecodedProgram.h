@@ -53,24 +53,43 @@ struct TDecodedOperand {
     const TRtValue* Src = nullptr; // as in TDecodedItem
 };
 
-struct TDecodedRecord {
+// One step of a bounded int sum (TDecodedRecord::Bounded): the operator
+// applied with a variable's value or a constant as its operand; the first
+// step is an Add or AddConst onto 0. A subtracted constant is an AddConst of
+// its negation.
+struct TIntStep {
+    enum class TOp : std::uint8_t { Add, Sub, Mul, Div, Mod, AddConst, MulConst, DivConst, ModConst };
+    TOp Op;
+    std::int64_t Value = 0;        // the constant
+    const TRtValue* Src = nullptr; // the variable's value
+};
+
+// 128 bytes, the fields the runner's loop reads first.
+struct alignas(64) TDecodedRecord {
     enum class TKind : std::uint8_t { Sum, Compare, Jump };
     TKind Kind;
+    bool Bounded = false;       // Sum: plain, and no int step can leave +-2^53
+    std::uint8_t HoldsFor = 0;  // Compare: bit order+1 set where the comparison holds for that order
     std::uint8_t Cmp = 0;       // Compare: the comparison token
     int Start = 0;              // offset of the statement byte
     int End = 0;                // offset after the statement
+    std::int32_t Next = -1;     // Sum: the record at End once looked up (TDecodedProgram::kUntried before)
     TRtVariable* Var = nullptr; // Sum: the variable set
-    int First = 0;              // Sum: its items in TDecodedProgram::Items
-    int Count = 0;
-    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
-    bool Bounded = false;       // Sum: plain, and no int step can leave +-2^53
-    std::uint8_t HoldsFor = 0;  // Compare: bit order+1 set where the comparison holds for that order
+    // Sum: a bounded variable plus a constant (Var = IncrementOf + IncrementBy).
+    const TRtValue* IncrementOf = nullptr;
+    std::int64_t IncrementBy = 0;
+    int FirstStep = 0;          // Sum, bounded: its steps in TDecodedProgram::Steps
+    int StepCount = 0;
     TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare: the targets as written
     std::int32_t ElseRaw = 0;
     std::int64_t Target = 0;    // Jump
+    int First = 0;              // Sum: its items in TDecodedProgram::Items
+    int Count = 0;
+    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
 };
+static_assert(sizeof(TDecodedRecord) == 128);
 
 struct TDecodedProgram {
     static constexpr std::int32_t kUntried = -1;
@@ -88,6 +107,7 @@ struct TDecodedProgram {
     std::vector<std::int32_t> RecordAt;
     std::vector<TDecodedRecord> Records;
     std::vector<TDecodedItem> Items;
+    std::vector<TIntStep> Steps;
     // The constant operands as int values (a deque keeps them in place).
     std::deque<TRtValue> Constants;
 };
@@ -117,7 +137,7 @@ inline std::int32_t DecodedRecordAt(TDecodedProgram& form, const TCodeView& code
     return r == TDecodedProgram::kUntried ? DecodeStatementAt(form, code) : r;
 }
 
-// RunDecodedStatements (Statements.h) runs the records.
+// RunDecodedStatements (DecodedRun.h) runs the records.
 
 // Decoded runs are on unless switched off (tests compare both ways).
 void SetDecodedRuns(bool on);

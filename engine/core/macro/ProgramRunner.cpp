@@ -7,6 +7,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/DecodedRun.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/Tables.h"
 
@@ -43,10 +44,8 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
     return result;
 }
 
-} // namespace
-
-int RunProgram() {
-    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
+// RunProgram on the program (CurrentProgram).
+[[gnu::always_inline]] inline int RunCurrent(TRtObject* program) {
     if (!program)
         return RunResult::NoProgram;
     if (program->Code.empty() || program->CodeLength <= 0)
@@ -65,17 +64,19 @@ int RunProgram() {
     TValueLockHold lock;
     int result = RunResult::GoOn;
     int underHold = 0;
-    while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
-        if (decoded && decoded->RecordAt[static_cast<std::size_t>(code.Pc)] != TDecodedProgram::kNone) {
-            // Decoded statements never change the running program.
+    for (;;) {
+        if (decoded) {
+            // Gives kRunFromByteCode where the counter is outside the code or
+            // on a statement without a record (the end byte has none).
             const int ran = RunDecodedStatements(*decoded, code, lock, underHold, kStatementsPerHold);
             if (ran != kRunFromByteCode) {
                 result = ran;
                 if (result <= 0)
                     break;
-                continue;
             }
         }
+        if (!code.Left() || code.Code[code.Pc] == Byte(StatementByte::End))
+            break;
         switch (code.Code[code.Pc]) {
         case Byte(StatementByte::Value):
             result = ExecValueStatementAt(code, lock);
@@ -118,9 +119,13 @@ int RunProgram() {
     return result;
 }
 
+} // namespace
+
+int RunProgram() { return RunCurrent(CurrentProgram.load(std::memory_order_relaxed)); }
+
 int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(&program, std::memory_order_relaxed);
-    const int result = RunProgram();
+    const int result = RunCurrent(&program);
     CurrentProgram.store(nullptr, std::memory_order_relaxed);
     return result;
 }

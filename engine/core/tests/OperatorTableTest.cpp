@@ -315,6 +315,8 @@ TEST_F(OperatorTableTest, EdgeCasesRunAsFromTheByteCode) {
             "[v15 - 1]", "[5 + 7 / 0 + 1]", "[v17 + v17 + v17]", "[v6 + v7]", "[v7 * 2]", "[v8 + 1]",
             "[v9 + 1]", "[v18 + 1]", "[v6 % 0 - v16 % v16]", "5", "v6", "v7", "[v6 * 3 % 7 + v10]",
             "[v15 * v16 % 7]", "[v15 % 7 + v17 % v15]", "[v17 * v17 * v17 % v17 * v16]",
+            "[v6 - -2147483648]", "[v17 + 1]", "[v15 + -1]", "[v7 + 1]", "[3 - v6 * 2]",
+            "[v6 / -1 + v6 % -1 - v6 / 0]", "[v15 - v17 - v17]", "[0 - v15 * 2 / 4]",
     };
     // Hand-written sequences the assembler does not write: two operands in a
     // row, a leading operator, two operators in a row, an empty expression.

@@ -1,0 +1,241 @@
+// The runner's loop over a program's decoded records (DecodedProgram.h),
+// inline in the runner. The common cases run here: a bounded sum into an
+// int variable without an owner, a comparison of two ints, a jump inside the
+// code. Every other case runs in the out-of-line functions below
+// (DecodedStatements.cpp), on the view, exactly as its statement runs from the
+// byte code.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/ProgramFlow.h"
+#include "engine/core/macro/RunResult.h"
+
+namespace decoded {
+
+// A sum record from the view's counter, every case. Gives kRunFromByteCode,
+// before changing anything, where the statement must run from the byte code.
+int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock);
+// A comparison record from the view's counter, every case; as RunSum.
+int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock);
+
+enum class TIntSum { Done, Inexact, Unreadable };
+
+// A bounded sum (no step can leave +-2^53) on its steps: Done with the sum,
+// Inexact at a division that does not come out even, Unreadable at a
+// variable that holds no int. A subtracted term carries its sign from the
+// start, since truncating division and remainder commute with negation.
+[[gnu::always_inline]] inline TIntSum RunIntSteps(const TIntStep* step, const TIntStep* end, std::int64_t& sum) {
+    using TOp = TIntStep::TOp;
+    const auto read = [](const TIntStep& s, std::int64_t& n) {
+        if (s.Src->Type != TRtValueType::rvInt)
+            return false;
+        n = PayloadInt(*s.Src);
+        return true;
+    };
+    std::int64_t total = 0;
+    std::int64_t term = step->Value;
+    if (step->Op == TOp::Add && !read(*step, term))
+        return TIntSum::Unreadable;
+    for (++step; step != end; ++step) {
+        std::int64_t n = step->Value;
+        switch (step->Op) {
+        case TOp::Add:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::AddConst:
+            total += term;
+            term = n;
+            break;
+        case TOp::Sub:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            total += term;
+            term = -n;
+            break;
+        case TOp::Mul:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::MulConst:
+            term *= n;
+            break;
+        case TOp::Div:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::DivConst:
+            if (n == 0)
+                term = 0;
+            else if (term % n == 0)
+                term /= n;
+            else
+                return TIntSum::Inexact;
+            break;
+        case TOp::Mod:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::ModConst:
+            term = n == 0 || n == -1 ? 0 : term % n;
+            break;
+        default:
+            __builtin_unreachable();
+        }
+    }
+    sum = total + term;
+    return TIntSum::Done;
+}
+
+[[gnu::always_inline]] inline std::int32_t Saturated(std::int64_t sum) {
+    const auto n = static_cast<std::int32_t>(sum);
+    if (n == sum) [[likely]]
+        return n;
+    return sum < 0 ? INT32_MIN : INT32_MAX;
+}
+
+// Stores n into an int value; the payload's other bytes stay 0.
+[[gnu::always_inline]] inline void StoreInt(TRtValue& present, std::int32_t n) {
+    if (PayloadInt(present) != n) {
+        present.Text.reset();
+        std::array<std::uint8_t, 8> payload{};
+        std::memcpy(payload.data(), &n, sizeof n);
+        present.Payload = payload;
+    }
+}
+
+// The record index of the statement at pc, decoding it on the first visit;
+// negative outside the code and where the statement runs from the byte code.
+[[gnu::always_inline]] inline std::int32_t RecordIndexAt(TDecodedProgram& form, TCodeView& code, int pc) {
+    if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code.Length))
+        return TDecodedProgram::kNone;
+    const std::int32_t index = form.RecordAt[static_cast<std::size_t>(pc)];
+    if (index != TDecodedProgram::kUntried)
+        return index;
+    code.Pc = pc;
+    return DecodeStatementAt(form, code);
+}
+
+} // namespace decoded
+
+// Runs the decoded form's records from the view's counter, each as its
+// statement would run, while the statement at the counter has a record and
+// the last one went on; counts them in underHold and releases the hold when
+// it reaches statementsPerHold. Gives the last result, or kRunFromByteCode
+// when no statement ran and the one at the counter runs from the byte code.
+// Decoded statements never change the running program.
+[[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock,
+                                                       int& underHold, int statementsPerHold) {
+    using namespace decoded;
+    std::int32_t index = RecordIndexAt(form, code, code.Pc);
+    if (index < 0)
+        return kRunFromByteCode;
+    const int length = code.Length;
+    int pc = code.Pc;
+    int held = underHold;
+    int result = kRunFromByteCode;
+    for (;;) {
+        lock.Take();
+        const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
+        const TDecodedRecord::TKind kind = r.Kind;
+        int ran = RunResult::GoOn;
+        std::int32_t next = TDecodedProgram::kUntried;
+        switch (kind) {
+        case TDecodedRecord::TKind::Sum: {
+            TRtVariable* var = r.Var;
+            std::int64_t sum = 0;
+            bool done = false;
+            if (var->Value.Type == TRtValueType::rvInt && var->Owner == nullptr) {
+                if (r.IncrementOf) {
+                    done = r.IncrementOf->Type == TRtValueType::rvInt;
+                    sum = PayloadInt(*r.IncrementOf) + r.IncrementBy;
+                } else if (r.Bounded) {
+                    const TIntStep* steps = form.Steps.data() + r.FirstStep;
+                    done = RunIntSteps(steps, steps + r.StepCount, sum) == TIntSum::Done;
+                }
+            }
+            if (done) {
+                StoreInt(var->Value, Saturated(sum));
+                pc = r.End;
+                next = r.Next;
+            } else {
+                code.Pc = pc;
+                ran = RunSum(form, r, code, lock);
+                pc = code.Pc;
+            }
+            break;
+        }
+        case TDecodedRecord::TKind::Compare: {
+            const TRtValue& left = *r.Left.Src;
+            const TRtValue& right = *r.Right.Src;
+            if (left.Type == TRtValueType::rvInt && right.Type == TRtValueType::rvInt) {
+                const std::int32_t a = PayloadInt(left);
+                const std::int32_t b = PayloadInt(right);
+                const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
+                const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
+                const std::int64_t target = AbsoluteJumpTargets.load(std::memory_order_relaxed)
+                                                ? raw
+                                                : static_cast<std::int64_t>(r.Start) + 3 + raw;
+                if (target >= 0 && target < length) {
+                    pc = static_cast<int>(target);
+                    if (target <= r.Start) {
+                        code.Program->Resume.store(true, std::memory_order_release);
+                        ran = RunResult::Yield;
+                    }
+                } else {
+                    code.Pc = r.End;
+                    ran = TransferAt(code, lock, target, static_cast<std::int64_t>(r.Start) + 1);
+                    pc = code.Pc;
+                }
+            } else {
+                code.Pc = pc;
+                ran = RunCompare(r, code, lock);
+                pc = code.Pc;
+            }
+            break;
+        }
+        default: // Jump
+            if (r.Target >= 0 && r.Target < length) {
+                pc = static_cast<int>(r.Target);
+                if (r.Target < r.End) {
+                    code.Program->Resume.store(true, std::memory_order_release);
+                    ran = RunResult::Yield;
+                }
+            } else {
+                code.Pc = r.End;
+                ran = TransferAt(code, lock, r.Target, r.End);
+                pc = code.Pc;
+            }
+            break;
+        }
+        if (ran == kRunFromByteCode)
+            break;
+        result = ran;
+        if (++held == statementsPerHold) {
+            lock.Release();
+            held = 0;
+        }
+        if (ran <= 0)
+            break;
+        if (next == TDecodedProgram::kUntried) {
+            // A sum goes on at its End: the record there is kept with it.
+            next = RecordIndexAt(form, code, pc); // may add records: r is not used after it
+            if (kind == TDecodedRecord::TKind::Sum)
+                form.Records[static_cast<std::size_t>(index)].Next = next;
+        }
+        if (next < 0)
+            break;
+        index = next;
+    }
+    code.Pc = pc;
+    underHold = held;
+    return result;
+}
