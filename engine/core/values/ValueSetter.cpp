@@ -16,7 +16,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 
-std::mutex ValueLock;
+TFastMutex ValueLock;
 
 namespace {
 

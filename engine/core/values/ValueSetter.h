@@ -18,6 +18,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/FastMutex.h"
+
 struct TRtObject;
 struct TRtVariable;
 struct TRtValue;
@@ -46,7 +48,7 @@ inline constexpr std::uint8_t StateFile = 9;
 inline constexpr std::uint8_t Climate = 10;
 } // namespace ChangeOrigin
 
-extern std::mutex ValueLock;
+extern TFastMutex ValueLock;
 
 // The setter. value is read only (its text stays the caller's). force makes
 // the write count as a change even when the value is equal; noMark suppresses
