@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/ByteCode.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/Records.h"
@@ -232,7 +233,7 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
         const std::int64_t field = bytes.At();
         const std::int32_t raw = bytes.Int32();
         r.Kind = TDecodedRecord::TKind::Jump;
-        r.Target = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
+        r.Next.At = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
         return bytes.Ok();
     }
     if (code != static_cast<std::uint8_t>(Control::If))
@@ -241,6 +242,10 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
     r.Kind = TDecodedRecord::TKind::Compare;
     r.ThenRaw = bytes.Int32();
     r.ElseRaw = bytes.Int32();
+    r.TargetsAbsolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int64_t field = r.Start + 3;
+    r.Next.At = r.TargetsAbsolute ? r.ThenRaw : field + r.ThenRaw;
+    r.ElseNext.At = r.TargetsAbsolute ? r.ElseRaw : field + r.ElseRaw;
     if (!DecodeTestOperand(form, bytes, r.Left))
         return false;
     r.Cmp = bytes.Byte();
@@ -262,7 +267,7 @@ TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
     TDecodedProgram* form = code.Program->Decoded.Form.get();
     const std::size_t length = static_cast<std::size_t>(code.Length);
     if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
-        form->VarCount == VarTable.size() && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
+        form->VarEnd == std::to_address(VarTable.end()) && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
         return form;
     form = new TDecodedProgram;
     code.Program->Decoded.Form.reset(form);
@@ -270,7 +275,7 @@ TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
     form->Length = code.Length;
     form->Bytes.assign(code.Code, code.Code + length);
     form->VarData = VarTable.data();
-    form->VarCount = VarTable.size();
+    form->VarEnd = std::to_address(VarTable.end());
     form->RecordAt.assign(length, TDecodedProgram::kUntried);
     return form;
 }
@@ -298,6 +303,8 @@ std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
         return slot;
     }
     r.End = bytes.At();
+    if (r.Kind == TDecodedRecord::TKind::Sum)
+        r.Next.At = r.End;
     slot = static_cast<std::int32_t>(form.Records.size());
     form.Records.push_back(r);
     return slot;

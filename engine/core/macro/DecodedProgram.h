@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/core/macro/CodeView.h"
@@ -64,16 +65,26 @@ struct TIntStep {
     const TRtValue* Src = nullptr; // the variable's value
 };
 
-// 128 bytes, the fields the runner's loop reads first.
+// Where a record goes on to: the offset and, once looked up, the record
+// there (TDecodedProgram::kUntried before, kNone for none).
+struct TDecodedNext {
+    std::int64_t At = 0;
+    std::int32_t Record = -1;
+};
+
+// The fields the runner's loop reads come first.
 struct alignas(64) TDecodedRecord {
     enum class TKind : std::uint8_t { Sum, Compare, Jump };
     TKind Kind;
-    bool Bounded = false;       // Sum: plain, and no int step can leave +-2^53
-    std::uint8_t HoldsFor = 0;  // Compare: bit order+1 set where the comparison holds for that order
-    std::uint8_t Cmp = 0;       // Compare: the comparison token
-    int Start = 0;              // offset of the statement byte
-    int End = 0;                // offset after the statement
-    std::int32_t Next = -1;     // Sum: the record at End once looked up (TDecodedProgram::kUntried before)
+    bool Bounded = false;         // Sum: plain, and no int step can leave +-2^53
+    std::uint8_t HoldsFor = 0;    // Compare: bit order+1 set where the comparison holds for that order
+    std::uint8_t Cmp = 0;         // Compare: the comparison token
+    bool TargetsAbsolute = false; // Compare: the jump-target mode Next and ElseNext were worked out for
+    int Start = 0;                // offset of the statement byte
+    int End = 0;                  // offset after the statement
+    // Sum: End; Jump: the target; Compare: the THEN target (ElseNext the ELSE target).
+    TDecodedNext Next;
+    TDecodedNext ElseNext;
     TRtVariable* Var = nullptr; // Sum: the variable set
     // Sum: a bounded variable plus a constant (Var = IncrementOf + IncrementBy).
     const TRtValue* IncrementOf = nullptr;
@@ -84,12 +95,10 @@ struct alignas(64) TDecodedRecord {
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare: the targets as written
     std::int32_t ElseRaw = 0;
-    std::int64_t Target = 0;    // Jump
     int First = 0;              // Sum: its items in TDecodedProgram::Items
     int Count = 0;
     bool Plain = false;         // Sum: operands and operators alternate, operands first and last
 };
-static_assert(sizeof(TDecodedRecord) == 128);
 
 struct TDecodedProgram {
     static constexpr std::int32_t kUntried = -1;
@@ -100,8 +109,8 @@ struct TDecodedProgram {
     const std::uint8_t* Data = nullptr;
     int Length = 0;
     std::vector<std::uint8_t> Bytes;
-    const void* VarData = nullptr;
-    std::size_t VarCount = 0;
+    const void* VarData = nullptr; // the table's first and past-the-last entries
+    const void* VarEnd = nullptr;
 
     // Per code offset: the record there, kNone, or kUntried.
     std::vector<std::int32_t> RecordAt;
@@ -124,7 +133,7 @@ TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
 inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
     TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
     if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
-        form->VarCount == VarTable.size() && DecodedRunsOn.load(std::memory_order_relaxed))
+        form->VarEnd == std::to_address(VarTable.end()) && DecodedRunsOn.load(std::memory_order_relaxed))
         return form;
     return FindDecodedForm(code, fromStart);
 }

@@ -124,6 +124,28 @@ enum class TIntSum { Done, Inexact, Unreadable };
     return DecodeStatementAt(form, code);
 }
 
+// One of two values, picked with a conditional jump rather than a
+// conditional move: where the record runs next is then known as soon as the
+// jump is predicted, not only once the comparison's operands have been read.
+template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a, V b) {
+    if (first) {
+        asm volatile("" : "+r"(a));
+        return a;
+    }
+    return b;
+}
+
+// next, told to the processor as expected: where it equals the guess, the
+// code after it reads the guess, which needs no load, and a correctly
+// predicted jump lets it run on before next has been read.
+[[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t guess) {
+    if (next == guess) {
+        asm volatile("" : "+r"(guess));
+        return guess;
+    }
+    return next;
+}
+
 } // namespace decoded
 
 // Runs the decoded form's records from the view's counter, each as its
@@ -145,10 +167,11 @@ enum class TIntSum { Done, Inexact, Unreadable };
     for (;;) {
         lock.Take();
         const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
-        const TDecodedRecord::TKind kind = r.Kind;
         int ran = RunResult::GoOn;
-        std::int32_t next = TDecodedProgram::kUntried;
-        switch (kind) {
+        // The record's way on, when it went on to a place inside the code:
+        // its record there is kept with it.
+        const TDecodedNext* way = nullptr;
+        switch (r.Kind) {
         case TDecodedRecord::TKind::Sum: {
             TRtVariable* var = r.Var;
             std::int64_t sum = 0;
@@ -165,7 +188,7 @@ enum class TIntSum { Done, Inexact, Unreadable };
             if (done) {
                 StoreInt(var->Value, Saturated(sum));
                 pc = r.End;
-                next = r.Next;
+                way = &r.Next;
             } else {
                 code.Pc = pc;
                 ran = RunSum(form, r, code, lock);
@@ -176,23 +199,22 @@ enum class TIntSum { Done, Inexact, Unreadable };
         case TDecodedRecord::TKind::Compare: {
             const TRtValue& left = *r.Left.Src;
             const TRtValue& right = *r.Right.Src;
-            if (left.Type == TRtValueType::rvInt && right.Type == TRtValueType::rvInt) {
+            if (left.Type == TRtValueType::rvInt && right.Type == TRtValueType::rvInt &&
+                r.TargetsAbsolute == AbsoluteJumpTargets.load(std::memory_order_relaxed)) {
                 const std::int32_t a = PayloadInt(left);
                 const std::int32_t b = PayloadInt(right);
                 const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
-                const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
-                const std::int64_t target = AbsoluteJumpTargets.load(std::memory_order_relaxed)
-                                                ? raw
-                                                : static_cast<std::int64_t>(r.Start) + 3 + raw;
-                if (target >= 0 && target < length) {
-                    pc = static_cast<int>(target);
-                    if (target <= r.Start) {
+                const TDecodedNext* to = PickByJump(holds, &r.Next, &r.ElseNext);
+                if (to->At >= 0 && to->At < length) {
+                    pc = static_cast<int>(to->At);
+                    if (to->At <= r.Start) {
                         code.Program->Resume.store(true, std::memory_order_release);
                         ran = RunResult::Yield;
                     }
+                    way = to;
                 } else {
                     code.Pc = r.End;
-                    ran = TransferAt(code, lock, target, static_cast<std::int64_t>(r.Start) + 1);
+                    ran = TransferAt(code, lock, to->At, static_cast<std::int64_t>(r.Start) + 1);
                     pc = code.Pc;
                 }
             } else {
@@ -203,15 +225,16 @@ enum class TIntSum { Done, Inexact, Unreadable };
             break;
         }
         default: // Jump
-            if (r.Target >= 0 && r.Target < length) {
-                pc = static_cast<int>(r.Target);
-                if (r.Target < r.End) {
+            if (r.Next.At >= 0 && r.Next.At < length) {
+                pc = static_cast<int>(r.Next.At);
+                if (r.Next.At < r.End) {
                     code.Program->Resume.store(true, std::memory_order_release);
                     ran = RunResult::Yield;
                 }
+                way = &r.Next;
             } else {
                 code.Pc = r.End;
-                ran = TransferAt(code, lock, r.Target, r.End);
+                ran = TransferAt(code, lock, r.Next.At, r.End);
                 pc = code.Pc;
             }
             break;
@@ -225,15 +248,19 @@ enum class TIntSum { Done, Inexact, Unreadable };
         }
         if (ran <= 0)
             break;
+        std::int32_t next = way ? way->Record : TDecodedProgram::kUntried;
         if (next == TDecodedProgram::kUntried) {
-            // A sum goes on at its End: the record there is kept with it.
-            next = RecordIndexAt(form, code, pc); // may add records: r is not used after it
-            if (kind == TDecodedRecord::TKind::Sum)
-                form.Records[static_cast<std::size_t>(index)].Next = next;
+            const bool keep = way != nullptr;
+            const bool elseWay = way == &r.ElseNext;
+            next = RecordIndexAt(form, code, pc); // may add records: r and way are not used after it
+            if (keep) {
+                TDecodedRecord& kept = form.Records[static_cast<std::size_t>(index)];
+                (elseWay ? kept.ElseNext : kept.Next).Record = next;
+            }
         }
         if (next < 0)
             break;
-        index = next;
+        index = Expect(next, index + 1);
     }
     code.Pc = pc;
     underHold = held;
