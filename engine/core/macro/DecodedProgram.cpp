@@ -55,6 +55,7 @@ public:
         return v;
     }
     std::uint8_t PeekByte() const { return at_ < code_.Length ? code_.Code[at_] : 0; }
+    int Length() const { return code_.Length; }
 
 private:
     const TCodeView& code_;
@@ -90,6 +91,11 @@ bool DecodeOperand(TDecodedProgram& form, TStatementBytes& bytes, bool& isVariab
         src = &form.Constants.back();
     }
     return true;
+}
+
+// A jump target as TDecodedNext::At: itself inside the code, else -1.
+std::int32_t InsideCode(std::int64_t target, int length) {
+    return target >= 0 && target < length ? static_cast<std::int32_t>(target) : -1;
 }
 
 bool IsSumOperator(std::uint8_t b) {
@@ -221,8 +227,9 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
 }
 
 bool DecodeTestOperand(TDecodedProgram& form, TStatementBytes& bytes, TDecodedOperand& operand) {
+    TRtVariable* var = nullptr;
     return bytes.Byte() == Byte(Token::Operand) &&
-           DecodeOperand(form, bytes, operand.IsVariable, operand.Value, operand.Var, operand.Src);
+           DecodeOperand(form, bytes, operand.IsVariable, operand.Value, var, operand.Src);
 }
 
 // B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
@@ -233,7 +240,8 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
         const std::int64_t field = bytes.At();
         const std::int32_t raw = bytes.Int32();
         r.Kind = TDecodedRecord::TKind::Jump;
-        r.Next.At = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
+        r.Target = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
+        r.Next.At = InsideCode(r.Target, bytes.Length());
         return bytes.Ok();
     }
     if (code != static_cast<std::uint8_t>(Control::If))
@@ -244,8 +252,8 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
     r.ElseRaw = bytes.Int32();
     r.TargetsAbsolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int64_t field = r.Start + 3;
-    r.Next.At = r.TargetsAbsolute ? r.ThenRaw : field + r.ThenRaw;
-    r.ElseNext.At = r.TargetsAbsolute ? r.ElseRaw : field + r.ElseRaw;
+    r.Next.At = InsideCode(r.TargetsAbsolute ? r.ThenRaw : field + r.ThenRaw, bytes.Length());
+    r.ElseNext.At = InsideCode(r.TargetsAbsolute ? r.ElseRaw : field + r.ElseRaw, bytes.Length());
     if (!DecodeTestOperand(form, bytes, r.Left))
         return false;
     r.Cmp = bytes.Byte();
@@ -261,22 +269,23 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
 
 void SetDecodedRuns(bool on) { DecodedRunsOn.store(on, std::memory_order_relaxed); }
 
-TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
-    if (!code.Program || code.Length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
+TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart) {
+    if (length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
         return nullptr;
-    TDecodedProgram* form = code.Program->Decoded.Form.get();
-    const std::size_t length = static_cast<std::size_t>(code.Length);
-    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
-        form->VarEnd == std::to_address(VarTable.end()) && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
+    const std::uint8_t* code = program.Code.data();
+    const std::size_t size = static_cast<std::size_t>(length);
+    TDecodedProgram* form = program.Decoded.Form.get();
+    if (form && form->Data == code && form->Length == length && form->VarData == VarTable.data() &&
+        form->VarEnd == std::to_address(VarTable.end()) && (!fromStart || std::memcmp(form->Bytes.data(), code, size) == 0))
         return form;
     form = new TDecodedProgram;
-    code.Program->Decoded.Form.reset(form);
-    form->Data = code.Code;
-    form->Length = code.Length;
-    form->Bytes.assign(code.Code, code.Code + length);
+    program.Decoded.Form.reset(form);
+    form->Data = code;
+    form->Length = length;
+    form->Bytes.assign(code, code + size);
     form->VarData = VarTable.data();
     form->VarEnd = std::to_address(VarTable.end());
-    form->RecordAt.assign(length, TDecodedProgram::kUntried);
+    form->RecordAt.assign(size, TDecodedProgram::kUntried);
     return form;
 }
 

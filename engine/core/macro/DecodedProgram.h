@@ -50,7 +50,6 @@ struct TDecodedItem {
 struct TDecodedOperand {
     bool IsVariable;
     std::int32_t Value;            // the constant
-    TRtVariable* Var = nullptr;    // the variable
     const TRtValue* Src = nullptr; // as in TDecodedItem
 };
 
@@ -65,14 +64,15 @@ struct TIntStep {
     const TRtValue* Src = nullptr; // the variable's value
 };
 
-// Where a record goes on to: the offset and, once looked up, the record
-// there (TDecodedProgram::kUntried before, kNone for none).
+// Where a record goes on to: the offset inside the code (-1 for a place
+// outside it) and, once looked up, the record there (TDecodedProgram::kUntried
+// before, kNone for none).
 struct TDecodedNext {
-    std::int64_t At = 0;
+    std::int32_t At = -1;
     std::int32_t Record = -1;
 };
 
-// The fields the runner's loop reads come first.
+// 128 bytes; the fields the runner's loop reads first.
 struct alignas(64) TDecodedRecord {
     enum class TKind : std::uint8_t { Sum, Compare, Jump };
     TKind Kind;
@@ -95,10 +95,12 @@ struct alignas(64) TDecodedRecord {
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare: the targets as written
     std::int32_t ElseRaw = 0;
+    std::int64_t Target = 0;    // Jump: the target, also outside the code
     int First = 0;              // Sum: its items in TDecodedProgram::Items
     int Count = 0;
     bool Plain = false;         // Sum: operands and operators alternate, operands first and last
 };
+static_assert(sizeof(TDecodedRecord) == 128);
 
 struct TDecodedProgram {
     static constexpr std::int32_t kUntried = -1;
@@ -125,17 +127,17 @@ struct TDecodedProgram {
 // the byte code.
 inline constexpr int kRunFromByteCode = -2147483647 - 1;
 
-// The form of the view's program for a run on the view, built or rebuilt as
-// needed; fromStart also compares the code's bytes. Null without a program
-// or code, and while decoded runs are off.
+// The form of the program's code for a run, built or rebuilt as needed;
+// length is the code's usable length (ProgramCodeLength), and fromStart also
+// compares the code's bytes. Null without code and while decoded runs are off.
 extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
-TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
-inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
-    TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
-    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
+TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart);
+inline TDecodedProgram* DecodedFormFor(TRtObject& program, int length, bool fromStart) {
+    TDecodedProgram* form = fromStart ? nullptr : program.Decoded.Form.get();
+    if (form && form->Data == program.Code.data() && form->Length == length && form->VarData == VarTable.data() &&
         form->VarEnd == std::to_address(VarTable.end()) && DecodedRunsOn.load(std::memory_order_relaxed))
         return form;
-    return FindDecodedForm(code, fromStart);
+    return FindDecodedForm(program, length, fromStart);
 }
 
 // The record index of the statement at the view's counter (inside the code),

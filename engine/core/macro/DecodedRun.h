@@ -114,14 +114,16 @@ enum class TIntSum { Done, Inexact, Unreadable };
 
 // The record index of the statement at pc, decoding it on the first visit;
 // negative outside the code and where the statement runs from the byte code.
-[[gnu::always_inline]] inline std::int32_t RecordIndexAt(TDecodedProgram& form, TCodeView& code, int pc) {
-    if (static_cast<unsigned>(pc) >= static_cast<unsigned>(code.Length))
+[[gnu::always_inline]] inline std::int32_t RecordIndexAt(TDecodedProgram& form, TRtObject& program, int length,
+                                                          int pc) {
+    if (static_cast<unsigned>(pc) >= static_cast<unsigned>(length))
         return TDecodedProgram::kNone;
     const std::int32_t index = form.RecordAt[static_cast<std::size_t>(pc)];
     if (index != TDecodedProgram::kUntried)
         return index;
-    code.Pc = pc;
-    return DecodeStatementAt(form, code);
+    TCodeView view(&program);
+    view.Pc = pc;
+    return DecodeStatementAt(form, view);
 }
 
 // One of two values, picked with a conditional jump rather than a
@@ -135,42 +137,51 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
     return b;
 }
 
-// next, told to the processor as expected: where it equals the guess, the
-// code after it reads the guess, which needs no load, and a correctly
-// predicted jump lets it run on before next has been read.
-[[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t guess) {
-    if (next == guess) {
-        asm volatile("" : "+r"(guess));
-        return guess;
-    }
+// next, told to the processor as expected to be index + 1 (records are
+// mostly added in the order they run): where it is, the code after it reads
+// index + 1, which needs no load, and a correctly predicted jump lets it run
+// on before next has been read.
+[[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t index) {
+    std::int32_t guess = index;
+    asm volatile("" : "+r"(guess)); // hides that guess + 1 == next below
+    if (next == index + 1)
+        return guess + 1;
     return next;
 }
 
 } // namespace decoded
 
-// Runs the decoded form's records from the view's counter, each as its
-// statement would run, while the statement at the counter has a record and
-// the last one went on; counts them in underHold and releases the hold when
-// it reaches statementsPerHold. Gives the last result, or kRunFromByteCode
-// when no statement ran and the one at the counter runs from the byte code.
-// Decoded statements never change the running program.
-[[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock,
-                                                       int& underHold, int statementsPerHold) {
+// Runs the decoded form's records from pc, each as its statement would run,
+// while the statement at pc has a record and the last one went on; leaves pc
+// after them, counts them in underHold and releases the hold when it reaches
+// statementsPerHold. length is the code's usable length. Gives the last
+// result, or kRunFromByteCode when no statement ran and the one at pc runs
+// from the byte code. Decoded statements never change the running program.
+[[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TRtObject& program, int length, int& pc,
+                                                       TValueLockHold& lock, int& underHold, int statementsPerHold) {
     using namespace decoded;
-    std::int32_t index = RecordIndexAt(form, code, code.Pc);
+    std::int32_t index = RecordIndexAt(form, program, length, pc);
     if (index < 0)
         return kRunFromByteCode;
-    const int length = code.Length;
-    int pc = code.Pc;
     int held = underHold;
     int result = kRunFromByteCode;
+    lock.Take();
     for (;;) {
-        lock.Take();
         const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
         int ran = RunResult::GoOn;
         // The record's way on, when it went on to a place inside the code:
         // its record there is kept with it.
         const TDecodedNext* way = nullptr;
+        // The cases not run here run on a view of the code from its counter
+        // and may release the hold.
+        const auto onView = [&](int from, auto run) {
+            TCodeView view(&program);
+            view.Pc = from;
+            const int ran = run(view);
+            pc = view.Pc;
+            lock.Take();
+            return ran;
+        };
         switch (r.Kind) {
         case TDecodedRecord::TKind::Sum: {
             TRtVariable* var = r.Var;
@@ -190,9 +201,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 pc = r.End;
                 way = &r.Next;
             } else {
-                code.Pc = pc;
-                ran = RunSum(form, r, code, lock);
-                pc = code.Pc;
+                ran = onView(pc, [&](TCodeView& view) { return RunSum(form, r, view, lock); });
             }
             break;
         }
@@ -204,38 +213,30 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 const std::int32_t a = PayloadInt(left);
                 const std::int32_t b = PayloadInt(right);
                 const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
-                const TDecodedNext* to = PickByJump(holds, &r.Next, &r.ElseNext);
-                if (to->At >= 0 && to->At < length) {
-                    pc = static_cast<int>(to->At);
-                    if (to->At <= r.Start) {
-                        code.Program->Resume.store(true, std::memory_order_release);
+                way = PickByJump(holds, &r.Next, &r.ElseNext);
+                if (way->At >= 0) {
+                    pc = way->At;
+                    if (pc <= r.Start) {
+                        program.Resume.store(true, std::memory_order_release);
                         ran = RunResult::Yield;
                     }
-                    way = to;
-                } else {
-                    code.Pc = r.End;
-                    ran = TransferAt(code, lock, to->At, static_cast<std::int64_t>(r.Start) + 1);
-                    pc = code.Pc;
+                    break;
                 }
-            } else {
-                code.Pc = pc;
-                ran = RunCompare(r, code, lock);
-                pc = code.Pc;
+                way = nullptr;
             }
+            ran = onView(pc, [&](TCodeView& view) { return RunCompare(r, view, lock); });
             break;
         }
         default: // Jump
-            if (r.Next.At >= 0 && r.Next.At < length) {
-                pc = static_cast<int>(r.Next.At);
-                if (r.Next.At < r.End) {
-                    code.Program->Resume.store(true, std::memory_order_release);
+            if (r.Next.At >= 0) {
+                pc = r.Next.At;
+                if (pc < r.End) {
+                    program.Resume.store(true, std::memory_order_release);
                     ran = RunResult::Yield;
                 }
                 way = &r.Next;
             } else {
-                code.Pc = r.End;
-                ran = TransferAt(code, lock, r.Next.At, r.End);
-                pc = code.Pc;
+                ran = onView(r.End, [&](TCodeView& view) { return TransferAt(view, lock, r.Target, r.End); });
             }
             break;
         }
@@ -244,6 +245,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
         result = ran;
         if (++held == statementsPerHold) {
             lock.Release();
+            lock.Take();
             held = 0;
         }
         if (ran <= 0)
@@ -252,7 +254,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
         if (next == TDecodedProgram::kUntried) {
             const bool keep = way != nullptr;
             const bool elseWay = way == &r.ElseNext;
-            next = RecordIndexAt(form, code, pc); // may add records: r and way are not used after it
+            next = RecordIndexAt(form, program, length, pc); // may add records: r and way are not used after it
             if (keep) {
                 TDecodedRecord& kept = form.Records[static_cast<std::size_t>(index)];
                 (elseWay ? kept.ElseNext : kept.Next).Record = next;
@@ -260,9 +262,8 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
         }
         if (next < 0)
             break;
-        index = Expect(next, index + 1);
+        index = Expect(next, index);
     }
-    code.Pc = pc;
     underHold = held;
     return result;
 }

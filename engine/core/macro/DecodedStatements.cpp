@@ -206,8 +206,7 @@ struct TTestNumber {
         out = {T::rvInt, operand.Value, 0.0};
         return true;
     }
-    const TRtVariable* var = operand.Var;
-    const TRtValue& value = var->Value;
+    const TRtValue& value = *operand.Src;
     if (value.Type == T::rvInt)
         out = {T::rvInt, PayloadInt(value), 0.0};
     else if (value.Type == T::rvDouble)
