@@ -26,6 +26,17 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
 // A comparison record from the view's counter, every case; as RunSum.
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock);
 
+// The runner's loop calls these for the cases it leaves: each runs the record
+// on a view of the program's code from pc, leaves pc where the view's counter
+// stands after it and takes the hold again (the record may have released it).
+int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
+               TValueLockHold& lock);
+int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// TransferAt from the jump record's end to its target.
+int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// DecodeStatementAt on a view at pc.
+std::int32_t DecodeStatementFrom(TDecodedProgram& form, TRtObject& program, int pc);
+
 enum class TIntSum { Done, Inexact, Unreadable };
 
 // A bounded sum (no step can leave +-2^53) on its steps: Done with the sum,
@@ -121,9 +132,7 @@ enum class TIntSum { Done, Inexact, Unreadable };
     const std::int32_t index = form.RecordAt[static_cast<std::size_t>(pc)];
     if (index != TDecodedProgram::kUntried)
         return index;
-    TCodeView view(&program);
-    view.Pc = pc;
-    return DecodeStatementAt(form, view);
+    return DecodeStatementFrom(form, program, pc);
 }
 
 // One of two values, picked with a conditional jump rather than a
@@ -142,10 +151,10 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
 // index + 1, which needs no load, and a correctly predicted jump lets it run
 // on before next has been read.
 [[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t index) {
-    std::int32_t guess = index;
-    asm volatile("" : "+r"(guess)); // hides that guess + 1 == next below
-    if (next == index + 1)
-        return guess + 1;
+    if (next == index + 1) {
+        asm volatile("" : "+r"(index)); // keeps it a jump, and index + 1 not read from next
+        return index + 1;
+    }
     return next;
 }
 
@@ -172,16 +181,6 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
         // The record's way on, when it went on to a place inside the code:
         // its record there is kept with it.
         const TDecodedNext* way = nullptr;
-        // The cases not run here run on a view of the code from its counter
-        // and may release the hold.
-        const auto onView = [&](int from, auto run) {
-            TCodeView view(&program);
-            view.Pc = from;
-            const int ran = run(view);
-            pc = view.Pc;
-            lock.Take();
-            return ran;
-        };
         switch (r.Kind) {
         case TDecodedRecord::TKind::Sum: {
             TRtVariable* var = r.Var;
@@ -201,7 +200,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 pc = r.End;
                 way = &r.Next;
             } else {
-                ran = onView(pc, [&](TCodeView& view) { return RunSum(form, r, view, lock); });
+                ran = RunSumFrom(form, r, program, pc, lock);
             }
             break;
         }
@@ -224,7 +223,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 }
                 way = nullptr;
             }
-            ran = onView(pc, [&](TCodeView& view) { return RunCompare(r, view, lock); });
+            ran = RunCompareFrom(r, program, pc, lock);
             break;
         }
         default: // Jump
@@ -236,7 +235,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 }
                 way = &r.Next;
             } else {
-                ran = onView(r.End, [&](TCodeView& view) { return TransferAt(view, lock, r.Target, r.End); });
+                ran = RunJumpFrom(r, program, pc, lock);
             }
             break;
         }

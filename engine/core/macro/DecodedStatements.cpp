@@ -247,3 +247,40 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
 }
 
 } // namespace decoded
+
+namespace decoded {
+
+namespace {
+
+template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValueLockHold& lock, F run) {
+    TCodeView view(&program);
+    view.Pc = from;
+    const int result = run(view);
+    pc = view.Pc;
+    lock.Take();
+    return result;
+}
+
+} // namespace
+
+int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
+               TValueLockHold& lock) {
+    return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return RunSum(form, r, view, lock); });
+}
+
+int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {
+    return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return RunCompare(r, view, lock); });
+}
+
+int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {
+    return RunOnView(program, r.End, pc, lock,
+                     [&](TCodeView& view) { return TransferAt(view, lock, r.Target, r.End); });
+}
+
+std::int32_t DecodeStatementFrom(TDecodedProgram& form, TRtObject& program, int pc) {
+    TCodeView view(&program);
+    view.Pc = pc;
+    return DecodeStatementAt(form, view);
+}
+
+} // namespace decoded
