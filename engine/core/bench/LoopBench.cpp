@@ -170,15 +170,18 @@ void RunScript(benchmark::State& state, const std::string& program, const std::v
     state.counters["ns_per_iteration"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * loop);
 }
 
-const std::string kLuaScript = "local N = " + std::to_string(kLuaLoop) +
-                               "\n"
-                               "local t0 = os.clock()\n"
-                               "local sum, i = 0, 0\n"
-                               "repeat\n"
-                               "  sum = sum + i * 3 % 7\n"
-                               "  i = i + 1\n"
-                               "until not (i < N)\n"
-                               "print(string.format('%.9f %d', os.clock() - t0, sum))\n";
+// Lua's loop over n passes, printing "<cpu seconds> <sum>".
+std::string LuaScript(long n) {
+    return "local N = " + std::to_string(n) +
+           "\n"
+           "local t0 = os.clock()\n"
+           "local sum, i = 0, 0\n"
+           "repeat\n"
+           "  sum = sum + i * 3 % 7\n"
+           "  i = i + 1\n"
+           "until not (i < N)\n"
+           "print(string.format('%.9f %d', os.clock() - t0, sum))\n";
+}
 
 const std::string kPythonScript = "import time\n"
                                   "def run(n):\n"
@@ -207,6 +210,9 @@ void Register(const char* name, const std::string& program, std::vector<std::str
     })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
+// Lua's loop in BM_LoopEngineVsLua: shorter, for more runs in the same time.
+constexpr long kLuaShortLoop = 1000000;
+
 // Each iteration runs Lua's loop once and the engine's loop as often as
 // takes about as long.
 void LoopEngineVsLua(benchmark::State& state, const std::string& lua) {
@@ -215,12 +221,12 @@ void LoopEngineVsLua(benchmark::State& state, const std::string& lua) {
     double luaBest = 1e9;
     for (auto _ : state) {
         std::string out;
-        const double luaSeconds = RunScriptOnce(lua, {"-e", kLuaScript}, kLuaLoop, out);
+        const double luaSeconds = RunScriptOnce(lua, {"-e", LuaScript(kLuaShortLoop)}, kLuaShortLoop, out);
         if (luaSeconds < 0.0) {
             state.SkipWithError(("unexpected output of lua5.4: " + out).c_str());
             break;
         }
-        luaBest = std::min(luaBest, luaSeconds * 1e9 / kLuaLoop);
+        luaBest = std::min(luaBest, luaSeconds * 1e9 / kLuaShortLoop);
         for (double spent = 0.0; spent < luaSeconds;) {
             const double seconds = RunEngineLoop(*program);
             if (seconds < 0.0) {
@@ -241,9 +247,9 @@ const bool kRegistered = [] {
     if (const std::string lua = FindProgram("lua5.4"); !lua.empty())
         benchmark::RegisterBenchmark("BM_LoopEngineVsLua",
                                      [lua](benchmark::State& state) { LoopEngineVsLua(state, lua); })
-            ->Iterations(8)
+            ->Iterations(40)
             ->Unit(benchmark::kMillisecond);
-    Register("BM_LoopLua", "lua5.4", {"-e", kLuaScript}, kLuaLoop);
+    Register("BM_LoopLua", "lua5.4", {"-e", LuaScript(kLuaLoop)}, kLuaLoop);
     Register("BM_LoopPython", "python3", {"-c", kPythonScript}, kPythonLoop);
     return true;
 }();
