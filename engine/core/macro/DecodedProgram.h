@@ -19,13 +19,20 @@
 // reading a double, a comparison of mixed or non-numeric types) it falls back,
 // before changing anything, and the statement runs from the byte code. A sum
 // into an int variable runs in integers for as long as every step stays
-// exact, else with the byte-code evaluator's own steps (SumSteps.h).
+// exact, else with the byte-code evaluator's own steps (SumSteps.h); a sum
+// that cannot leave the exact range whatever its variables hold also has its
+// operators and operands as steps (TIntStep), and a variable plus a constant
+// is one step.
+//
+// Each record keeps where it goes on (the statement after a sum, a jump's
+// target, an IF's two targets) and, once looked up, the record there, so the
+// runner goes from record to record without the offset table.
 //
 // The form lives in the object record (DecodedSlot.h). It is checked against
 // the code at every run: the code's buffer and usable length on a resumed
 // run, the bytes themselves on a run from the start; and against the variable
-// table its records point into (its buffer and size; variables are only ever
-// appended). Any difference builds it anew. Code is replaced, never
+// table its records point into (its first and past-the-last entries;
+// variables are only ever appended). Any difference builds it anew. Code is replaced, never
 // rewritten, while its program runs.
 #pragma once
 

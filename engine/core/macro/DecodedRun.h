@@ -20,15 +20,11 @@
 
 namespace decoded {
 
-// A sum record from the view's counter, every case. Gives kRunFromByteCode,
-// before changing anything, where the statement must run from the byte code.
-int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock);
-// A comparison record from the view's counter, every case; as RunSum.
-int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock);
-
 // The runner's loop calls these for the cases it leaves: each runs the record
-// on a view of the program's code from pc, leaves pc where the view's counter
-// stands after it and takes the hold again (the record may have released it).
+// on a view of the program's code from pc, as its statement runs from the
+// byte code, leaves pc where the view's counter stands after it and takes the
+// hold again (the record may have released it). kRunFromByteCode, before
+// anything changed, where the statement must run from the byte code.
 int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
                TValueLockHold& lock);
 int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);

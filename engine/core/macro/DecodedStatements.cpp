@@ -146,10 +146,7 @@ bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
     return true;
 }
 
-} // namespace
-
-namespace decoded {
-
+// A sum record from the view's counter, every case.
 int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     TRtVariable* var = r.Var;
     const T type = var->Value.Type;
@@ -190,10 +187,6 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
     return RunResult::GoOn;
 }
 
-} // namespace decoded
-
-namespace {
-
 // An int or double operand of a comparison; false for every other.
 struct TTestNumber {
     T Type;
@@ -216,10 +209,7 @@ struct TTestNumber {
     return true;
 }
 
-} // namespace
-
-namespace decoded {
-
+// A comparison record from the view's counter, every case.
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     using orderings::Holds;
     using orderings::Order;
@@ -246,12 +236,6 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
 }
 
-} // namespace decoded
-
-namespace decoded {
-
-namespace {
-
 template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValueLockHold& lock, F run) {
     TCodeView view(&program);
     view.Pc = from;
@@ -262,6 +246,8 @@ template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValu
 }
 
 } // namespace
+
+namespace decoded {
 
 int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
                TValueLockHold& lock) {
