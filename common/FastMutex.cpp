@@ -35,7 +35,7 @@ void TFastMutex::LockContended() noexcept {
             return;
     }
     sleepers_.fetch_add(1, std::memory_order_seq_cst);
-    const timespec sleep{0, kSleepMs * 1000000L};
+    const timespec sleep{sleepMs_ / 1000, (sleepMs_ % 1000) * 1000000L};
     while (!try_lock())
         syscall(SYS_futex, FutexWord(word_), FUTEX_WAIT_PRIVATE, kLocked, &sleep, nullptr, 0);
     sleepers_.fetch_sub(1, std::memory_order_relaxed);

@@ -4,8 +4,8 @@
 // briefly, then counts itself in and sleeps on the word; unlock wakes one
 // sleeper when it sees the count above 0. Since unlock has no fence, it can
 // read the count before a new sleeper's increment is visible: that sleeper
-// then wakes at the next unlock or after kSleepMs at the latest, and tries
-// again. Not recursive; lock and unlock on the same thread. Unlock reads the
+// then wakes at the next unlock or after its sleep bound (kSleepMs unless
+// given) at the latest, and tries again. Not recursive; lock and unlock on the same thread. Unlock reads the
 // count after the release: a mutex is destroyed only once no thread is
 // inside unlock (a global, or after its users were joined).
 //
@@ -26,7 +26,10 @@
 
 class TFastMutex {
 public:
+    static constexpr int kSleepMs = 1;
+
     constexpr TFastMutex() noexcept = default;
+    explicit TFastMutex(int /*sleepMs*/) noexcept {}
     TFastMutex(const TFastMutex&) = delete;
     TFastMutex& operator=(const TFastMutex&) = delete;
 
@@ -44,10 +47,12 @@ private:
 
 class TFastMutex {
 public:
-    // The longest a sleeper waits for an unlock whose wake-up it missed.
+    // The longest a sleeper waits, by default, for an unlock whose wake-up it
+    // missed.
     static constexpr int kSleepMs = 1;
 
     constexpr TFastMutex() noexcept = default;
+    explicit constexpr TFastMutex(int sleepMs) noexcept : sleepMs_(sleepMs) {}
     TFastMutex(const TFastMutex&) = delete;
     TFastMutex& operator=(const TFastMutex&) = delete;
 
@@ -74,6 +79,7 @@ private:
 
     std::atomic<int> word_{kFree};
     std::atomic<int> sleepers_{0};
+    int sleepMs_ = kSleepMs;
     static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
                   "the futex word must be a plain int");
 };
