@@ -6,6 +6,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <ctime>
+
 namespace {
 
 // A holder usually keeps the lock for a short run of statements: a few
@@ -26,21 +28,17 @@ int* FutexWord(std::atomic<int>& word) {
 
 } // namespace
 
-void TFastMutex::LockContended(int seen) noexcept {
-    for (int i = 0; i < kSpins && seen != kWaiters; ++i) {
-        if (seen == kFree) {
-            if (word_.compare_exchange_weak(seen, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
-                return;
-            continue;
-        }
+void TFastMutex::LockContended() noexcept {
+    for (int i = 0; i < kSpins; ++i) {
         CpuRelax();
-        seen = word_.load(std::memory_order_relaxed);
+        if (word_.load(std::memory_order_relaxed) == kFree && try_lock())
+            return;
     }
-    // From here on the word says 2 while this thread waits, so the holder's
-    // unlock wakes a sleeper. Taking the lock this way leaves it at 2: at
-    // worst one wake-up finds nobody.
-    while (word_.exchange(kWaiters, std::memory_order_acquire) != kFree)
-        syscall(SYS_futex, FutexWord(word_), FUTEX_WAIT_PRIVATE, kWaiters, nullptr, nullptr, 0);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    const timespec sleep{sleepMs_ / 1000, (sleepMs_ % 1000) * 1000000L};
+    while (!try_lock())
+        syscall(SYS_futex, FutexWord(word_), FUTEX_WAIT_PRIVATE, kLocked, &sleep, nullptr, 0);
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The word is no longer read here: the mutex may already be taken and

@@ -1,8 +1,13 @@
-// A mutex whose uncontended lock and unlock are one atomic instruction each,
-// inline. A Linux futex word with three states: 0 free, 1 locked, 2 locked
-// with (possibly) sleeping waiters. A contended lock spins briefly, then
-// marks the word 2 and sleeps on it; unlock wakes one sleeper only when the
-// word was 2. Not recursive; lock and unlock on the same thread.
+// A mutex whose uncontended lock is one atomic instruction and whose unlock
+// is a plain store, both inline. A Linux futex word, 0 free and 1 locked,
+// and a count of the threads that sleep on it. A contended lock spins
+// briefly, then counts itself in and sleeps on the word; unlock wakes one
+// sleeper when it sees the count above 0. Since unlock has no fence, it can
+// read the count before a new sleeper's increment is visible: that sleeper
+// then wakes at the next unlock or after its sleep bound (kSleepMs unless
+// given) at the latest, and tries again. Not recursive; lock and unlock on the same thread. Unlock reads the
+// count after the release: a mutex is destroyed only once no thread is
+// inside unlock (a global, or after its users were joined).
 //
 // Under ThreadSanitizer it is a std::mutex, which the sanitizer understands.
 #pragma once
@@ -21,7 +26,10 @@
 
 class TFastMutex {
 public:
+    static constexpr int kSleepMs = 1;
+
     constexpr TFastMutex() noexcept = default;
+    explicit TFastMutex(int /*sleepMs*/) noexcept {}
     TFastMutex(const TFastMutex&) = delete;
     TFastMutex& operator=(const TFastMutex&) = delete;
 
@@ -39,35 +47,39 @@ private:
 
 class TFastMutex {
 public:
+    // The longest a sleeper waits, by default, for an unlock whose wake-up it
+    // missed.
+    static constexpr int kSleepMs = 1;
+
     constexpr TFastMutex() noexcept = default;
+    explicit constexpr TFastMutex(int sleepMs) noexcept : sleepMs_(sleepMs) {}
     TFastMutex(const TFastMutex&) = delete;
     TFastMutex& operator=(const TFastMutex&) = delete;
 
     void lock() noexcept {
-        int seen = kFree;
-        if (word_.compare_exchange_strong(seen, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
-            [[likely]]
-            return;
-        LockContended(seen);
+        if (!try_lock()) [[unlikely]]
+            LockContended();
     }
     bool try_lock() noexcept {
         int seen = kFree;
         return word_.compare_exchange_strong(seen, kLocked, std::memory_order_acquire, std::memory_order_relaxed);
     }
     void unlock() noexcept {
-        if (word_.exchange(kFree, std::memory_order_release) == kWaiters) [[unlikely]]
+        word_.store(kFree, std::memory_order_release);
+        if (sleepers_.load(std::memory_order_relaxed) != 0) [[unlikely]]
             WakeOne();
     }
 
 private:
     static constexpr int kFree = 0;
     static constexpr int kLocked = 1;
-    static constexpr int kWaiters = 2;
 
-    void LockContended(int seen) noexcept;
+    void LockContended() noexcept;
     void WakeOne() noexcept;
 
     std::atomic<int> word_{kFree};
+    std::atomic<int> sleepers_{0};
+    int sleepMs_ = kSleepMs;
     static_assert(std::atomic<int>::is_always_lock_free && sizeof(std::atomic<int>) == sizeof(int),
                   "the futex word must be a plain int");
 };

@@ -81,12 +81,13 @@ template <class Condition> bool PollUntil(Clock::time_point deadline, Condition 
 }
 
 // Round after round, the worker goes to sleep in lock() while the test holds
-// the mutex; the test's unlock must wake it. A lost wake-up leaves the worker
-// asleep and the round unfinished. try_lock fails while the mutex is held.
+// the mutex; the test's unlock must wake it. The worker's sleep bound is
+// longer than the test, so a lost wake-up leaves it asleep and the round
+// unfinished. try_lock fails while the mutex is held.
 TEST(FastMutex, UnlockWakesTheThreadSleepingInLock) {
     constexpr int kRounds = 200;
     struct Shared {
-        TFastMutex mutex;
+        TFastMutex mutex{600000};
         std::atomic<pid_t> tid{0};
         std::atomic<int> go{0};
         std::atomic<int> done{0};

@@ -5,6 +5,10 @@
 // cycle, so a pass includes resuming the program. Lua and Python run as child
 // processes that time their own loop; a language whose interpreter is not
 // installed is left out with a note on stderr.
+//
+// BM_LoopEngineVsLua runs the engine's loop and Lua's by turns and reports
+// the least time per pass of each and their ratio: on a machine shared with
+// other work the least time is the one least disturbed.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -45,10 +50,11 @@ long long ExpectedSum(long n) {
     return sum;
 }
 
-void BM_LoopEngine(benchmark::State& state) {
+// The engine's loop as a program of the tables (freed by the caller).
+TRtObject* LoopProject() {
     FreeEngineTables();
     TRtObject* program = AddObject("LOOP", 'M', TRtValue::MakeBool(true)); // v0
-    TRtVariable* sum = AddVariable("SUM", nullptr, TRtValue::MakeInt(0));  // v1
+    AddVariable("SUM", nullptr, TRtValue::MakeInt(0));                    // v1
     AddVariable("I", nullptr, TRtValue::MakeInt(0));                      // v2
     AddVariable("N", nullptr, TRtValue::MakeInt(kEngineLoop));            // v3
     program->Code = bytecode::assemble("      set v1 = 0\n"
@@ -60,16 +66,30 @@ void BM_LoopEngine(benchmark::State& state) {
     program->CodeLength = static_cast<int>(program->Code.size());
     AllocExecQueue(ObjCount());
     AllocChangedList(ObjCount());
+    return program;
+}
 
+// Runs the loop to its end; the CPU seconds it took, or a negative time for a
+// wrong sum.
+double RunEngineLoop(TRtObject& program) {
+    const double start = ThreadCpuSeconds();
+    while (RunObjectProgram(program) == RunResult::Yield) {
+    }
+    const double seconds = ThreadCpuSeconds() - start;
+    return VariableAt(1)->Value.Int() == ExpectedSum(kEngineLoop) ? seconds : -1.0;
+}
+
+void BM_LoopEngine(benchmark::State& state) {
+    TRtObject* program = LoopProject();
     double cpu = 0.0;
     for (auto _ : state) {
-        const double start = ThreadCpuSeconds();
-        while (RunObjectProgram(*program) == RunResult::Yield) {
+        const double seconds = RunEngineLoop(*program);
+        if (seconds < 0.0) {
+            state.SkipWithError("the loop gave a wrong sum");
+            break;
         }
-        cpu += ThreadCpuSeconds() - start;
+        cpu += seconds;
     }
-    if (sum->Value.Int() != ExpectedSum(kEngineLoop))
-        state.SkipWithError("the loop gave a wrong sum");
     state.counters["ns_per_iteration"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * kEngineLoop);
     FreeEngineTables();
 }
@@ -121,16 +141,26 @@ bool RunChild(const std::string& program, const std::vector<std::string>& args, 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Runs the script (which prints "<cpu seconds> <sum>") once per iteration.
+// Runs the script, which prints "<cpu seconds> <sum>"; the seconds, or a
+// negative time with the output in out when it is not that.
+double RunScriptOnce(const std::string& program, const std::vector<std::string>& args, long loop,
+                     std::string& out) {
+    double seconds = 0.0;
+    long long sum = 0;
+    if (!RunChild(program, args, out) || std::sscanf(out.c_str(), "%lf %lld", &seconds, &sum) != 2 ||
+        sum != ExpectedSum(loop))
+        return -1.0;
+    return seconds;
+}
+
+// Runs the script once per iteration.
 void RunScript(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
                long loop) {
     double cpu = 0.0;
     for (auto _ : state) {
         std::string out;
-        double seconds = 0.0;
-        long long sum = 0;
-        if (!RunChild(program, args, out) || std::sscanf(out.c_str(), "%lf %lld", &seconds, &sum) != 2 ||
-            sum != ExpectedSum(loop)) {
+        const double seconds = RunScriptOnce(program, args, loop, out);
+        if (seconds < 0.0) {
             state.SkipWithError(("unexpected output of " + program + ": " + out).c_str());
             return;
         }
@@ -140,15 +170,18 @@ void RunScript(benchmark::State& state, const std::string& program, const std::v
     state.counters["ns_per_iteration"] = cpu * 1e9 / (static_cast<double>(state.iterations()) * loop);
 }
 
-const std::string kLuaScript = "local N = " + std::to_string(kLuaLoop) +
-                               "\n"
-                               "local t0 = os.clock()\n"
-                               "local sum, i = 0, 0\n"
-                               "repeat\n"
-                               "  sum = sum + i * 3 % 7\n"
-                               "  i = i + 1\n"
-                               "until not (i < N)\n"
-                               "print(string.format('%.9f %d', os.clock() - t0, sum))\n";
+// Lua's loop over n passes, printing "<cpu seconds> <sum>".
+std::string LuaScript(long n) {
+    return "local N = " + std::to_string(n) +
+           "\n"
+           "local t0 = os.clock()\n"
+           "local sum, i = 0, 0\n"
+           "repeat\n"
+           "  sum = sum + i * 3 % 7\n"
+           "  i = i + 1\n"
+           "until not (i < N)\n"
+           "print(string.format('%.9f %d', os.clock() - t0, sum))\n";
+}
 
 const std::string kPythonScript = "import time\n"
                                   "def run(n):\n"
@@ -177,8 +210,46 @@ void Register(const char* name, const std::string& program, std::vector<std::str
     })->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
+// Lua's loop in BM_LoopEngineVsLua: shorter, for more runs in the same time.
+constexpr long kLuaShortLoop = 1000000;
+
+// Each iteration runs Lua's loop once and the engine's loop as often as
+// takes about as long.
+void LoopEngineVsLua(benchmark::State& state, const std::string& lua) {
+    TRtObject* program = LoopProject();
+    double engineBest = 1e9;
+    double luaBest = 1e9;
+    for (auto _ : state) {
+        std::string out;
+        const double luaSeconds = RunScriptOnce(lua, {"-e", LuaScript(kLuaShortLoop)}, kLuaShortLoop, out);
+        if (luaSeconds < 0.0) {
+            state.SkipWithError(("unexpected output of lua5.4: " + out).c_str());
+            break;
+        }
+        luaBest = std::min(luaBest, luaSeconds * 1e9 / kLuaShortLoop);
+        for (double spent = 0.0; spent < luaSeconds;) {
+            const double seconds = RunEngineLoop(*program);
+            if (seconds < 0.0) {
+                state.SkipWithError("the loop gave a wrong sum");
+                break;
+            }
+            engineBest = std::min(engineBest, seconds * 1e9 / kEngineLoop);
+            spent += seconds;
+        }
+    }
+    state.counters["engine_ns"] = engineBest;
+    state.counters["lua_ns"] = luaBest;
+    state.counters["engine_per_lua"] = engineBest / luaBest;
+    FreeEngineTables();
+}
+
 const bool kRegistered = [] {
-    Register("BM_LoopLua", "lua5.4", {"-e", kLuaScript}, kLuaLoop);
+    if (const std::string lua = FindProgram("lua5.4"); !lua.empty())
+        benchmark::RegisterBenchmark("BM_LoopEngineVsLua",
+                                     [lua](benchmark::State& state) { LoopEngineVsLua(state, lua); })
+            ->Iterations(40)
+            ->Unit(benchmark::kMillisecond);
+    Register("BM_LoopLua", "lua5.4", {"-e", LuaScript(kLuaLoop)}, kLuaLoop);
     Register("BM_LoopPython", "python3", {"-c", kPythonScript}, kPythonLoop);
     return true;
 }();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/ByteCode.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/Records.h"
@@ -54,6 +55,7 @@ public:
         return v;
     }
     std::uint8_t PeekByte() const { return at_ < code_.Length ? code_.Code[at_] : 0; }
+    int Length() const { return code_.Length; }
 
 private:
     const TCodeView& code_;
@@ -89,6 +91,11 @@ bool DecodeOperand(TDecodedProgram& form, TStatementBytes& bytes, bool& isVariab
         src = &form.Constants.back();
     }
     return true;
+}
+
+// A jump target as TDecodedNext::At: itself inside the code, else -1.
+std::int32_t InsideCode(std::int64_t target, int length) {
+    return target >= 0 && target < length ? static_cast<std::int32_t>(target) : -1;
 }
 
 bool IsSumOperator(std::uint8_t b) {
@@ -178,12 +185,51 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
         r.Plain = (i % 2 == 0) == (op == TDecodedItem::Constant || op == TDecodedItem::Variable);
     }
     r.Bounded = r.Plain && IntStepsBounded(form.Items.data() + r.First, r.Count);
+    if (r.Bounded) {
+        r.FirstStep = static_cast<int>(form.Steps.size());
+        using TOp = TIntStep::TOp;
+        const auto step = [&](std::uint8_t op, const TDecodedItem& operand) {
+            const bool constant = operand.Op == TDecodedItem::Constant;
+            const std::int64_t value = operand.Value;
+            switch (op) {
+            case Byte(Token::Sub):
+                if (constant)
+                    form.Steps.push_back({TOp::AddConst, -value, nullptr});
+                else
+                    form.Steps.push_back({TOp::Sub, 0, operand.Src});
+                break;
+            case Byte(Token::Mul):
+                form.Steps.push_back({constant ? TOp::MulConst : TOp::Mul, value, operand.Src});
+                break;
+            case Byte(Token::Div):
+                form.Steps.push_back({constant ? TOp::DivConst : TOp::Div, value, operand.Src});
+                break;
+            case Byte(Token::Mod):
+                form.Steps.push_back({constant ? TOp::ModConst : TOp::Mod, value, operand.Src});
+                break;
+            default: // +
+                form.Steps.push_back({constant ? TOp::AddConst : TOp::Add, value, operand.Src});
+                break;
+            }
+        };
+        const TDecodedItem* items = form.Items.data() + r.First;
+        step(Byte(Token::Add), items[0]);
+        for (int i = 1; i + 1 < r.Count; i += 2)
+            step(items[i].Op, items[i + 1]);
+        r.StepCount = static_cast<int>(form.Steps.size()) - r.FirstStep;
+        const TIntStep* steps = form.Steps.data() + r.FirstStep;
+        if (r.StepCount == 2 && steps[0].Op == TOp::Add && steps[1].Op == TOp::AddConst) {
+            r.IncrementOf = steps[0].Src;
+            r.IncrementBy = steps[1].Value;
+        }
+    }
     return true;
 }
 
 bool DecodeTestOperand(TDecodedProgram& form, TStatementBytes& bytes, TDecodedOperand& operand) {
+    TRtVariable* var = nullptr;
     return bytes.Byte() == Byte(Token::Operand) &&
-           DecodeOperand(form, bytes, operand.IsVariable, operand.Value, operand.Var, operand.Src);
+           DecodeOperand(form, bytes, operand.IsVariable, operand.Value, var, operand.Src);
 }
 
 // B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
@@ -195,6 +241,7 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
         const std::int32_t raw = bytes.Int32();
         r.Kind = TDecodedRecord::TKind::Jump;
         r.Target = code == static_cast<std::uint8_t>(Control::JumpRelative) ? field + raw : raw;
+        r.Next.At = InsideCode(r.Target, bytes.Length());
         return bytes.Ok();
     }
     if (code != static_cast<std::uint8_t>(Control::If))
@@ -203,6 +250,10 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
     r.Kind = TDecodedRecord::TKind::Compare;
     r.ThenRaw = bytes.Int32();
     r.ElseRaw = bytes.Int32();
+    r.TargetsAbsolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int64_t field = r.Start + 3;
+    r.Next.At = InsideCode(r.TargetsAbsolute ? r.ThenRaw : field + r.ThenRaw, bytes.Length());
+    r.ElseNext.At = InsideCode(r.TargetsAbsolute ? r.ElseRaw : field + r.ElseRaw, bytes.Length());
     if (!DecodeTestOperand(form, bytes, r.Left))
         return false;
     r.Cmp = bytes.Byte();
@@ -218,22 +269,23 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
 
 void SetDecodedRuns(bool on) { DecodedRunsOn.store(on, std::memory_order_relaxed); }
 
-TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart) {
-    if (!code.Program || code.Length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
+TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart) {
+    if (length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
         return nullptr;
-    TDecodedProgram* form = code.Program->Decoded.Form.get();
-    const std::size_t length = static_cast<std::size_t>(code.Length);
-    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
-        form->VarCount == VarTable.size() && (!fromStart || std::memcmp(form->Bytes.data(), code.Code, length) == 0))
+    const std::uint8_t* code = program.Code.data();
+    const std::size_t size = static_cast<std::size_t>(length);
+    TDecodedProgram* form = program.Decoded.Form.get();
+    if (form && form->Data == code && form->Length == length && form->VarData == VarTable.data() &&
+        form->VarEnd == std::to_address(VarTable.end()) && (!fromStart || std::memcmp(form->Bytes.data(), code, size) == 0))
         return form;
     form = new TDecodedProgram;
-    code.Program->Decoded.Form.reset(form);
-    form->Data = code.Code;
-    form->Length = code.Length;
-    form->Bytes.assign(code.Code, code.Code + length);
+    program.Decoded.Form.reset(form);
+    form->Data = code;
+    form->Length = length;
+    form->Bytes.assign(code, code + size);
     form->VarData = VarTable.data();
-    form->VarCount = VarTable.size();
-    form->RecordAt.assign(length, TDecodedProgram::kUntried);
+    form->VarEnd = std::to_address(VarTable.end());
+    form->RecordAt.assign(size, TDecodedProgram::kUntried);
     return form;
 }
 
@@ -260,6 +312,8 @@ std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
         return slot;
     }
     r.End = bytes.At();
+    if (r.Kind == TDecodedRecord::TKind::Sum)
+        r.Next.At = r.End;
     slot = static_cast<std::int32_t>(form.Records.size());
     form.Records.push_back(r);
     return slot;

@@ -19,19 +19,27 @@
 // reading a double, a comparison of mixed or non-numeric types) it falls back,
 // before changing anything, and the statement runs from the byte code. A sum
 // into an int variable runs in integers for as long as every step stays
-// exact, else with the byte-code evaluator's own steps (SumSteps.h).
+// exact, else with the byte-code evaluator's own steps (SumSteps.h); a sum
+// that cannot leave the exact range whatever its variables hold also has its
+// operators and operands as steps (TIntStep), and a variable plus a constant
+// is one step.
+//
+// Each record keeps where it goes on (the statement after a sum, a jump's
+// target, an IF's two targets) and, once looked up, the record there, so the
+// runner goes from record to record without the offset table.
 //
 // The form lives in the object record (DecodedSlot.h). It is checked against
 // the code at every run: the code's buffer and usable length on a resumed
 // run, the bytes themselves on a run from the start; and against the variable
-// table its records point into (its buffer and size; variables are only ever
-// appended). Any difference builds it anew. Code is replaced, never
+// table its records point into (its first and past-the-last entries;
+// variables are only ever appended). Any difference builds it anew. Code is replaced, never
 // rewritten, while its program runs.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "engine/core/macro/CodeView.h"
@@ -49,28 +57,57 @@ struct TDecodedItem {
 struct TDecodedOperand {
     bool IsVariable;
     std::int32_t Value;            // the constant
-    TRtVariable* Var = nullptr;    // the variable
     const TRtValue* Src = nullptr; // as in TDecodedItem
 };
 
-struct TDecodedRecord {
+// One step of a bounded int sum (TDecodedRecord::Bounded): the operator
+// applied with a variable's value or a constant as its operand; the first
+// step is an Add or AddConst onto 0. A subtracted constant is an AddConst of
+// its negation.
+struct TIntStep {
+    enum class TOp : std::uint8_t { Add, Sub, Mul, Div, Mod, AddConst, MulConst, DivConst, ModConst };
+    TOp Op;
+    std::int64_t Value = 0;        // the constant
+    const TRtValue* Src = nullptr; // the variable's value
+};
+
+// Where a record goes on to: the offset inside the code (-1 for a place
+// outside it) and, once looked up, the record there (TDecodedProgram::kUntried
+// before, kNone for none).
+struct TDecodedNext {
+    std::int32_t At = -1;
+    std::int32_t Record = -1;
+};
+
+// 128 bytes; the fields the runner's loop reads first.
+struct alignas(64) TDecodedRecord {
     enum class TKind : std::uint8_t { Sum, Compare, Jump };
     TKind Kind;
-    std::uint8_t Cmp = 0;       // Compare: the comparison token
-    int Start = 0;              // offset of the statement byte
-    int End = 0;                // offset after the statement
+    bool Bounded = false;         // Sum: plain, and no int step can leave +-2^53
+    std::uint8_t HoldsFor = 0;    // Compare: bit order+1 set where the comparison holds for that order
+    std::uint8_t Cmp = 0;         // Compare: the comparison token
+    bool TargetsAbsolute = false; // Compare: the jump-target mode Next and ElseNext were worked out for
+    int Start = 0;                // offset of the statement byte
+    int End = 0;                  // offset after the statement
+    // Sum: End; Jump: the target; Compare: the THEN target (ElseNext the ELSE target).
+    TDecodedNext Next;
+    TDecodedNext ElseNext;
     TRtVariable* Var = nullptr; // Sum: the variable set
-    int First = 0;              // Sum: its items in TDecodedProgram::Items
-    int Count = 0;
-    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
-    bool Bounded = false;       // Sum: plain, and no int step can leave +-2^53
-    std::uint8_t HoldsFor = 0;  // Compare: bit order+1 set where the comparison holds for that order
+    // Sum: a bounded variable plus a constant (Var = IncrementOf + IncrementBy).
+    const TRtValue* IncrementOf = nullptr;
+    std::int64_t IncrementBy = 0;
+    int FirstStep = 0;          // Sum, bounded: its steps in TDecodedProgram::Steps
+    int StepCount = 0;
     TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare: the targets as written
     std::int32_t ElseRaw = 0;
-    std::int64_t Target = 0;    // Jump
+    std::int64_t Target = 0;    // Jump: the target, also outside the code
+    int First = 0;              // Sum: its items in TDecodedProgram::Items
+    int Count = 0;
+    bool Plain = false;         // Sum: operands and operators alternate, operands first and last
 };
+static_assert(sizeof(TDecodedRecord) == 128);
 
 struct TDecodedProgram {
     static constexpr std::int32_t kUntried = -1;
@@ -81,13 +118,14 @@ struct TDecodedProgram {
     const std::uint8_t* Data = nullptr;
     int Length = 0;
     std::vector<std::uint8_t> Bytes;
-    const void* VarData = nullptr;
-    std::size_t VarCount = 0;
+    const void* VarData = nullptr; // the table's first and past-the-last entries
+    const void* VarEnd = nullptr;
 
     // Per code offset: the record there, kNone, or kUntried.
     std::vector<std::int32_t> RecordAt;
     std::vector<TDecodedRecord> Records;
     std::vector<TDecodedItem> Items;
+    std::vector<TIntStep> Steps;
     // The constant operands as int values (a deque keeps them in place).
     std::deque<TRtValue> Constants;
 };
@@ -96,17 +134,17 @@ struct TDecodedProgram {
 // the byte code.
 inline constexpr int kRunFromByteCode = -2147483647 - 1;
 
-// The form of the view's program for a run on the view, built or rebuilt as
-// needed; fromStart also compares the code's bytes. Null without a program
-// or code, and while decoded runs are off.
+// The form of the program's code for a run, built or rebuilt as needed;
+// length is the code's usable length (ProgramCodeLength), and fromStart also
+// compares the code's bytes. Null without code and while decoded runs are off.
 extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
-TDecodedProgram* FindDecodedForm(const TCodeView& code, bool fromStart);
-inline TDecodedProgram* DecodedFormFor(const TCodeView& code, bool fromStart) {
-    TDecodedProgram* form = code.Program && !fromStart ? code.Program->Decoded.Form.get() : nullptr;
-    if (form && form->Data == code.Code && form->Length == code.Length && form->VarData == VarTable.data() &&
-        form->VarCount == VarTable.size() && DecodedRunsOn.load(std::memory_order_relaxed))
+TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart);
+inline TDecodedProgram* DecodedFormFor(TRtObject& program, int length, bool fromStart) {
+    TDecodedProgram* form = fromStart ? nullptr : program.Decoded.Form.get();
+    if (form && form->Data == program.Code.data() && form->Length == length && form->VarData == VarTable.data() &&
+        form->VarEnd == std::to_address(VarTable.end()) && DecodedRunsOn.load(std::memory_order_relaxed))
         return form;
-    return FindDecodedForm(code, fromStart);
+    return FindDecodedForm(program, length, fromStart);
 }
 
 // The record index of the statement at the view's counter (inside the code),
@@ -117,7 +155,7 @@ inline std::int32_t DecodedRecordAt(TDecodedProgram& form, const TCodeView& code
     return r == TDecodedProgram::kUntried ? DecodeStatementAt(form, code) : r;
 }
 
-// RunDecodedStatements (Statements.h) runs the records.
+// RunDecodedStatements (DecodedRun.h) runs the records.
 
 // Decoded runs are on unless switched off (tests compare both ways).
 void SetDecodedRuns(bool on);

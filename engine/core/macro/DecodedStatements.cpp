@@ -1,5 +1,6 @@
-// The decoded statements (DecodedProgram.h): each record runs as its
-// statement runs from the byte code.
+// The decoded records' cases that the runner's loop (DecodedRun.h) leaves to
+// these functions: each runs as its statement runs from the byte code.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -11,6 +12,7 @@
 #include "engine/core/file/StoreConversion.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/DecodedRun.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/ProgramRunner.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
 
 using namespace sumsteps;
+using namespace decoded;
 
 // An operand of a sum as a number of the wanted type; false for a variable
 // of another type.
@@ -89,11 +92,7 @@ inline bool IsExact(std::int64_t v) { return v <= kExactLimit && v >= -kExactLim
 // A plain sum on int operands in integers, for as long as every step stays
 // exact in EvalItems' terms (no step leaves +-2^53, every division comes out
 // even): Inexact where a step does not, Unreadable for an operand that is no
-// int, else Done with the sum. Unchecked leaves out the range checks, for a
-// Bounded record.
-enum class TIntSum { Done, Inexact, Unreadable };
-
-template <bool Unchecked>
+// int, else Done with the sum.
 [[gnu::always_inline]] inline TIntSum EvalIntItems(const TDecodedItem* item, const TDecodedItem* end,
                                                    std::int64_t& sum) {
     std::int64_t total = 0;
@@ -108,9 +107,7 @@ template <bool Unchecked>
             return TIntSum::Unreadable;
         switch (op) {
         case Byte(Token::Mul):
-            if (Unchecked)
-                term *= n;
-            else if (__builtin_mul_overflow(term, n, &term) || !IsExact(term))
+            if (__builtin_mul_overflow(term, n, &term) || !IsExact(term))
                 return TIntSum::Inexact;
             break;
         case Byte(Token::Div):
@@ -126,7 +123,7 @@ template <bool Unchecked>
             break;
         default: // + or -
             total = add == Byte(Token::Sub) ? total - term : total + term;
-            if (!Unchecked && !IsExact(total))
+            if (!IsExact(total))
                 return TIntSum::Inexact;
             add = op;
             term = n;
@@ -134,40 +131,35 @@ template <bool Unchecked>
         }
     }
     total = add == Byte(Token::Sub) ? total - term : total + term;
-    if (!Unchecked && !IsExact(total))
+    if (!IsExact(total))
         return TIntSum::Inexact;
     sum = total;
     return TIntSum::Done;
 }
 
-// StoreUnwatchedIntLocked on an int variable, with the variable without an
-// owner (which nothing watches) stored here.
-[[gnu::always_inline]] inline bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
-    TRtValue& present = var.Value;
+// StoreUnwatchedIntLocked, with a variable without an owner (which nothing
+// watches) stored here.
+bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
     if (var.Owner != nullptr)
         return StoreUnwatchedIntLocked(var, n);
-    if (PayloadInt(present) != n) {
-        present.Text.reset();
-        std::array<std::uint8_t, 8> payload{};
-        std::memcpy(payload.data(), &n, sizeof n);
-        present.Payload = payload;
-    }
+    StoreInt(var.Value, n);
     return true;
 }
 
+// A sum record from the view's counter, every case.
 int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     TRtVariable* var = r.Var;
-    lock.Take();
     const T type = var->Value.Type;
     const TDecodedItem* items = form.Items.data() + r.First;
     if (type == T::rvInt && r.Plain) {
         std::int64_t sum = 0;
-        const TIntSum done = r.Bounded ? EvalIntItems<true>(items, items + r.Count, sum)
-                                       : EvalIntItems<false>(items, items + r.Count, sum);
+        const TIntStep* steps = form.Steps.data() + r.FirstStep;
+        const TIntSum done = r.Bounded ? RunIntSteps(steps, steps + r.StepCount, sum)
+                                       : EvalIntItems(items, items + r.Count, sum);
         if (done == TIntSum::Unreadable)
             return kRunFromByteCode;
         if (done == TIntSum::Done) {
-            const std::int32_t n = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum));
+            const std::int32_t n = Saturated(sum);
             code.Pc = r.End;
             if (StoreIntLocked(*var, n))
                 return RunResult::GoOn;
@@ -195,19 +187,6 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
     return RunResult::GoOn;
 }
 
-// TransferAt, with a target inside the code handled inline.
-[[gnu::always_inline]] inline int Transfer(TCodeView& code, TValueLockHold& lock, std::int64_t target,
-                                           std::int64_t yieldBelow) {
-    if (target < 0 || target >= code.Length)
-        return TransferAt(code, lock, target, yieldBelow);
-    code.Pc = static_cast<int>(target);
-    if (target < yieldBelow) {
-        code.Program->Resume.store(true, std::memory_order_release);
-        return RunResult::Yield;
-    }
-    return RunResult::GoOn;
-}
-
 // An int or double operand of a comparison; false for every other.
 struct TTestNumber {
     T Type;
@@ -215,14 +194,12 @@ struct TTestNumber {
     double D;
 };
 
-[[gnu::always_inline]] inline bool ReadTestNumber(const TDecodedOperand& operand, TValueLockHold& lock, TTestNumber& out) {
+[[gnu::always_inline]] inline bool ReadTestNumber(const TDecodedOperand& operand, TTestNumber& out) {
     if (!operand.IsVariable) {
         out = {T::rvInt, operand.Value, 0.0};
         return true;
     }
-    const TRtVariable* var = operand.Var;
-    lock.Take();
-    const TRtValue& value = var->Value;
+    const TRtValue& value = *operand.Src;
     if (value.Type == T::rvInt)
         out = {T::rvInt, PayloadInt(value), 0.0};
     else if (value.Type == T::rvDouble)
@@ -232,10 +209,10 @@ struct TTestNumber {
     return true;
 }
 
+// A comparison record from the view's counter, every case.
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     using orderings::Holds;
     using orderings::Order;
-    lock.Take();
     const TRtValue& leftValue = *r.Left.Src;
     const TRtValue& rightValue = *r.Right.Src;
     bool holds;
@@ -245,7 +222,7 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
         holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
     } else {
         TTestNumber left, right;
-        if (!ReadTestNumber(r.Left, lock, left) || !ReadTestNumber(r.Right, lock, right))
+        if (!ReadTestNumber(r.Left, left) || !ReadTestNumber(r.Right, right))
             return kRunFromByteCode;
         if (left.Type == T::rvDouble)
             holds = Holds(Order(left.D, right.Type == T::rvDouble ? right.D : static_cast<double>(right.I)), r.Cmp);
@@ -256,43 +233,40 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
     const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
     code.Pc = r.End;
-    return Transfer(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+}
+
+template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValueLockHold& lock, F run) {
+    TCodeView view(&program);
+    view.Pc = from;
+    const int result = run(view);
+    pc = view.Pc;
+    lock.Take();
+    return result;
 }
 
 } // namespace
 
-int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
-                         int statementsPerHold) {
-    int result = kRunFromByteCode;
-    int held = underHold;
-    while (code.Left()) {
-        const std::int32_t index = DecodedRecordAt(form, code);
-        if (index < 0)
-            break;
-        const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
-        int ran;
-        switch (r.Kind) {
-        case TDecodedRecord::TKind::Sum:
-            ran = RunSum(form, r, code, lock);
-            break;
-        case TDecodedRecord::TKind::Compare:
-            ran = RunCompare(r, code, lock);
-            break;
-        default: // Jump
-            code.Pc = r.End;
-            ran = Transfer(code, lock, r.Target, r.End);
-            break;
-        }
-        if (ran == kRunFromByteCode)
-            break;
-        result = ran;
-        if (++held == statementsPerHold) {
-            lock.Release();
-            held = 0;
-        }
-        if (result <= 0)
-            break;
-    }
-    underHold = held;
-    return result;
+namespace decoded {
+
+int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
+               TValueLockHold& lock) {
+    return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return RunSum(form, r, view, lock); });
 }
+
+int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {
+    return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return RunCompare(r, view, lock); });
+}
+
+int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {
+    return RunOnView(program, r.End, pc, lock,
+                     [&](TCodeView& view) { return TransferAt(view, lock, r.Target, r.End); });
+}
+
+std::int32_t DecodeStatementFrom(TDecodedProgram& form, TRtObject& program, int pc) {
+    TCodeView view(&program);
+    view.Pc = pc;
+    return DecodeStatementAt(form, view);
+}
+
+} // namespace decoded

@@ -5,7 +5,7 @@
 
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
-#include "engine/core/macro/ProgramRunner.h"
+#include "engine/core/macro/RunResult.h"
 #include "engine/core/Records.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"

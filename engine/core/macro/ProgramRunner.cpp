@@ -7,6 +7,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/DecodedRun.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/Tables.h"
 
@@ -43,39 +44,15 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
     return result;
 }
 
-} // namespace
-
-int RunProgram() {
-    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
-    if (!program)
-        return RunResult::NoProgram;
-    if (program->Code.empty() || program->CodeLength <= 0)
-        return RunResult::NoCode;
-    // The flag is one bool on its own: no other field is read or written
-    // through its ordering, so acquire and release are enough (the yield sets
-    // it with release, see TransferAt).
-    const bool resumed = program->Resume.load(std::memory_order_acquire);
-    if (resumed)
-        program->Resume.store(false, std::memory_order_release);
-    else
-        program->ProgramCounter = 0;
-
+// The run from the byte code, from pc on, with the decoded form's records
+// where they start.
+[[gnu::noinline]] int RunFromByteCode(TRtObject* program, int pc, TDecodedProgram* decoded, TValueLockHold& lock,
+                                      int underHold, int result) {
     TCodeView code(program);
-    TDecodedProgram* decoded = DecodedFormFor(code, !resumed);
-    TValueLockHold lock;
-    int result = RunResult::GoOn;
-    int underHold = 0;
-    while (code.Left() && code.Code[code.Pc] != Byte(StatementByte::End)) {
-        if (decoded && decoded->RecordAt[static_cast<std::size_t>(code.Pc)] != TDecodedProgram::kNone) {
-            // Decoded statements never change the running program.
-            const int ran = RunDecodedStatements(*decoded, code, lock, underHold, kStatementsPerHold);
-            if (ran != kRunFromByteCode) {
-                result = ran;
-                if (result <= 0)
-                    break;
-                continue;
-            }
-        }
+    code.Pc = pc;
+    for (;;) {
+        if (!code.Left() || code.Code[code.Pc] == Byte(StatementByte::End))
+            break;
         switch (code.Code[code.Pc]) {
         case Byte(StatementByte::Value):
             result = ExecValueStatementAt(code, lock);
@@ -105,7 +82,7 @@ int RunProgram() {
             code.Sync();
             lock.Release();
             code.Load(running);
-            decoded = DecodedFormFor(code, true);
+            decoded = running ? DecodedFormFor(*running, code.Length, true) : nullptr;
         }
         if (result <= 0)
             break;
@@ -113,14 +90,67 @@ int RunProgram() {
             lock.Release();
             underHold = 0;
         }
+        if (decoded) {
+            // Gives kRunFromByteCode where the counter is outside the code or
+            // on a statement without a record (the end byte has none).
+            const int ran = RunDecodedStatements(*decoded, *code.Program, code.Length, code.Pc, lock, underHold,
+                                                 kStatementsPerHold);
+            if (ran != kRunFromByteCode) {
+                result = ran;
+                if (result <= 0)
+                    break;
+            }
+        }
     }
     code.Sync();
     return result;
 }
 
+// RunProgram on the program (CurrentProgram): the decoded records from the
+// program's counter, then the rest from the byte code.
+[[gnu::always_inline]] inline int RunCurrent(TRtObject* program) {
+    if (!program)
+        return RunResult::NoProgram;
+    const int held = static_cast<int>(program->Code.size());
+    if (held == 0 || program->CodeLength <= 0)
+        return RunResult::NoCode;
+    const int length = program->CodeLength < held ? program->CodeLength : held; // as ProgramCodeLength
+    // The flag is one bool on its own: no other field is read or written
+    // through its ordering, so acquire and release are enough (the yield sets
+    // it with release, see TransferAt).
+    const bool resumed = program->Resume.load(std::memory_order_acquire);
+    int pc = 0;
+    if (resumed) {
+        program->Resume.store(false, std::memory_order_release);
+        pc = program->ProgramCounter;
+    } else {
+        program->ProgramCounter = 0;
+    }
+
+    TDecodedProgram* decoded = DecodedFormFor(*program, length, !resumed);
+    TValueLockHold lock;
+    int underHold = 0;
+    int result = RunResult::GoOn;
+    if (decoded) {
+        const int ran = RunDecodedStatements(*decoded, *program, length, pc, lock, underHold, kStatementsPerHold);
+        if (ran != kRunFromByteCode) {
+            result = ran;
+            if (result <= 0) {
+                program->ProgramCounter = pc;
+                return result;
+            }
+        }
+    }
+    return RunFromByteCode(program, pc, decoded, lock, underHold, result);
+}
+
+} // namespace
+
+int RunProgram() { return RunCurrent(CurrentProgram.load(std::memory_order_relaxed)); }
+
 int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(&program, std::memory_order_relaxed);
-    const int result = RunProgram();
+    const int result = RunCurrent(&program);
     CurrentProgram.store(nullptr, std::memory_order_relaxed);
     return result;
 }

@@ -7,7 +7,6 @@
 struct TRtObject;
 struct TCodeView;
 class TValueLockHold;
-struct TDecodedProgram;
 
 // B0 01 08 <variable> <operation> [value]: sets a variable.
 int ExecValueStatement();
@@ -18,14 +17,6 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock);
 int ExecControlStatement();
 // ExecControlStatement on the runner's view, under its hold on ValueLock.
 int ExecControlStatementAt(TCodeView& code, TValueLockHold& lock);
-// Runs the decoded form's records (DecodedProgram.h) from the view's counter,
-// each as its statement would run, while the statement at the counter has a
-// record and the last one went on; counts them in underHold and releases the
-// hold when it reaches statementsPerHold. Gives the last result, or
-// kRunFromByteCode when no statement ran and the one at the counter runs
-// from the byte code.
-int RunDecodedStatements(TDecodedProgram& form, TCodeView& code, TValueLockHold& lock, int& underHold,
-                         int statementsPerHold);
 // B9 <kind> ( arguments ): hands a job to the job slots and waits for it.
 int ExecJobStatement();
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ByteCode.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/tests/MacroTestSupport.h"
 #include "engine/core/values/ValueSetter.h"
@@ -315,6 +317,8 @@ TEST_F(OperatorTableTest, EdgeCasesRunAsFromTheByteCode) {
             "[v15 - 1]", "[5 + 7 / 0 + 1]", "[v17 + v17 + v17]", "[v6 + v7]", "[v7 * 2]", "[v8 + 1]",
             "[v9 + 1]", "[v18 + 1]", "[v6 % 0 - v16 % v16]", "5", "v6", "v7", "[v6 * 3 % 7 + v10]",
             "[v15 * v16 % 7]", "[v15 % 7 + v17 % v15]", "[v17 * v17 * v17 % v17 * v16]",
+            "[v6 - -2147483648]", "[v17 + 1]", "[v15 + -1]", "[v7 + 1]", "[3 - v6 * 2]",
+            "[v6 / -1 + v6 % -1 - v6 / 0]", "[v15 - v17 - v17]", "[0 - v15 * 2 / 4]",
     };
     // Hand-written sequences the assembler does not write: two operands in a
     // row, a leading operator, two operators in a row, an empty expression.
@@ -368,6 +372,98 @@ TEST_F(OperatorTableTest, EdgeCasesRunAsFromTheByteCode) {
                            "no:  set v14 = 2\n"
                            "done:");
         });
+}
+
+// Jumps and IFs to places before, after and outside the code, in both jump
+// target modes and with the mode changed after the records were made:
+// decoded runs take the same ways, yield at the same places and end as the
+// byte code does.
+TEST_F(OperatorTableTest, JumpsAndBranchesRunAsFromTheByteCode) {
+    auto le32 = [](std::vector<std::uint8_t>& code, std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            code.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    };
+    // B1 05 00 <then> <else> 01 08 <v14> <comparison> 01 01 03 E0, then set v1 = [v1 + 1]
+    auto ifThenElse = [&](std::int32_t thenRaw, std::int32_t elseRaw, std::uint8_t comparison) {
+        std::vector<std::uint8_t> code = {0xB1, 0x05, 0x00};
+        le32(code, thenRaw);
+        le32(code, elseRaw);
+        code.insert(code.end(), {0x01, 0x08, 14, 0, 0, 0, comparison, 0x01, 0x01, 0x03, 0xE0});
+        const std::vector<std::uint8_t> tail = bytecode::assemble("set v1 = [v1 + 1]");
+        code.insert(code.end(), tail.begin(), tail.end() - 1);
+        code.push_back(0xFF);
+        return code;
+    };
+    auto jumpTo = [&](std::uint8_t kind, std::int32_t raw) {
+        std::vector<std::uint8_t> code = {0xB1, kind};
+        le32(code, raw);
+        code.push_back(0xFF);
+        return code;
+    };
+    const std::uint8_t kLess = static_cast<std::uint8_t>(bytecode::Cond::Less);
+    const std::vector<std::vector<std::uint8_t>> programs = {
+            bytecode::assemble("      set v14 = 0\n"
+                               "loop: set v14 = [v14 + 1]\n"
+                               "      if v14 < 5 then loop else done\n"
+                               "done: set v1 = 7"),
+            bytecode::assemble(".iftargets absolute\n"
+                               "      set v14 = 0\n"
+                               "loop: set v14 = [v14 + 1]\n"
+                               "      if v14 < 5 then loop else done\n"
+                               "done: set v1 = 7"),
+            bytecode::assemble("      jump over\n"
+                               "      set v1 = 1\n"
+                               "over: set v1 = [v1 + 2]\n"
+                               "      jumprel after\n"
+                               "      set v1 = 5\n"
+                               "after: set v1 = [v1 * 3]"),
+            bytecode::assemble("back: set v14 = [v14 + 1]\n"
+                               "      if v14 >= 3 then out else back\n"
+                               "out:  jump back2\n"
+                               "back2: set v1 = [v1 + v14]"),
+            ifThenElse(1000000, 0, kLess),   // THEN outside the code, ELSE onto the IF itself
+            ifThenElse(-40, 22, kLess),      // before the start
+            ifThenElse(22, 2147483647, kLess),
+            jumpTo(0x01, -1),
+            jumpTo(0x01, 5000),
+            jumpTo(0x06, -2),                // onto its own code byte: a yield
+    };
+    struct Outcome {
+        std::vector<int> results;
+        int counter;
+        std::int32_t v1;
+        std::int32_t v14;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto outcome = [&](const std::vector<std::uint8_t>& code, bool absolute, bool flipAfterFirst) {
+        AbsoluteJumpTargets = absolute;
+        Load(program, code);
+        VariableAt(1)->Value = TRtValue::MakeInt(0);
+        VariableAt(14)->Value = TRtValue::MakeInt(0);
+        Outcome o{};
+        for (int run = 0; run < 12; ++run) {
+            o.results.push_back(Run());
+            if (flipAfterFirst && run == 0)
+                AbsoluteJumpTargets = !absolute;
+            if (o.results.back() != RunResult::Yield)
+                break;
+        }
+        o.counter = program->ProgramCounter;
+        o.v1 = VariableAt(1)->Value.Int();
+        o.v14 = VariableAt(14)->Value.Int();
+        return o;
+    };
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        for (const bool absolute : {false, true})
+            for (const bool flip : {false, true}) {
+                SCOPED_TRACE("program " + std::to_string(i) + (absolute ? " absolute" : " relative") +
+                             (flip ? ", mode changed after the first run" : ""));
+                SetDecodedRuns(false);
+                const Outcome plain = outcome(programs[i], absolute, flip);
+                SetDecodedRuns(true);
+                EXPECT_TRUE(outcome(programs[i], absolute, flip) == plain);
+            }
+    AbsoluteJumpTargets = false;
 }
 
 // A decoded program follows its code: rewritten in place between two runs

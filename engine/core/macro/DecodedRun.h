@@ -1,0 +1,264 @@
+// The runner's loop over a program's decoded records (DecodedProgram.h),
+// inline in the runner. The common cases run here: a bounded sum into an
+// int variable without an owner, a comparison of two ints, a jump inside the
+// code. Every other case runs in the out-of-line functions below
+// (DecodedStatements.cpp), on the view, exactly as its statement runs from the
+// byte code.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/ProgramFlow.h"
+#include "engine/core/macro/RunResult.h"
+
+namespace decoded {
+
+// The runner's loop calls these for the cases it leaves: each runs the record
+// on a view of the program's code from pc, as its statement runs from the
+// byte code, leaves pc where the view's counter stands after it and takes the
+// hold again (the record may have released it). kRunFromByteCode, before
+// anything changed, where the statement must run from the byte code.
+int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
+               TValueLockHold& lock);
+int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// TransferAt from the jump record's end to its target.
+int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// DecodeStatementAt on a view at pc.
+std::int32_t DecodeStatementFrom(TDecodedProgram& form, TRtObject& program, int pc);
+
+enum class TIntSum { Done, Inexact, Unreadable };
+
+// A bounded sum (no step can leave +-2^53) on its steps: Done with the sum,
+// Inexact at a division that does not come out even, Unreadable at a
+// variable that holds no int. A subtracted term carries its sign from the
+// start, since truncating division and remainder commute with negation.
+[[gnu::always_inline]] inline TIntSum RunIntSteps(const TIntStep* step, const TIntStep* end, std::int64_t& sum) {
+    using TOp = TIntStep::TOp;
+    const auto read = [](const TIntStep& s, std::int64_t& n) {
+        if (s.Src->Type != TRtValueType::rvInt)
+            return false;
+        n = PayloadInt(*s.Src);
+        return true;
+    };
+    std::int64_t total = 0;
+    std::int64_t term = step->Value;
+    if (step->Op == TOp::Add && !read(*step, term))
+        return TIntSum::Unreadable;
+    for (++step; step != end; ++step) {
+        std::int64_t n = step->Value;
+        switch (step->Op) {
+        case TOp::Add:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::AddConst:
+            total += term;
+            term = n;
+            break;
+        case TOp::Sub:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            total += term;
+            term = -n;
+            break;
+        case TOp::Mul:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::MulConst:
+            term *= n;
+            break;
+        case TOp::Div:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::DivConst:
+            if (n == 0)
+                term = 0;
+            else if (term % n == 0)
+                term /= n;
+            else
+                return TIntSum::Inexact;
+            break;
+        case TOp::Mod:
+            if (!read(*step, n))
+                return TIntSum::Unreadable;
+            [[fallthrough]];
+        case TOp::ModConst:
+            term = n == 0 || n == -1 ? 0 : term % n;
+            break;
+        default:
+            __builtin_unreachable();
+        }
+    }
+    sum = total + term;
+    return TIntSum::Done;
+}
+
+[[gnu::always_inline]] inline std::int32_t Saturated(std::int64_t sum) {
+    const auto n = static_cast<std::int32_t>(sum);
+    if (n == sum) [[likely]]
+        return n;
+    return sum < 0 ? INT32_MIN : INT32_MAX;
+}
+
+// Stores n into an int value; the payload's other bytes stay 0.
+[[gnu::always_inline]] inline void StoreInt(TRtValue& present, std::int32_t n) {
+    if (PayloadInt(present) != n) {
+        present.Text.reset();
+        std::array<std::uint8_t, 8> payload{};
+        std::memcpy(payload.data(), &n, sizeof n);
+        present.Payload = payload;
+    }
+}
+
+// The record index of the statement at pc, decoding it on the first visit;
+// negative outside the code and where the statement runs from the byte code.
+[[gnu::always_inline]] inline std::int32_t RecordIndexAt(TDecodedProgram& form, TRtObject& program, int length,
+                                                          int pc) {
+    if (static_cast<unsigned>(pc) >= static_cast<unsigned>(length))
+        return TDecodedProgram::kNone;
+    const std::int32_t index = form.RecordAt[static_cast<std::size_t>(pc)];
+    if (index != TDecodedProgram::kUntried)
+        return index;
+    return DecodeStatementFrom(form, program, pc);
+}
+
+// One of two values, picked with a conditional jump rather than a
+// conditional move: where the record runs next is then known as soon as the
+// jump is predicted, not only once the comparison's operands have been read.
+template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a, V b) {
+    if (first) {
+        asm volatile("" : "+r"(a));
+        return a;
+    }
+    return b;
+}
+
+// next, told to the processor as expected to be index + 1 (records are
+// mostly added in the order they run): where it is, the code after it reads
+// index + 1, which needs no load, and a correctly predicted jump lets it run
+// on before next has been read.
+[[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t index) {
+    if (next == index + 1) {
+        asm volatile("" : "+r"(index)); // keeps it a jump, and index + 1 not read from next
+        return index + 1;
+    }
+    return next;
+}
+
+} // namespace decoded
+
+// Runs the decoded form's records from pc, each as its statement would run,
+// while the statement at pc has a record and the last one went on; leaves pc
+// after them, counts them in underHold and releases the hold when it reaches
+// statementsPerHold. length is the code's usable length. Gives the last
+// result, or kRunFromByteCode when no statement ran and the one at pc runs
+// from the byte code. Decoded statements never change the running program.
+[[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TRtObject& program, int length, int& pc,
+                                                       TValueLockHold& lock, int& underHold, int statementsPerHold) {
+    using namespace decoded;
+    std::int32_t index = RecordIndexAt(form, program, length, pc);
+    if (index < 0)
+        return kRunFromByteCode;
+    int held = underHold;
+    int result = kRunFromByteCode;
+    lock.Take();
+    for (;;) {
+        const TDecodedRecord& r = form.Records[static_cast<std::size_t>(index)];
+        int ran = RunResult::GoOn;
+        // The record's way on, when it went on to a place inside the code:
+        // its record there is kept with it.
+        const TDecodedNext* way = nullptr;
+        switch (r.Kind) {
+        case TDecodedRecord::TKind::Sum: {
+            TRtVariable* var = r.Var;
+            std::int64_t sum = 0;
+            bool done = false;
+            if (var->Value.Type == TRtValueType::rvInt && var->Owner == nullptr) {
+                if (r.IncrementOf) {
+                    done = r.IncrementOf->Type == TRtValueType::rvInt;
+                    sum = PayloadInt(*r.IncrementOf) + r.IncrementBy;
+                } else if (r.Bounded) {
+                    const TIntStep* steps = form.Steps.data() + r.FirstStep;
+                    done = RunIntSteps(steps, steps + r.StepCount, sum) == TIntSum::Done;
+                }
+            }
+            if (done) {
+                StoreInt(var->Value, Saturated(sum));
+                pc = r.End;
+                way = &r.Next;
+            } else {
+                ran = RunSumFrom(form, r, program, pc, lock);
+            }
+            break;
+        }
+        case TDecodedRecord::TKind::Compare: {
+            const TRtValue& left = *r.Left.Src;
+            const TRtValue& right = *r.Right.Src;
+            if (left.Type == TRtValueType::rvInt && right.Type == TRtValueType::rvInt &&
+                r.TargetsAbsolute == AbsoluteJumpTargets.load(std::memory_order_relaxed)) {
+                const std::int32_t a = PayloadInt(left);
+                const std::int32_t b = PayloadInt(right);
+                const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
+                way = PickByJump(holds, &r.Next, &r.ElseNext);
+                if (way->At >= 0) {
+                    pc = way->At;
+                    if (pc <= r.Start) {
+                        program.Resume.store(true, std::memory_order_release);
+                        ran = RunResult::Yield;
+                    }
+                    break;
+                }
+                way = nullptr;
+            }
+            ran = RunCompareFrom(r, program, pc, lock);
+            break;
+        }
+        default: // Jump
+            if (r.Next.At >= 0) {
+                pc = r.Next.At;
+                if (pc < r.End) {
+                    program.Resume.store(true, std::memory_order_release);
+                    ran = RunResult::Yield;
+                }
+                way = &r.Next;
+            } else {
+                ran = RunJumpFrom(r, program, pc, lock);
+            }
+            break;
+        }
+        if (ran == kRunFromByteCode)
+            break;
+        result = ran;
+        if (++held == statementsPerHold) {
+            lock.Release();
+            lock.Take();
+            held = 0;
+        }
+        if (ran <= 0)
+            break;
+        std::int32_t next = way ? way->Record : TDecodedProgram::kUntried;
+        if (next == TDecodedProgram::kUntried) {
+            const bool keep = way != nullptr;
+            const bool elseWay = way == &r.ElseNext;
+            next = RecordIndexAt(form, program, length, pc); // may add records: r and way are not used after it
+            if (keep) {
+                TDecodedRecord& kept = form.Records[static_cast<std::size_t>(index)];
+                (elseWay ? kept.ElseNext : kept.Next).Record = next;
+            }
+        }
+        if (next < 0)
+            break;
+        index = Expect(next, index);
+    }
+    underHold = held;
+    return result;
+}
