@@ -1,5 +1,7 @@
 #include "engine/core/macro/Expressions.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -80,41 +82,86 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     return OperandNumber(v);
 }
 
-// The operand at the counter as a number, read as the wanted type (None: its
-// own type, which then becomes the wanted type). Constants and int and
-// double variables are read straight; everything else as ReadOperandAt
-// reads it.
-[[gnu::always_inline]] inline TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
-    if (code.Has(6)) {
-        const std::uint8_t kind = code.Code[code.Pc + 1];
-        if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
-            TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
-            if (var) {
-                lock.Take();
-                const TRtValueType own = var->Value.Type;
-                if (wanted == TRtValueType::None)
-                    wanted = own;
-                if (own == wanted && (own == TRtValueType::rvInt || own == TRtValueType::rvDouble)) {
-                    code.Pc += 6;
-                    return own == TRtValueType::rvInt ? TNum::Int(PayloadInt(var->Value))
-                                                      : TNum::Real(PayloadDouble(var->Value));
+// A variable's int, double or bool value as the number ReadOperandAt and
+// OperandNumber give for the wanted type, int or double; false for the
+// variable's other types.
+[[gnu::always_inline]] inline bool VariableNumber(const TRtValue& value, TRtValueType wanted, TNum& n) {
+    const bool asInt = wanted == TRtValueType::rvInt;
+    switch (value.Type) {
+    case TRtValueType::rvInt:
+        n = asInt ? TNum::Int(PayloadInt(value)) : TNum::Real(PayloadInt(value));
+        return true;
+    case TRtValueType::rvDouble:
+        n = asInt ? TNum::Int(TruncToInt32(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
+        return true;
+    case TRtValueType::rvBool:
+        n = asInt ? TNum::Int(value.Bool() ? 1 : 0) : TNum::Real(value.Bool() ? 1.0 : 0.0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads the operands of a numeric expression from a local copy of the view's
+// bytes and counter, as the wanted type (None: the type
+// of the first operand, which then becomes the wanted type).
+struct TSumReader {
+    TCodeView& Code;
+    TValueLockHold& Lock;
+    TRtValueType Wanted;
+    const std::uint8_t* Bytes = Code.Code;
+    int Length = Code.Length;
+    int Pc = Code.Pc;
+    bool Numeric = IsNumeric(Wanted);
+
+    static bool IsNumeric(TRtValueType t) { return t == TRtValueType::rvInt || t == TRtValueType::rvDouble; }
+
+    // The operand at Pc as a number; Pc moves past it. Constants and int,
+    // double and bool variables are read straight; everything else as
+    // ReadOperandAt reads it.
+    [[gnu::always_inline]] TNum Operand() {
+        const std::uint8_t* at = Bytes + Pc;
+        const int left = Length - Pc;
+        if (left >= 3) {
+            const std::uint8_t kind = at[1];
+            if (kind == static_cast<std::uint8_t>(OperandKind::Byte) && Numeric) {
+                Pc += 3;
+                return TNum::Int(at[2]);
+            }
+            if (left >= 6) {
+                if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
+                    if (const TRtVariable* var = VarAt(Code.Int32At(Pc + 2))) {
+                        Lock.Take();
+                        if (Wanted == TRtValueType::None) {
+                            Wanted = var->Value.Type;
+                            Numeric = IsNumeric(Wanted);
+                        }
+                        TNum n;
+                        if (Numeric && VariableNumber(var->Value, Wanted, n)) {
+                            Pc += 6;
+                            return n;
+                        }
+                    }
+                } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) && Numeric) {
+                    Pc += 6;
+                    return TNum::Int(Code.Int32At(Pc - 4));
                 }
             }
-        } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) &&
-                   (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
-            const std::int32_t n = code.Int32At(code.Pc + 2);
-            code.Pc += 6;
-            return TNum::Int(n);
         }
+        return Other();
     }
-    if (code.Has(3) && code.Code[code.Pc + 1] == static_cast<std::uint8_t>(OperandKind::Byte) &&
-        (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
-        const std::uint8_t n = code.Code[code.Pc + 2];
-        code.Pc += 3;
-        return TNum::Int(n);
+
+    // Any other operand, read on the view.
+    [[gnu::noinline]] TNum Other() {
+        Code.Pc = Pc;
+        const TNum n = ReadOtherNumber(Code, Lock, Wanted);
+        Numeric = IsNumeric(Wanted);
+        Bytes = Code.Code; // a built-in function call reloads the view
+        Length = Code.Length;
+        Pc = Code.Pc;
+        return n;
     }
-    return ReadOtherNumber(code, lock, wanted);
-}
+};
 
 // The numeric loop from the program counter up to 1F or the end of the code.
 // The level being worked on is a local (kept in registers); the levels around
@@ -127,17 +174,19 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
     TLevel l;
     l.Reset();
     ok = false;
-    while (code.Left()) {
-        const std::uint8_t b = code.Code[code.Pc];
-        if (b == Byte(Token::ExprClose)) {
-            code.Step();
-            ok = true;
-            break;
-        }
+    TSumReader in{code, lock, wanted};
+    if (in.Pc < 0)
+        in.Length = 0; // nothing to read; the counter stays where it is
+    while (in.Pc < in.Length) {
+        const std::uint8_t b = in.Bytes[in.Pc];
         switch (b) {
         case Byte(Token::Operand):
-            Store(l, ReadNumber(code, lock, wanted));
+            Store(l, in.Operand());
             continue;
+        case Byte(Token::ExprClose):
+            ok = true;
+            ++in.Pc;
+            goto end;
         case Byte(Token::Mul):
         case Byte(Token::Div):
         case Byte(Token::Mod):
@@ -153,6 +202,8 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         case Byte(Token::Open):
             if (level + 1 >= kLevels) {
                 refused = true;
+                code.Pc = in.Pc;
+                wanted = in.Wanted;
                 return TNum::Int(0);
             }
             outer[level++] = l;
@@ -161,6 +212,8 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         case Byte(Token::Close): {
             if (level == 0) {
                 refused = true;
+                code.Pc = in.Pc;
+                wanted = in.Wanted;
                 return TNum::Int(0);
             }
             ApplyMul(l);
@@ -172,12 +225,16 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
             break;
         }
         default:
-            if (code.Peek(1) == Byte(Token::Open))
+            if (in.Pc + 1 < in.Length && in.Bytes[in.Pc + 1] == Byte(Token::Open))
                 l.Function = b;
             break;
         }
-        code.Step();
+        ++in.Pc;
     }
+end:
+    if (in.Pc >= 0)
+        code.Pc = in.Pc;
+    wanted = in.Wanted;
     ApplyMul(l);
     ApplyAdd(l);
     return l.Sum;
@@ -204,6 +261,59 @@ TRtValue EvalWhole(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, i
 }
 
 bool IsFunctionLetter(std::uint8_t b) { return b >= 'B' && b <= 'O'; }
+
+// A 1-byte or 4-byte constant of a text expression, read as ReadConstantAt
+// reads it.
+std::int32_t ReadIntConstantAt(TCodeView& code, std::uint8_t kind) {
+    code.Step();
+    if (kind != static_cast<std::uint8_t>(OperandKind::Byte))
+        return code.ReadInt32();
+    const std::int32_t n = code.Peek();
+    code.Step();
+    return n;
+}
+
+// The decimal digits IntToCStr gives.
+void AppendInt(std::string& out, std::int32_t n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The variable's value as text, as GetVarValueAs(var, rvText) gives it, added
+// to out; ints, doubles, bools and texts without a copy of their own.
+void AppendValueText(std::string& out, const TRtVariable& var) {
+    const TRtValue& value = var.Value;
+    switch (value.Type) {
+    case TRtValueType::rvText:
+        if (value.Text)
+            out += *value.Text;
+        return;
+    case TRtValueType::rvInt:
+        AppendInt(out, value.Int());
+        return;
+    case TRtValueType::rvBool:
+        out += value.Bool() ? "WAHR" : "FALSCH";
+        return;
+    case TRtValueType::rvDouble: {
+        const int decimals = var.Decimals > 9 ? 9 : var.Decimals;
+        char digits[400]; // room for the longest fixed form of a double
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.Double(), std::chars_format::fixed,
+                                       decimals).ptr;
+        const std::size_t from = out.size();
+        out.append(digits, end);
+        if (!UseDecimalPoint.load(std::memory_order_relaxed))
+            std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', ',');
+        return;
+    }
+    default: {
+        const TRtValue text = GetVarValueAs(var, TRtValueType::rvText);
+        if (text.Text)
+            out += *text.Text;
+        return;
+    }
+    }
+}
 
 } // namespace
 
@@ -250,6 +360,12 @@ std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed
         *closed = false;
     code.Step();
     std::string out;
+    // Each operand is read; it joins the text when a '+', the end byte or 1F
+    // follows it, or when it is the first to give text.
+    auto joins = [&]() {
+        const std::uint8_t next = code.Peek();
+        return next == Byte(Token::Add) || next == kEnd || next == Byte(Token::ExprClose) || out.empty();
+    };
     while (code.Left()) {
         const std::uint8_t kind = code.Code[code.Pc];
         if (kind == Byte(Token::ExprClose)) {
@@ -260,37 +376,38 @@ std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed
         }
         if (kind == kEnd || kind > kLastTextByte)
             break;
-        TRtValue v;
         switch (static_cast<OperandKind>(kind)) {
         case OperandKind::Byte:
-        case OperandKind::Int:
-            v = ReadConstantAt(code, kind, TRtValueType::rvText);
+        case OperandKind::Int: {
+            const std::int32_t n = ReadIntConstantAt(code, kind);
+            if (joins())
+                AppendInt(out, n);
             break;
+        }
         case OperandKind::Variable: {
             code.Step();
-            if (const TRtVariable* var = VariableAt(code.ReadInt32())) {
+            const TRtVariable* var = VariableAt(code.ReadInt32());
+            if (var) {
                 lock.Take();
-                v = GetVarValueAs(*var, TRtValueType::rvText);
+                if (joins())
+                    AppendValueText(out, *var);
             }
             break;
         }
         case OperandKind::Function:
-        case OperandKind::ObjectFunction:
-            v = CallBuiltinAt(code, lock, kind, TRtValueType::rvText, false);
+        case OperandKind::ObjectFunction: {
+            TRtValue v = CallBuiltinAt(code, lock, kind, TRtValueType::rvText, false);
+            if (joins() && v.Type != TRtValueType::None && ConvertValue(TRtValueType::rvText, v, nullptr) && v.Text)
+                out += *v.Text;
             break;
+        }
         default:
             // Not an operand: the text ends here.
             return out;
         }
-        const std::uint8_t next = code.Peek();
-        if (next == Byte(Token::Add) || next == kEnd || next == Byte(Token::ExprClose) || out.empty()) {
-            if (v.Type != TRtValueType::None && ConvertValue(TRtValueType::rvText, v, nullptr) && v.Text) {
-                out += *v.Text;
-                if (out.size() > kMaxTextExpression)
-                    out.resize(kMaxTextExpression);
-            }
-        }
-        if (next == Byte(Token::Add)) {
+        if (out.size() > kMaxTextExpression)
+            out.resize(kMaxTextExpression);
+        if (code.Peek() == Byte(Token::Add)) {
             code.Step(); // '+'
             code.Step(); // operand token of the next operand
         }
