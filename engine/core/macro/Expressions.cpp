@@ -1,7 +1,9 @@
 #include "engine/core/macro/Expressions.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -82,6 +84,17 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     return OperandNumber(v);
 }
 
+// TruncToInt32 inline: toward zero, saturated at the int32 range, NaN 0.
+[[gnu::always_inline]] inline std::int32_t TruncDouble(double d) {
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT32_MAX;
+    if (d <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(d);
+}
+
 // A variable's int, double or bool value as the number ReadOperandAt and
 // OperandNumber give for the wanted type, int or double; false for the
 // variable's other types.
@@ -92,7 +105,7 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
         n = asInt ? TNum::Int(PayloadInt(value)) : TNum::Real(PayloadInt(value));
         return true;
     case TRtValueType::rvDouble:
-        n = asInt ? TNum::Int(TruncToInt32(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
+        n = asInt ? TNum::Int(TruncDouble(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
         return true;
     case TRtValueType::rvBool:
         n = asInt ? TNum::Int(value.Bool() ? 1 : 0) : TNum::Real(value.Bool() ? 1.0 : 0.0);
@@ -179,10 +192,11 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         in.Length = 0; // nothing to read; the counter stays where it is
     while (in.Pc < in.Length) {
         const std::uint8_t b = in.Bytes[in.Pc];
-        switch (b) {
-        case Byte(Token::Operand):
+        if (b == Byte(Token::Operand)) {
             Store(l, in.Operand());
             continue;
+        }
+        switch (b) {
         case Byte(Token::ExprClose):
             ok = true;
             ++in.Pc;
@@ -280,6 +294,51 @@ void AppendInt(std::string& out, std::int32_t n) {
     out.append(digits, end);
 }
 
+// The text std::to_chars gives for value in fixed form with the decimals
+// (0 to 9), added to out. Values below 10^9 are rounded here, exactly: the
+// value times 10^decimals is a binary fraction that 128 bits hold, rounded
+// half to even as to_chars rounds; all others go through to_chars.
+void AppendFixed(std::string& out, double value, int decimals) {
+    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    if (!(std::fabs(value) < 1e9)) { // also NaN and infinities
+        char digits[400];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+        out.append(digits, end);
+        return;
+    }
+    // |value| = mantissa / 2^shift; zero and subnormals are far below half a unit.
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t units = 0; // |value| * 10^decimals, rounded; below 10^18
+    const int shift = 1075 - biased; // above 22: |value| is below 2^30
+    if (biased != 0 && shift < 128) {
+        using U128 = unsigned __int128;
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const U128 scaled = static_cast<U128>(mantissa) * kPow10[decimals];
+        U128 whole = scaled >> shift;
+        const U128 rest = scaled - (whole << shift);
+        const U128 half = static_cast<U128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0))
+            ++whole;
+        units = static_cast<std::uint64_t>(whole);
+    }
+    if (std::signbit(value))
+        out += '-';
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, units / kPow10[decimals]).ptr);
+    if (decimals == 0)
+        return;
+    std::uint64_t part = units % kPow10[decimals];
+    char tail[9];
+    for (int i = decimals - 1; i >= 0; --i) {
+        tail[i] = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    out += '.';
+    out.append(tail, static_cast<std::size_t>(decimals));
+}
+
 // The variable's value as text, as GetVarValueAs(var, rvText) gives it, added
 // to out; ints, doubles, bools and texts without a copy of their own.
 void AppendValueText(std::string& out, const TRtVariable& var) {
@@ -296,12 +355,8 @@ void AppendValueText(std::string& out, const TRtVariable& var) {
         out += value.Bool() ? "WAHR" : "FALSCH";
         return;
     case TRtValueType::rvDouble: {
-        const int decimals = var.Decimals > 9 ? 9 : var.Decimals;
-        char digits[400]; // room for the longest fixed form of a double
-        const auto end = std::to_chars(digits, digits + sizeof digits, value.Double(), std::chars_format::fixed,
-                                       decimals).ptr;
         const std::size_t from = out.size();
-        out.append(digits, end);
+        AppendFixed(out, value.Double(), var.Decimals > 9 ? 9 : var.Decimals);
         if (!UseDecimalPoint.load(std::memory_order_relaxed))
             std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', ',');
         return;
