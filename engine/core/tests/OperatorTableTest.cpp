@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
@@ -339,6 +340,7 @@ protected:
     }
     void TearDown() override {
         UseDecimalPoint = false;
+        FreeExecQueueAndChangedList();
         OperatorTableTest::TearDown();
     }
 };
@@ -371,6 +373,17 @@ TEST_F(OperatorTableMoreTypes, TextExpressionsJoinThePinnedTexts) {
             EXPECT_EQ(VariableAt(4)->Value.Text, point ? row.withPoint : row.withComma);
         }
     }
+    // An object's text value is watched: the text reaches it through the
+    // setter, which marks the object changed when the text differs.
+    TRtObject* note = AddObject("NOTIZ", 'T', TRtValue::MakeText("125"));
+    AllocChangedList(ObjCount());
+    const std::string target = V(note->ValueVar);
+    ASSERT_EQ(RunText("set " + target + " = [v9 + v13]"), RunResult::GoOn);
+    EXPECT_FALSE(note->ValueChanged);
+    ASSERT_EQ(RunText("set " + target + " = [v13 + v9]"), RunResult::GoOn);
+    EXPECT_EQ(note->ValueVar->Value.Text, "512");
+    EXPECT_TRUE(note->ValueChanged);
+
     // An operand that no '+' follows joins only as the first to give text.
     const std::uint8_t v6 = 6;
     const std::uint8_t v18 = 18;
