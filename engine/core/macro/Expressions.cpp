@@ -165,10 +165,12 @@ struct TSumReader {
     }
 
     // Any other operand, read on the view.
-    [[gnu::noinline]] TNum Other() {
+    TNum Other() {
         Code.Pc = Pc;
-        const TNum n = ReadOtherNumber(Code, Lock, Wanted);
-        Numeric = IsNumeric(Wanted);
+        TRtValueType wanted = Wanted; // a copy: the reader's fields stay in registers
+        const TNum n = ReadOtherNumber(Code, Lock, wanted);
+        Wanted = wanted;
+        Numeric = IsNumeric(wanted);
         Bytes = Code.Code; // a built-in function call reloads the view
         Length = Code.Length;
         Pc = Code.Pc;
