@@ -323,6 +323,10 @@ const TextRow kTexts[] = {
         {"[v19 + v20]", "Ein08:00:05", "Ein08:00:05"},
         {"[v15 + 7:i32 + -1]", "nan7-1", "nan7-1"},
         {"[200 + 100000 + v11]", "2001000000", "2001000000"},
+        // Ties round to even, 2.675 lies below its decimal, large values
+        // keep every digit, a rounding that carries into the next digit.
+        {"[v21 + v22 + v23 + v24 + v25]", "0,122,6712345678901,2-0,0001000000000,000",
+         "0.122.6712345678901.2-0.0001000000000.000"},
 };
 
 class OperatorTableMoreTypes : public OperatorTableTest {
@@ -337,6 +341,11 @@ protected:
         lamp->ListText = "1Z:Aus;2Z:Ein;";
         lamp->MaxValue = 2;
         Var(TRtValue::MakeInt(8 * 3600 + 5, T::rvTime)); // v20
+        Var(TRtValue::MakeDouble(0.125), 2);             // v21
+        Var(TRtValue::MakeDouble(2.675), 2);             // v22
+        Var(TRtValue::MakeDouble(12345678901.25), 1);    // v23
+        Var(TRtValue::MakeDouble(-1e-20), 3);            // v24
+        Var(TRtValue::MakeDouble(999999999.9996), 3);    // v25
     }
     void TearDown() override {
         UseDecimalPoint = false;
