@@ -10,6 +10,7 @@
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/file/StoreConversion.h"
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
@@ -164,71 +165,287 @@ struct TSimpleValue {
     }
 };
 
-// A constant or an int, double or bool variable at the counter, read as its
-// own type; false, with nothing read, for every other operand.
-bool ReadSimpleValue(TCodeView& code, TValueLockHold& lock, TSimpleValue& out, TRtVariable*& source) {
-    if (!code.Has(3) || code.Code[code.Pc] != static_cast<std::uint8_t>(Token::Operand))
+// Compare for the orderings of two simple values: the right one converted
+// to the left one's type as ConvertValue converts it. False when cmp is no
+// ordering (Compare decides then).
+[[gnu::always_inline]] inline bool CompareSimple(const TSimpleValue& left, const TSimpleValue& right, std::uint8_t cmp,
+                                                 bool& holds) {
+    using orderings::Compares;
+    if (cmp < Byte(Cond::Equal) || cmp > Byte(Cond::GreaterEqual))
         return false;
-    const std::uint8_t kind = code.Code[code.Pc + 1];
-    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Byte)) {
-        out = {T::rvInt, code.Code[code.Pc + 2], 0.0};
-        source = nullptr;
-        code.Pc += 3;
-        return true;
-    }
-    if (!code.Has(6))
-        return false;
-    if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Int)) {
-        out = {T::rvInt, code.Int32At(code.Pc + 2), 0.0};
-        source = nullptr;
-        code.Pc += 6;
-        return true;
-    }
-    if (kind != static_cast<std::uint8_t>(bytecode::OperandKind::Variable))
-        return false;
-    TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
-    if (!var)
-        return false;
-    lock.Take();
-    const TRtValue& value = var->Value;
-    switch (value.Type) {
+    const bool rightDouble = right.Type == T::rvDouble;
+    switch (left.Type) {
     case T::rvInt:
-        out = {T::rvInt, PayloadInt(value), 0.0};
+        holds = Compares(left.I, rightDouble ? TruncToInt32(right.D) : right.I, cmp);
         break;
     case T::rvDouble:
-        out = {T::rvDouble, 0, PayloadDouble(value)};
+        holds = Compares(left.D, rightDouble ? right.D : static_cast<double>(right.I), cmp);
         break;
-    case T::rvBool:
-        out = {T::rvBool, value.Bool() ? 1 : 0, 0.0};
+    default: { // bool: equal or unequal only
+        const bool r = rightDouble ? TruncToInt32(right.D) != 0 : right.I != 0;
+        holds = cmp == Byte(Cond::Equal) ? (left.I != 0) == r : cmp == Byte(Cond::NotEqual) && (left.I != 0) != r;
         break;
-    default:
-        return false;
     }
-    source = var;
-    code.Pc += 6;
+    }
     return true;
 }
 
-// Compare for the orderings of two simple values of the same type, or a
-// double against an int; false when Compare has to decide.
-bool CompareSimple(const TSimpleValue& left, const TSimpleValue& right, std::uint8_t cmp, bool& holds) {
-    if (cmp < Byte(Cond::Equal) || cmp > Byte(Cond::GreaterEqual))
-        return false;
-    if (left.Type == right.Type) {
-        if (left.Type == T::rvInt)
-            holds = Holds(Order(left.I, right.I), cmp);
-        else if (left.Type == T::rvDouble)
-            holds = Holds(Order(left.D, right.D), cmp);
+// The evaluation of one IF condition. Tokens are read left to right from a
+// local copy of the view's bytes and counter; readers that work on the view
+// (expressions, text operands, function calls) get the counter handed over
+// and give it back (Sync and Load).
+class TConditionRun {
+public:
+    TConditionRun(TCodeView& code, TValueLockHold& lock) : code_(code), lock_(lock) { levels_[0] = TCondLevel::Fresh(); }
+
+    // Runs up to E0 (stepped over), the end of the code, or an OR at level 0
+    // after a true result. False when an operand gives no value.
+    bool Run() {
+        if (pc_ < 0)
+            length_ = 0; // outside the code: nothing to read, the counter stays
+        while (pc_ < length_) {
+            const std::uint8_t b = bytes_[pc_];
+            TCondLevel& l = levels_[static_cast<std::size_t>(level_)];
+            switch (b) {
+            case static_cast<std::uint8_t>(Token::Operand):
+                if (!Operand())
+                    return false;
+                continue;
+            case static_cast<std::uint8_t>(Token::ExprOpen):
+                if (!ReadOther(false))
+                    return false;
+                continue;
+            case Byte(Cond::End):
+                ++pc_;
+                Sync();
+                return true;
+            case Byte(Cond::Equal):
+            case Byte(Cond::NotEqual):
+            case Byte(Cond::Less):
+            case Byte(Cond::LessEqual):
+            case Byte(Cond::Greater):
+            case Byte(Cond::GreaterEqual):
+            case Byte(Cond::Pattern):
+            case Byte(Cond::Weekday):
+                cmp_ = b;
+                break;
+            case Byte(Cond::IsFalse):
+                Combine(PayloadZero(FirstValue()));
+                break;
+            case Byte(Cond::IsTrue):
+                Combine(!PayloadZero(FirstValue()));
+                break;
+            case Byte(Cond::IsLast):
+                Combine(FirstValue().Int() == ListMaxIndex(firstVar_));
+                break;
+            case Byte(Cond::Between):
+                ++pc_;
+                if (!ReadBetween())
+                    return false;
+                continue;
+            case Byte(Cond::Not):
+                l.Not = true;
+                break;
+            case Byte(Cond::And):
+            case Byte(Cond::Or):
+                l.Left = result_;
+                l.Op = b;
+                if (b == Byte(Cond::Or) && level_ == 0 && result_) {
+                    ++pc_;
+                    Sync();
+                    return true;
+                }
+                break;
+            case Byte(Cond::Open):
+                if (level_ < kCondLevels - 1 && !waiting_) {
+                    TCondLevel& inner = levels_[static_cast<std::size_t>(++level_)];
+                    inner = TCondLevel::Fresh();
+                    inner.Saved = result_;
+                    result_ = true;
+                }
+                break;
+            case Byte(Cond::Close):
+                if (level_ > 0) {
+                    const bool saved = l.Saved;
+                    const std::uint8_t op = levels_[static_cast<std::size_t>(--level_)].Op;
+                    if (op == Byte(Cond::Or))
+                        result_ = saved || result_;
+                    else if (op == Byte(Cond::And))
+                        result_ = saved && result_;
+                }
+                break;
+            default:
+                break;
+            }
+            ++pc_;
+        }
+        Sync();
+        return true;
+    }
+
+    // The result, with a NOT still pending at the level the run ended on.
+    bool Result() const { return levels_[static_cast<std::size_t>(level_)].Not ? !result_ : result_; }
+
+private:
+    void Combine(bool v) {
+        TCondLevel& l = levels_[static_cast<std::size_t>(level_)];
+        if (l.Not) {
+            v = !v;
+            l.Not = false;
+        }
+        result_ = l.Op == Byte(Cond::Or) ? (l.Left || v) : (l.Left && v);
+        waiting_ = false;
+        cmp_ = 0;
+    }
+
+    // The first operand as a value (built from the simple one on first use).
+    const TRtValue& FirstValue() {
+        if (firstIsSimple_) {
+            first_ = simpleFirst_.ToValue();
+            firstIsSimple_ = false;
+        }
+        return first_;
+    }
+
+    // A constant or an int, double or bool variable at the counter, read as
+    // its own type; false, with nothing read, for every other operand.
+    [[gnu::always_inline]] bool ReadSimpleValue(TSimpleValue& out, TRtVariable*& source) {
+        const int left = length_ - pc_;
+        if (left < 3)
+            return false;
+        const std::uint8_t kind = bytes_[pc_ + 1];
+        if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Byte)) {
+            out = {T::rvInt, bytes_[pc_ + 2], 0.0};
+            source = nullptr;
+            pc_ += 3;
+            return true;
+        }
+        if (left < 6)
+            return false;
+        const std::int32_t n = code_.Int32At(pc_ + 2);
+        if (kind == static_cast<std::uint8_t>(bytecode::OperandKind::Int)) {
+            out = {T::rvInt, n, 0.0};
+            source = nullptr;
+            pc_ += 6;
+            return true;
+        }
+        if (kind != static_cast<std::uint8_t>(bytecode::OperandKind::Variable))
+            return false;
+        TRtVariable* var = VarAt(n);
+        if (!var)
+            return false;
+        lock_.Take();
+        const TRtValue& value = var->Value;
+        switch (value.Type) {
+        case T::rvInt:
+            out = {T::rvInt, PayloadInt(value), 0.0};
+            break;
+        case T::rvDouble:
+            out = {T::rvDouble, 0, PayloadDouble(value)};
+            break;
+        case T::rvBool:
+            out = {T::rvBool, value.Bool() ? 1 : 0, 0.0};
+            break;
+        default:
+            return false;
+        }
+        source = var;
+        pc_ += 6;
+        return true;
+    }
+
+    // An operand token: simple operands here, every other one in ReadOther.
+    [[gnu::always_inline]] bool Operand() {
+        TSimpleValue simple;
+        TRtVariable* source = nullptr;
+        if (!waiting_ || cmp_ == 0) {
+            if (!ReadSimpleValue(simple, source))
+                return ReadOther(true);
+            simpleFirst_ = simple;
+            firstIsSimple_ = true;
+            firstVar_ = source;
+            if (simple.Type == T::rvBool)
+                Combine(simple.I != 0);
+            else
+                waiting_ = true;
+            return true;
+        }
+        if (cmp_ == Byte(Cond::Pattern) || cmp_ == Byte(Cond::Weekday) ||
+            !ReadSimpleValue(simple, source))
+            return ReadOther(true);
+        bool holds = false;
+        if (firstIsSimple_ && CompareSimple(simpleFirst_, simple, cmp_, holds))
+            Combine(holds);
         else
-            holds = cmp == Byte(Cond::Equal) ? left.I == right.I : cmp == Byte(Cond::NotEqual) && left.I != right.I;
+            Combine(Compare(FirstValue(), firstVar_, simple.ToValue(), cmp_));
         return true;
     }
-    if (left.Type == T::rvDouble && right.Type == T::rvInt) {
-        holds = Holds(Order(left.D, static_cast<double>(right.I)), cmp);
+
+    // An operand or expression read as a value by ReadTestValue.
+    [[gnu::noinline]] bool ReadOther(bool isOperand) {
+        TRtValue v;
+        TRtVariable* source = nullptr;
+        Sync();
+        if (!waiting_ || cmp_ == 0) {
+            const bool ok = ReadTestValue(code_, lock_, T::None, v, source);
+            Load();
+            if (!ok)
+                return false;
+            first_ = std::move(v);
+            firstIsSimple_ = false;
+            firstVar_ = source;
+            if (isOperand && first_.Type == T::rvBool)
+                Combine(first_.Bool());
+            else
+                waiting_ = true;
+            return true;
+        }
+        const bool asText = cmp_ == Byte(Cond::Pattern) || cmp_ == Byte(Cond::Weekday);
+        const bool ok = ReadTestValue(code_, lock_, asText ? T::rvText : T::None, v, source);
+        Load();
+        if (!ok)
+            return false;
+        Combine(Compare(FirstValue(), firstVar_, std::move(v), cmp_));
         return true;
     }
-    return false;
-}
+
+    // The two values after BETWEEN, read as the first operand's type.
+    [[gnu::noinline]] bool ReadBetween() {
+        TRtValue x, y;
+        TRtVariable* unused = nullptr;
+        Sync();
+        const bool ok = ReadTestValue(code_, lock_, FirstValue().Type, x, unused) &&
+                        ReadTestValue(code_, lock_, first_.Type, y, unused);
+        Load();
+        if (!ok)
+            return false;
+        Combine(Between(FirstValue(), x, y));
+        return true;
+    }
+
+    void Sync() { code_.Pc = pc_; }
+    void Load() {
+        bytes_ = code_.Code;
+        length_ = code_.Length;
+        pc_ = code_.Pc;
+    }
+
+    TCodeView& code_;
+    TValueLockHold& lock_;
+    const std::uint8_t* bytes_ = code_.Code;
+    int length_ = code_.Length;
+    int pc_ = code_.Pc;
+
+    TCondLevel levels_[kCondLevels];
+    int level_ = 0;
+    bool result_ = true;
+    TRtValue first_;
+    TSimpleValue simpleFirst_{};
+    bool firstIsSimple_ = false; // the first operand is in simpleFirst_, not yet in first_
+    TRtVariable* firstVar_ = nullptr;
+    bool waiting_ = false;    // a first operand waits for its comparison
+    std::uint8_t cmp_ = 0;    // the comparison remembered for it
+};
 
 } // namespace
 
@@ -244,154 +461,14 @@ int EvalConditionAt(TCodeView& code, TValueLockHold& lock) {
     const std::int64_t thenTarget = absolute ? thenRaw : thenField + thenRaw;
     const std::int64_t elseTarget = absolute ? elseRaw : thenField + elseRaw;
 
-    TCondLevel levels[kCondLevels];
-    levels[0] = TCondLevel::Fresh();
-    int level = 0;
-    bool result = true;
-    TRtValue first;
-    TSimpleValue simpleFirst{};
-    bool firstIsSimple = false; // the first operand is in simpleFirst, not yet in first
-    TRtVariable* firstVar = nullptr;
-    auto firstValue = [&]() -> const TRtValue& {
-        if (firstIsSimple) {
-            first = simpleFirst.ToValue();
-            firstIsSimple = false;
-        }
-        return first;
-    };
-    bool waiting = false;  // a first operand waits for its comparison
-    std::uint8_t cmp = 0;  // the comparison remembered for it
-
-    auto combine = [&](bool v) {
-        TCondLevel& l = levels[static_cast<std::size_t>(level)];
-        if (l.Not) {
-            v = !v;
-            l.Not = false;
-        }
-        result = l.Op == Byte(Cond::Or) ? (l.Left || v) : (l.Left && v);
-        waiting = false;
-        cmp = 0;
-    };
-    auto unreadable = [&]() {
+    TConditionRun run(code, lock);
+    if (!run.Run()) {
+        // An operand without a value: the ELSE target, and the run stops.
         if (elseTarget >= 0 && elseTarget < code.Length)
             code.Pc = static_cast<int>(elseTarget);
         return RunResult::Stop;
-    };
-
-    bool stop = false;
-    while (!stop && code.Left()) {
-        const std::uint8_t b = code.Code[code.Pc];
-        if (b == Byte(Cond::End)) {
-            code.Step();
-            break;
-        }
-        const bool isOperand = b == static_cast<std::uint8_t>(Token::Operand);
-        if (isOperand || b == static_cast<std::uint8_t>(Token::ExprOpen)) {
-            TRtValue v;
-            TRtVariable* source = nullptr;
-            TSimpleValue simple;
-            if (!waiting || cmp == 0) {
-                if (isOperand && ReadSimpleValue(code, lock, simple, source)) {
-                    simpleFirst = simple;
-                    firstIsSimple = true;
-                    firstVar = source;
-                    if (simple.Type == T::rvBool)
-                        combine(simple.I != 0);
-                    else
-                        waiting = true;
-                    continue;
-                }
-                if (!ReadTestValue(code, lock, T::None, v, source))
-                    return unreadable();
-                first = v;
-                firstIsSimple = false;
-                firstVar = source;
-                if (isOperand && v.Type == T::rvBool)
-                    combine(v.Bool());
-                else
-                    waiting = true;
-            } else {
-                const bool asText = cmp == Byte(Cond::Pattern) || cmp == Byte(Cond::Weekday);
-                if (!asText && isOperand && ReadSimpleValue(code, lock, simple, source)) {
-                    bool holds = false;
-                    if (firstIsSimple && CompareSimple(simpleFirst, simple, cmp, holds))
-                        combine(holds);
-                    else
-                        combine(Compare(firstValue(), firstVar, simple.ToValue(), cmp));
-                    continue;
-                }
-                if (!ReadTestValue(code, lock, asText ? T::rvText : T::None, v, source))
-                    return unreadable();
-                combine(Compare(firstValue(), firstVar, std::move(v), cmp));
-            }
-            continue;
-        }
-        TCondLevel& l = levels[static_cast<std::size_t>(level)];
-        switch (static_cast<Cond>(b)) {
-        case Cond::Equal:
-        case Cond::NotEqual:
-        case Cond::Less:
-        case Cond::LessEqual:
-        case Cond::Greater:
-        case Cond::GreaterEqual:
-        case Cond::Pattern:
-        case Cond::Weekday:
-            cmp = b;
-            break;
-        case Cond::IsFalse:
-            combine(PayloadZero(firstValue()));
-            break;
-        case Cond::IsTrue:
-            combine(!PayloadZero(firstValue()));
-            break;
-        case Cond::IsLast:
-            combine(firstValue().Int() == ListMaxIndex(firstVar));
-            break;
-        case Cond::Between: {
-            code.Step();
-            TRtValue x, y;
-            TRtVariable* unused = nullptr;
-            if (!ReadTestValue(code, lock, firstValue().Type, x, unused) ||
-                !ReadTestValue(code, lock, first.Type, y, unused))
-                return unreadable();
-            combine(Between(firstValue(), x, y));
-            continue;
-        }
-        case Cond::Not:
-            l.Not = true;
-            break;
-        case Cond::And:
-        case Cond::Or:
-            l.Left = result;
-            l.Op = b;
-            if (b == Byte(Cond::Or) && level == 0 && result)
-                stop = true;
-            break;
-        case Cond::Open:
-            if (level < kCondLevels - 1 && !waiting) {
-                levels[static_cast<std::size_t>(++level)] = TCondLevel::Fresh();
-                levels[static_cast<std::size_t>(level)].Saved = result;
-                result = true;
-            }
-            break;
-        case Cond::Close:
-            if (level > 0) {
-                const bool saved = levels[static_cast<std::size_t>(level)].Saved;
-                const std::uint8_t op = levels[static_cast<std::size_t>(--level)].Op;
-                if (op == Byte(Cond::Or))
-                    result = saved || result;
-                else if (op == Byte(Cond::And))
-                    result = saved && result;
-            }
-            break;
-        default:
-            break;
-        }
-        code.Step();
     }
-    if (levels[static_cast<std::size_t>(level)].Not)
-        result = !result;
-    return TransferAt(code, lock, result ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
+    return TransferAt(code, lock, run.Result() ? thenTarget : elseTarget, static_cast<std::int64_t>(start) + 1);
 }
 
 int EvalCondition() {

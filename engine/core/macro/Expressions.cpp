@@ -1,5 +1,9 @@
 #include "engine/core/macro/Expressions.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -80,41 +84,99 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     return OperandNumber(v);
 }
 
-// The operand at the counter as a number, read as the wanted type (None: its
-// own type, which then becomes the wanted type). Constants and int and
-// double variables are read straight; everything else as ReadOperandAt
-// reads it.
-[[gnu::always_inline]] inline TNum ReadNumber(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted) {
-    if (code.Has(6)) {
-        const std::uint8_t kind = code.Code[code.Pc + 1];
-        if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
-            TRtVariable* var = VarAt(code.Int32At(code.Pc + 2));
-            if (var) {
-                lock.Take();
-                const TRtValueType own = var->Value.Type;
-                if (wanted == TRtValueType::None)
-                    wanted = own;
-                if (own == wanted && (own == TRtValueType::rvInt || own == TRtValueType::rvDouble)) {
-                    code.Pc += 6;
-                    return own == TRtValueType::rvInt ? TNum::Int(PayloadInt(var->Value))
-                                                      : TNum::Real(PayloadDouble(var->Value));
+// TruncToInt32 inline: toward zero, saturated at the int32 range, NaN 0.
+[[gnu::always_inline]] inline std::int32_t TruncDouble(double d) {
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT32_MAX;
+    if (d <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(d);
+}
+
+// A variable's int, double or bool value as the number ReadOperandAt and
+// OperandNumber give for the wanted type, int or double; false for the
+// variable's other types.
+[[gnu::always_inline]] inline bool VariableNumber(const TRtValue& value, TRtValueType wanted, TNum& n) {
+    const bool asInt = wanted == TRtValueType::rvInt;
+    switch (value.Type) {
+    case TRtValueType::rvInt:
+        n = asInt ? TNum::Int(PayloadInt(value)) : TNum::Real(PayloadInt(value));
+        return true;
+    case TRtValueType::rvDouble:
+        n = asInt ? TNum::Int(TruncDouble(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
+        return true;
+    case TRtValueType::rvBool:
+        n = asInt ? TNum::Int(value.Bool() ? 1 : 0) : TNum::Real(value.Bool() ? 1.0 : 0.0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads the operands of a numeric expression from a local copy of the view's
+// bytes and counter, as the wanted type (None: the type
+// of the first operand, which then becomes the wanted type).
+struct TSumReader {
+    TCodeView& Code;
+    TValueLockHold& Lock;
+    TRtValueType Wanted;
+    const std::uint8_t* Bytes = Code.Code;
+    int Length = Code.Length;
+    int Pc = Code.Pc;
+    bool Numeric = IsNumeric(Wanted);
+
+    static bool IsNumeric(TRtValueType t) { return t == TRtValueType::rvInt || t == TRtValueType::rvDouble; }
+
+    // The operand at Pc as a number; Pc moves past it. Constants and int,
+    // double and bool variables are read straight; everything else as
+    // ReadOperandAt reads it.
+    [[gnu::always_inline]] TNum Operand() {
+        const std::uint8_t* at = Bytes + Pc;
+        const int left = Length - Pc;
+        if (left >= 3) {
+            const std::uint8_t kind = at[1];
+            if (kind == static_cast<std::uint8_t>(OperandKind::Byte) && Numeric) {
+                Pc += 3;
+                return TNum::Int(at[2]);
+            }
+            if (left >= 6) {
+                if (kind == static_cast<std::uint8_t>(OperandKind::Variable)) {
+                    if (const TRtVariable* var = VarAt(Code.Int32At(Pc + 2))) {
+                        Lock.Take();
+                        if (Wanted == TRtValueType::None) {
+                            Wanted = var->Value.Type;
+                            Numeric = IsNumeric(Wanted);
+                        }
+                        TNum n;
+                        if (Numeric && VariableNumber(var->Value, Wanted, n)) {
+                            Pc += 6;
+                            return n;
+                        }
+                    }
+                } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) && Numeric) {
+                    Pc += 6;
+                    return TNum::Int(Code.Int32At(Pc - 4));
                 }
             }
-        } else if (kind == static_cast<std::uint8_t>(OperandKind::Int) &&
-                   (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
-            const std::int32_t n = code.Int32At(code.Pc + 2);
-            code.Pc += 6;
-            return TNum::Int(n);
         }
+        return Other();
     }
-    if (code.Has(3) && code.Code[code.Pc + 1] == static_cast<std::uint8_t>(OperandKind::Byte) &&
-        (wanted == TRtValueType::rvInt || wanted == TRtValueType::rvDouble)) {
-        const std::uint8_t n = code.Code[code.Pc + 2];
-        code.Pc += 3;
-        return TNum::Int(n);
+
+    // Any other operand, read on the view.
+    TNum Other() {
+        Code.Pc = Pc;
+        TRtValueType wanted = Wanted; // a copy: the reader's fields stay in registers
+        const TNum n = ReadOtherNumber(Code, Lock, wanted);
+        Wanted = wanted;
+        Numeric = IsNumeric(wanted);
+        Bytes = Code.Code; // a built-in function call reloads the view
+        Length = Code.Length;
+        Pc = Code.Pc;
+        return n;
     }
-    return ReadOtherNumber(code, lock, wanted);
-}
+};
 
 // The numeric loop from the program counter up to 1F or the end of the code.
 // The level being worked on is a local (kept in registers); the levels around
@@ -127,17 +189,20 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
     TLevel l;
     l.Reset();
     ok = false;
-    while (code.Left()) {
-        const std::uint8_t b = code.Code[code.Pc];
-        if (b == Byte(Token::ExprClose)) {
-            code.Step();
-            ok = true;
-            break;
+    TSumReader in{code, lock, wanted};
+    if (in.Pc < 0)
+        in.Length = 0; // nothing to read; the counter stays where it is
+    while (in.Pc < in.Length) {
+        const std::uint8_t b = in.Bytes[in.Pc];
+        if (b == Byte(Token::Operand)) {
+            Store(l, in.Operand());
+            continue;
         }
         switch (b) {
-        case Byte(Token::Operand):
-            Store(l, ReadNumber(code, lock, wanted));
-            continue;
+        case Byte(Token::ExprClose):
+            ok = true;
+            ++in.Pc;
+            goto end;
         case Byte(Token::Mul):
         case Byte(Token::Div):
         case Byte(Token::Mod):
@@ -153,6 +218,8 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         case Byte(Token::Open):
             if (level + 1 >= kLevels) {
                 refused = true;
+                code.Pc = in.Pc;
+                wanted = in.Wanted;
                 return TNum::Int(0);
             }
             outer[level++] = l;
@@ -161,6 +228,8 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
         case Byte(Token::Close): {
             if (level == 0) {
                 refused = true;
+                code.Pc = in.Pc;
+                wanted = in.Wanted;
                 return TNum::Int(0);
             }
             ApplyMul(l);
@@ -172,12 +241,16 @@ TNum EvalSum(TCodeView& code, TValueLockHold& lock, TRtValueType& wanted, int le
             break;
         }
         default:
-            if (code.Peek(1) == Byte(Token::Open))
+            if (in.Pc + 1 < in.Length && in.Bytes[in.Pc + 1] == Byte(Token::Open))
                 l.Function = b;
             break;
         }
-        code.Step();
+        ++in.Pc;
     }
+end:
+    if (in.Pc >= 0)
+        code.Pc = in.Pc;
+    wanted = in.Wanted;
     ApplyMul(l);
     ApplyAdd(l);
     return l.Sum;
@@ -204,6 +277,100 @@ TRtValue EvalWhole(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, i
 }
 
 bool IsFunctionLetter(std::uint8_t b) { return b >= 'B' && b <= 'O'; }
+
+// A 1-byte or 4-byte constant of a text expression, read as ReadConstantAt
+// reads it.
+std::int32_t ReadIntConstantAt(TCodeView& code, std::uint8_t kind) {
+    code.Step();
+    if (kind != static_cast<std::uint8_t>(OperandKind::Byte))
+        return code.ReadInt32();
+    const std::int32_t n = code.Peek();
+    code.Step();
+    return n;
+}
+
+// The decimal digits IntToCStr gives.
+void AppendInt(std::string& out, std::int32_t n) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+// The text std::to_chars gives for value in fixed form with the decimals
+// (0 to 9), added to out. Values below 10^9 are rounded here, exactly: the
+// value times 10^decimals is a binary fraction that 128 bits hold, rounded
+// half to even as to_chars rounds; all others go through to_chars.
+void AppendFixed(std::string& out, double value, int decimals) {
+    static constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                               100000, 1000000, 10000000, 100000000, 1000000000};
+    if (!(std::fabs(value) < 1e9)) { // also NaN and infinities
+        char digits[400];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+        out.append(digits, end);
+        return;
+    }
+    // |value| = mantissa / 2^shift; zero and subnormals are far below half a unit.
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t units = 0; // |value| * 10^decimals, rounded; below 10^18
+    const int shift = 1075 - biased; // above 22: |value| is below 2^30
+    if (biased != 0 && shift < 128) {
+        using U128 = unsigned __int128;
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const U128 scaled = static_cast<U128>(mantissa) * kPow10[decimals];
+        U128 whole = scaled >> shift;
+        const U128 rest = scaled - (whole << shift);
+        const U128 half = static_cast<U128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0))
+            ++whole;
+        units = static_cast<std::uint64_t>(whole);
+    }
+    if (std::signbit(value))
+        out += '-';
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, units / kPow10[decimals]).ptr);
+    if (decimals == 0)
+        return;
+    std::uint64_t part = units % kPow10[decimals];
+    char tail[9];
+    for (int i = decimals - 1; i >= 0; --i) {
+        tail[i] = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    out += '.';
+    out.append(tail, static_cast<std::size_t>(decimals));
+}
+
+// The variable's value as text, as GetVarValueAs(var, rvText) gives it, added
+// to out; ints, doubles, bools and texts without a copy of their own.
+void AppendValueText(std::string& out, const TRtVariable& var) {
+    const TRtValue& value = var.Value;
+    switch (value.Type) {
+    case TRtValueType::rvText:
+        if (value.Text)
+            out += *value.Text;
+        return;
+    case TRtValueType::rvInt:
+        AppendInt(out, value.Int());
+        return;
+    case TRtValueType::rvBool:
+        out += value.Bool() ? "WAHR" : "FALSCH";
+        return;
+    case TRtValueType::rvDouble: {
+        const std::size_t from = out.size();
+        AppendFixed(out, value.Double(), var.Decimals > 9 ? 9 : var.Decimals);
+        if (!UseDecimalPoint.load(std::memory_order_relaxed))
+            std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '.', ',');
+        return;
+    }
+    default: {
+        const TRtValue text = GetVarValueAs(var, TRtValueType::rvText);
+        if (text.Text)
+            out += *text.Text;
+        return;
+    }
+    }
+}
 
 } // namespace
 
@@ -250,6 +417,12 @@ std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed
         *closed = false;
     code.Step();
     std::string out;
+    // Each operand is read; it joins the text when a '+', the end byte or 1F
+    // follows it, or when it is the first to give text.
+    auto joins = [&]() {
+        const std::uint8_t next = code.Peek();
+        return next == Byte(Token::Add) || next == kEnd || next == Byte(Token::ExprClose) || out.empty();
+    };
     while (code.Left()) {
         const std::uint8_t kind = code.Code[code.Pc];
         if (kind == Byte(Token::ExprClose)) {
@@ -260,37 +433,38 @@ std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed
         }
         if (kind == kEnd || kind > kLastTextByte)
             break;
-        TRtValue v;
         switch (static_cast<OperandKind>(kind)) {
         case OperandKind::Byte:
-        case OperandKind::Int:
-            v = ReadConstantAt(code, kind, TRtValueType::rvText);
+        case OperandKind::Int: {
+            const std::int32_t n = ReadIntConstantAt(code, kind);
+            if (joins())
+                AppendInt(out, n);
             break;
+        }
         case OperandKind::Variable: {
             code.Step();
-            if (const TRtVariable* var = VariableAt(code.ReadInt32())) {
+            const TRtVariable* var = VariableAt(code.ReadInt32());
+            if (var) {
                 lock.Take();
-                v = GetVarValueAs(*var, TRtValueType::rvText);
+                if (joins())
+                    AppendValueText(out, *var);
             }
             break;
         }
         case OperandKind::Function:
-        case OperandKind::ObjectFunction:
-            v = CallBuiltinAt(code, lock, kind, TRtValueType::rvText, false);
+        case OperandKind::ObjectFunction: {
+            TRtValue v = CallBuiltinAt(code, lock, kind, TRtValueType::rvText, false);
+            if (joins() && v.Type != TRtValueType::None && ConvertValue(TRtValueType::rvText, v, nullptr) && v.Text)
+                out += *v.Text;
             break;
+        }
         default:
             // Not an operand: the text ends here.
             return out;
         }
-        const std::uint8_t next = code.Peek();
-        if (next == Byte(Token::Add) || next == kEnd || next == Byte(Token::ExprClose) || out.empty()) {
-            if (v.Type != TRtValueType::None && ConvertValue(TRtValueType::rvText, v, nullptr) && v.Text) {
-                out += *v.Text;
-                if (out.size() > kMaxTextExpression)
-                    out.resize(kMaxTextExpression);
-            }
-        }
-        if (next == Byte(Token::Add)) {
+        if (out.size() > kMaxTextExpression)
+            out.resize(kMaxTextExpression);
+        if (code.Peek() == Byte(Token::Add)) {
             code.Step(); // '+'
             code.Step(); // operand token of the next operand
         }

@@ -40,4 +40,26 @@ inline bool Holds(int order, std::uint8_t cmp) {
     }
 }
 
+// Holds(Order(a, b), cmp), compared directly: NaN doubles fail every
+// comparison but the unequal one, as unordered does.
+template <typename N> bool Compares(N a, N b, std::uint8_t cmp) {
+    using bytecode::Cond;
+    switch (static_cast<Cond>(cmp)) {
+    case Cond::Equal:
+        return a == b;
+    case Cond::NotEqual:
+        return a != b;
+    case Cond::Less:
+        return a < b;
+    case Cond::LessEqual:
+        return a <= b;
+    case Cond::Greater:
+        return a > b;
+    case Cond::GreaterEqual:
+        return a >= b;
+    default:
+        return false;
+    }
+}
+
 } // namespace orderings

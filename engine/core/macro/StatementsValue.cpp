@@ -144,6 +144,26 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock) {
                 code.Resync();
                 return RunResult::GoOn;
             }
+            if (op == ValueOp::Set && type == T::rvText &&
+                code.Peek() == static_cast<std::uint8_t>(bytecode::Token::ExprOpen)) {
+                // A text expression: its text goes straight into the variable.
+                code.Step();
+                bool closed = false;
+                std::string text = EvalTextConcatAt(code, lock, &closed);
+                if (!closed)
+                    return RunResult::ValueBad;
+                lock.Take();
+                if (StoreUnwatchedTextLocked(*var, std::move(text)))
+                    return RunResult::GoOn;
+                const TRtValue value = TRtValue::MakeText(std::move(text));
+                if (StoreUnwatchedLocked(*var, value))
+                    return RunResult::GoOn;
+                lock.Release();
+                code.Sync();
+                Write(*var, value);
+                code.Resync();
+                return RunResult::GoOn;
+            }
             bool ok = true;
             const TRtValue value = op == ValueOp::Set ? EvalExpressionAt(code, lock, type, ok)
                                                       : NumberOfType(type, op == ValueOp::True ? 1 : 0);

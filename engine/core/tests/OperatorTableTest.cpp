@@ -17,7 +17,9 @@
 #include "common/ByteCode.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/DecodedProgram.h"
+#include "engine/core/macro/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
+#include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {
@@ -272,6 +274,136 @@ TEST_F(OperatorTableTest, ComparisonsTakeThePinnedBranches) {
                 EXPECT_EQ("?TE"[VariableAt(14)->Value.Int()], row.branches[i]);
             }
         }
+    }
+}
+
+// Compound conditions over the operand types (and NaN, a list item, an
+// expression and built-in functions), with the branches pinned.
+struct CompoundRow {
+    const char* condition;
+    char branch; // T THEN, E ELSE
+};
+
+const CompoundRow kCompound[] = {
+        {"v6 > v7 and not v12", 'T'},
+        {"not (v8 and v12) or v6 < v10", 'T'},
+        {"(v6 == 7 and (v11 < 1 or v9 > v13)) and not (v12)", 'T'},
+        {"v15 == v15 or not (v15 < 1)", 'T'},
+        {"not v15 >= v15 and v8", 'T'},
+        {"v15 != v15 and v15 != 0", 'T'},
+        {"v7 < v6 and v12 != v8 and v11 >= 0", 'T'},
+        {"((v8))", 'T'},
+        {"not (not (v12)) or v12", 'T'},
+        {"v9 == 12 and v13 < v9", 'E'},
+        {"v8 == 1 and v12 == v11", 'E'},
+        {"v6 == v8 or v7 <= v12", 'T'},
+        {"v10 < v7 and v11 > v12", 'T'},
+        {"v12 != v7 and v8 == v7", 'E'},
+        {"[v6 * 2] == 14 and ([v7] < 0 or v6)", 'T'},
+        {"v12 or v8 and len(v9) == 2", 'T'},
+        {"changed(o1) or v6 > 100", 'E'},
+        {"v8 isfalse or v6 istrue and v12 isfalse", 'T'},
+        {"v6 between v10, v11", 'E'},
+        {"v11 between 0, 1 and not v7 > 0", 'T'},
+        {"(v12 or (v8 and (v6 < 8 or v12)) and v11 != v7) or v12", 'T'},
+        {"not v12 and not (v8 and not v12)", 'E'},
+        {"v19 == v9 or v19 == 1 and v19 islast", 'T'},
+};
+
+// The text forms a text expression joins, with '.' and ',' as the decimal
+// separator of doubles.
+struct TextRow {
+    const char* expression;
+    const char* withComma;
+    const char* withPoint;
+};
+
+const TextRow kTexts[] = {
+        {"[v6 + v7 + v8 + v12]", "7-2WAHRFALSCH", "7-2WAHRFALSCH"},
+        {"[v16 + v17]", "-0,00,666666667", "-0.00.666666667"},
+        {"[v18 + v9 + v18]", "12", "12"},
+        {"[v19 + v20]", "Ein08:00:05", "Ein08:00:05"},
+        {"[v15 + 7:i32 + -1]", "nan7-1", "nan7-1"},
+        {"[200 + 100000 + v11]", "2001000000", "2001000000"},
+        // Ties round to even, 2.675 lies below its decimal, large values
+        // keep every digit, a rounding that carries into the next digit.
+        {"[v21 + v22 + v23 + v24 + v25]", "0,122,6712345678901,2-0,0001000000000,000",
+         "0.122.6712345678901.2-0.0001000000000.000"},
+};
+
+class OperatorTableMoreTypes : public OperatorTableTest {
+protected:
+    void SetUp() override {
+        OperatorTableTest::SetUp();
+        Var(TRtValue::MakeDouble(std::numeric_limits<double>::quiet_NaN())); // v15
+        Var(TRtValue::MakeDouble(-0.04), 1);                                 // v16
+        Var(TRtValue::MakeDouble(2.0 / 3.0), 12);                            // v17: decimals beyond 9
+        Var(TRtValue::MakeText(std::nullopt));                               // v18
+        TRtObject* lamp = AddObject("LAMPE", 'S', TRtValue::MakeInt(1, T::rvListItem)); // o1, v19
+        lamp->ListText = "1Z:Aus;2Z:Ein;";
+        lamp->MaxValue = 2;
+        Var(TRtValue::MakeInt(8 * 3600 + 5, T::rvTime)); // v20
+        Var(TRtValue::MakeDouble(0.125), 2);             // v21
+        Var(TRtValue::MakeDouble(2.675), 2);             // v22
+        Var(TRtValue::MakeDouble(12345678901.25), 1);    // v23
+        Var(TRtValue::MakeDouble(-1e-20), 3);            // v24
+        Var(TRtValue::MakeDouble(999999999.9996), 3);    // v25
+    }
+    void TearDown() override {
+        UseDecimalPoint = false;
+        FreeExecQueueAndChangedList();
+        OperatorTableTest::TearDown();
+    }
+};
+
+TEST_F(OperatorTableMoreTypes, CompoundConditionsTakeThePinnedBranches) {
+    for (const bool decoded : kDecoded) {
+        SetDecodedRuns(decoded);
+        for (const CompoundRow& row : kCompound) {
+            SCOPED_TRACE(std::string(row.condition) + (decoded ? " decoded" : " from the byte code"));
+            VariableAt(14)->Value = TRtValue::MakeInt(0);
+            ASSERT_EQ(RunText(std::string("if ") + row.condition +
+                              " then yes else no\n"
+                              "yes: set v14 = 1\n"
+                              "     jump done\n"
+                              "no:  set v14 = 2\n"
+                              "done:"),
+                      RunResult::GoOn);
+            EXPECT_EQ("?TE"[VariableAt(14)->Value.Int()], row.branch);
+        }
+    }
+}
+
+TEST_F(OperatorTableMoreTypes, TextExpressionsJoinThePinnedTexts) {
+    for (const bool point : {false, true}) {
+        UseDecimalPoint = point;
+        for (const TextRow& row : kTexts) {
+            SCOPED_TRACE(row.expression);
+            VariableAt(4)->Value = TRtValue::MakeText("?");
+            ASSERT_EQ(RunText(std::string("set v4 = ") + row.expression), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(4)->Value.Text, point ? row.withPoint : row.withComma);
+        }
+    }
+    // An object's text value is watched: the text reaches it through the
+    // setter, which marks the object changed when the text differs.
+    TRtObject* note = AddObject("NOTIZ", 'T', TRtValue::MakeText("125"));
+    AllocChangedList(ObjCount());
+    const std::string target = V(note->ValueVar);
+    ASSERT_EQ(RunText("set " + target + " = [v9 + v13]"), RunResult::GoOn);
+    EXPECT_FALSE(note->ValueChanged);
+    ASSERT_EQ(RunText("set " + target + " = [v13 + v9]"), RunResult::GoOn);
+    EXPECT_EQ(note->ValueVar->Value.Text, "512");
+    EXPECT_TRUE(note->ValueChanged);
+
+    // An operand that no '+' follows joins only as the first to give text.
+    const std::uint8_t v6 = 6;
+    const std::uint8_t v18 = 18;
+    for (const auto& [first, text] : {std::pair{v6, "7123"}, std::pair{v18, "123"}}) {
+        VariableAt(4)->Value = TRtValue::MakeText("?");
+        Load(program, Join({{0xB0, 0x01, 0x08, 4, 0, 0, 0, 0xA9, 0x1E, 0x01, 0x08, first, 0, 0, 0, 0x08, 9, 0, 0, 0},
+                            {0x2B, 0x01, 0x01, 3, 0x1F, 0xFF}}));
+        ASSERT_EQ(Run(), RunResult::GoOn);
+        EXPECT_EQ(VariableAt(4)->Value.Text, text);
     }
 }
 

@@ -220,6 +220,13 @@ bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
     return false;
 }
 
+bool StoreUnwatchedTextLocked(TRtVariable& var, std::string&& text) {
+    if (var.Value.Type != TRtValueType::rvText || !Unwatched(var)) return false;
+    std::optional<std::string>& present = var.Value.Text;
+    if (!present || *present != text) present = std::move(text);
+    return true;
+}
+
 bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value) {
     if (!Unwatched(var)) return false;
     TRtValue& present = var.Value;

@@ -71,6 +71,10 @@ bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
 // StoreUnwatchedLocked for an int written to an int variable. False, with
 // nothing done, for other types and watched variables.
 bool StoreUnwatchedIntLocked(TRtVariable& var, std::int32_t n);
+// StoreUnwatchedLocked for a text written to a text variable: text is moved
+// in when it differs. False, with nothing done (text untouched), for other
+// types and watched variables.
+bool StoreUnwatchedTextLocked(TRtVariable& var, std::string&& text);
 // AssignVarValue with noMark 0.
 bool SetVarValue(TRtVariable* var, const TRtValue& value, std::uint8_t source, std::uint8_t force,
                  std::uint8_t origin);
