@@ -35,6 +35,23 @@ std::int32_t DecodeStatementFrom(TDecodedProgram& form, TRtObject& program, int 
 
 enum class TIntSum { Done, Inexact, Unreadable };
 
+// The int steps of a division and a remainder as the evaluator takes them:
+// a division by 0 gives 0 and one that does not come out even leaves the
+// integers (false); a remainder by 0 or -1 gives 0.
+[[gnu::always_inline]] inline bool DivideEvenly(std::int64_t& term, std::int64_t n) {
+    if (n == 0) {
+        term = 0;
+        return true;
+    }
+    if (term % n != 0)
+        return false;
+    term /= n;
+    return true;
+}
+[[gnu::always_inline]] inline std::int64_t IntRemainder(std::int64_t term, std::int64_t n) {
+    return n == 0 || n == -1 ? 0 : term % n;
+}
+
 // A bounded sum (no step can leave +-2^53) on its steps: Done with the sum,
 // Inexact at a division that does not come out even, Unreadable at a
 // variable that holds no int. A subtracted term carries its sign from the
@@ -80,11 +97,7 @@ enum class TIntSum { Done, Inexact, Unreadable };
                 return TIntSum::Unreadable;
             [[fallthrough]];
         case TOp::DivConst:
-            if (n == 0)
-                term = 0;
-            else if (term % n == 0)
-                term /= n;
-            else
+            if (!DivideEvenly(term, n))
                 return TIntSum::Inexact;
             break;
         case TOp::Mod:
@@ -92,7 +105,7 @@ enum class TIntSum { Done, Inexact, Unreadable };
                 return TIntSum::Unreadable;
             [[fallthrough]];
         case TOp::ModConst:
-            term = n == 0 || n == -1 ? 0 : term % n;
+            term = IntRemainder(term, n);
             break;
         default:
             __builtin_unreachable();

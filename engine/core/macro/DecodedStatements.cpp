@@ -111,15 +111,11 @@ inline bool IsExact(std::int64_t v) { return v <= kExactLimit && v >= -kExactLim
                 return TIntSum::Inexact;
             break;
         case Byte(Token::Div):
-            if (n == 0)
-                term = 0;
-            else if (term % n == 0)
-                term /= n;
-            else
+            if (!DivideEvenly(term, n))
                 return TIntSum::Inexact;
             break;
         case Byte(Token::Mod):
-            term = n == 0 || n == -1 ? 0 : term % n;
+            term = IntRemainder(term, n);
             break;
         default: // + or -
             total = add == Byte(Token::Sub) ? total - term : total + term;
