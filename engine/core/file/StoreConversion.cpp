@@ -40,13 +40,6 @@ std::int64_t ParseByType(VT target, std::string_view text) {
 
 } // namespace
 
-std::int32_t TruncToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 TStoreResult ConvertForStore(const TRtVariable& var, const TRtValue& value) {
     const TRtValue& old = var.Value;
     const VT target = old.Type;

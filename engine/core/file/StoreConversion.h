@@ -2,7 +2,9 @@
 // comparison with the present value.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/Records.h"
 
@@ -17,4 +19,12 @@ struct TStoreResult {
 TStoreResult ConvertForStore(const TRtVariable& var, const TRtValue& value);
 
 // Truncation toward zero, saturated at the int32 range; NaN gives 0.
-std::int32_t TruncToInt32(double value);
+inline std::int32_t TruncToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}

@@ -84,17 +84,6 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
     return OperandNumber(v);
 }
 
-// TruncToInt32 inline: toward zero, saturated at the int32 range, NaN 0.
-[[gnu::always_inline]] inline std::int32_t TruncDouble(double d) {
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return INT32_MAX;
-    if (d <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(d);
-}
-
 // A variable's int, double or bool value as the number ReadOperandAt and
 // OperandNumber give for the wanted type, int or double; false for the
 // variable's other types.
@@ -105,7 +94,7 @@ TRtValue Typed(const TNum& sum, TRtValueType wanted) {
         n = asInt ? TNum::Int(PayloadInt(value)) : TNum::Real(PayloadInt(value));
         return true;
     case TRtValueType::rvDouble:
-        n = asInt ? TNum::Int(TruncDouble(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
+        n = asInt ? TNum::Int(TruncToInt32(PayloadDouble(value))) : TNum::Real(PayloadDouble(value));
         return true;
     case TRtValueType::rvBool:
         n = asInt ? TNum::Int(value.Bool() ? 1 : 0) : TNum::Real(value.Bool() ? 1.0 : 0.0);
