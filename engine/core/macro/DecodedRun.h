@@ -6,17 +6,16 @@
 // byte code.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/RunResult.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace decoded {
 
@@ -122,16 +121,6 @@ enum class TIntSum { Done, Inexact, Unreadable };
     return sum < 0 ? INT32_MIN : INT32_MAX;
 }
 
-// Stores n into an int value; the payload's other bytes stay 0.
-[[gnu::always_inline]] inline void StoreInt(TRtValue& present, std::int32_t n) {
-    if (PayloadInt(present) != n) {
-        present.Text.reset();
-        std::array<std::uint8_t, 8> payload{};
-        std::memcpy(payload.data(), &n, sizeof n);
-        present.Payload = payload;
-    }
-}
-
 // The record index of the statement at pc, decoding it on the first visit;
 // negative outside the code and where the statement runs from the byte code.
 [[gnu::always_inline]] inline std::int32_t RecordIndexAt(TDecodedProgram& form, TRtObject& program, int length,
@@ -205,7 +194,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 }
             }
             if (done) {
-                StoreInt(var->Value, Saturated(sum));
+                StoreIntPayload(var->Value, Saturated(sum));
                 pc = r.End;
                 way = &r.Next;
             } else {

@@ -133,15 +133,6 @@ inline bool IsExact(std::int64_t v) { return v <= kExactLimit && v >= -kExactLim
     return TIntSum::Done;
 }
 
-// StoreUnwatchedIntLocked, with a variable without an owner (which nothing
-// watches) stored here.
-bool StoreIntLocked(TRtVariable& var, std::int32_t n) {
-    if (var.Owner != nullptr)
-        return StoreUnwatchedIntLocked(var, n);
-    StoreInt(var.Value, n);
-    return true;
-}
-
 // A sum record from the view's counter, every case.
 int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     TRtVariable* var = r.Var;
@@ -157,7 +148,7 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
         if (done == TIntSum::Done) {
             const std::int32_t n = Saturated(sum);
             code.Pc = r.End;
-            if (StoreIntLocked(*var, n))
+            if (StoreUnwatchedIntLocked(*var, n))
                 return RunResult::GoOn;
             lock.Release();
             code.Sync();

@@ -156,8 +156,6 @@ int ExecValueStatementAt(TCodeView& code, TValueLockHold& lock) {
                 if (StoreUnwatchedTextLocked(*var, std::move(text)))
                     return RunResult::GoOn;
                 const TRtValue value = TRtValue::MakeText(std::move(text));
-                if (StoreUnwatchedLocked(*var, value))
-                    return RunResult::GoOn;
                 lock.Release();
                 code.Sync();
                 Write(*var, value);

@@ -183,23 +183,11 @@ bool Unwatched(const TRtVariable& var) {
            (!IsValueVariable(var) && (var.VS & kWatchedBits) == 0 && var.Owner->DevCode != DevCode::Fht);
 }
 
-// Stores n into an int value; the payload's other bytes stay 0, as SetInt leaves them.
-void StoreInt(TRtValue& present, std::int32_t n) {
-    std::int32_t old;
-    std::memcpy(&old, present.Payload.data(), sizeof old);
-    if (n != old) {
-        present.Text.reset();
-        std::array<std::uint8_t, 8> payload{};
-        std::memcpy(payload.data(), &n, sizeof n);
-        present.Payload = payload;
-    }
-}
-
 } // namespace
 
 bool StoreUnwatchedIntLocked(TRtVariable& var, std::int32_t n) {
     if (var.Value.Type != TRtValueType::rvInt || !Unwatched(var)) return false;
-    StoreInt(var.Value, n);
+    StoreIntPayload(var.Value, n);
     return true;
 }
 
@@ -207,7 +195,7 @@ bool StoreUnwatchedSumLocked(TRtVariable& var, double sum) {
     if (!Unwatched(var)) return false;
     TRtValue& present = var.Value;
     if (present.Type == TRtValueType::rvInt) {
-        StoreInt(present, TruncToInt32(sum));
+        StoreIntPayload(present, TruncToInt32(sum));
         return true;
     }
     if (present.Type == TRtValueType::rvDouble) {

@@ -14,15 +14,17 @@
 // and the rule against blocking under a lock are in Tables.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "common/FastMutex.h"
+#include "engine/core/values/RtValue.h"
 
 struct TRtObject;
 struct TRtVariable;
-struct TRtValue;
 
 // Change sources: who writes. 3 and above are requests from outside; a
 // request's source is also its origin.
@@ -68,6 +70,19 @@ bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
 // variable (truncated and saturated) or a double variable. False, with
 // nothing done, for other types and watched variables.
 bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
+// Stores n into an int value where it differs, dropping an attached text; the
+// payload's other bytes stay 0, as SetInt leaves them. The caller holds
+// ValueLock and has checked that nothing watches the variable.
+inline void StoreIntPayload(TRtValue& present, std::int32_t n) {
+    std::int32_t old;
+    std::memcpy(&old, present.Payload.data(), sizeof old);
+    if (n != old) {
+        present.Text.reset();
+        std::array<std::uint8_t, 8> payload{};
+        std::memcpy(payload.data(), &n, sizeof n);
+        present.Payload = payload;
+    }
+}
 // StoreUnwatchedLocked for an int written to an int variable. False, with
 // nothing done, for other types and watched variables.
 bool StoreUnwatchedIntLocked(TRtVariable& var, std::int32_t n);
