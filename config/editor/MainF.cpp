@@ -314,6 +314,8 @@ void TMainF::ATimerTimer() {
             StartStep = 1;
             ATimer->stop();
             StartInit();
+            autostartPending_ = true;
+            autostart();
             ATimer->start();
             return;
         }
@@ -455,6 +457,14 @@ void TMainF::detectEngine() {
     probe_->start();
 }
 
+void TMainF::autostart() {
+    if (!autostartPending_ || !EngineProbeDone) return;
+    autostartPending_ = false;
+    const TEinstData& e = model_.EinstData;
+    if (!e.DravxInCent && e.Autostart && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
+        hooks_.startExecution();
+}
+
 void TMainF::engineProbeAnswered(int result, const QString& version) {
     EngineProbeDone = true;
     if (result > 0 && win_.HdwInterfacesF) {
@@ -465,6 +475,7 @@ void TMainF::engineProbeAnswered(int result, const QString& version) {
     }
     SetWizardCaption();
     emit engineProbed(result > 0);
+    autostart();
 }
 
 void TMainF::placeMainWindow() {
@@ -618,6 +629,7 @@ bool TMainF::FormClose() {
         !ServiceStop(QStringLiteral("BidCos-Service")))
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+    if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
     if (!e.DravxInCent && !PCUlmoActive() && win_.HdwInterfacesF) win_.HdwInterfacesF->CloseStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();

@@ -187,6 +187,8 @@ private:
     bool askProjectPassword();
     void engineProbeAnswered(int result, const QString& version);
     void projectLoaded();
+    // The engine start of the autostart setting, once the engine probe has answered.
+    void autostart();
 
     ProjectModel& model_;
     ProgramSettings& settings_;
@@ -195,6 +197,7 @@ private:
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     EditorHooks hooks_;
     QThread* probe_ = nullptr;
+    bool autostartPending_ = false;
     QFile debugLog_;
     bool beeped_ = false;
     bool destroyed_ = false;

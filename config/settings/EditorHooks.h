@@ -31,6 +31,8 @@ struct EditorHooks {
     std::function<void()> startExecution;
     std::function<void()> stopExecution;
     std::function<void()> startVisualisation;
+    // Closes the client when this program started it (at the program's end).
+    std::function<void()> closeVisualisation;
 
     // True when the named dialog can be opened.
     bool hasDialog(const QString& name) const { return openDialog && dialogNames.contains(name); }

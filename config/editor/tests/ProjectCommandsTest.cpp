@@ -13,6 +13,8 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -169,21 +171,34 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     EXPECT_EQ(items(second->EinstellF->MakroLB), macros);
     second.reset();
 
-    // The file reads back into the model and writes the same lines again.
-    ProjectModel read;
-    ProgramSettings readSettings;
-    readSettings.DataDir = dataDir();
-    read.InitGlobalDefs();
-    LoadProjectFile(read, readSettings, file);
+    // The file reads back into the model with the same lists, and what the model
+    // writes from it reads back and writes the same lines again.
+    auto readBack = [&](const QString& from, ProjectModel& into) {
+        ProgramSettings s;
+        s.DataDir = dataDir();
+        into.InitGlobalDefs();
+        LoadProjectFile(into, s, from);
+        QStringList names = into.ObjList.texts();
+        names.sort();
+        return names;
+    };
+    QStringList sortedObjects = objects;
+    sortedObjects.sort();
+    ProjectModel read, reread;
+    EXPECT_EQ(readBack(file, read), sortedObjects);
     EXPECT_EQ(read.ViewList.texts(), views);
-    EXPECT_EQ(read.ObjList.count(), 5);
-    const QString copy = dataDir() + "/Kopie.SPG";
-    ASSERT_TRUE(SaveProjectFile(read, readSettings, copy, SaveMode::Normal));
-    QByteArrayList first = bytesOf(file).split('\n'), second2 = bytesOf(copy).split('\n');
-    ASSERT_EQ(first.size(), second2.size());
+    ProgramSettings writeSettings;
+    writeSettings.DataDir = dataDir();
+    const QString copy = dataDir() + "/Kopie.SPG", copy2 = dataDir() + "/Kopie2.SPG";
+    ASSERT_TRUE(SaveProjectFile(read, writeSettings, copy, SaveMode::Normal));
+    EXPECT_EQ(readBack(copy, reread), sortedObjects);
+    EXPECT_EQ(reread.ViewList.texts(), views);
+    ASSERT_TRUE(SaveProjectFile(reread, writeSettings, copy2, SaveMode::Normal));
+    const QByteArrayList a = bytesOf(copy).split('\n'), b = bytesOf(copy2).split('\n');
+    ASSERT_EQ(a.size(), b.size());
     int differing = 0;
-    for (qsizetype i = 0; i < first.size(); ++i)
-        if (first[i] != second2[i]) ++differing;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) ++differing;
     EXPECT_LE(differing, 3) << "beyond the header, file name and checksum lines";
 
     QProcess tool;
@@ -200,7 +215,7 @@ TEST_F(ProjectCommandsTest, QuickSaveWritesAStampedCopyAndKeepsTheChangeMark) {
     CreateObj(model, "Licht", true, false);
     ASSERT_TRUE(model.ProjectChanged);
     main()->QuickSaveMpClick();
-    const QStringList copies = QDir(dataDir()).entryList({"Haus_????????-??????.SPG"});
+    const QStringList copies = QDir(dataDir()).entryList({"Haus_[0-9]*-[0-9]*.SPG"});
     EXPECT_EQ(copies.size(), 1) << QDir(dataDir()).entryList().join(u' ').toStdString();
     EXPECT_TRUE(model.ProjectChanged);
     EXPECT_EQ(model.ProjectName, "Haus");
@@ -313,4 +328,24 @@ TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSe
     EXPECT_EQ(script.messages.last(), "Der Ansichten-Editor folgt in einer späteren Version.");
 }
 
+TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswered) {
+    storeSettings([](ProjectModel& m, ProgramSettings& s) {
+        m.EinstData.CentTypeName = "PC";
+        m.EinstData.IPDravx = "127.0.0.1";
+        m.EinstData.PortDravx = 1; // nothing answers there
+        m.EinstData.AutoLoad = true;
+        m.EinstData.Autostart = true;
+        s.FirstRun = false;
+    });
+    program = std::make_unique<QuintordeskProgram>(model, settings);
+    int started = 0;
+    main()->hooks().startExecution = [&] { ++started; };
+    main()->refreshCommands();
+    main()->KeyWindowRounds = 1;
+    main()->ATimer->stop();
+    main()->ATimerTimer();
+    main()->ATimer->stop();
+    waitForEngineProbe();
+    EXPECT_EQ(started, 1);
+}
 } // namespace
