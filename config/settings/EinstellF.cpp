@@ -152,6 +152,12 @@ bool TEinstellF::eventFilter(QObject* watched, QEvent* event) {
         SpecPanelDblClick();
         return true;
     }
+    if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QLatin1String("PasswLb")) {
+        // The app password shown in plain text and hidden again.
+        AppPasswEd->setEchoMode(AppPasswEd->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                             : QLineEdit::Password);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick && watched == PreviewIm) {
         LayOutBtnClick();
         return true;

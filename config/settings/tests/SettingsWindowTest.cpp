@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -212,6 +214,16 @@ TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {
         window->AppPasswEd->setText(QString::fromUtf8(c.password));
         window->PageControl1->setCurrentWidget(window->GeneralPg);
         EXPECT_EQ(m.EinstData.AppUserPassw, QString::fromUtf8(c.stored)) << c.user << "/" << c.password;
+    }
+    // A double click on "Kennwort" shows the password and hides it again.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("PasswLb"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(window->AppPasswEd->echoMode(), QLineEdit::Password);
+    for (QLineEdit::EchoMode expected : {QLineEdit::Normal, QLineEdit::Password}) {
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &click);
+        EXPECT_EQ(window->AppPasswEd->echoMode(), expected);
     }
 }
 
