@@ -17,6 +17,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
+#include "config/settings/EinstellF.h"
 #include "controls/Beep.h"
 #include "controls/InputText.h"
 #include "controls/ModalRun.h"
@@ -35,6 +36,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -91,74 +95,102 @@ TMainF::TMainF(ProjectModel& model, ProgramSettings& settings, DialogService& di
     // A narrow bar wide enough for every menu and tool button.
     resize(qMax(560, sizeHint().width()), sizeHint().height());
     FormCreate();
+    refreshCommands();
     qApp->installEventFilter(this);
 }
 
 TMainF::~TMainF() {
     qApp->removeEventFilter(this);
+    if (probe_) {
+        probe_->wait();
+        delete probe_;
+    }
     FormDestroy();
-}
-
-QAction* TMainF::pending(QAction* action) {
-    pending_ << action;
-    action->setEnabled(false);
-    return action;
 }
 
 void TMainF::buildToolBar() {
     ToolBar1 = addToolBar(QStringLiteral("Werkzeuge"));
     ToolBar1->setMovable(false);
-    auto button = [this](const QString& hint) {
-        QAction* a = ToolBar1->addAction(hint.left(1));
+    ToolBar1->setIconSize(QSize(24, 24));
+    auto button = [this](const QString& hint, QStyle::StandardPixmap picture) {
+        QAction* a = ToolBar1->addAction(style()->standardIcon(picture), hint);
         a->setToolTip(hint);
         a->setStatusTip(hint);
         return a;
     };
-    NewBtn = pending(button(QStringLiteral("Neues Projekt erstellen")));
-    OpenTBtn = pending(button(QStringLiteral("Projekt öffnen")));
-    SaveBtn = pending(button(QStringLiteral("Projekt speichern")));
-    ViewBtn = pending(button(QStringLiteral("Visualisierungsfenster anzeigen")));
-    WizardBt = pending(button(
-        QStringLiteral("Ausführungscode erstellen und zur Zentrale übertragen bzw. im PC-Modus starten")));
-    EndUlmoBt = pending(button(QStringLiteral("Ausführung beenden")));
+    NewBtn = button(QStringLiteral("Neues Projekt erstellen"), QStyle::SP_FileIcon);
+    OpenTBtn = button(QStringLiteral("Projekt öffnen"), QStyle::SP_DialogOpenButton);
+    SaveBtn = button(QStringLiteral("Projekt speichern"), QStyle::SP_DialogSaveButton);
+    ViewBtn = button(QStringLiteral("Visualisierungsfenster anzeigen"), QStyle::SP_DesktopIcon);
+    WizardBt = button(
+        QStringLiteral("Ausführungscode erstellen und zur Zentrale übertragen bzw. im PC-Modus starten"),
+        QStyle::SP_MediaPlay);
+    EndUlmoBt = button(QStringLiteral("Ausführung beenden"), QStyle::SP_MediaStop);
     EndUlmoBt->setVisible(false);
-    RunTBtn = pending(button(QStringLiteral("Ausführungscode erstellen")));
-    MsgListBtn = button(QStringLiteral("Meldungen"));
-    ModulAuswBtn = button(QStringLiteral("Modulauswahl"));
-    EinstellBtn = pending(button(QStringLiteral("Programmierung und Einstellungen")));
-    HdwTBtn = button(QStringLiteral("Hardware-Schnittstellen"));
-    Hdw2Btn = button(QStringLiteral("Weitere allgemeine Hardwareschnittstellen"));
+    RunTBtn = button(QStringLiteral("Ausführungscode erstellen"), QStyle::SP_BrowserReload);
+    MsgListBtn = button(QStringLiteral("Meldungen"), QStyle::SP_MessageBoxInformation);
+    ModulAuswBtn = button(QStringLiteral("Modulauswahl"), QStyle::SP_FileDialogDetailedView);
+    EinstellBtn = button(QStringLiteral("Programmierung und Einstellungen"), QStyle::SP_FileDialogContentsView);
+    HdwTBtn = button(QStringLiteral("Hardware-Schnittstellen"), QStyle::SP_DriveNetIcon);
+    Hdw2Btn = button(QStringLiteral("Weitere allgemeine Hardwareschnittstellen"), QStyle::SP_DriveNetIcon);
     Hdw2Btn->setVisible(false);
-    HelpTBtn = button(QStringLiteral("Hilfe aufrufen"));
+    HelpTBtn = button(QStringLiteral("Hilfe aufrufen"), QStyle::SP_DialogHelpButton);
+    connect(NewBtn, &QAction::triggered, this, &TMainF::Neu1Click);
+    connect(OpenTBtn, &QAction::triggered, this, &TMainF::ffnen1Click);
+    connect(SaveBtn, &QAction::triggered, this, &TMainF::SaveCurFile);
     connect(MsgListBtn, &QAction::triggered, this, &TMainF::MessagesHMClick);
     connect(ModulAuswBtn, &QAction::triggered, this, &TMainF::ModulAuswBtnClick);
+    connect(EinstellBtn, &QAction::triggered, this, &TMainF::Einstellungen1Click);
     connect(HdwTBtn, &QAction::triggered, this, &TMainF::MenHdwClick);
     connect(HelpTBtn, &QAction::triggered, this, [this] { openHelp(QStringLiteral("Allgemein")); });
+    connect(ViewBtn, &QAction::triggered, this, [this] { if (hooks_.startVisualisation) hooks_.startVisualisation(); });
+    connect(WizardBt, &QAction::triggered, this, [this] { if (hooks_.startExecution) hooks_.startExecution(); });
+    connect(EndUlmoBt, &QAction::triggered, this, [this] { if (hooks_.stopExecution) hooks_.stopExecution(); });
+    connect(RunTBtn, &QAction::triggered, this, [this] { if (hooks_.compileProject) hooks_.compileProject(0); });
     ToolBar1->setEnabled(false);
 }
 
 void TMainF::buildMenus() {
+    auto dialog = [this](QAction* a, const QString& name) {
+        connect(a, &QAction::triggered, this, [this, name] { if (hooks_.openDialog) hooks_.openDialog(name); });
+        return a;
+    };
     ProjectHM = menuBar()->addMenu(QStringLiteral("&Projekt"));
-    pending(ProjectHM->addAction(QStringLiteral("&Neu...")));
-    pending(ProjectHM->addAction(QStringLiteral("Ö&ffnen...")));
-    pending(ProjectHM->addAction(QStringLiteral("&Speichern")))
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    pending(ProjectHM->addAction(QStringLiteral("Speichern &unter...")));
-    pending(ProjectHM->addAction(QStringLiteral("Schne&llsicherung")))
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    DruckenMp = pending(ProjectHM->addAction(QStringLiteral("&Drucken...")));
-    pending(ProjectHM->addAction(QStringLiteral("S&icherheit...")))->setVisible(false);
-    pending(ProjectHM->addAction(QStringLiteral("&Benutzerverwaltung...")));
-    pending(ProjectHM->addAction(QStringLiteral("&Projekt-Kennwort...")));
+    Neu1 = ProjectHM->addAction(QStringLiteral("&Neu..."));
+    ffnen1 = ProjectHM->addAction(QStringLiteral("Ö&ffnen..."));
+    Speichern1 = ProjectHM->addAction(QStringLiteral("&Speichern"));
+    Speichern1->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    Speichernunter1 = ProjectHM->addAction(QStringLiteral("Speichern &unter..."));
+    QuickSaveMp = ProjectHM->addAction(QStringLiteral("Schne&llsicherung"));
+    QuickSaveMp->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    DruckenMp = dialog(ProjectHM->addAction(QStringLiteral("&Drucken...")), DialogNames::Print);
+    SicherheitMp = dialog(ProjectHM->addAction(QStringLiteral("S&icherheit...")), DialogNames::Security);
+    SicherheitMp->setVisible(false);
+    UserMp = dialog(ProjectHM->addAction(QStringLiteral("&Benutzerverwaltung...")), DialogNames::Users);
+    ProjectPasswMp = ProjectHM->addAction(QStringLiteral("&Projekt-Kennwort..."));
     EndAppMp = ProjectHM->addAction(QStringLiteral("B&eenden"));
     connect(EndAppMp, &QAction::triggered, this, &QWidget::close);
-    pending(ProjectHM->addAction(QStringLiteral("Importieren...")))->setVisible(false);
+    ImportMp = ProjectHM->addAction(QStringLiteral("Importieren..."));
+    ImportMp->setVisible(false);
+    connect(Neu1, &QAction::triggered, this, &TMainF::Neu1Click);
+    connect(ffnen1, &QAction::triggered, this, &TMainF::ffnen1Click);
+    connect(Speichern1, &QAction::triggered, this, &TMainF::SaveCurFile);
+    connect(Speichernunter1, &QAction::triggered, this, &TMainF::Speichernunter1Click);
+    connect(QuickSaveMp, &QAction::triggered, this, &TMainF::QuickSaveMpClick);
+    connect(ProjectPasswMp, &QAction::triggered, this, &TMainF::ProjectPasswMpClick);
+    connect(ImportMp, &QAction::triggered, this, &TMainF::ImportMpClick);
     ProjectHM->setEnabled(false);
 
     ExecuteHM = menuBar()->addMenu(QStringLiteral("&Ausführung"));
-    pending(ExecuteHM->addAction(QStringLiteral("&Visualisierung")));
-    pending(ExecuteHM->addAction(QStringLiteral("&Compilieren")));
-    WizardMp = pending(ExecuteHM->addAction(QString()));
+    VisualisierungMp = ExecuteHM->addAction(QStringLiteral("&Visualisierung"));
+    CompileMM = ExecuteHM->addAction(QStringLiteral("&Compilieren"));
+    WizardMp = ExecuteHM->addAction(QString());
+    connect(VisualisierungMp, &QAction::triggered, ViewBtn, &QAction::trigger);
+    connect(CompileMM, &QAction::triggered, RunTBtn, &QAction::trigger);
+    connect(WizardMp, &QAction::triggered, this, [this] {
+        if (PCUlmoActive() && !model_.EinstData.DravxInCent) EndUlmoBt->trigger();
+        else WizardBt->trigger();
+    });
     ExecuteHM->setEnabled(false);
 
     MessagesHM = menuBar()->addMenu(QStringLiteral("&Meldungen"));
@@ -169,11 +201,17 @@ void TMainF::buildMenus() {
     ConfigHM = menuBar()->addMenu(QStringLiteral("&Konfigurieren"));
     ModulAuswMp = ConfigHM->addAction(QStringLiteral("&Modulauswahl..."));
     connect(ModulAuswMp, &QAction::triggered, this, &TMainF::ModulAuswBtnClick);
-    EinstellungenMp = pending(ConfigHM->addAction(QStringLiteral("&Einstellungen...")));
-    AnwSimMp = pending(ConfigHM->addAction(QStringLiteral("&Anwesenheitssimulation...")));
+    EinstellungenMp = ConfigHM->addAction(QStringLiteral("&Einstellungen..."));
+    connect(EinstellungenMp, &QAction::triggered, this, &TMainF::Einstellungen1Click);
+    AnwSimMp = ConfigHM->addAction(QStringLiteral("&Anwesenheitssimulation..."));
+    connect(AnwSimMp, &QAction::triggered, this, &TMainF::Anwesenheitssimulation1Click);
     MenHdw = ConfigHM->addAction(QStringLiteral("&Hardware..."));
     connect(MenHdw, &QAction::triggered, this, &TMainF::MenHdwClick);
-    pending(ConfigHM->addAction(QStringLiteral("&Zentralenverbindung einrichten...")));
+    ConnectWizardMp = ConfigHM->addAction(QStringLiteral("&Zentralenverbindung einrichten..."));
+    connect(ConnectWizardMp, &QAction::triggered, this, [this] {
+        if (win_.HdwInterfacesF && win_.HdwInterfacesF->isVisible()) win_.HdwInterfacesF->close();
+        if (hooks_.openDialog) hooks_.openDialog(DialogNames::ConnectionWizard);
+    });
     ConfigHM->setEnabled(false);
 
     HelpHM = menuBar()->addMenu(QStringLiteral("&Hilfe"));
@@ -182,6 +220,34 @@ void TMainF::buildMenus() {
     connect(HelpHM->addAction(QStringLiteral("&Info...")), &QAction::triggered, this, &TMainF::Info1Click);
     connect(HelpHM->addAction(QStringLiteral("Updatehinweise zu dieser Version...")), &QAction::triggered,
             this, &TMainF::mpUpdateHintsClick);
+}
+
+void TMainF::route(QAction* action, bool available) {
+    if (available) {
+        if (pending_.removeAll(action) > 0) action->setEnabled(true);
+        action->setToolTip(action->text().remove(u'&'));
+    } else {
+        if (!pending_.contains(action)) pending_ << action;
+        action->setEnabled(false);
+        action->setToolTip(ComesLaterHint());
+    }
+}
+
+void TMainF::refreshCommands() {
+    route(ViewBtn, bool(hooks_.startVisualisation));
+    route(VisualisierungMp, bool(hooks_.startVisualisation));
+    route(WizardBt, bool(hooks_.startExecution));
+    route(WizardMp, bool(hooks_.startExecution));
+    route(EndUlmoBt, bool(hooks_.stopExecution));
+    route(RunTBtn, bool(hooks_.compileProject));
+    route(CompileMM, bool(hooks_.compileProject));
+    route(DruckenMp, hooks_.hasDialog(DialogNames::Print));
+    route(SicherheitMp, hooks_.hasDialog(DialogNames::Security));
+    route(UserMp, hooks_.hasDialog(DialogNames::Users));
+    route(AnwSimMp, hooks_.hasDialog(DialogNames::PresenceSimulation));
+    route(ConnectWizardMp, hooks_.hasDialog(DialogNames::ConnectionWizard));
+    route(ProjectPasswMp, hooks_.hasDialog(DialogNames::ProjectPassword));
+    if (win_.EinstellF) win_.EinstellF->refreshCommands();
 }
 
 void TMainF::FormCreate() {
@@ -248,6 +314,8 @@ void TMainF::ATimerTimer() {
             StartStep = 1;
             ATimer->stop();
             StartInit();
+            autostartPending_ = true;
+            autostart();
             ATimer->start();
             return;
         }
@@ -260,7 +328,7 @@ void TMainF::ATimerTimer() {
         StatusPanel1->setText(model_.SysMsgList.text(model_.SysMsgList.count() - 1));
     const TEinstData& e = model_.EinstData;
     const QDateTime now = currentDateTime();
-    if (e.AutoSave && LastAutoSave.secsTo(now) / 60 >= e.AutoSaveMinutes) {
+    if (e.AutoSave && RunMode == 1 && LastAutoSave.secsTo(now) / 60 >= e.AutoSaveMinutes) {
         AutoSaveNumbered(model_, settings_);
         LastAutoSave = now;
     }
@@ -272,6 +340,10 @@ void TMainF::StartInit() {
     e.HeatProfs.clear();
     HelpFileMP->setVisible(QFileInfo::exists(HelpFileName()));
     LoadSettings(model_, settings_);
+    // The project folder is the user's own: made on the first start, owner-only.
+    if (!EnsureOwnFolder(settings_.DataDir))
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(settings_.DataDir));
 
     HwKeyPressed = false;
     for (int round = 0; round < KeyWindowRounds && !HwKeyPressed; ++round) {
@@ -331,6 +403,7 @@ void TMainF::StartInit() {
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
+        CheckProjectPassword();
     }
     if (model_.ObjList.isEmpty()) CreateClockObj(model_);
 
@@ -342,6 +415,10 @@ void TMainF::StartInit() {
     }
     p.AnzSA = false;
     p.AnzSU = false;
+    if (win_.EinstellF) {
+        win_.EinstellF->AccessMask = AccessMask;
+        win_.EinstellF->Init();
+    }
 
     StatusPanel1->clear();
     ToolBar1->setEnabled(true);
@@ -359,18 +436,46 @@ void TMainF::detectEngine() {
     const TEinstData& e = model_.EinstData;
     THdwInterfacesF* hdw = win_.HdwInterfacesF;
     if (hdw) hdw->PCUlmoActive = false;
-    if (hdw && !(e.DravxInCent && e.IPAdrOwn != e.IPDravx)) {
-        // An engine that answers the version request runs for this program.
+    SetWizardCaption();
+    if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
+        EngineProbeDone = true;
+        return;
+    }
+    // The version request waits for the engine's answer: it runs on a thread of its
+    // own, so the window paints and takes commands meanwhile. The thread touches
+    // only its copies of the address and the library's call, which is thread-safe.
+    const QString address = e.IPDravx;
+    const int port = e.PortDravx;
+    probe_ = QThread::create([this, hdw, address, port] {
         char buffer[128] = {};
-        if (hdw->ComDravix(buffer, 10, sizeof buffer, e.IPDravx, e.PortDravx) > 0) {
-            buffer[sizeof buffer - 1] = '\0';
-            hdw->SetPCUlmoActive(fromCp1252(buffer), true);
-            WizardBt->setVisible(false);
-            EndUlmoBt->setVisible(true);
-            ActivePn->show();
-        }
+        const int result = hdw->ComDravix(buffer, 10, sizeof buffer, address, port);
+        buffer[sizeof buffer - 1] = '\0';
+        const QString version = fromCp1252(buffer);
+        QMetaObject::invokeMethod(this, [this, result, version] { engineProbeAnswered(result, version); },
+                                  Qt::QueuedConnection);
+    });
+    probe_->start();
+}
+
+void TMainF::autostart() {
+    if (!autostartPending_ || !EngineProbeDone) return;
+    autostartPending_ = false;
+    const TEinstData& e = model_.EinstData;
+    if (!e.DravxInCent && e.Autostart && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
+        hooks_.startExecution();
+}
+
+void TMainF::engineProbeAnswered(int result, const QString& version) {
+    EngineProbeDone = true;
+    if (result > 0 && win_.HdwInterfacesF) {
+        win_.HdwInterfacesF->SetPCUlmoActive(version, true);
+        WizardBt->setVisible(false);
+        EndUlmoBt->setVisible(true);
+        ActivePn->show();
     }
     SetWizardCaption();
+    emit engineProbed(result > 0);
+    autostart();
 }
 
 void TMainF::placeMainWindow() {
@@ -389,8 +494,13 @@ void TMainF::EnableMenus() {
     const bool on = RunMode == 1;
     ConfigHM->setEnabled(on);
     ProjectHM->setEnabled(on);
-    for (QAction* a : {MenHdw, RunTBtn, ModulAuswBtn, EinstellBtn, Hdw2Btn, SaveBtn, HdwTBtn})
+    // A project whose password was refused can be neither saved nor compiled or run:
+    // the commands with shortcuts and the execution menu go with the menus.
+    for (QAction* a : {MenHdw, RunTBtn, ModulAuswBtn, EinstellBtn, Hdw2Btn, SaveBtn, HdwTBtn, Speichern1,
+                       Speichernunter1, QuickSaveMp, ImportMp, WizardBt, CompileMM, WizardMp})
         if (!pending_.contains(a)) a->setEnabled(on);
+    if (StartStep > 0) ExecuteHM->setEnabled(on);
+    if (!on && win_.EinstellF) win_.EinstellF->hide();
 }
 
 void TMainF::SetAccessRights() {
@@ -519,6 +629,7 @@ bool TMainF::FormClose() {
         !ServiceStop(QStringLiteral("BidCos-Service")))
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+    if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
     if (!e.DravxInCent && !PCUlmoActive() && win_.HdwInterfacesF) win_.HdwInterfacesF->CloseStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();
@@ -583,4 +694,189 @@ void TMainF::mpUpdateHintsClick() {
 void TMainF::openHelp(const QString&) {
     const QString file = QFileInfo(HelpFileName()).absoluteFilePath();
     if (QFileInfo::exists(file)) QProcess::startDetached(QStringLiteral("xdg-open"), {file});
+}
+
+void TMainF::Einstellungen1Click() {
+    if (!win_.EinstellF) return;
+    win_.EinstellF->AccessMask = AccessMask;
+    placeBelow(win_.EinstellF);
+    win_.EinstellF->raise();
+}
+
+void TMainF::Anwesenheitssimulation1Click() {
+    if (!hooks_.hasDialog(DialogNames::PresenceSimulation)) return;
+    hooks_.openDialog(DialogNames::PresenceSimulation);
+    if (model_.AnwSimList.isEmpty()) return;
+    const int index = model_.ObjList.indexOf(QStringLiteral("Anwesenheitssimulation"));
+    if (index < 0) {
+        CreateAnwSimObj(model_);
+        if (win_.EinstellF) win_.EinstellF->FillObjLb();
+    } else {
+        model_.AnwSimObj = model_.ObjList.object(index)->OwnP;
+    }
+}
+
+void TMainF::GoToObj(const PPSObj& obj, int code, int page, int line) {
+    (void)code;
+    if (hooks_.openObjectEditor && obj) hooks_.openObjectEditor(obj, page, line);
+}
+
+bool TMainF::savePrompt() {
+    if (!model_.ProjectChanged) return true;
+    switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(), MessageButtons::YesNoCancel)) {
+    case MessageAnswer::Yes:
+        if (model_.ProjectName != QLatin1String("NEU") && !model_.ProjectFileName.isEmpty())
+            SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
+        else if (!SaveProjectAs(model_, settings_, dialogs_))
+            return false;
+        return true;
+    case MessageAnswer::Cancel:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TMainF::projectLoaded() {
+    ProjNamLb->setText(model_.ProjectName);
+    if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
+    if (win_.EinstellF) {
+        win_.EinstellF->FillViewLb();
+        win_.EinstellF->FillObjLb();
+        win_.EinstellF->FillMakroLb();
+    }
+}
+
+void TMainF::Neu1Click() {
+    if (!savePrompt()) return;
+    if (!model_.NewProject()) return;
+    if (model_.ObjList.isEmpty()) CreateClockObj(model_);
+    RunMode = 1;
+    EnableMenus();
+    ProjNamLb->setText(model_.ProjectName);
+    if (win_.EinstellF && win_.EinstellF->isVisible()) win_.EinstellF->hide();
+    if (win_.ModulAuswF) {
+        win_.ModulAuswF->RefreshBox();
+        if (win_.ModulAuswF->isVisible()) win_.ModulAuswF->hide();
+    }
+}
+
+void TMainF::ffnen1Click() {
+    if (win_.EinstellF && win_.EinstellF->isVisible()) win_.EinstellF->hide();
+    OpenProject();
+}
+
+void TMainF::OpenProject() {
+    if (!savePrompt()) return;
+    if (OpenProjectDialog(model_, settings_, dialogs_)) {
+        const QString file = model_.ProjectFileName;
+        model_.ClearProject();
+        model_.ProjectFileName = file;
+        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        LoadProjectFile(model_, settings_, model_.ProjectFileName);
+        model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
+        projectLoaded();
+        model_.ProjectChanged = false;
+        model_.CodeCompiled = false;
+    }
+    CheckProjectPassword();
+    EnableMenus();
+}
+
+void TMainF::SaveCurFile() {
+    if (RunMode != 1) return;
+    // A project never saved, or one unloaded after a refused password, is saved
+    // under a name the user chooses.
+    if (model_.ProjectName != QLatin1String("NEU") && model_.ProjectName != QLatin1String("...") &&
+        !model_.ProjectFileName.isEmpty())
+        SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
+    else
+        SaveProjectAs(model_, settings_, dialogs_);
+    ProjNamLb->setText(model_.ProjectName);
+    SaveDefaultsFile(model_, settings_.DataDir);
+    SaveSettings(model_, settings_);
+}
+
+void TMainF::Speichernunter1Click() {
+    if (RunMode != 1) return;
+    SaveProjectAs(model_, settings_, dialogs_);
+    ProjNamLb->setText(model_.ProjectName);
+    model_.CodeCompiled = false;
+}
+
+QString TMainF::QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when) {
+    return dataDir + u'/' + projectName + u'_' + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".SPG");
+}
+
+void TMainF::QuickSaveMpClick() {
+    if (RunMode != 1) return;
+    if (model_.ProjectName == QLatin1String("NEU") || model_.ProjectName == QLatin1String("...")) {
+        SaveProjectAs(model_, settings_, dialogs_);
+        return;
+    }
+    const bool changed = model_.ProjectChanged;
+    SaveProjectFile(model_, settings_, QuickSaveName(settings_.DataDir, model_.ProjectName, currentDateTime()),
+                    SaveMode::Normal);
+    model_.ProjectChanged = changed;
+}
+
+void TMainF::ImportMpClick() {
+    const QString file = dialogs_.openFileName(settings_.DataDir, QStringLiteral("SPG"), OpenProjectFilters());
+    if (file.isEmpty()) return;
+    const QString own = model_.ProjectFileName;
+    LoadProjectFile(model_, settings_, file);
+    model_.ProjectFileName = own;
+    model_.ProjectChanged = true;
+    projectLoaded();
+}
+
+void TMainF::ProjectPasswMpClick() {
+    if (hooks_.hasDialog(DialogNames::ProjectPassword) && hooks_.openDialog(DialogNames::ProjectPassword))
+        model_.ProjectChanged = true;
+}
+
+bool TMainF::askProjectPassword() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Projekt-Kennwort"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Kennwort"), &dialog));
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("PasswEd"));
+    edit->setEchoMode(QLineEdit::Password);
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (edit->text().trimmed() != model_.EinstData.ProjPassw.trimmed()) {
+            model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Falsches Kennwort"));
+            edit->clear();
+            return;
+        }
+        dialog.accept();
+    });
+    return ExecModal(dialog) == QDialog::Accepted;
+}
+
+void TMainF::CheckProjectPassword() {
+    RunMode = 1;
+    if (model_.EinstData.ProjPassw.isEmpty()) return;
+    const bool right = hooks_.hasDialog(DialogNames::ProjectPassword) ? hooks_.openDialog(DialogNames::ProjectPassword)
+                                                                      : askProjectPassword();
+    if (right) return;
+    if (model_.EinstData.DravxInCent) {
+        model_.ClearProject();
+        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        model_.ProjectName = QStringLiteral("...");
+        // No file name stays behind: a later save cannot overwrite the protected file.
+        model_.ProjectFileName.clear();
+        model_.EinstData.ProjPassw.clear();
+        ProjNamLb->setText(QStringLiteral("..."));
+        model_.ProjectChanged = false;
+        model_.CodeCompiled = false;
+        projectLoaded();
+    } else {
+        RunMode = 0;
+    }
 }

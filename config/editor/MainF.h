@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "config/settings/EditorHooks.h"
+
 #include <functional>
 
 class DialogService;
@@ -18,7 +20,9 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QThread;
 class TCancelF;
+class TEinstellF;
 class TEingabeF;
 class THdwInterfacesF;
 class TModulAuswF;
@@ -33,6 +37,7 @@ struct ProgramWindows {
     TEingabeF* EingabeF = nullptr;
     TMsgListF* MsgListF = nullptr;
     THdwInterfacesF* HdwInterfacesF = nullptr;
+    TEinstellF* EinstellF = nullptr;
 };
 
 class TMainF : public QMainWindow {
@@ -43,6 +48,9 @@ public:
 
     // Called by the program block once every other window exists.
     void setWindows(const ProgramWindows& windows) { win_ = windows; }
+    // The editors of other folders; call refreshCommands after changing an entry.
+    EditorHooks& hooks() { return hooks_; }
+    void refreshCommands();
 
     int StartStep = 0;
     unsigned char RunMode = 1;
@@ -74,6 +82,25 @@ public:
     void MenHdwClick();
     void Info1Click();
     void mpUpdateHintsClick();
+    void Einstellungen1Click();
+    void Anwesenheitssimulation1Click();
+    // Opens the object editor on an object at a page and line.
+    void GoToObj(const PPSObj& obj, int code, int page, int line);
+
+    // Project commands.
+    void Neu1Click();
+    void ffnen1Click();
+    void OpenProject();
+    void SaveCurFile();
+    void Speichernunter1Click();
+    void QuickSaveMpClick();
+    void ImportMpClick();
+    void ProjectPasswMpClick();
+    void CheckProjectPassword();
+    // The quick-save file of the project at that time.
+    static QString QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when);
+    // True once the engine probe of the start-up step has answered.
+    bool EngineProbeDone = false;
 
     // Removes ProgramDir/_updatetemp with its contents, following no links;
     // true when it is gone afterwards.
@@ -114,6 +141,18 @@ public:
     QAction* DruckenMp;
     QAction* AnwSimMp;
     QAction* EndAppMp;
+    QAction* Neu1;
+    QAction* ffnen1;
+    QAction* Speichern1;
+    QAction* Speichernunter1;
+    QAction* QuickSaveMp;
+    QAction* SicherheitMp;
+    QAction* UserMp;
+    QAction* ProjectPasswMp;
+    QAction* ImportMp;
+    QAction* VisualisierungMp;
+    QAction* CompileMM;
+    QAction* ConnectWizardMp;
 
     // The question asked when the program closes with unsaved changes.
     static QString UnsavedQuestion();
@@ -122,6 +161,8 @@ public:
 signals:
     // The window closed for good: the program ends.
     void closed();
+    // The engine probe of the start-up step answered (on the window's thread).
+    void engineProbed(bool running);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,13 +180,24 @@ private:
     void placeMainWindow();
     void placeBelow(QWidget* w);
     void openHelp(const QString& keyword);
-    QAction* pending(QAction* action);
+    // A command whose window another folder builds: usable while available.
+    void route(QAction* action, bool available);
+    // The save prompt of new and open; false when the command stops.
+    bool savePrompt();
+    bool askProjectPassword();
+    void engineProbeAnswered(int result, const QString& version);
+    void projectLoaded();
+    // The engine start of the autostart setting, once the engine probe has answered.
+    void autostart();
 
     ProjectModel& model_;
     ProgramSettings& settings_;
     DialogService& dialogs_;
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
+    EditorHooks hooks_;
+    QThread* probe_ = nullptr;
+    bool autostartPending_ = false;
     QFile debugLog_;
     bool beeped_ = false;
     bool destroyed_ = false;

@@ -8,7 +8,13 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
 #include "config/model/ProjectModel.h"
+#include "config/settings/EinstellF.h"
 #include "controls/InputDialog.h"
+#include "controls/ModalRun.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 
 QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& settings,
                                        QuintordeskApplication* app)
@@ -28,6 +34,27 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     dialogs.setInputDialog(EingabeF.get());
     MsgListF = std::make_unique<TMsgListF>(m);
     HdwInterfacesF = std::make_unique<THdwInterfacesF>(m, settings);
+    SettingsServices services;
+    services.files = &dialogs;
+    services.chooseColor = [this](QColor& c) { return dialogs.chooseColor(c); };
+    services.chooseFont = [this](QFont& f) { return dialogs.chooseFont(f); };
+    services.chooseDirectory = [main = MainF.get()](const QString& start) {
+        QFileDialog dialog(main, QString(), start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        return ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
+    };
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) services.screenSize = screen->size();
+    EinstellF = std::make_unique<TEinstellF>(m, settings, MainF->hooks(), services, MainF.get());
+    QObject::connect(EinstellF.get(), &TEinstellF::moduleWindowRequested, MainF.get(), [this](QPoint place) {
+        ModulAuswF->move(place);
+        ModulAuswF->show();
+    });
+    QObject::connect(EinstellF.get(), &TEinstellF::presenceSimulationRequested, MainF.get(),
+                     &TMainF::Anwesenheitssimulation1Click);
     ProgramWindows windows;
     windows.CancelF = CancelF.get();
     windows.ModulAuswF = ModulAuswF.get();
@@ -35,11 +62,27 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     windows.EingabeF = EingabeF.get();
     windows.MsgListF = MsgListF.get();
     windows.HdwInterfacesF = HdwInterfacesF.get();
+    windows.EinstellF = EinstellF.get();
     MainF->setWindows(windows);
+    InstallEditorHooks();
+}
+
+void QuintordeskProgram::InstallEditorHooks() {
+    EditorHooks& hooks = MainF->hooks();
+    // The view editor comes with a later version: its button says so meanwhile.
+    hooks.openViewEditor = [this](int) {
+        model.prompts().showMessage(MessageKind::Information,
+                                    QStringLiteral("Der Ansichten-Editor folgt in einer späteren Version."));
+    };
+    // Later: hooks.openObjectEditor, openMacroEditor, newObject, copyObject,
+    // showReferences, compileProject, startExecution, stopExecution,
+    // startVisualisation, and openDialog with dialogNames for the small dialogs.
+    MainF->refreshCommands();
 }
 
 QuintordeskProgram::~QuintordeskProgram() {
     if (app_) app_->setExceptionHandler({});
+    EinstellF.reset();
     MainF.reset();
     model.setPrompts(nullptr);
 }

@@ -10,6 +10,7 @@ class ProjectModel;
 struct ProgramSettings;
 class QuintordeskApplication;
 class TCancelF;
+class TEinstellF;
 class TEingabeF;
 class THdwInterfacesF;
 class TMainF;
@@ -34,8 +35,13 @@ public:
     std::unique_ptr<TEingabeF> EingabeF;
     std::unique_ptr<TMsgListF> MsgListF;
     std::unique_ptr<THdwInterfacesF> HdwInterfacesF;
+    std::unique_ptr<TEinstellF> EinstellF;
     std::unique_ptr<TMainF> MainF;
 
 private:
+    // Sets every entry of the main window's editor hooks whose window exists; the
+    // editors of later versions are wired here, one line each.
+    void InstallEditorHooks();
+
     QuintordeskApplication* app_;
 };

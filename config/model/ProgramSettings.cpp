@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -142,6 +145,22 @@ QString ProgramSettings::defaultProgramDir() {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
+QString ProgramSettings::defaultDataDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Zelvaro/SPG");
+}
+
+bool EnsureOwnFolder(const QString& dir) {
+    if (dir.isEmpty()) return false;
+    const QString path = QDir::cleanPath(QDir(dir).absolutePath());
+    QString built;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        built += u'/' + part;
+        if (QFileInfo(built).isDir()) continue;
+        if (::mkdir(QFile::encodeName(built).constData(), 0700) != 0 && !QFileInfo(built).isDir()) return false;
+    }
+    return QFileInfo(path).isDir();
+}
+
 QString ReleaseText(const ProjectModel& m) {
     return m.ProgramVersion + QStringLiteral(" / 201204");
 }
@@ -158,7 +177,7 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     e.SysLibBMP = configuredDir(in.readText(name("DIRBMP")));
     e.SysLibDAT = configuredDir(in.readText(name("DIRDAT")));
     s.BitmapDir = effectiveDir(e.SysLibBMP, s.ProgramDir, "BMP");
-    s.DataDir = effectiveDir(e.SysLibDAT, s.ProgramDir, "SPG");
+    s.DataDir = e.SysLibDAT.trimmed().isEmpty() ? ProgramSettings::defaultDataDir() : e.SysLibDAT;
 
     const QString release = ReleaseText(m);
     s.PrevRelease.clear();

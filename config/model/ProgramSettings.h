@@ -15,7 +15,7 @@
 struct ProgramSettings {
     QString ProgramDir = defaultProgramDir(); // written as DIRPGM, never read back
     QString BitmapDir;                        // SysLibBMP, or ProgramDir/BMP
-    QString DataDir;                          // SysLibDAT, or ProgramDir/SPG
+    QString DataDir;                          // SysLibDAT, or defaultDataDir()
     bool FirstRun = false;
     QString PrevRelease;
     QString CurExeFile; // the last compiled engine file
@@ -33,7 +33,13 @@ struct ProgramSettings {
 
     // The folder of the running program.
     static QString defaultProgramDir();
+    // The user's own project folder: <XDG data home>/Zelvaro/SPG.
+    static QString defaultDataDir();
 };
+
+// Creates the folder and any missing parents readable by their owner only; true
+// when it exists afterwards.
+bool EnsureOwnFolder(const QString& dir);
 
 // The running program's release text: version, " / " and the release date.
 QString ReleaseText(const ProjectModel& m);

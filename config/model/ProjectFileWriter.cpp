@@ -687,7 +687,10 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
         return fail(m, changedBefore, ProjectFileTexts::badPath() + QStringLiteral(": \r") + written);
     if (mode == SaveMode::Normal) {
         const std::string b = posixPath(base);
-        const QString target = base + QStringLiteral(".SPG");
+        // The name as the user chose it ("haus.spg" stays lower case).
+        const QString target = name.endsWith(QLatin1String(".SPG"), Qt::CaseInsensitive)
+                                   ? name
+                                   : base + QStringLiteral(".SPG");
         if (!rotateBackups(b) || std::rename(posixPath(written).c_str(), posixPath(target).c_str()) != 0)
             return fail(m, changedBefore, ProjectFileTexts::renameFailed().arg(target, written));
     } else if (mode == SaveMode::AutoBackup) {

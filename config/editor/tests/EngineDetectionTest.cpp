@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QToolBar>
 
 #include <atomic>
 
@@ -81,6 +82,7 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         program->MainF->ATimer->stop();
         program->MainF->ATimerTimer();
         program->MainF->ATimer->stop();
+        waitForEngineProbe(program->MainF.get());
         TMainF& w = *program->MainF;
         EXPECT_EQ(w.WizardMp->text(), r.caption);
         EXPECT_EQ(w.PCUlmoActive(), r.running);
@@ -117,6 +119,32 @@ TEST_F(EngineDetectionTest, RunningEngineOnThisPcIsFound) {
     EXPECT_FALSE(program->HdwInterfacesF->VersionLb->text().isEmpty());
     program.reset();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
+    // Connections are taken into the backlog and never answered.
+    int port = 0;
+    RpcTest::Socket silent = RpcTest::Socket::listenOn(port);
+    storeSettings([&](ProjectModel& m, ProgramSettings& s) {
+        m.EinstData.CentTypeName = "PC";
+        m.EinstData.IPDravx = "127.0.0.1";
+        m.EinstData.PortDravx = port;
+        s.FirstRun = false;
+    });
+    program = std::make_unique<QuintordeskProgram>(model, settings);
+    ASSERT_TRUE(program->HdwInterfacesF->Library.loaded());
+    program->HdwInterfacesF->Library.SetCallTimeouts(300, 500);
+    main()->KeyWindowRounds = 1;
+    main()->ATimer->stop();
+    main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
+    main()->ATimer->stop();
+    EXPECT_FALSE(main()->EngineProbeDone);
+    EXPECT_TRUE(main()->ToolBar1->isEnabled());
+    EXPECT_FALSE(main()->grab().isNull()); // it paints
+    waitForEngineProbe();
+    EXPECT_FALSE(main()->PCUlmoActive());
+    EXPECT_EQ(main()->WizardMp->text(), "C&ompilieren und starten");
+    program->HdwInterfacesF->Library.SetCallTimeouts(0, 0);
 }
 
 TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ protected:
     void SetUp() override {
         SetBeepHook([this](BeepKind kind) { beeps.push_back(kind); });
         programDir = programFolder.path();
-        QDir().mkpath(programDir + QStringLiteral("/SPG"));
         for (const char* name : {"MOD6000.QVX", "MOD2000.QVX", "MODEXT.QVX", "DEV6000.QVX", "Devices"})
             link(QString::fromLatin1(name));
         link(QStringLiteral("libSkervil.so"));
@@ -40,7 +40,8 @@ protected:
     void link(const QString& name) {
         QFile::link(QStringLiteral(HA_BIN_DIR "/") + name, programDir + u'/' + name);
     }
-    QString dataDir() const { return programDir + QStringLiteral("/SPG"); }
+    // The default project folder under the test's own XDG data home.
+    QString dataDir() const { return xdg.data() + QStringLiteral("/Zelvaro/SPG"); }
 
     // Stores settings as an earlier run would have left them.
     template <class F> void storeSettings(F change) {
@@ -62,6 +63,16 @@ protected:
         main()->ATimer->stop();
         main()->ATimerTimer(); // running from now on
         main()->ATimer->stop();
+        waitForEngineProbe();
+    }
+    // The engine probe runs beside the window; its answer arrives as an event.
+    void waitForEngineProbe(TMainF* window = nullptr) {
+        TMainF* w = window ? window : main();
+        for (int i = 0; i < 20000 && !w->EngineProbeDone; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(w->EngineProbeDone);
     }
     TMainF* main() const { return program->MainF.get(); }
 

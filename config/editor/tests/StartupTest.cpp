@@ -62,6 +62,7 @@ protected:
         ProgramSettings s;
         s.ProgramDir = programDir;
         s.DataDir = dataDir();
+        QDir().mkpath(dataDir());
         CreateClockObj(m);
         CreateObj(m, "Flurlicht", true, false);
         m.ProjectName = "Haus";

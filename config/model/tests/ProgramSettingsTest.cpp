@@ -44,7 +44,8 @@ TEST_F(ProgramSettingsTest, CleanMachineGivesTheDefaults) {
     LoadSettings(model, settings);
     const TEinstData& e = model.EinstData;
     EXPECT_EQ(settings.BitmapDir, QStringLiteral("/opt/zx/BMP"));
-    EXPECT_EQ(settings.DataDir, QStringLiteral("/opt/zx/SPG"));
+    // Projects go to the user's data folder, never into the program folder.
+    EXPECT_EQ(settings.DataDir, xdg.data() + QStringLiteral("/Zelvaro/SPG"));
     EXPECT_TRUE(settings.FirstRun);
     EXPECT_EQ(settings.PrevRelease, QString());
     EXPECT_TRUE(e.DravxInCent);
@@ -192,7 +193,7 @@ TEST_F(ProgramSettingsTest, StoredValuesShapeTheStart) {
          [](const ProjectModel& m, const ProgramSettings&) { EXPECT_FALSE(m.EinstData.DravxInCent); }},
         {"DIRDAT", "\\",
          [](const ProjectModel&, const ProgramSettings& s) {
-             EXPECT_EQ(s.DataDir, QStringLiteral("/opt/zx/SPG"));
+             EXPECT_EQ(s.DataDir, ProgramSettings::defaultDataDir());
          }},
         {"DIRBMP", "/",
          [](const ProjectModel&, const ProgramSettings& s) {
@@ -235,4 +236,17 @@ TEST_F(ProgramSettingsTest, CompiledProjectHandOver) {
     RegisterCompiledProject(model, settings);
     EXPECT_EQ(stored("DravixWin.ini", "FILES", "TRANSFILE"), QStringLiteral("Garten.QVE"));
     EXPECT_EQ(stored("WEBQUARREL.ini", "INITALL", "CUREXEFILE"), QStringLiteral("/p/Garten.qve"));
+}
+
+TEST_F(ProgramSettingsTest, OwnFolderIsCreatedForItsOwnerOnly) {
+    const QString dir = xdg.data() + QStringLiteral("/Zelvaro/SPG");
+    ASSERT_TRUE(EnsureOwnFolder(dir));
+    for (const QString& d : {xdg.data() + QStringLiteral("/Zelvaro"), dir})
+        EXPECT_EQ(QFileInfo(d).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions()) << d.toStdString();
+    EXPECT_TRUE(EnsureOwnFolder(dir)); // already there
+    QFile blocker(xdg.data() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(EnsureOwnFolder(blocker.fileName() + QStringLiteral("/SPG")));
 }

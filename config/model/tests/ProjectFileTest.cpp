@@ -162,3 +162,14 @@ TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
 }
 
 } // namespace
+
+TEST_F(ProjectFile, SaveKeepsTheNameAsChosenWithItsCase) {
+    FillFullProject(m, s);
+    for (const QString& name : {u"haus.spg"_s, u"Keller.Spg"_s}) {
+        ASSERT_TRUE(SaveProjectFile(m, s, path(name), SaveMode::Normal));
+        ASSERT_TRUE(SaveProjectFile(m, s, path(name), SaveMode::Normal)); // second save: a backup beside it
+        const QStringList spg = QDir(dir).entryList({name.left(name.size() - 4) + u".*"_s}, QDir::Files);
+        EXPECT_TRUE(spg.contains(name)) << spg.join(u' ').toStdString();
+        EXPECT_FALSE(spg.contains(name.left(name.size() - 4) + u".SPG"_s)) << spg.join(u' ').toStdString();
+    }
+}

@@ -1,0 +1,260 @@
+#include "config/settings/EinstellF.h"
+
+#include "QueuedPrompts.h"
+#include "common/qt/tests/TempXdg.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/settings/PlaceList.h"
+#include "config/settings/ProjectEdits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsWindowTest() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        s.ProgramDir = programDir.path();
+        s.DataDir = programDir.path();
+        QFile::copy(QStringLiteral(HA_SOURCE_DIR "/config/settings/files/GEOPOS.DAT"),
+                    PlaceFileName(s.ProgramDir));
+        CreateClockObj(m);
+        window = std::make_unique<TEinstellF>(m, s, hooks, SettingsServices{});
+        window->show();
+    }
+    ~SettingsWindowTest() override {
+        window.reset();
+        m.setPrompts(nullptr);
+    }
+    void input(const char* text) { prompts.inputs.push_back(QString::fromUtf8(text)); }
+    void picture(QWidget* page, const QString& name) {
+        window->PageControl1->setCurrentWidget(page);
+        const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/settings");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grab().save(dir + u'/' + name + QStringLiteral(".png")));
+    }
+
+    TempXdgFolders xdg;
+    QTemporaryDir programDir;
+    QueuedPrompts prompts;
+    ProjectModel m;
+    ProgramSettings s;
+    EditorHooks hooks;
+    std::unique_ptr<TEinstellF> window;
+};
+
+TEST_F(SettingsWindowTest, NewViewRefusesEmptyAndTakenNamesAndAsksAgain) {
+    window->PageControl1->setCurrentWidget(window->ViewsPg);
+    input("Erdgeschoss");
+    window->NewAnsBtn->click();
+    input("");
+    input("erdgeschoss");
+    input("Keller");
+    window->NewAnsBtn->click();
+    EXPECT_EQ(prompts.messages, QStringList({SettingsTexts::noViewName(), SettingsTexts::viewExists()}));
+    EXPECT_EQ(items(window->AnsichtLB), QStringList({"Erdgeschoss", "Keller"}));
+    EXPECT_EQ(m.ViewList.texts(), QStringList({"Erdgeschoss", "Keller"}));
+    EXPECT_TRUE(window->RenameBtn->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, RenameViewRefusesLikeNewAndRewritesUserRights) {
+    AddView(m, QStringLiteral("Erdgeschoss"), 1280, 1024);
+    AddView(m, QStringLiteral("Keller"), 1280, 1024);
+    auto* user = new TUserData;
+    user->Views = QStringLiteral("Keller:1&");
+    m.UserList.add(QStringLiteral("Anna"), user);
+    window->FillViewLb();
+    window->AnsichtLB->setCurrentRow(1);
+    input("ERDGESCHOSS");
+    input(" ");
+    input("Untergeschoss");
+    window->RenameBtn->click();
+    EXPECT_EQ(prompts.messages, QStringList({SettingsTexts::viewExists(), SettingsTexts::noViewName()}));
+    EXPECT_EQ(m.ViewList.texts(), QStringList({"Erdgeschoss", "Untergeschoss"}));
+    EXPECT_EQ(user->Views, QStringLiteral("Untergeschoss:1&"));
+}
+
+TEST_F(SettingsWindowTest, ObjectAndMacroRefusals) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString message;
+    } cases[] = {
+        {"rename to a taken name",
+         [&] {
+             window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+             input("luefter");
+             window->RenameObjBtn->click();
+         },
+         SettingsTexts::objectExists()},
+        {"reserved macro name",
+         [&] {
+             input("ANWESENHEITSSIMULATION");
+             window->NewMakroBtn->click();
+         },
+         SettingsTexts::reservedName()},
+        {"delete a used object",
+         [&] {
+             window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+             window->DeleteObjBtn->click();
+         },
+         SettingsTexts::objectInUse() + QStringLiteral(":\nNacht")},
+        {"delete without a selection",
+         [&] {
+             window->ObjLB->setCurrentItem(nullptr);
+             window->DeleteObjBtnClick();
+         },
+         SettingsTexts::noEntrySelected()},
+        {"rename without a selection",
+         [&] {
+             window->ObjLB->setCurrentItem(nullptr);
+             window->RenameObjBtnClick();
+         },
+         SettingsTexts::noEntrySelected()},
+    };
+    CreateObj(m, QStringLiteral("Lampe"), true, false);
+    CreateObj(m, QStringLiteral("Luefter"), true, false);
+    CreateObj(m, QStringLiteral("Nacht"), true, false)->AnwList.add(QStringLiteral("Lampe:=1"));
+    window->FillObjLb();
+    const QStringList before = m.ObjList.texts();
+    for (Case& c : cases) {
+        prompts.messages.clear();
+        c.act();
+        EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.what;
+        EXPECT_EQ(m.ObjList.texts(), before) << c.what;
+    }
+    // A longer name that begins with the reserved one is a macro like any other.
+    input("Anwesenheitssimulation2");
+    window->NewMakroBtn->click();
+    EXPECT_TRUE(m.ObjList.contains(QStringLiteral("Anwesenheitssimulation2")));
+}
+
+TEST_F(SettingsWindowTest, RenameObjectRewritesMacroLines) {
+    CreateObj(m, QStringLiteral("Lampe"), true, false);
+    const PPSObj night = CreateObj(m, QStringLiteral("Nacht"), true, false);
+    night->AnwList.add(QStringLiteral("IF X=1 THEN Lampe:=1"));
+    window->FillObjLb();
+    window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+    input("Licht Flur");
+    window->RenameObjBtn->click();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+    EXPECT_EQ(night->AnwList.text(0), QStringLiteral("IF X=1 THEN Licht_Flur:=1"));
+    EXPECT_EQ(window->ObjLB->currentItem()->text(), QStringLiteral("Licht Flur"));
+}
+
+TEST_F(SettingsWindowTest, CommandsWithoutTheirWindowWaitDisabled) {
+    for (QPushButton* b : {window->LayOutBtn, window->ObjBearbBtn, window->CopyBt, window->TypDefBtn,
+                           window->SpecialMacrosBt, window->MacroTimesBtn, window->UsersBtn, window->EmailBtn}) {
+        window->UpdateButtons();
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        EXPECT_EQ(b->toolTip(), ComesLaterHint()) << b->text().toStdString();
+    }
+    int opened = -1;
+    hooks.openViewEditor = [&](int index) { opened = index; };
+    window->refreshCommands();
+    AddView(m, QStringLiteral("Erdgeschoss"), 1280, 1024);
+    window->FillViewLb();
+    window->AnsichtLB->setCurrentRow(0);
+    window->UpdateButtons();
+    ASSERT_TRUE(window->LayOutBtn->isEnabled());
+    window->LayOutBtn->click();
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
+    window->PageControl1->setCurrentWidget(window->GeneralPg);
+    ASSERT_GT(window->PLZBox->count(), 30);
+    for (int i = 0; i < window->PLZBox->count(); ++i) {
+        double lon = 0, lat = 0;
+        EXPECT_TRUE(PlaceCoordinates(window->PLZBox->itemText(i), lon, lat))
+            << window->PLZBox->itemText(i).toStdString();
+    }
+    const int berlin = window->PLZBox->findText(QStringLiteral("10115 Berlin"), Qt::MatchStartsWith);
+    ASSERT_GE(berlin, 0);
+    window->PLZBox->setCurrentIndex(berlin);
+    window->ReadGeoPos();
+    EXPECT_DOUBLE_EQ(s.GeoLongitude, 13.40);
+    EXPECT_DOUBLE_EQ(s.GeoLatitude, 52.52);
+    EXPECT_EQ(window->GeoLLb->text(), QStringLiteral("13.4000"));
+    double lon = 0, lat = 0;
+    EXPECT_TRUE(PlaceCoordinates(QStringLiteral("X;7,5;50.25"), lon, lat));
+    EXPECT_DOUBLE_EQ(lon, 7.5);
+    EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;sieben;50"), lon, lat));
+}
+
+TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {
+    struct Case {
+        const char *user, *password, *stored;
+    } cases[] = {{"app", "geheim", "app\x7fgeheim"}, {"app", "", "app"}, {"", "geheim", ""}};
+    for (const Case& c : cases) {
+        window->PageControl1->setCurrentWidget(window->SecdataPg);
+        window->AppUserEd->setText(QString::fromUtf8(c.user));
+        window->AppPasswEd->setText(QString::fromUtf8(c.password));
+        window->PageControl1->setCurrentWidget(window->GeneralPg);
+        EXPECT_EQ(m.EinstData.AppUserPassw, QString::fromUtf8(c.stored)) << c.user << "/" << c.password;
+    }
+    // A double click on "Kennwort" shows the password and hides it again.
+    auto* label = window->findChild<QLabel*>(QStringLiteral("PasswLb"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(window->AppPasswEd->echoMode(), QLineEdit::Password);
+    for (QLineEdit::EchoMode expected : {QLineEdit::Normal, QLineEdit::Password}) {
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &click);
+        EXPECT_EQ(window->AppPasswEd->echoMode(), expected);
+    }
+}
+
+TEST_F(SettingsWindowTest, DirectoriesGetADelimiterAndTheDataFolderIsMade) {
+    window->PageControl1->setCurrentWidget(window->DirectoriesPg);
+    window->SysLibBMPEdt->clear();
+    window->SysLibDATEdt->setText(xdg.data() + QStringLiteral("/Projekte"));
+    window->PageControl1->setCurrentWidget(window->GeneralPg);
+    EXPECT_EQ(m.EinstData.SysLibBMP, QStringLiteral("/"));
+    EXPECT_EQ(m.EinstData.SysLibDAT, xdg.data() + QStringLiteral("/Projekte/"));
+    EXPECT_EQ(s.DataDir, xdg.data() + QStringLiteral("/Projekte"));
+    EXPECT_TRUE(QFileInfo(s.DataDir).isDir());
+}
+
+TEST_F(SettingsWindowTest, EveryPageAsAPicture) {
+    AddView(m, QStringLiteral("Erdgeschoss"), 1280, 1024);
+    AddView(m, QStringLiteral("Obergeschoss"), 1280, 1024);
+    CreateObj(m, QStringLiteral("Licht_Kueche"), true, false);
+    CreateObj(m, QStringLiteral("Heizung_Bad"), true, false);
+    m.GroupList.add(QStringLiteral("Licht"));
+    window->hide();
+    window->show();
+    window->AnsichtLB->setCurrentRow(0);
+    window->AnsichtLBClick();
+    const std::pair<QWidget*, const char*> pages[] = {
+        {window->ViewsPg, "1-ansichten"},      {window->ObjectsPg, "2-objekte"},
+        {window->MacroPg, "3-makros"},         {window->GeneralPg, "4-allgemein"},
+        {window->DirectoriesPg, "5-verzeichnisse"}, {window->SecdataPg, "6-sicherheit"},
+        {window->PCModeSettingsPg, "7-pc-modus"}};
+    for (const auto& [page, name] : pages)
+        picture(page, QString::fromLatin1(name));
+}
+
+} // namespace
