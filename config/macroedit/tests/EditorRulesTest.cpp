@@ -1,0 +1,119 @@
+// The menu editor's refusals and questions, answered by a fake of the model's prompts.
+#include "config/macroedit/EditMakroF.h"
+#include "config/macroedit/ObjActionF.h"
+
+#include "config/macro/tests/MacroProject.h"
+#include "config/model/tests/FakePrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString M = u"-"_s + QChar(28);
+
+class EditorRules : public ::testing::Test {
+protected:
+    EditorRules() {
+        macrotest::FillMacroProject(m);
+        m.setPrompts(&prompts);
+    }
+    ~EditorRules() override { m.setPrompts(nullptr); }
+
+    TEditMakroF& Open(const QStringList& lines) {
+        TPSObj& abend = *m.ObjList.find(u"Abend"_s);
+        for (const QString& l : lines)
+            abend.AnwList.add(l);
+        editor.AktObjP = &abend;
+        editor.Init0();
+        editor.Init();
+        return editor;
+    }
+    void Select(std::initializer_list<int> rows) {
+        editor.listBox()->clearSelection();
+        for (int r : rows)
+            editor.listBox()->item(r)->setSelected(true);
+        editor.listBox()->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
+    }
+
+    ProjectModel m;
+    FakePrompts prompts;
+    TEditMakroF editor{m};
+};
+
+TEST_F(EditorRules, DeletingAskedRefusedAndConfirmed) {
+    Open({M + u"wenn Licht eingeschaltet dann"_s, M + u"  Lampe einschalten"_s, M + u"wenn-Block-Ende"_s,
+          M + u"warte 5 Sekunden"_s});
+    Select({0});
+    editor.deleteStatements();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.last(), u"Ungültiges Löschen unvollständiger wenn-Blöcke -  Operation nicht ausgeführt"_s);
+    EXPECT_EQ(editor.statementList().count(), 4);
+    Select({0, 2});
+    editor.deleteStatements(); // the fake answers Ok, not Yes: nothing goes
+    EXPECT_EQ(prompts.messages.last(), u"Es werden die 2 markierten Anweisungen gelöscht - Wollen Sie das wirklich?"_s);
+    EXPECT_EQ(editor.statementList().count(), 4);
+    Select({3});
+    editor.deleteStatements();
+    EXPECT_EQ(editor.statementList().lines(),
+              QStringList({u"wenn Licht eingeschaltet dann"_s, u"  Lampe einschalten"_s, u"wenn-Block-Ende"_s}));
+}
+
+TEST_F(EditorRules, FourthLevelAndInterleavingMovesAreRefused) {
+    Open({M + u"wenn A eingeschaltet dann"_s, M + u"  wenn B eingeschaltet dann"_s,
+          M + u"    wenn C eingeschaltet dann"_s, M + u"      x"_s, M + u"    wenn-Block-Ende"_s,
+          M + u"  wenn-Block-Ende"_s, M + u"wenn-Block-Ende"_s});
+    Select({3});
+    editor.addCondition();
+    EXPECT_EQ(prompts.messages.last(), u"Die maximale Verschachtelungstiefe von wenn-Anweisungen wurde erreicht"_s);
+    Select({2});
+    editor.moveUp();
+    EXPECT_EQ(editor.statusText(),
+              u"Wenn-Blöcke dürfen nicht ineinander geschoben werden - Operation nicht ausgeführt"_s);
+    EXPECT_EQ(editor.statementList().line(2), u"    wenn C eingeschaltet dann"_s);
+    editor.reject();
+}
+
+TEST_F(EditorRules, EditingWithoutACaretLineAndAnIncompleteStatementAsk) {
+    Open({});
+    editor.editStatement();
+    EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
+
+    TObjActionF d(m);
+    d.Init(m.ObjList.find(u"Abend"_s), *m.ObjList.find(u"Licht"_s), u"Licht"_s, QString());
+    d.actionList()->setCurrentIndex(3); // " gleich wie " and no object chosen
+    emit d.actionList()->activated(3);
+    d.accept();
+    EXPECT_EQ(prompts.messages.last(),
+              u"Diese Anweisung ist unvollständig und wird nicht übernommen.\nSoll das Fenster trotzdem geschlossen werden?"_s);
+    EXPECT_TRUE(d.AktAnw.isEmpty());
+}
+
+TEST_F(EditorRules, WholeMacroEditingKeepsDeviceBlocksWholeAfterTheStatements) {
+    const QString B = M + QChar(25);
+    const QString G = u"-"_s + QChar(23);
+    Open({B + u"SB;AB"_s, G + u"WENN Abend EINGESCHALTET DANN"_s, M + u"Lampe einschalten"_s, G + u"ENDEWENN"_s,
+          B + u"E"_s, M + u"Licht umschalten"_s});
+    EXPECT_EQ(editor.statementList().lines(), QStringList({u"Licht umschalten"_s}));
+    editor.accept();
+    EXPECT_EQ(m.ObjList.find(u"Abend"_s)->AnwList.texts(),
+              QStringList({M + u"Licht umschalten"_s, B + u"SB;AB"_s, G + u"WENN Abend EINGESCHALTET DANN"_s,
+                           M + u"Lampe einschalten"_s, G + u"ENDEWENN"_s, B + u"E"_s}));
+}
+
+TEST_F(EditorRules, TypedThroughTheInlineEditorBlanksOnlyDeleteTheLine) {
+    m.EinstData.MenMakroMan = true;
+    Open({M + u"Licht einschalten"_s, M + u"Licht ausschalten"_s});
+    editor.listBox()->item(1)->setText(u"sonst"_s);
+    EXPECT_EQ(editor.statementList().line(1), u"sonst"_s);
+    editor.listBox()->item(1)->setText(u"   "_s);
+    EXPECT_EQ(editor.statementList().lines(), QStringList({u"Licht einschalten"_s}));
+}
+
+} // namespace
