@@ -62,25 +62,36 @@ QStringList compareOperators() {
 
 QStringList operatorsFor(RowKind kind) {
     switch (kind) {
-    case RowKind::Switch: return {u"eingeschaltet"_s, u"ausgeschaltet"_s, u"ist gleich"_s, u"ist ungleich"_s};
-    case RowKind::DriveState: return {u" geöffnet "_s, u" geschlossen "_s, u"ist gleich"_s, u"ist ungleich"_s};
-    case RowKind::Weekday: return {u"ist"_s, u"ist nicht"_s};
-    default: return compareOperators();
+    case RowKind::Switch:
+        return {u"eingeschaltet"_s, u"ausgeschaltet"_s, u"ist gleich"_s, u"ist ungleich"_s};
+    case RowKind::DriveState:
+        return {u" geöffnet "_s, u" geschlossen "_s, u"ist gleich"_s, u"ist ungleich"_s};
+    case RowKind::Weekday:
+        return {u"ist"_s, u"ist nicht"_s};
+    default:
+        return compareOperators();
     }
 }
 
-bool showsTime(RowKind kind) { return kind == RowKind::Time || kind == RowKind::SwitchTimeOpen; }
-bool showsDate(RowKind kind) { return kind == RowKind::Date; }
+bool showsTime(RowKind kind) {
+    return kind == RowKind::Time || kind == RowKind::SwitchTimeOpen;
+}
+bool showsDate(RowKind kind) {
+    return kind == RowKind::Date;
+}
 
 bool showsValue(RowKind kind, int operatorIndex) {
     switch (kind) {
     case RowKind::DriveCompare:
     case RowKind::StateObject:
     case RowKind::Free:
-    case RowKind::Weekday: return true;
+    case RowKind::Weekday:
+        return true;
     case RowKind::Switch:
-    case RowKind::DriveState: return operatorIndex >= 2;
-    default: return false;
+    case RowKind::DriveState:
+        return operatorIndex >= 2;
+    default:
+        return false;
     }
 }
 

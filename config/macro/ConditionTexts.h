@@ -33,7 +33,7 @@ struct Row {
     QString entry; // the object list's entry
     RowKind kind = RowKind::None;
     QString op;
-    QString time;  // "07:00:00", "SA", "SU"
+    QString time; // "07:00:00", "SA", "SU"
     QDate date;
     QString value; // the value list's text
     friend bool operator==(const Row&, const Row&) = default;

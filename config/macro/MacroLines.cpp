@@ -5,7 +5,9 @@ using namespace Qt::StringLiterals;
 namespace macrolines {
 
 namespace {
-QString stripMark(const QString& line) { return line.startsWith(kDeleteMark) ? line.mid(1) : line; }
+QString stripMark(const QString& line) {
+    return line.startsWith(kDeleteMark) ? line.mid(1) : line;
+}
 
 bool isEndMarker(const QString& line) {
     return line.size() >= 4 && line[1] == kMenuMark && line[2] == kBlockMark && line[3] == u'E';
@@ -21,9 +23,15 @@ LineKind kindOf(const QString& raw) {
     return LineKind::ManualStatement;
 }
 
-QString menuLine(const QString& statement) { return u"-"_s + kMenuMark + statement; }
-QString generatedLine(const QString& text) { return u"-"_s + kGeneratedMark + text; }
-QString markerLine(const QString& marker) { return u"-"_s + kMenuMark + kBlockMark + marker; }
+QString menuLine(const QString& statement) {
+    return u"-"_s + kMenuMark + statement;
+}
+QString generatedLine(const QString& text) {
+    return u"-"_s + kGeneratedMark + text;
+}
+QString markerLine(const QString& marker) {
+    return u"-"_s + kMenuMark + kBlockMark + marker;
+}
 
 QString typedLine(const QString& text) {
     if (text.startsWith(kGeneratedMark)) return u"-"_s + kTypedEscape + text.mid(1);
@@ -134,7 +142,8 @@ QStringList blockLines(const BlockKey& key, const QString& objName, const QStrin
     return out;
 }
 
-void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName, const QStringList& statements) {
+void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName,
+                const QStringList& statements) {
     deleteMarked(anwList);
     if (statements.isEmpty()) return;
     for (const QString& line : blockLines(key, objName, statements))

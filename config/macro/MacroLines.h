@@ -78,6 +78,7 @@ void unmarkAll(TextList& anwList);
 // The lines of a block with its statements (header, condition, statements, ENDEWENN, E).
 QStringList blockLines(const BlockKey& key, const QString& objName, const QStringList& statements);
 // Confirms a block edit: the marked block goes, and a non-empty one is appended.
-void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName, const QStringList& statements);
+void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName,
+                const QStringList& statements);
 
 } // namespace macrolines

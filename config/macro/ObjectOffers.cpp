@@ -17,9 +17,8 @@ const QChar kBell = QChar(7);
 constexpr int kMaxListedNumbers = 1000;
 
 void sortEntries(QStringList& list) {
-    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(list.begin(), list.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 }
 
 QStringList quoted(const QStringList& names) {
@@ -29,7 +28,9 @@ QStringList quoted(const QStringList& names) {
     return out;
 }
 
-int valueCode(const TPSObj& obj) { return obj.ObjArt == u'S' ? 9000 : obj.ValCode; }
+int valueCode(const TPSObj& obj) {
+    return obj.ObjArt == u'S' ? 9000 : obj.ValCode;
+}
 
 bool isInteger(const QString& text) {
     bool ok = false;
@@ -73,7 +74,8 @@ QStringList macroChoices(const ProjectModel& m, statements::MacroChoice mode, co
     QStringList out;
     for (int i = 0; i < m.ObjList.count(); ++i) {
         const TPSObj* o = m.ObjList.object(i);
-        if (!o || !o->Used || o->InternObj != 0 || o->ObjNam.compare(exclude, Qt::CaseInsensitive) == 0) continue;
+        if (!o || !o->Used || o->InternObj != 0 || o->ObjNam.compare(exclude, Qt::CaseInsensitive) == 0)
+            continue;
         const bool fits = mode == MacroChoice::SwitchTime ? o->HdwTyp > 0
                           : mode == MacroChoice::NoSend   ? o->HdwTyp == 1
                                                           : o->HdwTyp != 1;
@@ -99,7 +101,8 @@ ActionOffer actionOffer(const ProjectModel&, const TPSObj& obj) {
         a.kind = OfferKind::NumberList;
         a.values = std::move(values);
     };
-    const bool switchType = obj.ObjTyp == u"Licht"_s || obj.ObjTyp == u"Schalter"_s || obj.ObjTyp == u"EAGeraet"_s;
+    const bool switchType =
+        obj.ObjTyp == u"Licht"_s || obj.ObjTyp == u"Schalter"_s || obj.ObjTyp == u"EAGeraet"_s;
     if ((vc == 0 || vc == 2) && switchType) {
         actions({u" einschalten"_s, u" ausschalten"_s, u" umschalten"_s, u" gleich wie "_s}, 3);
     } else if (vc == 0 || vc == 2 || vc == 3) {
@@ -162,7 +165,8 @@ QStringList actionValues(const ProjectModel& m, const TPSObj& obj, const QString
     return out;
 }
 
-QString objStatementText(const TPSObj& obj, const ActionOffer& offer, const ObjStatement& st, bool* incomplete) {
+QString objStatementText(const TPSObj& obj, const ActionOffer& offer, const ObjStatement& st,
+                         bool* incomplete) {
     if (incomplete) *incomplete = false;
     const QString name = MakeObjName(st.name.trimmed());
     if (name.isEmpty()) return {};
@@ -211,12 +215,14 @@ QString objStatementText(const TPSObj& obj, const ActionOffer& offer, const ObjS
         }
         return text;
     }
-    case OfferKind::Nothing: break;
+    case OfferKind::Nothing:
+        break;
     }
     return {};
 }
 
-ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, const QString& name, const QString& s) {
+ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, const QString& name,
+                               const QString& s) {
     ObjStatement st;
     st.name = name;
     const QString setTo = u" setzen auf"_s;
@@ -259,7 +265,8 @@ ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, cons
         st.memo = pieces;
         return st;
     }
-    default: break;
+    default:
+        break;
     }
     const QString t = s.trimmed();
     for (const QString& verb : {u" gleich wie "_s, u" ist gleich "_s, u" setzen auf"_s, u" fahren auf"_s}) {
@@ -286,7 +293,8 @@ QStringList conditionEntries(const ProjectModel& m) {
             objects.append(o->ObjNam);
     }
     sortEntries(objects);
-    return QStringList{QString()} + objects + QStringList{u"Uhrzeit"_s, u"Wochentag"_s, u"Schaltdauer"_s, u"Datum"_s};
+    return QStringList{QString()} + objects +
+           QStringList{u"Uhrzeit"_s, u"Wochentag"_s, u"Schaltdauer"_s, u"Datum"_s};
 }
 
 conditions::RowKind rowKind(const ProjectModel& m, const QString& entry, bool secondRow) {
@@ -336,8 +344,8 @@ conditions::Condition loadCondition(const ProjectModel& m, const QString& line) 
     const QStringList entries = conditionEntries(m);
     // A part whose entry is not in the list stays empty.
     auto load = [&](const conditions::RowParts& parts, bool second) {
-        if (parts.entry.isEmpty() ||
-            (!parts.entry.startsWith(u"Schaltdauer("_s) && !entries.contains(parts.entry, Qt::CaseInsensitive)))
+        if (parts.entry.isEmpty() || (!parts.entry.startsWith(u"Schaltdauer("_s) &&
+                                      !entries.contains(parts.entry, Qt::CaseInsensitive)))
             return conditions::Row{};
         return conditions::loadRow(parts, rowKind(m, parts.entry, second));
     };

@@ -24,19 +24,19 @@ QStringList macroChoices(const ProjectModel& m, statements::MacroChoice mode, co
 // --- Object statements ---------------------------------------------------------
 
 enum class OfferKind {
-    Actions,   // an action list (with a duration or a second object for some actions)
-    StateList, // "setzen auf" one of the object's states
-    NumberList,// "setzen auf" one of a list of numbers
-    FreeValue, // "setzen auf" a typed number (number objects without a list)
-    Memo,      // "setzen auf" a text of lines
+    Actions,    // an action list (with a duration or a second object for some actions)
+    StateList,  // "setzen auf" one of the object's states
+    NumberList, // "setzen auf" one of a list of numbers
+    FreeValue,  // "setzen auf" a typed number (number objects without a list)
+    Memo,       // "setzen auf" a text of lines
     Nothing
 };
 
 struct ActionOffer {
     OfferKind kind = OfferKind::Nothing;
-    QStringList actions; // each with its leading blank
-    int varIdx = 0;      // first action that needs a value
-    QStringList values;  // the list of the state, number or memo kinds
+    QStringList actions;     // each with its leading blank
+    int varIdx = 0;          // first action that needs a value
+    QStringList values;      // the list of the state, number or memo kinds
     bool byPosition = false; // value code 711: the value is the entry's position
 };
 
@@ -56,9 +56,11 @@ struct ObjStatement {
 
 // The statement; empty with *incomplete set when a needed value is missing,
 // empty without it when there is nothing to build.
-QString objStatementText(const TPSObj& obj, const ActionOffer& offer, const ObjStatement& st, bool* incomplete);
+QString objStatementText(const TPSObj& obj, const ActionOffer& offer, const ObjStatement& st,
+                         bool* incomplete);
 // An existing statement taken apart; name is the name the caller shows.
-ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, const QString& name, const QString& s);
+ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, const QString& name,
+                               const QString& s);
 
 // --- Conditions --------------------------------------------------------------------
 

@@ -13,8 +13,12 @@ QString StatementList::trimmedStart(const QString& line) {
     return line.mid(i);
 }
 
-bool StatementList::isConditionLine(const QString& line) { return trimmedStart(line).startsWith(u"wenn "_s); }
-bool StatementList::isBlockEndLine(const QString& line) { return trimmedStart(line).startsWith(kBlockEnd); }
+bool StatementList::isConditionLine(const QString& line) {
+    return trimmedStart(line).startsWith(u"wenn "_s);
+}
+bool StatementList::isBlockEndLine(const QString& line) {
+    return trimmedStart(line).startsWith(kBlockEnd);
+}
 
 void StatementList::setLines(const QStringList& lines) {
     lines_ = lines;
@@ -31,7 +35,9 @@ void StatementList::setLine(int i, const QString& text) {
     if (i >= 0 && i < count()) lines_[i] = text;
 }
 
-void StatementList::setCaret(int i) { caret_ = i >= 0 && i < count() ? i : -1; }
+void StatementList::setCaret(int i) {
+    caret_ = i >= 0 && i < count() ? i : -1;
+}
 
 void StatementList::select(int i, bool on) {
     if (i < 0 || i >= count()) return;

@@ -10,10 +10,10 @@
 
 enum class ListRefusal {
     None,
-    NoCaret,            // "Kein Eintrag ausgewählt"
-    IncompleteBlocks,   // delete: the selection holds unbalanced block lines
-    DepthReached,       // a fourth nested condition
-    BlocksInterleave,   // move: one block boundary across another
+    NoCaret,          // "Kein Eintrag ausgewählt"
+    IncompleteBlocks, // delete: the selection holds unbalanced block lines
+    DepthReached,     // a fourth nested condition
+    BlocksInterleave, // move: one block boundary across another
 };
 
 class StatementList {

@@ -29,7 +29,8 @@ QString durationText(const QString& entry) {
     e.replace(u' ', u'0');
     if (e.size() != 8 || e == u"00:00:00"_s) return {};
     if (e.startsWith(u"00:00:"_s)) return QString::number(e.mid(6, 2).toInt()) + u" Sekunden"_s;
-    if (e.startsWith(u"00:"_s) && e.endsWith(u":00"_s)) return QString::number(e.mid(3, 2).toInt()) + u" Minuten"_s;
+    if (e.startsWith(u"00:"_s) && e.endsWith(u":00"_s))
+        return QString::number(e.mid(3, 2).toInt()) + u" Minuten"_s;
     return u'"' + entry + u'"';
 }
 
@@ -111,10 +112,14 @@ Mail parseMail(const QString& statement) {
 
 QString macroKeyword(MacroChoice mode) {
     switch (mode) {
-    case MacroChoice::Call: return u"Makro aufrufen"_s;
-    case MacroChoice::Start: return u"Makro starten"_s;
-    case MacroChoice::NoSend: return u"NOSEND"_s;
-    default: return {};
+    case MacroChoice::Call:
+        return u"Makro aufrufen"_s;
+    case MacroChoice::Start:
+        return u"Makro starten"_s;
+    case MacroChoice::NoSend:
+        return u"NOSEND"_s;
+    default:
+        return {};
     }
 }
 
@@ -134,8 +139,10 @@ QString parseMacroChoice(MacroChoice mode, const QString& statement) {
 QString quotable(const QString& text) {
     QString out = text;
     for (QChar& c : out) {
-        if (c == u'"') c = QChar(0xB4);
-        else if (c.unicode() < 32) c = u' ';
+        if (c == u'"')
+            c = QChar(0xB4);
+        else if (c.unicode() < 32)
+            c = u' ';
     }
     return out;
 }

@@ -41,7 +41,8 @@ TEditMakroF::TEditMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
     for (QLineEdit* e : {Wert1Edt, Wert2Edt}) {
         e->setMaxLength(8);
         e->setMaximumWidth(80);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]{0,7}([.,][0-9]{0,6})?"_s), e));
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]{0,7}([.,][0-9]{0,6})?"_s), e));
     }
     head->addWidget(Wert1Edt);
     head->addWidget(TxtBisLb);
@@ -152,7 +153,8 @@ TEditMakroF::TEditMakroF(ProjectModel& m, QWidget* parent) : QDialog(parent), m_
         }
         refresh();
     });
-    connect(ObjektCB, &QComboBox::activated, this, [this](int i) { newObjectStatement(ObjektCB->itemText(i)); });
+    connect(ObjektCB, &QComboBox::activated, this,
+            [this](int i) { newObjectStatement(ObjektCB->itemText(i)); });
     connect(AnwCB, &QComboBox::activated, this, [this](int i) { newStatement(AnwCB->itemText(i)); });
     connect(ObjOptionBtn, &QPushButton::clicked, this, [this] {
         if (!AktObjP) return;
@@ -220,7 +222,9 @@ void TEditMakroF::DeleteOld() {
     if (AktObjP) macrolines::deleteMarked(AktObjP->AnwList);
 }
 
-QString TEditMakroF::statusText() const { return status_->text(); }
+QString TEditMakroF::statusText() const {
+    return status_->text();
+}
 
 void TEditMakroF::refresh() {
     refreshing_ = true;
@@ -352,8 +356,9 @@ void TEditMakroF::report(BlockMode, ListRefusal r) {
     switch (r) {
     case ListRefusal::IncompleteBlocks:
         Beep(BeepKind::Error);
-        m_.prompts().showMessage(MessageKind::Error,
-                                 u"Ungültiges Löschen unvollständiger wenn-Blöcke -  Operation nicht ausgeführt"_s);
+        m_.prompts().showMessage(
+            MessageKind::Error,
+            u"Ungültiges Löschen unvollständiger wenn-Blöcke -  Operation nicht ausgeführt"_s);
         break;
     case ListRefusal::DepthReached:
         m_.prompts().showMessage(MessageKind::Error,
@@ -361,9 +366,11 @@ void TEditMakroF::report(BlockMode, ListRefusal r) {
         break;
     case ListRefusal::BlocksInterleave:
         Beep(BeepKind::Error);
-        status_->setText(u"Wenn-Blöcke dürfen nicht ineinander geschoben werden - Operation nicht ausgeführt"_s);
+        status_->setText(
+            u"Wenn-Blöcke dürfen nicht ineinander geschoben werden - Operation nicht ausgeführt"_s);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

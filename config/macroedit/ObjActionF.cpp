@@ -5,12 +5,12 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
-#include <QRegularExpressionValidator>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -27,8 +27,8 @@ public:
         if (e->type() != QEvent::KeyPress) return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
-        if (t.size() == 1 && t[0] != u'\r' && t[0] != u'\n' && (t[0].unicode() < 32 || t[0].unicode() > 253) &&
-            t[0].unicode() != 0) {
+        if (t.size() == 1 && t[0] != u'\r' && t[0] != u'\n' &&
+            (t[0].unicode() < 32 || t[0].unicode() > 253) && t[0].unicode() != 0) {
             static_cast<QPlainTextEdit*>(o->parent())->insertPlainText(u" "_s);
             return true;
         }
@@ -121,7 +121,8 @@ void TObjActionF::Init(TPSObj*, TPSObj& obj, const QString& nam, const QString& 
     NewValCB->hide();
     Memo->hide();
     AktionCB->show();
-    const bool panel2 = offer_.kind == offers::OfferKind::StateList || offer_.kind == offers::OfferKind::NumberList ||
+    const bool panel2 = offer_.kind == offers::OfferKind::StateList ||
+                        offer_.kind == offers::OfferKind::NumberList ||
                         offer_.kind == offers::OfferKind::FreeValue;
     Panel1->setVisible(!panel2);
     Panel2->setVisible(panel2);
@@ -137,15 +138,16 @@ void TObjActionF::Init(TPSObj*, TPSObj& obj, const QString& nam, const QString& 
         break;
     case offers::OfferKind::FreeValue:
         NewZValCB->setEditable(true);
-        NewZValCB->setValidator(new QRegularExpressionValidator(QRegularExpression(u"-?[0-9]{0,12}([.,][0-9]{0,6})?"_s),
-                                                                NewZValCB));
+        NewZValCB->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(u"-?[0-9]{0,12}([.,][0-9]{0,6})?"_s), NewZValCB));
         break;
     case offers::OfferKind::Memo:
         AktionCB->hide();
         AktionLb->setText(u" setzen auf"_s);
         Memo->show();
         break;
-    case offers::OfferKind::Nothing: break;
+    case offers::OfferKind::Nothing:
+        break;
     }
     if (s.isEmpty()) return;
     const offers::ObjStatement st = offers::parseObjStatement(obj, offer_, nam, s);
@@ -204,7 +206,8 @@ offers::ObjStatement TObjActionF::form() const {
     st.name = panel2 ? ObjZNamLb->text() : ObjNamLb->text();
     st.action = AktionLb->text();
     st.duration = DauerEdt->isHidden() ? QString() : DauerEdt->text();
-    st.value = panel2 ? NewZValCB->currentText() : (NewValCB->isHidden() ? QString() : NewValCB->currentText());
+    st.value =
+        panel2 ? NewZValCB->currentText() : (NewValCB->isHidden() ? QString() : NewValCB->currentText());
     const QString memo = Memo->toPlainText();
     if (!memo.isEmpty()) st.memo = memo.split(u'\n');
     return st;
@@ -214,12 +217,12 @@ void TObjActionF::accept() {
     if (!obj_) return QDialog::reject();
     bool incomplete = false;
     AktAnw = offers::objStatementText(*obj_, offer_, form(), &incomplete);
-    m_.ProjectChanged = true;
     if (incomplete) {
         AktAnw.clear();
         // Devices of kind 50 and above keep the window open without asking.
         if (obj_->HdwKind > 49) return;
-        if (m_.prompts().showMessage(MessageKind::Error, kIncomplete, MessageButtons::YesNo) == MessageAnswer::Yes)
+        if (m_.prompts().showMessage(MessageKind::Error, kIncomplete, MessageButtons::YesNo) ==
+            MessageAnswer::Yes)
             QDialog::reject();
         return;
     }

@@ -33,9 +33,10 @@ QDialogButtonBox* okCancel(QDialog* d) {
 bool TimeNoticeDialog::event(QEvent* e) {
     if (WindowMessageEvent::messageOf(e) == WM_TIMEINPUTERROR && statusLine_) {
         const auto* w = static_cast<WindowMessageEvent*>(e);
-        statusLine_->setText(w->lParam() == 1 && (w->wParam() == 1 || w->wParam() == 2)
-                                 ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
-                                 : QString());
+        statusLine_->setText(
+            w->lParam() == 1 && (w->wParam() == 1 || w->wParam() == 2)
+                ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
+                : QString());
         return true;
     }
     return QDialog::event(e);
@@ -199,11 +200,15 @@ void TSelectMakroF::Init(statements::MacroChoice mode, const QString& s, const Q
     using statements::MacroChoice;
     AktModus = mode;
     AktAnw.clear();
-    struct Texts { const char16_t* caption; const char16_t* label; };
+    struct Texts {
+        const char16_t* caption;
+        const char16_t* label;
+    };
     static const Texts texts[] = {
         {u"Makro aufrufen", u"Das ausgewählte Makro wird sofort ausgeführt,\n"
                             u"danach wird die Ausführung des aktuellen Makros fortgesetzt"},
-        {u"Makro starten", u"Das ausgewählte Makro wird erst nach Beendigung\ndes aktuellen Makros ausgeführt"},
+        {u"Makro starten",
+         u"Das ausgewählte Makro wird erst nach Beendigung\ndes aktuellen Makros ausgeführt"},
         {u"Makro auswählen", u"Makro auswählen"},
         {u"Schaltzeit des Gerätes", u"Schaltzeit des Gerätes"},
         {u"Nicht senden an", u"Nicht senden an"},

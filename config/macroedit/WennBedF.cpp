@@ -1,9 +1,9 @@
 #include "config/macroedit/WennBedF.h"
 
-#include "config/macro/ObjectOffers.h"
-#include "config/model/ProjectModel.h"
 #include "common/qt/Clock.h"
+#include "config/macro/ObjectOffers.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
 
 #include <QAction>
@@ -152,7 +152,8 @@ void TWennBedF::chooseObject(int r, int index) {
     w.values->setEditable(kind == RowKind::Free || kind == RowKind::StateObject);
     w.values->addItems(offers::conditionValues(m_, entry, r == 1));
     w.values->setCurrentIndex(-1);
-    w.values->setVisible(conditions::showsValue(kind, -1) || kind == RowKind::Switch || kind == RowKind::DriveState);
+    w.values->setVisible(conditions::showsValue(kind, -1) || kind == RowKind::Switch ||
+                         kind == RowKind::DriveState);
     w.time->setVisible(conditions::showsTime(kind));
     w.date->setVisible(conditions::showsDate(kind));
 }

@@ -29,9 +29,9 @@ namespace {
 const QChar kBell = QChar(7);
 
 struct Macro {
-    QString object;        // the macro object that holds the lines
-    QStringList lines;     // statement texts, menu lines
-    std::string assembly;  // a part of its disassembly ("" to skip)
+    QString object;       // the macro object that holds the lines
+    QStringList lines;    // statement texts, menu lines
+    std::string assembly; // a part of its disassembly ("" to skip)
 };
 
 std::string ReadAll(const QString& path) {
@@ -112,8 +112,12 @@ TEST_F(CompiledTexts, EveryBuiltStatementAndConditionCompiles) {
     const std::vector<Macro> macros = {
         {u"S1"_s, {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, {}, {}, {}})}, "= true"},
         {u"S2"_s, {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, u"00:00:45"_s, {}, {}})}, "= true for 45"},
-        {u"S3"_s, {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, u"00:10:00"_s, {}, {}})}, "= true for 600"},
-        {u"S4"_s, {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, u"01:00:00"_s, {}, {}})}, "= true for 3600"},
+        {u"S3"_s,
+         {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, u"00:10:00"_s, {}, {}})},
+         "= true for 600"},
+        {u"S4"_s,
+         {obj(u"Licht"_s, {u"Licht"_s, u" einschalten"_s, u"01:00:00"_s, {}, {}})},
+         "= true for 3600"},
         {u"S5"_s, {obj(u"Licht"_s, {u"Licht"_s, u" ausschalten"_s, {}, {}, {}})}, "= false"},
         {u"S6"_s, {obj(u"Licht"_s, {u"Licht"_s, u" umschalten"_s, {}, {}, {}})}, "= next"},
         {u"S7"_s, {obj(u"Licht"_s, {u"Licht"_s, u" gleich wie "_s, {}, u"Lampe"_s, {}})}, ""},
@@ -129,7 +133,9 @@ TEST_F(CompiledTexts, EveryBuiltStatementAndConditionCompiles) {
         {u"S17"_s, {obj(u"Thermostat"_s, {u"Thermostat"_s, {}, {}, u"21,5"_s, {}})}, ""},
         {u"S18"_s, {obj(u"Anzeige"_s, {u"Anzeige"_s, {}, {}, u"Meldung 3"_s, {}})}, "= 3"},
         {u"S19"_s, {obj(u"Temperatur"_s, {u"Temperatur"_s, {}, {}, u"19,5"_s, {}})}, ""},
-        {u"S20"_s, {obj(u"Meldung"_s, {u"Meldung"_s, u" setzen auf"_s, {}, {}, {u"zu \"warm\""_s, u"b"_s}})}, ""},
+        {u"S20"_s,
+         {obj(u"Meldung"_s, {u"Meldung"_s, u" setzen auf"_s, {}, {}, {u"zu \"warm\""_s, u"b"_s}})},
+         ""},
         {u"S21"_s, {obj(u"Meldung"_s, {u"Meldung"_s, u" setzen auf"_s, {}, {}, {}})}, ""},
         {u"W1"_s, {waitStatement(u"00:00:05"_s)}, "wait 5"},
         {u"W2"_s, {waitStatement(u"00:03:00"_s)}, "wait 180"},
@@ -141,29 +147,40 @@ TEST_F(CompiledTexts, EveryBuiltStatementAndConditionCompiles) {
         {u"K1"_s, {macroStatement(MacroChoice::Call, u"Licht_aus"_s)}, "call o"},
         {u"K2"_s, {macroStatement(MacroChoice::Start, u"Abend"_s)}, "start o"},
         {u"K3"_s, {macroStatement(MacroChoice::NoSend, u"Licht"_s)}, ""},
-        {u"C1"_s, Block(cond({{u"Licht"_s, RowKind::Switch, u"eingeschaltet"_s, {}, {}, {}}, {}, {}})), "istrue"},
-        {u"C2"_s, Block(cond({{u"Licht"_s, RowKind::Switch, u"ist ungleich"_s, {}, {}, u"\"an\""_s}, {}, {}})), "!="},
-        {u"C3"_s, Block(cond({{u"Temperatur"_s, RowKind::Free, u"groesser"_s, {}, {}, u"21,5"_s}, {}, {}})), ">"},
+        {u"C1"_s, Block(cond({{u"Licht"_s, RowKind::Switch, u"eingeschaltet"_s, {}, {}, {}}, {}, {}})),
+         "istrue"},
+        {u"C2"_s,
+         Block(cond({{u"Licht"_s, RowKind::Switch, u"ist ungleich"_s, {}, {}, u"\"an\""_s}, {}, {}})), "!="},
+        {u"C3"_s, Block(cond({{u"Temperatur"_s, RowKind::Free, u"groesser"_s, {}, {}, u"21,5"_s}, {}, {}})),
+         ">"},
         {u"C4"_s, Block(cond({{u"Uhrzeit"_s, RowKind::Time, u"groesser"_s, u"07:00:00"_s, {}, {}}, {}, {}})),
          "tick > 25200"},
-        {u"C5"_s, Block(cond({{u"Uhrzeit"_s, RowKind::Time, u">="_s, u"SA"_s, {}, {}}, {}, {}})), "tick >= sunrise"},
+        {u"C5"_s, Block(cond({{u"Uhrzeit"_s, RowKind::Time, u">="_s, u"SA"_s, {}, {}}, {}, {}})),
+         "tick >= sunrise"},
         {u"C6"_s,
-         Block(cond({{u"Wochentag"_s, RowKind::Weekday, u"ist nicht"_s, {}, {}, u"Montag"_s}, u"und"_s,
+         Block(cond({{u"Wochentag"_s, RowKind::Weekday, u"ist nicht"_s, {}, {}, u"Montag"_s},
+                     u"und"_s,
                      {u"Uhrzeit"_s, RowKind::Time, u"kleiner"_s, u"SU"_s, {}, {}}})),
          "weekday != "},
         {u"C7"_s,
-         Block(cond({{u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}}, u"oder"_s,
+         Block(cond({{u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}},
+                     u"oder"_s,
                      {u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}}})),
          "today == 20811"},
-        {u"C8"_s, Block(cond({{u"Schaltdauer(Licht)"_s, RowKind::Time, u"groesser"_s, u"00:10:00"_s, {}, {}}, {}, {}})),
+        {u"C8"_s,
+         Block(
+             cond({{u"Schaltdauer(Licht)"_s, RowKind::Time, u"groesser"_s, u"00:10:00"_s, {}, {}}, {}, {}})),
          "changeage(o"},
         {u"C9"_s,
-         Block(cond({{u"Rollo"_s, RowKind::DriveCompare, u"ist gleich"_s, {}, {}, u"\"halb offen\""_s}, u"und"_s,
+         Block(cond({{u"Rollo"_s, RowKind::DriveCompare, u"ist gleich"_s, {}, {}, u"\"halb offen\""_s},
+                     u"und"_s,
                      {u"Rollo"_s, RowKind::DriveState, u" geschlossen "_s, {}, {}, {}}})),
          ""},
-        {u"C10"_s, Block(cond({{u"Modus"_s, RowKind::StateObject, u"ist gleich"_s, {}, {}, u"\"Urlaub\""_s}, {}, {}})),
+        {u"C10"_s,
+         Block(cond({{u"Modus"_s, RowKind::StateObject, u"ist gleich"_s, {}, {}, u"\"Urlaub\""_s}, {}, {}})),
          "== 2"},
-        {u"C11"_s, Block(cond({{u"Dimmer"_s, RowKind::Free, u">="_s, {}, {}, u"Temperatur"_s}, {}, {}})), ">="},
+        {u"C11"_s, Block(cond({{u"Dimmer"_s, RowKind::Free, u">="_s, {}, {}, u"Temperatur"_s}, {}, {}})),
+         ">="},
         {u"C12"_s,
          Block(cond({{u"Tuer"_s, RowKind::DriveCompare, u"ist gleich"_s, {}, {}, u"\"offen\""_s}, {}, {}}),
                u"Tuer verriegeln"_s),
@@ -178,7 +195,9 @@ TEST_F(CompiledTexts, EveryBuiltStatementAndConditionCompiles) {
     // Only NOSEND has no engine counterpart and is reported.
     std::istringstream in(listing);
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("WARNUNG", 0) == 0) EXPECT_NE(line.find("OBJECT:K3;"), std::string::npos) << line;
+        if (line.rfind("WARNUNG", 0) == 0) {
+            EXPECT_NE(line.find("OBJECT:K3;"), std::string::npos) << line;
+        }
     }
     for (const Macro& mac : macros) {
         if (mac.assembly.empty()) continue;
@@ -186,14 +205,16 @@ TEST_F(CompiledTexts, EveryBuiltStatementAndConditionCompiles) {
         ASSERT_NE(it, programs.end()) << mac.object.toStdString();
         const std::string text = bytecode::disassemble(it->second);
         EXPECT_NE(text.find(mac.assembly), std::string::npos)
-            << mac.object.toStdString() << " " << mac.lines.join(u" / "_s).toStdString() << "\n" << text;
+            << mac.object.toStdString() << " " << mac.lines.join(u" / "_s).toStdString() << "\n"
+            << text;
     }
 }
 
 TEST_F(CompiledTexts, DeviceBlocksCompileWithTheirGeneratedLines) {
     TPSObj& sensor = *m.ObjList.find(u"Temperatur"_s);
     using namespace macrolines;
-    writeBlock(sensor.AnwList, {BlockMode::Range, {}, u"10,0"_s, u"20,5"_s}, sensor.ObjNam, {u"Licht einschalten"_s});
+    writeBlock(sensor.AnwList, {BlockMode::Range, {}, u"10,0"_s, u"20,5"_s}, sensor.ObjNam,
+               {u"Licht einschalten"_s});
     TPSObj& light = *m.ObjList.find(u"Licht"_s);
     writeBlock(light.AnwList, {BlockMode::Status, u"AB"_s, {}, {}}, light.ObjNam, {u"Lampe einschalten"_s});
     writeBlock(light.AnwList, {BlockMode::Status, u"AE"_s, {}, {}}, light.ObjNam, {u"Lampe ausschalten"_s});

@@ -17,14 +17,19 @@ TextList Lines(const QStringList& lines) {
     return out;
 }
 
-QStringList Texts(const TextList& list) { return list.texts(); }
+QStringList Texts(const TextList& list) {
+    return list.texts();
+}
 
 const QString M = u"-"_s + kMenuMark;
 const QString G = u"-"_s + kGeneratedMark;
 const QString B = u"-"_s + kMenuMark + kBlockMark;
 
 TEST(MacroLines, KindsFollowTheCharacterAfterTheDash) {
-    struct Case { QString line; LineKind kind; };
+    struct Case {
+        QString line;
+        LineKind kind;
+    };
     const Case cases[] = {
         {M + u"Licht einschalten"_s, LineKind::MenuStatement},
         {G + u"ENDEWENN"_s, LineKind::Generated},
@@ -48,12 +53,12 @@ TEST(MacroLines, WholeMacroKeepsTypedLinesAndBlocksAfterTheStatements) {
     const EditorLines e = splitWholeMacro(anw);
     EXPECT_EQ(e.statements, QStringList({u"Licht einschalten"_s, u"warte 5 Sekunden"_s}));
     EXPECT_TRUE(e.blockFound);
-    const QStringList written = joinWholeMacro(e.statements + QStringList{u"Licht ausschalten"_s, QString()},
-                                               e.keptAside);
-    EXPECT_EQ(written, QStringList({M + u"Licht einschalten"_s, M + u"warte 5 Sekunden"_s,
-                                    M + u"Licht ausschalten"_s, u"-Licht:=1"_s, B + u"SB;AB"_s,
-                                    G + u"WENN Rauch EINGESCHALTET DANN"_s, M + u"Sirene einschalten"_s,
-                                    G + u"ENDEWENN"_s, B + u"E"_s}));
+    const QStringList written =
+        joinWholeMacro(e.statements + QStringList{u"Licht ausschalten"_s, QString()}, e.keptAside);
+    EXPECT_EQ(written,
+              QStringList({M + u"Licht einschalten"_s, M + u"warte 5 Sekunden"_s, M + u"Licht ausschalten"_s,
+                           u"-Licht:=1"_s, B + u"SB;AB"_s, G + u"WENN Rauch EINGESCHALTET DANN"_s,
+                           M + u"Sirene einschalten"_s, G + u"ENDEWENN"_s, B + u"E"_s}));
 }
 
 TEST(MacroLines, RangeBlockIsNormalisedAndAppendedAfterAllOtherLines) {
@@ -104,10 +109,10 @@ TEST(StatementList, NestedConditionsAreIndentedByTwoFourAndSix) {
     StatementList l = List({u"wenn A eingeschaltet dann"_s, u"wenn B eingeschaltet dann"_s,
                             u"wenn C eingeschaltet dann"_s, u"x"_s, u"sonst"_s, u"y"_s, u"wenn-Block-Ende"_s,
                             u"wenn-Block-Ende"_s, u"   wenn-Block-Ende"_s, u"z"_s});
-    EXPECT_EQ(l.lines(), QStringList({u"wenn A eingeschaltet dann"_s, u"  wenn B eingeschaltet dann"_s,
-                                      u"    wenn C eingeschaltet dann"_s, u"      x"_s, u"    sonst"_s,
-                                      u"      y"_s, u"    wenn-Block-Ende"_s, u"  wenn-Block-Ende"_s,
-                                      u"wenn-Block-Ende"_s, u"z"_s}));
+    EXPECT_EQ(l.lines(),
+              QStringList({u"wenn A eingeschaltet dann"_s, u"  wenn B eingeschaltet dann"_s,
+                           u"    wenn C eingeschaltet dann"_s, u"      x"_s, u"    sonst"_s, u"      y"_s,
+                           u"    wenn-Block-Ende"_s, u"  wenn-Block-Ende"_s, u"wenn-Block-Ende"_s, u"z"_s}));
     // A fourth level around x is refused; a third around z is not.
     l.clearSelection();
     l.select(3);
@@ -181,15 +186,30 @@ TEST(StatementList, MovesTakeStatementsInAndOutButNeverCrossBlockBoundaries) {
     };
     const QStringList block = {u"wenn A eingeschaltet dann"_s, u"  b"_s, u"wenn-Block-Ende"_s, u"c"_s};
     const Case cases[] = {
-        {"condition line down over a statement takes it out", block, {0}, true, ListRefusal::None,
+        {"condition line down over a statement takes it out",
+         block,
+         {0},
+         true,
+         ListRefusal::None,
          {u"b"_s, u"wenn A eingeschaltet dann"_s, u"wenn-Block-Ende"_s, u"c"_s}},
-        {"statement below moves into the block", block, {3}, false, ListRefusal::None,
+        {"statement below moves into the block",
+         block,
+         {3},
+         false,
+         ListRefusal::None,
          {u"wenn A eingeschaltet dann"_s, u"  b"_s, u"  c"_s, u"wenn-Block-Ende"_s}},
-        {"condition line onto its end line", {u"wenn A eingeschaltet dann"_s, u"wenn-Block-Ende"_s}, {0}, true,
-         ListRefusal::BlocksInterleave, {u"wenn A eingeschaltet dann"_s, u"wenn-Block-Ende"_s}},
+        {"condition line onto its end line",
+         {u"wenn A eingeschaltet dann"_s, u"wenn-Block-Ende"_s},
+         {0},
+         true,
+         ListRefusal::BlocksInterleave,
+         {u"wenn A eingeschaltet dann"_s, u"wenn-Block-Ende"_s}},
         {"a range stopped half-way moves nothing",
-         {u"wenn A eingeschaltet dann"_s, u"x"_s, u"wenn-Block-Ende"_s}, {0, 1}, true,
-         ListRefusal::BlocksInterleave, {u"wenn A eingeschaltet dann"_s, u"  x"_s, u"wenn-Block-Ende"_s}},
+         {u"wenn A eingeschaltet dann"_s, u"x"_s, u"wenn-Block-Ende"_s},
+         {0, 1},
+         true,
+         ListRefusal::BlocksInterleave,
+         {u"wenn A eingeschaltet dann"_s, u"  x"_s, u"wenn-Block-Ende"_s}},
     };
     for (const Case& c : cases) {
         StatementList l = List(c.lines);

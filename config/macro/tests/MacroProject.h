@@ -35,15 +35,18 @@ inline void FillMacroProject(ProjectModel& m) {
     TPSObj& lampe = AddObject(m, u"Lampe"_s, u'U', u"Licht"_s, 2, u"Licht;1Z:aus;2Z:an;MAX=2"_s);
     lampe.maxVal = 2;
     lampe.StartVal = u"aus"_s;
-    TPSObj& rollo = AddObject(m, u"Rollo"_s, u'U', u"Rolllade"_s, 6, u"Rolllade;1Z:offen;2Z:halb offen;3Z:zu;MAX=3"_s);
+    TPSObj& rollo =
+        AddObject(m, u"Rollo"_s, u'U', u"Rolllade"_s, 6, u"Rolllade;1Z:offen;2Z:halb offen;3Z:zu;MAX=3"_s);
     rollo.DevCode = 1300;
     rollo.maxVal = 3;
     rollo.StartVal = u"offen"_s;
-    TPSObj& tuer = AddObject(m, u"Tuer"_s, u'U', u"Keymatic"_s, 5, u"Keymatic;1Z:entriegelt;2Z:verriegelt;3Z:offen;MAX=3"_s);
+    TPSObj& tuer = AddObject(m, u"Tuer"_s, u'U', u"Keymatic"_s, 5,
+                             u"Keymatic;1Z:entriegelt;2Z:verriegelt;3Z:offen;MAX=3"_s);
     tuer.DevCode = 1190;
     tuer.maxVal = 3;
     tuer.StartVal = u"verriegelt"_s;
-    TPSObj& modus = AddObject(m, u"Modus"_s, u'U', u"Modus"_s, 3, u"Modus;1Z:Auto;2Z:Manuell;3Z:Urlaub;MAX=3"_s);
+    TPSObj& modus =
+        AddObject(m, u"Modus"_s, u'U', u"Modus"_s, 3, u"Modus;1Z:Auto;2Z:Manuell;3Z:Urlaub;MAX=3"_s);
     modus.maxVal = 3;
     modus.StartVal = u"Auto"_s;
     TPSObj& temp = AddObject(m, u"Temperatur"_s, u'N', u"Zahl"_s, 50);

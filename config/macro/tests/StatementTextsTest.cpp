@@ -1,7 +1,7 @@
 // Statement and condition texts built from the dialogs' fields and taken apart again.
+#include "config/macro/StatementTexts.h"
 #include "config/macro/ConditionTexts.h"
 #include "config/macro/ObjectOffers.h"
-#include "config/macro/StatementTexts.h"
 
 #include "MacroProject.h"
 
@@ -15,14 +15,14 @@ namespace {
 const QChar kBell = QChar(7);
 
 TEST(StatementTexts, DurationsAndWaitsBothWays) {
-    struct Case { QString entry; QString wait; };
+    struct Case {
+        QString entry;
+        QString wait;
+    };
     const Case cases[] = {
-        {u"00:00:05"_s, u"warte 5 Sekunden"_s},
-        {u"00:00:45"_s, u"warte 45 Sekunden"_s},
-        {u"00:03:00"_s, u"warte 3 Minuten"_s},
-        {u"00:10:00"_s, u"warte 10 Minuten"_s},
-        {u"01:00:00"_s, u"warte (\"01:00:00\")"_s},
-        {u"00:01:30"_s, u"warte (\"00:01:30\")"_s},
+        {u"00:00:05"_s, u"warte 5 Sekunden"_s},     {u"00:00:45"_s, u"warte 45 Sekunden"_s},
+        {u"00:03:00"_s, u"warte 3 Minuten"_s},      {u"00:10:00"_s, u"warte 10 Minuten"_s},
+        {u"01:00:00"_s, u"warte (\"01:00:00\")"_s}, {u"00:01:30"_s, u"warte (\"00:01:30\")"_s},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(waitStatement(c.entry), c.wait);
@@ -34,7 +34,8 @@ TEST(StatementTexts, DurationsAndWaitsBothWays) {
 }
 
 TEST(StatementTexts, FilesMailsAndMacroChoicesBothWays) {
-    EXPECT_EQ(fileStatement(FileMode::Sound, u"/home/klang.wav"_s), u"Wave-Datei abspielen (\"/home/klang.wav\")"_s);
+    EXPECT_EQ(fileStatement(FileMode::Sound, u"/home/klang.wav"_s),
+              u"Wave-Datei abspielen (\"/home/klang.wav\")"_s);
     EXPECT_EQ(parseFile(u"Starte Windows-Programm (\"/usr/bin/xterm\")"_s), u"/usr/bin/xterm"_s);
 
     const Mail two{u"a@b.de"_s, {u"Zeile 1"_s, u"Zeile 2"_s}};
@@ -76,29 +77,50 @@ TEST_F(ObjectStatements, EachKindBuildsItsTextAndReadsItBack) {
     };
     const Case cases[] = {
         {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" einschalten"_s, {}, {}, {}}, u"Licht einschalten"_s},
-        {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" einschalten"_s, u"00:00:45"_s, {}, {}},
+        {u"Licht"_s,
+         OfferKind::Actions,
+         {u"Licht"_s, u" einschalten"_s, u"00:00:45"_s, {}, {}},
          u"Licht einschalten für 45 Sekunden"_s},
-        {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" einschalten"_s, u"00:10:00"_s, {}, {}},
+        {u"Licht"_s,
+         OfferKind::Actions,
+         {u"Licht"_s, u" einschalten"_s, u"00:10:00"_s, {}, {}},
          u"Licht einschalten für 10 Minuten"_s},
-        {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" einschalten"_s, u"01:00:00"_s, {}, {}},
+        {u"Licht"_s,
+         OfferKind::Actions,
+         {u"Licht"_s, u" einschalten"_s, u"01:00:00"_s, {}, {}},
          u"Licht einschalten für \"01:00:00\""_s},
         {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" ausschalten"_s, {}, {}, {}}, u"Licht ausschalten"_s},
         {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" umschalten"_s, {}, {}, {}}, u"Licht umschalten"_s},
-        {u"Licht"_s, OfferKind::Actions, {u"Licht"_s, u" gleich wie "_s, {}, u"Lampe"_s, {}},
+        {u"Licht"_s,
+         OfferKind::Actions,
+         {u"Licht"_s, u" gleich wie "_s, {}, u"Lampe"_s, {}},
          u"Licht gleich wie  Lampe"_s},
         {u"Tuer"_s, OfferKind::Actions, {u"Tuer"_s, u" Türöffnen"_s, {}, {}, {}}, u"Tuer Türöffnen"_s},
         {u"Rollo"_s, OfferKind::Actions, {u"Rollo"_s, u" schliessen"_s, {}, {}, {}}, u"Rollo schliessen"_s},
-        {u"Rollo"_s, OfferKind::Actions, {u"Rollo"_s, u" fahren auf"_s, {}, u"\"halb_offen\""_s, {}},
+        {u"Rollo"_s,
+         OfferKind::Actions,
+         {u"Rollo"_s, u" fahren auf"_s, {}, u"\"halb_offen\""_s, {}},
          u"Rollo fahren auf \"halb_offen\""_s},
-        {u"Modus"_s, OfferKind::StateList, {u"Modus"_s, {}, {}, u"\"Manuell\""_s, {}},
+        {u"Modus"_s,
+         OfferKind::StateList,
+         {u"Modus"_s, {}, {}, u"\"Manuell\""_s, {}},
          u"Modus setzen auf \"Manuell\""_s},
         {u"Dimmer"_s, OfferKind::NumberList, {u"Dimmer"_s, {}, {}, u"50"_s, {}}, u"Dimmer setzen auf 50"_s},
-        {u"Thermostat"_s, OfferKind::NumberList, {u"Thermostat"_s, {}, {}, u"21,5"_s, {}},
+        {u"Thermostat"_s,
+         OfferKind::NumberList,
+         {u"Thermostat"_s, {}, {}, u"21,5"_s, {}},
          u"Thermostat setzen auf 21,5"_s},
-        {u"Anzeige"_s, OfferKind::NumberList, {u"Anzeige"_s, {}, {}, u"Meldung 2"_s, {}}, u"Anzeige setzen auf 2"_s},
-        {u"Temperatur"_s, OfferKind::FreeValue, {u"Temperatur"_s, {}, {}, u"19,5"_s, {}},
+        {u"Anzeige"_s,
+         OfferKind::NumberList,
+         {u"Anzeige"_s, {}, {}, u"Meldung 2"_s, {}},
+         u"Anzeige setzen auf 2"_s},
+        {u"Temperatur"_s,
+         OfferKind::FreeValue,
+         {u"Temperatur"_s, {}, {}, u"19,5"_s, {}},
          u"Temperatur setzen auf 19,5"_s},
-        {u"Meldung"_s, OfferKind::Memo, {u"Meldung"_s, u" setzen auf"_s, {}, {}, {u"a"_s, u"b"_s}},
+        {u"Meldung"_s,
+         OfferKind::Memo,
+         {u"Meldung"_s, u" setzen auf"_s, {}, {}, {u"a"_s, u"b"_s}},
          u"Meldung setzen auf \"a"_s + kBell + u"b\""_s},
     };
     for (const Case& c : cases) {
@@ -107,20 +129,24 @@ TEST_F(ObjectStatements, EachKindBuildsItsTextAndReadsItBack) {
         bool incomplete = true;
         EXPECT_EQ(offers::objStatementText(obj(c.object), offer, c.st, &incomplete), c.text);
         EXPECT_FALSE(incomplete);
-        EXPECT_EQ(offers::parseObjStatement(obj(c.object), offer, c.object, c.text), c.st) << c.text.toStdString();
+        EXPECT_EQ(offers::parseObjStatement(obj(c.object), offer, c.object, c.text), c.st)
+            << c.text.toStdString();
     }
 }
 
 TEST_F(ObjectStatements, MissingValuesAndEmptyListsGiveNoStatement) {
     bool incomplete = false;
     const offers::ActionOffer light = offers::actionOffer(m, obj(u"Licht"_s));
-    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {u"Licht"_s, u" gleich wie "_s, {}, {}, {}}, &incomplete),
+    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {u"Licht"_s, u" gleich wie "_s, {}, {}, {}},
+                                       &incomplete),
               QString());
     EXPECT_TRUE(incomplete);
-    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {u"Licht"_s, {}, {}, {}, {}}, &incomplete), QString());
+    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {u"Licht"_s, {}, {}, {}, {}}, &incomplete),
+              QString());
     EXPECT_FALSE(incomplete);
     // Never a statement without an object name.
-    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {QString(), u" einschalten"_s, {}, {}, {}}, &incomplete),
+    EXPECT_EQ(offers::objStatementText(obj(u"Licht"_s), light, {QString(), u" einschalten"_s, {}, {}, {}},
+                                       &incomplete),
               QString());
     // A number object without its range gets a typed value, not a list of a billion entries.
     TPSObj& dimmer = obj(u"Dimmer"_s);
@@ -139,25 +165,33 @@ TEST_F(Conditions, BuiltConditionsReadBackIntoTheSameRows) {
     using conditions::Row;
     using conditions::RowKind;
     const QDate christmas(2026, 12, 24);
-    struct Case { Condition c; QString text; };
+    struct Case {
+        Condition c;
+        QString text;
+    };
     const Case cases[] = {
-        {{{u"Licht"_s, RowKind::Switch, u"eingeschaltet"_s, {}, {}, {}}, {}, {}}, u"wenn Licht eingeschaltet dann"_s},
+        {{{u"Licht"_s, RowKind::Switch, u"eingeschaltet"_s, {}, {}, {}}, {}, {}},
+         u"wenn Licht eingeschaltet dann"_s},
         {{{u"Licht"_s, RowKind::Switch, u"ist gleich"_s, {}, {}, u"\"an\""_s}, {}, {}},
          u"wenn Licht ist gleich \"an\" dann"_s},
         {{{u"Temperatur"_s, RowKind::Free, u"groesser"_s, {}, {}, u"21,5"_s}, {}, {}},
          u"wenn Temperatur groesser 21,5 dann"_s},
         {{{u"Uhrzeit"_s, RowKind::Time, u"groesser"_s, u"07:00:00"_s, {}, {}}, {}, {}},
          u"wenn Uhrzeit groesser \"07:00:00\" dann"_s},
-        {{{u"Uhrzeit"_s, RowKind::Time, u">="_s, u"SA"_s, {}, {}}, {}, {}}, u"wenn Uhrzeit >= Sonnenaufgang dann"_s},
-        {{{u"Wochentag"_s, RowKind::Weekday, u"ist"_s, {}, {}, u"Montag"_s}, u"und"_s,
+        {{{u"Uhrzeit"_s, RowKind::Time, u">="_s, u"SA"_s, {}, {}}, {}, {}},
+         u"wenn Uhrzeit >= Sonnenaufgang dann"_s},
+        {{{u"Wochentag"_s, RowKind::Weekday, u"ist"_s, {}, {}, u"Montag"_s},
+          u"und"_s,
           {u"Uhrzeit"_s, RowKind::Time, u"groesser"_s, u"07:00:00"_s, {}, {}}},
          u"wenn Wochentag ist \"Montag\" und Uhrzeit groesser \"07:00:00\" dann"_s},
-        {{{u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}}, u"oder"_s,
+        {{{u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}},
+          u"oder"_s,
           {u"Datum"_s, RowKind::Date, u"ist gleich"_s, {}, christmas, {}}},
          u"wenn Datum ist gleich \"24.12.2026\" oder Datum ist gleich \"24.12.26\" dann"_s},
         {{{u"Schaltdauer(Licht)"_s, RowKind::Time, u"groesser"_s, u"00:10:00"_s, {}, {}}, {}, {}},
          u"wenn Schaltdauer(Licht) groesser \"00:10:00\" dann"_s},
-        {{{u"Rollo"_s, RowKind::DriveCompare, u"ist gleich"_s, {}, {}, u"\"halb offen\""_s}, u"und"_s,
+        {{{u"Rollo"_s, RowKind::DriveCompare, u"ist gleich"_s, {}, {}, u"\"halb offen\""_s},
+          u"und"_s,
           {u"Rollo"_s, RowKind::DriveState, u" geöffnet "_s, {}, {}, {}}},
          u"wenn Rollo ist gleich \"halb offen\" und Rollo  geöffnet  dann"_s},
         {{{u"Modus"_s, RowKind::StateObject, u"ist ungleich"_s, {}, {}, u"\"Auto\""_s}, {}, {}},
@@ -191,7 +225,8 @@ TEST_F(Conditions, LoadingFindsTheLinkWordOnlyAsAWord) {
     const conditions::ParsedCondition p = conditions::parseCondition(u"wenn Stunde groesser 5 dann"_s);
     EXPECT_EQ(p.link, QString());
     EXPECT_EQ(p.first, (conditions::RowParts{u"Stunde"_s, u"groesser"_s, u"5"_s}));
-    const conditions::ParsedCondition q = conditions::parseCondition(u"wenn Meldung ist gleich \"a und b\" dann"_s);
+    const conditions::ParsedCondition q =
+        conditions::parseCondition(u"wenn Meldung ist gleich \"a und b\" dann"_s);
     EXPECT_EQ(q.link, QString());
     EXPECT_EQ(q.first.value, u"\"a und b\""_s);
     // An object the list does not hold leaves its row empty.

@@ -1,12 +1,15 @@
 // The menu editor's refusals and questions, answered by a fake of the model's prompts.
 #include "config/macroedit/EditMakroF.h"
 #include "config/macroedit/ObjActionF.h"
+#include "config/macroedit/WennBedF.h"
 
 #include "config/macro/tests/MacroProject.h"
 #include "config/model/tests/FakePrompts.h"
 
+#include "controls/ClockInpE.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QListWidget>
 #include <QTimer>
 
@@ -53,16 +56,18 @@ TEST_F(EditorRules, DeletingAskedRefusedAndConfirmed) {
     Select({0});
     editor.deleteStatements();
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages.last(), u"Ungültiges Löschen unvollständiger wenn-Blöcke -  Operation nicht ausgeführt"_s);
+    EXPECT_EQ(prompts.messages.last(),
+              u"Ungültiges Löschen unvollständiger wenn-Blöcke -  Operation nicht ausgeführt"_s);
     EXPECT_EQ(editor.statementList().count(), 4);
     Select({0, 2});
     editor.deleteStatements(); // the fake answers Ok, not Yes: nothing goes
-    EXPECT_EQ(prompts.messages.last(), u"Es werden die 2 markierten Anweisungen gelöscht - Wollen Sie das wirklich?"_s);
+    EXPECT_EQ(prompts.messages.last(),
+              u"Es werden die 2 markierten Anweisungen gelöscht - Wollen Sie das wirklich?"_s);
     EXPECT_EQ(editor.statementList().count(), 4);
     Select({3});
     editor.deleteStatements();
-    EXPECT_EQ(editor.statementList().lines(),
-              QStringList({u"wenn Licht eingeschaltet dann"_s, u"  Lampe einschalten"_s, u"wenn-Block-Ende"_s}));
+    EXPECT_EQ(editor.statementList().lines(), QStringList({u"wenn Licht eingeschaltet dann"_s,
+                                                           u"  Lampe einschalten"_s, u"wenn-Block-Ende"_s}));
 }
 
 TEST_F(EditorRules, FourthLevelAndInterleavingMovesAreRefused) {
@@ -71,7 +76,8 @@ TEST_F(EditorRules, FourthLevelAndInterleavingMovesAreRefused) {
           M + u"  wenn-Block-Ende"_s, M + u"wenn-Block-Ende"_s});
     Select({3});
     editor.addCondition();
-    EXPECT_EQ(prompts.messages.last(), u"Die maximale Verschachtelungstiefe von wenn-Anweisungen wurde erreicht"_s);
+    EXPECT_EQ(prompts.messages.last(),
+              u"Die maximale Verschachtelungstiefe von wenn-Anweisungen wurde erreicht"_s);
     Select({2});
     editor.moveUp();
     EXPECT_EQ(editor.statusText(),
@@ -90,16 +96,46 @@ TEST_F(EditorRules, EditingWithoutACaretLineAndAnIncompleteStatementAsk) {
     d.actionList()->setCurrentIndex(3); // " gleich wie " and no object chosen
     emit d.actionList()->activated(3);
     d.accept();
-    EXPECT_EQ(prompts.messages.last(),
-              u"Diese Anweisung ist unvollständig und wird nicht übernommen.\nSoll das Fenster trotzdem geschlossen werden?"_s);
+    EXPECT_EQ(
+        prompts.messages.last(),
+        u"Diese Anweisung ist unvollständig und wird nicht übernommen.\nSoll das Fenster trotzdem geschlossen werden?"_s);
     EXPECT_TRUE(d.AktAnw.isEmpty());
+}
+
+TEST_F(EditorRules, SwitchingTimeAsksForTheDeviceAndKeepsItsEntry) {
+    m.ObjList.find(u"Licht"_s)->HdwTyp = 1;
+    TWennBedF d(m);
+    d.Init(QString());
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        auto* choice = dynamic_cast<TSelectMakroF*>(QApplication::activeModalWidget());
+        seen = choice != nullptr;
+        if (!choice) return;
+        EXPECT_EQ(choice->windowTitle(), u"Schaltzeit des Gerätes"_s);
+        choice->list()->setCurrentRow(0);
+        choice->accept();
+    });
+    const int at = d.row(0).objects->findText(u"Schaltdauer"_s);
+    d.row(0).objects->setCurrentIndex(at);
+    emit d.row(0).objects->activated(at);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(d.row(0).objects->currentText(), u"Schaltdauer(Licht)"_s);
+    d.row(0).operators->setCurrentIndex(d.row(0).operators->findText(u"groesser"_s));
+    d.row(0).time->setText(u"00:10:00"_s);
+    d.accept();
+    EXPECT_EQ(d.AktAnw, u"wenn Schaltdauer(Licht) groesser \"00:10:00\" dann"_s);
+    // Loading it again adds the entry to the list.
+    TWennBedF again(m);
+    again.Init(d.AktAnw);
+    EXPECT_EQ(again.row(0).objects->currentText(), u"Schaltdauer(Licht)"_s);
+    EXPECT_EQ(again.row(0).time->text(), u"00:10:00"_s);
 }
 
 TEST_F(EditorRules, WholeMacroEditingKeepsDeviceBlocksWholeAfterTheStatements) {
     const QString B = M + QChar(25);
     const QString G = u"-"_s + QChar(23);
-    Open({B + u"SB;AB"_s, G + u"WENN Abend EINGESCHALTET DANN"_s, M + u"Lampe einschalten"_s, G + u"ENDEWENN"_s,
-          B + u"E"_s, M + u"Licht umschalten"_s});
+    Open({B + u"SB;AB"_s, G + u"WENN Abend EINGESCHALTET DANN"_s, M + u"Lampe einschalten"_s,
+          G + u"ENDEWENN"_s, B + u"E"_s, M + u"Licht umschalten"_s});
     EXPECT_EQ(editor.statementList().lines(), QStringList({u"Licht umschalten"_s}));
     editor.accept();
     EXPECT_EQ(m.ObjList.find(u"Abend"_s)->AnwList.texts(),

@@ -55,8 +55,7 @@ void Grab(QWidget& w, const QString& name) {
 }
 
 // Runs what once the next modal dialog is open (the caller then opens it).
-template <class Dialog>
-void WhenOpen(std::function<void(Dialog&)> what, bool* seen) {
+template <class Dialog> void WhenOpen(std::function<void(Dialog&)> what, bool* seen) {
     QTimer::singleShot(0, [what, seen] {
         auto* d = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
         *seen = d != nullptr;
@@ -93,41 +92,49 @@ TEST_F(MacroEditorScenario, AMacroBuiltInTheDialogsSwitchesTheLightInTheEngine) 
     editor.show();
 
     bool seen = false;
-    WhenOpen<TObjActionF>([](TObjActionF& d) {
-        Choose(d.actionList(), u" einschalten"_s);
-        Grab(d, u"ObjActionF"_s);
-        d.accept();
-    }, &seen);
+    WhenOpen<TObjActionF>(
+        [](TObjActionF& d) {
+            Choose(d.actionList(), u" einschalten"_s);
+            Grab(d, u"ObjActionF"_s);
+            d.accept();
+        },
+        &seen);
     Choose(editor.objectBox(), u"Licht"_s);
     ASSERT_TRUE(seen);
 
-    WhenOpen<TMakroWaitF>([](TMakroWaitF& d) {
-        d.durationEntry()->setFocus();
-        d.durationEntry()->setCursorPosition(0);
-        QTest::keyClicks(d.durationEntry(), u"000005"_s);
-        Grab(d, u"MakroWaitF"_s);
-        d.accept();
-    }, &seen);
+    WhenOpen<TMakroWaitF>(
+        [](TMakroWaitF& d) {
+            d.durationEntry()->setFocus();
+            d.durationEntry()->setCursorPosition(0);
+            QTest::keyClicks(d.durationEntry(), u"000005"_s);
+            Grab(d, u"MakroWaitF"_s);
+            d.accept();
+        },
+        &seen);
     Choose(editor.statementBox(), u"warten"_s);
     ASSERT_TRUE(seen);
 
-    WhenOpen<TObjActionF>([](TObjActionF& d) {
-        Choose(d.actionList(), u" ausschalten"_s);
-        d.accept();
-    }, &seen);
+    WhenOpen<TObjActionF>(
+        [](TObjActionF& d) {
+            Choose(d.actionList(), u" ausschalten"_s);
+            d.accept();
+        },
+        &seen);
     Choose(editor.objectBox(), u"Licht"_s);
     ASSERT_TRUE(seen);
     EXPECT_EQ(editor.statementList().lines(),
               QStringList({u"Licht einschalten"_s, u"warte 5 Sekunden"_s, u"Licht ausschalten"_s}));
 
     // The last statement is selected: the condition encloses it.
-    WhenOpen<TWennBedF>([](TWennBedF& d) {
-        Choose(d.row(0).objects, u"Temperatur"_s);
-        Choose(d.row(0).operators, u"groesser"_s);
-        d.row(0).values->setEditText(u"21,5"_s);
-        Grab(d, u"WennBedF"_s);
-        d.accept();
-    }, &seen);
+    WhenOpen<TWennBedF>(
+        [](TWennBedF& d) {
+            Choose(d.row(0).objects, u"Temperatur"_s);
+            Choose(d.row(0).operators, u"groesser"_s);
+            d.row(0).values->setEditText(u"21,5"_s);
+            Grab(d, u"WennBedF"_s);
+            d.accept();
+        },
+        &seen);
     QTest::mouseClick(editor.findChild<QPushButton*>(u"ifBtn"_s), Qt::LeftButton);
     ASSERT_TRUE(seen);
     Grab(editor, u"EditMakroF"_s);
@@ -154,7 +161,8 @@ TEST_F(MacroEditorScenario, AMacroBuiltInTheDialogsSwitchesTheLightInTheEngine) 
     ChildProcess compiler({EngineTest::ProgramPath("ZephCompile"), "C", (folder / "Act_File.$$$").string(),
                            std::string(HA_BIN_DIR) + "/"},
                           (folder / "compile.out").string());
-    ASSERT_EQ(compiler.Wait(std::chrono::seconds(60)).value_or(-1), 0) << EngineTest::ReadFile(folder / "Act_File.LST");
+    ASSERT_EQ(compiler.Wait(std::chrono::seconds(60)).value_or(-1), 0)
+        << EngineTest::ReadFile(folder / "Act_File.LST");
     ASSERT_EQ(EngineTest::ReadFile(folder / "Act_File.LST").rfind("SUCCESS", 0), 0u);
 
     EngineTest::EngineProcess engine;
@@ -263,10 +271,12 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
         editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
         editor.Init();
         editor.show();
-        WhenOpen<TObjActionF>([](TObjActionF& d) {
-            Choose(d.actionList(), u" einschalten"_s);
-            d.accept();
-        }, &seen);
+        WhenOpen<TObjActionF>(
+            [](TObjActionF& d) {
+                Choose(d.actionList(), u" einschalten"_s);
+                d.accept();
+            },
+            &seen);
         Choose(editor.objectBox(), u"Licht"_s);
         Grab(editor, u"EditMakroF-Bereich"_s);
         editor.reject();
@@ -277,10 +287,12 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
     editor.AktObjP = &temp;
     editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
     editor.Init();
-    WhenOpen<TObjActionF>([](TObjActionF& d) {
-        Choose(d.actionList(), u" einschalten"_s);
-        d.accept();
-    }, &seen);
+    WhenOpen<TObjActionF>(
+        [](TObjActionF& d) {
+            Choose(d.actionList(), u" einschalten"_s);
+            d.accept();
+        },
+        &seen);
     Choose(editor.objectBox(), u"Licht"_s);
     editor.accept();
     EXPECT_EQ(editor.block.from, u"10,0"_s);
