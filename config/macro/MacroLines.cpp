@@ -97,7 +97,7 @@ EditorLines splitWholeMacro(const TextList& anwList) {
 QStringList joinWholeMacro(const QStringList& statements, const QStringList& keptAside) {
     QStringList out;
     for (const QString& s : statements)
-        if (!s.isEmpty()) out.append(menuLine(s));
+        if (!s.trimmed().isEmpty()) out.append(menuLine(s));
     out.append(keptAside);
     return out;
 }

@@ -54,7 +54,7 @@ TEST(MacroLines, WholeMacroKeepsTypedLinesAndBlocksAfterTheStatements) {
     EXPECT_EQ(e.statements, QStringList({u"Licht einschalten"_s, u"warte 5 Sekunden"_s}));
     EXPECT_TRUE(e.blockFound);
     const QStringList written =
-        joinWholeMacro(e.statements + QStringList{u"Licht ausschalten"_s, QString()}, e.keptAside);
+        joinWholeMacro(e.statements + QStringList{u"Licht ausschalten"_s, QString(), u"  "_s}, e.keptAside);
     EXPECT_EQ(written,
               QStringList({M + u"Licht einschalten"_s, M + u"warte 5 Sekunden"_s, M + u"Licht ausschalten"_s,
                            u"-Licht:=1"_s, B + u"SB;AB"_s, G + u"WENN Rauch EINGESCHALTET DANN"_s,
