@@ -143,6 +143,25 @@ TEST_F(EditorRules, WholeMacroEditingKeepsDeviceBlocksWholeAfterTheStatements) {
                            M + u"Lampe einschalten"_s, G + u"ENDEWENN"_s, B + u"E"_s}));
 }
 
+TEST_F(EditorRules, CancelOfTheWholeMacroLeavesTheLinesAsTheyWere) {
+    TPSObj& abend = *m.ObjList.find(u"Abend"_s);
+    abend.AnwList.add(M + u"Licht einschalten"_s);
+    abend.AnwList.add(u"-// getippt"_s);
+    const QStringList before = abend.AnwList.texts();
+    m.ProjectChanged = false;
+    QTimer::singleShot(0, [] {
+        auto* e = dynamic_cast<TEditMakroF*>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        e->listBox()->item(0)->setSelected(true);
+        e->deleteStatements();
+        EXPECT_EQ(e->statementList().count(), 0);
+        e->reject();
+    });
+    EXPECT_FALSE(TEditMakroF::editMacro(m, abend));
+    EXPECT_EQ(abend.AnwList.texts(), before);
+    EXPECT_FALSE(m.ProjectChanged);
+}
+
 TEST_F(EditorRules, TypedThroughTheInlineEditorBlanksOnlyDeleteTheLine) {
     m.EinstData.MenMakroMan = true;
     Open({M + u"Licht einschalten"_s, M + u"Licht ausschalten"_s});
