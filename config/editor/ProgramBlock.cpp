@@ -7,6 +7,7 @@
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
+#include "config/macroedit/EditMakroF.h"
 #include "config/model/ProjectModel.h"
 #include "config/settings/EinstellF.h"
 #include "controls/InputDialog.h"
@@ -74,7 +75,10 @@ void QuintordeskProgram::InstallEditorHooks() {
         model.prompts().showMessage(MessageKind::Information,
                                     QStringLiteral("Der Ansichten-Editor folgt in einer späteren Version."));
     };
-    // Later: hooks.openObjectEditor, openMacroEditor, newObject, copyObject,
+    hooks.openMacroEditor = [this](const PPSObj& macro) {
+        if (macro) TEditMakroF::editMacro(model, *macro, EinstellF.get());
+    };
+    // Later: hooks.openObjectEditor, newObject, copyObject,
     // showReferences, compileProject, startExecution, stopExecution,
     // startVisualisation, and openDialog with dialogNames for the small dialogs.
     MainF->refreshCommands();

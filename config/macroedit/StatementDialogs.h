@@ -1,0 +1,92 @@
+// The small statement dialogs of the menu macro editor: wait, file, e-mail and
+// macro choice. Each is prepared with Init, shown modally and read through AktAnw
+// (empty: no statement).
+#pragma once
+
+#include "config/macro/StatementTexts.h"
+
+#include <QDialog>
+
+class ProjectModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TClockInpE;
+
+// Shows the time fields' correction notices in a status line.
+class TimeNoticeDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    bool event(QEvent* e) override;
+    QLabel* statusLine_ = nullptr;
+};
+
+class TMakroWaitF : public TimeNoticeDialog {
+public:
+    explicit TMakroWaitF(QWidget* parent = nullptr);
+    void Init(const QString& s);
+    QString AktAnw;
+    TClockInpE* durationEntry() const { return DauerEdt; }
+
+    void accept() override;
+
+private:
+    TClockInpE* DauerEdt;
+};
+
+class TMakroSelectFileF : public QDialog {
+public:
+    TMakroSelectFileF(ProjectModel& m, QWidget* parent = nullptr);
+    void Init(statements::FileMode mode, const QString& s);
+    QString AktAnw;
+    QString InitDir;
+    QLineEdit* nameEdit() const { return DatNam; }
+
+    void accept() override;
+
+private:
+    void browse();
+    ProjectModel& m_;
+    statements::FileMode AktModus = statements::FileMode::Sound;
+    QLabel* label_;
+    QLineEdit* DatNam;
+};
+
+class TSendEmailF : public QDialog {
+public:
+    TSendEmailF(ProjectModel& m, QWidget* parent = nullptr);
+    void Init(const QString& s);
+    QString AktAnw;
+    QLineEdit* addressEdit() const { return emailAdr; }
+    QPlainTextEdit* textEdit() const { return MailTxtB; }
+
+    void accept() override;
+
+private:
+    void checkAddress();
+    ProjectModel& m_;
+    QLineEdit* emailAdr;
+    QPlainTextEdit* MailTxtB;
+};
+
+class TSelectMakroF : public QDialog {
+public:
+    TSelectMakroF(ProjectModel& m, QWidget* parent = nullptr);
+    void Init(statements::MacroChoice mode, const QString& s, const QString& objNam);
+    void BuildAktAnw();
+    QString AktAnw;
+    QListWidget* list() const { return MakroLB; }
+
+    void accept() override;
+
+private:
+    ProjectModel& m_;
+    statements::MacroChoice AktModus = statements::MacroChoice::Call;
+    QLabel* Txt1Lb;
+    QListWidget* MakroLB;
+    QPushButton* cancel_;
+};
