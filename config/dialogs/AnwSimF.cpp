@@ -1,6 +1,7 @@
 #include "config/dialogs/AnwSimF.h"
 
 #include "config/dialogs/MakroTimesF.h"
+#include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TimeTableRows.h"
 #include "controls/ClockInpE.h"
@@ -141,5 +142,7 @@ void TAnwSimF::pressOk() {
 
 bool TAnwSimF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent) {
     TAnwSimF dialog(model, prompts, parent);
-    return ExecModal(dialog) == QDialog::Accepted;
+    const bool ok = ExecModal(dialog) == QDialog::Accepted;
+    if (!model.AnwSimList.isEmpty()) CreateAnwSimObj(model);
+    return ok;
 }

@@ -14,9 +14,9 @@ class TAnwSimF : public TimeGridDialog {
 public:
     TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent = nullptr);
 
-    // Shows the dialog modally; true on OK (AnwSimList then holds the rows). The
-    // caller then makes sure the switch object "Anwesenheitssimulation" exists
-    // when the table has rows.
+    // Shows the dialog modally; true on OK (AnwSimList then holds the rows).
+    // Afterwards, when the table has rows, the switch object
+    // "Anwesenheitssimulation" is made sure to exist.
     static bool execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent);
 
     void pressOk();

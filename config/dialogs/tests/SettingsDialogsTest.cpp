@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,8 @@ TEST(HolidaysDialog, EntriesAreIsoDatesAndRangesOnlyWhenBisWasTouched) {
     d.datePickerBis()->setDate(QDate(2026, 9, 2));
     d.datePickerBis()->setDate(QDate(2026, 9, 1));
     d.pressDateOk();
+    d.findChild<QTabWidget*>()->setCurrentIndex(1);
+    Shot(d, QStringLiteral("holidays-special-days"));
     for (int i = 0; i < 19; ++i)
         d.holidayBox(i)->setChecked(true);
     d.pressOk();

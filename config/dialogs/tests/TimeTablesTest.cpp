@@ -4,6 +4,7 @@
 #include "config/dialogs/tests/DialogTestSupport.h"
 #include "config/model/ObjectOperations.h"
 #include "controls/ClockInpE.h"
+#include "controls/ModalRun.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -151,6 +152,22 @@ TEST_F(TimeTables, PresenceRulesOfTheEditors) {
     ASSERT_EQ(m.AnwSimList.count(), 1);
     // The to-entry was left holding 23:59:00, which the next leave wrote.
     EXPECT_EQ(m.AnwSimList.text(0), QStringLiteral("Täglich;Sonnenuntergang;23:59:00;DIMMER;3;;"));
+}
+
+TEST_F(TimeTables, ThePresenceSwitchExistsOnceTheTableHasRows) {
+    SetModalHook([](QDialog& dialog) {
+        auto& d = static_cast<TAnwSimF&>(dialog);
+        d.pressOk();
+        return d.result();
+    });
+    EXPECT_TRUE(TAnwSimF::execute(m, prompts, nullptr));
+    EXPECT_FALSE(m.ObjList.contains(QStringLiteral("Anwesenheitssimulation"))); // no rows
+    m.AnwSimList.add(QStringLiteral("Täglich;10:00:00;;LAMPE;an;;"));
+    EXPECT_TRUE(TAnwSimF::execute(m, prompts, nullptr));
+    SetModalHook({});
+    EXPECT_EQ(m.AnwSimList.count(), 1);
+    ASSERT_TRUE(m.AnwSimObj);
+    EXPECT_EQ(m.AnwSimObj->ObjNam, QStringLiteral("Anwesenheitssimulation"));
 }
 
 } // namespace
