@@ -126,7 +126,8 @@ void TimeGridDialog::pressDeleteRow() {
 bool TimeGridDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && column_ >= 0 && watched == editors_[static_cast<size_t>(column_)]) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && tabAdvances(column_)) {
+        if (key->key() == Qt::Key_Tab && !tabAdvances(column_)) return true; // stays in the cell
+        if (key->key() == Qt::Key_Tab) {
             if (!leaveEditor()) return true;
             int row = row_, column = column_ + 1;
             if (column >= grid_->columnCount()) column = 0, ++row;

@@ -154,6 +154,26 @@ TEST_F(TimeTables, PresenceRulesOfTheEditors) {
     EXPECT_EQ(m.AnwSimList.text(0), QStringLiteral("Täglich;Sonnenuntergang;23:59:00;DIMMER;3;;"));
 }
 
+TEST_F(TimeTables, TabWritesTheCellAndMovesOn) {
+    TMakroTimesF macros(m, prompts);
+    macros.show();
+    macros.selectCell(0, 1);
+    macros.clockEdt()->setCursorPosition(0);
+    QTest::keyClicks(macros.clockEdt(), QStringLiteral("071500"));
+    QTest::keyClick(macros.clockEdt(), Qt::Key_Tab);
+    EXPECT_EQ(macros.cellText(0, 1), QStringLiteral("07:15:00"));
+    EXPECT_EQ(macros.currentColumn(), 2);
+    QTest::keyClick(macros.makroCB(), Qt::Key_Tab); // from the macro column to the next row
+    EXPECT_EQ(macros.currentRow(), 1);
+    EXPECT_EQ(macros.currentColumn(), 0);
+
+    TAnwSimF presence(m, prompts);
+    presence.show();
+    presence.selectCell(0, TAnwSimF::Day);
+    QTest::keyClick(presence.tagCB(), Qt::Key_Tab); // the day editor does not advance
+    EXPECT_EQ(presence.currentColumn(), TAnwSimF::Day);
+}
+
 TEST_F(TimeTables, ThePresenceSwitchExistsOnceTheTableHasRows) {
     SetModalHook([](QDialog& dialog) {
         auto& d = static_cast<TAnwSimF&>(dialog);
