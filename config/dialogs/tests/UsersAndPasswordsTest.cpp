@@ -147,11 +147,26 @@ TEST(PasswordDialog, LevelPasswordsSetTheirMasksAndAWrongOneLocksEverything) {
         RecordingPrompts prompts;
         int mask = -1;
         TPasswordF d(m, prompts, mask);
+        d.showSecurity = [](ProjectModel&, UserPrompts&, int&) { FAIL() << "only the administrator password opens it"; };
         d.passwordEdt()->setText(QString::fromUtf8(c.entry));
         d.pressOk();
         EXPECT_EQ(mask, c.mask) << c.entry;
         EXPECT_EQ(prompts.messages.contains(QStringLiteral("Falsches Kennwort")), c.wrong) << c.entry;
     }
+    // The administrator password opens the security window, whose OK unlocks everything.
+    RecordingPrompts prompts;
+    int mask = 0x0FFFFFFF;
+    TPasswordF d(m, prompts, mask);
+    d.showSecurity = [](ProjectModel& model, UserPrompts& p, int& accessMask) {
+        TSecurityF security(model, p);
+        security.pressOk();
+        accessMask = 0;
+    };
+    d.passwordEdt()->setText(QStringLiteral(" admin "));
+    d.pressOk();
+    EXPECT_EQ(mask, 0);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(CheckPasswordAgainstStored(QStringLiteral("admin"), m.EinstData.PW[0])); // kept: nothing typed
 }
 
 TEST(SecurityWindow, RefusesALongPasswordNeverShowsOneAndStoresOnOk) {
