@@ -11,6 +11,7 @@
 #include "config/hardware/ModulAuswF.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectFileReader.h"
@@ -849,7 +850,7 @@ bool TMainF::askProjectPassword() {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (edit->text().trimmed() != model_.EinstData.ProjPassw.trimmed()) {
+        if (!CheckPasswordAgainstStored(edit->text().trimmed(), model_.EinstData.ProjPassw)) {
             model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Falsches Kennwort"));
             edit->clear();
             return;
@@ -862,8 +863,7 @@ bool TMainF::askProjectPassword() {
 void TMainF::CheckProjectPassword() {
     RunMode = 1;
     if (model_.EinstData.ProjPassw.isEmpty()) return;
-    const bool right = hooks_.hasDialog(DialogNames::ProjectPassword) ? hooks_.openDialog(DialogNames::ProjectPassword)
-                                                                      : askProjectPassword();
+    const bool right = askProjectPassword();
     if (right) return;
     if (model_.EinstData.DravxInCent) {
         model_.ClearProject();

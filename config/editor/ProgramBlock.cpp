@@ -4,10 +4,22 @@
 #include "config/editor/CancelF.h"
 #include "config/editor/MainF.h"
 #include "config/editor/MsgListF.h"
+#include "config/dialogs/AnwSimF.h"
+#include "config/dialogs/Astro1F.h"
+#include "config/dialogs/ConfigAssistF.h"
+#include "config/dialogs/EMailCfgF.h"
+#include "config/dialogs/MakroTimesF.h"
+#include "config/dialogs/PasswordF.h"
+#include "config/dialogs/ProjPasswF.h"
+#include "config/dialogs/PubHolisF.h"
+#include "config/dialogs/SpecialMacrosF.h"
+#include "config/dialogs/UsPrtDlgF.h"
+#include "config/dialogs/UserAdminF.h"
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
 #include "config/macroedit/EditMakroF.h"
+#include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/settings/EinstellF.h"
 #include "controls/InputDialog.h"
@@ -19,7 +31,7 @@
 
 QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& settings,
                                        QuintordeskApplication* app)
-    : model(m), app_(app) {
+    : model(m), settings_(settings), app_(app) {
     m.setPrompts(&dialogs);
     MainF = std::make_unique<TMainF>(m, settings, dialogs);
     dialogs.setOwner(MainF.get());
@@ -78,9 +90,14 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.openMacroEditor = [this](const PPSObj& macro) {
         if (macro) TEditMakroF::editMacro(model, *macro, EinstellF.get());
     };
+    hooks.openDialog = [this](const QString& name) { return OpenDialog(name); };
+    hooks.dialogNames = {DialogNames::Print,     DialogNames::Security,        DialogNames::Users,
+                         DialogNames::PresenceSimulation, DialogNames::ConnectionWizard, DialogNames::SunTimes,
+                         DialogNames::Email,     DialogNames::Holidays,        DialogNames::SpecialObjects,
+                         DialogNames::MacroTimes, DialogNames::ProjectPassword};
     // Later: hooks.openObjectEditor, newObject, copyObject,
     // showReferences, compileProject, startExecution, stopExecution,
-    // startVisualisation, and openDialog with dialogNames for the small dialogs.
+    // startVisualisation.
     MainF->refreshCommands();
 }
 
@@ -89,4 +106,37 @@ QuintordeskProgram::~QuintordeskProgram() {
     EinstellF.reset();
     MainF.reset();
     model.setPrompts(nullptr);
+}
+
+bool QuintordeskProgram::OpenDialog(const QString& name) {
+    // The settings window's buttons open their dialogs above it, the menus above the main window.
+    QWidget* parent = EinstellF && EinstellF->isVisible() ? static_cast<QWidget*>(EinstellF.get()) : MainF.get();
+    if (name == DialogNames::Print) {
+        TUsPrtDlgF::execute(model, dialogs, dialogs, parent);
+        return true;
+    }
+    if (name == DialogNames::Security) {
+        const bool done = TPasswordF::execute(model, dialogs, MainF->AccessMask, parent);
+        MainF->SetAccessRights();
+        return done;
+    }
+    if (name == DialogNames::Users) return TUserAdminF::execute(model, dialogs, parent);
+    if (name == DialogNames::PresenceSimulation) return TAnwSimF::execute(model, dialogs, parent);
+    if (name == DialogNames::ConnectionWizard) {
+        TConfigAssistF::execute(model, settings_, dialogs, [this] { MainF->MenHdwClick(); }, parent);
+        return true;
+    }
+    if (name == DialogNames::SunTimes) {
+        bool userGeoKo = false;
+        const bool done = TAstro1F::execute(settings_, dialogs, userGeoKo, parent);
+        if (done && userGeoKo) settings_.GeoPlace = QStringLiteral("Benutzerdefiniert");
+        return done;
+    }
+    if (name == DialogNames::Email) return TEMailCfgF::execute(model, parent);
+    if (name == DialogNames::Holidays)
+        return TfmPubHolis::execute(model.EinstData.Feiertage, model.EinstData.FreieTage, dialogs, parent);
+    if (name == DialogNames::SpecialObjects) return TSpecialMacrosF::execute(model, parent);
+    if (name == DialogNames::MacroTimes) return TMakroTimesF::execute(model, dialogs, parent);
+    if (name == DialogNames::ProjectPassword) return TProjPasswF::execute(model, dialogs, parent);
+    return false;
 }

@@ -42,6 +42,9 @@ private:
     // Sets every entry of the main window's editor hooks whose window exists; the
     // editors of later versions are wired here, one line each.
     void InstallEditorHooks();
+    // Opens the small dialog of that name (DialogNames); true on OK.
+    bool OpenDialog(const QString& name);
 
+    ProgramSettings& settings_;
     QuintordeskApplication* app_;
 };

@@ -8,6 +8,7 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/MultiProjectBlock.h"
+#include "config/model/PasswordHash.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileTexts.h"
@@ -123,7 +124,8 @@ void Reader::sectionLine(const QString& line) {
         if (letter < 0 || letter > 3 || line.size() < 6 || line[5] != u'=') return;
         const QString value = line.mid(6);
         if (kind == u'P')
-            m_.EinstData.PW[static_cast<size_t>(letter)] = value.left(SecurityPasswordMaxLength);
+            m_.EinstData.PW[static_cast<size_t>(letter)] =
+                IsHashedPassword(value) ? value : value.left(SecurityPasswordMaxLength);
         else if (kind == u'C')
             m_.EinstData.PWCode[static_cast<size_t>(letter)] = toInt(value);
         return;
@@ -652,6 +654,9 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
         result = LoadResult::ChecksumError;
     }
     m_.ProjectChanged = false;
+    // Passwords of older files stand in clear: from now on they are held hashed,
+    // and the project counts as changed so the next save writes the hash.
+    if (HashClearPasswords(m_.EinstData)) m_.ProjectChanged = true;
     if (TPSObj* sim = m_.ObjList.find(ModelTexts::presenceName())) m_.AnwSimObj = sim->OwnP;
     for (int i = 0; i < m_.ObjList.count(); ++i)
         if (TPSObj* o = m_.ObjList.object(i); o && !o->MainObjStr.isEmpty() && !o->MainP)

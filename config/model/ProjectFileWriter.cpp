@@ -10,6 +10,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/MultiProjectBlock.h"
+#include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileFormat.h"
 #include "config/model/ProjectFileTexts.h"
@@ -248,7 +249,7 @@ void Writer::init() {
     keyIfNotEmpty("SL=", p.SysLogSwitch);
     keyIfNotEmpty("SH=", p.MainSwitchHeating);
     keyIfNotEmpty("SC=", p.MainSwitchCooling);
-    keyIfNotEmpty("PRPA=", e.ProjPassw);
+    keyIfNotEmpty("PRPA=", HashedStoredPassword(e.ProjPassw.trimmed()));
     keyIfNotBlank("SMSCode=", e.SMSCode);
     keyIfNotBlank("VPNTOKEN=", e.VPNToken);
     keyIfNotBlank("VPNSUBDOMAIN=", e.VPNSubdomain);
@@ -273,7 +274,7 @@ void Writer::typeDefs() {
     if (!e.PW[0].isEmpty()) {
         for (int i = 0; i < 4; ++i) {
             const QChar letter(u'A' + i);
-            line(QStringLiteral("@XTP") + letter + u'=' + e.PW[static_cast<size_t>(i)]);
+            line(QStringLiteral("@XTP") + letter + u'=' + HashedStoredPassword(e.PW[static_cast<size_t>(i)]));
             line(QStringLiteral("@XTC") + letter + u'=' + num(e.PWCode[static_cast<size_t>(i)]));
         }
     }

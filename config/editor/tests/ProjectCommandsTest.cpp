@@ -292,6 +292,13 @@ TEST_F(ProjectCommandsTest, RefusedPasswordOnThisPcLocksSavingAndRunning) {
 TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSet) {
     script.expectMessage();
     start();
+    // The program wires the dialogs that exist.
+    for (QAction* a : {main()->DruckenMp, main()->UserMp, main()->AnwSimMp, main()->ConnectWizardMp,
+                       main()->ProjectPasswMp})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    // Without their hooks the commands wait disabled.
+    main()->hooks() = EditorHooks{};
+    main()->refreshCommands();
     for (QAction* a : {main()->ViewBtn, main()->RunTBtn, main()->CompileMM, main()->DruckenMp, main()->UserMp,
                        main()->AnwSimMp, main()->ConnectWizardMp, main()->ProjectPasswMp}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -318,14 +325,6 @@ TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSe
     main()->DruckenMp->trigger();
     EXPECT_EQ(opened, DialogNames::Print);
     EXPECT_FALSE(main()->UserMp->isEnabled());
-
-    // The view editor's placeholder says that it comes later.
-    main()->EinstellungenMp->trigger();
-    type("Erdgeschoss");
-    program->EinstellF->NewAnsBtn->click();
-    script.expectMessage();
-    program->EinstellF->LayOutBtn->click();
-    EXPECT_EQ(script.messages.last(), "Der Ansichten-Editor folgt in einer späteren Version.");
 }
 
 TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswered) {

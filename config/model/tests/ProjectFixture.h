@@ -28,8 +28,16 @@ inline void FillFullProject(ProjectModel& m, ProgramSettings& s) {
     e.Feiertage = u"01.01.;25.12."_s;
     e.FreieTage = u"24.12."_s;
     e.ShowPassw = true;
-    e.ProjPassw = u"geheim"_s;
-    e.PW = {u"master"_s, u"b"_s, u""_s, u"d"_s};
+    // Passwords are held hashed; fixed salts keep the file's bytes the same.
+    e.ProjPassw = u"$pbkdf2-sha256$1000$2122232425262728292a2b2c2d2e2f30$"
+                  u"47f3c9f4e734254da2bb462cd5dfdeb99247f435ef16fb6673696bd06b331f6e"_s; // "geheim"
+    e.PW = {u"$pbkdf2-sha256$1000$00112233445566778899aabbccddeeff$"
+            u"3a35ddf2555f50309eac6c5b1f88fb1c4a520a34882c045e8bdde2d60003582e"_s, // "master"
+            u"$pbkdf2-sha256$1000$0102030405060708090a0b0c0d0e0f10$"
+            u"b3c6d6f00e2740115f46386148f510256e4a25edd4ab873b5075ec9a4175693e"_s, // "b"
+            u""_s,
+            u"$pbkdf2-sha256$1000$1112131415161718191a1b1c1d1e1f20$"
+            u"7c26890f8157539c07c87fdc07f4310060892d4ec1e63d9d3eae81ca1fac2942"_s}; // "d"
     e.PWCode = {1, 2, 3, 4};
     m.ProjectData.SabotageMacro = u"Sab"_s;
     m.ProjectData.LowBatMacro = u"Bat"_s;

@@ -1,0 +1,148 @@
+#include "config/dialogs/AnwSimF.h"
+
+#include "config/dialogs/MakroTimesF.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TimeTableRows.h"
+#include "controls/ClockInpE.h"
+#include "controls/MaskedText.h"
+#include "controls/ModalRun.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
+    : TimeGridDialog(QStringLiteral("Anwesenheitssimulation"),
+                     QStringLiteral("In dieser Tabelle können Sie angeben, in welchem Zeitraum ein Gerät "
+                                    "eingeschaltet werden soll. Das Gerät wird dann innerhalb des Zeitraums zu "
+                                    "einer von einem Zufallsgenerator ermittelten Zeit eingeschaltet. Die "
+                                    "Einschaltdauer wird ebenfalls durch einen Zufallsgenerator innerhalb der "
+                                    "angegebenen Grenzen ermittelt."),
+                     {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
+                      QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"),
+                      QStringLiteral("bis")},
+                     16, parent),
+      model_(model), prompts_(prompts) {
+    tagCB_ = new QComboBox;
+    tagCB_->addItems(model_.DayList.texts());
+    clockVonEdt_ = new TClockInpE;
+    clockBisEdt_ = new TClockInpE;
+    dauerVonEdt_ = new TClockInpE;
+    dauerBisEdt_ = new TClockInpE;
+    PrepareClockEntry(*clockVonEdt_, false);
+    PrepareClockEntry(*clockBisEdt_, false);
+    PrepareClockEntry(*dauerVonEdt_, true);
+    PrepareClockEntry(*dauerBisEdt_, true);
+    objCB_ = new QComboBox;
+    objCB_->addItems(PresenceDevices(model_));
+    valCB_ = new QComboBox;
+    setEditor(Day, tagCB_);
+    setEditor(From, clockVonEdt_);
+    setEditor(To, clockBisEdt_);
+    setEditor(Device, objCB_);
+    setEditor(Action, valCB_);
+    setEditor(DurationFrom, dauerVonEdt_);
+    setEditor(DurationTo, dauerBisEdt_);
+    QStringList entries;
+    for (int i = 0; i < model_.AnwSimList.count(); ++i)
+        entries.append(model_.AnwSimList.text(i));
+    fillRows(entries);
+    connect(okBtn_, &QPushButton::clicked, this, &TAnwSimF::pressOk);
+    resize(760, 480);
+}
+
+TClockInpE* TAnwSimF::clockOf(int column) const {
+    switch (column) {
+    case From: return clockVonEdt_;
+    case To: return clockBisEdt_;
+    case DurationFrom: return dauerVonEdt_;
+    case DurationTo: return dauerBisEdt_;
+    default: return nullptr;
+    }
+}
+
+bool TAnwSimF::FillValueCombo(const QString& device) {
+    valCB_->clear();
+    valCB_->addItems(PresenceValues(model_, device));
+    return valCB_->count() > 0;
+}
+
+bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
+    model_.ProjectChanged = true;
+    auto choose = [&text](QComboBox* box) {
+        const int i = box->findText(text, Qt::MatchExactly);
+        box->setCurrentIndex(i < 0 ? 0 : i);
+    };
+    switch (column) {
+    case Day: choose(tagCB_); break;
+    case Device:
+        mrkObjNam_ = text;
+        choose(objCB_);
+        break;
+    case Action:
+        // A device without values offers none: the editor stays hidden.
+        if (!FillValueCombo(cellText(row, Device))) return false;
+        choose(valCB_);
+        break;
+    default:
+        if (TClockInpE* c = clockOf(column)) c->setText(column <= To ? SunTimeForEntry(text) : text);
+    }
+    return true;
+}
+
+bool TAnwSimF::storeEditor(int row, int column) {
+    switch (column) {
+    case Day: setCellText(row, column, tagCB_->currentText()); return true;
+    case Device: {
+        const QString chosen = objCB_->currentText();
+        if (chosen != mrkObjNam_) {
+            setCellText(row, Device, chosen);
+            setCellText(row, Action, QString());
+            if (PresenceDeviceIsDrive(model_, chosen)) {
+                setCellText(row, DurationFrom, QString());
+                setCellText(row, DurationTo, QString());
+            }
+            mrkObjNam_ = chosen;
+        }
+        return true;
+    }
+    case Action:
+        if (valCB_->count() > 0) setCellText(row, column, valCB_->currentText());
+        return true;
+    default: break;
+    }
+    TClockInpE* c = clockOf(column);
+    if (!c) return true;
+    QString cell;
+    if (!ClockEntryToCell(*c, cell)) {
+        prompts_.showMessage(MessageKind::Error, QStringLiteral("Ungültige Uhrzeit"));
+        return false;
+    }
+    if (column == To && cell == QStringLiteral("Sonnenaufgang") && cellText(row, From) == QStringLiteral("Sonnenuntergang")) {
+        prompts_.showMessage(
+            MessageKind::Error,
+            QStringLiteral("Die von-Uhrzeit muss immer kleiner sein als die bis-Uhrzeit, da es sonst durch die "
+                           "Verschiebungen der Sonnenzeizen zu ungewollten Zeträumen kommen kann. Die Auswahl "
+                           "Sonnenuntergang bis Sonnenaufgang ist daher nicht zulässig."));
+        c->setText(QStringLiteral("23:59:00"));
+        c->setFocus();
+        return false;
+    }
+    setCellText(row, column, cell);
+    return true;
+}
+
+void TAnwSimF::pressOk() {
+    if (!leaveEditor()) return;
+    model_.AnwSimList.clear();
+    for (const QString& row : CollectPresenceRows(rows()))
+        model_.AnwSimList.add(row);
+    accept();
+}
+
+bool TAnwSimF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent) {
+    TAnwSimF dialog(model, prompts, parent);
+    const bool ok = ExecModal(dialog) == QDialog::Accepted;
+    if (!model.AnwSimList.isEmpty()) CreateAnwSimObj(model);
+    return ok;
+}

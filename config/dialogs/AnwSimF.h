@@ -1,0 +1,54 @@
+// The presence simulation: per row a day, a period (times or sun times), a
+// device, the value to switch to and the shortest and longest switching time.
+#pragma once
+
+#include "config/dialogs/TimeGridDialog.h"
+
+class ProjectModel;
+class UserPrompts;
+class QComboBox;
+class TClockInpE;
+
+class TAnwSimF : public TimeGridDialog {
+    Q_OBJECT
+public:
+    TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent = nullptr);
+
+    // Shows the dialog modally; true on OK (AnwSimList then holds the rows).
+    // Afterwards, when the table has rows, the switch object
+    // "Anwesenheitssimulation" is made sure to exist.
+    static bool execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent);
+
+    void pressOk();
+    // The device's values into ValCB (FillValueCombo); false when it offers none.
+    bool FillValueCombo(const QString& device);
+
+    enum Column { Day, From, To, Device, Action, DurationFrom, DurationTo };
+
+    QComboBox* tagCB() const { return tagCB_; }
+    TClockInpE* clockVonEdt() const { return clockVonEdt_; }
+    TClockInpE* clockBisEdt() const { return clockBisEdt_; }
+    QComboBox* objCB() const { return objCB_; }
+    QComboBox* valCB() const { return valCB_; }
+    TClockInpE* dauerVonEdt() const { return dauerVonEdt_; }
+    TClockInpE* dauerBisEdt() const { return dauerBisEdt_; }
+
+protected:
+    bool loadEditor(int row, int column, const QString& text) override;
+    bool storeEditor(int row, int column) override;
+    bool tabAdvances(int column) const override { return column != Day; }
+
+private:
+    TClockInpE* clockOf(int column) const;
+
+    ProjectModel& model_;
+    UserPrompts& prompts_;
+    QString mrkObjNam_;
+    QComboBox* tagCB_;
+    TClockInpE* clockVonEdt_;
+    TClockInpE* clockBisEdt_;
+    QComboBox* objCB_;
+    QComboBox* valCB_;
+    TClockInpE* dauerVonEdt_;
+    TClockInpE* dauerBisEdt_;
+};

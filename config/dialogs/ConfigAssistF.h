@@ -1,0 +1,68 @@
+// The connection wizard: three steps that explain the set-up, ask for the
+// central's address, store the connection settings (shared with the engine
+// control program) and start the engine control program "DravixWin" from the
+// program folder with "*A1", waiting without blocking the window until it ends.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class ProjectModel;
+struct ProgramSettings;
+class UserPrompts;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+class TConfigAssistF : public QDialog {
+    Q_OBJECT
+public:
+    TConfigAssistF(ProjectModel& model, ProgramSettings& settings, UserPrompts& prompts, QWidget* parent = nullptr);
+
+    // Shows the wizard modally. showHardwareWindow: shows the hardware window to the user.
+    static void execute(ProjectModel& model, ProgramSettings& settings, UserPrompts& prompts,
+                        std::function<void()> showHardwareWindow, QWidget* parent);
+
+    // What creating the wizard does after the hooks are set: step 1, the
+    // connection settings, the own-address check.
+    void start();
+    void ShowStep();
+    void pressNext();
+    void pressBack();
+
+    int ActStep = 1;
+    // The PC's own addresses (loopback left out); the hardware window's by default.
+    std::function<QStringList()> localAddresses;
+    std::function<void()> showHardwareWindow;
+    // The engine control program's path; ProgramDir/DravixWin by default.
+    QString controlProgram;
+
+    QPlainTextEdit* assistTextMm() const { return assistTextMm_; }
+    QWidget* inputPn() const { return inputPn_; }
+    QLineEdit* inputEd() const { return inputEd_; }
+    QPushButton* backBt() const { return backBt_; }
+    QPushButton* nextBt() const { return nextBt_; }
+    bool waitingForControlProgram() const { return pid_ > 0; }
+
+private:
+    bool ownAddressMissing() const;
+    void ShowStepText();
+    void startControlProgram();
+
+    ProjectModel& model_;
+    ProgramSettings& settings_;
+    UserPrompts& prompts_;
+    bool closeAfterStep_ = false;
+    qint64 pid_ = 0;
+    QTimer* waitTimer_;
+    QPlainTextEdit* assistTextMm_;
+    QWidget* inputPn_;
+    QLabel* headerLb_;
+    QLineEdit* inputEd_;
+    QPushButton* backBt_;
+    QPushButton* nextBt_;
+};

@@ -1,0 +1,55 @@
+// Public holidays and special days: the holiday codes ticked on the first page,
+// the special days and date ranges (yyyy-MM-dd) on the second.
+#pragma once
+
+#include <QDialog>
+
+class UserPrompts;
+class QCheckBox;
+class QDateEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+class TfmPubHolis : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmPubHolis(UserPrompts& prompts, QWidget* parent = nullptr);
+
+    // Shows the dialog on the two texts; true on OK, and the texts then hold the choice.
+    static bool execute(QString& feiertage, QString& freieTage, UserPrompts& prompts, QWidget* parent);
+
+    QString Feiertage;
+    QString FreieTage;
+    bool Duration = false;
+
+    // What showing the dialog does with Feiertage and FreieTage.
+    void prepare();
+    void FillFreeDays();
+    void CollectFreeDays();
+    void CollectHolidays();
+
+    void pressInsertDays();
+    void pressDateOk();
+    void pressDateCancel();
+    void pressDeleteDays();
+    void pressOk();
+
+    QCheckBox* holidayBox(int i) const { return boxes_.at(i); }
+    QListWidget* lbPubHolis() const { return lbPubHolis_; }
+    QWidget* pnDate() const { return pnDate_; }
+    QDateEdit* datePickerVon() const { return von_; }
+    QDateEdit* datePickerBis() const { return bis_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    UserPrompts& prompts_;
+    bool prepared_ = false;
+    QList<QCheckBox*> boxes_;
+    QListWidget* lbPubHolis_;
+    QWidget* pnDate_;
+    QDateEdit* von_;
+    QDateEdit* bis_;
+};

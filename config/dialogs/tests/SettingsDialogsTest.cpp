@@ -1,0 +1,214 @@
+// Sun times, e-mail, holidays and special objects: what each stores, and the
+// entries each refuses without storing anything.
+#include "config/dialogs/Astro1F.h"
+#include "config/dialogs/EMailCfgF.h"
+#include "config/dialogs/PubHolisF.h"
+#include "config/dialogs/SpecialMacrosF.h"
+#include "config/dialogs/tests/DialogTestSupport.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/SpecialObjects.h"
+#include "common/qt/SettingsStore.h"
+#include "controls/ClockInp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SunTimesDialog, RefusesBadEntriesAndKeepsEverythingStored) {
+    struct Case {
+        const char* longitude;
+        const char* latitude;
+        const char* time; // typed into "frühestens" of the sunrise
+        const char* message;
+    };
+    const Case cases[] = {
+        {"abc", "51,5", "", "Ungültige geografische Länge"},
+        {"10,5,5", "51,5", "", "Ungültige geografische Länge"},
+        {"181", "51,5", "", "Ungültige geografische Länge"},
+        {"", "51,5", "", "Ungültige geografische Länge"},
+        {"10,5", "-90.5", "", "Ungültige geografische Breite"},
+        {"10,5", "1e3", "", "Ungültige geografische Breite"},
+        {"10,5", "51,5", "7", "Ungültige Uhrzeit"},
+        {"10,5", "51,5", "0730", "Ungültige Uhrzeit"},
+        {"10,5", "51,5", "1230", "Ungültige Uhrzeit"},
+    };
+    for (const Case& c : cases) {
+        ProgramSettings s;
+        s.GeoLongitude = 7.0;
+        s.GeoLatitude = 50.0;
+        s.SunriseOffset = 3;
+        RecordingPrompts prompts;
+        TAstro1F d(s, prompts);
+        d.geoLangEdt()->setText(QString::fromUtf8(c.longitude));
+        d.geoBreitEdt()->setText(QString::fromUtf8(c.latitude));
+        d.sunriseK()->setValue(20);
+        d.sunriseFrueh()->setFocus();
+        d.sunriseFrueh()->setCursorPosition(0);
+        QTest::keyClicks(d.sunriseFrueh(), QString::fromUtf8(c.time));
+        d.pressOk();
+        EXPECT_NE(d.result(), QDialog::Accepted) << c.longitude << " " << c.latitude << " " << c.time;
+        ASSERT_EQ(prompts.messages.size(), 1) << c.longitude;
+        EXPECT_TRUE(prompts.messages[0].startsWith(QString::fromUtf8(c.message))) << prompts.messages[0].toStdString();
+        EXPECT_EQ(s.GeoLongitude, 7.0);
+        EXPECT_EQ(s.GeoLatitude, 50.0);
+        EXPECT_EQ(s.SunriseOffset, 3);
+    }
+}
+
+TEST(SunTimesDialog, ReadsBothSeparatorsAndKeepsAnUnchangedPlace) {
+    struct Case {
+        const char* longitude;
+        double value;
+        bool changed;
+    };
+    const Case cases[] = {{"9,123456", 9.123456, true}, {"9.5", 9.5, true}, {" -0,5 ", -0.5, true}, {nullptr, 10.1234567, false}};
+    for (const Case& c : cases) {
+        ProgramSettings s;
+        s.GeoLongitude = 10.1234567; // shown rounded; unchanged it keeps its exact value
+        s.SunriseEarliest = QStringLiteral("06:00:00");
+        RecordingPrompts prompts;
+        TAstro1F d(s, prompts);
+        if (c.longitude) d.geoLangEdt()->setText(QString::fromUtf8(c.longitude));
+        d.sunriseFrueh()->clear();
+        d.pressOk();
+        ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
+        EXPECT_DOUBLE_EQ(s.GeoLongitude, c.value);
+        EXPECT_EQ(d.UserGeoKo, c.changed);
+        EXPECT_TRUE(s.SunriseEarliest.isEmpty()); // a blank entry clears the limit
+    }
+}
+
+TEST(EMailDialog, PortsFollowTheEncryptionAndOnlyOkStores) {
+    ProjectModel m;
+    m.MailData.SMTPServer = QStringLiteral("alt.example");
+    m.MailData.SMTPServerPort = 0;
+    m.MailData.Authenticate = false;
+    {
+        TEMailCfgF d(m);
+        EXPECT_EQ(d.smtpServerPortSE()->value(), 25); // a stored 0 shows as 25
+        EXPECT_TRUE(d.userPn()->isHidden());
+        for (auto [idx, port] : {std::pair{2, 587}, {1, 465}, {0, 25}, {2, 587}}) {
+            d.cbSSL()->setCurrentIndex(idx);
+            emit d.cbSSL()->activated(idx);
+            EXPECT_EQ(d.smtpServerPortSE()->value(), port);
+        }
+        d.smtpServerEdt()->setText(QStringLiteral("neu.example"));
+        d.reject();
+    }
+    EXPECT_EQ(m.MailData.SMTPServer, QStringLiteral("alt.example")); // closed without OK
+    TEMailCfgF d(m);
+    d.authentCB()->setChecked(true);
+    d.show();
+    EXPECT_FALSE(d.userPn()->isHidden());
+    EXPECT_EQ(d.mailPasswEdt()->echoMode(), QLineEdit::Password);
+    d.togglePasswordShown();
+    EXPECT_EQ(d.mailPasswEdt()->echoMode(), QLineEdit::Normal);
+    d.mailPasswEdt()->setText(QStringLiteral("pw"));
+    d.authentCB()->setChecked(false); // a hidden panel's entries are stored all the same
+    d.pressOk();
+    EXPECT_EQ(m.MailData.Password, QStringLiteral("pw"));
+    EXPECT_FALSE(m.MailData.Authenticate);
+    EXPECT_EQ(m.MailData.POPServerPort, 110);
+}
+
+TEST(EMailDialog, TheSettingsFileWithThePasswordIsOwnerOnly) {
+    ProjectModel m;
+    ProgramSettings s;
+    m.MailData.Password = QStringLiteral("nur-fuer-mich");
+    SaveSettings(m, s);
+    const QString file = SettingsKey::userFolder() + QStringLiteral("/Zelvaro/Quintorix.ini");
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST(HolidaysDialog, RefusesAReversedRangeAndADeleteWithoutSelection) {
+    RecordingPrompts prompts;
+    TfmPubHolis d(prompts);
+    d.FreieTage.clear();
+    d.prepare();
+    d.pressDeleteDays();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Kein Eintrag zum Löschen ausgewählt.")});
+    d.pressInsertDays();
+    d.datePickerVon()->setDate(QDate(2026, 5, 10));
+    d.datePickerBis()->setDate(QDate(2026, 5, 9));
+    d.pressDateOk();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Bis-Datum ist kleiner Von-Datum. Bitte berichtigen."));
+    EXPECT_FALSE(d.pnDate()->isHidden());
+    EXPECT_EQ(d.lbPubHolis()->count(), 0);
+}
+
+TEST(HolidaysDialog, EntriesAreIsoDatesAndRangesOnlyWhenBisWasTouched) {
+    RecordingPrompts prompts;
+    TfmPubHolis d(prompts);
+    d.FreieTage = QStringLiteral("2026-01-02;;2026-03-03;"); // stops at the empty field
+    d.Feiertage = QStringLiteral("HM1;KF;");
+    d.prepare();
+    EXPECT_EQ(d.lbPubHolis()->count(), 1);
+    EXPECT_FALSE(d.holidayBox(5)->isChecked()); // "M1" is not "HM1"
+    EXPECT_TRUE(d.holidayBox(3)->isChecked());
+    d.pressInsertDays();
+    d.datePickerVon()->setDate(QDate(2026, 8, 1));
+    d.datePickerVon()->setDate(QDate(2026, 8, 3)); // "Bis" follows while untouched
+    d.pressDateOk();
+    d.pressInsertDays();
+    d.datePickerVon()->setDate(QDate(2026, 9, 1));
+    d.datePickerBis()->setDate(QDate(2026, 9, 2));
+    d.datePickerBis()->setDate(QDate(2026, 9, 1));
+    d.pressDateOk();
+    d.findChild<QTabWidget*>()->setCurrentIndex(1);
+    Shot(d, QStringLiteral("holidays-special-days"));
+    for (int i = 0; i < 19; ++i)
+        d.holidayBox(i)->setChecked(true);
+    d.pressOk();
+    EXPECT_EQ(d.FreieTage, QStringLiteral("2026-01-02;2026-08-03;2026-09-01 -> 2026-09-01;"));
+    EXPECT_EQ(d.Feiertage, QStringLiteral("NJ;HDK;RM;KF;OM;M1;HF;PM;FL;J17;MH;RT;AH;DE;BB;HA;W1;W2;SI;"));
+}
+
+TEST(SpecialObjectsDialog, OffersOnlySuitableObjectsAndStoresTheChoice) {
+    ProjectModel m;
+    auto make = [&](const char* name, QChar art, int valCode, int hdwTyp, const char* typInfo = "") {
+        PPSObj o = CreateObj(m, QString::fromUtf8(name), false, false);
+        o->ObjArt = art;
+        o->ValCode = valCode;
+        o->HdwTyp = hdwTyp;
+        o->TypInfo = QString::fromUtf8(typInfo);
+        return o;
+    };
+    make("MELDUNG", u'S', 0, 0);
+    make("HEIZEN", u'U', 2, 0, "Schalter;1Z:aus;2Z:an");
+    make("AKTOR", u'U', 2, 1, "Schalter;1Z:aus;2Z:an"); // bound to hardware type 1
+    make("DREI", u'U', 2, 0, "Modus;1Z:a;2Z:b;3Z:c");
+    PPSObj hidden = make("INTERN", u'S', 0, 0);
+    hidden->InternObj = 2;
+    m.ProjectData.SabotageMacro = QStringLiteral("WEG");
+    m.ProjectData.MainSwitchHeating = QStringLiteral("HEIZEN");
+    TSpecialMacrosF d(m);
+    EXPECT_TRUE(m.ProjectChanged);
+    EXPECT_EQ(d.roleBox(0)->count(), 2);
+    EXPECT_EQ(d.roleBox(0)->currentIndex(), -1); // a stored name that is not offered
+    QStringList heating;
+    for (int i = 0; i < d.roleBox(6)->count(); ++i)
+        heating.append(d.roleBox(6)->itemText(i));
+    EXPECT_EQ(heating, (QStringList{QStringLiteral(" "), QStringLiteral("HEIZEN")}));
+    d.roleBox(1)->setCurrentIndex(1);
+    d.roleBox(2)->setCurrentIndex(0);
+    Shot(d, QStringLiteral("special-objects"));
+    d.pressOk();
+    EXPECT_EQ(m.ProjectData.SabotageMacro, QString());
+    EXPECT_EQ(m.ProjectData.LowBatMacro, QStringLiteral("MELDUNG"));
+    EXPECT_EQ(m.ProjectData.ComErrMacro, QString());
+    EXPECT_EQ(m.ProjectData.MainSwitchHeating, QStringLiteral("HEIZEN"));
+}
+
+} // namespace
