@@ -278,6 +278,10 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         break;
     }
     }
+    // Shown for placing only: no control of the view takes the keyboard focus.
+    w->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* child : w->findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
+    if (auto* b = dynamic_cast<QPushButton*>(w)) b->setAutoDefault(false);
     w->setProperty(kObjIdxProperty, obj.ObjIdx);
     w->setCursor(Qt::PointingHandCursor);
     w->setVisible(visible);
