@@ -178,7 +178,7 @@ void TLayoutF::CreateObjControl(TPSObj& obj, int mode) {
     TVisuForm& r = obj.VisuForm[static_cast<size_t>(obj.VisuIdx)];
     if (mode == 3) {
         if (QObject* w = r.VisuElement.data()) {
-            if (frame_ && frame_->control() == w) frame_.reset();
+            if (frame_ && frame_->control() == w) dropFrame();
             delete w;
         }
         r.VisuElement = nullptr;
@@ -256,7 +256,10 @@ void TLayoutF::dropFrame() {
             o->Left = w->x(), o->Top = w->y(), o->Width = w->width(), o->Height = w->height();
         }
     }
-    frame_.reset();
+    // The frame may be in its own event handling (its right press asks for the menu).
+    ResizeFrame* old = frame_.release();
+    old->detach();
+    old->deleteLater();
     statusLabel_->clear();
 }
 

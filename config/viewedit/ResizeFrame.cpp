@@ -43,9 +43,12 @@ ResizeFrame::ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid
             lockPosition_ = true;
             control->setCursor(memCursor_);
         }
-        if (!(dirs & 2)) handles_[6]->hide(), handles_[7]->hide();
-        if (!(dirs & 4)) handles_[1]->hide(), handles_[4]->hide();
-        if (!(dirs & 8)) for (int i : {0, 2, 3, 5}) handles_[static_cast<size_t>(i)]->hide();
+        auto hide = [this](std::initializer_list<int> which) {
+            for (int i : which) handles_[static_cast<size_t>(i)]->hide();
+        };
+        if (!(dirs & 2)) hide({6, 7});
+        if (!(dirs & 4)) hide({1, 4});
+        if (!(dirs & 8)) hide({0, 2, 3, 5});
     }
     placeHandles();
     control->installEventFilter(this);
@@ -60,8 +63,20 @@ ResizeFrame::ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid
 }
 
 ResizeFrame::~ResizeFrame() {
-    for (QWidget* h : handles_) delete h;
-    delete label_;
+    detach();
+}
+
+void ResizeFrame::detach() {
+    dragging_ = false;
+    for (const QPointer<QWidget>& h : handles_)
+        if (h) {
+            h->hide();
+            h->deleteLater();
+        }
+    if (label_) {
+        label_->hide();
+        label_->deleteLater();
+    }
     if (comp_) {
         comp_->removeEventFilter(this);
         for (QWidget* child : comp_->findChildren<QWidget*>()) child->removeEventFilter(this);
@@ -70,6 +85,7 @@ ResizeFrame::~ResizeFrame() {
             comp_->setCursor(memCursor_);
         else
             comp_->unsetCursor();
+        comp_ = nullptr;
     }
 }
 
@@ -86,6 +102,7 @@ void ResizeFrame::placeHandles() {
     if (!comp_) return;
     const auto pos = HandlePositions(BoxOf(comp_), pointSize_);
     for (int i = 0; i < 8; ++i) {
+        if (!handles_[static_cast<size_t>(i)]) continue;
         handles_[static_cast<size_t>(i)]->move(pos[static_cast<size_t>(i)].left, pos[static_cast<size_t>(i)].top);
         handles_[static_cast<size_t>(i)]->raise();
     }
@@ -95,13 +112,14 @@ void ResizeFrame::pressControl(const QPoint& pos, Qt::MouseButtons buttons) { pr
 
 void ResizeFrame::press(QWidget* source, const QPoint& pos, Qt::MouseButtons buttons) {
     if (buttons & Qt::RightButton) {
+        // The receiver may end the frame: it is then deleted later, not under this call.
         emit childCommand();
         return;
     }
     downX_ = pos.x();
     downY_ = pos.y();
     dragging_ = true;
-    if (showPos_) label_->show();
+    if (showPos_ && label_) label_->show();
     (void)source;
 }
 
@@ -119,7 +137,8 @@ void ResizeFrame::move(QWidget* source, const QPoint& pos) {
         }
         if (showPos_) label_->setText(QStringLiteral("[%1/%2]").arg(comp_->x()).arg(comp_->y()));
     } else {
-        const int idx = static_cast<int>(std::find(handles_.begin(), handles_.end(), source) - handles_.begin());
+        int idx = 0;
+        while (idx < 8 && handles_[static_cast<size_t>(idx)] != source) ++idx;
         if (idx >= 8) return;
         const Box b = ResizeByHandle(BoxOf(comp_), idx, x, y, downX_, downY_, {source->x(), source->y()});
         comp_->setGeometry(b.left, b.top, b.width, b.height);
@@ -137,13 +156,14 @@ void ResizeFrame::move(QWidget* source, const QPoint& pos) {
 void ResizeFrame::release() {
     if (!dragging_) return;
     dragging_ = false;
-    label_->hide();
+    if (label_) label_->hide();
 }
 
 bool ResizeFrame::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || !comp_) return false;
-    const bool isHandle = std::find(handles_.begin(), handles_.end(), w) != handles_.end();
+    bool isHandle = false;
+    for (const QPointer<QWidget>& h : handles_) isHandle = isHandle || h == w;
     QWidget* source = isHandle ? w : comp_.data();
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -10,7 +10,7 @@
 
 #include <array>
 
-class QLabel;
+#include <QLabel>
 class QWidget;
 
 class ResizeFrame : public QObject {
@@ -31,6 +31,9 @@ public:
     QLabel* positionLabel() const { return label_; }
     bool dragging() const { return dragging_; }
 
+    // Gives the control its mouse back and takes the handles away (the frame stays
+    // an empty object until deleted).
+    void detach();
     // The control was pressed through the editor (the press that made the frame).
     void pressControl(const QPoint& posInControl, Qt::MouseButtons buttons);
 
@@ -50,8 +53,8 @@ private:
     void placeHandles();
 
     QPointer<QWidget> comp_;
-    std::array<QWidget*, 8> handles_{};
-    QLabel* label_ = nullptr;
+    std::array<QPointer<QWidget>, 8> handles_{};
+    QPointer<QLabel> label_;
     bool showPos_ = true;
     bool lockPosition_ = false;
     int pointSize_ = 5;
