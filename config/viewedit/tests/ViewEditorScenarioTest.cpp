@@ -3,8 +3,6 @@
 // reopen the saved project to the same picture.
 #include "ViewFixture.h"
 
-#include "common/LineScramble.h"
-#include "common/ScrambledFile.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/viewedit/ResizeFrame.h"
@@ -19,17 +17,6 @@
 #include <QTest>
 
 namespace {
-
-std::string Descrambled(const QByteArray& bytes) {
-    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
-    const auto key = ScrambleKeyFromHeader(lines.front());
-    std::string out;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (key) DescrambleLine(*key, lines[i]);
-        out += lines[i] + '\n';
-    }
-    return out;
-}
 
 // The placement rows of an object in the saved text.
 QStringList PlanRows(const QString& text, const QString& objName) {

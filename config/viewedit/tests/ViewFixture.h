@@ -1,6 +1,8 @@
 // A small project with one view for the view editor's tests, and picture output.
 #pragma once
 
+#include "common/LineScramble.h"
+#include "common/ScrambledFile.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -13,6 +15,18 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+// The plain lines of a scrambled project file, LF-ended.
+inline std::string Descrambled(const QByteArray& bytes) {
+    std::vector<std::string> lines = SplitFileLines(std::string_view(bytes.constData(), size_t(bytes.size())));
+    const auto key = ScrambleKeyFromHeader(lines.front());
+    std::string out;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (key) DescrambleLine(*key, lines[i]);
+        out += lines[i] + '\n';
+    }
+    return out;
+}
 
 // The folder of the windows' pictures.
 inline QString ShotPath(const QString& name) {
