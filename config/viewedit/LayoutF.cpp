@@ -255,6 +255,9 @@ void TLayoutF::dropFrame() {
         if (QWidget* w = frame_->control()) {
             o->Left = w->x(), o->Top = w->y(), o->Width = w->width(), o->Height = w->height();
         }
+        // A framed object shows no mark: leaving the frame leaves it unmarked, so the
+        // commands on marked objects never take an object the user cannot see marked.
+        o->Selected = false;
     }
     // The frame may be in its own event handling (its right press asks for the menu).
     ResizeFrame* old = frame_.release();
@@ -320,7 +323,8 @@ bool TLayoutF::eventFilter(QObject* watched, QEvent* event) {
     if (!obj) return false;
     auto* me = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (ControlLetterOf(*obj, *visuOf(*obj)) != u'B') objDblClick(*obj);
+        // Buttons have no double click; every other control opens the object editor.
+        if (const TVisuForm* r = visuOf(*obj); r && r->VisuType != u'B') objDblClick(*obj);
         return true;
     }
     const QPoint inControl = control->mapFrom(w, me->position().toPoint());
@@ -381,10 +385,12 @@ void TLayoutF::paintBoxUp(QMouseEvent* event) {
     leftHeld_ = false;
     if (aktAct_ != Action::Mark) return;
     const QRect r = canvas_->focusRect;
-    if (r.width() == 0 && r.height() == 0) return;
     (void)event;
     canvas_->marking = false;
     canvas_->update();
+    // A click without dragging ends the marking too, so the next press starts afresh.
+    aktAct_ = Action::None;
+    if (r.width() == 0 && r.height() == 0) return;
     for (TPSObj* o : viewObjects_) SaveObjPos(*o);
     for (TPSObj* o : viewObjects_)
         if (o->ViewIdx >= 0 &&

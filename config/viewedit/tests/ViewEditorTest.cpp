@@ -188,6 +188,20 @@ TEST(ViewEditor, ResizingNeverGoesBelowTenByTen) {
     EXPECT_EQ(box->size(), QSize(10, 10));
 }
 
+TEST(ViewEditor, AnObjectLeftByTheFrameIsNotMarkedInvisibly) {
+    ViewFixture f;
+    f.object(u"A"_s, u'S', u"Haus"_s, QRect(50, 50, 60, 40));
+    f.object(u"B"_s, u'S', u"Haus"_s, QRect(50, 150, 80, 40));
+    Editor e(f);
+    QTest::mouseClick(e.control(u"A"_s), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(f.byName(u"A"_s)->Selected);
+    QTest::mouseClick(e.control(u"B"_s), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(f.byName(u"A"_s)->Selected);
+    e.ed.sameSize(SizeRule::MinWidth);
+    EXPECT_EQ(e.control(u"A"_s)->width(), 60);
+    EXPECT_EQ(e.control(u"B"_s)->width(), 80);
+}
+
 TEST(ViewEditor, RubberBandMarksOnlyTopLeftCornersInsideDrawnDownwards) {
     ViewFixture f;
     f.object(u"A"_s, u'S', u"Haus"_s, QRect(50, 50, 60, 40));
@@ -197,6 +211,8 @@ TEST(ViewEditor, RubberBandMarksOnlyTopLeftCornersInsideDrawnDownwards) {
     QTest::mouseMove(e.ed.canvas(), QPoint(20, 20)); // upwards and leftwards
     QTest::mouseRelease(e.ed.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(f.byName(u"A"_s)->Selected || f.byName(u"B"_s)->Selected);
+    QTest::mouseClick(e.ed.canvas(), Qt::LeftButton, {}, QPoint(400, 400)); // a click: no rectangle left armed
+    EXPECT_EQ(e.ed.aktAct(), TLayoutF::Action::None);
     QTest::mousePress(e.ed.canvas(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseMove(e.ed.canvas(), QPoint(150, 150));
     QTest::mouseRelease(e.ed.canvas(), Qt::LeftButton, {}, QPoint(150, 150));
