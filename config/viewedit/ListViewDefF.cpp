@@ -96,6 +96,10 @@ ListViewDefF::ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameF
     connect(okBt, &QPushButton::clicked, this, &ListViewDefF::pressOk);
     connect(cancelBt, &QPushButton::clicked, this, &QDialog::reject);
     connect(ShowGrid, &QTableWidget::cellClicked, this, &ListViewDefF::selectCell);
+    // The headlines show on the view's grid as they are typed.
+    connect(ShowGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
+        if (!loading_ && it->row() == 1) applyToViewGrid();
+    });
     connect(ObjectListCB, &QComboBox::activated, this,
             [this](int i) { chooseName(ObjectListCB->itemText(i)); });
     connect(ValueCB, &QComboBox::activated, this, [this](int i) { chooseValue(ValueCB->itemText(i)); });
@@ -381,5 +385,6 @@ void ListViewDefF::pressOk() {
     list_->ColsWidth = JoinListFields(widths);
     list_->ObjectList.clear();
     for (const QString& e : EncodeListRows(rows(), ListRowObjectOf(m_))) list_->ObjectList.add(e);
+    applyToViewGrid();
     accept();
 }

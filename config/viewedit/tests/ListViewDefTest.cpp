@@ -155,6 +155,8 @@ TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
     ed.listViewCommand();
     EXPECT_TRUE(ed.showGrid()->isVisibleTo(&ed));
     EXPECT_EQ(ed.showGrid()->geometry().topLeft(), QPoint(20, 100));
+    ASSERT_TRUE(ed.showGrid()->item(0, 0));
+    EXPECT_EQ(ed.showGrid()->item(0, 0)->text(), u"Gerät"_s);
     grabImage(ed).save(ShotPath(u"editor-with-list.png"_s));
     const std::string bytes = ProjectFileBytes(f.m, f.s, u"Haus"_s);
     ASSERT_TRUE(f.m.ViewList.object(0)->ListInfoViewP);
