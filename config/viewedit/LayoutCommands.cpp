@@ -10,13 +10,14 @@
 #include "config/viewedit/SelectObjF.h"
 #include "config/viewedit/ViewCanvas.h"
 #include "config/viewedit/ViewObjectRules.h"
+#include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/viewrules/ControlKind.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputDialog>
+#include <QCursor>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -146,15 +147,22 @@ void TLayoutF::equalSpacing(Axis axis) {
 
 void TLayoutF::gridSizeCommand() {
     int value = m_.EinstData.GridSize;
-    const bool ok = hooks_.askGridSize
-                        ? hooks_.askGridSize(value)
-                        : [&] {
-                              bool accepted = false;
-                              value = QInputDialog::getInt(this, QStringLiteral("Rastergrösse"),
-                                                           QStringLiteral("Rastergrösse"), value, 0, 100, 2,
-                                                           &accepted);
-                              return accepted;
-                          }();
+    const bool ok = hooks_.askGridSize ? hooks_.askGridSize(value) : [&] {
+        // The program's input dialog as a spin value (kind 200), placed on the screen at the pointer.
+        TEingabeF dlg(this);
+        dlg.ACaption = QStringLiteral("Rastergrösse");
+        dlg.setWindowTitle(dlg.ACaption);
+        dlg.InpArt = 200;
+        dlg.MinVal = 0;
+        dlg.MaxVal = 100;
+        dlg.Step = 2;
+        dlg.InpWert = value;
+        dlg.Init();
+        dlg.move(QCursor::pos());
+        if (dlg.exec() != QDialog::Accepted) return false;
+        value = dlg.InpWert;
+        return true;
+    }();
     if (!ok) return;
     bool warned = false;
     value = CorrectedGridSize(value, &warned);
@@ -242,11 +250,19 @@ void TLayoutF::statesCommand() {
     }
     int chosen = 0;
     const bool ok = hooks_.chooseState ? hooks_.chooseState(obj.ObjDescr, states, chosen) : [&] {
-        bool accepted = false;
-        const QString item =
-            QInputDialog::getItem(this, obj.ObjDescr, QString(), states, 0, false, &accepted);
-        chosen = static_cast<int>(states.indexOf(item));
-        return accepted;
+        // The program's input dialog as a list choice (kind 90).
+        TEingabeF dlg(this);
+        dlg.ACaption = obj.ObjDescr;
+        dlg.setWindowTitle(dlg.ACaption);
+        dlg.InpArt = 90;
+        dlg.VarIdx = 0;
+        dlg.InpAnz = 64;
+        dlg.Init();
+        dlg.UsrInpLBox->addItems(states);
+        dlg.move(QCursor::pos());
+        if (dlg.exec() != QDialog::Accepted) return false;
+        chosen = dlg.InpWert;
+        return true;
     }();
     if (!ok || chosen < 0) return;
     if (obj.VisuForm[static_cast<size_t>(visuIdx)].VisuType == u'Q')

@@ -378,3 +378,26 @@ TEST(PictureShape, LoadsAndPaintsByItsFlags) {
     EXPECT_TRUE(shape.picture.isNull());
     EXPECT_EQ(shape.size(), QSize(80, 40)); // keep-size set
 }
+
+TEST(ViewEditor, EscapeCancelsTheArmedActionAndTheMarks) {
+    ViewFixture f;
+    f.object(u"A"_s, u'S', u"Haus"_s, QRect(50, 50, 60, 40));
+    Editor e(f);
+    e.ed.markAll();
+    e.ed.armMove();
+    QTest::keyClick(&e.ed, Qt::Key_Escape);
+    EXPECT_EQ(e.ed.aktAct(), TLayoutF::Action::None);
+    EXPECT_FALSE(f.byName(u"A"_s)->Selected);
+    EXPECT_TRUE(e.ed.isVisible()); // Escape does not close the editor
+}
+
+TEST(ViewEditor, SwitchingWhileMaximisedKeepsTheStoredPlace) {
+    ViewFixture f;
+    Editor e(f);
+    e.ed.showMaximized();
+    e.ed.SwitchView(u"Garten"_s);
+    const TViewInfo* haus = f.m.ViewList.object(0);
+    EXPECT_EQ(haus->Width, 700);
+    EXPECT_EQ(haus->Height, 560);
+    EXPECT_EQ(haus->WindowsState, WindowState::Maximized);
+}
