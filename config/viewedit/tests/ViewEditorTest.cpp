@@ -256,6 +256,8 @@ TEST(ViewEditor, ObjectMenuStatesPositionAndRemoval) {
     hooks.runPosition = [](ObjPositionF& dlg) {
         EXPECT_EQ(dlg.objNameLb->text(), u"Text"_s);
         EXPECT_FALSE(dlg.StretchCB->isVisibleTo(&dlg));
+        dlg.show();
+        grabImage(dlg).save(ShotPath(u"position.png"_s));
         dlg.XPosSE->setValue(77);
         dlg.HeightSE->setValue(33);
         return true;
