@@ -22,6 +22,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/settings/EinstellF.h"
+#include "config/viewedit/LayoutF.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 
@@ -83,9 +84,9 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
 void QuintordeskProgram::InstallEditorHooks() {
     EditorHooks& hooks = MainF->hooks();
     // The view editor comes with a later version: its button says so meanwhile.
-    hooks.openViewEditor = [this](int) {
-        model.prompts().showMessage(MessageKind::Information,
-                                    QStringLiteral("Der Ansichten-Editor folgt in einer späteren Version."));
+    hooks.openViewEditor = [this](int viewIndex) {
+        if (viewIndex < 0 || viewIndex >= model.ViewList.count()) return;
+        EditView(model, settings_, model.ViewList.text(viewIndex), EinstellF.get());
     };
     hooks.openMacroEditor = [this](const PPSObj& macro) {
         if (macro) TEditMakroF::editMacro(model, *macro, EinstellF.get());

@@ -1,0 +1,43 @@
+#include "config/viewedit/ObjPositionF.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <climits>
+
+ObjPositionF::ObjPositionF(QWidget* parent) : QDialog(parent) {
+    setWindowFlags(Qt::Tool);
+    setWindowTitle(QStringLiteral("Position und Grösse"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+    objNameLb = new QLabel(this);
+    QFont big = objNameLb->font();
+    big.setPointSize(10);
+    objNameLb->setFont(big);
+    objNameLb->setStyleSheet(QStringLiteral("color: blue"));
+    auto spin = [this] {
+        auto* s = new QSpinBox(this);
+        s->setRange(INT_MIN, INT_MAX);
+        return s;
+    };
+    XPosSE = spin();
+    YPosSE = spin();
+    WidthSE = spin();
+    HeightSE = spin();
+    StretchCB = new QCheckBox(QStringLiteral("Bildgrösse anpassen"), this);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    auto* form = new QFormLayout(this);
+    form->addRow(objNameLb);
+    form->addRow(QStringLiteral("x-Position"), XPosSE);
+    form->addRow(QStringLiteral("y-Position"), YPosSE);
+    form->addRow(QStringLiteral("Breite"), WidthSE);
+    form->addRow(QStringLiteral("Höhe"), HeightSE);
+    form->addRow(StretchCB);
+    form->addRow(ok);
+    resize(202, 246);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}

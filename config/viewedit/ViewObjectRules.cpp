@@ -1,0 +1,73 @@
+#include "config/viewedit/ViewObjectRules.h"
+
+#include "controls/viewrules/ControlKind.h"
+
+int PlanIndexOf(const TPSObj& obj, const QString& view) {
+    for (size_t i = 0; i < obj.Plan.size(); ++i)
+        if (obj.Plan[i].Name == view) return static_cast<int>(i);
+    return -1;
+}
+
+int VisuIndexOf(const TPSObj& obj, const QString& view) {
+    const int p = PlanIndexOf(obj, view);
+    if (p < 0) return -1;
+    const QString& name = obj.Plan[static_cast<size_t>(p)].VisuName;
+    for (size_t i = 0; i < obj.VisuForm.size(); ++i)
+        if (obj.VisuForm[i].VisuName == name) return static_cast<int>(i);
+    return obj.VisuForm.empty() ? -1 : 0;
+}
+
+QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r) {
+    ControlKindInput in;
+    in.objArt = obj.ObjArt;
+    in.objTyp = obj.ObjTyp;
+    in.devCode = obj.DevCode;
+    in.outKindNumIdx = r.OutKindNumIdx;
+    in.outForm = r.OutForm;
+    in.typInfoBEmpty = obj.TypInfoB.isEmpty();
+    return ControlLetter(in);
+}
+
+void CopyKindDefaults(const TElementKindDefaults& defaults, QChar letter, TVisuForm& r) {
+    const ElementKindDefault* d = defaults.of(DefaultsLetter(letter));
+    if (!d) return;
+    r.Width = d->Width;
+    r.Height = d->Height;
+    if (letter == u'B') {
+        r.FontHead = d->FontHead;
+        return;
+    }
+    r.Panel.Color = d->Panel.Color;
+    r.Panel.BevelInnerIdx = d->Panel.BevelInnerIdx;
+    r.Panel.BevelOuterIdx = d->Panel.BevelOuterIdx;
+    r.Panel.BevelWidth = d->Panel.BevelWidth;
+    r.Panel.BorderWidth = d->Panel.BorderWidth;
+    r.Panel.Border = d->Panel.Border;
+    r.FontHead = d->FontHead;
+    r.FontVal = d->FontVal;
+    const QString l(letter);
+    if (QStringLiteral("PGRDXYJ").contains(l)) r.NoHeadline = d->NoHeadline;
+    if (QStringLiteral("GRDXYJ").contains(l)) r.NoValue = d->NoValue;
+    if (QStringLiteral("RDXY").contains(l)) r.Stretch = d->Stretch;
+    if (QStringLiteral("QCG").contains(l)) r.BarColor = d->BarColor;
+}
+
+TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group) {
+    for (int i = 0; i < m.ObjList.count(); ++i)
+        if (TPSObj* o = m.ObjList.object(i); o && o->Groups.contains(group)) return o;
+    return nullptr;
+}
+
+ListRowObject ListRowObjectOf(const ProjectModel& m) {
+    return [&m](const ListRow& row) -> std::optional<QString> {
+        const TPSObj* o = nullptr;
+        if (row.group) {
+            o = FirstGroupMember(m, row.name);
+        } else {
+            const int i = m.ObjList.indexOf(row.name);
+            o = i >= 0 ? m.ObjList.object(i) : nullptr;
+        }
+        if (!o) return std::nullopt;
+        return o->SysVars;
+    };
+}

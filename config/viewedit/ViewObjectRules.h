@@ -1,0 +1,23 @@
+// The model's objects seen by the placement rules of controls/viewrules: the
+// placement and representation of an object on a view, its control letter, the
+// element-kind defaults a first placement copies, and the list rows' objects.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+#include "controls/viewrules/ListViewRows.h"
+
+#include <QChar>
+#include <QString>
+
+// The first placement named view (exact), else -1.
+int PlanIndexOf(const TPSObj& obj, const QString& view);
+// The representation named by that placement; 0 when none matches and the object
+// has one; -1 without a placement or without representations.
+int VisuIndexOf(const TPSObj& obj, const QString& view);
+QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r);
+// Mode 0 of building: the fields of the element kind's defaults the control takes.
+void CopyKindDefaults(const TElementKindDefaults& defaults, QChar controlLetter, TVisuForm& r);
+// The first object of ObjList whose Groups hold the group; nullptr when none.
+TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group);
+// The system-variable list of a list row's object (see ListRowObject).
+ListRowObject ListRowObjectOf(const ProjectModel& m);

@@ -1,0 +1,56 @@
+#include "controls/viewrules/ControlKind.h"
+
+namespace {
+
+// Numeric objects: the kind number of the representation, overridden by type and device.
+QChar NumericLetter(const ControlKindInput& in) {
+    int k;
+    if (in.objTyp == u"Jalousie" || in.objTyp == u"JaloLam")
+        k = 99;
+    else if (in.objTyp == u"Dimmer" || in.devCode == 1250 || in.devCode == 1260)
+        k = 3;
+    else
+        k = in.outKindNumIdx;
+    if (k == 3) {
+        if (in.devCode >= 10001 && in.devCode <= 10019)
+            k = 4;
+        else if (in.devCode == 10020)
+            k = 11;
+    }
+    switch (k) {
+    case 1: return u'G';
+    case 2: return u'R';
+    case 3: return u'D';
+    case 4: return u'X';
+    case 11: return u'Y';
+    case 99: return u'J';
+    default: return u'P';
+    }
+}
+
+} // namespace
+
+QChar ControlLetter(const ControlKindInput& in) {
+    if (in.objArt == u'N' || (in.objArt == u'U' && (in.devCode == 1250 || in.devCode == 1260)))
+        return NumericLetter(in);
+    if (in.objArt == u'S') return u'P';
+    if (in.objArt == u'B') return u'B';
+    int f = in.outForm;
+    if (f == 0 && in.typInfoBEmpty) f = 2;
+    if (f == 1) return u'P';
+    if (f == 2) return (in.devCode == 1400 || in.devCode == 1405 || in.devCode == 1410) ? u'C' : u'Q';
+    return u'I';
+}
+
+QChar DefaultsLetter(QChar letter) {
+    switch (letter.unicode()) {
+    case u'C': return u'Q';
+    case u'Y': return u'X';
+    case u'I': return u' ';
+    default: return letter;
+    }
+}
+
+bool IsViewControlLetter(QChar letter) {
+    return QStringLiteral("BCDGIJPQRXY").contains(letter) && letter != u' ';
+}
