@@ -13,6 +13,8 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QToolBar>
 
 namespace {
 
@@ -42,6 +44,7 @@ protected:
         // The example home, opened as the open command does.
         project = dataDir() + QStringLiteral("/Haus.SPG");
         QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), project);
+        model.ClearProject();
         ASSERT_EQ(LoadProjectFile(model, settings, project), LoadResult::Loaded);
         model.ProjectName = QStringLiteral("Haus");
         model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
