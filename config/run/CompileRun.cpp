@@ -154,7 +154,8 @@ bool TRunController::readListing(const QString& listing, bool engineInPlace, int
         const ListingLineText shown = DisplayListingLine(lines[i]);
         model_.SysMsgList.add(shown.display);
         if (i == 0) success = ListingReportsSuccess(lines[i]);
-        if (!lines[i].startsWith(QLatin1String("SYNTAX ERROR"))) continue;
+        // Without an object editor to open the line is only listed.
+        if (!lines[i].startsWith(QLatin1String("SYNTAX ERROR")) || !hooks_.goToObj) continue;
         const ListingErrorPlace place = ListingErrorFields(shown.line);
         QString object;
         for (int k = 0; k < model_.ObjList.count() && object.isEmpty(); ++k)
@@ -162,7 +163,7 @@ bool TRunController::readListing(const QString& listing, bool engineInPlace, int
         if (object.isEmpty()) continue;
         QString message = QStringLiteral("Syntaxfehler in Zeile: ") + place.text + shown.message;
         if (!place.exp.isEmpty()) message += QStringLiteral("- ") + QStringLiteral("Ausdruck") + QStringLiteral(": ") + place.exp;
-        if (hooks_.goToObj) hooks_.goToObj(object, place.row, message);
+        hooks_.goToObj(object, place.row, message);
         return false;
     }
     // A success without the engine file in place (none written, or not moved) fails.

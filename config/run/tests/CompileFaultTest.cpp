@@ -131,6 +131,21 @@ TEST_F(CompileFault, ASyntaxErrorOpensTheObjectEditorAtItsLine) {
     EXPECT_FALSE(Exists("Haus.QVP"));
 }
 
+TEST_F(CompileFault, WithoutAnObjectEditorTheSyntaxErrorIsListed) {
+    if (!fs::exists(EngineTest::ProgramPath("ZephCompile"))) GTEST_SKIP() << "ZephCompile is not built";
+    programs_.link("ZephCompile");
+    h_.model.ObjList.find(QStringLiteral("Taster"))->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
+    RunHooks hooks = h_.hooks();
+    hooks.goToObj = nullptr;
+    auto run = h_.controller(std::move(hooks));
+    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_EQ(h_.log.messageListShown, 1);
+    ASSERT_GE(h_.model.SysMsgList.count(), 2);
+    EXPECT_EQ(h_.model.SysMsgList.text(0), QStringLiteral("FEHLER: 1 Fehler"));
+    EXPECT_TRUE(h_.model.SysMsgList.text(1).endsWith(QStringLiteral(" - Objektname nicht gefunden")))
+        << h_.model.SysMsgList.text(1).toStdString();
+}
+
 TEST_F(CompileFault, ACancelledWaitEndsTheCompiler) {
     programs_.script("ZephCompile", "echo $$ > \"$(dirname \"$2\")/compiler.pid\"; exec sleep 60");
     h_.cancelWait = true;
