@@ -5,6 +5,7 @@
 
 #include "comm/Skervil.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/tests/TempXdg.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -13,6 +14,8 @@
 #include "testsupport/EngineProcess.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <filesystem>
@@ -144,10 +147,12 @@ inline void BuildHome(ProjectModel& m, const QString& projectFile, int enginePor
     m.ProjectChanged = true;
 }
 
-// The controller's hooks, recorded, with the library's ComDravix.
+// The controller's hooks, recorded, with the library's ComDravix. The settings a compile
+// run registers go to temporary folders.
 class Harness {
 public:
     Harness() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         model.setPrompts(&prompts);
         settings.ProgramDir = QStringLiteral(HA_BIN_DIR);
         library.load(HA_BIN_DIR);
@@ -185,6 +190,8 @@ public:
     }
     std::unique_ptr<TRunController> controller() { return controller(hooks()); }
 
+    TempXdgFolders xdg;
+    QTemporaryDir data;
     ProjectModel model;
     ProgramSettings settings;
     RecordingPrompts prompts;

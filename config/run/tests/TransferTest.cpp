@@ -57,6 +57,9 @@ TEST_F(Transfer, TheEngineFileGoesToTheControlProgram) {
     EXPECT_EQ(h_.settings.CurExeFile, Q(project_.path() / "Haus.QVE"));
     EXPECT_EQ(Arguments("DravixWin"), "&;" + project_.path().string() + "/;Haus.QVE\n");
     EXPECT_EQ(h_.log.pgmMessages.size(), 2); // after the compile and before the hand-over
+    // The hand-over values for the control program.
+    EXPECT_NE(ReadFile(h_.xdg.user().toStdString() + "/Zelvaro/DravixWin.ini").find("TRANSFILE=Haus.QVE"),
+              std::string::npos);
 }
 
 TEST_F(Transfer, AMissingControlProgramIsNamed) {
