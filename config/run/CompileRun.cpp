@@ -31,13 +31,6 @@ bool removeStale(const QString& file) { return !QFileInfo::exists(file) || QFile
 
 } // namespace
 
-bool TRunController::CompileProject(int mode) {
-    if (busy_) return false;
-    busy_ = true;
-    const bool ok = compile(mode);
-    busy_ = false;
-    return ok;
-}
 
 bool TRunController::runCompiler(const QString& program, const QStringList& arguments, const QString& folder) {
     QProcess compiler;

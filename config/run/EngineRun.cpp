@@ -35,7 +35,7 @@ int TRunController::engineCommand(int code, QString* reply) {
     return EngineAnswered(result, buffer) ? result : -1;
 }
 
-void TRunController::StartExecution(std::uint8_t withHdwOption) {
+void TRunController::startExecution(std::uint8_t withHdwOption) {
     TEinstData& e = model_.EinstData;
     if (PCUlmoActive()) return;
     if (e.IPDravx.trimmed().size() <= 6) {
@@ -100,7 +100,7 @@ void TRunController::StartExecution(std::uint8_t withHdwOption) {
     setPCUlmoActive(version, true);
 }
 
-void TRunController::StopExecution() {
+void TRunController::stopExecution() {
     const TEinstData& e = model_.EinstData;
     if (e.IPDravx.trimmed().size() <= 6) {
         warning(noAddress());

@@ -28,30 +28,69 @@ void TRunController::error(const QString& text) { model_.prompts().showMessage(M
 
 void TRunController::warning(const QString& text) { model_.prompts().showMessage(MessageKind::Warning, text); }
 
-void TRunController::finishCommand() {
-    busy_ = false;
-    emit wizardCaptionChanged(WizardCaption());
+namespace {
+
+// Marks a command as running while it lives: the waits run the event loop, and clicks
+// that arrive meanwhile are dropped, not run inside the command.
+class Running {
+public:
+    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Running() { flag_ = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+bool TRunController::CompileProject(int mode) {
+    if (busy_) return false;
+    Running running(busy_);
+    return compile(mode);
 }
 
-void TRunController::WizardBtClick() {
-    // Clicks that arrive while a command runs are dropped, not queued.
+void TRunController::StartExecution(std::uint8_t withHdwOption) {
     if (busy_) return;
-    const TEinstData& e = model_.EinstData;
+    Running running(busy_);
+    startExecution(withHdwOption);
+}
+
+void TRunController::StopExecution() {
+    if (busy_) return;
+    Running running(busy_);
+    stopExecution();
+}
+
+bool TRunController::TransferToCentral() {
+    if (busy_) return false;
+    Running running(busy_);
+    return transfer();
+}
+
+void TRunController::StartTransfer() {
+    if (busy_) return;
+    Running running(busy_);
+    emit transferBusy(true, QStringLiteral("Bitte warten"));
+    if (transfer()) PauseWithEvents(Pauses.afterTransfer);
+    emit transferBusy(false, QString());
+}
+
+void TRunController::finishCommand() { emit wizardCaptionChanged(WizardCaption()); }
+
+void TRunController::WizardBtClick() {
+    if (busy_) return;
     if (TransfersToCentral(model_)) {
         StartTransfer();
-    } else if (PCUlmoActive()) {
-        busy_ = true;
-        StopExecution();
     } else {
-        if (model_.ProjectChanged || !model_.CodeCompiled) {
-            if (!CompileProject(1)) {
-                finishCommand();
-                return;
-            }
+        Running running(busy_);
+        if (PCUlmoActive()) {
+            stopExecution();
+        } else if (!(model_.ProjectChanged || !model_.CodeCompiled) || compile(1)) {
             model_.CodeCompiled = true;
+            startExecution(model_.EinstData.DravxInCent ? 0 : 1);
         }
-        busy_ = true;
-        StartExecution(e.DravxInCent ? 0 : 1);
     }
     finishCommand();
 }
@@ -66,7 +105,6 @@ void TRunController::RunTBtnClick() {
 
 void TRunController::EndUlmoBtClick() {
     if (busy_) return;
-    busy_ = true;
     StopExecution();
     finishCommand();
 }

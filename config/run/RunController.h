@@ -82,7 +82,11 @@ signals:
     void visualisationCalled();
 
 private:
+    // The commands without the guard against a command already running.
     bool compile(int mode);
+    void startExecution(std::uint8_t withHdwOption);
+    void stopExecution();
+    bool transfer();
     bool readListing(const QString& listing, bool engineInPlace, int mode);
     bool runCompiler(const QString& program, const QStringList& arguments, const QString& folder);
     int engineCommand(int code, QString* reply);

@@ -17,8 +17,8 @@ bool TRunController::startProgram(OwnProgram& program, const QString& name, cons
     return program.start(path, arguments, folder, why);
 }
 
-bool TRunController::TransferToCentral() {
-    if (!CompileProject(2)) return false;
+bool TRunController::transfer() {
+    if (!compile(2)) return false;
     if (hooks_.showPgmMessage)
         hooks_.showPgmMessage(QStringLiteral("Ausführungscode erfolgreich erstellt"), 2, 20, true);
     // An engine control program of ours still open is asked to end.
@@ -39,12 +39,6 @@ bool TRunController::TransferToCentral() {
     return true;
 }
 
-void TRunController::StartTransfer() {
-    if (busy_) return;
-    emit transferBusy(true, QStringLiteral("Bitte warten"));
-    if (TransferToCentral()) PauseWithEvents(Pauses.afterTransfer);
-    emit transferBusy(false, QString());
-}
 
 void TRunController::StartVisualisation() {
     LumaraWasCalledByMain = true;

@@ -159,6 +159,29 @@ TEST_F(CompileFault, ACancelledWaitEndsTheCompiler) {
     }
 }
 
+TEST_F(CompileFault, ClicksWhileACommandRunsAreDropped) {
+    programs_.script("ZephCompile", "exec sleep 60");
+    RunHooks hooks = h_.hooks();
+    TRunController* self = nullptr;
+    int polls = 0;
+    // The user clicks every command while the compiler runs, then cancels.
+    hooks.waitCancelled = [&] {
+        self->WizardBtClick();
+        self->RunTBtnClick();
+        self->EndUlmoBtClick();
+        self->StartTransfer();
+        EXPECT_FALSE(self->CompileProject(1));
+        return ++polls >= 2;
+    };
+    auto run = h_.controller(std::move(hooks));
+    self = run.get();
+    run->WizardBtClick();
+    EXPECT_EQ(h_.log.waitsShown, 1);
+    EXPECT_EQ(polls, 2);
+    EXPECT_FALSE(run->busy());
+    EXPECT_FALSE(run->engine().running());
+}
+
 TEST_F(CompileFault, TheWizardStopsAtAFailedCompile) {
     auto run = h_.controller();
     run->WizardBtClick();
