@@ -26,10 +26,9 @@ bool TRunController::transfer() {
         controlProgram_.terminate();
         controlProgram_.waitEnded(Pauses.stopLimit);
     }
-    const QFileInfo project(model_.ProjectFileName);
-    QString file = project.fileName();
-    file.chop(qMin<qsizetype>(3, file.size()));
-    const QString argument = QStringLiteral("&;") + project.path() + u'/' + u';' + file + QStringLiteral("QVE");
+    // The engine file the compile left: the project's name with ".QVE" for its own extension.
+    const RunFiles files = ProjectRunFiles(model_, settings_);
+    const QString argument = QStringLiteral("&;") + files.dir + u';' + files.name + QStringLiteral(".QVE");
     QString why;
     if (!startProgram(controlProgram_, QStringLiteral("DravixWin"), {argument}, settings_.ProgramDir, &why)) {
         error(QStringLiteral("Das Programm zur Übertragung an die Zentrale fehlt oder startet nicht.") + u'\n' +
