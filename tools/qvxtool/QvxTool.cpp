@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,9 @@ void restoreSettings(ProjectModel& m, const std::vector<QString>& configLines) {
             e.RequestLimitStart = value.trimmed().toInt();
         } else if (key == u"NOHDWREQ") {
             e.NoHdwRequest = value.trimmed() == u"1";
+        } else if (key == u"SMSCode") {
+            // Older files keep it here only.
+            if (e.SMSCode.trimmed().isEmpty()) e.SMSCode = value;
         } else if (key == u"HEATPR") {
             e.HeatProfs = value;
         } else if (key == u"HIF") {
@@ -159,13 +163,24 @@ int resave(const char* in, const char* out) {
     ProgramSettings settings;
     settings.DataDir = QFileInfo(QFile::decodeName(in)).absolutePath();
     std::vector<QString> configLines;
+    QString presenceSwitch;
+    // The system variables as the "*S=" lines give them, for records without "OSV=".
+    std::map<TPSObj*, QStringList> systemVariables;
     LoadOptions options;
-    options.observer = [&configLines](const ProjectLine& line) {
+    options.observer = [&](const ProjectLine& line) {
         if (line.section == ProjectSection::Config) configLines.push_back(line.text);
+        if (line.section == ProjectSection::Init && line.text.startsWith(u"PSIMSW="))
+            presenceSwitch = line.text.mid(7).trimmed();
+        if (line.section == ProjectSection::Object && line.object && line.text.startsWith(u"*S="))
+            systemVariables[line.object] << QString(line.text.mid(3)).replace(u';', u'&');
     };
     const LoadResult loaded = LoadProjectFile(model, settings, QFile::decodeName(in), options);
     if (loaded != LoadResult::Loaded) return 1;
     restoreSettings(model, configLines);
+    for (const auto& [object, entries] : systemVariables)
+        if (object->SysVars.trimmed().isEmpty()) object->SysVars = entries.join(u';') + u';';
+    if (!model.AnwSimObj && !presenceSwitch.isEmpty())
+        if (TPSObj* sim = model.ObjList.find(presenceSwitch)) model.AnwSimObj = sim->OwnP;
     return SaveProjectFile(model, settings, QFileInfo(QFile::decodeName(out)).absoluteFilePath(), SaveMode::Direct)
                ? 0
                : 1;

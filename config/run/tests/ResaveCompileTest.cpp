@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace RunTest;
@@ -47,6 +49,30 @@ TEST(ResaveCompile, TheToolsFileCompilesToTheProgramsEngineFile) {
     EXPECT_NE(fromProgram.find("@TYPES"), std::string::npos);
     EXPECT_NE(fromProgram.find("NA=TASTER"), std::string::npos);
     EXPECT_EQ(fromTool, fromProgram);
+}
+
+// The compiler's golden work file (written by hand, with "*S=" lines but no "OSV=", the SMS
+// code only in @Config): its variables, the presence switch and the settings come through
+// the tool. (Types come from the program's tables, as in the program.)
+TEST(ResaveCompile, AHandWrittenWorkFileKeepsItsVariablesThroughTheTool) {
+    for (const char* program : {"ZephCompile", "qvxtool"})
+        if (!fs::exists(EngineTest::ProgramPath(program))) GTEST_SKIP() << program << " is not built";
+    TempFolder original, resaved;
+    fs::copy_file(fs::path(HA_SOURCE_DIR) / "compiler/project/tests/data/Haus.txt", original.path() / "Act_File.$$$");
+    ASSERT_EQ(RunProgramToEnd({EngineTest::ProgramPath("qvxtool"), "resave", (original.path() / "Act_File.$$$").string(),
+                               (resaved.path() / "Act_File.$$$").string()},
+                              (resaved.path() / "resave.out").string()),
+              0);
+    auto kept = [](const std::string& engineFile) {
+        std::vector<std::string> out;
+        for (const std::string& line : SplitFileLines(engineFile))
+            for (const char* key : {"NA=", "VARCNT=", "OBJCNT=", "PSSWIDX=", "SMSCode=", "HDWIP=", "HIF=", "HEATPR="})
+                if (line.rfind(key, 0) == 0) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> fromFile = kept(Compile(original.path()));
+    EXPECT_NE(std::find(fromFile.begin(), fromFile.end(), "VARCNT=31"), fromFile.end());
+    EXPECT_EQ(kept(Compile(resaved.path())), fromFile);
 }
 
 } // namespace
