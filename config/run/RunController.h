@@ -60,7 +60,7 @@ public:
     // The engine this program started (none when it was found running).
     OwnProgram& engine() { return engine_; }
 
-    // The reply of an engine command is a failure: no answer, or a refusal ("*A", "*E").
+    // An engine command was answered: a result above 0 and no refusal ("*A", "*E").
     static bool EngineAnswered(int result, const char* reply);
 
 public slots:
