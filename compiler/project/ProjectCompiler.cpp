@@ -6,6 +6,7 @@
 #include "compiler/CompileStamp.h"
 #include "compiler/Listing.h"
 #include "compiler/project/ProjectMapping.h"
+#include "compiler/project/WorkFileFrame.h"
 #include "compiler/project/WorkFileLines.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
@@ -81,6 +82,20 @@ int compileWorkFile(const std::string& workFile, const CompileOptions& options, 
         struct stat st {};
         if (::stat(work.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(work.c_str(), R_OK) != 0) {
             listing.error(901, "Datei " + work.string() + " nicht gefunden");
+            status = kFileFailure;
+        }
+    }
+    if (status == kCompiled) {
+        // Only a whole work file is compiled: an empty file, noise or the wrong key is no
+        // project, even where the reader would take it for an empty one.
+        QFile file(QFile::decodeName(QByteArray::fromStdString(work.string())));
+        FrameProblem frame{901, "Datei " + work.string() + " nicht lesbar"};
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            frame = checkWorkFileFrame(std::string_view(bytes.constData(), size_t(bytes.size())));
+        }
+        if (frame.code != 0) {
+            listing.error(frame.code, frame.message);
             status = kFileFailure;
         }
     }

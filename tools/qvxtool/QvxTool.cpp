@@ -10,6 +10,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/TypeTables.h"
 
 #include <QFileInfo>
 
@@ -17,7 +18,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,16 +103,84 @@ int check(const std::vector<std::string>& lines) {
     return 0;
 }
 
+// The @Config values that the program takes from its settings and its defaults file, not
+// from the project file (the engine's and the central's addresses, the start options, the
+// heating profiles, the interfaces): taken from the file being resaved, so that they come
+// through as the program wrote them.
+void restoreSettings(ProjectModel& m, const std::vector<QString>& configLines) {
+    TEinstData& e = m.EinstData;
+    for (const QString& line : configLines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1);
+        const QStringList f = value.split(u';');
+        if (key == u"HDWIP") {
+            e.IPCentr = f.value(0);
+            e.IPDravx = f.value(1);
+            bool ok = false;
+            const int port = f.value(2).trimmed().toInt(&ok);
+            if (ok) e.PortDravx = port;
+        } else if (key == u"SAVEVAL") {
+            e.SaveExeFile = value.trimmed() == u"1";
+        } else if (key == u"LIMSTART") {
+            e.RequestLimitStart = value.trimmed().toInt();
+        } else if (key == u"NOHDWREQ") {
+            e.NoHdwRequest = value.trimmed() == u"1";
+        } else if (key == u"SMSCode") {
+            // Older files keep it here only.
+            if (e.SMSCode.trimmed().isEmpty()) e.SMSCode = value;
+        } else if (key == u"HEATPR") {
+            e.HeatProfs = value;
+        } else if (key == u"HIF") {
+            auto h = std::make_unique<THdwInterface>();
+            h->Name = f.value(1);
+            h->IType = f.value(2).toInt();
+            h->IPAdr = f.value(3);
+            h->IPPort = static_cast<std::uint16_t>(f.value(4).toUInt());
+            h->SysID = f.value(5).toInt();
+            h->HdwAddr = f.value(6);
+            const bool fhz = h->IType >= ITypeFHZ2000 && h->IType <= ITypeFHZ1300;
+            auto& list = fhz ? m.FHZInterfList : m.HdwInterfList;
+            const QString name = h->Name;
+            if (!list.contains(name)) list.add(name, h.release());
+        }
+    }
+}
+
 int resave(const char* in, const char* out) {
     ProjectModel model;
     PrintedPrompts prompts;
     model.setPrompts(&prompts);
     model.InitGlobalDefs();
+    model.InitDayList();
     model.ProgramVersion = QStringLiteral("4.1");
+    // The type tables as the program loads them at its start.
+    model.EnabledSystems = QStringLiteral("HM;FHZ;");
+    LoadStateInfoList(model);
+    LoadTypStrRec(model);
+    RebuildTypList(model);
     ProgramSettings settings;
     settings.DataDir = QFileInfo(QFile::decodeName(in)).absolutePath();
-    const LoadResult loaded = LoadProjectFile(model, settings, QFile::decodeName(in));
+    std::vector<QString> configLines;
+    QString presenceSwitch;
+    // The system variables as the "*S=" lines give them, for records without "OSV=".
+    std::map<TPSObj*, QStringList> systemVariables;
+    LoadOptions options;
+    options.observer = [&](const ProjectLine& line) {
+        if (line.section == ProjectSection::Config) configLines.push_back(line.text);
+        if (line.section == ProjectSection::Init && line.text.startsWith(u"PSIMSW="))
+            presenceSwitch = line.text.mid(7).trimmed();
+        if (line.section == ProjectSection::Object && line.object && line.text.startsWith(u"*S="))
+            systemVariables[line.object] << QString(line.text.mid(3)).replace(u';', u'&');
+    };
+    const LoadResult loaded = LoadProjectFile(model, settings, QFile::decodeName(in), options);
     if (loaded != LoadResult::Loaded) return 1;
+    restoreSettings(model, configLines);
+    for (const auto& [object, entries] : systemVariables)
+        if (object->SysVars.trimmed().isEmpty()) object->SysVars = entries.join(u';') + u';';
+    if (!model.AnwSimObj && !presenceSwitch.isEmpty())
+        if (TPSObj* sim = model.ObjList.find(presenceSwitch)) model.AnwSimObj = sim->OwnP;
     return SaveProjectFile(model, settings, QFileInfo(QFile::decodeName(out)).absoluteFilePath(), SaveMode::Direct)
                ? 0
                : 1;

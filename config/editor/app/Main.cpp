@@ -3,6 +3,7 @@
 #include "config/editor/Application.h"
 #include "config/editor/MainF.h"
 #include "config/editor/ProgramBlock.h"
+#include "config/editor/RunWiring.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     ProgramSettings settings;
     QuintordeskProgram program(projectModel(), settings, &app);
+    WireRunController(program, settings);
     QObject::connect(program.MainF.get(), &TMainF::closed, &app, &QApplication::quit);
     return app.exec();
 }

@@ -1,0 +1,80 @@
+#include "config/editor/RunWiring.h"
+
+#include "config/editor/CancelF.h"
+#include "config/editor/MainF.h"
+#include "config/editor/MsgListF.h"
+#include "config/editor/ProgramBlock.h"
+#include "config/editor/ShowMesF.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/run/RunController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+
+TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& settings,
+                                  std::function<void(const QString&, int, const QString&)> goToObj) {
+    TMainF* main = program.MainF.get();
+    TCancelF* cancel = program.CancelF.get();
+    TShowMesF* messages = program.ShowMesF.get();
+    TMsgListF* list = program.MsgListF.get();
+    THdwInterfacesF* hdw = program.HdwInterfacesF.get();
+
+    RunHooks hooks;
+    hooks.waitShow = [cancel](const QString& text) {
+        cancel->Text = text;
+        cancel->show();
+    };
+    hooks.waitCancelled = [cancel] { return cancel->CancelState; };
+    hooks.waitHide = [cancel] {
+        if (cancel->isVisible()) cancel->close();
+    };
+    hooks.showPgmMessage = [messages](const QString& text, int mode, int tics, bool toSysList) {
+        messages->ShowPgmMessage(text, mode, tics, toSysList);
+    };
+    hooks.showMessageList = [list] { list->show(); };
+    hooks.goToObj = std::move(goToObj);
+    hooks.comDravix = [hdw](char* buffer, int code, int size, const QString& address, int port) {
+        return hdw->ComDravix(buffer, code, size, address, port);
+    };
+    hooks.setPCUlmoActive = [hdw](const QString& version, bool active) { hdw->SetPCUlmoActive(version, active); };
+    hooks.pcUlmoActive = [hdw] { return hdw->PCUlmoActive; };
+    hooks.serviceGetState = ServiceGetState;
+    hooks.serviceStart = ServiceStart;
+    hooks.startFHZ2000 = [hdw] { return hdw->StartFHZ2000Service(); };
+    hooks.startFHZ1xxx = [hdw] {
+        hdw->StartFHZ1xxxService();
+        return true;
+    };
+
+    auto* run = new TRunController(program.model, settings, std::move(hooks), main);
+    // The main window's run commands go through its editor hooks (its menu entries
+    // and buttons follow them).
+    EditorHooks& editorHooks = main->hooks();
+    editorHooks.startExecution = [run] { run->WizardBtClick(); };
+    editorHooks.stopExecution = [run] { run->EndUlmoBtClick(); };
+    editorHooks.compileProject = [run](int) { run->RunTBtnClick(); };
+    editorHooks.startVisualisation = [run] { run->Visualisierung1Click(); };
+    main->refreshCommands();
+
+    QObject::connect(run, &TRunController::engineActiveChanged, main, [main](bool active) {
+        main->WizardBt->setVisible(!active);
+        main->EndUlmoBt->setVisible(active);
+        main->ActivePn->setVisible(active);
+    });
+    QObject::connect(run, &TRunController::wizardCaptionChanged, main, [main] { main->SetWizardCaption(); });
+    QObject::connect(run, &TRunController::toolBarEnabled, main->ToolBar1, &QWidget::setEnabled);
+    QObject::connect(run, &TRunController::transferBusy, main, [main](bool busy, const QString& status) {
+        main->StatusPanel1->setText(status);
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+        main->WizardBt->setEnabled(!busy);
+        main->WizardMp->setEnabled(!busy);
+    });
+    QObject::connect(run, &TRunController::visualisationCalled, main, [main] { main->LumaraWasCalledByMain = true; });
+    return run;
+}

@@ -1,0 +1,97 @@
+#include "config/run/OwnProgram.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+bool OwnProgram::start(const QString& program, const QStringList& arguments, const QString& folder, QString* why) {
+    if (running()) {
+        if (why) *why = QStringLiteral("läuft bereits");
+        return false;
+    }
+    std::vector<std::string> args;
+    args.push_back(QFile::encodeName(program).toStdString());
+    for (const QString& a : arguments)
+        args.push_back(QFile::encodeName(a).toStdString());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string dir = QFile::encodeName(folder).toStdString();
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    // The child gets the default signal handling and its own process group, so a
+    // Ctrl-C meant for this program does not end it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args.front().c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (why) *why = QString::fromLocal8Bit(std::strerror(rc));
+        return false;
+    }
+    pid_ = pid;
+    status_ = -1;
+    return true;
+}
+
+bool OwnProgram::running() {
+    if (pid_ < 0) return false;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+    return false;
+}
+
+void OwnProgram::terminate() {
+    if (running()) ::kill(pid_, SIGTERM);
+}
+
+void OwnProgram::kill() {
+    if (running()) ::kill(pid_, SIGKILL);
+}
+
+bool OwnProgram::waitEnded(int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (running()) {
+        if (deadline.hasExpired()) return false;
+        PauseWithEvents(qMin<qint64>(50, qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return true;
+}
+
+void PauseWithEvents(int ms) {
+    if (ms <= 0) return;
+    if (!QCoreApplication::instance()) {
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -1,0 +1,38 @@
+// A program this process starts and may stop: started with an argument list (no shell)
+// in a working folder, kept as our child by its process id so that only it is ever
+// signalled. It outlives this object: an engine keeps running when the program closes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+class OwnProgram {
+public:
+    OwnProgram() = default;
+    OwnProgram(const OwnProgram&) = delete;
+    OwnProgram& operator=(const OwnProgram&) = delete;
+
+    // Starts program with arguments in folder (empty: ours). False when it could not be
+    // started; why says so.
+    bool start(const QString& program, const QStringList& arguments, const QString& folder,
+               QString* why = nullptr);
+    // True while the child runs; an ended child is collected and its status kept.
+    bool running();
+    // SIGTERM / SIGKILL to the child while it runs.
+    void terminate();
+    void kill();
+    // Waits up to ms (the event loop keeps running) for the child to end.
+    bool waitEnded(int ms);
+    // The exit status of the ended child (128 + signal when it was ended by one), -1 before.
+    int exitStatus() const { return status_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Lets the event loop run for ms (windows keep painting).
+void PauseWithEvents(int ms);

@@ -1,0 +1,52 @@
+// TRunController::TransferToCentral, StartTransfer and StartVisualisation.
+#include "config/run/RunController.h"
+#include "config/run/RunFiles.h"
+
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+
+#include <QFileInfo>
+
+bool TRunController::startProgram(OwnProgram& program, const QString& name, const QStringList& arguments,
+                                  const QString& folder, QString* why) {
+    const QString path = settings_.ProgramDir + u'/' + name;
+    if (!QFileInfo(path).isExecutable()) {
+        if (why) *why = QStringLiteral("Datei %1 nicht gefunden").arg(path);
+        return false;
+    }
+    return program.start(path, arguments, folder, why);
+}
+
+bool TRunController::transfer() {
+    if (!compile(2)) return false;
+    if (hooks_.showPgmMessage)
+        hooks_.showPgmMessage(QStringLiteral("Ausführungscode erfolgreich erstellt"), 2, 20, true);
+    // An engine control program of ours still open is asked to end.
+    if (controlProgram_.running()) {
+        controlProgram_.terminate();
+        controlProgram_.waitEnded(Pauses.stopLimit);
+    }
+    // The engine file the compile left: the project's name with ".QVE" for its own extension.
+    const RunFiles files = ProjectRunFiles(model_, settings_);
+    const QString argument = QStringLiteral("&;") + files.dir + u';' + files.name + QStringLiteral(".QVE");
+    QString why;
+    if (!startProgram(controlProgram_, QStringLiteral("DravixWin"), {argument}, settings_.ProgramDir, &why)) {
+        error(QStringLiteral("Das Programm zur Übertragung an die Zentrale fehlt oder startet nicht.") + u'\n' +
+              why);
+        return false;
+    }
+    return true;
+}
+
+
+void TRunController::StartVisualisation() {
+    LumaraWasCalledByMain = true;
+    emit visualisationCalled();
+    // A client of ours still open stays the one.
+    if (client_.running()) return;
+    QStringList arguments;
+    if (!model_.EinstData.DravxInCent && PCUlmoActive()) arguments << QStringLiteral("localhost");
+    QString why;
+    if (!startProgram(client_, QStringLiteral("Lumara"), arguments, QString(), &why))
+        error(QStringLiteral("Die Visualisierung konnte nicht gestartet werden.") + u'\n' + why);
+}

@@ -1,0 +1,117 @@
+// A project from the editor to the running engine: built through the model, saved,
+// compiled by CompileProject with the real compiler, started by StartExecution as our
+// child without hardware on a free port, driven over XML-RPC and stopped by StopExecution.
+#include "config/run/tests/RunTestSupport.h"
+
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcParams.h"
+#include "config/model/ProjectFileWriter.h"
+#include "testsupport/SimulatedCentral.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace RunTest;
+using XmlRpc::Params;
+using XmlRpc::XmlRpcValue;
+
+bool Built(const char* program) { return fs::exists(EngineTest::ProgramPath(program)); }
+
+XmlRpcValue Call(int port, const std::string& method, const XmlRpcValue& params) {
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    XmlRpcValue result;
+    if (!client.execute(method, params, result)) result = XmlRpcValue("<no answer>");
+    return result;
+}
+
+std::string FirstText(XmlRpcValue v) {
+    return v.type() == XmlRpc::XmlRpcValueType::Array && v.size() > 0 &&
+                   v[0].type() == XmlRpc::XmlRpcValueType::String
+               ? v[0].asString()
+               : std::string("<no text>");
+}
+
+class HomeToEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Built("ZephCompile") || !Built("Dravix") || !Built("libSkervil.so"))
+            GTEST_SKIP() << "ZephCompile, Dravix or libSkervil.so is not built";
+        ASSERT_TRUE(central_.start());
+        // Whatever the engine sends to the central's standard ports reaches the simulation.
+        const std::string p = std::to_string(central_.port());
+        qputenv("DRAVIX_PEER_PORTS", QByteArray::fromStdString("2000=" + p + ",2001=" + p + ",2010=" + p));
+        port_ = EngineTest::FreePort();
+        project_ = folder_.path() / "Haus.SPG";
+        BuildHome(h_.model, Q(project_), port_);
+        h_.settings.DataDir = Q(folder_.path());
+    }
+    void TearDown() override {
+        if (controller_ && controller_->engine().running()) {
+            controller_->engine().kill();
+            controller_->engine().waitEnded(5000);
+        }
+    }
+
+    bool WaitFor(const std::string& names, const std::string& want) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            last_ = FirstText(Call(port_, "getvarbyname", Params({1, names})));
+            if (last_ == want) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    TempFolder folder_;
+    SimulatedCentral central_;
+    Harness h_;
+    std::unique_ptr<TRunController> controller_;
+    fs::path project_;
+    int port_ = 0;
+    std::string last_;
+};
+
+TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
+    controller_ = h_.controller();
+    std::vector<bool> activeSeen;
+    QObject::connect(controller_.get(), &TRunController::engineActiveChanged,
+                     [&activeSeen](bool on) { activeSeen.push_back(on); });
+    QStringList captions;
+    QObject::connect(controller_.get(), &TRunController::wizardCaptionChanged,
+                     [&captions](const QString& c) { captions << c; });
+    EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+
+    // The wizard command compiles (the project changed) and starts the engine here.
+    controller_->WizardBtClick();
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString() << "\n"
+                                             << h_.model.SysMsgList.count();
+    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.model.CodeCompiled);
+    EXPECT_EQ(h_.log.pgmMessages, QStringList{QStringLiteral("Ausführungscode erfolgreich erstellt")});
+    EXPECT_EQ(h_.settings.CurExeFile, Q(folder_.path() / "Haus.QVP"));
+    EXPECT_TRUE(fs::exists(folder_.path() / "Haus.LST"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "Act_File.QVE"));
+    EXPECT_EQ(activeSeen, std::vector<bool>{true});
+    EXPECT_EQ(captions.value(0), QStringLiteral("Ausführung &beenden"));
+    EXPECT_GT(controller_->engine().pid(), 0);
+
+    // The engine runs the compiled project: the switch's macro lights the lamp.
+    ASSERT_TRUE(WaitFor("LICHT", "LICHT=aus")) << last_;
+    EXPECT_EQ(Call(port_, "setobjvalname", Params({5, "TASTER", "an", ""})), Params({1}));
+    EXPECT_TRUE(WaitFor("LICHT", "LICHT=an")) << last_;
+
+    // The wizard command now stops the engine: code 300, exit status 1.
+    controller_->WizardBtClick();
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_TRUE(controller_->engine().waitEnded(10000));
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));
+    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+}
+
+} // namespace

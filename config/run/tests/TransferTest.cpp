@@ -1,0 +1,105 @@
+// The transfer to the central unit's engine control program and the start of the
+// visualisation client: started from the program folder with their arguments, or a clear
+// message when they are missing.
+#include "config/run/tests/RunTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace RunTest;
+
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BuildHome(h_.model, Q(project_.path() / "Haus.SPG"), EngineTest::FreePort());
+        h_.settings.DataDir = Q(project_.path());
+        h_.settings.ProgramDir = Q(programs_.path());
+    }
+    // A program that writes its arguments, one a line, to <name>.args in its folder.
+    void RecordingProgram(const std::string& name) {
+        const fs::path p = programs_.path() / name;
+        const std::string out = (programs_.path() / name).string() + ".args";
+        WriteFile(p, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + out + ".tmp\"\nmv \"" + out +
+                         ".tmp\" \"" + out + "\"\n");
+        ::chmod(p.c_str(), 0755);
+    }
+    std::string Arguments(const std::string& name) {
+        const fs::path file = programs_.path() / (name + ".args");
+        for (int i = 0; i < 2000 && !fs::exists(file); ++i)
+            PauseWithEvents(10);
+        return ReadFile(file);
+    }
+
+    TempFolder project_;
+    TempFolder programs_;
+    Harness h_;
+};
+
+TEST_F(Transfer, TheEngineFileGoesToTheControlProgram) {
+    if (!fs::exists(EngineTest::ProgramPath("ZephCompile"))) GTEST_SKIP() << "ZephCompile is not built";
+    fs::create_symlink(EngineTest::ProgramPath("ZephCompile"), programs_.path() / "ZephCompile");
+    RecordingProgram("DravixWin");
+    TEinstData& e = h_.model.EinstData;
+    e.DravxInCent = true;
+    e.IPDravx = QStringLiteral("192.0.2.10"); // the central unit, never called
+    auto run = h_.controller();
+    std::vector<bool> busy;
+    QObject::connect(run.get(), &TRunController::transferBusy,
+                     [&busy](bool on, const QString&) { busy.push_back(on); });
+    run->WizardBtClick();
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(fs::exists(project_.path() / "Haus.QVE"));
+    EXPECT_FALSE(fs::exists(project_.path() / "Haus.QVP"));
+    EXPECT_EQ(h_.settings.CurExeFile, Q(project_.path() / "Haus.QVE"));
+    EXPECT_EQ(Arguments("DravixWin"), "&;" + project_.path().string() + "/;Haus.QVE\n");
+    EXPECT_EQ(h_.log.pgmMessages.size(), 2); // after the compile and before the hand-over
+    // The hand-over values for the control program.
+    EXPECT_NE(ReadFile(h_.xdg.user().toStdString() + "/Zelvaro/DravixWin.ini").find("TRANSFILE=Haus.QVE"),
+              std::string::npos);
+}
+
+TEST_F(Transfer, AMissingControlProgramIsNamed) {
+    if (!fs::exists(EngineTest::ProgramPath("ZephCompile"))) GTEST_SKIP() << "ZephCompile is not built";
+    fs::create_symlink(EngineTest::ProgramPath("ZephCompile"), programs_.path() / "ZephCompile");
+    h_.model.EinstData.DravxInCent = true;
+    h_.model.EinstData.IPDravx = QStringLiteral("192.0.2.10");
+    auto run = h_.controller();
+    EXPECT_FALSE(run->TransferToCentral());
+    ASSERT_EQ(h_.prompts.messages.size(), 1u);
+    EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "DravixWin")))
+        << h_.prompts.all().toStdString();
+}
+
+TEST_F(Transfer, TheClientGetsLocalhostWhileTheEngineRunsHere) {
+    RecordingProgram("Lumara");
+    h_.model.EinstData.DravxInCent = false;
+    auto run = h_.controller();
+    run->setPCUlmoActive(QString(), true);
+    run->Visualisierung1Click();
+    EXPECT_TRUE(run->LumaraWasCalledByMain);
+    EXPECT_EQ(Arguments("Lumara"), "localhost\n");
+    EXPECT_TRUE(h_.prompts.messages.empty());
+}
+
+TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {
+    RecordingProgram("Lumara");
+    h_.model.EinstData.DravxInCent = true;
+    auto run = h_.controller();
+    run->StartVisualisation();
+    EXPECT_EQ(Arguments("Lumara"), "");
+    EXPECT_TRUE(fs::exists(programs_.path() / "Lumara.args"));
+}
+
+TEST_F(Transfer, AMissingClientIsNamed) {
+    auto run = h_.controller();
+    run->StartVisualisation();
+    ASSERT_EQ(h_.prompts.messages.size(), 1u);
+    EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "Lumara")));
+    EXPECT_TRUE(run->LumaraWasCalledByMain);
+}
+
+} // namespace
