@@ -16,6 +16,7 @@ TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent) : QDialog(parent)
     passwEd_ = new QLineEdit(this);
     passwEd_->setObjectName(QStringLiteral("PasswEd"));
     passwEd_->setEchoMode(QLineEdit::Password);
+    passwEd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Name"), nameEd_);
     form->addRow(QStringLiteral("Kennwort"), passwEd_);

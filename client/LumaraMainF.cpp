@@ -114,9 +114,11 @@ void TLumaraMainF::buildWindow() {
     statusBar()->addWidget(statusLabel_, 1);
 
     updateVisuTimer_ = new QTimer(this);
+    updateVisuTimer_->setObjectName(QStringLiteral("UpdateVisuTimer"));
     updateVisuTimer_->setInterval(Timings().updateIntervalMs);
     connect(updateVisuTimer_, &QTimer::timeout, this, &TLumaraMainF::updateVisuTimerTimer);
     testAliveTimer_ = new QTimer(this);
+    testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
     testAliveTimer_->setInterval(Timings().aliveTimerMs);
     connect(testAliveTimer_, &QTimer::timeout, this, &TLumaraMainF::testAliveTimerTimer);
 }

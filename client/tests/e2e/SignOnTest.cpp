@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 
@@ -160,6 +161,42 @@ TEST_F(ClientE2eTest, ASeventhSlotIsGivenBackAndSaidOnce) {
     EXPECT_FALSE(client->signedOn());
     // slot 7 was signed off again
     EXPECT_EQ(commandText(1300, "7;127.0.0.1"), "3");
+}
+
+// Waiting for a new engine, the client tries every tick: a seventh slot is given
+// back each time, but said only once; a slot freed by another program is taken.
+TEST_F(ClientE2eTest, WhileWaitingASeventhSlotIsSaidOnlyOnce) {
+    startEngine(false);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    killEngine();
+    ASSERT_TRUE(waitFor([&] { return client->waitingForNewEngine(); }));
+    // the other programs sign on before the client's next try
+    auto* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    ASSERT_NE(tick, nullptr);
+    ASSERT_TRUE(waitFor([&] { return tick->isActive(); }));
+    tick->stop();
+    startEngine(false);
+    Listeners others;
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(commandText(1001, "127.0.0.1;" + std::to_string(others.add())).substr(0, 1), std::to_string(i));
+    dialogs.expectMessage();
+    tick->start();
+    auto clientTries = [&] {
+        std::size_t count = 0;
+        const std::string log = sysLog();
+        for (std::size_t at = log.find("-> 8"); at != std::string::npos; at = log.find("-> 8", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return clientTries() >= 3; }));
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(client->waitingForNewEngine());
+    EXPECT_EQ(commandText(1002, "0"), "1");
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000));
+    EXPECT_EQ(client->clientSlot(), 0);
+    EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
 TEST_F(ClientE2eTest, AnEmptyStoreGivesTheDefaultsAndExitStoresThem) {
