@@ -32,6 +32,15 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     EXPECT_NE(sysLog().find("Signon Visu127.0.0.1 -> " + std::to_string(slot + 1)), std::string::npos) << sysLog();
     // the engine knows the client under its callback address
     EXPECT_EQ(commandText(1300, std::to_string(slot) + ";127.0.0.1"), "1");
+    // pushes come only from the engine's address
+    const int refused = refusedPushes();
+    EXPECT_TRUE(pushFrom("127.0.0.3", 0));
+    EXPECT_EQ(refusedPushes(), refused + 1);
+    EXPECT_TRUE(pushFrom("127.0.0.1", 0));
+    EXPECT_EQ(refusedPushes(), refused + 1);
+    // another program sets a value: the engine takes it
+    EXPECT_EQ(setValue(testproject::ClientHome::kLicht, "an"), 1);
+    EXPECT_TRUE(waitFor([&] { return value(testproject::ClientHome::kLicht) == "1"; }));
 
     dialogs.expectMessage(QStringLiteral("lumara-programminfo"));
     client->action(QStringLiteral("PgmInfoMp"))->trigger();
@@ -43,6 +52,8 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     // closing signs off and stores the settings
     closeClient();
     EXPECT_EQ(commandText(1300, std::to_string(slot) + ";127.0.0.1"), "3");
+    // signed off, nobody may push any more
+    EXPECT_FALSE(pushFrom("127.0.0.1", 0)); // the callback server has stopped
 }
 
 TEST_F(ClientE2eTest, WithoutTheAllObjectsOptionOnlyTheProjectsViews) {
