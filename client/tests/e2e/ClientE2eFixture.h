@@ -149,13 +149,13 @@ protected:
         k->flush();
     }
 
-    // Starts the client with the engine's address as its argument; its callback on
-    // ownPort of 127.0.0.1.
-    void startClient() {
+    // Starts the client with the engine's address as its argument (none when
+    // withArgument is false); its callback on ownPort of 127.0.0.1.
+    void startClient(bool withArgument = true) {
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
         client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
-                                                QStringLiteral("127.0.0.1:%1").arg(port));
+                                                withArgument ? QStringLiteral("127.0.0.1:%1").arg(port) : QString());
         QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
                          [this](const QString& text) { statuses << text; });
         client->show();
@@ -247,6 +247,9 @@ protected:
     }
 
     std::string sysLog() const { return EngineTest::ReadFile(folder.path() / "syslog.txt"); }
+
+    // The folder of the client's files while no bitmap folder is set.
+    QString clientFilesFolder() const { return xdg_.path() + QStringLiteral("/data/Zelvaro/Lumara"); }
 
     // Every file under the temporary XDG folders.
     QStringList clientFiles() const {

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -208,6 +210,38 @@ TEST_F(ClientE2eTest, WhileWaitingASeventhSlotIsSaidOnlyOnce) {
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000));
     EXPECT_EQ(client->clientSlot(), 0);
     EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(ClientE2eTest, ASavedConnectionIsChosenFromTheList) {
+    startEngine(false);
+    setting(QStringLiteral("STARTVAL"), QStringLiteral("CONLIST"), 1);
+    QDir().mkpath(clientFilesFolder());
+    QFile list(clientFilesFolder() + QStringLiteral("/Lumara.CON"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QStringLiteral("@Connections\r\nHaus;127.0.0.1:%1\r\n;ohne Namen\r\n").arg(port).toLatin1());
+    list.close();
+    startClient(false);
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts() == QStringList{QStringLiteral("Haus")}; }));
+    auto* action = client->findChild<QPushButton*>(QStringLiteral("ActionBt"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("&Verbinden"));
+    EXPECT_FALSE(client->signedOn());
+    Shoot(*client, QStringLiteral("lumara-main-connections"));
+    client->actionClicked(); // nothing chosen: nothing happens
+    EXPECT_FALSE(client->signedOn());
+    client->findChild<QListWidget*>(QStringLiteral("ViewBox"))->setCurrentRow(0);
+    action->click();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    EXPECT_EQ(client->listedTexts(), kAllViews.mid(0, 3));
+    EXPECT_EQ(action->text(), QStringLiteral("&Anzeigen"));
+    EXPECT_EQ(client->findChild<QLabel*>(QStringLiteral("CurConLb"))->text(), QStringLiteral("Haus"));
+    closeClient();
+    auto connect = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\CONNECT"));
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->readText(QStringLiteral("LASTCON")), QStringLiteral("Haus"));
+    EXPECT_EQ(connect->readInteger(QStringLiteral("IPPORTC"), 0), port);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QStringLiteral("@Connections\r\nHaus;127.0.0.1:%1\r\n").arg(port).toLatin1());
 }
 
 TEST_F(ClientE2eTest, AnEmptyStoreGivesTheDefaultsAndExitStoresThem) {
