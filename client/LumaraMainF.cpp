@@ -153,6 +153,7 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     const bool listShown = curConLb_->text() != QStringLiteral("...");
     SaveSettings(settings_, programDir_, geometry(), listShown ? curConLb_->text() : QString(),
                  static_cast<int>(connectionList_.size()));
+    Pause(Timings().closePauseMs);
     notices_.detach();
     event->accept();
 }

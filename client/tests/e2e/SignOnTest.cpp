@@ -14,6 +14,8 @@
 
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 
+#include <algorithm>
+
 namespace ClientE2e {
 namespace {
 
@@ -139,6 +141,27 @@ TEST_F(ClientE2eTest, FindsANewEngineAfterTheOldOneWasKilled) {
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Anfrage aktiv - bitte warten"), QStringLiteral("Verbunden")}));
     EXPECT_EQ(client->listedTexts(), kAllViews.mid(0, 3));
     EXPECT_TRUE(client->signedOn());
+}
+
+// A computer that slept: the alive timer finds the gap, signs off and on again and
+// lists the views anew (also with the alive check switched off).
+TEST_F(ClientE2eTest, AGapInTheAliveTimerSignsOnAgain) {
+    startEngine(false);
+    Timings().gapMs = 100;
+    Timings().aliveTimerMs = 400;
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    const std::size_t signOns = std::count(statuses.begin(), statuses.end(), QStringLiteral("Verbunden"));
+    ASSERT_TRUE(waitFor([&] { return statuses.contains(QStringLiteral("Verbindung zu Zentrale wird aufgebaut")); }));
+    ASSERT_TRUE(waitFor([&] {
+        return static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), QStringLiteral("Verbunden"))) >
+               signOns;
+    }));
+    Timings().gapMs = 120000;
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->listedTexts(), kAllViews.mid(0, 3));
+    EXPECT_NE(sysLog().find("Signoff Visu"), std::string::npos);
 }
 
 // Callback servers of other programs that signed on: they answer the engine's pushes.
