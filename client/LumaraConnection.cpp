@@ -245,9 +245,11 @@ bool TLumaraMainF::loadViewList() {
     if (!list.ok) return false;
     if (list.missingCount) ShowWarningMessage(this, QStringLiteral("Update der Dravix erforderlich"));
     viewInfoList_ = std::move(list.views);
+    QString placesError;
     LoadViewPlaces(ClientFilesFolder(settings_.Config) + u'/' +
                        ViewPlacesFileName(settings_.ConnectionCounter > 0, pgmName_),
-                   viewInfoList_);
+                   viewInfoList_, &placesError);
+    if (!placesError.isEmpty()) ShowErrorMessage(this, placesError);
     showViewList();
     return true;
 }
