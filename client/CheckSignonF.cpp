@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent) : QDialog(parent), checker_(std::move(checker)) {
+TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
+    : QDialog(parent), checker_(std::move(checker)) {
     setWindowTitle(QStringLiteral("Anmeldung Lumara"));
     setObjectName(QStringLiteral("CheckSignonF"));
     nameEd_ = new QLineEdit(this);

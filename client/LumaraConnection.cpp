@@ -40,7 +40,8 @@ private:
 
 void TLumaraMainF::startUp() {
     TConfig& c = settings_.Config;
-    if (!connectionList_.empty() && c.ConListEnabled && c.AutoConnect && !settings_.LastConnection.isEmpty()) {
+    if (!connectionList_.empty() && c.ConListEnabled && c.AutoConnect &&
+        !settings_.LastConnection.isEmpty()) {
         for (const TConnectionEntry& entry : connectionList_)
             if (entry.Name == settings_.LastConnection && entry.Object) {
                 startIP_ = entry.Object->URL;
@@ -48,7 +49,8 @@ void TLumaraMainF::startUp() {
             }
     }
     if (c.AutoConnect && !c.ConListEnabled && startIP_.isEmpty()) startIP_ = c.IPAdrCent;
-    const bool signOnNow = (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
+    const bool signOnNow =
+        (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
     if (!signOnNow || !library_.loaded()) {
         firstShow_ = false;
         return;
@@ -208,14 +210,16 @@ bool TLumaraMainF::userStep(const std::vector<TUsers>& users, const QString& cha
         [&](const QString& name, const QString& password) -> std::optional<QString> {
             if (!firstTry) {
                 // each try needs a new challenge: sign on again (the slot stays the same)
-                QString again = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
+                QString again =
+                    settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
                 if (command(1001, again, 32000) != 1) return std::nullopt;
                 currentChallenge = ParseSignOnReply(again).challenge;
             }
             firstTry = false;
             QString request = UserCheckRequest(myViewHandle_, name, password, currentChallenge);
             const int result = command(1003, request, 32000);
-            if (result != 1 || request == QStringLiteral("*F") || request.startsWith(u'*')) return std::nullopt;
+            if (result != 1 || request == QStringLiteral("*F") || request.startsWith(u'*'))
+                return std::nullopt;
             return request;
         },
         this);
@@ -292,7 +296,8 @@ void TLumaraMainF::testAliveTimerTimer() {
     inTick_ = true;
     TimerHold hold(testAliveTimer_);
     const QDateTime now = QDateTime::currentDateTime();
-    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs && settings_.Config.CheckAliveConnection) {
+    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
+        settings_.Config.CheckAliveConnection) {
         // an empty own address is filled in by the library, as at the sign-on
         QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn;
         const int result = command(1300, text, 32);

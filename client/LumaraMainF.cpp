@@ -14,9 +14,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,14 +49,16 @@ void TLumaraMainF::buildWindow() {
     setMinimumSize(275, 180);
     auto* toolBar = addToolBar(QStringLiteral("ToolBar"));
     toolBar->setObjectName(QStringLiteral("ToolBar"));
-    connectBt_ = toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Verbinden"));
+    connectBt_ =
+        toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Verbinden"));
     connectBt_->setObjectName(QStringLiteral("ConnectBt"));
     connect(connectBt_, &QAction::triggered, this, &TLumaraMainF::connectClicked);
-    QAction* configBt =
-        toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Verbindungseinstellungen"));
+    QAction* configBt = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                           QStringLiteral("Verbindungseinstellungen"));
     configBt->setObjectName(QStringLiteral("ConfigtBt"));
     configBt->setEnabled(false); // the connection dialog comes with its own window
-    QAction* helpBt = toolBar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Hilfe"));
+    QAction* helpBt =
+        toolBar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Hilfe"));
     helpBt->setObjectName(QStringLiteral("HelpBt"));
     connect(helpBt, &QAction::triggered, this, &TLumaraMainF::helpClicked);
 
@@ -80,7 +82,8 @@ void TLumaraMainF::buildWindow() {
     later("&Optionen...", "OptionMP");
     settingsMp_ = later("&Bitmaps...", "SettingsMP");
     later("&Sprachausgabe...", "DefTextToSpeech");
-    QAction* info = config->addAction(QStringLiteral("Programminfo..."), this, &TLumaraMainF::programInfoClicked);
+    QAction* info =
+        config->addAction(QStringLiteral("Programminfo..."), this, &TLumaraMainF::programInfoClicked);
     info->setObjectName(QStringLiteral("PgmInfoMp"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     helpFileMp_ = help->addAction(QStringLiteral("&Hilfetexte"), this, &TLumaraMainF::helpClicked);
@@ -160,7 +163,8 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
 
 bool TLumaraMainF::event(QEvent* event) {
     if (event->type() == SkervilNoticeEvent::kType) {
-        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) changesWaiting_ = true;
+        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING)
+            changesWaiting_ = true;
         return true;
     }
     return QMainWindow::event(event);
@@ -281,7 +285,8 @@ void TLumaraMainF::saveViewAndConFiles() {
     }
     if (!places.empty())
         SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), pgmName_), places);
-    if (!connectionList_.empty() && settings_.Config.ConListEnabled) SaveConnectionList(folder, connectionList_);
+    if (!connectionList_.empty() && settings_.Config.ConListEnabled)
+        SaveConnectionList(folder, connectionList_);
 }
 
 void TLumaraMainF::updateClicked() {
@@ -292,7 +297,8 @@ void TLumaraMainF::updateClicked() {
         if (QFileInfo(candidate).isExecutable()) {
             QProcess::startDetached(candidate,
                                     {QStringLiteral("/updates/UpdateLumara.php"),
-                                     QStringLiteral("https://updates.zelvaro.example/"), QStringLiteral("Lumara")},
+                                     QStringLiteral("https://updates.zelvaro.example/"),
+                                     QStringLiteral("Lumara")},
                                     programDir_);
             return;
         }

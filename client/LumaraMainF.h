@@ -46,8 +46,8 @@ public:
     QAction* action(const QString& objectName) const;
 
 public slots:
-    void connectClicked();  // "&Verbindung" and the tool button
-    void actionClicked();   // "&Anzeigen" / "&Verbinden" and a double click in the list
+    void connectClicked(); // "&Verbindung" and the tool button
+    void actionClicked();  // "&Anzeigen" / "&Verbinden" and a double click in the list
     void openView(int index);
     void execPgmVisuInstruction(const QString& text);
 

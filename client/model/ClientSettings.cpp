@@ -1,9 +1,9 @@
 #include "client/model/ClientSettings.h"
 
+#include "client/model/EngineReplies.h"
 #include "common/FileRewrite.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/SettingsStore.h"
-#include "client/model/EngineReplies.h"
 #include "common/qt/TextFields.h"
 
 #include <QDir>
@@ -22,8 +22,8 @@ QStringList ReadLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    QStringList lines = fromCp1252(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
-                            .split(u'\n');
+    QStringList lines =
+        fromCp1252(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))).split(u'\n');
     for (QString& line : lines)
         if (line.endsWith(u'\r')) line.chop(1);
     return lines;
@@ -41,7 +41,8 @@ ClientSettings LoadSettings() {
     ClientSettings s;
     TConfig& c = s.Config;
     // The engine address where the configuration program keeps it, else the old key.
-    for (const QString& path : {kRoot + QStringLiteral("central\\CONNECTION"), kRoot + QStringLiteral("Ulbrenta\\CONNECTION")}) {
+    for (const QString& path :
+         {kRoot + QStringLiteral("central\\CONNECTION"), kRoot + QStringLiteral("Ulbrenta\\CONNECTION")}) {
         if (auto key = SettingsKey::open(path)) {
             c.IPAdrCent = key->readText(QStringLiteral("EXECIP"));
             c.IPPortCent = key->readInteger(QStringLiteral("EXECP"), 2110);
@@ -92,7 +93,8 @@ ClientSettings LoadSettings() {
         c.IPAdrOwn = key->readText(QStringLiteral("IPADRO"));
         c.IPPortOwn = key->readInteger(QStringLiteral("IPPORTO"), 3100);
         c.CheckAliveConnection = key->readBool(QStringLiteral("ALIVECHECK"), true);
-        if (s.ConnectionCounter > 0 && c.ConListEnabled) s.LastConnection = key->readText(QStringLiteral("LASTCON"));
+        if (s.ConnectionCounter > 0 && c.ConListEnabled)
+            s.LastConnection = key->readText(QStringLiteral("LASTCON"));
     } else {
         c.AutoConnect = false;
         c.IPPortOwn = 3100;
@@ -160,7 +162,8 @@ void SaveSettings(const ClientSettings& s, const QString& programDir, const QRec
 
 QString ClientFilesFolder(const TConfig& config) {
     if (!config.DirBMP.isEmpty()) return config.DirBMP;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Zelvaro/Lumara");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Zelvaro/Lumara");
 }
 
 std::vector<TConnectionEntry> LoadConnectionList(const QString& folder) {
@@ -223,7 +226,9 @@ void LoadViewPlaces(const QString& path, std::vector<TViewInfo>& views, QString*
                 bool ok = false;
                 numbers[i] = GetSepField(i + 2, line).trimmed().toInt(&ok);
                 if (!ok) {
-                    if (error) *error = QStringLiteral("'%1' ist kein gültiger Integerwert").arg(GetSepField(i + 2, line));
+                    if (error)
+                        *error = QStringLiteral("'%1' ist kein gültiger Integerwert")
+                                     .arg(GetSepField(i + 2, line));
                     return;
                 }
             }

@@ -19,8 +19,8 @@ double SecondsToDayFraction(unsigned int seconds) {
 }
 
 const QStringList& DayNames() {
-    static const QStringList names = {QStringLiteral("Sonntag"),  QStringLiteral("Montag"),
-                                      QStringLiteral("Dienstag"), QStringLiteral("Mittwoch"),
+    static const QStringList names = {QStringLiteral("Sonntag"),    QStringLiteral("Montag"),
+                                      QStringLiteral("Dienstag"),   QStringLiteral("Mittwoch"),
                                       QStringLiteral("Donnerstag"), QStringLiteral("Freitag"),
                                       QStringLiteral("Samstag")};
     return names;
@@ -49,7 +49,8 @@ QString NormalizeIPText(const QString& text) {
 
 QStringList InitDayList() {
     QStringList list = DayNames();
-    list << QStringLiteral("Täglich") << QStringLiteral("Montag-Freitag") << QStringLiteral("Samstag/Sonntag");
+    list << QStringLiteral("Täglich") << QStringLiteral("Montag-Freitag")
+         << QStringLiteral("Samstag/Sonntag");
     return list;
 }
 

@@ -26,8 +26,8 @@ SignOnReply ParseSignOnReply(const QString& reply);
 bool ViewAllowed(const QString& rights, const QString& viewName, bool& inputOK);
 
 struct ViewListResult {
-    bool ok = false;            // false: the object count was no integer, the old list stays
-    bool missingCount = false;  // no "(": "Update der Dravix erforderlich"
+    bool ok = false;           // false: the object count was no integer, the old list stays
+    bool missingCount = false; // no "(": "Update der Dravix erforderlich"
     std::vector<TViewInfo> views;
 };
 

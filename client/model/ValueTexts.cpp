@@ -85,8 +85,8 @@ QString ListCellText(const TPSObj& obj, int index, const FormatSettings& format)
     case TValueType::TypeBool:
         return part.Value.asBool ? QStringLiteral("true") : QStringLiteral("false");
     case TValueType::TypeUser:
-        return GetKeyFieldSep(u'@' + QString::number(part.Value.asInt + 1) + QStringLiteral("Z:"), part.TypInfo,
-                              u'@');
+        return GetKeyFieldSep(u'@' + QString::number(part.Value.asInt + 1) + QStringLiteral("Z:"),
+                              part.TypInfo, u'@');
     case TValueType::TypeInt:
         return QString::number(part.Value.asInt);
     case TValueType::TypeDouble:

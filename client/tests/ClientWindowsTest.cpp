@@ -25,7 +25,8 @@ TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
     QStringList checked;
     TCheckSignonF form([&](const QString& name, const QString& password) -> std::optional<QString> {
         checked << name;
-        if (name == QStringLiteral("anna") && password == QStringLiteral("geheim")) return QStringLiteral("Wohnen:1");
+        if (name == QStringLiteral("anna") && password == QStringLiteral("geheim"))
+            return QStringLiteral("Wohnen:1");
         return std::nullopt;
     });
     form.show();

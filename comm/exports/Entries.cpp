@@ -307,7 +307,8 @@ int DravxSetObjValue(int source, int objectIndex, const char* value, const char*
     const XmlRpcValue& answer = EngineAnswer(reply.value);
     if (answer.type() == XmlRpcValueType::Int) return answer.getInt() == -1 ? SKERVIL_BUSY : answer.getInt();
     // the engine answers an empty value with an empty text: taken
-    if (answer.type() == XmlRpcValueType::String && answer.getString().empty() && Text(value).empty()) return 1;
+    if (answer.type() == XmlRpcValueType::String && answer.getString().empty() && Text(value).empty())
+        return 1;
     return SKERVIL_FAILED;
 }
 

@@ -102,14 +102,16 @@ bool PushFrom(const char* source, int port, int index) {
     bool answered = false;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
         ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
-        const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName>"
-                                 "<params><param><value><i4>" +
-                                 std::to_string(index) +
-                                 "</i4></value></param><param><value>D1</value></param></params></methodCall>";
+        const std::string body =
+            "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName>"
+            "<params><param><value><i4>" +
+            std::to_string(index) +
+            "</i4></value></param><param><value>D1</value></param></params></methodCall>";
         const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
                                     "Connection: close\r\nContent-Length: " +
                                     std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
             char reply[4096];
             answered = ::recv(fd, reply, sizeof reply, 0) > 0;
         }

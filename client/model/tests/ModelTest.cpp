@@ -90,9 +90,10 @@ TEST(ClientTextHelpers, Conversions) {
         const char* text;
         int seconds;
     };
-    for (const TimeCase& c : {TimeCase{"Sonnenaufgang", 90001}, TimeCase{"Sonnenuntergang", 90002},
-                              TimeCase{"12:30", 45000}, TimeCase{"12:30:15", 45015}, TimeCase{"sonnenaufgang", 0},
-                              TimeCase{"25:00", 0}, TimeCase{"abc", 0}, TimeCase{"", 0}})
+    for (const TimeCase& c :
+         {TimeCase{"Sonnenaufgang", 90001}, TimeCase{"Sonnenuntergang", 90002}, TimeCase{"12:30", 45000},
+          TimeCase{"12:30:15", 45015}, TimeCase{"sonnenaufgang", 0}, TimeCase{"25:00", 0}, TimeCase{"abc", 0},
+          TimeCase{"", 0}})
         EXPECT_EQ(TimeTextToSeconds(QString::fromUtf8(c.text)), c.seconds) << c.text;
     EXPECT_DOUBLE_EQ(SecondsToDayFraction(43200), 0.5);
 
@@ -100,9 +101,10 @@ TEST(ClientTextHelpers, Conversions) {
         int mask;
         const char* text;
     };
-    for (const MaskCase& c : {MaskCase{62, "Montag-Freitag"}, MaskCase{65, "Samstag/Sonntag"}, MaskCase{127, "Täglich"},
-                              MaskCase{255, "Täglich"}, MaskCase{2, "Freitag"}, MaskCase{3, "Samstag"},
-                              MaskCase{64, "Sonntag"}, MaskCase{32, "Montag"}, MaskCase{0, ""}, MaskCase{128, ""}})
+    for (const MaskCase& c :
+         {MaskCase{62, "Montag-Freitag"}, MaskCase{65, "Samstag/Sonntag"}, MaskCase{127, "Täglich"},
+          MaskCase{255, "Täglich"}, MaskCase{2, "Freitag"}, MaskCase{3, "Samstag"}, MaskCase{64, "Sonntag"},
+          MaskCase{32, "Montag"}, MaskCase{0, ""}, MaskCase{128, ""}})
         EXPECT_EQ(DayMaskToText(c.mask), QString::fromUtf8(c.text)) << c.mask;
 
     struct AddressCase {
@@ -149,7 +151,8 @@ TEST(EngineReplies, SignOnReplyWithUsersAndChallenge) {
 }
 
 TEST(EngineReplies, ViewListByTheUsersRights) {
-    const QString reply = QStringLiteral("(12);[Wohnen;5;6;700;500;bild.jpg;255];[Keller;x;;;;;];[Dach;1;1;1;1;;];");
+    const QString reply =
+        QStringLiteral("(12);[Wohnen;5;6;700;500;bild.jpg;255];[Keller;x;;;;;];[Dach;1;1;1;1;;];");
     TUsers anna;
     anna.Views = QStringLiteral("&Wohnen:1&Keller:0");
     ViewListResult r = ParseViewList(reply, &anna, true, true);
@@ -219,11 +222,13 @@ TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {
 
 TEST(ClientSettings, TheEngineAddressWhereTheConfigurationProgramKeepsIt) {
     TempXdgFolders xdg;
-    auto old = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Ulbrenta\\CONNECTION"), SettingsRoot::CurrentUser, true);
+    auto old = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Ulbrenta\\CONNECTION"),
+                                 SettingsRoot::CurrentUser, true);
     old->writeText(QStringLiteral("EXECIP"), QStringLiteral("10.0.0.9"));
     old->flush();
     EXPECT_EQ(LoadSettings().Config.IPAdrCent, QStringLiteral("10.0.0.9"));
-    auto central = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\central\\CONNECTION"), SettingsRoot::CurrentUser, true);
+    auto central = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\central\\CONNECTION"),
+                                     SettingsRoot::CurrentUser, true);
     central->writeText(QStringLiteral("EXECIP"), QStringLiteral("10.0.0.5"));
     central->writeInteger(QStringLiteral("EXECP"), 2111);
     central->flush();
@@ -235,7 +240,8 @@ TEST(ClientSettings, TheEngineAddressWhereTheConfigurationProgramKeepsIt) {
 TEST(ClientFiles, ConnectionsAndViewPlacesRoundTrip) {
     QTemporaryDir dir;
     std::vector<TConnectionEntry> list;
-    list.push_back({QStringLiteral("Haus"), std::make_unique<TConObj>(TConObj{QStringLiteral("10.0.0.1:2111")})});
+    list.push_back(
+        {QStringLiteral("Haus"), std::make_unique<TConObj>(TConObj{QStringLiteral("10.0.0.1:2111")})});
     list.push_back({QStringLiteral("Büro"), nullptr});
     ASSERT_TRUE(SaveConnectionList(dir.path(), list));
     QFile file(dir.path() + QStringLiteral("/Lumara.CON"));

@@ -22,19 +22,19 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
-#include <QThread>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ClientE2e {
 
@@ -139,12 +139,14 @@ protected:
 
     // A value of the client's settings, written before the client starts.
     void setting(const QString& key, const QString& name, int value) {
-        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key, SettingsRoot::CurrentUser, true);
+        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key,
+                                   SettingsRoot::CurrentUser, true);
         k->writeInteger(name, value);
         k->flush();
     }
     void setting(const QString& key, const QString& name, const QString& value) {
-        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key, SettingsRoot::CurrentUser, true);
+        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key,
+                                   SettingsRoot::CurrentUser, true);
         k->writeText(name, value);
         k->flush();
     }
@@ -155,7 +157,8 @@ protected:
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
         client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
-                                                withArgument ? QStringLiteral("127.0.0.1:%1").arg(port) : QString());
+                                                withArgument ? QStringLiteral("127.0.0.1:%1").arg(port)
+                                                             : QString());
         QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
                          [this](const QString& text) { statuses << text; });
         client->show();
@@ -182,12 +185,15 @@ protected:
     }
 
     // The caller playing another program.
-    XmlRpcValue call(const std::string& method, const XmlRpcValue& params) { return engine->call(method, params); }
+    XmlRpcValue call(const std::string& method, const XmlRpcValue& params) {
+        return engine->call(method, params);
+    }
     std::string commandText(int code, const XmlRpcValue& argument) {
         XmlRpcValue answer = call("comdravix", Params({code, argument}));
-        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1) return "<" + answer.writeXml() + ">";
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1)
+            return "<" + answer.writeXml() + ">";
         return answer[0].type() == XmlRpc::XmlRpcValueType::String ? answer[0].getString()
-                                                                    : std::to_string(answer[0].getInt());
+                                                                   : std::to_string(answer[0].getInt());
     }
     // Another program sets an object's value (source 5) and reads a variable.
     int setValue(int object, const std::string& text) {
@@ -223,14 +229,16 @@ protected:
         bool answered = false;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
             ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
-            const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName><params>"
-                                     "<param><value><i4>" + std::to_string(index) +
-                                     "</i4></value></param><param><value>" + text +
-                                     "</value></param></params></methodCall>";
+            const std::string body =
+                "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName><params>"
+                "<param><value><i4>" +
+                std::to_string(index) + "</i4></value></param><param><value>" + text +
+                "</value></param></params></methodCall>";
             const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
                                         "Connection: close\r\nContent-Length: " +
                                         std::to_string(body.size()) + "\r\n\r\n" + body;
-            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size())) {
                 char reply[4096];
                 answered = ::recv(fd, reply, sizeof reply, 0) > 0;
             }

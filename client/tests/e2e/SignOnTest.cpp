@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QFile>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -33,7 +33,8 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     EXPECT_TRUE(QFile::exists(ShotFolder() + QStringLiteral("/lumara-main-views.png")));
     const int slot = client->clientSlot();
     ASSERT_GE(slot, 0);
-    EXPECT_NE(sysLog().find("Signon Visu127.0.0.1 -> " + std::to_string(slot + 1)), std::string::npos) << sysLog();
+    EXPECT_NE(sysLog().find("Signon Visu127.0.0.1 -> " + std::to_string(slot + 1)), std::string::npos)
+        << sysLog();
     // the engine knows the client under its callback address
     EXPECT_EQ(commandText(1300, std::to_string(slot) + ";127.0.0.1"), "1");
     // pushes come only from the engine's address
@@ -50,8 +51,9 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     client->action(QStringLiteral("PgmInfoMp"))->trigger();
     dialogs.expectMessage(QStringLiteral("lumara-update-missing"));
     client->action(QStringLiteral("UpdateMp"))->trigger();
-    EXPECT_EQ(dialogs.messages, (QStringList{QStringLiteral("Name des aktuellen Programms: Testhaus vom 01.02.2020."),
-                                             QStringLiteral("Datei QuintorUniUpdate.exe nicht gefunden")}));
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{QStringLiteral("Name des aktuellen Programms: Testhaus vom 01.02.2020."),
+                           QStringLiteral("Datei QuintorUniUpdate.exe nicht gefunden")}));
 
     // closing signs off and stores the settings
     closeClient();
@@ -112,7 +114,8 @@ TEST_F(ClientE2eTest, AUserSeesOnlyTheViewsOfItsRights) {
 
 TEST_F(ClientE2eTest, TheThirdWrongPasswordClosesTheDialogWithoutAUser) {
     startEngine(true);
-    dialogs.expect(SignOnStep({QStringLiteral("anna:a"), QStringLiteral("anna:Geheim"), QStringLiteral("bert:geheim")}));
+    dialogs.expect(
+        SignOnStep({QStringLiteral("anna:a"), QStringLiteral("anna:Geheim"), QStringLiteral("bert:geheim")}));
     dialogs.expectMessage();
     dialogs.expectMessage();
     dialogs.expectMessage();
@@ -138,7 +141,8 @@ TEST_F(ClientE2eTest, FindsANewEngineAfterTheOldOneWasKilled) {
     statuses.clear();
     startEngine(false);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Anfrage aktiv - bitte warten"), QStringLiteral("Verbunden")}));
+    EXPECT_EQ(statuses,
+              (QStringList{QStringLiteral("Anfrage aktiv - bitte warten"), QStringLiteral("Verbunden")}));
     EXPECT_EQ(client->listedTexts(), kAllViews.mid(0, 3));
     EXPECT_TRUE(client->signedOn());
 }
@@ -152,10 +156,11 @@ TEST_F(ClientE2eTest, AGapInTheAliveTimerSignsOnAgain) {
     startClient();
     ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
     const std::size_t signOns = std::count(statuses.begin(), statuses.end(), QStringLiteral("Verbunden"));
-    ASSERT_TRUE(waitFor([&] { return statuses.contains(QStringLiteral("Verbindung zu Zentrale wird aufgebaut")); }));
+    ASSERT_TRUE(
+        waitFor([&] { return statuses.contains(QStringLiteral("Verbindung zu Zentrale wird aufgebaut")); }));
     ASSERT_TRUE(waitFor([&] {
-        return static_cast<std::size_t>(std::count(statuses.begin(), statuses.end(), QStringLiteral("Verbunden"))) >
-               signOns;
+        return static_cast<std::size_t>(
+                   std::count(statuses.begin(), statuses.end(), QStringLiteral("Verbunden"))) > signOns;
     }));
     Timings().gapMs = 120000;
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
@@ -192,8 +197,9 @@ TEST_F(ClientE2eTest, ASeventhSlotIsGivenBackAndSaidOnce) {
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
     EXPECT_EQ(dialogs.messages,
-              QStringList{QStringLiteral("Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann "
-                                         "nicht geöffnet werden.")});
+              QStringList{QStringLiteral(
+                  "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann "
+                  "nicht geöffnet werden.")});
     EXPECT_FALSE(client->signedOn());
     // slot 7 was signed off again
     EXPECT_EQ(commandText(1300, "7;127.0.0.1"), "3");
@@ -216,7 +222,8 @@ TEST_F(ClientE2eTest, WhileWaitingASeventhSlotIsSaidOnlyOnce) {
     startEngine(false);
     Listeners others;
     for (int i = 0; i < 7; ++i)
-        ASSERT_EQ(commandText(1001, "127.0.0.1;" + std::to_string(others.add())).substr(0, 1), std::to_string(i));
+        ASSERT_EQ(commandText(1001, "127.0.0.1;" + std::to_string(others.add())).substr(0, 1),
+                  std::to_string(i));
     dialogs.expectMessage();
     tick->start();
     auto clientTries = [&] {
@@ -285,7 +292,8 @@ TEST_F(ClientE2eTest, AnEmptyStoreGivesTheDefaultsAndExitStoresThem) {
 TEST_F(ClientE2eTest, ViewPlacesRoundTrip) {
     startEngine(false);
     setting(QStringLiteral("STARTVAL"), QStringLiteral("ALLOBJVIEW"), 1);
-    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Zelvaro/Lumara");
+    const QString folder =
+        QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Zelvaro/Lumara");
     QDir().mkpath(folder);
     QFile places(folder + QStringLiteral("/Views.VID"));
     ASSERT_TRUE(places.open(QIODevice::WriteOnly));
