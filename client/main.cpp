@@ -3,7 +3,10 @@
 #include "client/LumaraMainF.h"
 #include "client/SingleInstance.h"
 
+#include "common/qt/SettingsStore.h"
+
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -12,7 +15,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(title);
-    SingleInstance instance(title + QStringLiteral("-") + QString::number(::getuid()));
+    // one client per user and settings folder
+    const QByteArray folder = QCryptographicHash::hash(SettingsKey::userFolder().toUtf8(), QCryptographicHash::Sha1);
+    SingleInstance instance(title + u'-' + QString::number(::getuid()) + u'-' +
+                            QString::fromLatin1(folder.toHex().left(12)));
     if (instance.otherRunning()) return 0;
 
     const QStringList args = QCoreApplication::arguments();
