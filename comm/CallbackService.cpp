@@ -44,23 +44,43 @@ const std::vector<std::string>& CallbackService::methodNames() {
 }
 
 void CallbackService::setNotifier(Notifier notifier, void* context, int message) {
-    std::lock_guard lock(notifierMutex_);
+    std::unique_lock lock(notifierMutex_);
     notifier_ = notifier;
     context_ = context;
     message_ = message;
+    const std::uint64_t replaced = generation_++;
+    const auto self = std::this_thread::get_id();
+    for (const std::thread::id& caller : callers_)
+        if (caller == self) return; // a notifier that changes the notifier
+    notifierIdle_.wait(lock, [&] { return running_.empty() || running_.begin()->first > replaced; });
 }
 
 void CallbackService::notify(long lparam) {
     Notifier notifier;
     void* context;
     int message;
+    std::uint64_t generation;
     {
         std::lock_guard lock(notifierMutex_);
         notifier = notifier_;
         context = context_;
         message = message_;
+        generation = generation_;
+        if (!notifier) return;
+        ++running_[generation];
+        callers_.push_back(std::this_thread::get_id());
     }
-    if (notifier) notifier(context, message, lparam);
+    notifier(context, message, lparam);
+    {
+        std::lock_guard lock(notifierMutex_);
+        if (--running_[generation] == 0) running_.erase(generation);
+        for (auto it = callers_.begin(); it != callers_.end(); ++it)
+            if (*it == std::this_thread::get_id()) {
+                callers_.erase(it);
+                break;
+            }
+    }
+    notifierIdle_.notify_all();
 }
 
 void CallbackService::handle(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {

@@ -8,8 +8,12 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace skervil {
@@ -26,6 +30,8 @@ public:
     // Every method name the server answers (system.multicall is the server's own).
     static const std::vector<std::string>& methodNames();
 
+    // Returns only when no call of an earlier notifier is running any more (except
+    // when called from inside a notifier call, which would wait for itself).
     void setNotifier(Notifier notifier, void* context, int message);
     // Runs the named method's body; throws XmlRpcException for a malformed call.
     void handle(const std::string& method, XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result);
@@ -39,6 +45,12 @@ private:
     BoundedQueue changes_{kMaxChangeItems};
     BoundedQueue events_{kMaxEventRecords};
     std::mutex notifierMutex_;
+    std::condition_variable notifierIdle_;
+    // Notifier calls running, by the generation of the notifier they called, and the
+    // threads running them.
+    std::uint64_t generation_ = 0;
+    std::map<std::uint64_t, int> running_;
+    std::vector<std::thread::id> callers_;
     Notifier notifier_ = nullptr;
     void* context_ = nullptr;
     int message_ = 0;

@@ -2,7 +2,12 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 
+#include <arpa/inet.h>
 #include <charconv>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace skervil {
 
@@ -36,11 +41,35 @@ Library::~Library() {
     stopServer();
 }
 
-int Library::startServer(int port) {
+int Library::startServer(int port, const std::string& listenAddress) {
     std::lock_guard lock(serverMutex_);
-    if (server_ && server_->running() && server_->port() == port) return 1;
+    if (server_ && server_->running() && server_->port() == port && listenAddress_ == listenAddress) return 1;
     if (!server_) server_ = std::make_unique<CallbackServer>(service_, policy_);
-    return server_->start(port) ? 1 : 0;
+    listenAddress_ = listenAddress;
+    return server_->start(port, listenAddress) ? 1 : 0;
+}
+
+std::string Library::localAddressTowards(const Target& target) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(target.port);
+    if (getaddrinfo(target.host.c_str(), service.c_str(), &hints, &found) != 0 || !found) return {};
+    std::string local;
+    // A datagram socket's connect only picks the route and the source address.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+        sockaddr_in own{};
+        socklen_t length = sizeof own;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) == 0 &&
+            inet_ntop(AF_INET, &own.sin_addr, text, sizeof text))
+            local = text;
+    }
+    if (fd >= 0) ::close(fd);
+    freeaddrinfo(found);
+    return local;
 }
 
 void Library::stopServer() {

@@ -38,14 +38,18 @@ public:
     static Library& instance();
     ~Library();
 
-    // 1 when the server runs on the port afterwards, else 0.
-    int startServer(int port);
+    // 1 when the server runs on the port (and listen address: empty for every
+    // address) afterwards, else 0.
+    int startServer(int port, const std::string& listenAddress = {});
     void stopServer();
 
     // One call with a new client, bounded by the time-outs. The target's host joins the
     // peers the callback server accepts.
     Reply call(const Target& target, const std::string& method, const XmlRpc::XmlRpcValue& params);
     void setTimeouts(int connectMs, int replyMs);
+    // The local address this machine uses to reach the target's host (no packet is
+    // sent); empty when the host cannot be resolved or reached.
+    static std::string localAddressTowards(const Target& target);
 
     PeerPolicy& policy() { return policy_; }
     CallbackService& service() { return service_; }
@@ -57,6 +61,7 @@ private:
     CallbackService service_;
     std::mutex serverMutex_;
     std::unique_ptr<CallbackServer> server_;
+    std::string listenAddress_;
     std::atomic<int> connectTimeoutMs_{kDefaultConnectTimeoutMs};
     std::atomic<int> replyTimeoutMs_{kDefaultReplyTimeoutMs};
 };

@@ -37,11 +37,26 @@ void PeerPolicy::allow(const std::string& host) {
     allowed_.insert(addresses.begin(), addresses.end());
 }
 
+void PeerPolicy::setExact(const std::set<std::string>& peers) {
+    std::lock_guard lock(mutex_);
+    exactMode_ = true;
+    exact_ = peers;
+}
+
+void PeerPolicy::clearExact() {
+    std::lock_guard lock(mutex_);
+    exactMode_ = false;
+    exact_.clear();
+}
+
 bool PeerPolicy::accepts(const std::string& peer) {
-    if (acceptLoopback_ && isLoopback(peer)) return true;
     {
         std::lock_guard lock(mutex_);
-        if (allowed_.count(peer)) return true;
+        if (exactMode_) {
+            if (exact_.count(peer)) return true;
+        } else if ((acceptLoopback_ && isLoopback(peer)) || allowed_.count(peer)) {
+            return true;
+        }
     }
     refused_.fetch_add(1);
     return false;

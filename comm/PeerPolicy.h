@@ -19,6 +19,11 @@ public:
     bool accepts(const std::string& peer);
     // Loopback callers are accepted unless switched off (tests of the refusal).
     void setAcceptLoopback(bool accept) { acceptLoopback_ = accept; }
+    // From now on exactly these dotted addresses are accepted (loopback only when
+    // listed; an empty list accepts nobody), until clearExact() returns to the
+    // default of loopback and the allowed hosts.
+    void setExact(const std::set<std::string>& peers);
+    void clearExact();
     std::size_t refused() const { return refused_.load(); }
 
     static bool isLoopback(std::string_view address);
@@ -26,6 +31,8 @@ public:
 private:
     std::mutex mutex_;
     std::set<std::string> allowed_;
+    bool exactMode_ = false;
+    std::set<std::string> exact_;
     std::atomic<bool> acceptLoopback_{true};
     std::atomic<std::size_t> refused_{0};
 };

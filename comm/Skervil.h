@@ -22,6 +22,7 @@ extern "C" {
 #define SKERVIL_FAILED (-1)
 #define SKERVIL_REFUSED (-2)
 #define SKERVIL_BAD_ARGUMENT (-3)
+#define SKERVIL_BUSY (-4) /* the engine's queue was busy; the value was not taken */
 
 /* The message number the window programs register and its LParam values. */
 #define SKERVIL_WM_DLLEVENT 1134
@@ -42,7 +43,14 @@ typedef void (*SkervilNotifier)(void* context, int message, long lparam);
 /* The callback server on the own port (all addresses; calls are accepted only from
  * loopback and from the addresses the library has talked to). 1: runs. */
 int StartXMLServer(int port);
+/* The same, listening only on the own address (a dotted IPv4 address; empty or null:
+ * every address). 1: runs. */
+int StartXMLServerOn(const char* ownAddress, int port);
 void StopXMLServer(void);
+/* peers: ';'-separated dotted addresses; from now on the callback server accepts
+ * exactly these callers (loopback only when listed, "" none at all). A null text
+ * returns to the default: loopback and the addresses the library has talked to. */
+void SetAcceptedPeers(const char* peers);
 /* Stands in for the window handle: notifier(context, message, lparam) from the server
  * thread. A null notifier stops the notices. */
 void SetParentHandle(SkervilNotifier notifier, void* context, int message);
@@ -79,10 +87,14 @@ int EnoGatewayConfig(const char* gateway, const char* ownAddress, int mode);
 int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
 /* The engine's command method: buffer holds the request text (read up to size) and
  * receives a text reply, then 1; an integer reply is the result; a refused sign-off
- * (1002) gives -2. */
+ * (1002) and the engine's refusals "*A" (caller not trusted) and "*E" (execution
+ * stopped) give SKERVIL_REFUSED, the text still copied. A sign-on (1001) whose own
+ * address is empty (";port") gets the local address of the connection to the engine,
+ * and so does an alive check (1300) without one ("slot;"). */
 int ComDravix(char* buffer, int code, int size, const char* address, int port);
 /* Sends a value to the engine ("setobjvalidx"): the engine's answer (1 or more: done,
- * 0: the slot is not signed on), below 0 on failure. */
+ * 0: the slot is not signed on; its empty answer to an empty value counts as 1),
+ * SKERVIL_BUSY when its queue was busy, below 0 on failure. */
 int DravxSetObjValue(int source, int objectIndex, const char* value, const char* address, int port);
 
 /* Connect and reply time-outs of every outgoing call, in ms (at or below 0: default). */
@@ -149,6 +161,8 @@ public:
 
     decltype(&::StartXMLServer) StartXMLServer = nullptr;
     decltype(&::StopXMLServer) StopXMLServer = nullptr;
+    decltype(&::StartXMLServerOn) StartXMLServerOn = nullptr;
+    decltype(&::SetAcceptedPeers) SetAcceptedPeers = nullptr;
     decltype(&::SetParentHandle) SetParentHandle = nullptr;
     decltype(&::InitInterface) InitInterface = nullptr;
     decltype(&::GetEventBuffer) GetEventBuffer = nullptr;
@@ -173,6 +187,7 @@ private:
     }
     bool bindAll() {
         return bind(StartXMLServer, "StartXMLServer") && bind(StopXMLServer, "StopXMLServer") &&
+               bind(StartXMLServerOn, "StartXMLServerOn") && bind(SetAcceptedPeers, "SetAcceptedPeers") &&
                bind(SetParentHandle, "SetParentHandle") && bind(InitInterface, "InitInterface") &&
                bind(GetEventBuffer, "GetEventBuffer") && bind(GetInputList, "GetInputList") &&
                bind(DeviceList, "DeviceList") && bind(GetParamInfo, "GetParamInfo") &&
@@ -185,6 +200,8 @@ private:
     void clearEntries() {
         StartXMLServer = nullptr;
         StopXMLServer = nullptr;
+        StartXMLServerOn = nullptr;
+        SetAcceptedPeers = nullptr;
         SetParentHandle = nullptr;
         InitInterface = nullptr;
         GetEventBuffer = nullptr;

@@ -8,7 +8,9 @@
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 #include <string>
 
 using skervil::CopyText;
@@ -90,8 +92,30 @@ int StartXMLServer(int port) {
     return Library::instance().startServer(port);
 }
 
+int StartXMLServerOn(const char* ownAddress, int port) {
+    if (port < 0 || port > 65535) return 0;
+    return Library::instance().startServer(port, Text(ownAddress));
+}
+
 void StopXMLServer(void) {
     Library::instance().stopServer();
+}
+
+void SetAcceptedPeers(const char* peers) {
+    skervil::PeerPolicy& policy = Library::instance().policy();
+    if (!peers) {
+        policy.clearExact();
+        return;
+    }
+    std::set<std::string> exact;
+    const std::string list(peers);
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (end > start) exact.insert(list.substr(start, end - start));
+        start = end + 1;
+    }
+    policy.setExact(exact);
 }
 
 void SetParentHandle(SkervilNotifier notifier, void* context, int message) {
@@ -239,7 +263,19 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port) {
 int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
     const std::size_t capacity = static_cast<std::size_t>(size);
-    const std::string request = ReadText(buffer, capacity);
+    std::string request = ReadText(buffer, capacity);
+    Target target;
+    if (!skervil::ParseTarget(Text(address), port, target)) return SKERVIL_BAD_ARGUMENT;
+    if (code == 1001 && (request.empty() || request.front() == ';')) {
+        const std::string own = Library::localAddressTowards(target);
+        if (own.empty()) return SKERVIL_FAILED;
+        request = own + request;
+    } else if (code == 1300 && !request.empty() && request.back() == ';' &&
+               request.find(';') == request.size() - 1) {
+        const std::string own = Library::localAddressTowards(target);
+        if (own.empty()) return SKERVIL_FAILED;
+        request += own;
+    }
     XmlRpcValue argument(request);
     if (code == 1030) {
         int view = 0;
@@ -258,6 +294,7 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     const std::string text = answer.type() == XmlRpcValueType::String ? answer.getString() : std::string();
     CopyText(buffer, capacity, text);
     if (code == 1002 && text != "1") return SKERVIL_REFUSED;
+    if (text == "*A" || text == "*E") return SKERVIL_REFUSED;
     return 1;
 }
 
@@ -268,7 +305,11 @@ int DravxSetObjValue(int source, int objectIndex, const char* value, const char*
     if (badTarget) return SKERVIL_BAD_ARGUMENT;
     if (!reply.ok()) return SKERVIL_FAILED;
     const XmlRpcValue& answer = EngineAnswer(reply.value);
-    return answer.type() == XmlRpcValueType::Int ? answer.getInt() : SKERVIL_FAILED;
+    if (answer.type() == XmlRpcValueType::Int) return answer.getInt() == -1 ? SKERVIL_BUSY : answer.getInt();
+    // the engine answers an empty value with an empty text: taken
+    if (answer.type() == XmlRpcValueType::String && answer.getString().empty() && Text(value).empty())
+        return 1;
+    return SKERVIL_FAILED;
 }
 
 void SetCallTimeouts(int connectMs, int replyMs) {

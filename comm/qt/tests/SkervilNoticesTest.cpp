@@ -37,8 +37,8 @@ QCoreApplication& app() {
 TEST(SkervilNotices, NoticesFromAnotherThreadArriveOnTheTargetsThread) {
     app();
     Recorder target;
+    SkervilLibrary library; // not loaded: attach only records the state; outlives the notices
     SkervilNotices notices(&target);
-    SkervilLibrary library; // not loaded: attach only records the state
     notices.attach(library);
     std::thread server([&] {
         SkervilNotices::notify(&notices, SKERVIL_WM_DLLEVENT, SKERVIL_CHANGES_WAITING);
@@ -53,8 +53,8 @@ TEST(SkervilNotices, NoticesFromAnotherThreadArriveOnTheTargetsThread) {
 TEST(SkervilNotices, NothingIsPostedAfterDetachReturns) {
     app();
     Recorder target;
-    SkervilNotices notices(&target);
     SkervilLibrary library;
+    SkervilNotices notices(&target);
     notices.attach(library);
     std::atomic<bool> stop{false};
     std::atomic<int> sent{0};

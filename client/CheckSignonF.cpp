@@ -1,0 +1,60 @@
+#include "client/CheckSignonF.h"
+
+#include "client/ClientMessages.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
+    : QDialog(parent), checker_(std::move(checker)) {
+    setWindowTitle(QStringLiteral("Anmeldung Lumara"));
+    setObjectName(QStringLiteral("CheckSignonF"));
+    nameEd_ = new QLineEdit(this);
+    nameEd_->setObjectName(QStringLiteral("NameEd"));
+    passwEd_ = new QLineEdit(this);
+    passwEd_->setObjectName(QStringLiteral("PasswEd"));
+    passwEd_->setEchoMode(QLineEdit::Password);
+    passwEd_->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Name"), nameEd_);
+    form->addRow(QStringLiteral("Kennwort"), passwEd_);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKBt"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("CancelBt"));
+    connect(ok, &QPushButton::clicked, this, &TCheckSignonF::okClicked);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void TCheckSignonF::showEvent(QShowEvent* event) {
+    nameEd_->clear();
+    passwEd_->clear();
+    nameEd_->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TCheckSignonF::okClicked() {
+    const QString name = nameEd_->text();
+    QString password = passwEd_->text();
+    passwEd_->clear();
+    const std::optional<QString> rights = checker_ ? checker_(name, password) : std::nullopt;
+    password.fill(u'\0');
+    if (rights) {
+        userName_ = name;
+        rights_ = *rights;
+        accept();
+        return;
+    }
+    ++errorTry_;
+    ShowErrorMessage(this, QStringLiteral("Benutzer oder Kennwort falsch"));
+    // the third failed try closes the dialog without a user
+    if (errorTry_ >= 3) accept();
+}

@@ -1,0 +1,27 @@
+#include "client/ClientMessages.h"
+
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    ExecModal(box);
+}
+
+} // namespace
+
+void ShowErrorMessage(QWidget* parent, const QString& text) {
+    Show(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text);
+}
+
+void ShowWarningMessage(QWidget* parent, const QString& text) {
+    Show(parent, QMessageBox::Warning, QStringLiteral("Warnung"), text);
+}
+
+void ShowInfoMessage(QWidget* parent, const QString& text) {
+    Show(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+}

@@ -1,0 +1,31 @@
+// The client's pauses and timer intervals in ms, with the values of the running
+// program; tests shorten them. Every pause keeps the event loop running.
+#pragma once
+
+struct ClientTimings {
+    int updateIntervalMs = 40;     // update timer while signed on
+    int waitingIntervalMs = 1500;  // update timer while waiting for a new engine
+    int aliveTimerMs = 5000;       // alive timer
+    int aliveCheckAfterMs = 20000; // alive check at most this often
+    int gapMs = 120000;            // an alive timer silent this long: reconnect
+    int serverStartPauseMs = 300;  // after starting the callback server
+    int listRetryLimitMs = 8000;   // view list retried this long after a sign-on
+    int lostPauseMs = 4000;        // after a failed alive check
+    int gapSignOffPauseMs = 500;
+    int gapRetryPauseMs = 1000;
+    int gapRetryLimitMs = 16000;
+    int waitingListPauseMs = 2000;
+    int waitingListLimitMs = 8001;
+    int waitingObjectsFirstPauseMs = 3000;
+    int waitingObjectsPauseMs = 1000;
+    int waitingObjectsLimitMs = 22001;
+    int closeViewsPauseMs = 100;
+    int closePauseMs = 300;
+    int callConnectMs = 3000; // library call limits
+    int callReplyMs = 8000;
+};
+
+ClientTimings& Timings();
+
+// Waits ms while the event loop runs (a negative or zero wait returns at once).
+void Pause(int ms);

@@ -1,0 +1,336 @@
+#include "client/LumaraMainF.h"
+
+#include "client/ClientMessages.h"
+#include "client/ClientTimings.h"
+#include "client/model/EngineReplies.h"
+#include "common/qt/QtCp1252.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgument, QWidget* parent)
+    : QMainWindow(parent), programDir_(programDir), startIP_(startArgument) {
+    setObjectName(QStringLiteral("LumaraMainF"));
+    setWindowTitle(QStringLiteral("Lumara"));
+    lastConnectionCheck_ = QDateTime::currentDateTime();
+    buildWindow();
+    settings_ = LoadSettings();
+    if (settings_.MainPlace) setGeometry(*settings_.MainPlace);
+    settingsMp_->setEnabled(!settings_.BitmapDirFromConfig || settings_.Config.NoBitmapLock);
+    connectionListMp_->setVisible(settings_.Config.ConListEnabled);
+    connectionList_ = LoadConnectionList(ClientFilesFolder(settings_.Config));
+    if (!connectionList_.empty() && settings_.Config.ConListEnabled) {
+        curConLb_->setVisible(true);
+        if (startIP_.isEmpty()) showConnectionList();
+    }
+    bindLibrary();
+}
+
+TLumaraMainF::~TLumaraMainF() {
+    notices_.detach();
+}
+
+void TLumaraMainF::buildWindow() {
+    resize(274, 180);
+    setMinimumSize(275, 180);
+    auto* toolBar = addToolBar(QStringLiteral("ToolBar"));
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    connectBt_ =
+        toolBar->addAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Verbinden"));
+    connectBt_->setObjectName(QStringLiteral("ConnectBt"));
+    connect(connectBt_, &QAction::triggered, this, &TLumaraMainF::connectClicked);
+    QAction* configBt = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                           QStringLiteral("Verbindungseinstellungen"));
+    configBt->setObjectName(QStringLiteral("ConfigtBt"));
+    configBt->setEnabled(false); // the connection dialog comes with its own window
+    QAction* helpBt =
+        toolBar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Hilfe"));
+    helpBt->setObjectName(QStringLiteral("HelpBt"));
+    connect(helpBt, &QAction::triggered, this, &TLumaraMainF::helpClicked);
+
+    QMenu* actionMenu = menuBar()->addMenu(QStringLiteral("&Aktion"));
+    QAction* update = actionMenu->addAction(QStringLiteral("&Update..."), this, &TLumaraMainF::updateClicked);
+    update->setObjectName(QStringLiteral("UpdateMp"));
+    QAction* close = actionMenu->addAction(QStringLiteral("&Beenden"), this, &QWidget::close);
+    close->setObjectName(QStringLiteral("CloseMp"));
+    QAction* connectMp = menuBar()->addAction(QStringLiteral("&Verbindung"));
+    connectMp->setObjectName(QStringLiteral("ConnectMp"));
+    connect(connectMp, &QAction::triggered, this, &TLumaraMainF::connectClicked);
+    QMenu* config = menuBar()->addMenu(QStringLiteral("&Konfiguration"));
+    auto later = [config](const char* text, const char* name) {
+        QAction* a = config->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false); // their windows come later
+        return a;
+    };
+    later("&Verbindung...", "ConnectionMP");
+    connectionListMp_ = later("Verbindungs&liste...", "ConnectionlistMp");
+    later("&Optionen...", "OptionMP");
+    settingsMp_ = later("&Bitmaps...", "SettingsMP");
+    later("&Sprachausgabe...", "DefTextToSpeech");
+    QAction* info =
+        config->addAction(QStringLiteral("Programminfo..."), this, &TLumaraMainF::programInfoClicked);
+    info->setObjectName(QStringLiteral("PgmInfoMp"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    helpFileMp_ = help->addAction(QStringLiteral("&Hilfetexte"), this, &TLumaraMainF::helpClicked);
+    helpFileMp_->setObjectName(QStringLiteral("HelpFileMP"));
+    helpFileMp_->setVisible(QFileInfo::exists(programDir_ + QStringLiteral("/Lumara.chm")));
+    QAction* about = help->addAction(QStringLiteral("&Info..."));
+    about->setObjectName(QStringLiteral("OnfoMP"));
+    about->setEnabled(false);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    curConLb_ = new QLabel(QStringLiteral("..."), central);
+    curConLb_->setObjectName(QStringLiteral("CurConLb"));
+    curConLb_->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+    curConLb_->setVisible(false);
+    viewBox_ = new QListWidget(central);
+    viewBox_->setObjectName(QStringLiteral("ViewBox"));
+    connect(viewBox_, &QListWidget::itemDoubleClicked, this, [this] { actionClicked(); });
+    actionBt_ = new QPushButton(QStringLiteral("&Anzeigen"), central);
+    actionBt_->setObjectName(QStringLiteral("ActionBt"));
+    connect(actionBt_, &QPushButton::clicked, this, &TLumaraMainF::actionClicked);
+    layout->addWidget(curConLb_);
+    layout->addWidget(viewBox_, 1);
+    layout->addWidget(actionBt_, 0, Qt::AlignRight);
+    setCentralWidget(central);
+
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("StatusPanel"));
+    statusLabel_->setMinimumWidth(50);
+    statusBar()->addWidget(statusLabel_, 1);
+
+    updateVisuTimer_ = new QTimer(this);
+    updateVisuTimer_->setObjectName(QStringLiteral("UpdateVisuTimer"));
+    updateVisuTimer_->setInterval(Timings().updateIntervalMs);
+    connect(updateVisuTimer_, &QTimer::timeout, this, &TLumaraMainF::updateVisuTimerTimer);
+    testAliveTimer_ = new QTimer(this);
+    testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
+    testAliveTimer_->setInterval(Timings().aliveTimerMs);
+    connect(testAliveTimer_, &QTimer::timeout, this, &TLumaraMainF::testAliveTimerTimer);
+}
+
+void TLumaraMainF::bindLibrary() {
+    if (library_.load(programDir_.toStdString()) != SkervilLibrary::Status::Loaded) {
+        ShowErrorMessage(this, QString::fromStdString(library_.clientErrorText()));
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    library_.SetCallTimeouts(Timings().callConnectMs, Timings().callReplyMs);
+    library_.SetAcceptedPeers(""); // nobody pushes before a sign-on
+    notices_.attach(library_);
+    updateVisuTimer_->start();
+    testAliveTimer_->start();
+}
+
+void TLumaraMainF::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (startUpScheduled_) return;
+    startUpScheduled_ = true;
+    QTimer::singleShot(0, this, &TLumaraMainF::startUp);
+}
+
+void TLumaraMainF::closeEvent(QCloseEvent* event) {
+    updateVisuTimer_->stop();
+    testAliveTimer_->stop();
+    closeViewsAndSignOff();
+    if (serverRunning_ && library_.loaded()) library_.StopXMLServer();
+    serverRunning_ = false;
+    if (hasSavedCentralAddress_) settings_.Config.IPAdrCent = savedCentralAddress_;
+    const bool listShown = curConLb_->text() != QStringLiteral("...");
+    SaveSettings(settings_, programDir_, geometry(), listShown ? curConLb_->text() : QString(),
+                 static_cast<int>(connectionList_.size()));
+    Pause(Timings().closePauseMs);
+    notices_.detach();
+    event->accept();
+}
+
+bool TLumaraMainF::event(QEvent* event) {
+    if (event->type() == SkervilNoticeEvent::kType) {
+        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING)
+            changesWaiting_ = true;
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+QString TLumaraMainF::statusText() const {
+    return statusLabel_->text();
+}
+
+QStringList TLumaraMainF::listedTexts() const {
+    QStringList texts;
+    for (int i = 0; i < viewBox_->count(); ++i)
+        texts << viewBox_->item(i)->text();
+    return texts;
+}
+
+QString TLumaraMainF::currentUser() const {
+    return curUsrIdx_ >= 0 && curUsrIdx_ < static_cast<int>(userTable_.size())
+               ? userTable_[static_cast<std::size_t>(curUsrIdx_)].Name
+               : QString();
+}
+
+QAction* TLumaraMainF::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+void TLumaraMainF::setStatus(const QString& text) {
+    statusLabel_->setText(text);
+    statusLabel_->repaint();
+    emit statusChanged(text);
+}
+
+void TLumaraMainF::setConnectMode(bool on) {
+    connectMode_ = on;
+    actionBt_->setText(on ? QStringLiteral("&Verbinden") : QStringLiteral("&Anzeigen"));
+}
+
+void TLumaraMainF::showViewList() {
+    viewBox_->clear();
+    for (const TViewInfo& view : viewInfoList_)
+        viewBox_->addItem(ViewListText(view));
+    viewWindowOpen_.assign(viewInfoList_.size(), false);
+}
+
+void TLumaraMainF::showConnectionList() {
+    viewBox_->clear();
+    for (const TConnectionEntry& entry : connectionList_)
+        viewBox_->addItem(entry.Name);
+    setConnectMode(true);
+}
+
+void TLumaraMainF::actionClicked() {
+    const int row = viewBox_->currentRow();
+    if (row < 0) return;
+    if (connectMode_) {
+        if (row >= static_cast<int>(connectionList_.size())) return;
+        const TConnectionEntry& entry = connectionList_[static_cast<std::size_t>(row)];
+        const QString url = entry.Object ? entry.Object->URL : QString();
+        const int colon = static_cast<int>(url.indexOf(u':'));
+        if (colon >= 0) {
+            bool number = false;
+            const int port = url.mid(colon + 1).toInt(&number);
+            settings_.Config.IPPortCent = number ? port : 2110;
+            settings_.Config.IPAdrCent = url.left(colon);
+        } else {
+            settings_.Config.IPAdrCent = url;
+        }
+        curConLb_->setText(entry.Name);
+        viewBox_->clear();
+        connectEngine();
+        actionBt_->setText(QStringLiteral("&Anzeigen"));
+        return;
+    }
+    openView(row);
+}
+
+void TLumaraMainF::openView(int index) {
+    if (index < 0 || index >= static_cast<int>(viewInfoList_.size())) return;
+    viewWindowOpen_[static_cast<std::size_t>(index)] = true;
+    emit viewOpenRequested(index);
+}
+
+void TLumaraMainF::execPgmVisuInstruction(const QString& text) {
+    if (text.size() < 2) return;
+    const QString name = (text.startsWith(u':') ? text.mid(1, 512) : text).trimmed();
+    for (int i = 0; i < viewBox_->count(); ++i)
+        if (viewBox_->item(i)->text().trimmed() == name) openView(i);
+}
+
+void TLumaraMainF::closeAllViews() {
+    updateVisuTimer_->stop();
+    Pause(Timings().closeViewsPauseMs);
+    viewBox_->clear();
+    viewInfoList_.clear();
+    viewWindowOpen_.clear();
+    psObjList_.clear();
+}
+
+void TLumaraMainF::closeViewsAndSignOff() {
+    saveViewAndConFiles();
+    closeAllViews();
+    allLoaded_ = false;
+    if (activeConnection_) {
+        activeConnection_ = false;
+        signOff(64);
+    }
+}
+
+void TLumaraMainF::saveViewAndConFiles() {
+    const QString folder = ClientFilesFolder(settings_.Config);
+    std::vector<ViewPlace> places;
+    // The view windows come with their own window; until then the stored places
+    // of the views that were opened are kept.
+    for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i) {
+        if (!viewWindowOpen_[i]) continue;
+        const TViewInfo& v = viewInfoList_[i];
+        places.push_back({v.Name, QRect(v.Left, v.Top, v.Width, v.Height)});
+    }
+    if (!places.empty())
+        SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), pgmName_), places);
+    if (!connectionList_.empty() && settings_.Config.ConListEnabled)
+        SaveConnectionList(folder, connectionList_);
+}
+
+void TLumaraMainF::updateClicked() {
+    const QString updater = QStringLiteral("QuintorUniUpdate.exe");
+    const QString path = programDir_ + u'/' + updater;
+    // the updater is looked up by its name without ".exe" as well
+    for (const QString& candidate : {path, programDir_ + QStringLiteral("/QuintorUniUpdate")}) {
+        if (QFileInfo(candidate).isExecutable()) {
+            QProcess::startDetached(candidate,
+                                    {QStringLiteral("/updates/UpdateLumara.php"),
+                                     QStringLiteral("https://updates.zelvaro.example/"),
+                                     QStringLiteral("Lumara")},
+                                    programDir_);
+            return;
+        }
+    }
+    ShowErrorMessage(this, QStringLiteral("Datei ") + updater + QStringLiteral(" nicht gefunden"));
+}
+
+void TLumaraMainF::programInfoClicked() {
+    ShowInfoMessage(this, QStringLiteral("Name des aktuellen Programms: %1 vom %2.").arg(pgmName_, pgmDate_));
+}
+
+void TLumaraMainF::helpClicked() {
+    const QString help = programDir_ + QStringLiteral("/Lumara.chm");
+    if (QFileInfo::exists(help)) QProcess::startDetached(QStringLiteral("xdg-open"), {help});
+}
+
+int TLumaraMainF::command(int code, QString& text, int size) {
+    if (!library_.loaded()) return SKERVIL_FAILED;
+    std::vector<char> buffer(static_cast<std::size_t>(size), 0);
+    const std::string request = toCp1252(text);
+    // the request is cut to the buffer, never past it
+    std::copy_n(request.begin(), std::min(request.size(), buffer.size() - 1), buffer.begin());
+    const std::string host = engineHost().toStdString();
+    const int result = library_.ComDravix(buffer.data(), code, size, host.c_str(), enginePort());
+    text = fromCp1252(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size())));
+    return result;
+}
+
+QString TLumaraMainF::engineHost() const {
+    return settings_.Config.IPAdrCent;
+}
+
+int TLumaraMainF::enginePort() const {
+    return settings_.Config.IPPortCent;
+}

@@ -1,0 +1,105 @@
+#include "client/model/EngineReplies.h"
+
+#include "common/qt/FormatSettings.h"
+#include "common/qt/TextFields.h"
+
+SignOnReply ParseSignOnReply(const QString& reply) {
+    SignOnReply r;
+    if (reply.trimmed() == QStringLiteral("-1")) {
+        r.noFreeSlot = true;
+        return r;
+    }
+    if (reply.size() > 1) {
+        r.slotText = GetSepField(1, reply);
+        r.PgmName = GetSepField(3, reply);
+        r.PgmDate = GetSepField(4, reply);
+        // the fourth field ends where the user part starts
+        if (const int at = static_cast<int>(r.PgmDate.indexOf(u'@')); at >= 0) r.PgmDate.truncate(at);
+        r.slot = ToIntDef(r.slotText, -1);
+    }
+    const QString userPart = GetKeyFieldSep(QStringLiteral("USR:"), reply, u'@');
+    if (userPart.size() > 1) {
+        const int count = ToIntDef(GetCharField(1, userPart, u'#'), 0);
+        for (int i = 2; static_cast<int>(r.users.size()) < count; ++i) {
+            QString entry = GetCharField(i, userPart, u'#');
+            if (entry.size() <= 1) break;
+            if (entry.startsWith(QStringLiteral("User="))) entry = entry.mid(5);
+            TUsers user;
+            user.Name = GetCharField(1, entry, u';');
+            user.Views = u'&' + GetCharField(3, entry, u';');
+            r.users.push_back(user);
+        }
+    }
+    const int challenge = static_cast<int>(reply.indexOf(QStringLiteral("@CHL:")));
+    if (challenge >= 0) r.challenge = reply.mid(challenge + 5).trimmed();
+    return r;
+}
+
+bool ViewAllowed(const QString& rights, const QString& viewName, bool& inputOK) {
+    const QString key = u'&' + viewName + u':';
+    const int at = static_cast<int>(rights.indexOf(key));
+    if (at < 0) return false;
+    const int next = at + static_cast<int>(key.size());
+    inputOK = !(next < rights.size() && rights.at(next) == u'0');
+    return true;
+}
+
+ViewListResult ParseViewList(const QString& reply, const TUsers* user, bool usersExist, bool showAllObjects) {
+    ViewListResult result;
+    if (reply.startsWith(u'(')) {
+        const int close = static_cast<int>(reply.indexOf(u')'));
+        bool number = false;
+        if (close > 0) reply.mid(1, close - 1).toInt(&number);
+        if (!number) return result;
+    } else {
+        result.missingCount = true;
+    }
+    const bool checkRights = usersExist && user && user->Views.size() > 1;
+    int from = 0;
+    while (true) {
+        const int open = static_cast<int>(reply.indexOf(u'[', from));
+        if (open < 0) break;
+        const int close = static_cast<int>(reply.indexOf(u']', open));
+        if (close < 0) break;
+        from = close + 1;
+        const QString record = reply.mid(open + 1, close - open - 1);
+        TViewInfo view;
+        view.Name = GetCharField(1, record, u';');
+        view.InputOK = true;
+        if (checkRights && !ViewAllowed(user->Views, view.Name, view.InputOK)) continue;
+        view.Top = ToIntDef(GetCharField(2, record, u';'), 30);
+        view.Left = ToIntDef(GetCharField(3, record, u';'), 30);
+        view.Width = ToIntDef(GetCharField(4, record, u';'), 610);
+        view.Height = ToIntDef(GetCharField(5, record, u';'), 450);
+        const QString picture = GetCharField(6, record, u';');
+        if (!picture.isEmpty()) {
+            view.BitmapNam = picture;
+            view.StdDir = picture.contains(u'/') || picture.contains(u'\\') ? 0 : 1;
+        }
+        const QString colour = GetCharField(7, record, u';');
+        if (!colour.isEmpty()) view.BKColor = ToIntDef(colour, 0xFFFFFF);
+        result.views.push_back(view);
+    }
+    const bool noRights = !usersExist || !user || user->Views.size() < 2;
+    if (noRights && (showAllObjects || result.views.empty())) {
+        TViewInfo all;
+        all.Name = QString::fromLatin1(TViewInfo::kAllObjectsName);
+        all.Mode = 8;
+        all.InputOK = false;
+        result.views.push_back(all);
+    }
+    result.ok = true;
+    return result;
+}
+
+QString ViewListText(const TViewInfo& view) {
+    return view.Mode == 8 ? QStringLiteral("Alle Objekte") : view.Name;
+}
+
+QString SafeFileName(const QString& name) {
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(QStringLiteral("..")))
+        return {};
+    for (QChar c : name)
+        if (c.unicode() < 32 || c.unicode() == 127) return {};
+    return name;
+}

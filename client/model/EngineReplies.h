@@ -1,0 +1,43 @@
+// The engine's sign-on reply and view list as the client reads them.
+#pragma once
+
+#include "client/model/ClientTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct SignOnReply {
+    bool noFreeSlot = false; // the reply "-1"
+    QString slotText;        // field 1 as sent
+    int slot = -1;           // field 1 as a number, -1 when it is none
+    QString PgmName, PgmDate;
+    std::vector<TUsers> users;
+    QString challenge; // the text after "@CHL:", empty without users
+};
+
+// Reads a reply of command 1001. User entries are "User=name;<password field>;rights";
+// the password field is not read.
+SignOnReply ParseSignOnReply(const QString& reply);
+
+// A view name's rights in a user's rights text: false when the view is not listed;
+// inputOK false for ":0".
+bool ViewAllowed(const QString& rights, const QString& viewName, bool& inputOK);
+
+struct ViewListResult {
+    bool ok = false;           // false: the object count was no integer, the old list stays
+    bool missingCount = false; // no "(": "Update der Dravix erforderlich"
+    std::vector<TViewInfo> views;
+};
+
+// Reads a reply of command 1000 for the signed-on user (null: no user check) and
+// adds the all-objects view when asked for or when no view is listed.
+ViewListResult ParseViewList(const QString& reply, const TUsers* user, bool usersExist, bool showAllObjects);
+
+// The list text of a view entry: "Alle Objekte" for the all-objects view.
+QString ViewListText(const TViewInfo& view);
+
+// The program name as a file name: empty when it holds '/', '\', ".." or control
+// characters, or is empty.
+QString SafeFileName(const QString& name);

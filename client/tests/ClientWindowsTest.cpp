@@ -1,0 +1,97 @@
+// The client's windows offscreen: the sign-on dialog with a stand-in check, and a
+// main window whose program folder lacks the communication library.
+
+#include "client/CheckSignonF.h"
+#include "client/LumaraMainF.h"
+#include "client/tests/e2e/ClientE2eFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using ClientE2e::Dialogs;
+using ClientE2e::Shoot;
+
+void Try(TCheckSignonF& form, const QString& name, const QString& password) {
+    form.nameEdit()->setText(name);
+    form.passwordEdit()->setText(password);
+    form.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+}
+
+TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
+    Dialogs dialogs;
+    QStringList checked;
+    TCheckSignonF form([&](const QString& name, const QString& password) -> std::optional<QString> {
+        checked << name;
+        if (name == QStringLiteral("anna") && password == QStringLiteral("geheim"))
+            return QStringLiteral("Wohnen:1");
+        return std::nullopt;
+    });
+    form.show();
+    EXPECT_TRUE(Shoot(form, QStringLiteral("lumara-checksignon")));
+    dialogs.expectMessage();
+    Try(form, QStringLiteral("anna"), QStringLiteral("Geheim")); // letter case counts
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.passwordEdit()->text().isEmpty());
+    Try(form, QStringLiteral("anna"), QStringLiteral("geheim"));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.userName(), QStringLiteral("anna"));
+    EXPECT_EQ(form.rights(), QStringLiteral("Wohnen:1"));
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Benutzer oder Kennwort falsch")});
+    EXPECT_EQ(checked.size(), 2);
+}
+
+TEST(CheckSignonF, ThreeWrongTriesCloseWithoutAUser) {
+    Dialogs dialogs;
+    TCheckSignonF form([](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; });
+    form.show();
+    for (int i = 0; i < 3; ++i) {
+        dialogs.expectMessage();
+        Try(form, QStringLiteral("x"), QStringLiteral("y"));
+    }
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.userName().isEmpty());
+    EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
+TEST(LumaraMainF, AMissingLibraryIsReportedAndTheWindowCloses) {
+    QTemporaryDir xdg, programDir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+    Dialogs dialogs;
+    dialogs.expectMessage(QStringLiteral("lumara-library-missing"));
+    TLumaraMainF window(programDir.path(), QString());
+    EXPECT_FALSE(window.libraryBound());
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Skervil.DLL not found")});
+
+    QFile broken(programDir.path() + QStringLiteral("/libSkervil.so"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    dialogs.expectMessage();
+    TLumaraMainF second(programDir.path(), QString());
+    EXPECT_FALSE(second.libraryBound());
+    EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Error loading Skervil.DLL"));
+}
+
+TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+    TLumaraMainF window(QString::fromUtf8(HA_BIN_DIR), QString());
+    ASSERT_TRUE(window.libraryBound());
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumara"));
+    EXPECT_TRUE(window.listedTexts().isEmpty());
+    EXPECT_FALSE(window.signedOn());
+    EXPECT_TRUE(Shoot(window, QStringLiteral("lumara-main-empty")));
+    window.actionClicked(); // nothing selected: nothing happens
+    EXPECT_FALSE(window.signedOn());
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#pragma once
+// The client against the real engine: Dravix from the program folder on the client
+// home (testsupport/ClientHome.h) on a free 127.0.0.1 port, the client in this
+// process (offscreen) with its callback server on a second free port, settings and
+// data in temporary XDG folders, German texts, TZ=Europe/Berlin. Dialogs are
+// answered by script and recorded; every window reached is written as a picture to
+// build/e2e-shots/. A caller plays another program over XML-RPC. Only the engines
+// started here are ended.
+
+#include "client/ClientTimings.h"
+#include "client/LumaraMainF.h"
+#include "common/qt/SettingsStore.h"
+#include "common/xmlrpc/XmlRpcParams.h"
+#include "controls/ModalRun.h"
+#include "testsupport/ClientHome.h"
+#include "testsupport/EngineProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ClientE2e {
+
+using XmlRpc::Params;
+using XmlRpc::XmlRpcValue;
+
+// Where the pictures go.
+inline QString ShotFolder() {
+    return QString::fromUtf8(HA_BIN_DIR) + QStringLiteral("/../e2e-shots");
+}
+
+// Writes the widget as build/e2e-shots/<name>.png; false when it could not.
+inline bool Shoot(QWidget& widget, const QString& name) {
+    QDir().mkpath(ShotFolder());
+    return widget.grab().save(ShotFolder() + u'/' + name + QStringLiteral(".png"));
+}
+
+// Answers modal dialogs by script (a dialog nobody scripted fails the test and is
+// rejected) and records the text of every message box.
+class Dialogs {
+public:
+    using Step = std::function<void(QDialog&)>;
+    Dialogs() {
+        SetModalHook([this](QDialog& d) { return answer(d); });
+    }
+    ~Dialogs() { SetModalHook({}); }
+    void expect(Step step) { steps_.push_back(std::move(step)); }
+    // A message box: its picture is written under shot (when given) and OK is clicked.
+    void expectMessage(const QString& shot = {}) {
+        expect([shot](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+            if (!shot.isEmpty()) Shoot(*box, shot);
+            box->button(QMessageBox::Ok)->click();
+        });
+    }
+    bool allUsed() const { return steps_.empty(); }
+    QStringList messages;
+
+private:
+    int answer(QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) messages << box->text();
+        if (steps_.empty()) {
+            ADD_FAILURE() << "unscripted dialog " << dialog.windowTitle().toStdString() << ": "
+                          << (messages.isEmpty() ? std::string() : messages.last().toStdString());
+            return QDialog::Rejected;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        step(dialog);
+        if (dialog.isVisible()) dialog.reject();
+        return dialog.result();
+    }
+    std::deque<Step> steps_;
+};
+
+class ClientE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(xdg_.path() + QStringLiteral("/config")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(xdg_.path() + QStringLiteral("/machine")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path() + QStringLiteral("/data")));
+        ClientTimings& t = Timings();
+        t = ClientTimings();
+        t.serverStartPauseMs = 0;
+        t.aliveTimerMs = 200;
+        t.aliveCheckAfterMs = 300;
+        t.lostPauseMs = 100;
+        t.waitingIntervalMs = 300;
+        t.waitingListPauseMs = 100;
+        t.waitingObjectsFirstPauseMs = 100;
+        t.waitingObjectsPauseMs = 100;
+        t.closeViewsPauseMs = 0;
+        t.closePauseMs = 0;
+        t.callConnectMs = 1000;
+        t.callReplyMs = 5000;
+    }
+    void TearDown() override {
+        client.reset();
+        EXPECT_TRUE(dialogs.allUsed()) << "a scripted dialog never came";
+        if (engine) engine->stop();
+    }
+
+    // Starts Dravix on the client home; waits until clients can sign on.
+    void startEngine(bool withUsers) {
+        withUsers_ = withUsers;
+        testproject::ClientHome home(port, withUsers);
+        engineFile = folder.path() / "haus.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
+        engine = std::make_unique<EngineTest::EngineProcess>();
+        ASSERT_TRUE(engine->start(folder.path(), engineFile, port)) << engine->output();
+        ASSERT_TRUE(waitFor([&] { return call("comdravix", Params({200})) == Params({1}); }, 10000));
+    }
+    // Kills the engine at once, as a crash would.
+    void killEngine() {
+        ::kill(engine->pid(), SIGKILL);
+        engine->waitExit(5000);
+    }
+
+    // A value of the client's settings, written before the client starts.
+    void setting(const QString& key, const QString& name, int value) {
+        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key,
+                                   SettingsRoot::CurrentUser, true);
+        k->writeInteger(name, value);
+        k->flush();
+    }
+    void setting(const QString& key, const QString& name, const QString& value) {
+        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\") + key,
+                                   SettingsRoot::CurrentUser, true);
+        k->writeText(name, value);
+        k->flush();
+    }
+
+    // Starts the client with the engine's address as its argument (none when
+    // withArgument is false); its callback on ownPort of 127.0.0.1.
+    void startClient(bool withArgument = true) {
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
+        client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
+                                                withArgument ? QStringLiteral("127.0.0.1:%1").arg(port)
+                                                             : QString());
+        QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
+                         [this](const QString& text) { statuses << text; });
+        client->show();
+    }
+    // Closes the client as the user would, which stores its settings.
+    void closeClient() {
+        client->close();
+        client.reset();
+    }
+
+    // Runs the event loop until the condition holds or ms have passed.
+    bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > ms) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    bool waitForStatus(const QString& text, int ms = 15000) {
+        return waitFor([&] { return client && client->statusText() == text; }, ms);
+    }
+
+    // The caller playing another program.
+    XmlRpcValue call(const std::string& method, const XmlRpcValue& params) {
+        return engine->call(method, params);
+    }
+    std::string commandText(int code, const XmlRpcValue& argument) {
+        XmlRpcValue answer = call("comdravix", Params({code, argument}));
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1)
+            return "<" + answer.writeXml() + ">";
+        return answer[0].type() == XmlRpc::XmlRpcValueType::String ? answer[0].getString()
+                                                                   : std::to_string(answer[0].getInt());
+    }
+    // Another program sets an object's value (source 5) and reads a variable.
+    int setValue(int object, const std::string& text) {
+        XmlRpcValue answer = call("setobjvalidx", Params({5, object, text}));
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                       answer[0].type() == XmlRpc::XmlRpcValueType::Int
+                   ? answer[0].getInt()
+                   : -100;
+    }
+    std::string value(int variable) {
+        XmlRpcValue answer = call("getvarvali", Params({variable}));
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() >= 1 &&
+                       answer[0].type() == XmlRpc::XmlRpcValueType::String
+                   ? answer[0].getString()
+                   : "<" + answer.writeXml() + ">";
+    }
+    // Execution started (100) or stopped (110) by another program on this machine.
+    void startExecution() { ASSERT_EQ(commandText(100, ""), "OK"); }
+    void stopExecution() { ASSERT_EQ(commandText(110, ""), "OK"); }
+
+    // A push ("setvisuval") to the client's callback from the given loopback source
+    // address; true when the client's server answered (with a result or a fault).
+    bool pushFrom(const char* source, int index, const std::string& text = "D1") {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        inet_pton(AF_INET, source, &own.sin_addr);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(static_cast<uint16_t>(ownPort));
+        inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
+        bool answered = false;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
+            const std::string body =
+                "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName><params>"
+                "<param><value><i4>" +
+                std::to_string(index) + "</i4></value></param><param><value>" + text +
+                "</value></param></params></methodCall>";
+            const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                                        "Connection: close\r\nContent-Length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body;
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size())) {
+                char reply[4096];
+                answered = ::recv(fd, reply, sizeof reply, 0) > 0;
+            }
+        }
+        ::close(fd);
+        return answered;
+    }
+    // Callers the client's library refused so far.
+    int refusedPushes() {
+        SkervilLibrary library;
+        return library.load(HA_BIN_DIR) == SkervilLibrary::Status::Loaded
+                   ? library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS)
+                   : -1;
+    }
+
+    std::string sysLog() const { return EngineTest::ReadFile(folder.path() / "syslog.txt"); }
+
+    // The folder of the client's files while no bitmap folder is set.
+    QString clientFilesFolder() const { return xdg_.path() + QStringLiteral("/data/Zelvaro/Lumara"); }
+
+    // Every file under the temporary XDG folders.
+    QStringList clientFiles() const {
+        QStringList files;
+        QDirIterator it(xdg_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    EngineTest::TempFolder folder;
+    int port = EngineTest::FreePort();
+    int ownPort = EngineTest::FreePort();
+    std::filesystem::path engineFile;
+    std::unique_ptr<EngineTest::EngineProcess> engine;
+    Dialogs dialogs;
+    std::unique_ptr<TLumaraMainF> client;
+    QStringList statuses;
+
+private:
+    QTemporaryDir xdg_;
+    bool withUsers_ = false;
+};
+
+} // namespace ClientE2e

@@ -1,0 +1,184 @@
+// What the client relies on: the engine's answers to an empty value and a busy
+// queue, its refusals, a sign-on without an own address, a callback server that
+// accepts exactly its engine, and a notifier that is not called after it was cleared.
+
+#include "comm/tests/LibraryFixture.h"
+
+#include "comm/CallbackService.h"
+#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "engine/rpc/tests/ServedEngineFixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using CommTest::Params;
+using CommTest::WaitFor;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+class ClientEntries : public EngineTest::ServedEngine {
+protected:
+    void SetUp() override {
+        ServedEngine::SetUp();
+        ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+        lib.SetCallTimeouts(5000, 10000);
+        ASSERT_TRUE(WaitForAnswer("comdravix", Params({200}), Params({1})));
+    }
+    int command(int code, std::string& text, int size = 32000) {
+        std::vector<char> buffer(static_cast<std::size_t>(size) + 1, 0);
+        std::snprintf(buffer.data(), buffer.size(), "%s", text.c_str());
+        const int result = lib.ComDravix(buffer.data(), code, size, "127.0.0.1", port);
+        text = buffer.data();
+        return result;
+    }
+    SkervilLibrary lib;
+};
+
+TEST_F(ClientEntries, AnEmptyValueIsTaken) {
+    EXPECT_EQ(lib.DravxSetObjValue(5, EngineTest::kLamp, "", "127.0.0.1", port), 1);
+    EXPECT_EQ(lib.DravxSetObjValue(5, EngineTest::kLamp, "an", "127.0.0.1", port), 1);
+}
+
+TEST_F(ClientEntries, RefusalsOfAStoppedEngineAreRefusedWithTheirText) {
+    std::string text;
+    ASSERT_EQ(command(110, text), 1);
+    ASSERT_TRUE(WaitForAnswer("comdravix", Params({200}), Params({2})));
+    text = "127.0.0.1;4000";
+    EXPECT_EQ(command(1001, text), SKERVIL_REFUSED);
+    EXPECT_EQ(text, "*E");
+    text.clear();
+    EXPECT_EQ(command(1000, text), SKERVIL_REFUSED);
+    EXPECT_EQ(text, "*E");
+}
+
+TEST_F(ClientEntries, ASignOnWithoutOwnAddressUsesTheConnectionsAddress) {
+    std::string text = ";4000";
+    ASSERT_EQ(command(1001, text), 1);
+    const int slot = std::atoi(text.c_str());
+    ASSERT_GE(slot, 0);
+    // the engine keeps the slot under the loopback address the connection came from
+    text = std::to_string(slot) + ";127.0.0.1";
+    EXPECT_EQ(command(1300, text, 32), 1);
+    text = std::to_string(slot) + ";";
+    EXPECT_EQ(command(1300, text, 32), 1);
+    text = std::to_string(slot) + ";127.0.0.9";
+    EXPECT_EQ(command(1300, text, 32), 2);
+    text = std::to_string(slot);
+    EXPECT_EQ(command(1002, text, 64), 1);
+}
+
+// A stand-in whose "setobjvalidx" answers what the engine answers when its queue
+// stays busy.
+TEST(ClientEntriesStandIn, ABusyQueueHasAResultOfItsOwn) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod busy("setobjvalidx", &server,
+                                 [](XmlRpcValue&, XmlRpcValue& result) { result = Params({-1}); });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    EXPECT_EQ(lib.DravxSetObjValue(5, 1, "1", "127.0.0.1", thread.port()), SKERVIL_BUSY);
+    EXPECT_NE(SKERVIL_BUSY, SKERVIL_FAILED);
+}
+
+// A push over a connection from the given loopback source address.
+bool PushFrom(const char* source, int port, int index) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &own.sin_addr);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
+    bool answered = false;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
+        const std::string body =
+            "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName>"
+            "<params><param><value><i4>" +
+            std::to_string(index) +
+            "</i4></value></param><param><value>D1</value></param></params></methodCall>";
+        const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+                                    "Connection: close\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char reply[4096];
+            answered = ::recv(fd, reply, sizeof reply, 0) > 0;
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    const int ownPort = FreeLoopbackPort();
+    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    lib.SetAcceptedPeers("127.0.0.1");
+    std::vector<char> buffer(4096);
+    while (lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
+    }
+    const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+    EXPECT_TRUE(PushFrom("127.0.0.3", ownPort, 7));
+    EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 1);
+    EXPECT_EQ(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
+    EXPECT_TRUE(PushFrom("127.0.0.1", ownPort, 8));
+    EXPECT_GT(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
+    EXPECT_STREQ(buffer.data(), "8=D1");
+    // no peer at all (signed off): the engine's own address is refused as well
+    lib.SetAcceptedPeers("");
+    EXPECT_TRUE(PushFrom("127.0.0.1", ownPort, 9));
+    EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 2);
+    EXPECT_EQ(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
+    lib.SetAcceptedPeers(nullptr);
+    lib.StopXMLServer();
+}
+
+// Clearing the notifier returns only after a notice in flight has been delivered.
+TEST(ClientEntriesNotifier, ClearingWaitsForANoticeInFlight) {
+    skervil::CallbackService service;
+    struct State {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> cleared{false};
+        std::atomic<bool> clearedWhileInside{false};
+    } state;
+    service.setNotifier(
+        [](void* context, int, long) {
+            auto* s = static_cast<State*>(context);
+            s->inside = true;
+            while (!s->release.load())
+                std::this_thread::yield();
+            // give a clearing that does not wait the chance to return
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (s->cleared.load()) s->clearedWhileInside = true;
+        },
+        &state, SKERVIL_WM_DLLEVENT);
+    std::thread server([&] {
+        XmlRpcValue params = Params({1, "D1"}), result;
+        service.handle("setvisuval", params, result);
+    });
+    ASSERT_TRUE(WaitFor([&] { return state.inside.load(); }));
+    std::thread window([&] {
+        service.setNotifier(nullptr, nullptr, 0);
+        state.cleared = true;
+    });
+    state.release = true;
+    window.join();
+    server.join();
+    EXPECT_TRUE(state.cleared.load());
+    EXPECT_FALSE(state.clearedWhileInside.load());
+}
+
+} // namespace
