@@ -6,6 +6,7 @@
 #include "common/qt/SettingsStore.h"
 #include "config/model/ModelObjects.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/SharedHelpers.h"
 
 #include <QLabel>
 #include <QRadioButton>

@@ -168,13 +168,17 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     click("EditOkBt");
 
     // The saved project carries the key in its gateway line.
-    const QString project = folder.path() + "/Haus.QVP";
+    const QString project = folder.path() + "/Haus.SPG";
     CreateClockObj(model);
     ASSERT_TRUE(SaveProjectFile(model, settings, project, SaveMode::Normal));
+    QStringList gatewayLines;
+    LoadOptions options;
+    options.observer = [&](const ProjectLine& line) {
+        if (line.text.startsWith("HIF=")) gatewayLines << line.text;
+    };
     ProjectModel loaded;
-    LoadProjectFile(loaded, settings, project);
-    ASSERT_EQ(loaded.HdwInterfList.count(), 1);
-    EXPECT_EQ(loaded.HdwInterfList.object(0)->HdwAddr, key);
+    EXPECT_EQ(LoadProjectFile(loaded, settings, project, options), LoadResult::Loaded);
+    EXPECT_EQ(gatewayLines, QStringList{"HIF=0;Bridge;500;127.0.0.1;500;5000;" + key});
 
     click("TestConnectBt");
     EXPECT_EQ(prompts.messages.value(2), "Verbindung zum Gateway Bridge ist ok.");

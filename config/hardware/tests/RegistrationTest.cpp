@@ -48,7 +48,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         EXPECT_EQ(calls[i].port, expected[i].first);
         EXPECT_EQ(calls[i].callback, callback);
         EXPECT_EQ(calls[i].id, expected[i].second);
-        if (i > 0) EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
+        if (i > 0) {
+            EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
+        }
     }
     // Already connected: nothing is sent again.
     EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 0);
@@ -113,6 +115,7 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     ASSERT_TRUE(WaitUntil([&] { return !window->DllEventText.isEmpty(); }));
     EXPECT_TRUE(window->DllEventText.contains("\"0181B2C3\",\"F6\",112,3]"));
 
+    model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
     window->DisconnectInterfaces();
     EXPECT_FALSE(window->PCBidCosRegistered);
     EXPECT_EQ(inits(log).back().id, "");
