@@ -107,7 +107,7 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     OrvdPn->setVisible(true);
     SetPCUlmoActive({}, false);
     showPage(QStringLiteral("Zentrale"));
-    setMinimumSize(640, 480);
+    setMinimumSize(720, 660);
     loadLibrary();
 }
 
