@@ -66,6 +66,15 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     QTest::mouseDClick(child<QLabel>("FHZ2000ServicePn"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
+    // Registered with the program, its FS20 and teach-in records arrive as events.
+    window->RegisterPauseMs = 1;
+    EXPECT_EQ(window->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
+    window->DllEventText.clear();
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
+    ASSERT_TRUE(WaitUntil([&] { return window->DllEventText.count(u';') == 2; }));
+    EXPECT_EQ(window->DllEventText,
+              "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(window->fhz2000Running());

@@ -56,6 +56,25 @@ TEST_F(GatewayPageTest, CentralTypesSetPathsAndThePcWarningComesOnce) {
     window->hide();
 }
 
+// A bad engine port skips only that value: the own address, the lists and the
+// connection settings are still stored.
+TEST_F(GatewayPageTest, ClosingWithABadPortStoresTheRest) {
+    window->show();
+    window->showPage("Gateways");
+    newGateway("GW1", "CCU", "10.0.0.7");
+    child<QLineEdit>("CentPortEd")->setText("21x0");
+    child<QLineEdit>("IPPortOwnEd")->setText("3202");
+    child<QLineEdit>("CentIPEd")->setText("10.1.2.3");
+    window->close();
+    EXPECT_EQ(prompts.messages, QStringList{"Ungültige Portangabe"});
+    EXPECT_EQ(model.EinstData.PortDravx, 2110);
+    EXPECT_EQ(model.EinstData.PortOwn, 3202);
+    EXPECT_EQ(model.HdwInterfList.count(), 1);
+    ProjectModel stored;
+    LoadConnectionSettings(stored);
+    EXPECT_EQ(stored.EinstData.IPCentr, "10.1.2.3");
+}
+
 TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
     window->show();
     window->showPage("Gateways");
