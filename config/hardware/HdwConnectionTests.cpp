@@ -30,9 +30,10 @@ const QString kHueNotFound =
 void THdwInterfacesF::TestCentConnectBtClick() {
     BusyCursor busy;
     char buffer[SKERVIL_SERIAL_BUFFER_SIZE] = {};
-    const int result = Library.ReadSerialNumber
-                           ? Library.ReadSerialNumber(0, buffer, toCp1252(CentIPEd->text()).c_str(), PeerPort(3456))
-                           : SKERVIL_FAILED;
+    const std::string address = toCp1252(CentIPEd->text());
+    const auto read = Library.ReadSerialNumber;
+    const int result =
+        read ? CallAside([&] { return read(0, buffer, address.c_str(), PeerPort(3456)); }) : SKERVIL_FAILED;
     buffer[sizeof buffer - 1] = '\0';
     if (result < 0)
         model_.prompts().showMessage(MessageKind::Error,
@@ -61,16 +62,19 @@ void THdwInterfacesF::TestConnectBtClick() {
     switch (gateway.SysID) {
     case 14000: {
         if (!startServer()) return;
-        const int n = Library.Command ? Library.Command("ALIVE", toCp1252(gateway.IPAdr).c_str(), PeerPort(gateway.IPPort))
-                                      : SKERVIL_FAILED;
+        const std::string address = toCp1252(gateway.IPAdr);
+        const int port = PeerPort(gateway.IPPort);
+        const auto command = Library.Command;
+        const int n = command ? CallAside([&] { return command("ALIVE", address.c_str(), port); }) : SKERVIL_FAILED;
         model_.prompts().showMessage(n > 0 ? MessageKind::Information : MessageKind::Error, n > 0 ? ok : failed);
         break;
     }
     case 6000: {
         std::vector<char> buffer(256000, '\0');
-        if (Library.DeviceList)
-            Library.DeviceList(buffer.data(), static_cast<int>(buffer.size()), 0, toCp1252(gateway.IPAdr).c_str(),
-                               PeerPort(2001));
+        const std::string address = toCp1252(gateway.IPAdr);
+        const auto list = Library.DeviceList;
+        if (list)
+            CallAside([&] { return list(buffer.data(), static_cast<int>(buffer.size()), 0, address.c_str(), PeerPort(2001)); });
         buffer.back() = '\0';
         const bool error = !Library.DeviceList || std::string_view(buffer.data()).starts_with("ERROR");
         model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information, error ? failed : ok);

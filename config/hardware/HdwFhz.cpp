@@ -213,7 +213,9 @@ bool THdwInterfacesF::fhz1xxxRunning() const {
 void THdwInterfacesF::ShowFHZ2000State() {
     if (model_.EinstData.DravxInCent) return;
     if (fhz2000Running()) {
-        const int n = Library.Command ? Library.Command("IFCOUNT", "127.0.0.1", PeerPort(12000)) : SKERVIL_FAILED;
+        const auto command = Library.Command;
+        const int n =
+            command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); }) : SKERVIL_FAILED;
         if (n <= 0) {
             setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
             CheckFHZ2000Timer->start();
@@ -296,8 +298,10 @@ void THdwInterfacesF::StartFHZ1xxxService() {
 void THdwInterfacesF::StopProgram(std::unique_ptr<QProcess>& process, int port, const QString& name,
                                   bool& startedHere) {
     const TEinstData& e = model_.EinstData;
-    const int sent = Library.Command ? Library.Command("ENDPGM", toCp1252(e.IPDravx).c_str(), PeerPort(port))
-                                     : SKERVIL_FAILED;
+    const std::string engine = toCp1252(e.IPDravx);
+    const auto command = Library.Command;
+    const int sent =
+        command ? CallAside([&] { return command("ENDPGM", engine.c_str(), PeerPort(port)); }) : SKERVIL_FAILED;
     const bool running = process && process->state() != QProcess::NotRunning;
     if (sent < 1 && !e.HardwareDisabled && running)
         model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Error sending END to %1-Interface").arg(name));
@@ -340,9 +344,10 @@ void THdwInterfacesF::CloseStartedPrograms() {
 }
 
 void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
-    const int n = Library.Command
-                      ? Library.Command("IFCOUNT", toCp1252(model_.EinstData.IPDravx).c_str(), PeerPort(12000))
-                      : SKERVIL_FAILED;
+    const std::string engine = toCp1252(model_.EinstData.IPDravx);
+    const auto command = Library.Command;
+    const int n =
+        command ? CallAside([&] { return command("IFCOUNT", engine.c_str(), PeerPort(12000)); }) : SKERVIL_FAILED;
     if (n > 0)
         model_.prompts().showMessage(MessageKind::Information,
                                      QString::number(n) +
@@ -409,7 +414,9 @@ int THdwInterfacesF::fhtCodeOf(const THdwInterface& entry) {
     char buffer[SKERVIL_VALUE_BUFFER_SIZE] = {};
     const std::string address = toCp1252(entry.HdwAddr).substr(0, sizeof buffer - 1);
     std::copy(address.begin(), address.end(), buffer);
-    if (Library.GetValue(buffer, "FHTCODE", toCp1252(e.IPDravx).c_str(), PeerPort(12001)) < 0) return 0;
+    const std::string engine = toCp1252(e.IPDravx);
+    const auto get = Library.GetValue;
+    if (CallAside([&] { return get(buffer, "FHTCODE", engine.c_str(), PeerPort(12001)); }) < 0) return 0;
     buffer[sizeof buffer - 1] = '\0';
     const QString reply = fromCp1252(buffer);
     if (reply.size() <= 2) return 0;
@@ -476,10 +483,16 @@ void THdwInterfacesF::InputFHZOKBtClick() {
             entry->HdwAddr = address;
             entry->IPPort = radio == 0 ? 12000 : 12001;
             if (radio == 2) entry->IPAdr = address;
-            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && Library.SetValue &&
-                Library.SetValue(toCp1252(address).c_str(), "FHTCODE", QByteArray::number(FHTCodeSE->value()).constData(),
-                                 2, toCp1252(e.IPCentr).c_str(), PeerPort(12001)) < 0)
-                model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && Library.SetValue) {
+                const std::string device = toCp1252(address);
+                const std::string code = std::to_string(FHTCodeSE->value());
+                const std::string central = toCp1252(e.IPCentr);
+                const auto set = Library.SetValue;
+                if (CallAside([&] {
+                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(), PeerPort(12001));
+                    }) < 0)
+                    model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+            }
         }
         NameFHZIFEd->clear();
         AddrEd->clear();

@@ -67,8 +67,10 @@ QString THdwInterfacesF::GetDeviceValueIDType(const QString& address, const QStr
     std::vector<char> buffer(SKERVIL_PARAMSET_DESCRIPTION_SIZE, '\0');
     const std::string method = "getParamsetDescription";
     std::copy(method.begin(), method.end(), buffer.begin());
-    if (Library.GetParamInfo(buffer.data(), toCp1252(address).c_str(), "VALUES", toCp1252(ip).c_str(),
-                             PeerPort(port)) < 0)
+    const std::string device = toCp1252(address);
+    const std::string central = toCp1252(ip);
+    const auto info = Library.GetParamInfo;
+    if (CallAside([&] { return info(buffer.data(), device.c_str(), "VALUES", central.c_str(), PeerPort(port)); }) < 0)
         return {};
     buffer.back() = '\0';
     return ValueIdTypeOf(fromCp1252(buffer.data()));
@@ -79,8 +81,11 @@ QString THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, 
     std::vector<char> buffer(SKERVIL_PARAMSET_SIZE, '\0');
     const std::string method = "getParamset";
     std::copy(method.begin(), method.end(), buffer.begin());
-    if (Library.GetParamInfo(buffer.data(), toCp1252(address).c_str(), toCp1252(key).c_str(), toCp1252(ip).c_str(),
-                             PeerPort(port)) < 0)
+    const std::string device = toCp1252(address);
+    const std::string set = toCp1252(key);
+    const std::string central = toCp1252(ip);
+    const auto info = Library.GetParamInfo;
+    if (CallAside([&] { return info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), PeerPort(port)); }) < 0)
         return {};
     buffer.back() = '\0';
     return fromCp1252(buffer.data());

@@ -16,3 +16,9 @@ void Pause(int ms) {
     QTimer::singleShot(ms, &wait, &QEventLoop::quit);
     wait.exec();
 }
+
+void PauseWithoutInput(int ms) {
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}

@@ -29,8 +29,10 @@ int THdwInterfacesF::registerAt(const QString& interfaceId, const QString& addre
     const std::string callback = toCp1252(callbackAddress());
     Pause(RegisterPauseMs);
     if (!Library.InitInterface) return SKERVIL_FAILED;
-    return Library.InitInterface(callback.c_str(), toCp1252(interfaceId).c_str(), toCp1252(address).c_str(),
-                                 PeerPort(port));
+    const std::string id = toCp1252(interfaceId);
+    const std::string target = toCp1252(address);
+    const auto init = Library.InitInterface;
+    return CallAside([&] { return init(callback.c_str(), id.c_str(), target.c_str(), PeerPort(port)); });
 }
 
 bool THdwInterfacesF::ConnectToPCBidCos(int port) {
@@ -114,7 +116,10 @@ int THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mode
                             : e.IPAdrOwn + u':' + QString::number(e.PortOwn);
     const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
     if (!Library.EnoGatewayConfig) return 2;
-    return Library.EnoGatewayConfig(toCp1252(address).c_str(), toCp1252(own).c_str(), mode) < 0 ? 2 : 0;
+    const std::string gatewayAddress = toCp1252(address);
+    const std::string ownAddress = toCp1252(own);
+    const auto config = Library.EnoGatewayConfig;
+    return CallAside([&] { return config(gatewayAddress.c_str(), ownAddress.c_str(), mode); }) < 0 ? 2 : 0;
 }
 
 bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QString& valueId,
@@ -127,8 +132,11 @@ bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
     }
     Pause(100);
     if (!Library.ReportValueUsage) return false;
-    return Library.ReportValueUsage(toCp1252(address).c_str(), toCp1252(valueId).c_str(), 1,
-                                    toCp1252(gateway->IPAdr).c_str(), PeerPort(busNo)) >= 0;
+    const std::string device = toCp1252(address);
+    const std::string datapoint = toCp1252(valueId);
+    const std::string target = toCp1252(gateway->IPAdr);
+    const auto report = Library.ReportValueUsage;
+    return CallAside([&] { return report(device.c_str(), datapoint.c_str(), 1, target.c_str(), PeerPort(busNo)); }) >= 0;
 }
 
 void THdwInterfacesF::DisconnectInterfaces() {
@@ -154,7 +162,9 @@ void THdwInterfacesF::btEnoConfigClick() {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->SysID != 14000) continue;
         const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
-        Library.EnoGatewayConfig(toCp1252(address).c_str(), own.c_str(), 1);
+        const std::string target = toCp1252(address);
+        const auto config = Library.EnoGatewayConfig;
+        CallAside([&] { return config(target.c_str(), own.c_str(), 1); });
     }
 }
 

@@ -9,6 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -142,6 +148,32 @@ TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
     child<QListWidget>("InterfLB")->clearSelection();
     click("TestConnectBt");
     EXPECT_EQ(prompts.messages.value(2), "Kein Eintrag ausgewählt");
+    window->hide();
+}
+
+// A central that takes the connection and never answers: the window's event loop
+// goes on (timers, painting) until the library's reply limit ends the call.
+TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(TestPort(2001)));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    window->Library.SetCallTimeouts(1000, 1000);
+    addGateway("CCU", 10, 6000, "127.0.0.1");
+    window->show();
+    window->showPage("Gateways");
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    click("TestConnectBt");
+    timer.stop();
+    ::close(fd);
+    EXPECT_EQ(prompts.messages.value(0), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
+    EXPECT_GE(ticks, 10);
     window->hide();
 }
 
