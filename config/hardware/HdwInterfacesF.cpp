@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -209,6 +210,9 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     connect(CentIPEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::centIPEditingFinished);
     connect(DisableHardwareCB, &QCheckBox::clicked, this, &THdwInterfacesF::DisableHardwareCBClick);
     connect(TestCentConnectBt, &QPushButton::clicked, this, &THdwInterfacesF::TestCentConnectBtClick);
+    connect(CtlDravixBt, &QPushButton::clicked, this, [this] {
+        if (StoreCentralSettings()) StartDravixWin();
+    });
 }
 
 void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
@@ -258,6 +262,16 @@ QStringList THdwInterfacesF::visiblePages() const {
     for (int i = 0; i < pageButtons_.size(); ++i)
         if (!pageButtons_[i]->isHidden()) out << pageButtons_[i]->text();
     return out;
+}
+
+void THdwInterfacesF::StartDravixWin() {
+    TEinstData& e = model_.EinstData;
+    e.IPCentr = CentIPEd->text();
+    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text() : CentIPEd->text();
+    SaveConnectionSettings(model_);
+    const QString path = settings_.ProgramDir + QStringLiteral("/DravixWin");
+    if (!QFileInfo(path).isExecutable() || !QProcess::startDetached(path, {}, settings_.ProgramDir))
+        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Programm %1 nicht gefunden").arg(path));
 }
 
 void THdwInterfacesF::loadLibrary() {

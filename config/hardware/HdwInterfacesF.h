@@ -50,6 +50,9 @@ public:
     // Pages by their captions: "Zentrale", "BidCos", "FHZ", "Gateways", "eigene IP".
     void showPage(const QString& caption);
     QStringList visiblePages() const;
+    // Hands the central settings to the engine control program "DravixWin" of the
+    // program folder and starts it (an error when it is not there).
+    void StartDravixWin();
     // The PC's own IPv4 addresses (loopback left out).
     static QStringList LocalAddresses();
     QComboBox* CentTypeCB;
