@@ -27,9 +27,10 @@ QString CcuNamesScript() {
 
 QByteArray CcuScriptRequest(const QString& host, int port, const QString& user, const QString& password) {
     const QByteArray body = CcuNamesScript().toUtf8();
-    QByteArray request = "POST /Test.exe HTTP/1.1\r\nHost: " + host.toUtf8() + ':' + QByteArray::number(port) +
-                         "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-                         QByteArray::number(body.size()) + "\r\n";
+    QByteArray request =
+        "POST /Test.exe HTTP/1.1\r\nHost: " + host.toUtf8() + ':' + QByteArray::number(port) +
+        "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n";
     if (!user.isEmpty())
         request += "Authorization: Basic " + (user + u':' + password).toUtf8().toBase64() + "\r\n";
     return request + "Connection: close\r\n\r\n" + body;
@@ -69,8 +70,10 @@ QString DecodeReplyText(const QByteArray& contentType, const QByteArray& body) {
         const qsizetype semicolon = charset.indexOf(';');
         if (semicolon >= 0) charset.truncate(semicolon);
         charset = charset.trimmed().toLower();
-        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2) charset = charset.mid(1, charset.size() - 2);
-        if (charset == "windows-1252" || charset == "cp1252") return fromCp1252(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+        if (charset.startsWith('"') && charset.endsWith('"') && charset.size() >= 2)
+            charset = charset.mid(1, charset.size() - 2);
+        if (charset == "windows-1252" || charset == "cp1252")
+            return fromCp1252(std::string_view(body.constData(), static_cast<size_t>(body.size())));
         if (charset == "utf-8" || charset == "utf8") return QString::fromUtf8(body);
         if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii")
             return QString::fromLatin1(body);
@@ -97,5 +100,6 @@ QString FieldAfter(const QString& text, const QString& key) {
 } // namespace
 
 QString ValueIdTypeOf(const QString& description) {
-    return FieldAfter(description, QStringLiteral(",ID:")) + u':' + FieldAfter(description, QStringLiteral(",TYPE:"));
+    return FieldAfter(description, QStringLiteral(",ID:")) + u':' +
+           FieldAfter(description, QStringLiteral(",TYPE:"));
 }

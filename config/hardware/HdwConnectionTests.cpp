@@ -40,7 +40,8 @@ void THdwInterfacesF::TestCentConnectBtClick() {
                                      QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
     else
         model_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Verbindung hergestellt mit Zentrale ") + fromCp1252(buffer));
+                                     QStringLiteral("Verbindung hergestellt mit Zentrale ") +
+                                         fromCp1252(buffer));
 }
 
 void THdwInterfacesF::TestConnectBtClick() {
@@ -65,8 +66,10 @@ void THdwInterfacesF::TestConnectBtClick() {
         const std::string address = toCp1252(gateway.IPAdr);
         const int port = PeerPort(gateway.IPPort);
         const auto command = Library.Command;
-        const int n = command ? CallAside([&] { return command("ALIVE", address.c_str(), port); }) : SKERVIL_FAILED;
-        model_.prompts().showMessage(n > 0 ? MessageKind::Information : MessageKind::Error, n > 0 ? ok : failed);
+        const int n =
+            command ? CallAside([&] { return command("ALIVE", address.c_str(), port); }) : SKERVIL_FAILED;
+        model_.prompts().showMessage(n > 0 ? MessageKind::Information : MessageKind::Error,
+                                     n > 0 ? ok : failed);
         break;
     }
     case 6000: {
@@ -74,10 +77,14 @@ void THdwInterfacesF::TestConnectBtClick() {
         const std::string address = toCp1252(gateway.IPAdr);
         const auto list = Library.DeviceList;
         if (list)
-            CallAside([&] { return list(buffer.data(), static_cast<int>(buffer.size()), 0, address.c_str(), PeerPort(2001)); });
+            CallAside([&] {
+                return list(buffer.data(), static_cast<int>(buffer.size()), 0, address.c_str(),
+                            PeerPort(2001));
+            });
         buffer.back() = '\0';
         const bool error = !Library.DeviceList || std::string_view(buffer.data()).starts_with("ERROR");
-        model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information, error ? failed : ok);
+        model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information,
+                                     error ? failed : ok);
         break;
     }
     case 5000:
@@ -97,13 +104,14 @@ void THdwInterfacesF::TestHueBridge(int index) {
     if (gateway.IPAdr.size() < 7)
         model_.prompts().showMessage(
             MessageKind::Error,
-            QStringLiteral("Die IP-Adresse der Philips-Hue-Bridge ist nicht korrekt. Bitte prüfen Sie die Einstellungen "
-                           "im Reiter Gateway des Hardwarefensters."));
+            QStringLiteral(
+                "Die IP-Adresse der Philips-Hue-Bridge ist nicht korrekt. Bitte prüfen Sie die Einstellungen "
+                "im Reiter Gateway des Hardwarefensters."));
     if (gateway.HdwAddr.size() < 32)
         model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral("Keine Zugriffsschlüssel für die Philips-Hue-Bridge vorhanden. Die Philips-Hue-Bridge muss im "
-                           "Reiter Gateway des Hardwarefensters angemeldet werden."));
+            MessageKind::Error, QStringLiteral("Keine Zugriffsschlüssel für die Philips-Hue-Bridge "
+                                               "vorhanden. Die Philips-Hue-Bridge muss im "
+                                               "Reiter Gateway des Hardwarefensters angemeldet werden."));
     const QByteArray request = HueTestRequest(gateway.HdwAddr, gateway.IPAdr);
     if (request.isEmpty()) {
         model_.prompts().showMessage(MessageKind::Error, HueKeyRefusedText());
@@ -120,8 +128,8 @@ void THdwInterfacesF::TestHueBridge(int index) {
     tcp.disconnect();
     const HueAnswer answer = ReadHueTestReply(reply);
     if (answer.kind == HueAnswer::Kind::Ok)
-        model_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Verbindung zum Gateway ") + name + QStringLiteral(" ist ok."));
+        model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") +
+                                                                   name + QStringLiteral(" ist ok."));
     else if (answer.kind == HueAnswer::Kind::Error)
         model_.prompts().showMessage(MessageKind::Error, answer.text);
 }
@@ -132,13 +140,15 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
     if (gateway.IPAdr.size() < 7)
         model_.prompts().showMessage(
             MessageKind::Error,
-            QStringLiteral("Die IP-Adresse des Osram-Lightify-Gateways ist nicht korrekt. Bitte prüfen Sie die "
-                           "Einstellungen im Reiter Gateway des Hardwarefensters."));
+            QStringLiteral(
+                "Die IP-Adresse des Osram-Lightify-Gateways ist nicht korrekt. Bitte prüfen Sie die "
+                "Einstellungen im Reiter Gateway des Hardwarefensters."));
     TcpExchange tcp;
     if (!tcp.connectTo(gateway.IPAdr, PeerPort(4000), 3000)) {
         model_.prompts().showMessage(
             MessageKind::Error,
-            QStringLiteral("Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
+            QStringLiteral(
+                "Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
         return;
     }
     Pause(100);
@@ -146,8 +156,8 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
     // The reply is read (up to 65535 bytes, 2000 ms) but not examined.
     const QByteArray reply = tcp.readReply(200, 100, 2000).left(65535);
     Q_UNUSED(reply);
-    model_.prompts().showMessage(MessageKind::Information,
-                                 QStringLiteral("Verbindung zum Gateway ") + name + QStringLiteral(" ist ok."));
+    model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") + name +
+                                                               QStringLiteral(" ist ok."));
     tcp.disconnect();
 }
 
@@ -167,8 +177,9 @@ void THdwInterfacesF::PHGetUserkeyClick() {
     case HueAnswer::Kind::NoReply:
         model_.prompts().showMessage(
             MessageKind::Information,
-            QStringLiteral("Keine Antwort von der Hue Bridge innerhalb von 5 Sekunden empfangen, bitte versuchen Sie es "
-                           "nochmal einmal und prüfen ggfs. die korrekte Netzwerkverbindung."));
+            QStringLiteral(
+                "Keine Antwort von der Hue Bridge innerhalb von 5 Sekunden empfangen, bitte versuchen Sie es "
+                "nochmal einmal und prüfen ggfs. die korrekte Netzwerkverbindung."));
         break;
     case HueAnswer::Kind::Error:
         model_.prompts().showMessage(MessageKind::Error, answer.text);
@@ -182,7 +193,8 @@ void THdwInterfacesF::PHGetUserkeyClick() {
         }
         entry->HdwAddr = answer.text;
         model_.ProjectChanged = true;
-        model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Anmeldung erfolgreich ausgeführt!"));
+        model_.prompts().showMessage(MessageKind::Information,
+                                     QStringLiteral("Anmeldung erfolgreich ausgeführt!"));
         break;
     }
     case HueAnswer::Kind::Nothing:

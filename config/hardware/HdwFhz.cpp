@@ -44,7 +44,8 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     row->addWidget(FHZInterfLB, 1);
     auto* buttons = new QVBoxLayout;
     row->addLayout(buttons);
-    auto button = [&](QPushButton*& b, const QString& text, const char* name, QWidget* parent, QBoxLayout* into) {
+    auto button = [&](QPushButton*& b, const QString& text, const char* name, QWidget* parent,
+                      QBoxLayout* into) {
         b = new QPushButton(text, parent);
         b->setObjectName(QLatin1String(name));
         into->addWidget(b);
@@ -52,7 +53,8 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     button(NewFHZBt, QStringLiteral("&Neu"), "NewFHZBt", page, buttons);
     button(EditFHZBt, QStringLiteral("&Bearbeiten"), "EditFHZBt", page, buttons);
     button(DeleteFHZBt, QStringLiteral("&Löschen"), "DeleteFHZBt", page, buttons);
-    button(TestFHZ2000ConnectiBt, QStringLiteral("FHZ2000 Verbindungsprüfung"), "TestFHZ2000ConnectiBt", page, buttons);
+    button(TestFHZ2000ConnectiBt, QStringLiteral("FHZ2000 Verbindungsprüfung"), "TestFHZ2000ConnectiBt", page,
+           buttons);
     buttons->addStretch();
 
     InputFHZPn = new QGroupBox(page);
@@ -123,10 +125,11 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     StopFHZ1xxxBt->setObjectName(QStringLiteral("StopFHZ1xxxBt"));
     programs->addWidget(StartFHZ1xxxBt, 1, 2);
     programs->addWidget(StopFHZ1xxxBt, 1, 3);
-    auto* note = new QLabel(QStringLiteral("Die FHZ-Softwareschnittstellen werden automatisch gestartet und beenden, die "
-                                           "Option der manuellen Bedienung ist nur für spezielle Fälle und "
-                                           "Testzwecke vorgesehen."),
-                            FHZIFPn);
+    auto* note = new QLabel(
+        QStringLiteral("Die FHZ-Softwareschnittstellen werden automatisch gestartet und beenden, die "
+                       "Option der manuellen Bedienung ist nur für spezielle Fälle und "
+                       "Testzwecke vorgesehen."),
+        FHZIFPn);
     note->setWordWrap(true);
     programs->addWidget(note, 2, 0, 1, 4);
     layout->addWidget(FHZIFPn);
@@ -172,10 +175,11 @@ void THdwInterfacesF::buildBidCosPage(QWidget* page) {
     DeactivateBidCosCB = new QCheckBox(QStringLiteral("BidCoS auf PC nicht benutzen"), page);
     DeactivateBidCosCB->setObjectName(QStringLiteral("DeactivateBidCosCB"));
     layout->addWidget(DeactivateBidCosCB, 2, 0, 1, 4);
-    auto* note = new QLabel(QStringLiteral("Der BidCos-Service wird nur für HomeMatic-Interfaces (LAN und USB) benutzt, "
-                                           "nicht für andere Schnittstellen. FHZ-Schnittstellen müssen im Reiter FHZ "
-                                           "eingetragen werden."),
-                            page);
+    auto* note = new QLabel(
+        QStringLiteral("Der BidCos-Service wird nur für HomeMatic-Interfaces (LAN und USB) benutzt, "
+                       "nicht für andere Schnittstellen. FHZ-Schnittstellen müssen im Reiter FHZ "
+                       "eingetragen werden."),
+        page);
     note->setWordWrap(true);
     layout->addWidget(note, 3, 0, 1, 4);
     layout->setRowStretch(4, 1);
@@ -185,9 +189,10 @@ void THdwInterfacesF::buildBidCosPage(QWidget* page) {
     connect(StopBidCosBt, &QPushButton::clicked, this, &THdwInterfacesF::StopBidCosBtClick);
     connect(BidCosCfgBt, &QPushButton::clicked, this, [this] {
         if (StopBidCosBt->isEnabled())
-            model_.prompts().showMessage(MessageKind::Information,
-                                         QStringLiteral("Bitte denken Sie daran, dass nach der Änderung der "
-                                                        "Konfiguration der BidCoS-Service neu gestartet werden muss"));
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                QStringLiteral("Bitte denken Sie daran, dass nach der Änderung der "
+                               "Konfiguration der BidCoS-Service neu gestartet werden muss"));
         const QString path = settings_.ProgramDir + QStringLiteral("/Fendrosk");
         if (!QFileInfo(path).isExecutable() || !QProcess::startDetached(path, {}, settings_.ProgramDir))
             model_.prompts().showMessage(MessageKind::Error,
@@ -214,8 +219,8 @@ void THdwInterfacesF::ShowFHZ2000State() {
     if (model_.EinstData.DravxInCent) return;
     if (fhz2000Running()) {
         const auto command = Library.Command;
-        const int n =
-            command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); }) : SKERVIL_FAILED;
+        const int n = command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); })
+                              : SKERVIL_FAILED;
         if (n <= 0) {
             setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
             CheckFHZ2000Timer->start();
@@ -238,14 +243,16 @@ void THdwInterfacesF::ShowFHZ2000State() {
 
 void THdwInterfacesF::ShowFHZ1xxxState() {
     const bool running = fhz1xxxRunning();
-    setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"), running ? "lime" : "red");
+    setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+             running ? "lime" : "red");
     StartFHZ1xxxBt->setEnabled(!running);
     StopFHZ1xxxBt->setEnabled(running);
 }
 
 void THdwInterfacesF::ShowBidCosServiceState() {
     const bool running = ServiceGetState(QStringLiteral("BidCos-Service")) == 4;
-    setPanel(BicCosServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"), running ? "lime" : "red");
+    setPanel(BicCosServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+             running ? "lime" : "red");
     StartBidCosBt->setEnabled(!running);
     StopBidCosBt->setEnabled(running);
 }
@@ -269,7 +276,8 @@ bool THdwInterfacesF::StartFHZ2000Service() {
         ShowFHZ2000State();
         return false;
     }
-    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"),
+                      {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
         fhz2000_.reset();
         return false;
     }
@@ -300,11 +308,12 @@ void THdwInterfacesF::StopProgram(std::unique_ptr<QProcess>& process, int port, 
     const TEinstData& e = model_.EinstData;
     const std::string engine = toCp1252(e.IPDravx);
     const auto command = Library.Command;
-    const int sent =
-        command ? CallAside([&] { return command("ENDPGM", engine.c_str(), PeerPort(port)); }) : SKERVIL_FAILED;
+    const int sent = command ? CallAside([&] { return command("ENDPGM", engine.c_str(), PeerPort(port)); })
+                             : SKERVIL_FAILED;
     const bool running = process && process->state() != QProcess::NotRunning;
     if (sent < 1 && !e.HardwareDisabled && running)
-        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Error sending END to %1-Interface").arg(name));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Error sending END to %1-Interface").arg(name));
     if (process) {
         for (int i = 0; i < 15 && process->state() != QProcess::NotRunning; ++i)
             Pause(100);
@@ -346,15 +355,17 @@ void THdwInterfacesF::CloseStartedPrograms() {
 void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
     const std::string engine = toCp1252(model_.EinstData.IPDravx);
     const auto command = Library.Command;
-    const int n =
-        command ? CallAside([&] { return command("IFCOUNT", engine.c_str(), PeerPort(12000)); }) : SKERVIL_FAILED;
+    const int n = command ? CallAside([&] { return command("IFCOUNT", engine.c_str(), PeerPort(12000)); })
+                          : SKERVIL_FAILED;
     if (n > 0)
-        model_.prompts().showMessage(MessageKind::Information,
-                                     QString::number(n) +
-                                         QStringLiteral(" FHZ2000-Schnittstellen sind an der externen Zentrale angemeldet"));
+        model_.prompts().showMessage(
+            MessageKind::Information,
+            QString::number(n) +
+                QStringLiteral(" FHZ2000-Schnittstellen sind an der externen Zentrale angemeldet"));
     else
-        model_.prompts().showMessage(MessageKind::Warning,
-                                     QStringLiteral("Keine FHZ2000 ist momentan an der externen Zentrale angemeldet"));
+        model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Keine FHZ2000 ist momentan an der externen Zentrale angemeldet"));
 }
 
 void THdwInterfacesF::SetFHZComPort() {
@@ -475,7 +486,8 @@ void THdwInterfacesF::InputFHZOKBtClick() {
                 entry->SysID = 2000;
                 model_.FHZInterfList.add(name, entry);
             }
-        } else if (const int row = FHZInterfLB->currentRow(); row >= 0 && row < model_.FHZInterfList.count()) {
+        } else if (const int row = FHZInterfLB->currentRow();
+                   row >= 0 && row < model_.FHZInterfList.count()) {
             THdwInterface* entry = model_.FHZInterfList.object(row);
             entry->Name = name;
             model_.FHZInterfList.setText(row, name);
@@ -489,9 +501,11 @@ void THdwInterfacesF::InputFHZOKBtClick() {
                 const std::string central = toCp1252(e.IPCentr);
                 const auto set = Library.SetValue;
                 if (CallAside([&] {
-                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(), PeerPort(12001));
+                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(),
+                                   PeerPort(12001));
                     }) < 0)
-                    model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+                    model_.prompts().showMessage(MessageKind::Error,
+                                                 QStringLiteral("Fehler beim Setzen des FHT-Codes"));
             }
         }
         NameFHZIFEd->clear();
@@ -557,12 +571,14 @@ void THdwInterfacesF::ReassignFHZInterfaces() {
                     lastReported = device->HdwInterf;
                     model_.prompts().showMessage(
                         MessageKind::Information,
-                        QStringLiteral("Das Interface %1 in Objekt %2 wurde nicht gefunden, es wird in allen Objekten "
-                                       "in denen es verwendet wird durch das Interface %3 ersetzt.")
+                        QStringLiteral(
+                            "Das Interface %1 in Objekt %2 wurde nicht gefunden, es wird in allen Objekten "
+                            "in denen es verwendet wird durch das Interface %3 ersetzt.")
                             .arg(device->HdwInterf, device->DevNam, firstName));
                 }
                 const int colon = static_cast<int>(device->AdrS.indexOf(u':'));
-                device->AdrS = firstEntry.HdwAddr + u':' + (colon < 0 ? device->AdrS : device->AdrS.mid(colon + 1));
+                device->AdrS =
+                    firstEntry.HdwAddr + u':' + (colon < 0 ? device->AdrS : device->AdrS.mid(colon + 1));
                 device->HdwInterf = firstName;
                 replaced = true;
             } else if (!device->AdrS.isEmpty()) {
@@ -578,23 +594,27 @@ void THdwInterfacesF::ReassignFHZInterfaces() {
     if (replaced)
         model_.prompts().showMessage(
             MessageKind::Information,
-            list.count() > 1 ? QStringLiteral("Durch Änderungen an den FHZ-Schnittstellen wurde einem oder mehreren "
-                                              "FS20-Modulen eine andere FHZ-Schnittstelle zugeordnet.")
-                             : QStringLiteral("FHZ-Schnittstelleninformationen wurde in einigen Modulen automatisch angepasst."));
+            list.count() > 1
+                ? QStringLiteral("Durch Änderungen an den FHZ-Schnittstellen wurde einem oder mehreren "
+                                 "FS20-Modulen eine andere FHZ-Schnittstelle zugeordnet.")
+                : QStringLiteral(
+                      "FHZ-Schnittstelleninformationen wurde in einigen Modulen automatisch angepasst."));
 }
 
 void THdwInterfacesF::StartBidCosBtClick() {
     if (ServiceStart(QStringLiteral("BidCos-Service")))
         ShowBidCosServiceState();
     else
-        model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Fehler beim Starten des Bidcos-Services"));
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Fehler beim Starten des Bidcos-Services"));
 }
 
 void THdwInterfacesF::StopBidCosBtClick() {
     if (ServiceStop(QStringLiteral("BidCos-Service")))
         ShowBidCosServiceState();
     else
-        model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
 }
 
 // --- The BidCoS service stand-in ---------------------------------------------------
@@ -616,7 +636,8 @@ QStringList bidCosCommand() {
     if (!key) return {};
     const QString program = key->readText(QStringLiteral("BIDCOSPGM")).trimmed();
     if (program.isEmpty()) return {};
-    QStringList command{program.contains(u'/') ? program : ProgramSettings::defaultProgramDir() + u'/' + program};
+    QStringList command{program.contains(u'/') ? program
+                                               : ProgramSettings::defaultProgramDir() + u'/' + program};
     command << key->readText(QStringLiteral("BIDCOSARGS")).split(u' ', Qt::SkipEmptyParts);
     return command;
 }

@@ -30,18 +30,21 @@ constexpr GatewayType kOffered[] = {
 };
 // Types of stored entries that the list does not offer.
 constexpr GatewayType kStored[] = {
-    {"Zentrale", 20, 6000, nullptr},  {"Zeph-Box", 20, 6000, nullptr},    {"RF-Module", 801, 0, nullptr},
+    {"Zentrale", 20, 6000, nullptr},   {"Zeph-Box", 20, 6000, nullptr},  {"RF-Module", 801, 0, nullptr},
     {"RS485-Module", 802, 0, nullptr}, {"HMIP-Module", 803, 0, nullptr}, {"XMLRPC", 900, 0, nullptr},
 };
 
-const QString kNewHint = QStringLiteral("Zum Anmelden den Knopf an der Hue Bridge drücken, dann den Knopf \"Anmelden\"");
+const QString kNewHint =
+    QStringLiteral("Zum Anmelden den Knopf an der Hue Bridge drücken, dann den Knopf \"Anmelden\"");
 
 } // namespace
 
 void THdwInterfacesF::buildGatewayPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Externe Zentrale und weitere Schnittstellen (z.B. CCUs)"), page));
-    layout->addWidget(new QLabel(QStringLiteral("Keine einzelnen LAN-Interfaces, diese werden in der Zentrale definiert."), page));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Externe Zentrale und weitere Schnittstellen (z.B. CCUs)"), page));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Keine einzelnen LAN-Interfaces, diese werden in der Zentrale definiert."), page));
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);
     InterfLB = new QListWidget(page);
@@ -206,11 +209,12 @@ void THdwInterfacesF::EditBtClick() {
     EditPn->show();
     InterfNameEd->setFocus();
     InterfTypCBChange();
-    lbHueHints->setText(entry->HdwAddr.size() > 6
-                            ? QStringLiteral("Es existiert schon eine eine Anmeldung an der Hue Bridge. Um die "
-                                             "Anmeldung zu erneuern den Knopf an der Hue Bridge und dann den Knopf "
-                                             "\"Anmelden\"drücken.")
-                            : kNewHint);
+    lbHueHints->setText(
+        entry->HdwAddr.size() > 6
+            ? QStringLiteral("Es existiert schon eine eine Anmeldung an der Hue Bridge. Um die "
+                             "Anmeldung zu erneuern den Knopf an der Hue Bridge und dann den Knopf "
+                             "\"Anmelden\"drücken.")
+            : kNewHint);
 }
 
 void THdwInterfacesF::EditOkBtClick() {
@@ -236,9 +240,9 @@ void THdwInterfacesF::EditOkBtClick() {
             found = true;
         }
     if (!found)
-        model_.prompts().showMessage(MessageKind::Warning,
-                                     QStringLiteral("Sie haben keinen Typ ausgewählt, die Kommunikation mit dem "
-                                                    "Interface wird eventuell nicht funktionieren."));
+        model_.prompts().showMessage(
+            MessageKind::Warning, QStringLiteral("Sie haben keinen Typ ausgewählt, die Kommunikation mit dem "
+                                                 "Interface wird eventuell nicht funktionieren."));
     bool portOk = false;
     const int port = InterfPortEd->text().trimmed().toInt(&portOk);
     if (EditMode == 1) {

@@ -53,10 +53,11 @@ QString THdwInterfacesF::RequestCCUDevicesPost(const QString& address) {
     if (reply.status < 200 || reply.status > 299) {
         model_.prompts().showMessage(
             MessageKind::Error,
-            QStringLiteral("Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
-                           "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die HomeMatic-Script-API. "
-                           "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit der WEB-UI) "
-                           "nicht aktiv sein darf."));
+            QStringLiteral(
+                "Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
+                "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die HomeMatic-Script-API. "
+                "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit der WEB-UI) "
+                "nicht aktiv sein darf."));
         return {};
     }
     return DecodeReplyText(reply.contentType, reply.body);
@@ -70,13 +71,16 @@ QString THdwInterfacesF::GetDeviceValueIDType(const QString& address, const QStr
     const std::string device = toCp1252(address);
     const std::string central = toCp1252(ip);
     const auto info = Library.GetParamInfo;
-    if (CallAside([&] { return info(buffer.data(), device.c_str(), "VALUES", central.c_str(), PeerPort(port)); }) < 0)
+    if (CallAside([&] {
+            return info(buffer.data(), device.c_str(), "VALUES", central.c_str(), PeerPort(port));
+        }) < 0)
         return {};
     buffer.back() = '\0';
     return ValueIdTypeOf(fromCp1252(buffer.data()));
 }
 
-QString THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, const QString& key, int port) {
+QString THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, const QString& key,
+                                     int port) {
     if (!Library.GetParamInfo) return {};
     std::vector<char> buffer(SKERVIL_PARAMSET_SIZE, '\0');
     const std::string method = "getParamset";
@@ -85,7 +89,9 @@ QString THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, 
     const std::string set = toCp1252(key);
     const std::string central = toCp1252(ip);
     const auto info = Library.GetParamInfo;
-    if (CallAside([&] { return info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), PeerPort(port)); }) < 0)
+    if (CallAside([&] {
+            return info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), PeerPort(port));
+        }) < 0)
         return {};
     buffer.back() = '\0';
     return fromCp1252(buffer.data());

@@ -38,8 +38,8 @@ struct CentralType {
 };
 // "PC" takes the data folder; an unknown type falls back to "CCU2".
 constexpr CentralType kCentralTypes[] = {
-    {"Zeph-Box", "/var/datadisk/", false},     {"Orvendel", "/media/pi/", true},
-    {"CCU1", "/var/datadisk/", false},         {"CCU2", "/media/sd-mmcblk0/", true},
+    {"Zeph-Box", "/var/datadisk/", false}, {"Orvendel", "/media/pi/", true},
+    {"CCU1", "/var/datadisk/", false},     {"CCU2", "/media/sd-mmcblk0/", true},
     {"CCU3/RM", "/media/usb0/", true},
 };
 
@@ -66,10 +66,11 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     FHZPg = new QWidget;
     InterfacePg = new QWidget;
     OwnIPPg = new QWidget;
-    const std::pair<QWidget*, QString> pages[] = {
-        {CentPg, QStringLiteral("Zentrale")}, {BidCosPg, QStringLiteral("BidCos")},
-        {FHZPg, QStringLiteral("FHZ")},       {InterfacePg, QStringLiteral("Gateways")},
-        {OwnIPPg, QStringLiteral("eigene IP")}};
+    const std::pair<QWidget*, QString> pages[] = {{CentPg, QStringLiteral("Zentrale")},
+                                                  {BidCosPg, QStringLiteral("BidCos")},
+                                                  {FHZPg, QStringLiteral("FHZ")},
+                                                  {InterfacePg, QStringLiteral("Gateways")},
+                                                  {OwnIPPg, QStringLiteral("eigene IP")}};
     for (const auto& [page, caption] : pages) {
         page->setObjectName(caption);
         pages_->addWidget(page);
@@ -100,8 +101,8 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     connect(OKBt, &QPushButton::clicked, this, &THdwInterfacesF::OKBtClick);
 
     // The form brings four types; the two further ones go in front.
-    CentTypeCB->addItems({QStringLiteral("CCU1"), QStringLiteral("CCU2"), QStringLiteral("CCU3/RM"),
-                          QStringLiteral("PC")});
+    CentTypeCB->addItems(
+        {QStringLiteral("CCU1"), QStringLiteral("CCU2"), QStringLiteral("CCU3/RM"), QStringLiteral("PC")});
     model_.EinstData.CentTypeCount = CentTypeCB->count();
     CentTypeCB->insertItem(0, QStringLiteral("Zeph-Box"));
     CentTypeCB->insertItem(1, QStringLiteral("Orvendel"));
@@ -155,7 +156,8 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     edPathHistory->setObjectName(QStringLiteral("edPathHistory"));
     edPathWritefile = new QLineEdit(pnFile);
     edPathWritefile->setObjectName(QStringLiteral("edPathWritefile"));
-    files->addWidget(new QLabel(QStringLiteral("Pfad für History und Systemlog auf der Zentrale"), pnFile), 0, 0);
+    files->addWidget(new QLabel(QStringLiteral("Pfad für History und Systemlog auf der Zentrale"), pnFile), 0,
+                     0);
     files->addWidget(edPathHistory, 0, 1);
     files->addWidget(new QLabel(QStringLiteral("Pfad für eigene Dateien auf der Zentrale"), pnFile), 1, 0);
     files->addWidget(edPathWritefile, 1, 1);
@@ -217,7 +219,8 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
 
 void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Neztzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Neztzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
     IPAddrPCLb = new QLabel(QStringLiteral("IP-Adresse dieses PCs"), page);
     IPAddrPCLb->installEventFilter(this);
     layout->addWidget(IPAddrPCLb);
@@ -267,16 +270,19 @@ QStringList THdwInterfacesF::visiblePages() const {
 void THdwInterfacesF::StartDravixWin() {
     TEinstData& e = model_.EinstData;
     e.IPCentr = CentIPEd->text();
-    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text() : CentIPEd->text();
+    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text()
+                                                                                : CentIPEd->text();
     SaveConnectionSettings(model_);
     const QString path = settings_.ProgramDir + QStringLiteral("/DravixWin");
     if (!QFileInfo(path).isExecutable() || !QProcess::startDetached(path, {}, settings_.ProgramDir))
-        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Programm %1 nicht gefunden").arg(path));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Programm %1 nicht gefunden").arg(path));
 }
 
 void THdwInterfacesF::loadLibrary() {
     if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) return;
-    model_.prompts().showMessage(MessageKind::Error, QString::fromStdString(Library.configurationErrorText()));
+    model_.prompts().showMessage(MessageKind::Error,
+                                 QString::fromStdString(Library.configurationErrorText()));
     hide();
 }
 
@@ -379,14 +385,15 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     if (e.DravxInCent) ShowBidCosServiceState();
     pageButtons_[1]->setVisible(!e.DravxInCent);
     InterfTypCB->clear();
-    InterfTypCB->addItems({QStringLiteral("CCU"), QStringLiteral("Philips Hue"), QStringLiteral("Osram Lightify"),
-                           QStringLiteral("EnOcean")});
+    InterfTypCB->addItems({QStringLiteral("CCU"), QStringLiteral("Philips Hue"),
+                           QStringLiteral("Osram Lightify"), QStringLiteral("EnOcean")});
     if (changed) SaveConnectionSettings(model_);
     FHZIFPn->setVisible(!e.DravxInCent);
     ShowFHZ2000State();
     ShowFHZ1xxxState();
     if (!e.DravxInCent && !e.DeactivateBidCos) {
-        if (ServiceGetState(QStringLiteral("BidCos-Service")) != 4) ServiceStart(QStringLiteral("BidCos-Service"));
+        if (ServiceGetState(QStringLiteral("BidCos-Service")) != 4)
+            ServiceStart(QStringLiteral("BidCos-Service"));
         ShowBidCosServiceState();
     }
     edPathHistory->setText(e.CentPathHistory);
@@ -464,15 +471,18 @@ void THdwInterfacesF::CentTypeCBChange() {
         ExecOnPCWarned = true;
         model_.prompts().showMessage(
             MessageKind::Warning,
-            QStringLiteral("Bitte beachten Sie dass nun keine Verbindung zur externen Zentrale mehr hergestellt wird.") +
+            QStringLiteral(
+                "Bitte beachten Sie dass nun keine Verbindung zur externen Zentrale mehr hergestellt wird.") +
                 u'\r' +
-                QStringLiteral("Aktivieren Sie diese Option nur wenn Sie keine externe Zentrale haben oder für Testzwecke."));
+                QStringLiteral("Aktivieren Sie diese Option nur wenn Sie keine externe Zentrale haben oder "
+                               "für Testzwecke."));
     }
 }
 
 void THdwInterfacesF::centIPEditingFinished() {
     CentIPEd->setText(NormalizeIP(CentIPEd->text(), model_.prompts()));
-    if (CentTypeCB->currentIndex() != CentTypeCB->count() - 1) model_.EinstData.SaveCentrIP = CentIPEd->text();
+    if (CentTypeCB->currentIndex() != CentTypeCB->count() - 1)
+        model_.EinstData.SaveCentrIP = CentIPEd->text();
 }
 
 void THdwInterfacesF::DisableHardwareCBClick() {
@@ -482,8 +492,9 @@ void THdwInterfacesF::DisableHardwareCBClick() {
         HdwDisabledWarned = true;
         model_.prompts().showMessage(
             MessageKind::Warning,
-            QStringLiteral("Bitte beachten Sie dass nun die keine Verbindung zur Hardware mehr hergestellt wird und "
-                           "keine Meldungen mehr empfangen oder gesendet werden.") +
+            QStringLiteral(
+                "Bitte beachten Sie dass nun die keine Verbindung zur Hardware mehr hergestellt wird und "
+                "keine Meldungen mehr empfangen oder gesendet werden.") +
                 u'\r' + QStringLiteral("Diese Option ist nur für Testzwecke gedacht."));
     }
 }
@@ -493,17 +504,20 @@ void THdwInterfacesF::HostIPsItemChanged() {
     for (int i = 0; i < HostIPs->count(); ++i)
         if (HostIPs->item(i)->checkState() == Qt::Checked) ++checkedCount;
     if (checkedCount > 1) {
-        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Es darf nur eine IP-Adresse ausgewählt werden !"));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Es darf nur eine IP-Adresse ausgewählt werden !"));
         // The second checked entry in list order is unchecked.
         int seen = 0;
         HostIPs->blockSignals(true);
         for (int i = 0; i < HostIPs->count(); ++i)
-            if (HostIPs->item(i)->checkState() == Qt::Checked && ++seen == 2) HostIPs->item(i)->setCheckState(Qt::Unchecked);
+            if (HostIPs->item(i)->checkState() == Qt::Checked && ++seen == 2)
+                HostIPs->item(i)->setCheckState(Qt::Unchecked);
         HostIPs->blockSignals(false);
         return;
     }
     for (int i = 0; i < HostIPs->count(); ++i)
-        if (HostIPs->item(i)->checkState() == Qt::Checked) model_.EinstData.IPAdrOwn = HostIPs->item(i)->text();
+        if (HostIPs->item(i)->checkState() == Qt::Checked)
+            model_.EinstData.IPAdrOwn = HostIPs->item(i)->text();
 }
 
 void THdwInterfacesF::NewIPAdrBtClick() {
@@ -516,7 +530,8 @@ void THdwInterfacesF::NewIPAdrBtClick() {
 bool THdwInterfacesF::StoreCentralSettings() {
     TEinstData& e = model_.EinstData;
     e.IPCentr = CentIPEd->text();
-    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text() : CentIPEd->text();
+    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text()
+                                                                                : CentIPEd->text();
     int port = 0;
     bool ok = true;
     if (toInt(CentPortEd->text(), port)) {

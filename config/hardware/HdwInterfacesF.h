@@ -65,7 +65,8 @@ public:
     int BuildConnectionToCommonInterface(const QString& interfaceId, int port);
     bool DisConnectFromCommonInterface(int port);
     int BuildConnectionToEnoInterface(const QString& name, int mode);
-    bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name, int busNo);
+    bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
+                                   int busNo);
     void DisconnectInterfaces();
     void btEnoConfigClick();
     // Registered at the PC's BidCoS service or the central on 2001.

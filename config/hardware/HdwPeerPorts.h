@@ -15,8 +15,7 @@ void PauseWithoutInput(int ms);
 
 // Runs a blocking library call on a thread of its own while the event loop runs
 // (painting, the library's notices); user input waits until the call is back.
-template <typename Call>
-auto CallAside(Call call) -> decltype(call()) {
+template <typename Call> auto CallAside(Call call) -> decltype(call()) {
     decltype(call()) result{};
     RunAside([&] { result = call(); }, [] { PauseWithoutInput(5); });
     return result;

@@ -52,8 +52,8 @@ bool THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage) {
     const QString id = model_.HdwInterfList.text(index) + u'_' + QString::number(port - 1920);
     if (registerAt(id, gateway->IPAdr, port) < 0) {
         if (errorMessage)
-            model_.prompts().showMessage(MessageKind::Error,
-                                         QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
+            model_.prompts().showMessage(
+                MessageKind::Error, QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
         return false;
     }
     gateway->Connected = true;
@@ -100,8 +100,9 @@ int THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId
 
 bool THdwInterfacesF::DisConnectFromCommonInterface(int port) {
     if (registerAt(QString(), model_.EinstData.IPCentr, port) < 0)
-        model_.prompts().showMessage(MessageKind::Warning,
-                                     QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
+        model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
     return false;
 }
 
@@ -127,7 +128,8 @@ bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
     const THdwInterface* gateway = model_.HdwInterfList.find(name);
     if (!gateway) return false;
     if (!gateway->Connected && BuildConnectionToInterface(name) != 0) {
-        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
         return false;
     }
     Pause(100);
@@ -136,7 +138,9 @@ bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
     const std::string datapoint = toCp1252(valueId);
     const std::string target = toCp1252(gateway->IPAdr);
     const auto report = Library.ReportValueUsage;
-    return CallAside([&] { return report(device.c_str(), datapoint.c_str(), 1, target.c_str(), PeerPort(busNo)); }) >= 0;
+    return CallAside([&] {
+               return report(device.c_str(), datapoint.c_str(), 1, target.c_str(), PeerPort(busNo));
+           }) >= 0;
 }
 
 void THdwInterfacesF::DisconnectInterfaces() {

@@ -27,13 +27,14 @@ QString ValueAfter(const QByteArray& body, const QByteArray& key) {
 } // namespace
 
 QByteArray HueRegistrationRequest(const QString& host) {
-    return "POST /api HTTP/1.1\r\nHost:" + host.toUtf8() + "\r\nContent-Length: " + QByteArray::number(kBody.size()) +
-           "\r\n\r\n" + kBody + "\r\n";
+    return "POST /api HTTP/1.1\r\nHost:" + host.toUtf8() +
+           "\r\nContent-Length: " + QByteArray::number(kBody.size()) + "\r\n\r\n" + kBody + "\r\n";
 }
 
 bool HueKeyUsable(const QString& key) {
     for (QChar c : key)
-        if (c == u'\r' || c == u'\n' || c == u' ' || c == u'/' || c.unicode() < 32 || c.unicode() > 126) return false;
+        if (c == u'\r' || c == u'\n' || c == u' ' || c == u'/' || c.unicode() < 32 || c.unicode() > 126)
+            return false;
     return !key.isEmpty();
 }
 
@@ -54,14 +55,16 @@ HueAnswer ReadHueRegistrationReply(const QByteArray& reply) {
         const QString description = ValueAfter(body, "\"description\":");
         if (description.trimmed() == QLatin1String("link button not pressed"))
             return {HueAnswer::Kind::Error,
-                    QStringLiteral("Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf an "
-                                   "der Bridge und dann erst den Anmelde-Knopf!")};
+                    QStringLiteral(
+                        "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf an "
+                        "der Bridge und dann erst den Anmelde-Knopf!")};
         return {HueAnswer::Kind::Error, description};
     }
     // A refused request shows in the status line, which is not part of the body.
     if (body.contains("400 Bad") || reply.left(reply.indexOf("\r\n")).contains(" 400 "))
-        return {HueAnswer::Kind::Error,
-                QStringLiteral("Fehler bei Anfrage eines API-Keys, es kann helfen die Bridge neu zu starten.")};
+        return {
+            HueAnswer::Kind::Error,
+            QStringLiteral("Fehler bei Anfrage eines API-Keys, es kann helfen die Bridge neu zu starten.")};
     if (body.contains("\"success\":")) return {HueAnswer::Kind::Ok, ValueAfter(body, "\"username\":")};
     return {HueAnswer::Kind::Nothing, {}};
 }

@@ -9,8 +9,7 @@
 namespace {
 
 // Runs the event loop until signal fires on object or ms pass.
-template <typename Signal>
-void WaitFor(QTcpSocket& socket, Signal signal, int ms) {
+template <typename Signal> void WaitFor(QTcpSocket& socket, Signal signal, int ms) {
     if (ms <= 0) return;
     QEventLoop loop;
     QTimer timer;
@@ -30,8 +29,8 @@ bool TcpExchange::connectTo(const QString& host, int port, int timeoutMs) {
     socket_.connectToHost(host, static_cast<quint16>(port));
     QElapsedTimer clock;
     clock.start();
-    while (socket_.state() != QAbstractSocket::ConnectedState && socket_.state() != QAbstractSocket::UnconnectedState &&
-           clock.elapsed() < timeoutMs)
+    while (socket_.state() != QAbstractSocket::ConnectedState &&
+           socket_.state() != QAbstractSocket::UnconnectedState && clock.elapsed() < timeoutMs)
         WaitFor(socket_, &QAbstractSocket::connected, static_cast<int>(timeoutMs - clock.elapsed()));
     if (socket_.state() != QAbstractSocket::ConnectedState) {
         socket_.abort();

@@ -35,7 +35,8 @@ XmlRpc::XmlRpcValue StructFromPairs(const std::string& text) {
         if (eq == std::string::npos || eq == 0) continue;
         const std::string name = pair.substr(0, eq);
         const std::string value = pair.substr(eq + 1);
-        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos && value.size() < 10) {
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+            value.size() < 10) {
             out[name] = XmlRpc::XmlRpcValue(std::stoi(value));
         } else if (value.find('|') != std::string::npos) {
             XmlRpc::XmlRpcValue list;

@@ -54,7 +54,8 @@ bool RequestLog::open(const std::string& path) {
 }
 
 void RequestLog::line(const std::string& text) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
     const std::string out = std::to_string(ms.count()) + ' ' + text + '\n';
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return;

@@ -20,7 +20,8 @@ class FhzPageTest : public HardwareFixture {
 protected:
     void install(const QString& name) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(HA_BIN_DIR "/SimFhz"), folder.path() + u'/' + name));
-        QFile::setPermissions(folder.path() + u'/' + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.path() + u'/' + name,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void pcMode() {
         model.EinstData.CentTypeName = QStringLiteral("PC");
@@ -107,7 +108,8 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     EXPECT_EQ(model.EinstData.ComPort, "COM5"); // the stored list reaches the program's COM port
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel1.log").filter(" setValue [COM5,FHTCODE,23]").size() == 1);
 
-    const std::pair<const char*, const char*> addresses[] = {{"com3", "COM3"}, {"7", "COM7"}, {"tty5", "COM5"}};
+    const std::pair<const char*, const char*> addresses[] = {
+        {"com3", "COM3"}, {"7", "COM7"}, {"tty5", "COM5"}};
     for (const auto& [typed, stored] : addresses) {
         select("FHZInterfLB", 0);
         click("EditFHZBt");
@@ -172,7 +174,8 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     EXPECT_FALSE(ServiceStart("BidCos-Service"));
     const int port = FreeLoopbackPort();
     {
-        auto key = SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
         ASSERT_TRUE(key);
         key->writeText("BIDCOSPGM", HA_BIN_DIR "/SimCentral");
         key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(port));

@@ -123,8 +123,9 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
     EXPECT_EQ(types()->currentIndex(), -1);
     prompts.messages.clear();
     click("EditOkBt");
-    EXPECT_EQ(prompts.messages.value(0), "Sie haben keinen Typ ausgewählt, die Kommunikation mit dem Interface wird "
-                                         "eventuell nicht funktionieren.");
+    EXPECT_EQ(prompts.messages.value(0),
+              "Sie haben keinen Typ ausgewählt, die Kommunikation mit dem Interface wird "
+              "eventuell nicht funktionieren.");
     EXPECT_EQ(model.HdwInterfList.object(2)->IType, 20);
     EXPECT_EQ(model.HdwInterfList.object(2)->SysID, 6000);
     window->hide();
@@ -190,9 +191,9 @@ TEST_F(GatewayPageTest, CentralTestReadsTheSerialNumber) {
 TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     const QString log = logPath("hue");
     const int control = FreeLoopbackPort();
-    SimProcess hue(QStringLiteral("SimHue"), {"--http", QString::number(TestPort(80)), "--lightify",
-                                              QString::number(TestPort(4000)), "--control", QString::number(control),
-                                              "--lightify-silent", "--log", log});
+    SimProcess hue(QStringLiteral("SimHue"),
+                   {"--http", QString::number(TestPort(80)), "--lightify", QString::number(TestPort(4000)),
+                    "--control", QString::number(control), "--lightify-silent", "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(80)));
     ASSERT_TRUE(WaitForListener(control));
     window->show();
@@ -201,8 +202,9 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     select("InterfLB", 0);
     click("EditBt");
     click("PHGetUserkey");
-    EXPECT_EQ(prompts.messages.value(0), "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf "
-                                         "an der Bridge und dann erst den Anmelde-Knopf!");
+    EXPECT_EQ(prompts.messages.value(0),
+              "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf "
+              "an der Bridge und dann erst den Anmelde-Knopf!");
     const QString body = "{\"devicetype\":\"Tovarin#ZephKambrell\"}";
     const QStringList requests = LogLines(log).filter(" http POST /api");
     ASSERT_EQ(requests.size(), 1);
@@ -239,7 +241,8 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     // A key with a blank or '/' is refused before any request.
     model.HdwInterfList.object(0)->HdwAddr = "abc/def ghi 0123456789012345678901234";
     click("TestConnectBt");
-    EXPECT_EQ(prompts.messages.value(3), "Der Zugriffsschlüssel der Philips-Hue-Bridge enthält unzulässige Zeichen.");
+    EXPECT_EQ(prompts.messages.value(3),
+              "Der Zugriffsschlüssel der Philips-Hue-Bridge enthält unzulässige Zeichen.");
     EXPECT_EQ(LogLines(log).filter(" http GET").size(), 1);
 
     // A silent Lightify gateway is still ok.

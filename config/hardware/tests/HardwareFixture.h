@@ -25,7 +25,8 @@ protected:
         TestPeerPorts();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.path() + "/etc"));
-        ASSERT_TRUE(QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
         model.setPrompts(&prompts);
         settings.ProgramDir = folder.path();
         settings.DataDir = folder.path();
@@ -44,7 +45,8 @@ protected:
         model.setPrompts(nullptr);
     }
 
-    THdwInterface* addGateway(const QString& name, int iType, int sysId, const QString& address, int port = 2110) {
+    THdwInterface* addGateway(const QString& name, int iType, int sysId, const QString& address,
+                              int port = 2110) {
         auto* entry = new THdwInterface;
         entry->Name = name;
         entry->IType = iType;
@@ -66,7 +68,9 @@ protected:
         box->setCurrentRow(row);
         box->item(row)->setSelected(true);
     }
-    QString logPath(const QString& name) const { return folder.path() + u'/' + name + QStringLiteral(".log"); }
+    QString logPath(const QString& name) const {
+        return folder.path() + u'/' + name + QStringLiteral(".log");
+    }
     // Writes the window as a picture under the build folder.
     void picture(const QString& name) {
         const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/hardware");

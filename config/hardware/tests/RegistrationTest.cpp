@@ -30,9 +30,9 @@ protected:
 
 TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords) {
     const QString log = logPath("central");
-    SimProcess central(QStringLiteral("SimCentral"),
-                       {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc", QString::number(TestPort(2010)),
-                        "--xmlrpc", QString::number(TestPort(2000)), "--log", log});
+    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc",
+                                                      QString::number(TestPort(2010)), "--xmlrpc",
+                                                      QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(central.started());
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
@@ -77,7 +77,8 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
 // Only the wired port answers: 2 and not connected, so the next call tries again.
 TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
     const QString log = logPath("central");
-    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
     window->RegisterPauseMs = 1;
@@ -90,9 +91,11 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
 
 TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     const QString log = logPath("central");
-    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--log", log});
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2001)), "--log", log});
     const QString enoLog = logPath("enocean");
-    SimProcess enocean(QStringLiteral("SimEnocean"), {"--port", QString::number(TestPort(14000)), "--log", enoLog});
+    SimProcess enocean(QStringLiteral("SimEnocean"),
+                       {"--port", QString::number(TestPort(14000)), "--log", enoLog});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
     window->RegisterPauseMs = 1;
@@ -107,7 +110,8 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     EXPECT_EQ(window->BuildConnectionToEnoInterface("none", 1), 3);
     EXPECT_EQ(window->BuildConnectionToEnoInterface("Eno", 1), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
-    EXPECT_TRUE(LogLines(enoLog).filter(" enoconfig [" + own + ",1]").size() == 1) << LogLines(enoLog).join('\n').toStdString();
+    EXPECT_TRUE(LogLines(enoLog).filter(" enoconfig [" + own + ",1]").size() == 1)
+        << LogLines(enoLog).join('\n').toStdString();
 
     // A telegram of the gateway lands as a record with kind and key.
     window->DllEventText.clear();

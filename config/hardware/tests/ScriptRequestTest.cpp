@@ -12,15 +12,18 @@ TEST(CcuScript, RequestHasTheFourteenLineScriptAndOptionalCredentials) {
     const QString script = CcuNamesScript();
     EXPECT_EQ(script.count(u'\n'), 13);
     EXPECT_FALSE(script.endsWith(u'\n'));
-    EXPECT_EQ(script.section(u'\n', 4, 4), "    WriteLine(\";@\" # dev.Address() # \"=\" # dev.Name() # \";\");");
-    EXPECT_EQ(script.section(u'\n', 9, 9), "        WriteLine(\";&\" # ch.Address() # \"=\" # ch.Name() # \";\");");
+    EXPECT_EQ(script.section(u'\n', 4, 4),
+              "    WriteLine(\";@\" # dev.Address() # \"=\" # dev.Name() # \";\");");
+    EXPECT_EQ(script.section(u'\n', 9, 9),
+              "        WriteLine(\";&\" # ch.Address() # \"=\" # ch.Name() # \";\");");
     const QByteArray plain = CcuScriptRequest("10.0.0.5", 8181, {}, {});
     EXPECT_TRUE(plain.startsWith("POST /Test.exe HTTP/1.1\r\n"));
     EXPECT_TRUE(plain.contains("\r\nContent-Type: text/xml; charset=utf-8\r\n"));
     EXPECT_FALSE(plain.contains("Authorization"));
     EXPECT_TRUE(plain.endsWith("\r\n\r\n" + script.toUtf8()));
     const QByteArray withUser = CcuScriptRequest("10.0.0.5", 8181, "admin", "geheim");
-    EXPECT_TRUE(withUser.contains("\r\nAuthorization: Basic " + QByteArray("admin:geheim").toBase64() + "\r\n"));
+    EXPECT_TRUE(
+        withUser.contains("\r\nAuthorization: Basic " + QByteArray("admin:geheim").toBase64() + "\r\n"));
 }
 
 TEST(CcuScript, ReplyTextByCharsetThenUtf8ThenWindows1252) {
@@ -30,16 +33,29 @@ TEST(CcuScript, ReplyTextByCharsetThenUtf8ThenWindows1252) {
         QString text;
     };
     const Case cases[] = {
-        {"text/plain; charset=ISO-8859-1", "K\xfc""che", QString::fromUtf8("Küche")},
-        {"text/plain; charset=utf-8", "K\xc3\xbc""che", QString::fromUtf8("Küche")},
+        {"text/plain; charset=ISO-8859-1",
+         "K\xfc"
+         "che",
+         QString::fromUtf8("Küche")},
+        {"text/plain; charset=utf-8",
+         "K\xc3\xbc"
+         "che",
+         QString::fromUtf8("Küche")},
         {"text/plain; charset=\"windows-1252\"", "\x80", QString::fromUtf8("€")},
-        {"text/plain", "K\xc3\xbc""che", QString::fromUtf8("Küche")},
-        {"text/plain", "K\xfc""che \x80", QString::fromUtf8("Küche €")},
+        {"text/plain",
+         "K\xc3\xbc"
+         "che",
+         QString::fromUtf8("Küche")},
+        {"text/plain",
+         "K\xfc"
+         "che \x80",
+         QString::fromUtf8("Küche €")},
         {"", ";@KEQ1=Licht;", ";@KEQ1=Licht;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeReplyText(c.contentType, c.body), c.text) << c.contentType.constData();
-    const HttpReply reply = ParseHttpReply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: a/b\r\n\r\nabcdef");
+    const HttpReply reply =
+        ParseHttpReply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: a/b\r\n\r\nabcdef");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "abc");
     EXPECT_EQ(reply.contentType, "a/b");
@@ -63,9 +79,11 @@ TEST(HueReplies, RegistrationAndTestReplies) {
         {"", HueAnswer::Kind::NoReply, {}},
         {head + R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])",
          HueAnswer::Kind::Error,
-         QString::fromUtf8("Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf an der "
-                           "Bridge und dann erst den Anmelde-Knopf!")},
-        {head + R"([{"error":{"type":7,"description":"invalid value"}}])", HueAnswer::Kind::Error, "invalid value"},
+         QString::fromUtf8(
+             "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf an der "
+             "Bridge und dann erst den Anmelde-Knopf!")},
+        {head + R"([{"error":{"type":7,"description":"invalid value"}}])", HueAnswer::Kind::Error,
+         "invalid value"},
         {"HTTP/1.1 400 Bad Request\r\n\r\n{}", HueAnswer::Kind::Error,
          QString::fromUtf8("Fehler bei Anfrage eines API-Keys, es kann helfen die Bridge neu zu starten.")},
         {head + R"([{"success":{"username":"abcdef0123"}}])", HueAnswer::Kind::Ok, "abcdef0123"},
@@ -77,7 +95,8 @@ TEST(HueReplies, RegistrationAndTestReplies) {
         EXPECT_EQ(answer.text, c.text) << c.reply.constData();
     }
     EXPECT_EQ(ReadHueTestReply(head + R"({"1":{}})").kind, HueAnswer::Kind::Ok);
-    const HueAnswer refused = ReadHueTestReply(head + R"([{"error":{"type":1,"description":"unauthorized user"}}])");
+    const HueAnswer refused =
+        ReadHueTestReply(head + R"([{"error":{"type":1,"description":"unauthorized user"}}])");
     EXPECT_EQ(refused.kind, HueAnswer::Kind::Error);
     EXPECT_EQ(refused.text, "unauthorized user");
     const QByteArray request = HueRegistrationRequest("127.0.0.1");
@@ -104,13 +123,15 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                 "names ;&KEQ0000001:1=Dimmer Flur:1;\n");
     }
     {
-        auto key = SettingsKey::open("Software\\Zelvaro\\central\\CONNECTION", SettingsRoot::CurrentUser, true);
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\central\\CONNECTION", SettingsRoot::CurrentUser, true);
         key->writeText("SCRIPTUSER", "admin");
         key->writeText("SCRIPTPASSW", "geheim");
         key->flush();
     }
-    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture,
-                                                      "--script", QString::number(TestPort(8181)), "--log", log});
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture, "--script",
+                        QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
     const QString names = window->RequestCCUDevicesPost("127.0.0.1");
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");

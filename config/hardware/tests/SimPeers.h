@@ -87,8 +87,7 @@ inline QStringList LogLines(const QString& path) {
 }
 
 // Lets the event loop run until the predicate holds or 10 s passed.
-template <typename Predicate>
-bool WaitUntil(Predicate done, int ms = 10000) {
+template <typename Predicate> bool WaitUntil(Predicate done, int ms = 10000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {

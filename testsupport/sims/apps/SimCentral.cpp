@@ -32,8 +32,8 @@ public:
     void execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) override {
         log_.line(std::to_string(central_.port()) + " sim.event " + sim::LogText(params));
         params.requireArraySize(3);
-        result = XmlRpc::XmlRpcValue(central_.sendEvent(params.checkedAt(0).getString(),
-                                                        params.checkedAt(1).getString(), params.checkedAt(2)));
+        result = XmlRpc::XmlRpcValue(central_.sendEvent(
+            params.checkedAt(0).getString(), params.checkedAt(1).getString(), params.checkedAt(2)));
     }
 
 private:
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     }
     const int scriptPort = line.has("script") ? line.port("script") : -1;
     if (ports.empty() || (line.has("script") && scriptPort < 0)) {
-        std::fprintf(stderr, "usage: SimCentral --xmlrpc PORT [--devices FILE]... [--script PORT] [--log FILE]\n");
+        std::fprintf(stderr,
+                     "usage: SimCentral --xmlrpc PORT [--devices FILE]... [--script PORT] [--log FILE]\n");
         return 2;
     }
     sim::RequestLog log;

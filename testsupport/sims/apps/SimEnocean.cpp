@@ -54,9 +54,10 @@ int main(int argc, char** argv) {
             url = callback;
         }
         const std::string gateway = "127.0.0.1:" + std::to_string(port);
-        result = XmlRpc::XmlRpcValue(sim::CallBack(url, "enoevent",
-                                                   XmlRpc::Params({gateway, params.checkedAt(1), params.checkedAt(0),
-                                                                   params.checkedAt(2), params.checkedAt(3)})));
+        result = XmlRpc::XmlRpcValue(
+            sim::CallBack(url, "enoevent",
+                          XmlRpc::Params({gateway, params.checkedAt(1), params.checkedAt(0),
+                                          params.checkedAt(2), params.checkedAt(3)})));
     });
     if (!rpc.start(port)) {
         std::fprintf(stderr, "SimEnocean: cannot listen on 127.0.0.1:%d\n", port);

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         if (name == "Ambrel1") port = sim::MovedPort(12001);
     }
     if (port < 0) {
-        std::fprintf(stderr, "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N]\n");
+        std::fprintf(stderr,
+                     "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N]\n");
         return 2;
     }
     sim::RequestLog log;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         if (params.checkedAt(1).getString() != "FHTCODE") throw XmlRpc::XmlRpcException("unknown key", -5);
         const XmlRpc::XmlRpcValue& value = params.checkedAt(2);
         const int code = value.type() == XmlRpc::XmlRpcValueType::Int ? value.getInt()
-                                                                       : std::atoi(value.getString().c_str());
+                                                                      : std::atoi(value.getString().c_str());
         if (code < 0 || code > 99) throw XmlRpc::XmlRpcException("FHT code out of range", -3);
         std::lock_guard lock(mutex);
         fhtCode = code;

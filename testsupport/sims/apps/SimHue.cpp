@@ -18,8 +18,9 @@
 namespace {
 
 std::string HttpReply(const std::string& status, const std::string& body) {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string Hex(const std::string& bytes) {
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
         log.line(std::to_string(httpPort) + " http " + sim::EscapeLine(request + trailing));
         std::string body;
         if (request.rfind("POST /api ", 0) == 0) {
-            body = pressed ? R"([{"success":{"username":")" + key + R"("}}])"
-                           : R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])";
+            body = pressed
+                       ? R"([{"success":{"username":")" + key + R"("}}])"
+                       : R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])";
         } else if (request.rfind("GET /api/" + key + "/lights ", 0) == 0) {
             body = kLights;
         } else if (request.rfind("GET /api/", 0) == 0) {

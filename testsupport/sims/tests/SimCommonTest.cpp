@@ -1,8 +1,8 @@
 // The simulators' shared parts: command line, fixtures, and the request log that
 // several server threads write at once.
 
-#include "testsupport/sims/Fixture.h"
 #include "testsupport/sims/SimCommon.h"
+#include "testsupport/sims/Fixture.h"
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
@@ -18,8 +18,8 @@
 namespace {
 
 TEST(SimCommon, CommandLineKeepsRepeatedOptionsInOrder) {
-    const char* argv[] = {"SimCentral", "--xmlrpc", "41001", "--devices", "a.txt", "--xmlrpc", "41002",
-                          "--pressed",  "--log",    "x.log", "word"};
+    const char* argv[] = {"SimCentral", "--xmlrpc",  "41001", "--devices", "a.txt", "--xmlrpc",
+                          "41002",      "--pressed", "--log", "x.log",     "word"};
     const sim::CommandLine line(11, const_cast<char**>(argv));
     EXPECT_EQ(line.all("xmlrpc"), (std::vector<std::string>{"41001", "41002"}));
     EXPECT_EQ(line.port("xmlrpc"), 41002);
@@ -35,7 +35,8 @@ TEST(SimCommon, FixturePairsBecomeStructs) {
     EXPECT_EQ(device["VERSION"].getInt(), 12);
     EXPECT_EQ(device["CHILDREN"].size(), 2);
     EXPECT_EQ(device.size(), 3);
-    EXPECT_EQ(sim::SplitWord("value KEQ1:1 STATE 1"), (std::pair<std::string, std::string>{"value", "KEQ1:1 STATE 1"}));
+    EXPECT_EQ(sim::SplitWord("value KEQ1:1 STATE 1"),
+              (std::pair<std::string, std::string>{"value", "KEQ1:1 STATE 1"}));
     EXPECT_EQ(sim::EscapeLine("a\r\nb"), "a\\r\\nb");
 }
 
