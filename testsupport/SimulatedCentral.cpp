@@ -52,26 +52,29 @@ SimulatedCentral::~SimulatedCentral() {
     stop();
 }
 
-bool SimulatedCentral::start(int port) {
+bool SimulatedCentral::start(int port, int scriptPort) {
     server_.setListenAddress("127.0.0.1");
     if (!server_.bindAndListen(port, 16)) return false;
     port_ = server_.getPort();
+    rpcThread_ = std::thread([this] {
+        while (!stop_)
+            server_.serverWork(20);
+    });
+    if (scriptPort < 0) return true;
 
     scriptFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(scriptPort));
+    const int reuse = 1;
+    if (scriptFd_ >= 0) ::setsockopt(scriptFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t length = sizeof address;
     if (scriptFd_ < 0 || ::bind(scriptFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(scriptFd_, 8) != 0 ||
         ::getsockname(scriptFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
     scriptPort_ = ntohs(address.sin_port);
-
-    rpcThread_ = std::thread([this] {
-        while (!stop_)
-            server_.serverWork(20);
-    });
     scriptThread_ = std::thread([this] { serveScripts(); });
     return true;
 }
@@ -151,6 +154,7 @@ std::vector<std::string> SimulatedCentral::scripts() const {
 }
 
 void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
+    if (onCall) onCall(method, params);
     std::lock_guard lock(mutex_);
     calls_.push_back({method, params, std::chrono::steady_clock::now()});
     if (method == "init") {
@@ -254,6 +258,7 @@ void SimulatedCentral::answerScript(int fd) {
                 contentLength = std::strtoul(header.c_str() + field + 15, nullptr, 10);
         }
     }
+    if (onScript) onScript(request);
     std::string status = "404 Not Found";
     std::string body;
     if (request.rfind("POST /Test.exe ", 0) == 0 && bodyStart != std::string::npos) {

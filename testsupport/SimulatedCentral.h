@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,9 +37,9 @@ public:
     SimulatedCentral(const SimulatedCentral&) = delete;
     SimulatedCentral& operator=(const SimulatedCentral&) = delete;
 
-    // Binds both ports (the XML-RPC port given, or a free one) and starts serving.
-    // False when a port cannot be bound.
-    bool start(int port = 0);
+    // Binds both ports (each the port given, or a free one for 0; no script port for
+    // a negative scriptPort) and starts serving. False when a port cannot be bound.
+    bool start(int port = 0, int scriptPort = 0);
     void stop();
     int port() const { return port_; }
     int scriptPort() const { return scriptPort_; }
@@ -62,6 +63,13 @@ public:
     std::pair<std::string, std::string> registration() const;
     // The bodies the script port received.
     std::vector<std::string> scripts() const;
+
+    // Called for every XML-RPC call before it is served, and with every script
+    // request's bytes (on the serving threads). Set before start().
+    std::function<void(const std::string& method, const XmlRpc::XmlRpcValue& params)> onCall;
+    std::function<void(const std::string& request)> onScript;
+    // The XML-RPC server, for further methods registered before start().
+    XmlRpc::XmlRpcServer& server() { return server_; }
 
     // Sends "event" [interface id, address, key, value] to the registered callback;
     // true when it was answered without a fault.

@@ -1,18 +1,22 @@
 #include "config/hardware/HdwInterfacesF.h"
 
 #include "common/qt/QtCp1252.h"
+#include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+#include "config/model/SharedHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QThread>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,41 +25,258 @@
 #include <netinet/in.h>
 
 namespace {
+
 void setPanel(QLabel* panel, const QString& text, const char* colour) {
     panel->setText(text);
     panel->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(colour)));
 }
+
+struct CentralType {
+    const char* name;
+    const char* path;
+    bool editable;
+};
+// "PC" takes the data folder; an unknown type falls back to "CCU2".
+constexpr CentralType kCentralTypes[] = {
+    {"Zeph-Box", "/var/datadisk/", false}, {"Orvendel", "/media/pi/", true},
+    {"CCU1", "/var/datadisk/", false},     {"CCU2", "/media/sd-mmcblk0/", true},
+    {"CCU3/RM", "/media/usb0/", true},
+};
+
+bool toInt(const QString& text, int& value) {
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
 } // namespace
 
 THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, QWidget* parent)
     : QDialog(parent), model_(model), settings_(settings) {
-    setWindowTitle(QStringLiteral("Hardware-Schnittstellen"));
+    setObjectName(QStringLiteral("HdwInterfacesF"));
+    setWindowTitle(QStringLiteral("Hardware   -   Zentrale und Gateways"));
     setWindowFlags(Qt::Window);
-    CentTypeCB = new QComboBox(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    outer->addLayout(buttons);
+    pages_ = new QStackedWidget(this);
+    outer->addWidget(pages_, 1);
+    CentPg = new QWidget;
+    BidCosPg = new QWidget;
+    FHZPg = new QWidget;
+    InterfacePg = new QWidget;
+    OwnIPPg = new QWidget;
+    const std::pair<QWidget*, QString> pages[] = {{CentPg, QStringLiteral("Zentrale")},
+                                                  {BidCosPg, QStringLiteral("BidCos")},
+                                                  {FHZPg, QStringLiteral("FHZ")},
+                                                  {InterfacePg, QStringLiteral("Gateways")},
+                                                  {OwnIPPg, QStringLiteral("eigene IP")}};
+    for (const auto& [page, caption] : pages) {
+        page->setObjectName(caption);
+        pages_->addWidget(page);
+        auto* button = new QPushButton(caption, this);
+        button->setFlat(true);
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setObjectName(QStringLiteral("Page_") + caption);
+        connect(button, &QPushButton::clicked, this, [this, caption] { showPage(caption); });
+        buttons->addWidget(button);
+        pageButtons_ << button;
+    }
+    buttons->addStretch();
+    buildCentralPage(CentPg);
+    buildBidCosPage(BidCosPg);
+    buildFhzPage(FHZPg);
+    buildGatewayPage(InterfacePg);
+    buildOwnIPPage(OwnIPPg);
+
+    Panel1 = new QWidget(this);
+    Panel1->installEventFilter(this);
+    auto* bottom = new QHBoxLayout(Panel1);
+    bottom->addStretch();
+    OKBt = new QPushButton(QStringLiteral("&OK"), Panel1);
+    OKBt->setObjectName(QStringLiteral("OKBt"));
+    bottom->addWidget(OKBt);
+    outer->addWidget(Panel1);
+    connect(OKBt, &QPushButton::clicked, this, &THdwInterfacesF::OKBtClick);
+
+    // The form brings four types; the two further ones go in front.
     CentTypeCB->addItems(
-        {QStringLiteral("Zentrale Typ 1"), QStringLiteral("Zentrale Typ 2"), QStringLiteral("PC")});
-    DravxStatePn = new QLabel(this);
-    DravxStatePn->setAlignment(Qt::AlignCenter);
-    VersionLb = new QLabel(this);
-    DisableHardwareCB = new QCheckBox(QStringLiteral("Hardwareverbindung &deaktivieren"), this);
-    LocalAddrLB = new QListWidget(this);
-    FHZ2000StatePn = new QLabel(this);
-    FHZ1000StatePn = new QLabel(this);
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Zentrale:"), CentTypeCB);
-    form->addRow(QStringLiteral("Ausführung im PC:"), DravxStatePn);
-    form->addRow(QStringLiteral("Version:"), VersionLb);
-    form->addRow(DisableHardwareCB);
-    form->addRow(QStringLiteral("Eigene Adressen:"), LocalAddrLB);
-    form->addRow(QStringLiteral("FHZ 2000:"), FHZ2000StatePn);
-    form->addRow(QStringLiteral("FHZ 1000:"), FHZ1000StatePn);
+        {QStringLiteral("CCU1"), QStringLiteral("CCU2"), QStringLiteral("CCU3/RM"), QStringLiteral("PC")});
+    model_.EinstData.CentTypeCount = CentTypeCB->count();
+    CentTypeCB->insertItem(0, QStringLiteral("Zeph-Box"));
+    CentTypeCB->insertItem(1, QStringLiteral("Orvendel"));
+    OrvdPn->setVisible(true);
     SetPCUlmoActive({}, false);
-    refreshServicePanels();
+    showPage(QStringLiteral("Zentrale"));
+    setMinimumSize(720, 660);
     loadLibrary();
 }
 
 THdwInterfacesF::~THdwInterfacesF() {
+    notices_.detach();
     CloseStartedPrograms();
+    if (Library.StopXMLServer) {
+        Pause(200);
+        Library.StopXMLServer();
+    }
+}
+
+void THdwInterfacesF::buildCentralPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QGridLayout;
+    layout->addLayout(form);
+    CentIPEd = new QLineEdit(page);
+    CentIPEd->setObjectName(QStringLiteral("CentIPEd"));
+    CentIPEd->installEventFilter(this);
+    PortCentLb = new QLabel(QStringLiteral("Port der Zentrale"), page);
+    PortCentLb->installEventFilter(this);
+    CentPortEd = new QLineEdit(page);
+    CentPortEd->setObjectName(QStringLiteral("CentPortEd"));
+    CentPortEd->setEnabled(false);
+    CentTypeCB = new QComboBox(page);
+    CentTypeCB->setObjectName(QStringLiteral("CentTypeCB"));
+    IPDravxLb = new QLabel(QStringLiteral("IP Ulmo für Test"), page);
+    IPDravxEd = new QLineEdit(page);
+    IPDravxEd->setObjectName(QStringLiteral("IPDravxEd"));
+    IPDravxLb->hide();
+    IPDravxEd->hide();
+    form->addWidget(new QLabel(QStringLiteral("IP-Adresse der Zentrale"), page), 0, 0);
+    form->addWidget(CentIPEd, 0, 1);
+    form->addWidget(PortCentLb, 1, 0);
+    form->addWidget(CentPortEd, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Zentralentyp"), page), 2, 0);
+    form->addWidget(CentTypeCB, 2, 1);
+    form->addWidget(IPDravxLb, 3, 0);
+    form->addWidget(IPDravxEd, 3, 1);
+
+    pnFile = new QWidget(page);
+    auto* files = new QGridLayout(pnFile);
+    edPathHistory = new QLineEdit(pnFile);
+    edPathHistory->setObjectName(QStringLiteral("edPathHistory"));
+    edPathWritefile = new QLineEdit(pnFile);
+    edPathWritefile->setObjectName(QStringLiteral("edPathWritefile"));
+    files->addWidget(new QLabel(QStringLiteral("Pfad für History und Systemlog auf der Zentrale"), pnFile), 0,
+                     0);
+    files->addWidget(edPathHistory, 0, 1);
+    files->addWidget(new QLabel(QStringLiteral("Pfad für eigene Dateien auf der Zentrale"), pnFile), 1, 0);
+    files->addWidget(edPathWritefile, 1, 1);
+    layout->addWidget(pnFile);
+    for (QLineEdit* path : {edPathHistory, edPathWritefile})
+        path->installEventFilter(this);
+
+    CentPn = new QWidget(page);
+    auto* cent = new QVBoxLayout(CentPn);
+    auto* centButtons = new QHBoxLayout;
+    TestCentConnectBt = new QPushButton(QStringLiteral("&Verbindungstest Zentrale"), CentPn);
+    TestCentConnectBt->setObjectName(QStringLiteral("TestCentConnectBt"));
+    CtlDravixBt = new QPushButton(QStringLiteral("&Kontrollprogramm für Zentrale"), CentPn);
+    CtlDravixBt->setObjectName(QStringLiteral("CtlDravixBt"));
+    centButtons->addWidget(TestCentConnectBt);
+    centButtons->addWidget(CtlDravixBt);
+    cent->addLayout(centButtons);
+    OrvdPn = new QGroupBox(QStringLiteral("manuelle Einstellungen am Raumthermostat"), CentPn);
+    auto* orvd = new QGridLayout(OrvdPn);
+    OrvdMaxTempEd = new QLineEdit(OrvdPn);
+    OrvdMinTempEd = new QLineEdit(OrvdPn);
+    OrvdManTempDurationEd = new QLineEdit(OrvdPn);
+    orvd->addWidget(new QLabel(QStringLiteral("maximale Temperatur"), OrvdPn), 0, 0);
+    orvd->addWidget(OrvdMaxTempEd, 0, 1);
+    orvd->addWidget(new QLabel(QStringLiteral("minimale Temperatur"), OrvdPn), 1, 0);
+    orvd->addWidget(OrvdMinTempEd, 1, 1);
+    orvd->addWidget(new QLabel(QStringLiteral("max. Dauer manuelle Temp."), OrvdPn), 2, 0);
+    orvd->addWidget(OrvdManTempDurationEd, 2, 1);
+    orvd->addWidget(new QLabel(QStringLiteral("Minuten"), OrvdPn), 2, 2);
+    cent->addWidget(OrvdPn);
+    layout->addWidget(CentPn);
+
+    PCPn = new QWidget(page);
+    auto* pc = new QGridLayout(PCPn);
+    pc->addWidget(new QLabel(QStringLiteral("Dravix"), PCPn), 0, 0);
+    PCUlmoVersionLb = new QLabel(PCPn);
+    PCUlmoVersionLb->setObjectName(QStringLiteral("PCUlmoVersionLb"));
+    pc->addWidget(PCUlmoVersionLb, 0, 1);
+    PCDravixActivePn = new QLabel(PCPn);
+    PCDravixActivePn->setObjectName(QStringLiteral("PCDravixActivePn"));
+    PCDravixActivePn->setAlignment(Qt::AlignCenter);
+    pc->addWidget(PCDravixActivePn, 1, 0, 1, 2);
+    DisableHardwareCB = new QCheckBox(QStringLiteral("Hardwareverbindung &deaktivieren"), PCPn);
+    DisableHardwareCB->setObjectName(QStringLiteral("DisableHardwareCB"));
+    pc->addWidget(DisableHardwareCB, 2, 0, 1, 2);
+    layout->addWidget(PCPn);
+    layout->addStretch();
+
+    connect(CentTypeCB, &QComboBox::currentIndexChanged, this, [this] {
+        if (!settingUp_) CentTypeCBChange();
+    });
+    connect(CentIPEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::centIPEditingFinished);
+    connect(DisableHardwareCB, &QCheckBox::clicked, this, &THdwInterfacesF::DisableHardwareCBClick);
+    connect(TestCentConnectBt, &QPushButton::clicked, this, &THdwInterfacesF::TestCentConnectBtClick);
+    connect(CtlDravixBt, &QPushButton::clicked, this, [this] {
+        if (StoreCentralSettings()) StartDravixWin();
+    });
+}
+
+void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(
+        QStringLiteral("Neztzwerk-Parameter für die Verbindung zu einer externen Zentrale"), page));
+    IPAddrPCLb = new QLabel(QStringLiteral("IP-Adresse dieses PCs"), page);
+    IPAddrPCLb->installEventFilter(this);
+    layout->addWidget(IPAddrPCLb);
+    HostIPs = new QListWidget(page);
+    HostIPs->setObjectName(QStringLiteral("HostIPs"));
+    layout->addWidget(HostIPs);
+    IPPortOwnLb = new QLabel(QStringLiteral("Port dieses PCs"), page);
+    IPPortOwnLb->installEventFilter(this);
+    layout->addWidget(IPPortOwnLb);
+    IPPortOwnEd = new QLineEdit(page);
+    IPPortOwnEd->setObjectName(QStringLiteral("IPPortOwnEd"));
+    IPPortOwnEd->setEnabled(false);
+    layout->addWidget(IPPortOwnEd);
+    NewIPPn = new QWidget(page);
+    auto* add = new QHBoxLayout(NewIPPn);
+    NewIPAdrEd = new QLineEdit(NewIPPn);
+    NewIPAdrEd->setObjectName(QStringLiteral("NewIPAdrEd"));
+    auto* addButton = new QPushButton(QStringLiteral("Neue IP-Adresse"), NewIPPn);
+    addButton->setObjectName(QStringLiteral("NewIPAdrBt"));
+    add->addWidget(NewIPAdrEd);
+    add->addWidget(addButton);
+    NewIPPn->hide();
+    layout->addWidget(NewIPPn);
+    layout->addStretch();
+    connect(HostIPs, &QListWidget::itemChanged, this, &THdwInterfacesF::HostIPsItemChanged);
+    connect(addButton, &QPushButton::clicked, this, &THdwInterfacesF::NewIPAdrBtClick);
+}
+
+void THdwInterfacesF::showPage(const QString& caption) {
+    // Leaving the FHZ page takes over its list (the model list is edited in place).
+    for (int i = 0; i < pages_->count(); ++i) {
+        if (pages_->widget(i)->objectName() != caption) continue;
+        pages_->setCurrentIndex(i);
+        pageButtons_[i]->setChecked(true);
+        if (pages_->widget(i) == FHZPg) NewFHZBt->setEnabled(model_.FHZInterfList.count() <= 2);
+        return;
+    }
+}
+
+QStringList THdwInterfacesF::visiblePages() const {
+    QStringList out;
+    for (int i = 0; i < pageButtons_.size(); ++i)
+        if (!pageButtons_[i]->isHidden()) out << pageButtons_[i]->text();
+    return out;
+}
+
+void THdwInterfacesF::StartDravixWin() {
+    TEinstData& e = model_.EinstData;
+    e.IPCentr = CentIPEd->text();
+    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text()
+                                                                                : CentIPEd->text();
+    SaveConnectionSettings(model_);
+    const QString path = settings_.ProgramDir + QStringLiteral("/DravixWin");
+    if (!QFileInfo(path).isExecutable() || !QProcess::startDetached(path, {}, settings_.ProgramDir))
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Programm %1 nicht gefunden").arg(path));
 }
 
 void THdwInterfacesF::loadLibrary() {
@@ -86,149 +307,330 @@ QStringList THdwInterfacesF::LocalAddresses() {
     return out;
 }
 
-void THdwInterfacesF::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    const QStringList addresses = LocalAddresses();
-    TEinstData& e = model_.EinstData;
-    if (e.IPAdrOwn.isEmpty() && addresses.size() == 1) e.IPAdrOwn = addresses.first();
-    LocalAddrLB->clear();
-    LocalAddrLB->addItems(addresses);
-    const int own = static_cast<int>(addresses.indexOf(e.IPAdrOwn));
-    LocalAddrLB->setCurrentRow(own);
-}
-
-void THdwInterfacesF::SetFHZComPort() {
-    for (int i = 0; i < model_.FHZInterfList.count(); ++i) {
-        const THdwInterface* fhz = model_.FHZInterfList.object(i);
-        if (fhz && fhz->IType == 2001) {
-            if (!fhz->HdwAddr.isEmpty()) model_.EinstData.ComPort = fhz->HdwAddr;
-            return;
-        }
-    }
-}
-
 void THdwInterfacesF::SetPCUlmoActive(const QString& version, bool mode) {
     if (mode) {
-        setPanel(DravxStatePn, QStringLiteral("aktiv"), "lime");
-        if (!version.isEmpty()) VersionLb->setText(version);
+        setPanel(PCDravixActivePn, QStringLiteral("aktiv"), "lime");
+        if (!version.isEmpty()) PCUlmoVersionLb->setText(version);
         PCUlmoActive = true;
         DisableHardwareCB->setEnabled(false);
     } else {
-        setPanel(DravxStatePn, QStringLiteral("nicht aktiv"), "red");
+        setPanel(PCDravixActivePn, QStringLiteral("nicht aktiv"), "red");
         PCUlmoActive = false;
         DisableHardwareCB->setEnabled(true);
     }
 }
 
-void THdwInterfacesF::unregisterAt(const QString& address, int port) {
-    // Gives the gateway time to finish earlier calls; the event loop keeps running.
-    QEventLoop wait;
-    QTimer::singleShot(UnregisterPauseMs, &wait, &QEventLoop::quit);
-    wait.exec();
-    if (!Library.InitInterface) return;
+QString THdwInterfacesF::callbackAddress() const {
     const TEinstData& e = model_.EinstData;
-    const std::string callback =
-        toCp1252(QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn));
-    Library.InitInterface(callback.c_str(), "", toCp1252(address).c_str(), port);
+    return QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn);
 }
 
-void THdwInterfacesF::DisconnectInterfaces() {
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
-        THdwInterface* gateway = model_.HdwInterfList.object(i);
-        if (!gateway || gateway->IType >= 50 || !gateway->Connected) continue;
-        unregisterAt(gateway->IPAdr, 2001);
-        if (gateway->IType == 10) {
-            unregisterAt(gateway->IPAdr, 2000);
-            unregisterAt(gateway->IPAdr, 2010);
-        }
-        gateway->Connected = false;
+void THdwInterfacesF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    TEinstData& e = model_.EinstData;
+    settingUp_ = true;
+    bool changed = false;
+    const int type = CentTypeCB->findText(e.CentTypeName);
+    if (type < 0) {
+        CentTypeCB->setCurrentIndex(CentTypeCB->findText(QStringLiteral("CCU2")));
+        edPathHistory->setText(QStringLiteral("/media/sd-mmcblk0/"));
+        edPathWritefile->setText(QStringLiteral("/media/sd-mmcblk0/"));
+    } else {
+        CentTypeCB->setCurrentIndex(type);
     }
-    const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && BidCosRegistered && Library.InitInterface) {
-        QEventLoop wait;
-        QTimer::singleShot(UnregisterPauseMs, &wait, &QEventLoop::quit);
-        wait.exec();
-        const std::string callback =
-            toCp1252(QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn));
-        if (Library.InitInterface(callback.c_str(), "", toCp1252(e.IPAdrOwn).c_str(), 2001) >= 0)
-            BidCosRegistered = false;
+    NewFHZMode = false;
+    fillFHZInterfLB();
+    if (e.PortOwn == 0) {
+        e.PortOwn = 3101;
+        changed = true;
     }
-}
-
-bool THdwInterfacesF::startProgram(std::unique_ptr<QProcess>& process, const QString& name,
-                                   const QStringList& arguments) {
-    const QString path = settings_.ProgramDir + u'/' + name;
-    if (!QFileInfo(path).isExecutable()) return false;
-    process = std::make_unique<QProcess>();
-    process->setProgram(path);
-    process->setArguments(arguments);
-    process->start();
-    return process->waitForStarted(1000);
-}
-
-bool THdwInterfacesF::StartFHZ2000Service() {
-    const TEinstData& e = model_.EinstData;
-    if (e.DravxInCent) return false;
-    if (fhz2000_ && fhz2000_->state() != QProcess::NotRunning) {
-        refreshServicePanels();
-        return false;
-    }
-    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"),
-                      {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
-        fhz2000_.reset();
-        return false;
-    }
-    refreshServicePanels();
-    return true;
-}
-
-void THdwInterfacesF::StartFHZ1xxxService() {
-    const TEinstData& e = model_.EinstData;
-    if (!fhz1xxx_ || fhz1xxx_->state() == QProcess::NotRunning) {
-        if (!startProgram(fhz1xxx_, QStringLiteral("Ambrel1"),
-                          {e.ComPort, e.IPDravx + u':' + QString::number(e.PortDravx)})) {
-            fhz1xxx_.reset();
-            model_.prompts().showMessage(MessageKind::Error,
-                                         QStringLiteral("Fehler beim Starten der FHZ-Interface-Software"));
+    HostIPs->blockSignals(true);
+    HostIPs->clear();
+    bool checked = false;
+    for (const QString& address : LocalAddresses()) {
+        auto* item = new QListWidgetItem(address, HostIPs);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const bool own = !e.IPAdrOwn.trimmed().isEmpty() && address == e.IPAdrOwn;
+        item->setCheckState(own ? Qt::Checked : Qt::Unchecked);
+        if (own) {
+            item->setSelected(true);
+            checked = true;
         }
     }
-    refreshServicePanels();
-}
-
-void THdwInterfacesF::CloseStartedPrograms() {
-    for (std::unique_ptr<QProcess>* p : {&fhz2000_, &fhz1xxx_}) {
-        if (!*p) continue;
-        if ((*p)->state() != QProcess::NotRunning) {
-            (*p)->terminate();
-            if (!(*p)->waitForFinished(2000)) {
-                (*p)->kill();
-                (*p)->waitForFinished(2000);
-            }
+    IPPortOwnEd->setText(QString::number(e.PortOwn));
+    fillInterfLB();
+    CentIPEd->setText(e.IPDravx);
+    CentPortEd->setText(QString::number(e.PortDravx));
+    e.DravxInCent = CentTypeCB->currentText() != QLatin1String("PC");
+    DisableHardwareCB->setChecked(e.HardwareDisabled);
+    DeactivateBidCosCB->setChecked(e.DeactivateBidCos);
+    OrvdMaxTempEd->setText(QString::number(e.OrvdMaxTemp, 'f', 1));
+    OrvdMinTempEd->setText(QString::number(e.OrvdMinTemp, 'f', 1));
+    OrvdManTempDurationEd->setText(QString::number(e.OrvdmaxManTempDuration));
+    if (!checked) {
+        if (!e.IPAdrOwn.trimmed().isEmpty()) {
+            auto* item = new QListWidgetItem(e.IPAdrOwn, HostIPs);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        } else if (HostIPs->count() == 1) {
+            HostIPs->item(0)->setCheckState(Qt::Checked);
+            e.IPAdrOwn = HostIPs->item(0)->text();
+            changed = true;
         }
-        p->reset();
     }
-    refreshServicePanels();
+    HostIPs->blockSignals(false);
+    CentPn->setVisible(e.DravxInCent);
+    PCPn->setVisible(!e.DravxInCent);
+    CentIPEd->setEnabled(true);
+    if (e.DravxInCent) ShowBidCosServiceState();
+    pageButtons_[1]->setVisible(!e.DravxInCent);
+    InterfTypCB->clear();
+    InterfTypCB->addItems({QStringLiteral("CCU"), QStringLiteral("Philips Hue"),
+                           QStringLiteral("Osram Lightify"), QStringLiteral("EnOcean")});
+    if (changed) SaveConnectionSettings(model_);
+    FHZIFPn->setVisible(!e.DravxInCent);
+    ShowFHZ2000State();
+    ShowFHZ1xxxState();
+    if (!e.DravxInCent && !e.DeactivateBidCos) {
+        if (ServiceGetState(QStringLiteral("BidCos-Service")) != 4)
+            ServiceStart(QStringLiteral("BidCos-Service"));
+        ShowBidCosServiceState();
+    }
+    edPathHistory->setText(e.CentPathHistory);
+    edPathWritefile->setText(e.CentPathWritefile);
+    const bool pc = CentTypeCB->currentText() == QLatin1String("PC");
+    edPathHistory->setEnabled(!pc);
+    edPathWritefile->setEnabled(!pc);
+    InterfTypCBChange();
+    settingUp_ = false;
+    raise();
 }
 
-void THdwInterfacesF::refreshServicePanels() {
-    auto show = [](QLabel* panel, const std::unique_ptr<QProcess>& p) {
-        if (p && p->state() != QProcess::NotRunning)
-            setPanel(panel, QStringLiteral("aktiv"), "lime");
-        else
-            setPanel(panel, QStringLiteral("nicht aktiv"), "red");
-    };
-    show(FHZ2000StatePn, fhz2000_);
-    show(FHZ1000StatePn, fhz1xxx_);
+void THdwInterfacesF::applyCentralTypePaths(const QString& type) {
+    for (const CentralType& t : kCentralTypes) {
+        if (type != QLatin1String(t.name)) continue;
+        edPathHistory->setText(QLatin1String(t.path));
+        edPathWritefile->setText(QLatin1String(t.path));
+        edPathHistory->setEnabled(t.editable);
+        edPathWritefile->setEnabled(t.editable);
+        return;
+    }
+    if (type == QLatin1String("PC")) {
+        edPathHistory->setText(model_.EinstData.SysLibDAT);
+        edPathWritefile->setText(model_.EinstData.SysLibDAT);
+        return;
+    }
+    settingUp_ = true;
+    CentTypeCB->setCurrentIndex(CentTypeCB->findText(QStringLiteral("CCU2")));
+    settingUp_ = false;
+    applyCentralTypePaths(QStringLiteral("CCU2"));
 }
 
-int ServiceGetState(const QString&) {
-    return -1;
+void THdwInterfacesF::CentTypeCBChange() {
+    TEinstData& e = model_.EinstData;
+    model_.ProjectChanged = true;
+    const QString type = CentTypeCB->currentText();
+    e.DravxInCent = type != QLatin1String("PC");
+    if (e.DravxInCent) {
+        e.DeactivateBidCos = true;
+        DeactivateBidCosCB->setChecked(true);
+    }
+    edPathHistory->setEnabled(true);
+    edPathWritefile->setEnabled(true);
+    applyCentralTypePaths(type);
+    e.CentTypeName = CentTypeCB->currentText();
+    pageButtons_[1]->setVisible(!e.DravxInCent);
+    FHZIFPn->setVisible(!e.DravxInCent);
+    if (e.DravxInCent)
+        CheckFHZ2000Timer->stop();
+    else if (model_.FHZ2000Count > 0)
+        CheckFHZ2000Timer->start();
+    if (e.DravxInCent) {
+        CentIPEd->setText(e.SaveCentrIP);
+        CentPn->show();
+        PCPn->hide();
+        CentIPEd->setEnabled(true);
+        return;
+    }
+    e.SaveCentrIP = CentIPEd->text();
+    CentIPEd->setText(e.IPAdrOwn);
+    CentPn->hide();
+    PCPn->show();
+    if (!e.HardwareDisabled) {
+        if (!e.DeactivateBidCos && ServiceGetState(QStringLiteral("BidCos-Service")) != 4) {
+            if (!ServiceStart(QStringLiteral("BidCos-Service")))
+                model_.prompts().showMessage(MessageKind::Warning,
+                                             QStringLiteral("Fehler beim Starten des Bidcos-Services"));
+            else
+                ShowBidCosServiceState();
+        }
+        if (model_.FHZ2000Count > 0) StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) StartFHZ1xxxService();
+    }
+    if (!ExecOnPCWarned) {
+        ExecOnPCWarned = true;
+        model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral(
+                "Bitte beachten Sie dass nun keine Verbindung zur externen Zentrale mehr hergestellt wird.") +
+                u'\r' +
+                QStringLiteral("Aktivieren Sie diese Option nur wenn Sie keine externe Zentrale haben oder "
+                               "für Testzwecke."));
+    }
 }
 
-bool ServiceStart(const QString&) {
-    return false;
+void THdwInterfacesF::centIPEditingFinished() {
+    CentIPEd->setText(NormalizeIP(CentIPEd->text(), model_.prompts()));
+    if (CentTypeCB->currentIndex() != CentTypeCB->count() - 1)
+        model_.EinstData.SaveCentrIP = CentIPEd->text();
 }
 
-bool ServiceStop(const QString&) {
-    return false;
+void THdwInterfacesF::DisableHardwareCBClick() {
+    TEinstData& e = model_.EinstData;
+    e.HardwareDisabled = DisableHardwareCB->isChecked();
+    if (e.HardwareDisabled && !HdwDisabledWarned) {
+        HdwDisabledWarned = true;
+        model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral(
+                "Bitte beachten Sie dass nun die keine Verbindung zur Hardware mehr hergestellt wird und "
+                "keine Meldungen mehr empfangen oder gesendet werden.") +
+                u'\r' + QStringLiteral("Diese Option ist nur für Testzwecke gedacht."));
+    }
+}
+
+void THdwInterfacesF::HostIPsItemChanged() {
+    int checkedCount = 0;
+    for (int i = 0; i < HostIPs->count(); ++i)
+        if (HostIPs->item(i)->checkState() == Qt::Checked) ++checkedCount;
+    if (checkedCount > 1) {
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Es darf nur eine IP-Adresse ausgewählt werden !"));
+        // The second checked entry in list order is unchecked.
+        int seen = 0;
+        HostIPs->blockSignals(true);
+        for (int i = 0; i < HostIPs->count(); ++i)
+            if (HostIPs->item(i)->checkState() == Qt::Checked && ++seen == 2)
+                HostIPs->item(i)->setCheckState(Qt::Unchecked);
+        HostIPs->blockSignals(false);
+        return;
+    }
+    for (int i = 0; i < HostIPs->count(); ++i)
+        if (HostIPs->item(i)->checkState() == Qt::Checked)
+            model_.EinstData.IPAdrOwn = HostIPs->item(i)->text();
+}
+
+void THdwInterfacesF::NewIPAdrBtClick() {
+    auto* item = new QListWidgetItem(NewIPAdrEd->text(), HostIPs);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    NewIPAdrEd->clear();
+}
+
+bool THdwInterfacesF::StoreCentralSettings() {
+    TEinstData& e = model_.EinstData;
+    e.IPCentr = CentIPEd->text();
+    e.IPDravx = !IPDravxEd->isHidden() && IPDravxEd->text() != CentIPEd->text() ? IPDravxEd->text()
+                                                                                : CentIPEd->text();
+    int port = 0;
+    bool ok = true;
+    if (toInt(CentPortEd->text(), port)) {
+        e.PortDravx = port;
+    } else {
+        showPage(QStringLiteral("Zentrale"));
+        CentPortEd->setFocus();
+        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Ungültige Portangabe"));
+        ok = false;
+    }
+    e.IPAdrOwn.clear();
+    for (int i = 0; i < HostIPs->count(); ++i)
+        if (HostIPs->item(i)->checkState() == Qt::Checked) e.IPAdrOwn = HostIPs->item(i)->text();
+    if (toInt(IPPortOwnEd->text(), port)) {
+        e.PortOwn = port;
+    } else if (ok) {
+        showPage(QStringLiteral("eigene IP"));
+        IPPortOwnEd->setFocus();
+        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Ungültige Portangabe"));
+        ok = false;
+    }
+    return ok;
+}
+
+void THdwInterfacesF::storeThermostatValues() {
+    TEinstData& e = model_.EinstData;
+    bool ok = false;
+    const double max = QLocale().toDouble(OrvdMaxTempEd->text(), &ok);
+    e.OrvdMaxTemp = ok ? max : 0.0;
+    const double min = QLocale().toDouble(OrvdMinTempEd->text(), &ok);
+    e.OrvdMinTemp = ok ? min : 0.0;
+    int minutes = 0;
+    e.OrvdmaxManTempDuration = toInt(OrvdManTempDurationEd->text(), minutes) ? minutes : 0;
+}
+
+void THdwInterfacesF::OKBtClick() {
+    if (InputFHZPn->isVisible()) InputFHZOKBtClick();
+    if (EditPn->isVisible()) EditOkBtClick();
+    storeThermostatValues();
+    model_.EinstData.CentPathHistory = edPathHistory->text();
+    model_.EinstData.CentPathWritefile = edPathWritefile->text();
+    StoreCentralSettings();
+    close();
+}
+
+void THdwInterfacesF::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void THdwInterfacesF::FormClose() {
+    TEinstData& e = model_.EinstData;
+    e.DeactivateBidCos = DeactivateBidCosCB->isChecked();
+    e.CentTypeName = CentTypeCB->currentText();
+    CheckFHZ2000Timer->stop();
+    EditPn->hide();
+    InterfLB->setEnabled(true);
+    storeThermostatValues();
+    // An invalid port skips only that value: the lists and the connection settings
+    // are still stored.
+    StoreCentralSettings();
+    InputFHZPn->hide();
+    CountFHZInterfaces(model_);
+    ReassignFHZInterfaces();
+    SaveConnectionSettings(model_);
+}
+
+void THdwInterfacesF::customEvent(QEvent* event) {
+    if (event->type() == SkervilNoticeEvent::kType) {
+        WMDllEvent(static_cast<SkervilNoticeEvent*>(event)->lparam());
+        return;
+    }
+    QDialog::customEvent(event);
+}
+
+bool THdwInterfacesF::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == PortCentLb) {
+            CentPortEd->setEnabled(!CentPortEd->isEnabled());
+        } else if (watched == CentIPEd) {
+            IPDravxEd->setVisible(IPDravxEd->isHidden());
+            IPDravxLb->setVisible(!IPDravxEd->isHidden());
+        } else if (watched == Panel1) {
+            if (model_.EinstData.DravxInCent) OrvdPn->setVisible(OrvdPn->isHidden());
+        } else if (watched == IPAddrPCLb) {
+            NewIPPn->setVisible(NewIPPn->isHidden());
+        } else if (watched == IPPortOwnLb) {
+            IPPortOwnEd->setEnabled(!IPPortOwnEd->isEnabled());
+        } else if (watched == pnGatewayCCU) {
+            InterfPortEd->setEnabled(!InterfPortEd->isEnabled());
+        } else if (watched == lbHueHints) {
+            showApiPanel();
+        } else if (watched == FHZ2000ServicePn) {
+            ShowFHZ2000State();
+        }
+    } else if (event->type() == QEvent::FocusIn && (watched == edPathHistory || watched == edPathWritefile)) {
+        model_.ProjectChanged = true;
+    } else if (event->type() == QEvent::FocusIn && watched == CentIPEd) {
+        MemIP = CentIPEd->text();
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -1,9 +1,14 @@
-// The hardware window: it opens the communication library from the program
-// folder and keeps its entries, shows the engine's state on this PC and the
-// PC's addresses, and starts the FHZ interface programs.
+// The hardware window "Hardware   -   Zentrale und Gateways": where the engine runs
+// and how the PC reaches the hardware (central type and paths, gateways, FHZ
+// interfaces, the BidCoS service, the PC's own address). It owns the communication
+// library, registers the PC's callback address at centrals, gateways and interface
+// programs, collects the device events (DllEventText), runs the connection tests
+// and the Hue registration, and answers the module import's script and parameter
+// requests. Fixed peer ports pass through QUINTORDESK_PEER_PORTS (HdwPeerPorts.h).
 #pragma once
 
 #include "comm/Skervil.h"
+#include "comm/qt/SkervilNotices.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -12,10 +17,19 @@
 
 class ProjectModel;
 struct ProgramSettings;
+class THdwInterface;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+class QWidget;
 
 class THdwInterfacesF : public QDialog {
     Q_OBJECT
@@ -29,53 +43,235 @@ public:
     // library is not open.
     int ComDravix(char* buffer, int code, int size, const QString& address, int port);
 
-    void SetFHZComPort();
+    // --- Window (main window's calls) ----------------------------------------------
     void SetPCUlmoActive(const QString& version, bool mode);
-    void DisconnectInterfaces();
-    bool StartFHZ2000Service();
-    void StartFHZ1xxxService();
-    // Asks the interface programs this window started to end (SIGTERM), waits a
-    // bounded time and kills what is left. Programs it did not start stay.
-    void CloseStartedPrograms();
-
     // The engine runs on this PC.
     bool PCUlmoActive = false;
-    // This program is registered at the radio service of this PC.
-    bool BidCosRegistered = false;
-
-    QComboBox* CentTypeCB;
-    QLabel* DravxStatePn;
-    QLabel* VersionLb;
-    QCheckBox* DisableHardwareCB;
-    QListWidget* LocalAddrLB;
-    QLabel* FHZ2000StatePn;
-    QLabel* FHZ1000StatePn;
-
+    // Pages by their captions: "Zentrale", "BidCos", "FHZ", "Gateways", "eigene IP".
+    void showPage(const QString& caption);
+    QStringList visiblePages() const;
+    // Hands the central settings to the engine control program "DravixWin" of the
+    // program folder and starts it (an error when it is not there).
+    void StartDravixWin();
     // The PC's own IPv4 addresses (loopback left out).
     static QStringList LocalAddresses();
-    // The pause after each unregistration (ms); tests shorten it.
-    int UnregisterPauseMs = 500;
+    QComboBox* CentTypeCB;
+
+    // --- Registration and device events ---------------------------------------------
+    bool ConnectToPCBidCos(int port);
+    bool ConnectToInterf(int index, int port, bool errorMessage);
+    bool DisConnectFromInterf(int index, int port);
+    int BuildConnectionToInterface(const QString& name);
+    int BuildConnectionToCommonInterface(const QString& interfaceId, int port);
+    bool DisConnectFromCommonInterface(int port);
+    int BuildConnectionToEnoInterface(const QString& name, int mode);
+    bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
+                                   int busNo);
+    void DisconnectInterfaces();
+    void btEnoConfigClick();
+    // Registered at the PC's BidCoS service or the central on 2001.
+    bool PCBidCosRegistered = false;
+    // The collected device events, each record followed by ';'.
+    QString DllEventText;
+    // The pause before each registration call (ms).
+    int RegisterPauseMs = 500;
+
+    // --- FHZ interfaces and the BidCoS service --------------------------------------
+    void SetFHZComPort();
+    bool StartFHZ2000Service();
+    void StartFHZ1xxxService();
+    // Ends the interface programs this window started: ENDPGM, SIGTERM (bounded),
+    // then SIGKILL. Programs it did not start stay.
+    void CloseStartedPrograms();
+    // The interface program runs (our own child).
+    bool fhz2000Running() const;
+    bool fhz1xxxRunning() const;
+    bool FHZ2000PgmStartedHere = false;
+    bool FHZ1xxxPgmStartedHere = false;
+    bool FHZ1xxxPgmStartedByRun = false;
+    // Pause after starting an interface program (ms).
+    int ProgramStartPauseMs = 1000;
+
+    // --- Connection tests and the module import's requests ---------------------------
+    void TestCentConnectBtClick();
+    void TestConnectBtClick();
+    void PHGetUserkeyClick();
+    QString RequestCCUDevicesPost(const QString& address);
+    QString GetDeviceValueIDType(const QString& address, const QString& ip, int port);
+    QString GetParamSet(const QString& address, const QString& ip, const QString& key, int port);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void customEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Window (HdwInterfacesF.cpp)
+    void buildCentralPage(QWidget* page);
+    void buildOwnIPPage(QWidget* page);
     void loadLibrary();
-    // Starts ProgramDir/name with the arguments once; true when it runs.
+    void CentTypeCBChange();
+    void applyCentralTypePaths(const QString& type);
+    void centIPEditingFinished();
+    void DisableHardwareCBClick();
+    void HostIPsItemChanged();
+    void NewIPAdrBtClick();
+    bool StoreCentralSettings();
+    void OKBtClick();
+    void FormClose();
+    void storeThermostatValues();
+    QString callbackAddress() const;
+
+    // Gateways (HdwGateways.cpp)
+    void buildGatewayPage(QWidget* page);
+    void fillInterfLB();
+    void NewBtClick();
+    void EditBtClick();
+    void DeleteBtClick();
+    void EditOkBtClick();
+    void EditCancelBtClick();
+    void InterfTypCBChange();
+    void InterfLBClick();
+    void showApiPanel();
+    void btOKAPIClick();
+    THdwInterface* selectedGateway() const;
+
+    // Registration (HdwRegistration.cpp)
+    int registerAt(const QString& interfaceId, const QString& address, int port);
+    bool startServer();
+    void WMDllEvent(long lparam);
+
+    // FHZ and BidCoS (HdwFhz.cpp)
+    void buildFhzPage(QWidget* page);
+    void buildBidCosPage(QWidget* page);
+    void fillFHZInterfLB();
+    void ShowFHZ2000State();
+    void ShowFHZ1xxxState();
+    void ShowBidCosServiceState();
+    void NewFHZBtClick();
+    void EditFHZBtClick();
+    void DeleteFHZBtClick();
+    void InputFHZOKBtClick();
+    void InputFHZCancelBtClick();
+    void FHZTypeChange();
+    void AddrEdExit();
+    void StopProgram(std::unique_ptr<QProcess>& process, int port, const QString& name, bool& startedHere);
+    void TestFHZ2000ConnectiBtClick();
+    void StartBidCosBtClick();
+    void StopBidCosBtClick();
+    void ReassignFHZInterfaces();
+    int fhtCodeOf(const THdwInterface& entry);
     bool startProgram(std::unique_ptr<QProcess>& process, const QString& name, const QStringList& arguments);
-    void refreshServicePanels();
-    void unregisterAt(const QString& address, int port);
+
+    // Connection tests (HdwConnectionTests.cpp)
+    void TestHueBridge(int index);
+    void TestLightifyGateway(int index);
 
     ProjectModel& model_;
     ProgramSettings& settings_;
+    SkervilNotices notices_{this};
     std::unique_ptr<QProcess> fhz2000_;
     std::unique_ptr<QProcess> fhz1xxx_;
+
+    int EditMode = 0;
+    bool NewFHZMode = false;
+    bool ExecOnPCWarned = false;
+    bool HdwDisabledWarned = false;
+    int MemFHTCode = 0;
+    QString MemIP;
+    bool settingUp_ = false;
+
+    // Controls
+    QStackedWidget* pages_;
+    QList<QPushButton*> pageButtons_;
+    QWidget* CentPg;
+    QWidget* BidCosPg;
+    QWidget* FHZPg;
+    QWidget* InterfacePg;
+    QWidget* OwnIPPg;
+    QLineEdit* CentIPEd;
+    QLineEdit* CentPortEd;
+    QLineEdit* IPDravxEd;
+    QLabel* IPDravxLb;
+    QLabel* PortCentLb;
+    QWidget* pnFile;
+    QLineEdit* edPathHistory;
+    QLineEdit* edPathWritefile;
+    QWidget* CentPn;
+    QPushButton* TestCentConnectBt;
+    QPushButton* CtlDravixBt;
+    QGroupBox* OrvdPn;
+    QLineEdit* OrvdMaxTempEd;
+    QLineEdit* OrvdMinTempEd;
+    QLineEdit* OrvdManTempDurationEd;
+    QWidget* PCPn;
+    QLabel* PCUlmoVersionLb;
+    QLabel* PCDravixActivePn;
+    QCheckBox* DisableHardwareCB;
+
+    QLabel* BicCosServicePn;
+    QPushButton* StartBidCosBt;
+    QPushButton* StopBidCosBt;
+    QPushButton* BidCosCfgBt;
+    QCheckBox* DeactivateBidCosCB;
+
+    QListWidget* FHZInterfLB;
+    QPushButton* NewFHZBt;
+    QPushButton* EditFHZBt;
+    QPushButton* DeleteFHZBt;
+    QPushButton* TestFHZ2000ConnectiBt;
+    QWidget* FHZIFPn;
+    QLabel* FHZ2000ServicePn;
+    QPushButton* StartFHZ2000Bt;
+    QPushButton* StopFHZ2000Bt;
+    QLabel* FHZ1xxxServicePn;
+    QPushButton* StartFHZ1xxxBt;
+    QPushButton* StopFHZ1xxxBt;
+    QGroupBox* InputFHZPn;
+    QLineEdit* NameFHZIFEd;
+    QLabel* AddrKindLb;
+    QLineEdit* AddrEd;
+    QList<QRadioButton*> FHZInterfaceTypeRG;
+    QWidget* FHZ1xxxPn;
+    QSpinBox* FHTCodeSE;
+    QTimer* CheckFHZ2000Timer;
+
+    QListWidget* InterfLB;
+    QPushButton* NewBt;
+    QPushButton* EditBt;
+    QPushButton* DeleteBt;
+    QPushButton* TestConnectBt;
+    QPushButton* btEnoConfig;
+    QGroupBox* EditPn;
+    QLineEdit* InterfNameEd;
+    QLineEdit* InterfDescrEd;
+    QLineEdit* InterfIPAdrEd;
+    QComboBox* InterfTypCB;
+    QWidget* pnGatewayCCU;
+    QLineEdit* InterfPortEd;
+    QWidget* pnGatewayPH;
+    QLabel* lbHueHints;
+    QPushButton* PHGetUserkey;
+    QWidget* pnAPI;
+    QLineEdit* edAPIKey;
+
+    QListWidget* HostIPs;
+    QLabel* IPAddrPCLb;
+    QLabel* IPPortOwnLb;
+    QLineEdit* IPPortOwnEd;
+    QWidget* NewIPPn;
+    QLineEdit* NewIPAdrEd;
+    QWidget* Panel1;
+    QPushButton* OKBt;
 
     friend class TModulAuswF;
 };
 
-// The radio service of this PC stands in for the platform's service manager:
-// there is none here, so its state is unknown (-1) and start and stop fail.
+// The BidCoS service stand-in: the program named in the settings (INITALL values
+// BIDCOSPGM, a name in the program folder or an absolute path, and BIDCOSARGS, its
+// arguments separated by blanks), started, watched and ended by this program.
+// State 4 while it runs, 1 when stopped, -1 when none is named.
 int ServiceGetState(const QString& name);
 bool ServiceStart(const QString& name);
 bool ServiceStop(const QString& name);

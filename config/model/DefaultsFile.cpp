@@ -280,7 +280,7 @@ bool SaveDefaultsFile(ProjectModel& m, const QString& dataDir) {
     for (const QString& line : lines)
         raw.push_back(toCp1252(line));
     const QString path = DefaultsFilePath(m, dataDir);
-    if (!RewriteFile(QFile::encodeName(path).toStdString(), ScrambleFileText(raw), 0644)) {
+    if (!RewriteFile(QFile::encodeName(path).toStdString(), ScrambleFileText(raw), 0600)) {
         m.prompts().showMessage(
             MessageKind::Error,
             QString::fromUtf8("Fehler beim Schreiben der Datei %1. Bitte prüfen Sie die "

@@ -1,6 +1,7 @@
 #include "engine/rpc/PeerCall.h"
 
 #include "common/NumberText.h"
+#include "common/PeerPorts.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include <atomic>
@@ -17,21 +18,7 @@ std::atomic<int> replyTimeoutMs{PeerReplyTimeoutMs};
 } // namespace
 
 void LoadPeerPortMap() {
-    std::map<int, int> fresh;
-    if (const char* text = std::getenv("DRAVIX_PEER_PORTS")) {
-        std::string_view rest(text);
-        while (!rest.empty()) {
-            const size_t comma = rest.find(',');
-            const std::string_view pair = rest.substr(0, comma);
-            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-            const size_t eq = pair.find('=');
-            if (eq == std::string_view::npos) continue;
-            bool ok1 = false, ok2 = false;
-            const int from = CStrToIntOk(pair.substr(0, eq), ok1);
-            const int to = CStrToIntOk(pair.substr(eq + 1), ok2);
-            if (ok1 && ok2 && from > 0 && from < 65536 && to > 0 && to < 65536) fresh[from] = to;
-        }
-    }
+    std::map<int, int> fresh = PeerPortPairsFromEnvironment("DRAVIX_PEER_PORTS");
     int reply = PeerReplyTimeoutMs;
     if (const char* text = std::getenv("DRAVIX_PEER_REPLY_MS")) {
         bool ok = false;
@@ -49,8 +36,7 @@ int PeerReplyTimeout() {
 
 int MappedPeerPort(int standardPort) {
     std::lock_guard lock(mapMutex);
-    const auto it = portMap.find(standardPort);
-    return it == portMap.end() ? standardPort : it->second;
+    return MapPeerPort(portMap, standardPort);
 }
 
 std::string PeerTarget(const std::string& host, int port) {

@@ -91,9 +91,9 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         EXPECT_EQ(!w.ActivePn->isHidden(), r.running);
         EXPECT_EQ(engine.calls > before, r.asked);
         if (r.running) {
-            EXPECT_EQ(program->HdwInterfacesF->DravxStatePn->text(), "aktiv");
-            EXPECT_EQ(program->HdwInterfacesF->VersionLb->text(), "3.79 - 201021");
-            EXPECT_FALSE(program->HdwInterfacesF->DisableHardwareCB->isEnabled());
+            EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
+            EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCUlmoVersionLb")->text(), "3.79 - 201021");
+            EXPECT_FALSE(program->HdwInterfacesF->findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
         }
         program.reset();
     }
@@ -116,7 +116,7 @@ TEST_F(EngineDetectionTest, RunningEngineOnThisPcIsFound) {
     start();
     EXPECT_TRUE(main()->PCUlmoActive());
     EXPECT_EQ(main()->WizardMp->text(), "Ausführung &beenden");
-    EXPECT_FALSE(program->HdwInterfacesF->VersionLb->text().isEmpty());
+    EXPECT_FALSE(program->HdwInterfacesF->findChild<QLabel*>("PCUlmoVersionLb")->text().isEmpty());
     program.reset();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }

@@ -26,6 +26,8 @@ namespace {
 class HardwareTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.path() + "/etc"));
         model.setPrompts(&prompts);
         settings.ProgramDir = folder.path();
     }
@@ -80,15 +82,15 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
 TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
     THdwInterfacesF window(model, settings);
     window.SetPCUlmoActive("3.79", true);
-    EXPECT_EQ(window.DravxStatePn->text(), "aktiv");
-    EXPECT_EQ(window.VersionLb->text(), "3.79");
+    EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("PCUlmoVersionLb")->text(), "3.79");
     EXPECT_TRUE(window.PCUlmoActive);
-    EXPECT_FALSE(window.DisableHardwareCB->isEnabled());
+    EXPECT_FALSE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
     window.SetPCUlmoActive("", false);
-    EXPECT_EQ(window.DravxStatePn->text(), "nicht aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "nicht aktiv");
     EXPECT_FALSE(window.PCUlmoActive);
-    EXPECT_TRUE(window.DisableHardwareCB->isEnabled());
-    EXPECT_EQ(window.DisableHardwareCB->text(), "Hardwareverbindung &deaktivieren");
+    EXPECT_TRUE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
+    EXPECT_EQ(window.findChild<QCheckBox*>("DisableHardwareCB")->text(), "Hardwareverbindung &deaktivieren");
 
     model.EinstData.ComPort = "ttyS0";
     auto add = [&](const QString& name, int type, const QString& addr) {
@@ -109,7 +111,7 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
     const QStringList own = THdwInterfacesF::LocalAddresses();
     model.EinstData.IPAdrOwn.clear();
     window.show();
-    EXPECT_EQ(window.LocalAddrLB->count(), own.size());
+    EXPECT_EQ(window.findChild<QListWidget*>("HostIPs")->count(), own.size());
     EXPECT_EQ(model.EinstData.IPAdrOwn, own.size() == 1 ? own.first() : QString());
     window.hide();
 }
@@ -132,15 +134,15 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
     installProgram("Ambrel2");
     installProgram("Ambrel1");
     EXPECT_TRUE(window.StartFHZ2000Service());
-    EXPECT_EQ(window.FHZ2000StatePn->text(), "aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
     EXPECT_FALSE(window.StartFHZ2000Service()); // already running
     window.StartFHZ1xxxService();
-    EXPECT_EQ(window.FHZ1000StatePn->text(), "aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
     EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
     window.CloseStartedPrograms();
-    EXPECT_EQ(window.FHZ2000StatePn->text(), "nicht aktiv");
-    EXPECT_EQ(window.FHZ1000StatePn->text(), "nicht aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "nicht aktiv");
+    EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "nicht aktiv");
 }
 
 TEST_F(HardwareTest, ServiceQueriesAnswerUnknown) {
@@ -219,7 +221,7 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
     settings.ProgramDir = HA_BIN_DIR;
     THdwInterfacesF window(model, settings);
     ASSERT_TRUE(window.Library.loaded());
-    window.UnregisterPauseMs = 1;
+    window.RegisterPauseMs = 1;
     model.EinstData.IPAdrOwn = "127.0.0.1";
     model.EinstData.PortOwn = 3101;
     const QString address = "127.0.0.1:" + QString::number(gateway.port());

@@ -202,3 +202,26 @@ TEST_F(DefaultsFileTest, AFailedSaveKeepsTheOldFile) {
         EXPECT_EQ(fileBytes(), old) << way.what;
     }
 }
+
+namespace {
+
+// The gateway list carries the Hue bridge key: the file is owner-only.
+TEST_F(DefaultsFileTest, IsWrittenOwnerOnlyWithTheGatewayKey) {
+    auto* hue = new THdwInterface;
+    hue->IType = 500;
+    hue->SysID = 5000;
+    hue->IPAdr = QStringLiteral("127.0.0.1");
+    hue->HdwAddr = QStringLiteral("3kDq8Fz1RJmW2vX9cYtLpA7sNbE5uGhK0oQiTeVw");
+    model.HdwInterfList.add(QStringLiteral("Hue"), hue);
+    ASSERT_TRUE(SaveDefaultsFile(model, dir.path()));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(DefaultsFilePath(model, dir.path())).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ProjectModel loaded;
+    loaded.ProductFileBase = model.ProductFileBase;
+    LoadDefaultsFile(loaded, dir.path());
+    ASSERT_EQ(loaded.HdwInterfList.count(), 1);
+    EXPECT_EQ(loaded.HdwInterfList.object(0)->HdwAddr, hue->HdwAddr);
+}
+
+} // namespace

@@ -1,0 +1,680 @@
+// The "FHZ" and "BidCos" pages: the FHZ interface list and its editor, the two
+// interface programs (our own children), the BidCoS service stand-in.
+
+#include "config/hardware/HdwInterfacesF.h"
+
+#include "common/qt/QtCp1252.h"
+#include "common/qt/SettingsStore.h"
+#include "config/hardware/HdwPeerPorts.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/SharedHelpers.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+void setPanel(QLabel* panel, const QString& text, const char* colour) {
+    panel->setText(text);
+    panel->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(colour)));
+}
+
+const QString kStartError = QStringLiteral("Fehler beim Starten der FHZ-Interface-Software");
+
+} // namespace
+
+void THdwInterfacesF::buildFhzPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("FHZ - Interfaces"), page));
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    FHZInterfLB = new QListWidget(page);
+    FHZInterfLB->setObjectName(QStringLiteral("FHZInterfLB"));
+    row->addWidget(FHZInterfLB, 1);
+    auto* buttons = new QVBoxLayout;
+    row->addLayout(buttons);
+    auto button = [&](QPushButton*& b, const QString& text, const char* name, QWidget* parent,
+                      QBoxLayout* into) {
+        b = new QPushButton(text, parent);
+        b->setObjectName(QLatin1String(name));
+        into->addWidget(b);
+    };
+    button(NewFHZBt, QStringLiteral("&Neu"), "NewFHZBt", page, buttons);
+    button(EditFHZBt, QStringLiteral("&Bearbeiten"), "EditFHZBt", page, buttons);
+    button(DeleteFHZBt, QStringLiteral("&Löschen"), "DeleteFHZBt", page, buttons);
+    button(TestFHZ2000ConnectiBt, QStringLiteral("FHZ2000 Verbindungsprüfung"), "TestFHZ2000ConnectiBt", page,
+           buttons);
+    buttons->addStretch();
+
+    InputFHZPn = new QGroupBox(page);
+    InputFHZPn->setObjectName(QStringLiteral("InputFHZPn"));
+    auto* input = new QGridLayout(InputFHZPn);
+    NameFHZIFEd = new QLineEdit(InputFHZPn);
+    NameFHZIFEd->setObjectName(QStringLiteral("NameFHZIFEd"));
+    AddrKindLb = new QLabel(QStringLiteral("Seriennummer"), InputFHZPn);
+    AddrEd = new QLineEdit(InputFHZPn);
+    AddrEd->setObjectName(QStringLiteral("AddrEd"));
+    input->addWidget(new QLabel(QStringLiteral("Bezeichnung"), InputFHZPn), 0, 0);
+    input->addWidget(NameFHZIFEd, 0, 1);
+    input->addWidget(AddrKindLb, 1, 0);
+    input->addWidget(AddrEd, 1, 1);
+    auto* types = new QGroupBox(QStringLiteral("Interface - Typ"), InputFHZPn);
+    auto* typeLayout = new QVBoxLayout(types);
+    for (const char* text : {"FHZ2000 (Port 909)", "FHZ1xxxPC", "FHZ1300WLAN (Port991)"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text), types);
+        typeLayout->addWidget(radio);
+        FHZInterfaceTypeRG << radio;
+        connect(radio, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) FHZTypeChange();
+        });
+    }
+    input->addWidget(types, 2, 0, 1, 2);
+    FHZ1xxxPn = new QWidget(InputFHZPn);
+    auto* code = new QHBoxLayout(FHZ1xxxPn);
+    code->addWidget(new QLabel(QStringLiteral("FHT-Code"), FHZ1xxxPn));
+    FHTCodeSE = new QSpinBox(FHZ1xxxPn);
+    FHTCodeSE->setObjectName(QStringLiteral("FHTCodeSE"));
+    FHTCodeSE->setRange(0, 99);
+    code->addWidget(FHTCodeSE);
+    input->addWidget(FHZ1xxxPn, 3, 0, 1, 2);
+    auto* inputButtons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("&OK"), InputFHZPn);
+    ok->setObjectName(QStringLiteral("InputFHZOKBt"));
+    auto* cancel = new QPushButton(QStringLiteral("&Abbrechen"), InputFHZPn);
+    cancel->setObjectName(QStringLiteral("InputFHZCancelBt"));
+    inputButtons->addStretch();
+    inputButtons->addWidget(ok);
+    inputButtons->addWidget(cancel);
+    input->addLayout(inputButtons, 4, 0, 1, 2);
+    InputFHZPn->hide();
+    layout->addWidget(InputFHZPn);
+
+    FHZIFPn = new QWidget(page);
+    auto* programs = new QGridLayout(FHZIFPn);
+    programs->addWidget(new QLabel(QStringLiteral("FHZ2000-Software-Interface"), FHZIFPn), 0, 0);
+    FHZ2000ServicePn = new QLabel(FHZIFPn);
+    FHZ2000ServicePn->setObjectName(QStringLiteral("FHZ2000ServicePn"));
+    FHZ2000ServicePn->setAlignment(Qt::AlignCenter);
+    FHZ2000ServicePn->installEventFilter(this);
+    programs->addWidget(FHZ2000ServicePn, 0, 1);
+    StartFHZ2000Bt = new QPushButton(QStringLiteral("&Starten"), FHZIFPn);
+    StartFHZ2000Bt->setObjectName(QStringLiteral("StartFHZ2000Bt"));
+    StopFHZ2000Bt = new QPushButton(QStringLiteral("Sto&ppen"), FHZIFPn);
+    StopFHZ2000Bt->setObjectName(QStringLiteral("StopFHZ2000Bt"));
+    programs->addWidget(StartFHZ2000Bt, 0, 2);
+    programs->addWidget(StopFHZ2000Bt, 0, 3);
+    programs->addWidget(new QLabel(QStringLiteral("FHZ1xxx-Software-Interface"), FHZIFPn), 1, 0);
+    FHZ1xxxServicePn = new QLabel(FHZIFPn);
+    FHZ1xxxServicePn->setObjectName(QStringLiteral("FHZ1xxxServicePn"));
+    FHZ1xxxServicePn->setAlignment(Qt::AlignCenter);
+    programs->addWidget(FHZ1xxxServicePn, 1, 1);
+    StartFHZ1xxxBt = new QPushButton(QStringLiteral("&Starten"), FHZIFPn);
+    StartFHZ1xxxBt->setObjectName(QStringLiteral("StartFHZ1xxxBt"));
+    StopFHZ1xxxBt = new QPushButton(QStringLiteral("Sto&ppen"), FHZIFPn);
+    StopFHZ1xxxBt->setObjectName(QStringLiteral("StopFHZ1xxxBt"));
+    programs->addWidget(StartFHZ1xxxBt, 1, 2);
+    programs->addWidget(StopFHZ1xxxBt, 1, 3);
+    auto* note = new QLabel(
+        QStringLiteral("Die FHZ-Softwareschnittstellen werden automatisch gestartet und beenden, die "
+                       "Option der manuellen Bedienung ist nur für spezielle Fälle und "
+                       "Testzwecke vorgesehen."),
+        FHZIFPn);
+    note->setWordWrap(true);
+    programs->addWidget(note, 2, 0, 1, 4);
+    layout->addWidget(FHZIFPn);
+    layout->addStretch();
+
+    CheckFHZ2000Timer = new QTimer(this);
+    CheckFHZ2000Timer->setInterval(5000);
+    connect(CheckFHZ2000Timer, &QTimer::timeout, this, &THdwInterfacesF::ShowFHZ2000State);
+    connect(NewFHZBt, &QPushButton::clicked, this, &THdwInterfacesF::NewFHZBtClick);
+    connect(EditFHZBt, &QPushButton::clicked, this, &THdwInterfacesF::EditFHZBtClick);
+    connect(FHZInterfLB, &QListWidget::itemDoubleClicked, this, &THdwInterfacesF::EditFHZBtClick);
+    connect(DeleteFHZBt, &QPushButton::clicked, this, &THdwInterfacesF::DeleteFHZBtClick);
+    connect(TestFHZ2000ConnectiBt, &QPushButton::clicked, this, &THdwInterfacesF::TestFHZ2000ConnectiBtClick);
+    connect(ok, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZOKBtClick);
+    connect(cancel, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZCancelBtClick);
+    connect(AddrEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::AddrEdExit);
+    connect(StartFHZ2000Bt, &QPushButton::clicked, this, [this] {
+        if (!StartFHZ2000Service()) model_.prompts().showMessage(MessageKind::Error, kStartError);
+    });
+    connect(StartFHZ1xxxBt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ1xxxService);
+    connect(StopFHZ2000Bt, &QPushButton::clicked, this,
+            [this] { StopProgram(fhz2000_, 12000, QStringLiteral("FHZ2000"), FHZ2000PgmStartedHere); });
+    connect(StopFHZ1xxxBt, &QPushButton::clicked, this,
+            [this] { StopProgram(fhz1xxx_, 12001, QStringLiteral("FHZ1xxx"), FHZ1xxxPgmStartedHere); });
+}
+
+void THdwInterfacesF::buildBidCosPage(QWidget* page) {
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("BidCoS-Service"), page), 0, 0);
+    BicCosServicePn = new QLabel(page);
+    BicCosServicePn->setObjectName(QStringLiteral("BicCosServicePn"));
+    BicCosServicePn->setAlignment(Qt::AlignCenter);
+    layout->addWidget(BicCosServicePn, 0, 1);
+    StartBidCosBt = new QPushButton(QStringLiteral("&Starten"), page);
+    StartBidCosBt->setObjectName(QStringLiteral("StartBidCosBt"));
+    StopBidCosBt = new QPushButton(QStringLiteral("Sto&ppen"), page);
+    StopBidCosBt->setObjectName(QStringLiteral("StopBidCosBt"));
+    layout->addWidget(StartBidCosBt, 0, 2);
+    layout->addWidget(StopBidCosBt, 0, 3);
+    BidCosCfgBt = new QPushButton(QStringLiteral("BidCoS-Interfaces konfigurieren"), page);
+    BidCosCfgBt->setObjectName(QStringLiteral("BidCosCfgBt"));
+    layout->addWidget(BidCosCfgBt, 1, 0, 1, 2);
+    DeactivateBidCosCB = new QCheckBox(QStringLiteral("BidCoS auf PC nicht benutzen"), page);
+    DeactivateBidCosCB->setObjectName(QStringLiteral("DeactivateBidCosCB"));
+    layout->addWidget(DeactivateBidCosCB, 2, 0, 1, 4);
+    auto* note = new QLabel(
+        QStringLiteral("Der BidCos-Service wird nur für HomeMatic-Interfaces (LAN und USB) benutzt, "
+                       "nicht für andere Schnittstellen. FHZ-Schnittstellen müssen im Reiter FHZ "
+                       "eingetragen werden."),
+        page);
+    note->setWordWrap(true);
+    layout->addWidget(note, 3, 0, 1, 4);
+    layout->setRowStretch(4, 1);
+    connect(DeactivateBidCosCB, &QCheckBox::clicked, this,
+            [this] { model_.EinstData.DeactivateBidCos = DeactivateBidCosCB->isChecked(); });
+    connect(StartBidCosBt, &QPushButton::clicked, this, &THdwInterfacesF::StartBidCosBtClick);
+    connect(StopBidCosBt, &QPushButton::clicked, this, &THdwInterfacesF::StopBidCosBtClick);
+    connect(BidCosCfgBt, &QPushButton::clicked, this, [this] {
+        if (StopBidCosBt->isEnabled())
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                QStringLiteral("Bitte denken Sie daran, dass nach der Änderung der "
+                               "Konfiguration der BidCoS-Service neu gestartet werden muss"));
+        const QString path = settings_.ProgramDir + QStringLiteral("/Fendrosk");
+        if (!QFileInfo(path).isExecutable() || !QProcess::startDetached(path, {}, settings_.ProgramDir))
+            model_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Programm %1 nicht gefunden").arg(path));
+    });
+}
+
+void THdwInterfacesF::fillFHZInterfLB() {
+    FHZInterfLB->clear();
+    FHZInterfLB->addItems(model_.FHZInterfList.texts());
+    if (FHZInterfLB->count() > 0) FHZInterfLB->setCurrentRow(0);
+    NewFHZBt->setEnabled(model_.FHZInterfList.count() <= 2);
+}
+
+bool THdwInterfacesF::fhz2000Running() const {
+    return fhz2000_ && fhz2000_->state() != QProcess::NotRunning;
+}
+
+bool THdwInterfacesF::fhz1xxxRunning() const {
+    return fhz1xxx_ && fhz1xxx_->state() != QProcess::NotRunning;
+}
+
+void THdwInterfacesF::ShowFHZ2000State() {
+    if (model_.EinstData.DravxInCent) return;
+    if (fhz2000Running()) {
+        const auto command = Library.Command;
+        const int n = command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); })
+                              : SKERVIL_FAILED;
+        if (n <= 0) {
+            setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
+            CheckFHZ2000Timer->start();
+        } else {
+            setPanel(FHZ2000ServicePn, QStringLiteral("verbunden (%1)").arg(n), "lime");
+            if (n < model_.FHZ2000Count)
+                CheckFHZ2000Timer->start();
+            else
+                CheckFHZ2000Timer->stop();
+        }
+        StartFHZ2000Bt->setEnabled(false);
+        StopFHZ2000Bt->setEnabled(true);
+    } else {
+        CheckFHZ2000Timer->stop();
+        setPanel(FHZ2000ServicePn, QStringLiteral("nicht aktiv"), "red");
+        StartFHZ2000Bt->setEnabled(true);
+        StopFHZ2000Bt->setEnabled(false);
+    }
+}
+
+void THdwInterfacesF::ShowFHZ1xxxState() {
+    const bool running = fhz1xxxRunning();
+    setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+             running ? "lime" : "red");
+    StartFHZ1xxxBt->setEnabled(!running);
+    StopFHZ1xxxBt->setEnabled(running);
+}
+
+void THdwInterfacesF::ShowBidCosServiceState() {
+    const bool running = ServiceGetState(QStringLiteral("BidCos-Service")) == 4;
+    setPanel(BicCosServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+             running ? "lime" : "red");
+    StartBidCosBt->setEnabled(!running);
+    StopBidCosBt->setEnabled(running);
+}
+
+bool THdwInterfacesF::startProgram(std::unique_ptr<QProcess>& process, const QString& name,
+                                   const QStringList& arguments) {
+    const QString path = settings_.ProgramDir + u'/' + name;
+    if (!QFileInfo(path).isExecutable()) return false;
+    process = std::make_unique<QProcess>();
+    process->setProgram(path);
+    process->setArguments(arguments); // each one argument, never a shell line
+    process->setWorkingDirectory(settings_.ProgramDir);
+    process->start();
+    return process->waitForStarted(5000);
+}
+
+bool THdwInterfacesF::StartFHZ2000Service() {
+    const TEinstData& e = model_.EinstData;
+    if (e.DravxInCent) return false;
+    if (fhz2000Running()) {
+        ShowFHZ2000State();
+        return false;
+    }
+    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"),
+                      {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+        fhz2000_.reset();
+        return false;
+    }
+    Pause(ProgramStartPauseMs);
+    FHZ2000PgmStartedHere = true;
+    ShowFHZ2000State();
+    return true;
+}
+
+void THdwInterfacesF::StartFHZ1xxxService() {
+    const TEinstData& e = model_.EinstData;
+    if (!fhz1xxxRunning()) {
+        if (startProgram(fhz1xxx_, QStringLiteral("Ambrel1"),
+                         {e.ComPort, e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+            Pause(ProgramStartPauseMs);
+            FHZ1xxxPgmStartedHere = true;
+        } else {
+            fhz1xxx_.reset();
+            model_.prompts().showMessage(MessageKind::Error, kStartError);
+        }
+    }
+    ShowFHZ1xxxState();
+}
+
+// ENDPGM first; then our own child gets SIGTERM and, after a bounded wait, SIGKILL.
+void THdwInterfacesF::StopProgram(std::unique_ptr<QProcess>& process, int port, const QString& name,
+                                  bool& startedHere) {
+    const TEinstData& e = model_.EinstData;
+    const std::string engine = toCp1252(e.IPDravx);
+    const auto command = Library.Command;
+    const int sent = command ? CallAside([&] { return command("ENDPGM", engine.c_str(), PeerPort(port)); })
+                             : SKERVIL_FAILED;
+    const bool running = process && process->state() != QProcess::NotRunning;
+    if (sent < 1 && !e.HardwareDisabled && running)
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Error sending END to %1-Interface").arg(name));
+    if (process) {
+        for (int i = 0; i < 15 && process->state() != QProcess::NotRunning; ++i)
+            Pause(100);
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            for (int i = 0; i < 20 && process->state() != QProcess::NotRunning; ++i)
+                Pause(100);
+        }
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+        process.reset();
+    }
+    startedHere = false;
+    Pause(500);
+    ShowFHZ2000State();
+    ShowFHZ1xxxState();
+}
+
+void THdwInterfacesF::CloseStartedPrograms() {
+    for (std::unique_ptr<QProcess>* p : {&fhz2000_, &fhz1xxx_}) {
+        if (!*p) continue;
+        if ((*p)->state() != QProcess::NotRunning) {
+            (*p)->terminate();
+            if (!(*p)->waitForFinished(2000)) {
+                (*p)->kill();
+                (*p)->waitForFinished(2000);
+            }
+        }
+        p->reset();
+    }
+    FHZ2000PgmStartedHere = false;
+    FHZ1xxxPgmStartedHere = false;
+    ShowFHZ2000State();
+    ShowFHZ1xxxState();
+}
+
+void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
+    const std::string engine = toCp1252(model_.EinstData.IPDravx);
+    const auto command = Library.Command;
+    const int n = command ? CallAside([&] { return command("IFCOUNT", engine.c_str(), PeerPort(12000)); })
+                          : SKERVIL_FAILED;
+    if (n > 0)
+        model_.prompts().showMessage(
+            MessageKind::Information,
+            QString::number(n) +
+                QStringLiteral(" FHZ2000-Schnittstellen sind an der externen Zentrale angemeldet"));
+    else
+        model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Keine FHZ2000 ist momentan an der externen Zentrale angemeldet"));
+}
+
+void THdwInterfacesF::SetFHZComPort() {
+    for (int i = 0; i < model_.FHZInterfList.count(); ++i) {
+        const THdwInterface* fhz = model_.FHZInterfList.object(i);
+        if (fhz && fhz->IType == ITypeFHZ1000) {
+            if (!fhz->HdwAddr.isEmpty()) model_.EinstData.ComPort = fhz->HdwAddr;
+            return;
+        }
+    }
+}
+
+void THdwInterfacesF::FHZTypeChange() {
+    const int type = static_cast<int>(FHZInterfaceTypeRG.indexOf(qobject_cast<QRadioButton*>(sender())));
+    int checked = type;
+    for (int i = 0; i < FHZInterfaceTypeRG.size(); ++i)
+        if (FHZInterfaceTypeRG[i]->isChecked()) checked = i;
+    static const char* const kinds[] = {"Seriennummer", "COM-Port (z.B. COM9)", "IP-Adresse"};
+    AddrKindLb->setText(QString::fromUtf8(kinds[qBound(0, checked, 2)]));
+    FHZ1xxxPn->setVisible(checked > 0);
+}
+
+void THdwInterfacesF::AddrEdExit() {
+    QString text = AddrEd->text().toUpper();
+    if (FHZInterfaceTypeRG[1]->isChecked()) {
+        if (text.size() > 3 && text.startsWith(QLatin1String("TTY"))) text = text.mid(3, 8);
+        if (!text.startsWith(QLatin1String("COM"))) text.prepend(QLatin1String("COM"));
+    }
+    AddrEd->setText(text);
+}
+
+void THdwInterfacesF::NewFHZBtClick() {
+    if (model_.FHZInterfList.count() >= 3) {
+        NewFHZBt->setEnabled(false);
+        return;
+    }
+    NewFHZMode = true;
+    InputFHZPn->show();
+    NameFHZIFEd->clear();
+    AddrEd->clear();
+    FHZInterfaceTypeRG[0]->setChecked(true);
+    FHZTypeChange();
+    bool has1xxx = false;
+    for (int i = 0; i < model_.FHZInterfList.count(); ++i)
+        has1xxx = has1xxx || model_.FHZInterfList.object(i)->IType == ITypeFHZ1000;
+    FHZInterfaceTypeRG[1]->setEnabled(!has1xxx);
+    NameFHZIFEd->setFocus();
+}
+
+int THdwInterfacesF::fhtCodeOf(const THdwInterface& entry) {
+    const TEinstData& e = model_.EinstData;
+    if (!e.DravxInCent && !FHZ1xxxPgmStartedHere && !FHZ1xxxPgmStartedByRun) {
+        StartFHZ1xxxService();
+        Pause(500);
+    }
+    if (!Library.GetValue) return 0;
+    char buffer[SKERVIL_VALUE_BUFFER_SIZE] = {};
+    const std::string address = toCp1252(entry.HdwAddr).substr(0, sizeof buffer - 1);
+    std::copy(address.begin(), address.end(), buffer);
+    const std::string engine = toCp1252(e.IPDravx);
+    const auto get = Library.GetValue;
+    if (CallAside([&] { return get(buffer, "FHTCODE", engine.c_str(), PeerPort(12001)); }) < 0) return 0;
+    buffer[sizeof buffer - 1] = '\0';
+    const QString reply = fromCp1252(buffer);
+    if (reply.size() <= 2) return 0;
+    bool ok = false;
+    const int code = reply.mid(1, reply.size() - 2).section(u',', 1, 1).trimmed().toInt(&ok);
+    return ok ? code : 0;
+}
+
+void THdwInterfacesF::EditFHZBtClick() {
+    const int row = FHZInterfLB->currentRow();
+    if (row < 0 || row >= model_.FHZInterfList.count()) {
+        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Kein Eintrag ausgewählt"));
+        return;
+    }
+    const THdwInterface& entry = *model_.FHZInterfList.object(row);
+    NameFHZIFEd->setText(model_.FHZInterfList.text(row));
+    const int type = qBound(0, entry.IType - 2000, 2);
+    FHZInterfaceTypeRG[type]->setChecked(true);
+    FHZTypeChange();
+    AddrEd->setText(entry.HdwAddr);
+    NewFHZMode = false;
+    InputFHZPn->show();
+    bool other1xxx = false;
+    for (int i = 0; i < model_.FHZInterfList.count(); ++i)
+        other1xxx = other1xxx || (i != row && model_.FHZInterfList.object(i)->IType == ITypeFHZ1000);
+    FHZInterfaceTypeRG[1]->setEnabled(!other1xxx);
+    NameFHZIFEd->setFocus();
+    OKBt->setEnabled(false);
+    FHTCodeSE->setValue(entry.IType == ITypeFHZ2000 ? 0 : fhtCodeOf(entry));
+    MemFHTCode = FHTCodeSE->value();
+}
+
+void THdwInterfacesF::InputFHZCancelBtClick() {
+    InputFHZPn->hide();
+    OKBt->setEnabled(true);
+}
+
+void THdwInterfacesF::InputFHZOKBtClick() {
+    const TEinstData& e = model_.EinstData;
+    AddrEdExit();
+    const QString address = AddrEd->text().trimmed();
+    SetFHZComPort();
+    const QString name = NameFHZIFEd->text().trimmed();
+    int radio = 0;
+    for (int i = 0; i < FHZInterfaceTypeRG.size(); ++i)
+        if (FHZInterfaceTypeRG[i]->isChecked()) radio = i;
+    if (!name.isEmpty()) {
+        model_.ProjectChanged = true;
+        if (NewFHZMode) {
+            if (model_.FHZInterfList.indexOf(name) < 0) {
+                auto* entry = new THdwInterface;
+                entry->Name = name;
+                entry->IType = 2000 + radio;
+                entry->HdwAddr = address;
+                entry->IPPort = radio == 0 ? 12000 : 12001;
+                entry->SysID = 2000;
+                model_.FHZInterfList.add(name, entry);
+            }
+        } else if (const int row = FHZInterfLB->currentRow();
+                   row >= 0 && row < model_.FHZInterfList.count()) {
+            THdwInterface* entry = model_.FHZInterfList.object(row);
+            entry->Name = name;
+            model_.FHZInterfList.setText(row, name);
+            entry->IType = 2000 + radio;
+            entry->HdwAddr = address;
+            entry->IPPort = radio == 0 ? 12000 : 12001;
+            if (radio == 2) entry->IPAdr = address;
+            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && Library.SetValue) {
+                const std::string device = toCp1252(address);
+                const std::string code = std::to_string(FHTCodeSE->value());
+                const std::string central = toCp1252(e.IPCentr);
+                const auto set = Library.SetValue;
+                if (CallAside([&] {
+                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(),
+                                   PeerPort(12001));
+                    }) < 0)
+                    model_.prompts().showMessage(MessageKind::Error,
+                                                 QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+            }
+        }
+        NameFHZIFEd->clear();
+        AddrEd->clear();
+    }
+    InputFHZPn->hide();
+    OKBt->setEnabled(true);
+    NewFHZMode = false;
+    // An FHZ2000 entry stands first.
+    StringList<THdwInterface, true>& list = model_.FHZInterfList;
+    if (list.count() > 1 && list.object(0)->IType != ITypeFHZ2000) {
+        for (int i = 1; i < list.count(); ++i) {
+            if (list.object(i)->IType != ITypeFHZ2000) continue;
+            const QString firstName = list.text(0);
+            THdwInterface* first = list.takeAt(0);
+            const QString otherName = list.text(i - 1);
+            THdwInterface* other = list.takeAt(i - 1);
+            list.insert(0, otherName, other);
+            list.insert(i, firstName, first);
+            break;
+        }
+    }
+    fillFHZInterfLB();
+    CountFHZInterfaces(model_);
+    // The COM port of the list as it is now reaches Ambrel1.
+    SetFHZComPort();
+    if (!e.DravxInCent) {
+        if (model_.FHZ2000Count > 0) StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) StartFHZ1xxxService();
+    }
+}
+
+void THdwInterfacesF::DeleteFHZBtClick() {
+    const int row = FHZInterfLB->currentRow();
+    if (row < 0 || row >= model_.FHZInterfList.count()) {
+        model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Kein Eintrag ausgewählt"));
+        return;
+    }
+    model_.FHZInterfList.removeAt(row);
+    fillFHZInterfLB();
+    FHZInterfLB->setCurrentRow(qMin(row, FHZInterfLB->count() - 1));
+    if (model_.FHZInterfList.count() < 3) NewFHZBt->setEnabled(true);
+}
+
+void THdwInterfacesF::ReassignFHZInterfaces() {
+    StringList<THdwInterface, true>& list = model_.FHZInterfList;
+    if (list.isEmpty()) return;
+    const THdwInterface& firstEntry = *list.object(0);
+    const QString firstName = list.text(0);
+    QString lastReported;
+    bool replaced = false;
+    for (int m = 0; m < model_.ModulList.count(); ++m) {
+        TPSModul* module = model_.ModulList.object(m);
+        if (!module || module->SysID != 2000) continue;
+        for (const PDevice& cell : module->DeviceList) {
+            TDevice* device = cell.get();
+            if (!device || (device->HdwTyp != 1 && device->HdwTyp != 3)) continue;
+            if (device->HdwInterf.isEmpty() && !device->AdrS.isEmpty() && list.count() < 2)
+                device->HdwInterf = firstName;
+            const int e = list.indexOf(device->HdwInterf);
+            if (e < 0) {
+                if (device->HdwInterf != lastReported) {
+                    lastReported = device->HdwInterf;
+                    model_.prompts().showMessage(
+                        MessageKind::Information,
+                        QStringLiteral(
+                            "Das Interface %1 in Objekt %2 wurde nicht gefunden, es wird in allen Objekten "
+                            "in denen es verwendet wird durch das Interface %3 ersetzt.")
+                            .arg(device->HdwInterf, device->DevNam, firstName));
+                }
+                const int colon = static_cast<int>(device->AdrS.indexOf(u':'));
+                device->AdrS =
+                    firstEntry.HdwAddr + u':' + (colon < 0 ? device->AdrS : device->AdrS.mid(colon + 1));
+                device->HdwInterf = firstName;
+                replaced = true;
+            } else if (!device->AdrS.isEmpty()) {
+                const QString addr = list.object(e)->HdwAddr;
+                const int colon = static_cast<int>(device->AdrS.indexOf(u':'));
+                if (colon < 0)
+                    device->AdrS = addr + u':' + device->AdrS;
+                else if (device->AdrS.left(colon) != addr)
+                    device->AdrS = addr + device->AdrS.mid(colon);
+            }
+        }
+    }
+    if (replaced)
+        model_.prompts().showMessage(
+            MessageKind::Information,
+            list.count() > 1
+                ? QStringLiteral("Durch Änderungen an den FHZ-Schnittstellen wurde einem oder mehreren "
+                                 "FS20-Modulen eine andere FHZ-Schnittstelle zugeordnet.")
+                : QStringLiteral(
+                      "FHZ-Schnittstelleninformationen wurde in einigen Modulen automatisch angepasst."));
+}
+
+void THdwInterfacesF::StartBidCosBtClick() {
+    if (ServiceStart(QStringLiteral("BidCos-Service")))
+        ShowBidCosServiceState();
+    else
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Fehler beim Starten des Bidcos-Services"));
+}
+
+void THdwInterfacesF::StopBidCosBtClick() {
+    if (ServiceStop(QStringLiteral("BidCos-Service")))
+        ShowBidCosServiceState();
+    else
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+}
+
+// --- The BidCoS service stand-in ---------------------------------------------------
+
+namespace {
+
+struct BidCosService {
+    std::unique_ptr<QProcess> process;
+};
+
+BidCosService& bidCos() {
+    static BidCosService service;
+    return service;
+}
+
+// The program and its arguments from the settings; empty when none is named.
+QStringList bidCosCommand() {
+    const auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL"));
+    if (!key) return {};
+    const QString program = key->readText(QStringLiteral("BIDCOSPGM")).trimmed();
+    if (program.isEmpty()) return {};
+    QStringList command{program.contains(u'/') ? program
+                                               : ProgramSettings::defaultProgramDir() + u'/' + program};
+    command << key->readText(QStringLiteral("BIDCOSARGS")).split(u' ', Qt::SkipEmptyParts);
+    return command;
+}
+
+} // namespace
+
+int ServiceGetState(const QString&) {
+    BidCosService& s = bidCos();
+    if (s.process && s.process->state() != QProcess::NotRunning) return 4;
+    return bidCosCommand().isEmpty() ? -1 : 1;
+}
+
+bool ServiceStart(const QString& name) {
+    const int state = ServiceGetState(name);
+    if (state < 0) return false;
+    if (state == 4) return false; // already running: the start request is refused
+    const QStringList command = bidCosCommand();
+    BidCosService& s = bidCos();
+    s.process = std::make_unique<QProcess>();
+    s.process->setProgram(command.first());
+    s.process->setArguments(command.mid(1));
+    s.process->start();
+    for (int i = 0; i < 50 && s.process->state() == QProcess::Starting; ++i)
+        Pause(100);
+    return s.process->state() == QProcess::Running;
+}
+
+bool ServiceStop(const QString& name) {
+    if (ServiceGetState(name) != 4) return false;
+    BidCosService& s = bidCos();
+    s.process->terminate();
+    for (int i = 0; i < 50 && s.process->state() != QProcess::NotRunning; ++i)
+        Pause(100);
+    if (s.process->state() != QProcess::NotRunning) {
+        s.process->kill();
+        s.process->waitForFinished(2000);
+    }
+    s.process.reset();
+    return true;
+}

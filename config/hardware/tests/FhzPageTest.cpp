@@ -1,0 +1,203 @@
+// The FHZ page with SimFhz copied in as the interface programs, and the BidCoS
+// service stand-in.
+
+#include "config/hardware/tests/HardwareFixture.h"
+
+#include "common/qt/SettingsStore.h"
+#include "config/model/ModelObjects.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/SharedHelpers.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <csignal>
+
+namespace {
+
+class FhzPageTest : public HardwareFixture {
+protected:
+    void install(const QString& name) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HA_BIN_DIR "/SimFhz"), folder.path() + u'/' + name));
+        QFile::setPermissions(folder.path() + u'/' + name,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void pcMode() {
+        model.EinstData.CentTypeName = QStringLiteral("PC");
+        model.EinstData.DravxInCent = false;
+        model.EinstData.DeactivateBidCos = true;
+        window->ProgramStartPauseMs = 1;
+    }
+    THdwInterface* addFhz(const QString& name, int type, const QString& address) {
+        auto* entry = new THdwInterface;
+        entry->Name = name;
+        entry->IType = type;
+        entry->SysID = 2000;
+        entry->HdwAddr = address;
+        entry->IPPort = type == 2000 ? 12000 : 12001;
+        model.FHZInterfList.add(name, entry);
+        return entry;
+    }
+    // The PIDs of the programs running from our scratch folder.
+    int runningFromFolder(const QString& name) {
+        int count = 0;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+            if (exe == folder.path() + u'/' + name) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTrace) {
+    install("Ambrel2");
+    pcMode();
+    addFhz("Keller", 2000, "12345");
+    CountFHZInterfaces(model);
+    window->show();
+    EXPECT_TRUE(window->StartFHZ2000Service());
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    EXPECT_TRUE(window->FHZ2000PgmStartedHere);
+    const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
+    window->showPage("FHZ");
+    // The panel asks the program for its count.
+    QTest::mouseDClick(child<QLabel>("FHZ2000ServicePn"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
+    picture("fhz");
+    // Registered with the program, its FS20 and teach-in records arrive as events.
+    window->RegisterPauseMs = 1;
+    EXPECT_EQ(window->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
+    window->DllEventText.clear();
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
+    ASSERT_TRUE(WaitUntil([&] { return window->DllEventText.count(u';') == 2; }));
+    EXPECT_EQ(window->DllEventText,
+              "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
+    click("StopFHZ2000Bt");
+    EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
+    EXPECT_FALSE(window->fhz2000Running());
+    EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
+    EXPECT_TRUE(LogLines(folder.path() + "/Ambrel2.log").filter(" command [ENDPGM]").size() == 1);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    window->hide();
+}
+
+TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
+    install("Ambrel1");
+    pcMode();
+    model.EinstData.ComPort = QStringLiteral("COM1");
+    addFhz("Funk", 2001, "COM4");
+    window->show();
+    window->showPage("FHZ");
+    select("FHZInterfLB", 0);
+    click("EditFHZBt");
+    ASSERT_TRUE(WaitForListener(TestPort(12001)));
+    // The reply "[12345,17]" of SimFhz gives the code 17.
+    EXPECT_EQ(child<QSpinBox>("FHTCodeSE")->value(), 17);
+    const QStringList args = LogLines(folder.path() + "/Ambrel1.log");
+    ASSERT_FALSE(args.isEmpty());
+    EXPECT_TRUE(args.first().endsWith(" args 2 COM1|127.0.0.1:2110")) << args.first().toStdString();
+    picture("fhz-editor");
+    child<QSpinBox>("FHTCodeSE")->setValue(23);
+    child<QLineEdit>("AddrEd")->setText("tty5");
+    click("InputFHZOKBt");
+    EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, "COM5");
+    EXPECT_EQ(model.EinstData.ComPort, "COM5"); // the stored list reaches the program's COM port
+    EXPECT_TRUE(LogLines(folder.path() + "/Ambrel1.log").filter(" setValue [COM5,FHTCODE,23]").size() == 1);
+
+    const std::pair<const char*, const char*> addresses[] = {
+        {"com3", "COM3"}, {"7", "COM7"}, {"tty5", "COM5"}};
+    for (const auto& [typed, stored] : addresses) {
+        select("FHZInterfLB", 0);
+        click("EditFHZBt");
+        child<QLineEdit>("AddrEd")->setText(typed);
+        click("InputFHZOKBt");
+        EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
+    }
+    window->CloseStartedPrograms();
+    EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
+    window->hide();
+}
+
+TEST_F(FhzPageTest, ListKeepsAnFhz2000FirstAndHoldsAtMostThree) {
+    model.EinstData.DravxInCent = true;
+    addFhz("A", 2001, "COM9");
+    addFhz("B", 2000, "4711");
+    window->show();
+    window->showPage("FHZ");
+    select("FHZInterfLB", 0);
+    click("EditFHZBt");
+    click("InputFHZOKBt");
+    ASSERT_EQ(model.FHZInterfList.count(), 2);
+    EXPECT_EQ(model.FHZInterfList.text(0), "B");
+    EXPECT_EQ(model.FHZInterfList.text(1), "A");
+    click("NewFHZBt");
+    child<QLineEdit>("NameFHZIFEd")->setText("C");
+    child<QLineEdit>("AddrEd")->setText("0815");
+    click("InputFHZOKBt");
+    EXPECT_EQ(model.FHZInterfList.count(), 3);
+    EXPECT_FALSE(child<QPushButton>("NewFHZBt")->isEnabled());
+    select("FHZInterfLB", 2);
+    click("DeleteFHZBt");
+    EXPECT_TRUE(child<QPushButton>("NewFHZBt")->isEnabled());
+    window->hide();
+}
+
+TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
+    addFhz("FHZ1", 2000, "0C2D");
+    PPSModul module = CreateModule(model, "Sender");
+    ASSERT_TRUE(module);
+    module->SysID = 2000;
+    auto channel = [&](const QString& name, const QString& interface, const QString& address) {
+        PDevice device = AddDevice(model, module, name);
+        device->HdwTyp = 1;
+        device->HdwInterf = interface;
+        device->AdrS = address;
+    };
+    channel("Eins", "FHZ1", "0A1B:ABC");
+    channel("Zwei", "Alt", "0A1B:11");
+    channel("Drei", "Alt", "0A1B:12");
+    window->show();
+    window->close();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, "0C2D:ABC");
+    EXPECT_EQ(module->DeviceList[1]->AdrS, "0C2D:11");
+    EXPECT_EQ(module->DeviceList[2]->HdwInterf, "FHZ1");
+    // One message for the missing interface, one closing note.
+    EXPECT_EQ(prompts.messages.size(), 2) << prompts.messages.join('\n').toStdString();
+}
+
+TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), -1);
+    EXPECT_FALSE(ServiceStart("BidCos-Service"));
+    const int port = FreeLoopbackPort();
+    {
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
+        ASSERT_TRUE(key);
+        key->writeText("BIDCOSPGM", HA_BIN_DIR "/SimCentral");
+        key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(port));
+        key->flush();
+    }
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
+    EXPECT_FALSE(ServiceStop("BidCos-Service")); // not running: refused
+    pcMode();
+    model.EinstData.DeactivateBidCos = false;
+    window->show();
+    window->showPage("BidCos");
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4); // showing the window in PC mode starts it
+    EXPECT_TRUE(WaitForListener(port));
+    EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
+    picture("bidcos");
+    click("StopBidCosBt");
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
+    EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "nicht aktiv");
+    child<QPushButton>("StopBidCosBt")->setEnabled(true);
+    click("StopBidCosBt");
+    EXPECT_EQ(prompts.messages.value(0), "Fehler beim Beenden des Bidcos-Services");
+    window->hide();
+}
+
+} // namespace

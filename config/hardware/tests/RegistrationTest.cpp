@@ -1,0 +1,135 @@
+// Registering at a simulated central (SimCentral as a process) and the device
+// events that come back through the library.
+
+#include "config/hardware/tests/HardwareFixture.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class RegistrationTest : public HardwareFixture {
+protected:
+    // "<ms> <port> init [callback,id]" lines of the log: (ms, port, id).
+    struct Init {
+        long ms;
+        int port;
+        QString callback;
+        QString id;
+    };
+    std::vector<Init> inits(const QString& log) {
+        std::vector<Init> out;
+        static const QRegularExpression line(QStringLiteral("^(\\d+) (\\d+) init \\[([^,]*),([^\\]]*)\\]$"));
+        for (const QString& text : LogLines(log)) {
+            const auto m = line.match(text);
+            if (m.hasMatch())
+                out.push_back({m.captured(1).toLong(), m.captured(2).toInt(), m.captured(3), m.captured(4)});
+        }
+        return out;
+    }
+};
+
+TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords) {
+    const QString log = logPath("central");
+    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc",
+                                                      QString::number(TestPort(2010)), "--xmlrpc",
+                                                      QString::number(TestPort(2000)), "--log", log});
+    ASSERT_TRUE(central.started());
+    ASSERT_TRUE(WaitForListener(TestPort(2000)));
+    addGateway("CCU", 10, 6000, "127.0.0.1");
+
+    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
+    const std::vector<Init> calls = inits(log);
+    ASSERT_EQ(calls.size(), 3u);
+    const QString callback = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
+    const std::pair<int, QString> expected[] = {
+        {TestPort(2001), "CCU_81"}, {TestPort(2010), "CCU_90"}, {TestPort(2000), "CCU_80"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].port, expected[i].first);
+        EXPECT_EQ(calls[i].callback, callback);
+        EXPECT_EQ(calls[i].id, expected[i].second);
+        if (i > 0) {
+            EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
+        }
+    }
+    // Already connected: nothing is sent again.
+    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(inits(log).size(), 3u);
+    EXPECT_EQ(window->BuildConnectionToInterface("none"), 3);
+
+    // An event of the central becomes one record of DllEventText.
+    window->DllEventText.clear();
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
+    ASSERT_TRUE(WaitUntil([&] { return !window->DllEventText.isEmpty(); }));
+    EXPECT_EQ(window->DllEventText, "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
+    EXPECT_EQ(window->DllEventText.count(u';'), 1);
+
+    // Quitting unregisters with the empty id on all three ports.
+    window->RegisterPauseMs = 1;
+    window->DisconnectInterfaces();
+    const std::vector<Init> all = inits(log);
+    ASSERT_EQ(all.size(), 6u);
+    for (size_t i = 3; i < 6; ++i)
+        EXPECT_EQ(all[i].id, "") << i;
+    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+}
+
+// Only the wired port answers: 2 and not connected, so the next call tries again.
+TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
+    const QString log = logPath("central");
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(2000)));
+    addGateway("CCU", 10, 6000, "127.0.0.1");
+    window->RegisterPauseMs = 1;
+    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 2);
+    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    EXPECT_EQ(inits(log).size(), 1u);
+    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 2);
+    EXPECT_EQ(inits(log).size(), 2u);
+}
+
+TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
+    const QString log = logPath("central");
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2001)), "--log", log});
+    const QString enoLog = logPath("enocean");
+    SimProcess enocean(QStringLiteral("SimEnocean"),
+                       {"--port", QString::number(TestPort(14000)), "--log", enoLog});
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    window->RegisterPauseMs = 1;
+    EXPECT_TRUE(window->ConnectToPCBidCos(2001));
+    EXPECT_TRUE(window->PCBidCosRegistered);
+    ASSERT_EQ(inits(log).size(), 1u);
+    EXPECT_EQ(inits(log)[0].id, "81");
+
+    addGateway("Hue", 500, 5000, "127.0.0.1", 80);
+    addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
+    EXPECT_EQ(window->BuildConnectionToEnoInterface("Hue", 1), 4);
+    EXPECT_EQ(window->BuildConnectionToEnoInterface("none", 1), 3);
+    EXPECT_EQ(window->BuildConnectionToEnoInterface("Eno", 1), 0);
+    const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
+    EXPECT_TRUE(LogLines(enoLog).filter(" enoconfig [" + own + ",1]").size() == 1)
+        << LogLines(enoLog).join('\n').toStdString();
+
+    // A telegram of the gateway lands as a record with kind and key.
+    window->DllEventText.clear();
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
+    ASSERT_TRUE(WaitUntil([&] { return !window->DllEventText.isEmpty(); }));
+    EXPECT_TRUE(window->DllEventText.contains("\"0181B2C3\",\"F6\",112,3]"));
+
+    model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
+    window->DisconnectInterfaces();
+    EXPECT_FALSE(window->PCBidCosRegistered);
+    EXPECT_EQ(inits(log).back().id, "");
+}
+
+TEST_F(RegistrationTest, EventTextIsEmptiedBeyond2048CharactersWhateverTheNotice) {
+    window->DllEventText = QString(2049, u'x');
+    SkervilNoticeEvent notice(SKERVIL_WM_DLLEVENT, SKERVIL_CHANGES_WAITING);
+    QCoreApplication::sendEvent(window.get(), &notice);
+    EXPECT_TRUE(window->DllEventText.isEmpty());
+}
+
+} // namespace

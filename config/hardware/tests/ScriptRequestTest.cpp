@@ -1,0 +1,158 @@
+// The central's script request (names) and the parameter helpers.
+
+#include "config/hardware/CcuScript.h"
+#include "config/hardware/HueReplies.h"
+#include "config/hardware/tests/HardwareFixture.h"
+
+#include "common/qt/SettingsStore.h"
+
+namespace {
+
+TEST(CcuScript, RequestHasTheFourteenLineScriptAndOptionalCredentials) {
+    const QString script = CcuNamesScript();
+    EXPECT_EQ(script.count(u'\n'), 13);
+    EXPECT_FALSE(script.endsWith(u'\n'));
+    EXPECT_EQ(script.section(u'\n', 4, 4),
+              "    WriteLine(\";@\" # dev.Address() # \"=\" # dev.Name() # \";\");");
+    EXPECT_EQ(script.section(u'\n', 9, 9),
+              "        WriteLine(\";&\" # ch.Address() # \"=\" # ch.Name() # \";\");");
+    const QByteArray plain = CcuScriptRequest("10.0.0.5", 8181, {}, {});
+    EXPECT_TRUE(plain.startsWith("POST /Test.exe HTTP/1.1\r\n"));
+    EXPECT_TRUE(plain.contains("\r\nContent-Type: text/xml; charset=utf-8\r\n"));
+    EXPECT_FALSE(plain.contains("Authorization"));
+    EXPECT_TRUE(plain.endsWith("\r\n\r\n" + script.toUtf8()));
+    const QByteArray withUser = CcuScriptRequest("10.0.0.5", 8181, "admin", "geheim");
+    EXPECT_TRUE(
+        withUser.contains("\r\nAuthorization: Basic " + QByteArray("admin:geheim").toBase64() + "\r\n"));
+}
+
+TEST(CcuScript, ReplyTextByCharsetThenUtf8ThenWindows1252) {
+    struct Case {
+        QByteArray contentType;
+        QByteArray body;
+        QString text;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=ISO-8859-1",
+         "K\xfc"
+         "che",
+         QString::fromUtf8("Küche")},
+        {"text/plain; charset=utf-8",
+         "K\xc3\xbc"
+         "che",
+         QString::fromUtf8("Küche")},
+        {"text/plain; charset=\"windows-1252\"", "\x80", QString::fromUtf8("€")},
+        {"text/plain",
+         "K\xc3\xbc"
+         "che",
+         QString::fromUtf8("Küche")},
+        {"text/plain",
+         "K\xfc"
+         "che \x80",
+         QString::fromUtf8("Küche €")},
+        {"", ";@KEQ1=Licht;", ";@KEQ1=Licht;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeReplyText(c.contentType, c.body), c.text) << c.contentType.constData();
+    const HttpReply reply =
+        ParseHttpReply("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: a/b\r\n\r\nabcdef");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "abc");
+    EXPECT_EQ(reply.contentType, "a/b");
+    EXPECT_EQ(ParseHttpReply("garbage").status, 0);
+}
+
+TEST(CcuScript, ValueIdAndType) {
+    EXPECT_EQ(ValueIdTypeOf("{LEVEL:{DEFAULT:0,ID:\"LEVEL\",TYPE:\"FLOAT\",UNIT:\"100%\"}}"), "LEVEL:FLOAT");
+    EXPECT_EQ(ValueIdTypeOf("{STATE:{DEFAULT:false,ID:\"STATE\"}}"), "STATE:");
+    EXPECT_EQ(ValueIdTypeOf(""), ":");
+}
+
+TEST(HueReplies, RegistrationAndTestReplies) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n";
+    struct Case {
+        QByteArray reply;
+        HueAnswer::Kind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {"", HueAnswer::Kind::NoReply, {}},
+        {head + R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])",
+         HueAnswer::Kind::Error,
+         QString::fromUtf8(
+             "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf an der "
+             "Bridge und dann erst den Anmelde-Knopf!")},
+        {head + R"([{"error":{"type":7,"description":"invalid value"}}])", HueAnswer::Kind::Error,
+         "invalid value"},
+        {"HTTP/1.1 400 Bad Request\r\n\r\n{}", HueAnswer::Kind::Error,
+         QString::fromUtf8("Fehler bei Anfrage eines API-Keys, es kann helfen die Bridge neu zu starten.")},
+        {head + R"([{"success":{"username":"abcdef0123"}}])", HueAnswer::Kind::Ok, "abcdef0123"},
+        {head + "[]", HueAnswer::Kind::Nothing, {}},
+    };
+    for (const Case& c : cases) {
+        const HueAnswer answer = ReadHueRegistrationReply(c.reply);
+        EXPECT_EQ(answer.kind, c.kind) << c.reply.constData();
+        EXPECT_EQ(answer.text, c.text) << c.reply.constData();
+    }
+    EXPECT_EQ(ReadHueTestReply(head + R"({"1":{}})").kind, HueAnswer::Kind::Ok);
+    const HueAnswer refused =
+        ReadHueTestReply(head + R"([{"error":{"type":1,"description":"unauthorized user"}}])");
+    EXPECT_EQ(refused.kind, HueAnswer::Kind::Error);
+    EXPECT_EQ(refused.text, "unauthorized user");
+    const QByteArray request = HueRegistrationRequest("127.0.0.1");
+    EXPECT_EQ(request, "POST /api HTTP/1.1\r\nHost:127.0.0.1\r\nContent-Length: 37\r\n\r\n"
+                       "{\"devicetype\":\"Tovarin#ZephKambrell\"}\r\n");
+    for (const char* bad : {"a b", "a/b", "a\rb", "a\nb", ""})
+        EXPECT_TRUE(HueTestRequest(bad, "127.0.0.1").isEmpty()) << bad;
+    EXPECT_EQ(HueTestRequest("k1", "h"), "GET /api/k1/lights HTTP/1.1 \r\nHost: h\r\n\r\n");
+}
+
+class ScriptRequestTest : public HardwareFixture {};
+
+TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFromTheCentral) {
+    const QString log = logPath("central");
+    const QString fixture = folder.path() + "/central.txt";
+    {
+        QFile f(fixture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# a dimmer\n"
+                "device ADDRESS=KEQ0000001;TYPE=HM-LC-Dim1T-FM;CHILDREN=KEQ0000001:1\n"
+                "description KEQ0000001:1 VALUES LEVEL DEFAULT=0;ID=LEVEL;TYPE=FLOAT;UNIT=100%\n"
+                "paramset KEQ0000001:1 MASTER AES_ACTIVE=0\n"
+                "names ;@KEQ0000001=Dimmer Flur;\n"
+                "names ;&KEQ0000001:1=Dimmer Flur:1;\n");
+    }
+    {
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\central\\CONNECTION", SettingsRoot::CurrentUser, true);
+        key->writeText("SCRIPTUSER", "admin");
+        key->writeText("SCRIPTPASSW", "geheim");
+        key->flush();
+    }
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture, "--script",
+                        QString::number(TestPort(8181)), "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(8181)));
+    const QString names = window->RequestCCUDevicesPost("127.0.0.1");
+    EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
+    const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
+    ASSERT_EQ(scripts.size(), 1);
+    EXPECT_TRUE(scripts[0].contains("Content-Type: text/xml; charset=utf-8"));
+    EXPECT_TRUE(scripts[0].contains("Authorization: Basic " + QByteArray("admin:geheim").toBase64()));
+    QString body = CcuNamesScript();
+    body.replace(u'\n', QStringLiteral("\\n"));
+    EXPECT_TRUE(scripts[0].endsWith("\\r\\n\\r\\n" + body));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    EXPECT_EQ(window->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001), "LEVEL:FLOAT");
+    EXPECT_EQ(window->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001), "");
+    EXPECT_EQ(window->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001), "{AES_ACTIVE:0}");
+}
+
+TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
+    EXPECT_EQ(window->RequestCCUDevicesPost("127.0.0.1"), "");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
+}
+
+} // namespace

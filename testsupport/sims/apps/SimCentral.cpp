@@ -1,0 +1,142 @@
+// SimCentral: a central unit on 127.0.0.1 for trying the configuration program.
+//
+//   SimCentral --xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]...
+//              [--script PORT] [--log FILE]
+//
+// Each --xmlrpc port is one central interface with its own devices (the --devices
+// file after it). --script serves POST /Test.exe with the name list. Fixture lines:
+//   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:1
+//   description KEQ0000001:1 VALUES STATE ID=STATE;TYPE=BOOL
+//   paramset KEQ0000001:1 MASTER AES_ACTIVE=0
+//   value KEQ0000001:1 STATE 1
+//   serial KEQ0000001
+//   names ;@KEQ0000001=Licht Flur;
+// Control: sim.event [address, datapoint, value] sends "event" to the callback
+// registered at that port; its answer is true when the callback took it.
+
+#include "testsupport/SimulatedCentral.h"
+#include "testsupport/sims/Fixture.h"
+#include "testsupport/sims/SimCommon.h"
+
+#include "common/xmlrpc/XmlRpcServerMethod.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class EventMethod : public XmlRpc::XmlRpcServerMethod {
+public:
+    EventMethod(SimulatedCentral& central, sim::RequestLog& log)
+        : XmlRpcServerMethod("sim.event", &central.server()), central_(central), log_(log) {}
+    void execute(XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) override {
+        log_.line(std::to_string(central_.port()) + " sim.event " + sim::LogText(params));
+        params.requireArraySize(3);
+        result = XmlRpc::XmlRpcValue(central_.sendEvent(
+            params.checkedAt(0).getString(), params.checkedAt(1).getString(), params.checkedAt(2)));
+    }
+
+private:
+    SimulatedCentral& central_;
+    sim::RequestLog& log_;
+};
+
+struct Port {
+    int number = -1;
+    std::string devices;
+};
+
+bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, const std::string& path,
+                 std::string& names) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!sim::ReadFixture(path, lines)) return false;
+    for (const auto& [kind, rest] : lines) {
+        if (kind == "device") {
+            central.addDevice(sim::StructFromPairs(rest));
+        } else if (kind == "description" || kind == "paramset" || kind == "value") {
+            const auto [address, afterAddress] = sim::SplitWord(rest);
+            const auto [key, tail] = sim::SplitWord(afterAddress);
+            if (kind == "value") {
+                central.setValue(address, key, XmlRpc::XmlRpcValue(tail));
+            } else if (kind == "paramset") {
+                central.setParamset(address, key, sim::StructFromPairs(tail));
+            } else {
+                const auto [datapoint, fields] = sim::SplitWord(tail);
+                XmlRpc::XmlRpcValue d;
+                d[datapoint] = sim::StructFromPairs(fields);
+                central.setParamsetDescription(address, key, d);
+            }
+        } else if (kind == "serial") {
+            central.setSerialNumber(rest);
+        } else if (kind == "names") {
+            names += rest + "\n";
+        }
+    }
+    scriptCentral.setNameList(names);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sim::BlockStopSignals();
+    const sim::CommandLine line(argc, argv);
+    std::vector<Port> ports;
+    for (const auto& [name, value] : line.options()) {
+        if (name == "xmlrpc") {
+            ports.push_back({});
+            char* end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || port < 1 || port > 65535) {
+                std::fprintf(stderr, "SimCentral: bad port for --xmlrpc: %s\n", value.c_str());
+                return 2;
+            }
+            ports.back().number = static_cast<int>(port);
+        } else if (name == "devices" && !ports.empty()) {
+            ports.back().devices = value;
+        }
+    }
+    const int scriptPort = line.has("script") ? line.port("script") : -1;
+    if (ports.empty() || (line.has("script") && scriptPort < 0)) {
+        std::fprintf(stderr,
+                     "usage: SimCentral --xmlrpc PORT [--devices FILE]... [--script PORT] [--log FILE]\n");
+        return 2;
+    }
+    sim::RequestLog log;
+    if (line.has("log") && !log.open(line.value("log"))) {
+        std::fprintf(stderr, "SimCentral: cannot write %s\n", line.value("log").c_str());
+        return 2;
+    }
+    std::vector<std::unique_ptr<SimulatedCentral>> centrals;
+    std::vector<std::unique_ptr<EventMethod>> events;
+    std::string names;
+    for (const Port& p : ports) {
+        centrals.push_back(std::make_unique<SimulatedCentral>());
+        SimulatedCentral& central = *centrals.back();
+        const int number = p.number;
+        central.onCall = [&log, number](const std::string& method, const XmlRpc::XmlRpcValue& params) {
+            log.line(std::to_string(number) + ' ' + method + ' ' + sim::LogText(params));
+        };
+        events.push_back(std::make_unique<EventMethod>(central, log));
+        if (!p.devices.empty() && !LoadFixture(central, *centrals.front(), p.devices, names)) {
+            std::fprintf(stderr, "SimCentral: cannot read %s\n", p.devices.c_str());
+            return 2;
+        }
+    }
+    centrals.front()->onScript = [&log, scriptPort](const std::string& request) {
+        log.line(std::to_string(scriptPort) + " script " + sim::EscapeLine(request));
+    };
+    for (size_t i = 0; i < centrals.size(); ++i) {
+        if (!centrals[i]->start(ports[i].number, i == 0 ? scriptPort : -1)) {
+            std::fprintf(stderr, "SimCentral: cannot listen on 127.0.0.1:%d\n", ports[i].number);
+            return 3;
+        }
+    }
+    std::printf("SimCentral listening on 127.0.0.1\n");
+    std::fflush(stdout);
+    sim::RunUntilSignal();
+    events.clear();
+    for (auto& central : centrals)
+        central->stop();
+    return 0;
+}

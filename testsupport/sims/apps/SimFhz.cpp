@@ -1,0 +1,120 @@
+// SimFhz: an FHZ interface program on 127.0.0.1.
+//
+//   SimFhz [--port PORT] [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N] [ARGUMENTS...]
+//
+// Copied into a program folder as Ambrel2 or Ambrel1 it serves the port of that
+// program (12000 or 12001, moved by QUINTORDESK_PEER_PORTS) and, without --log, logs
+// to its own path with ".log" appended. The first log line records its arguments.
+// Methods: init (registration), command IFCOUNT / ALIVE / ENDPGM (ends the program),
+// getValue ADDRESS FHTCODE ("[serial,code]"), setValue ADDRESS FHTCODE code.
+// Control: sim.event [kind, address, value] sends "event" [id, address, kind, value]
+// to the registered callback (kinds FS20, INST-TIMEOUT, INSTHMS, INST-ES-DEV ...).
+
+#include "testsupport/sims/SimCommon.h"
+
+#include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcParams.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sim::BlockStopSignals();
+    const sim::CommandLine line(argc, argv);
+    const std::string name = BaseName(line.program());
+    int port = line.port("port");
+    if (port < 0 && !line.has("port")) {
+        if (name == "Ambrel2") port = sim::MovedPort(12000);
+        if (name == "Ambrel1") port = sim::MovedPort(12001);
+    }
+    if (port < 0) {
+        std::fprintf(stderr,
+                     "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N]\n");
+        return 2;
+    }
+    sim::RequestLog log;
+    const std::string logPath = line.value("log", line.has("port") ? std::string() : line.program() + ".log");
+    if (!logPath.empty() && !log.open(logPath)) {
+        std::fprintf(stderr, "SimFhz: cannot write %s\n", logPath.c_str());
+        return 2;
+    }
+    std::string arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments += std::string(i > 1 ? "|" : "") + argv[i];
+    log.line("args " + std::to_string(argc - 1) + " " + arguments);
+
+    std::mutex mutex;
+    std::string callback, interfaceId;
+    const int ifCount = std::atoi(line.value("ifcount", "1").c_str());
+    std::string serial = line.value("serial", "12345");
+    int fhtCode = std::atoi(line.value("fht-code", "17").c_str());
+
+    sim::RpcPort rpc(log);
+    rpc.add("init", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+        params.requireArraySize(2);
+        std::lock_guard lock(mutex);
+        interfaceId = params.checkedAt(1).getString();
+        callback = interfaceId.empty() ? std::string() : params.checkedAt(0).getString();
+        result = XmlRpc::XmlRpcValue("");
+    });
+    rpc.add("command", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+        params.requireArraySize(1);
+        const std::string text = params.checkedAt(0).getString();
+        if (text == "IFCOUNT")
+            result = XmlRpc::XmlRpcValue(ifCount);
+        else if (text == "ALIVE")
+            result = XmlRpc::XmlRpcValue(1);
+        else if (text == "ENDPGM") {
+            result = XmlRpc::XmlRpcValue(1);
+            sim::Quit();
+        } else
+            throw XmlRpc::XmlRpcException("unknown command " + text, -1);
+    });
+    rpc.add("getValue", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+        params.requireArraySize(2);
+        if (params.checkedAt(1).getString() != "FHTCODE") throw XmlRpc::XmlRpcException("unknown key", -5);
+        std::lock_guard lock(mutex);
+        result = XmlRpc::XmlRpcValue("[" + serial + "," + std::to_string(fhtCode) + "]");
+    });
+    rpc.add("setValue", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+        params.requireArraySize(3);
+        if (params.checkedAt(1).getString() != "FHTCODE") throw XmlRpc::XmlRpcException("unknown key", -5);
+        const XmlRpc::XmlRpcValue& value = params.checkedAt(2);
+        const int code = value.type() == XmlRpc::XmlRpcValueType::Int ? value.getInt()
+                                                                      : std::atoi(value.getString().c_str());
+        if (code < 0 || code > 99) throw XmlRpc::XmlRpcException("FHT code out of range", -3);
+        std::lock_guard lock(mutex);
+        fhtCode = code;
+        result = XmlRpc::XmlRpcValue("");
+    });
+    rpc.add("sim.event", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+        params.requireArraySize(3);
+        std::string url, id;
+        {
+            std::lock_guard lock(mutex);
+            url = callback;
+            id = interfaceId;
+        }
+        result = XmlRpc::XmlRpcValue(sim::CallBack(
+            url, "event",
+            XmlRpc::Params({id, params.checkedAt(1), params.checkedAt(0), params.checkedAt(2)})));
+    });
+    if (!rpc.start(port)) {
+        std::fprintf(stderr, "SimFhz: cannot listen on 127.0.0.1:%d\n", port);
+        return 3;
+    }
+    sim::RunUntilSignal();
+    log.line("end");
+    rpc.stop();
+    return 0;
+}
