@@ -81,7 +81,7 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     EXPECT_TRUE(w.EndUlmoBt->isVisible());
     EXPECT_FALSE(w.WizardBt->isVisible());
     EXPECT_FALSE(w.ActivePn->isHidden());
-    EXPECT_EQ(program->HdwInterfacesF->DravxStatePn->text(), QStringLiteral("aktiv"));
+    EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), QStringLiteral("aktiv"));
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/Haus.QVP")));
     Picture(w, "run-main-running.png");
     Picture(*program->HdwInterfacesF, "run-hardware-running.png");
