@@ -8,7 +8,11 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
 #include "config/model/ProjectModel.h"
+#include "config/objedit/CopyObjF.h"
+#include "config/objedit/NewObjF.h"
+#include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
+#include "config/settings/ProjectEdits.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 
@@ -74,9 +78,16 @@ void QuintordeskProgram::InstallEditorHooks() {
         model.prompts().showMessage(MessageKind::Information,
                                     QStringLiteral("Der Ansichten-Editor folgt in einer späteren Version."));
     };
-    // Later: hooks.openObjectEditor, openMacroEditor, newObject, copyObject,
-    // showReferences, compileProject, startExecution, stopExecution,
-    // startVisualisation, and openDialog with dialogNames for the small dialogs.
+    TMainF* main = MainF.get();
+    QWidget* owner = EinstellF.get();
+    hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
+    hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
+    hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
+        return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
+                          [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
+    };
+    // Later: hooks.openObjectEditor, openMacroEditor, compileProject, startExecution,
+    // stopExecution, startVisualisation, and openDialog with dialogNames for the small dialogs.
     MainF->refreshCommands();
 }
 

@@ -1,5 +1,6 @@
 // The objects and macros pages of the settings window.
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectReferences.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 
@@ -196,12 +197,8 @@ void TEinstellF::RenameObjBtnClick() {
             error(SettingsTexts::objectExists());
             newName = entry;
         } else if (const int index = model_.ObjList.indexOf(oldName); index >= 0) {
-            TPSObj* obj = model_.ObjList.object(index);
-            RenameObjRefs(model_, model_.ObjList.text(index), newName);
+            RenameObject(model_, *model_.ObjList.object(index), newName);
             model_.ObjList.setText(index, text);
-            if (obj->ObjDescr == obj->ObjNam) obj->ObjDescr = newName;
-            obj->ObjNam = newName;
-            if (TDevice* device = obj->DeviceP.get()) device->DevNam = newName;
             newName = text;
         }
     }
@@ -336,9 +333,7 @@ void TEinstellF::RenameMakroBtnClick() {
         return;
     }
     if (const int index = model_.ObjList.indexOf(oldName); index >= 0) {
-        model_.ObjList.object(index)->ObjNam = newName;
-        model_.ObjList.setText(index, newName);
-        RenameObjRefs(model_, oldName, newName);
+        RenameObject(model_, *model_.ObjList.object(index), newName);
         model_.ProjectChanged = true;
     }
     FillObjLb();
