@@ -10,6 +10,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
+#include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
@@ -82,11 +83,14 @@ void QuintordeskProgram::InstallEditorHooks() {
     QWidget* owner = EinstellF.get();
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
     hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
+    hooks.openObjectEditor = [this, owner](const PPSObj& object, int page, int line) {
+        RunObjDefF(model, owner, object, page, line);
+    };
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
                           [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
     };
-    // Later: hooks.openObjectEditor, openMacroEditor, compileProject, startExecution,
+    // Later: hooks.openMacroEditor, compileProject, startExecution,
     // stopExecution, startVisualisation, and openDialog with dialogNames for the small dialogs.
     MainF->refreshCommands();
 }

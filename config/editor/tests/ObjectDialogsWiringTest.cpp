@@ -12,19 +12,21 @@ namespace {
 
 using ObjectDialogsWiring = ProgramFixture;
 
-TEST_F(ObjectDialogsWiring, NewCopyAndReferencesAreSetAndTheirCommandsEnabled) {
+TEST_F(ObjectDialogsWiring, NewCopyReferencesAndObjectEditorAreSetAndTheirCommandsEnabled) {
     script.expectMessage();
     start();
     const EditorHooks& hooks = main()->hooks();
     EXPECT_TRUE(hooks.newObject);
     EXPECT_TRUE(hooks.copyObject);
     EXPECT_TRUE(hooks.showReferences);
+    EXPECT_TRUE(hooks.openObjectEditor);
     TEinstellF* settingsWindow = program->EinstellF.get();
     CreateObj(model, QStringLiteral("Licht_Flur"), true, false);
     settingsWindow->FillObjLb();
     settingsWindow->ObjLB->setCurrentRow(0);
     settingsWindow->UpdateButtons();
-    for (QPushButton* b : {settingsWindow->NewObjBtn, settingsWindow->CopyBt, settingsWindow->RelObjBtn})
+    for (QPushButton* b : {settingsWindow->NewObjBtn, settingsWindow->CopyBt, settingsWindow->RelObjBtn,
+                          settingsWindow->ObjBearbBtn})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 

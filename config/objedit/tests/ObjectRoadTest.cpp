@@ -2,6 +2,7 @@
 // to the saved project file.
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
+#include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
 
 #include "QueuedPrompts.h"
@@ -59,6 +60,9 @@ protected:
         // As the program sets them.
         hooks.newObject = [this](QString& name) { return RunNewObjF(m, window.get(), name); };
         hooks.copyObject = [this](const PPSObj& object) { return RunCopyObjF(m, window.get(), object); };
+        hooks.openObjectEditor = [this](const PPSObj& object, int page, int line) {
+            RunObjDefF(m, window.get(), object, page, line);
+        };
         hooks.showReferences = [this](const QString& name, bool offerDelete) {
             return RunRelObjF(m, window.get(), name, offerDelete, SettingsTexts::objectInUse());
         };
@@ -137,9 +141,18 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     ASSERT_TRUE(bath);
     EXPECT_EQ(bath->ObjTyp, u"Schalter"_s);
 
+    // The rename on the object editor's general page.
     select(u"Licht_Flur"_s);
-    prompts.inputs.push_back(u"Flurlicht"_s);
-    window->RenameObjBtn->click();
+    answer<TObjDefF>([this](TObjDefF& f) {
+        EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+        prompts.inputs.push_back(u"Flurlicht"_s);
+        f.ChangeNameBt->click();
+        picture(f, u"TObjDefF-road"_s);
+        f.OKBtn->click();
+    });
+    window->ObjBearbBtn->click();
+    EXPECT_TRUE(items(window->ObjLB).contains(u"Flurlicht"_s));
+    EXPECT_FALSE(items(window->ObjLB).contains(u"Licht_Flur"_s));
     EXPECT_EQ(evening->AnwList.text(0), u"-Flurlicht einschalten"_s);
 
     select(u"Flurlicht"_s);
@@ -157,7 +170,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
     window->DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
-    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(answered, 5);
     picture(*window, u"TEinstellF-objects"_s);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
 

@@ -1,0 +1,130 @@
+#include "config/model/ObjectEditing.h"
+
+#include "common/qt/TextFields.h"
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isThermostat(const QString& type) {
+    return type == u"Raumthermostat"_s || type == u"Heizköperthermostat"_s;
+}
+
+bool isAnyOf(const QString& type, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* n : names)
+        if (type == QStringView(n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RefusesThermostatType(const TPSObj& obj, const QString& type) {
+    return isThermostat(type) && (obj.DevCode < 10000 || obj.DevCode > 10200);
+}
+
+void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool firstEntry) {
+    QChar art = u' ';
+    QString typInfo = o.TypInfo;
+    QString typInfoB = o.TypInfoB;
+    if (isAnyOf(type, {u"Zahl", u"Temperatur"})) {
+        art = u'N';
+        if (o.DevCode == 1300) {
+            o.ValCode = 30;
+            o.minVal = 0;
+            o.maxVal = 100;
+        } else if (!firstEntry) {
+            o.ValCode = 50;
+        }
+    } else if (isAnyOf(type, {u"Dimmer", u"AnalogOut"})) {
+        art = u'N';
+        o.ValCode = 40;
+    } else if (type == u"Jalousie"_s || type == u"JaloLam"_s) {
+        art = u'N';
+        o.minVal = 0;
+        o.maxVal = 100;
+        o.DevCode = type == u"Jalousie"_s ? 1302 : 1301;
+        o.ValCode = type == u"Jalousie"_s ? 32 : 31;
+    } else if (isAnyOf(type, {u"Rolllade", u"Rolllade2"})) {
+        art = u'U';
+        o.ValCode = 6;
+        o.DevCode = 1300;
+    } else if (type == u"RGBW-Contr-Farbe"_s) {
+        art = u'N';
+        o.ValCode = 45;
+    } else if (isAnyOf(type, {u"Feuchtesensor", u"Windsensor", u"Regenmenge", u"TempSensor", u"Lichtsensor",
+                              u"AnalogIn", u"Luftdruck"}) ||
+               isThermostat(type)) {
+        art = u'N';
+        o.ValCode = ValCodeByType(u'N', type, o.ValCode);
+    } else if (type == u"Zeichen"_s) {
+        art = u'S';
+        if (!firstEntry)
+            o.ValCode = 9000;
+    } else if (type == u"Knopf"_s) {
+        art = u'B';
+        o.ValCode = 0;
+    } else if (type == NewObjectTexts::macroType()) {
+        art = u'M';
+        o.ValCode = 0;
+    }
+    if (art == u' ') {
+        art = u'U';
+        o.ValCode = ValCodeByType(u'U', type, o.ValCode);
+    }
+    if (art == u'U') {
+        if (!firstEntry) {
+            const TStrObj* def = m.TypDefList.find(type);
+            typInfo = def ? def->s : QString();
+            const TStrObj* pict = m.TypPictList.find(type);
+            typInfoB = pict ? pict->s : QString();
+        }
+        o.ValCode = ValCodeByType(o.ObjArt, o.ObjTyp, o.ValCode);
+    }
+    o.ObjArt = art;
+    o.ObjTyp = type;
+    o.TypInfo = typInfo;
+    o.TypInfoB = typInfoB;
+    if (!firstEntry)
+        SetObjKindByType(m, o.OwnP);
+}
+
+QStringList StateNames(const QString& typInfo) {
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = GetKeyField(QString::number(n) + u"Z:"_s, typInfo);
+        if (name.isEmpty())
+            break;
+        names << name;
+    }
+    return names;
+}
+
+ObjectEditSnapshot TakeEditSnapshot(const TPSObj& o) {
+    return {o.ObjArt, o.ObjTyp, o.TypInfo, o.TypInfoB, o.HdwKind, o.ValCode, o.DevCode, o.HdwTyp,
+            o.minVal, o.maxVal, o.AllVal};
+}
+
+void RestoreEditSnapshot(TPSObj& o, const ObjectEditSnapshot& s) {
+    o.ObjArt = s.ObjArt;
+    o.ObjTyp = s.ObjTyp;
+    o.TypInfo = s.TypInfo;
+    o.TypInfoB = s.TypInfoB;
+    o.HdwKind = s.HdwKind;
+    o.ValCode = s.ValCode;
+    o.DevCode = s.DevCode;
+    o.HdwTyp = s.HdwTyp;
+    o.minVal = s.minVal;
+    o.maxVal = s.maxVal;
+    o.AllVal = s.AllVal;
+}
+
+QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QString& newName) {
+    if (newName.isEmpty())
+        return NewObjectTexts::noName();
+    if (m.ObjList.contains(newName) && newName.compare(obj.ObjNam, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!");
+    return {};
+}

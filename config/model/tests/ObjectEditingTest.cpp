@@ -1,0 +1,78 @@
+#include "config/model/NewObject.h"
+#include "config/model/ObjectEditing.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
+
+#include "FakePrompts.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ObjectEditing : public ::testing::Test {
+protected:
+    ObjectEditing() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+    }
+    ProjectModel m;
+    FakePrompts prompts;
+};
+
+TEST_F(ObjectEditing, ATypeChoiceSetsKindAndValueSettings) {
+    struct Row {
+        const char16_t* type;
+        char16_t art;
+        int valCode, devCode;
+    };
+    for (const Row& r : {Row{u"Zahl", u'N', 0, 0}, Row{u"Dimmer", u'N', 40100, 0}, Row{u"Jalousie", u'N', 32, 1302},
+                         Row{u"Zeichen", u'S', 9000, 0}, Row{u"Knopf", u'B', 0, 0}, Row{u"Makro", u'M', 0, 0},
+                         Row{u"Schalter", u'U', 2, 0}}) {
+        const QString type = QString::fromUtf16(r.type);
+        SCOPED_TRACE(type.toStdString());
+        const PPSObj obj = CreateObj(m, u"O_"_s + type, true, false);
+        EvaluateObjectType(m, *obj, type, false);
+        EXPECT_EQ(obj->ObjTyp, type);
+        EXPECT_EQ(obj->ObjArt, QChar(r.art));
+        EXPECT_EQ(obj->ValCode, r.valCode);
+        EXPECT_EQ(obj->DevCode, r.devCode);
+    }
+}
+
+TEST_F(ObjectEditing, ASwitchTypeBringsItsStatesAndCancelPutsEverythingBack) {
+    const PPSObj obj = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Zahl"_s), {});
+    obj->minVal = -5;
+    const ObjectEditSnapshot before = TakeEditSnapshot(*obj);
+    EvaluateObjectType(m, *obj, u"Jalousie"_s, false);
+    EvaluateObjectType(m, *obj, u"Schalter"_s, false);
+    EXPECT_EQ(obj->TypInfo, m.TypDefList.find(u"Schalter"_s)->s);
+    EXPECT_GE(StateNames(obj->TypInfo).size(), 2);
+    EXPECT_EQ(StateNames(u"Licht;1Z:aus;1V:B0;2Z:an;2V:B1"_s), QStringList({u"aus"_s, u"an"_s}));
+    RestoreEditSnapshot(*obj, before);
+    EXPECT_EQ(obj->ObjTyp, u"Zahl"_s);
+    EXPECT_EQ(obj->ObjArt, u'N');
+    EXPECT_EQ(obj->DevCode, 0);
+    EXPECT_EQ(obj->minVal, -5);
+    EXPECT_EQ(obj->maxVal, before.maxVal);
+    EXPECT_TRUE(obj->TypInfo.isEmpty());
+}
+
+TEST_F(ObjectEditing, ThermostatsNeedTheirDeviceAndRenamesRefuseTakenNames) {
+    const PPSObj obj = CreateObj(m, u"Licht_Flur"_s, true, false);
+    CreateObj(m, u"Flurlicht"_s, true, false);
+    EXPECT_TRUE(RefusesThermostatType(*obj, u"Raumthermostat"_s));
+    obj->DevCode = 10100;
+    EXPECT_FALSE(RefusesThermostatType(*obj, u"Raumthermostat"_s));
+    EXPECT_FALSE(RefusesThermostatType(*obj, u"Zahl"_s));
+    EXPECT_EQ(CheckObjectRename(m, *obj, u""_s), u"Kein Name eingegeben"_s);
+    EXPECT_EQ(CheckObjectRename(m, *obj, u"FLURLICHT"_s), u"Es gibt schon ein Objekt mit diesem Namen!"_s);
+    EXPECT_TRUE(CheckObjectRename(m, *obj, u"LICHT_FLUR"_s).isEmpty());
+    EXPECT_TRUE(CheckObjectRename(m, *obj, u"Licht_Bad"_s).isEmpty());
+}
+
+} // namespace
