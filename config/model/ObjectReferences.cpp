@@ -120,8 +120,6 @@ void RenameObject(ProjectModel& m, TPSObj& obj, const QString& newName) {
         renameText(entry, oldName, newName);
     if (index >= 0)
         m.ObjList.setText(index, newName);
-    if (obj.ObjDescr == obj.ObjNam)
-        obj.ObjDescr = newName;
     obj.ObjNam = newName;
     if (TDevice* device = obj.DeviceP.get())
         device->DevNam = newName;

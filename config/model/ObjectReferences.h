@@ -27,7 +27,7 @@ QStringList ListViewReferences(const ProjectModel& m, const QString& name);
 // and macro-time rows, list-view rows, the project's special objects (error
 // macros, history and log switches, heating and cooling switches), the trace
 // entries, the ObjList entry and the device's channel name. newName is
-// taken as given (callers pass it through MakeObjName).
+// taken as given (callers pass it through MakeObjName); the description stays.
 void RenameObject(ProjectModel& m, TPSObj& obj, const QString& newName);
 // Removes the rows of the list views that name the object and its trace entry
 // (the object is being deleted).

@@ -197,7 +197,9 @@ void TEinstellF::RenameObjBtnClick() {
             error(SettingsTexts::objectExists());
             newName = entry;
         } else if (const int index = model_.ObjList.indexOf(oldName); index >= 0) {
-            RenameObject(model_, *model_.ObjList.object(index), newName);
+            TPSObj* obj = model_.ObjList.object(index);
+            if (obj->ObjDescr == obj->ObjNam) obj->ObjDescr = newName;
+            RenameObject(model_, *obj, newName);
             model_.ObjList.setText(index, text);
             newName = text;
         }

@@ -77,7 +77,7 @@ TEST_F(ObjectReferences, RenameRewritesEveryPlaceThatNamesTheObject) {
     RenameObject(m, lamp, u"Flurlicht"_s);
 
     EXPECT_EQ(lamp.ObjNam, u"Flurlicht"_s);
-    EXPECT_EQ(lamp.ObjDescr, u"Flurlicht"_s);
+    EXPECT_EQ(lamp.ObjDescr, u"Licht_Flur"_s);
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
     EXPECT_FALSE(m.ObjList.contains(u"Licht_Flur"_s));
     EXPECT_EQ(night.AnwList.texts(), QStringList({u"-Flurlicht ausschalten"_s, u"-Text:=\"Flurlicht\""_s}));
