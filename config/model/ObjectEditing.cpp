@@ -121,6 +121,43 @@ void RestoreEditSnapshot(TPSObj& o, const ObjectEditSnapshot& s) {
     o.AllVal = s.AllVal;
 }
 
+namespace {
+
+QString roomAbbrev(const QString& name) {
+    const QString abbrev = name.left(2).toUpper();
+    return abbrev == u"KÜ"_s ? u"KU"_s : abbrev;
+}
+
+} // namespace
+
+QString RoomCodeOfLocation(const QString& location) {
+    QString l = location.trimmed();
+    if (l.isEmpty())
+        return {};
+    const qsizetype semicolon = l.indexOf(u';');
+    if (semicolon < 0 && !l.contains(u','))
+        return roomAbbrev(l);
+    QString house;
+    int first = 1;
+    if (semicolon >= 0) {
+        house = u"R="_s + roomAbbrev(l.left(semicolon).trimmed());
+        l[semicolon] = u',';
+        first = 2;
+    }
+    QStringList rooms;
+    const QStringList fields = l.split(u',');
+    for (qsizetype i = first - 1; i < fields.size(); ++i) {
+        const QString name = fields[i].trimmed();
+        if (name.isEmpty())
+            break;
+        rooms << roomAbbrev(name);
+    }
+    const QString joined = rooms.join(u',');
+    if (semicolon < 0)
+        return joined;
+    return joined.isEmpty() ? house : house + u";N="_s + joined;
+}
+
 QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QString& newName) {
     if (newName.isEmpty())
         return NewObjectTexts::noName();

@@ -36,6 +36,11 @@ struct ObjectEditSnapshot {
 ObjectEditSnapshot TakeEditSnapshot(const TPSObj& obj);
 void RestoreEditSnapshot(TPSObj& obj, const ObjectEditSnapshot& snapshot);
 
+// The room code a location gives: the first two letters of each room in capitals
+// ("Küche" KU, "Bad, Flur" BA,FL); a house before ';' becomes "R=" and its rooms
+// ";N=" ("Haus; Bad, Flur" R=HA;N=BA,FL).
+QString RoomCodeOfLocation(const QString& location);
+
 // The refusal of a new name for obj (empty text when it is accepted); a change
 // of letter case alone is accepted.
 QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QString& newName);

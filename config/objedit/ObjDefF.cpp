@@ -11,9 +11,12 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -120,10 +123,28 @@ QWidget* TObjDefF::buildGeneralPage() {
     for (QCheckBox* b : {NotActiveCB, UnvisibleCB, InputExecCB, DoBeepCB, UnUsedCB, HistoryCB})
         checks->addWidget(b);
     checks->addStretch(1);
+    auto* groupPn = new QGroupBox(u"Gruppen des Objekts"_s, page);
+    auto* groupGrid = new QGridLayout(groupPn);
+    GroupLB = new QListWidget(groupPn);
+    GroupLB->setSortingEnabled(true);
+    GroupLB->installEventFilter(this);
+    GroupsCB = new QComboBox(groupPn);
+    GroupsCB->addItems(model_.GroupList.texts());
+    GroupsCB->setCurrentIndex(-1);
+    DelGroupBt = new QPushButton(u"Entfernen"_s, groupPn);
+    groupGrid->addWidget(GroupLB, 0, 0, 3, 1);
+    groupGrid->addWidget(new QLabel(u"Neu"_s, groupPn), 0, 1);
+    groupGrid->addWidget(GroupsCB, 1, 1);
+    groupGrid->addWidget(DelGroupBt, 2, 1, Qt::AlignTop);
     grid->addLayout(fields, 0, 0);
     grid->addWidget(pnSpecVals, 1, 0);
-    grid->addLayout(checks, 0, 1, 2, 1);
-    grid->setRowStretch(2, 1);
+    grid->addWidget(groupPn, 2, 0);
+    grid->addLayout(checks, 0, 1, 3, 1);
+    grid->setRowStretch(3, 1);
+    connect(GroupsCB, &QComboBox::textActivated, this, [this](const QString& group) {
+        if (!group.isEmpty() && GroupLB->findItems(group, Qt::MatchExactly).isEmpty()) GroupLB->addItem(group);
+    });
+    connect(DelGroupBt, &QPushButton::clicked, this, &TObjDefF::DelGroupBtClick);
     grid->setColumnStretch(0, 1);
 
     connect(ObjTypBox, &QComboBox::textActivated, this, &TObjDefF::ObjTypBoxChange);
@@ -144,6 +165,11 @@ QWidget* TObjDefF::buildGeneralPage() {
 bool TObjDefF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ObjDescrEdt && event->type() == QEvent::MouseButtonDblClick)
         pnSpecVals->setVisible(!pnSpecVals->isVisible());
+    if (watched == GroupLB && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DelGroupBtClick();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -165,6 +191,7 @@ void TObjDefF::loadObject() {
     DoBeepCB->setChecked(o.DoBeep);
     UnUsedCB->setChecked(!o.Used);
     HistoryCB->setChecked(o.History);
+    GroupLB->addItems(o.Groups.texts());
     firstEntry_ = true;
     ObjTypBoxChange(o.ObjTyp);
 }
@@ -221,11 +248,13 @@ void TObjDefF::OKBtnClick() {
     o.EditChanged = true;
     model_.ProjectChanged = true;
     o.ObjDescr = SafeText(ObjDescrEdt->text());
+    if (o.ObjDescr.isEmpty()) o.ObjDescr = pendingName_.isEmpty() ? o.ObjNam : pendingName_;
     o.VUnit = edVUnit->text();
     o.StartVal = StartObjCBox->currentText();
     o.BitInfos = (o.BitInfos & ~InputBitsMask) | (InputTypeCB->currentIndex() << InputBitsShift);
     o.Location = edLocation->text();
-    o.RoomCode = edRoomCode->text();
+    o.RoomCode = edRoomCode->text().trimmed();
+    if (!o.Location.trimmed().isEmpty() && o.RoomCode.isEmpty()) o.RoomCode = RoomCodeOfLocation(o.Location);
     o.TypeCode = edTypeCode->text();
     o.NotActive = NotActiveCB->isChecked();
     o.Unvisible = UnvisibleCB->isChecked();
@@ -233,9 +262,21 @@ void TObjDefF::OKBtnClick() {
     o.DoBeep = DoBeepCB->isChecked();
     o.Used = !UnUsedCB->isChecked();
     o.History = HistoryCB->isChecked();
+    o.Groups.clear();
+    for (int i = 0; i < GroupLB->count(); ++i)
+        o.Groups.add(GroupLB->item(i)->text());
     if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
     mrk_ = TakeEditSnapshot(o);
     accept();
+}
+
+void TObjDefF::DelGroupBtClick() {
+    QListWidgetItem* item = GroupLB->currentItem();
+    if (!item) {
+        model_.prompts().showMessage(MessageKind::Error, u"Kein Eintrag ausgewählt"_s);
+        return;
+    }
+    delete item;
 }
 
 void TObjDefF::reject() {

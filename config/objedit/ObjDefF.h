@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 
@@ -34,12 +35,16 @@ public:
     QLineEdit *edLocation = nullptr, *edRoomCode = nullptr, *edTypeCode = nullptr;
     QCheckBox *NotActiveCB = nullptr, *UnvisibleCB = nullptr, *InputExecCB = nullptr, *DoBeepCB = nullptr,
               *UnUsedCB = nullptr, *HistoryCB = nullptr;
+    QListWidget* GroupLB = nullptr;
+    QComboBox* GroupsCB = nullptr;
+    QPushButton* DelGroupBt = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
 public slots:
     void ChangeNameBtClick();
     void OKBtnClick();
+    void DelGroupBtClick();
     void reject() override;
 
 protected:

@@ -75,4 +75,14 @@ TEST_F(ObjectEditing, ThermostatsNeedTheirDeviceAndRenamesRefuseTakenNames) {
     EXPECT_TRUE(CheckObjectRename(m, *obj, u"Licht_Bad"_s).isEmpty());
 }
 
+TEST(RoomCode, ComesFromTheLocation) {
+    const std::pair<const char16_t*, const char16_t*> rows[] = {
+        {u"Küche", u"KU"},          {u"Wohnzimmer", u"WO"},          {u"Bad, Flur", u"BA,FL"},
+        {u"Haus; Bad, Flur", u"R=HA;N=BA,FL"}, {u"Haus;", u"R=HA"}, {u"  ", u""},
+        {u"Bad,,Flur", u"BA"}};
+    for (const auto& [location, code] : rows)
+        EXPECT_EQ(RoomCodeOfLocation(QString::fromUtf16(location)), QString::fromUtf16(code))
+            << QString::fromUtf16(location).toStdString();
+}
+
 } // namespace

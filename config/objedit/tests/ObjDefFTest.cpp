@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -42,6 +43,9 @@ protected:
         evening->AnwList.add(u"-Licht_Flur einschalten"_s);
         m.MakroTimeList.add(u"Mo;22:00;Abend"_s);
         m.AnwSimList.add(u"1;08:00;09:00;Licht_Flur;"_s);
+        m.GroupList.add(u"Licht"_s);
+        m.GroupList.add(u"Flur"_s);
+        lamp->Groups.add(u"Licht"_s);
         setProjectFileFillers([] { return std::pair{'a', 'b'}; });
     }
     ~ObjDefF() override {
@@ -114,8 +118,16 @@ TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
     emit f.ObjTypBox->textActivated(u"Zahl"_s);
     EXPECT_TRUE(f.edVUnit->isVisibleTo(&f));
     f.edVUnit->setText(u"%"_s);
-    f.edRoomCode->setText(u"R12"_s);
+    f.edRoomCode->setText(u"  "_s);
+    f.edLocation->setText(u"Haus; Flur"_s);
+    f.ObjDescrEdt->clear();
     f.HistoryCB->setChecked(true);
+    f.DelGroupBt->click();
+    EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
+    f.GroupLB->setCurrentRow(0);
+    QTest::keyClick(f.GroupLB, Qt::Key_Delete);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
     m.ProjectChanged = false;
     f.OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
@@ -127,7 +139,10 @@ TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
     EXPECT_EQ(lamp->ObjTyp, u"Zahl"_s);
     EXPECT_EQ(lamp->ObjArt, u'N');
     EXPECT_EQ(lamp->VUnit, u"%"_s);
-    EXPECT_EQ(lamp->RoomCode, u"R12"_s);
+    EXPECT_EQ(lamp->Location, u"Haus; Flur"_s);
+    EXPECT_EQ(lamp->RoomCode, u"R=HA;N=FL"_s);
+    EXPECT_EQ(lamp->ObjDescr, u"Flurlicht"_s);
+    EXPECT_EQ(lamp->Groups.texts(), QStringList({u"Flur"_s}));
     EXPECT_TRUE(lamp->History);
     EXPECT_TRUE(lamp->EditChanged);
 }
@@ -147,12 +162,15 @@ TEST_F(ObjDefF, CancelAfterChangesLeavesTheProjectByteEqual) {
     f.ObjDescrEdt->setText(u"anders"_s);
     f.edRoomCode->setText(u"R1"_s);
     f.UnUsedCB->setChecked(true);
+    f.edLocation->setText(u"Küche"_s);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
     f.CancelBtn->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(m.ProjectChanged, changedBefore);
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(lamp->ObjNam, u"Licht_Flur"_s);
     EXPECT_EQ(evening->AnwList.text(0), u"-Licht_Flur einschalten"_s);
+    EXPECT_EQ(lamp->Groups.texts(), QStringList({u"Licht"_s}));
 }
 
 } // namespace
