@@ -121,6 +121,42 @@ void RestoreEditSnapshot(TPSObj& o, const ObjectEditSnapshot& s) {
     o.AllVal = s.AllVal;
 }
 
+bool HasResetField(const TPSObj& o) {
+    if (o.ObjTyp == u"Knopf"_s)
+        return false;
+    const bool sensor = o.HdwTyp == 2 && o.ObjArt == u'U' && o.HdwKind >= 1 && o.HdwKind <= 8;
+    return sensor || o.ObjTyp == u"Taster"_s || o.ObjTyp == u"Taster2"_s;
+}
+
+QString ResetFieldText(const TPSObj& o) {
+    QString text = o.AllVal != 0 ? QString::number(qRound64(o.AllVal)) : QString();
+    if (o.ObjTyp == u"Taster"_s && !o.VUnit.trimmed().isEmpty())
+        text += u"->"_s + o.VUnit;
+    return text;
+}
+
+void ApplyResetField(TPSObj& o, const QString& field) {
+    const QString text = field.trimmed();
+    if (text.isEmpty()) {
+        o.AllVal = 0;
+        return;
+    }
+    const qsizetype arrow = text.indexOf(u"->"_s);
+    const QString number = (arrow < 0 ? text : text.left(arrow)).trimmed();
+    const QString unit = arrow < 0 ? QString() : text.mid(arrow + 2).left(255);
+    const bool taster = o.ObjTyp == u"Taster"_s;
+    if (arrow < 0 && taster)
+        o.VUnit.clear();
+    bool ok = false;
+    const double value = QString(number).replace(u',', u'.').toDouble(&ok);
+    if (ok) {
+        o.AllVal = static_cast<double>(static_cast<long long>(value));
+        o.BitInfos |= 1;
+    }
+    if (taster && !unit.isEmpty())
+        o.VUnit = unit;
+}
+
 namespace {
 
 QString roomAbbrev(const QString& name) {

@@ -36,6 +36,17 @@ struct ObjectEditSnapshot {
 ObjectEditSnapshot TakeEditSnapshot(const TPSObj& obj);
 void RestoreEditSnapshot(TPSObj& obj, const ObjectEditSnapshot& snapshot);
 
+// Whether the object has the reset-time field: a sensor switch (HdwTyp 2, kind
+// 'U', HdwKind 1..8) or a "Taster"/"Taster2" that is no "Knopf".
+bool HasResetField(const TPSObj& obj);
+// The reset-time field's text: the rounded AllVal (empty for 0), for a "Taster"
+// with a unit followed by "->" and the unit.
+QString ResetFieldText(const TPSObj& obj);
+// Takes the reset-time field: "number[->unit]"; a decimal number ('.' or ',')
+// sets AllVal to its integer part and bit 0 of BitInfos; a "Taster" takes the
+// unit (and loses its unit without "->"); an empty field sets AllVal 0.
+void ApplyResetField(TPSObj& obj, const QString& text);
+
 // The room code a location gives: the first two letters of each room in capitals
 // ("Küche" KU, "Bad, Flur" BA,FL); a house before ';' becomes "R=" and its rooms
 // ";N=" ("Haus; Bad, Flur" R=HA;N=BA,FL).

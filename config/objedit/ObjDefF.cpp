@@ -66,7 +66,9 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
 
     loadObject();
-    if (start.Code == 1 || start.Code == 2 || start.Page == 2) PageControl->setCurrentWidget(MakroPg);
+    // "*INIT" and "*END" consist of their macro only.
+    const bool systemMacro = object->ObjNam == u"*INIT"_s || object->ObjNam == u"*END"_s;
+    if (systemMacro || start.Code == 1 || start.Code == 2 || start.Page == 2) PageControl->setCurrentWidget(MakroPg);
     else if (start.Page == 4) PageControl->setCurrentWidget(VisuPg);
     else PageControl->setCurrentWidget(AllgemeinPg);
 }
@@ -102,6 +104,9 @@ QWidget* TObjDefF::buildGeneralPage() {
     fields->addRow(VUnitLb, edVUnit);
     fields->addRow(u"Startwert"_s, StartObjCBox);
     fields->addRow(u"Eingabeoptionen"_s, InputTypeCB);
+    SpecialActionLb = new QLabel(u"Reset-Zeit in Sekunden"_s, page);
+    SpecialActionEd = new QLineEdit(page);
+    fields->addRow(SpecialActionLb, SpecialActionEd);
     pnSpecVals = new QWidget(page);
     auto* spec = new QFormLayout(pnSpecVals);
     spec->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +210,17 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
         ObjTypBox->setCurrentIndex(ObjTypBox->findText(type));
     }
     EvaluateObjectType(model_, o, type, firstEntry_);
-    if (type == u"Knopf"_s) InputExecCB->setChecked(true);
+    if (type == u"Knopf"_s) {
+        InputExecCB->setChecked(true);
+        SpecialActionLb->setText(u"Visualisierungs-Aktion"_s);
+        if (firstEntry_) SpecialActionEd->setText(mrk_.TypInfo);
+    } else if (HasResetField(o)) {
+        SpecialActionLb->setText(u"Reset-Zeit in Sekunden"_s);
+        SpecialActionEd->setText(ResetFieldText(o));
+    }
+    const bool special = type == u"Knopf"_s || HasResetField(o);
+    SpecialActionLb->setVisible(special);
+    SpecialActionEd->setVisible(special);
     // The start-value box: the state names of a switch, free text otherwise.
     StartObjCBox->clear();
     const bool isSwitch = o.ObjArt == u'U';
@@ -262,6 +277,8 @@ void TObjDefF::OKBtnClick() {
     o.DoBeep = DoBeepCB->isChecked();
     o.Used = !UnUsedCB->isChecked();
     o.History = HistoryCB->isChecked();
+    if (o.ObjTyp == u"Knopf"_s) o.TypInfo = SpecialActionEd->text().trimmed();
+    else if (HasResetField(o)) ApplyResetField(o, SpecialActionEd->text());
     o.Groups.clear();
     for (int i = 0; i < GroupLB->count(); ++i)
         o.Groups.add(GroupLB->item(i)->text());

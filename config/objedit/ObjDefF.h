@@ -31,6 +31,8 @@ public:
     QLineEdit* edVUnit = nullptr;
     QComboBox* StartObjCBox = nullptr;
     QComboBox* InputTypeCB = nullptr;
+    QLabel* SpecialActionLb = nullptr;
+    QLineEdit* SpecialActionEd = nullptr;
     QWidget* pnSpecVals = nullptr;
     QLineEdit *edLocation = nullptr, *edRoomCode = nullptr, *edTypeCode = nullptr;
     QCheckBox *NotActiveCB = nullptr, *UnvisibleCB = nullptr, *InputExecCB = nullptr, *DoBeepCB = nullptr,

@@ -75,6 +75,37 @@ TEST_F(ObjectEditing, ThermostatsNeedTheirDeviceAndRenamesRefuseTakenNames) {
     EXPECT_TRUE(CheckObjectRename(m, *obj, u"Licht_Bad"_s).isEmpty());
 }
 
+TEST(ResetField, ReadsNumberAndUnitOfAButton) {
+    struct Row {
+        const char16_t* type;
+        const char16_t* field;
+        double allVal;
+        const char16_t* unit;
+        int bits;
+    };
+    for (const Row& r : {Row{u"Taster", u"5->s", 5, u"s", 1}, Row{u"Taster", u"2,5", 2, u"", 1},
+                         Row{u"Taster2", u"7.9->min", 7, u"alt", 1}, Row{u"Taster", u"", 0, u"alt", 0},
+                         Row{u"Taster", u"x->s", 3, u"s", 0}}) {
+        TPSObj o;
+        o.ObjTyp = QString::fromUtf16(r.type);
+        o.VUnit = u"alt"_s;
+        o.AllVal = 3;
+        ApplyResetField(o, QString::fromUtf16(r.field));
+        SCOPED_TRACE(QString::fromUtf16(r.field).toStdString());
+        EXPECT_EQ(o.AllVal, r.allVal);
+        EXPECT_EQ(o.VUnit, QString::fromUtf16(r.unit));
+        EXPECT_EQ(o.BitInfos, r.bits);
+    }
+    TPSObj t;
+    t.ObjTyp = u"Taster"_s;
+    EXPECT_TRUE(HasResetField(t));
+    t.AllVal = 5;
+    t.VUnit = u"s"_s;
+    EXPECT_EQ(ResetFieldText(t), u"5->s"_s);
+    t.ObjTyp = u"Knopf"_s;
+    EXPECT_FALSE(HasResetField(t));
+}
+
 TEST(RoomCode, ComesFromTheLocation) {
     const std::pair<const char16_t*, const char16_t*> rows[] = {
         {u"Küche", u"KU"},          {u"Wohnzimmer", u"WO"},          {u"Bad, Flur", u"BA,FL"},

@@ -88,8 +88,11 @@ TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
         EXPECT_EQ(f.PageControl->currentIndex(), r.tab);
         EXPECT_EQ(f.ChangeNameBt->isVisible(), r.rename);
     }
+    TObjDefF init(m, CreateNewObject(m, PlanNewObject(u"init"_s, {}), {}), start(1));
+    EXPECT_EQ(init.PageControl->currentWidget(), init.MakroPg);
     TObjDefF f(m, lamp, start(0));
     f.show();
+    EXPECT_FALSE(f.SpecialActionEd->isVisible());
     EXPECT_EQ(f.windowTitle(), u"Objekt bearbeiten"_s);
     EXPECT_EQ(f.ObjNamLb->text(), u"Licht_Flur"_s);
     EXPECT_EQ(f.ObjTypBox->currentText(), u"Schalter"_s);
@@ -171,6 +174,30 @@ TEST_F(ObjDefF, CancelAfterChangesLeavesTheProjectByteEqual) {
     EXPECT_EQ(lamp->ObjNam, u"Licht_Flur"_s);
     EXPECT_EQ(evening->AnwList.text(0), u"-Licht_Flur einschalten"_s);
     EXPECT_EQ(lamp->Groups.texts(), QStringList({u"Licht"_s}));
+}
+
+TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
+    const PPSObj button = CreateNewObject(m, PlanNewObject(u"Klingel"_s, u"Taster"_s), {});
+    {
+        TObjDefF f(m, button, start(0));
+        f.show();
+        EXPECT_TRUE(f.SpecialActionEd->isVisible());
+        EXPECT_EQ(f.SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
+        f.SpecialActionEd->setText(u"5->s"_s);
+        f.OKBtn->click();
+    }
+    EXPECT_EQ(button->AllVal, 5);
+    EXPECT_EQ(button->VUnit, u"s"_s);
+    EXPECT_EQ(button->BitInfos & 1, 1);
+    TObjDefF again(m, button, start(0));
+    EXPECT_EQ(again.SpecialActionEd->text(), u"5->s"_s);
+    again.ObjTypBox->setCurrentIndex(again.ObjTypBox->findText(u"Knopf"_s));
+    emit again.ObjTypBox->textActivated(u"Knopf"_s);
+    EXPECT_EQ(again.SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
+    again.SpecialActionEd->setText(u" Erdgeschoss "_s);
+    again.OKBtn->click();
+    EXPECT_EQ(button->ObjArt, u'B');
+    EXPECT_EQ(button->TypInfo, u"Erdgeschoss"_s);
 }
 
 } // namespace
