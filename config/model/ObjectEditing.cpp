@@ -157,6 +157,19 @@ void ApplyResetField(TPSObj& o, const QString& field) {
         o.VUnit = unit;
 }
 
+void NameSingleChannelModule(ProjectModel& m, const TPSObj& obj) {
+    const TDevice* device = obj.DeviceP.get();
+    TPSModul* module = device ? device->ModulP.get() : nullptr;
+    if (!module || module->CntDev != 1)
+        return;
+    int index = m.ModulList.indexOf(module->Name);
+    if (index < 0 || m.ModulList.object(index) != module)
+        index = m.ModulList.indexOfObject(module);
+    if (index >= 0)
+        m.ModulList.setText(index, obj.ObjNam);
+    module->Name = obj.ObjNam;
+}
+
 namespace {
 
 QString roomAbbrev(const QString& name) {

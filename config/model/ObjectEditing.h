@@ -47,6 +47,9 @@ QString ResetFieldText(const TPSObj& obj);
 // unit (and loses its unit without "->"); an empty field sets AllVal 0.
 void ApplyResetField(TPSObj& obj, const QString& text);
 
+// A module with one channel is named after the object of that channel.
+void NameSingleChannelModule(ProjectModel& m, const TPSObj& obj);
+
 // The room code a location gives: the first two letters of each room in capitals
 // ("Küche" KU, "Bad, Flur" BA,FL); a house before ';' becomes "R=" and its rooms
 // ";N=" ("Haus; Bad, Flur" R=HA;N=BA,FL).

@@ -283,6 +283,7 @@ void TObjDefF::OKBtnClick() {
     for (int i = 0; i < GroupLB->count(); ++i)
         o.Groups.add(GroupLB->item(i)->text());
     if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
+    NameSingleChannelModule(model_, o);
     mrk_ = TakeEditSnapshot(o);
     accept();
 }

@@ -75,6 +75,21 @@ TEST_F(ObjectEditing, ThermostatsNeedTheirDeviceAndRenamesRefuseTakenNames) {
     EXPECT_TRUE(CheckObjectRename(m, *obj, u"Licht_Bad"_s).isEmpty());
 }
 
+TEST_F(ObjectEditing, AModuleWithOneChannelTakesTheObjectsName) {
+    const PPSModul single = CreateModule(m, u"HM_1"_s);
+    single->CntDev = 1;
+    const PPSModul multi = CreateModule(m, u"HM_2"_s);
+    multi->CntDev = 2;
+    const PPSObj a = CreateObj(m, u"Flurlicht"_s, true, false);
+    const PPSObj b = CreateObj(m, u"Badlicht"_s, true, false);
+    a->DeviceP = AddDevice(m, single, u"HM_1_1"_s);
+    b->DeviceP = AddDevice(m, multi, u"HM_2_1"_s);
+    NameSingleChannelModule(m, *a);
+    NameSingleChannelModule(m, *b);
+    EXPECT_EQ(single->Name, u"Flurlicht"_s);
+    EXPECT_EQ(m.ModulList.texts(), QStringList({u"Flurlicht"_s, u"HM_2"_s}));
+}
+
 TEST(ResetField, ReadsNumberAndUnitOfAButton) {
     struct Row {
         const char16_t* type;
