@@ -21,7 +21,12 @@
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+#include "config/objedit/CopyObjF.h"
+#include "config/objedit/NewObjF.h"
+#include "config/objedit/ObjDefF.h"
+#include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
+#include "config/settings/ProjectEdits.h"
 #include "config/viewedit/LayoutF.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
@@ -96,9 +101,18 @@ void QuintordeskProgram::InstallEditorHooks() {
                          DialogNames::PresenceSimulation, DialogNames::ConnectionWizard, DialogNames::SunTimes,
                          DialogNames::Email,     DialogNames::Holidays,        DialogNames::SpecialObjects,
                          DialogNames::MacroTimes, DialogNames::ProjectPassword};
-    // Later: hooks.openObjectEditor, newObject, copyObject,
-    // showReferences, compileProject, startExecution, stopExecution,
-    // startVisualisation.
+    TMainF* main = MainF.get();
+    QWidget* owner = EinstellF.get();
+    hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
+    hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
+    hooks.openObjectEditor = [this, owner](const PPSObj& object, int page, int line) {
+        RunObjDefF(model, owner, object, page, line);
+    };
+    hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
+        return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
+                          [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
+    };
+    // Compile, run and the client: WireRunController.
     MainF->refreshCommands();
 }
 

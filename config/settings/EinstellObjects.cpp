@@ -1,5 +1,6 @@
 // The objects and macros pages of the settings window.
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectReferences.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 
@@ -197,11 +198,9 @@ void TEinstellF::RenameObjBtnClick() {
             newName = entry;
         } else if (const int index = model_.ObjList.indexOf(oldName); index >= 0) {
             TPSObj* obj = model_.ObjList.object(index);
-            RenameObjRefs(model_, model_.ObjList.text(index), newName);
-            model_.ObjList.setText(index, text);
             if (obj->ObjDescr == obj->ObjNam) obj->ObjDescr = newName;
-            obj->ObjNam = newName;
-            if (TDevice* device = obj->DeviceP.get()) device->DevNam = newName;
+            RenameObject(model_, *obj, newName);
+            model_.ObjList.setText(index, text);
             newName = text;
         }
     }
@@ -307,8 +306,9 @@ void TEinstellF::EditMakroBtnClick() {
     const int index = model_.ObjList.indexOf(MakroLB->currentItem()->text());
     if (index < 0) return;
     const PPSObj cell = model_.ObjList.object(index)->OwnP;
-    if (hooks_.openObjectEditor) hooks_.openObjectEditor(cell, 2, 0);
-    else if (hooks_.openMacroEditor) hooks_.openMacroEditor(cell);
+    // The menu macro editor while the object editor has no macro page of its own.
+    if (hooks_.openMacroEditor) hooks_.openMacroEditor(cell);
+    else if (hooks_.openObjectEditor) hooks_.openObjectEditor(cell, 2, 0);
     FillMakroLb();
     if (MakroLB->count() > 0) MakroLB->setCurrentRow(qMin(row, MakroLB->count() - 1));
 }
@@ -336,9 +336,7 @@ void TEinstellF::RenameMakroBtnClick() {
         return;
     }
     if (const int index = model_.ObjList.indexOf(oldName); index >= 0) {
-        model_.ObjList.object(index)->ObjNam = newName;
-        model_.ObjList.setText(index, newName);
-        RenameObjRefs(model_, oldName, newName);
+        RenameObject(model_, *model_.ObjList.object(index), newName);
         model_.ProjectChanged = true;
     }
     FillObjLb();

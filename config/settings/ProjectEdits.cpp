@@ -2,6 +2,7 @@
 
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectReferences.h"
 
 #include <memory>
 
@@ -108,6 +109,7 @@ void DeleteObject(ProjectModel& m, const QString& name) {
     if (index < 0) return;
     TPSObj* obj = m.ObjList.object(index);
     DeleteMakroTimes(m, obj ? obj->ObjNam : name);
+    DropObjectFromViews(m, obj ? obj->ObjNam : name);
     m.ObjList.removeAt(index);
     if (obj) {
         PPSObj cell = obj->OwnP;

@@ -43,5 +43,6 @@ void DeleteView(ProjectModel& m, int index);
 // case), "Anwesenheitssimulation" and "Ausführungszeiten" for their tables. The
 // object itself is left out.
 QStringList ObjectUsers(const ProjectModel& m, const QString& name);
-// Frees the object, drops it from ObjList and its macro-time rows.
+// Frees the object, drops it from ObjList, its macro-time rows, the list-view rows
+// naming it and its trace entry.
 void DeleteObject(ProjectModel& m, const QString& name);

@@ -6,9 +6,11 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
+#include "config/objedit/NewObjF.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/settings/EinstellF.h"
+#include "controls/ExtInpEdt.h"
 #include "controls/InputDialog.h"
 
 #include <QDialogButtonBox>
@@ -51,6 +53,16 @@ protected:
             ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
             input->EingFeld->setText(text);
             input->OKBtn->click();
+        });
+    }
+    // The new-object dialog gets the name and the type and OK.
+    void newObject(const QString& name, const QString& type) {
+        script.expect([name, type](QDialog& d) {
+            auto* dialog = qobject_cast<TNewObjF*>(&d);
+            ASSERT_NE(dialog, nullptr) << d.windowTitle().toStdString();
+            dialog->ObjNam->setText(name);
+            dialog->ObjTypBox->setCurrentItem(dialog->ObjTypBox->findItems(type, Qt::MatchExactly).value(0));
+            dialog->OKBtn->click();
         });
     }
     // The file dialog chooses the file (or is cancelled with an empty name).
@@ -133,8 +145,9 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
         settingsWindow->NewAnsBtn->click();
     }
     settingsWindow->PageControl1->setCurrentWidget(settingsWindow->ObjectsPg);
-    for (const char* object : {"Licht_Kueche", "Heizung_Bad", "Rollladen_Flur"}) {
-        type(QString::fromUtf8(object));
+    for (const auto& [object, objectType] : {std::pair{"Licht_Kueche", "Schalter"}, std::pair{"Heizung_Bad", "Zahl"},
+                                             std::pair{"Rollladen_Flur", "Jalousie"}}) {
+        newObject(QString::fromUtf8(object), QString::fromUtf8(objectType));
         settingsWindow->NewObjBtn->click();
     }
     settingsWindow->PageControl1->setCurrentWidget(settingsWindow->MacroPg);

@@ -1,0 +1,216 @@
+#include "config/model/ObjectEditing.h"
+
+#include "common/qt/TextFields.h"
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isThermostat(const QString& type) {
+    return type == u"Raumthermostat"_s || type == u"Heizköperthermostat"_s;
+}
+
+bool isAnyOf(const QString& type, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* n : names)
+        if (type == QStringView(n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RefusesThermostatType(const TPSObj& obj, const QString& type) {
+    return isThermostat(type) && (obj.DevCode < 10000 || obj.DevCode > 10200);
+}
+
+void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool firstEntry) {
+    QChar art = u' ';
+    QString typInfo = o.TypInfo;
+    QString typInfoB = o.TypInfoB;
+    if (isAnyOf(type, {u"Zahl", u"Temperatur"})) {
+        art = u'N';
+        if (o.DevCode == 1300) {
+            o.ValCode = 30;
+            o.minVal = 0;
+            o.maxVal = 100;
+        } else if (!firstEntry) {
+            o.ValCode = 50;
+        }
+    } else if (isAnyOf(type, {u"Dimmer", u"AnalogOut"})) {
+        art = u'N';
+        o.ValCode = 40;
+    } else if (type == u"Jalousie"_s || type == u"JaloLam"_s) {
+        art = u'N';
+        o.minVal = 0;
+        o.maxVal = 100;
+        o.DevCode = type == u"Jalousie"_s ? 1302 : 1301;
+        o.ValCode = type == u"Jalousie"_s ? 32 : 31;
+    } else if (isAnyOf(type, {u"Rolllade", u"Rolllade2"})) {
+        art = u'U';
+        o.ValCode = 6;
+        o.DevCode = 1300;
+    } else if (type == u"RGBW-Contr-Farbe"_s) {
+        art = u'N';
+        o.ValCode = 45;
+    } else if (isAnyOf(type, {u"Feuchtesensor", u"Windsensor", u"Regenmenge", u"TempSensor", u"Lichtsensor",
+                              u"AnalogIn", u"Luftdruck"}) ||
+               isThermostat(type)) {
+        art = u'N';
+        o.ValCode = ValCodeByType(u'N', type, o.ValCode);
+    } else if (type == u"Zeichen"_s) {
+        art = u'S';
+        if (!firstEntry)
+            o.ValCode = 9000;
+    } else if (type == u"Knopf"_s) {
+        art = u'B';
+        o.ValCode = 0;
+    } else if (type == NewObjectTexts::macroType()) {
+        art = u'M';
+        o.ValCode = 0;
+    }
+    if (art == u' ') {
+        art = u'U';
+        o.ValCode = ValCodeByType(u'U', type, o.ValCode);
+    }
+    if (art == u'U') {
+        if (!firstEntry) {
+            const TStrObj* def = m.TypDefList.find(type);
+            typInfo = def ? def->s : QString();
+            const TStrObj* pict = m.TypPictList.find(type);
+            typInfoB = pict ? pict->s : QString();
+        }
+        o.ValCode = ValCodeByType(o.ObjArt, o.ObjTyp, o.ValCode);
+    }
+    o.ObjArt = art;
+    o.ObjTyp = type;
+    o.TypInfo = typInfo;
+    o.TypInfoB = typInfoB;
+    if (!firstEntry)
+        SetObjKindByType(m, o.OwnP);
+}
+
+QStringList StateNames(const QString& typInfo) {
+    QStringList names;
+    for (int n = 1;; ++n) {
+        const QString name = GetKeyField(QString::number(n) + u"Z:"_s, typInfo);
+        if (name.isEmpty())
+            break;
+        names << name;
+    }
+    return names;
+}
+
+ObjectEditSnapshot TakeEditSnapshot(const TPSObj& o) {
+    return {o.ObjArt, o.ObjTyp, o.TypInfo, o.TypInfoB, o.HdwKind, o.ValCode, o.DevCode, o.HdwTyp,
+            o.minVal, o.maxVal, o.AllVal};
+}
+
+void RestoreEditSnapshot(TPSObj& o, const ObjectEditSnapshot& s) {
+    o.ObjArt = s.ObjArt;
+    o.ObjTyp = s.ObjTyp;
+    o.TypInfo = s.TypInfo;
+    o.TypInfoB = s.TypInfoB;
+    o.HdwKind = s.HdwKind;
+    o.ValCode = s.ValCode;
+    o.DevCode = s.DevCode;
+    o.HdwTyp = s.HdwTyp;
+    o.minVal = s.minVal;
+    o.maxVal = s.maxVal;
+    o.AllVal = s.AllVal;
+}
+
+bool HasResetField(const TPSObj& o) {
+    if (o.ObjTyp == u"Knopf"_s)
+        return false;
+    const bool sensor = o.HdwTyp == 2 && o.ObjArt == u'U' && o.HdwKind >= 1 && o.HdwKind <= 8;
+    return sensor || o.ObjTyp == u"Taster"_s || o.ObjTyp == u"Taster2"_s;
+}
+
+QString ResetFieldText(const TPSObj& o) {
+    QString text = o.AllVal != 0 ? QString::number(qRound64(o.AllVal)) : QString();
+    if (o.ObjTyp == u"Taster"_s && !o.VUnit.trimmed().isEmpty())
+        text += u"->"_s + o.VUnit;
+    return text;
+}
+
+void ApplyResetField(TPSObj& o, const QString& field) {
+    const QString text = field.trimmed();
+    if (text.isEmpty()) {
+        o.AllVal = 0;
+        return;
+    }
+    const qsizetype arrow = text.indexOf(u"->"_s);
+    const QString number = (arrow < 0 ? text : text.left(arrow)).trimmed();
+    const QString unit = arrow < 0 ? QString() : text.mid(arrow + 2).left(255);
+    const bool taster = o.ObjTyp == u"Taster"_s;
+    if (arrow < 0 && taster)
+        o.VUnit.clear();
+    bool ok = false;
+    const double value = QString(number).replace(u',', u'.').toDouble(&ok);
+    if (ok) {
+        o.AllVal = static_cast<double>(static_cast<long long>(value));
+        o.BitInfos |= 1;
+    }
+    if (taster && !unit.isEmpty())
+        o.VUnit = unit;
+}
+
+void NameSingleChannelModule(ProjectModel& m, const TPSObj& obj) {
+    const TDevice* device = obj.DeviceP.get();
+    TPSModul* module = device ? device->ModulP.get() : nullptr;
+    if (!module || module->CntDev != 1)
+        return;
+    int index = m.ModulList.indexOf(module->Name);
+    if (index < 0 || m.ModulList.object(index) != module)
+        index = m.ModulList.indexOfObject(module);
+    if (index >= 0)
+        m.ModulList.setText(index, obj.ObjNam);
+    module->Name = obj.ObjNam;
+}
+
+namespace {
+
+QString roomAbbrev(const QString& name) {
+    const QString abbrev = name.left(2).toUpper();
+    return abbrev == u"KÜ"_s ? u"KU"_s : abbrev;
+}
+
+} // namespace
+
+QString RoomCodeOfLocation(const QString& location) {
+    QString l = location.trimmed();
+    if (l.isEmpty())
+        return {};
+    const qsizetype semicolon = l.indexOf(u';');
+    if (semicolon < 0 && !l.contains(u','))
+        return roomAbbrev(l);
+    QString house;
+    int first = 1;
+    if (semicolon >= 0) {
+        house = u"R="_s + roomAbbrev(l.left(semicolon).trimmed());
+        l[semicolon] = u',';
+        first = 2;
+    }
+    QStringList rooms;
+    const QStringList fields = l.split(u',');
+    for (qsizetype i = first - 1; i < fields.size(); ++i) {
+        const QString name = fields[i].trimmed();
+        if (name.isEmpty())
+            break;
+        rooms << roomAbbrev(name);
+    }
+    const QString joined = rooms.join(u',');
+    if (semicolon < 0)
+        return joined;
+    return joined.isEmpty() ? house : house + u";N="_s + joined;
+}
+
+QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QString& newName) {
+    if (newName.isEmpty())
+        return NewObjectTexts::noName();
+    if (m.ObjList.contains(newName) && newName.compare(obj.ObjNam, Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!");
+    return {};
+}

@@ -1,0 +1,58 @@
+#include "config/objedit/CopyObjF.h"
+
+#include "config/model/NewObject.h"
+#include "controls/ModalRun.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TCopyObjF::TCopyObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m) {
+    setWindowTitle(QStringLiteral("Makros und Objekte kopieren"));
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    SourceObjectLb = new QLabel(this);
+    QFont bold = SourceObjectLb->font();
+    bold.setBold(true);
+    SourceObjectLb->setFont(bold);
+    NewObjNameEd = new QLineEdit(this);
+    form->addRow(QStringLiteral("zu kopierendes Objekt"), SourceObjectLb);
+    form->addRow(QStringLiteral("Name des neuen Objekts"), NewObjNameEd);
+    column->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    Button1 = new QPushButton(QStringLiteral("Kopieren &starten"), this);
+    Button1->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(Button1);
+    column->addLayout(buttons);
+    setMinimumWidth(380);
+    connect(Button1, &QPushButton::clicked, this, &TCopyObjF::Button1Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TCopyObjF::setSource(const PPSObj& source) {
+    PCurObj = source;
+    SourceObjectLb->setText(source ? source->ObjNam : QString());
+    NewObjNameEd->clear();
+    error_ = false;
+}
+
+void TCopyObjF::Button1Click() {
+    const TPSObj* source = PCurObj.get();
+    error_ = !source || !CopyObject(model_, *source, NewObjNameEd->text());
+    // The window closes also after a refusal (its message has been shown).
+    if (error_) reject();
+    else accept();
+}
+
+bool RunCopyObjF(ProjectModel& m, QWidget* parent, const PPSObj& source) {
+    if (!source) return false;
+    TCopyObjF dialog(m, parent);
+    dialog.setSource(source);
+    return ExecModal(dialog) == QDialog::Accepted && !dialog.Error();
+}

@@ -1,0 +1,316 @@
+#include "config/objedit/ObjDefF.h"
+
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ObjectReferences.h"
+#include "config/model/SharedHelpers.h"
+#include "controls/ModalRun.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int InputBitsShift = 8;
+constexpr int InputBitsMask = 0x300;
+} // namespace
+
+TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start, QWidget* parent)
+    : QDialog(parent), model_(m), obj_(object) {
+    setWindowTitle(u"Objekt bearbeiten"_s);
+    setMinimumSize(665, 500);
+    auto* column = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    ObjNamLb = new QLabel(this);
+    QFont bold = ObjNamLb->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    ObjNamLb->setFont(bold);
+    ChangeNameBt = new QPushButton(u"&Namen ändern"_s, this);
+    ChangeNameBt->setVisible(start.Mode != u'C');
+    head->addWidget(ObjNamLb, 1);
+    head->addWidget(ChangeNameBt);
+    column->addLayout(head);
+    PageControl = new QTabWidget(this);
+    AllgemeinPg = buildGeneralPage();
+    MakroPg = placeholderPage(u"Die Makro-Seite folgt in einer späteren Version."_s);
+    ZeitTabPg = placeholderPage(u"Die Zeit-Tabelle folgt in einer späteren Version."_s);
+    VisuPg = placeholderPage(u"Die Seite Visualisierung folgt in einer späteren Version."_s);
+    PageControl->addTab(AllgemeinPg, u"Allgemein"_s);
+    PageControl->addTab(MakroPg, u"Makro"_s);
+    PageControl->addTab(ZeitTabPg, u"Zeit-Tabelle"_s);
+    PageControl->addTab(VisuPg, u"Visualisierung"_s);
+    column->addWidget(PageControl, 1);
+    auto* buttons = new QHBoxLayout;
+    OKBtn = new QPushButton(u"&OK"_s, this);
+    CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
+    buttons->addStretch(1);
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    column->addLayout(buttons);
+    connect(ChangeNameBt, &QPushButton::clicked, this, &TObjDefF::ChangeNameBtClick);
+    connect(OKBtn, &QPushButton::clicked, this, &TObjDefF::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
+
+    loadObject();
+    // "*INIT" and "*END" consist of their macro only.
+    const bool systemMacro = object->ObjNam == u"*INIT"_s || object->ObjNam == u"*END"_s;
+    if (systemMacro || start.Code == 1 || start.Code == 2 || start.Page == 2) PageControl->setCurrentWidget(MakroPg);
+    else if (start.Page == 4) PageControl->setCurrentWidget(VisuPg);
+    else PageControl->setCurrentWidget(AllgemeinPg);
+}
+
+QWidget* TObjDefF::placeholderPage(const QString& text) {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text, page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+QWidget* TObjDefF::buildGeneralPage() {
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    ObjTypBox = new QComboBox(page);
+    QStringList types = NewObjectTypes(model_);
+    types.sort(Qt::CaseInsensitive);
+    types.removeDuplicates();
+    ObjTypBox->addItems(types);
+    auto* fields = new QFormLayout;
+    ObjDescrEdt = new QLineEdit(page);
+    ObjDescrEdt->installEventFilter(this);
+    edVUnit = new QLineEdit(page);
+    VUnitLb = new QLabel(u"Einheit"_s, page);
+    StartObjCBox = new QComboBox(page);
+    StartObjCBox->setEditable(true);
+    InputTypeCB = new QComboBox(page);
+    InputTypeCB->addItems({u"Standard"_s, u"Eingabe sperren"_s, u"Eingabe sperren für Apps"_s});
+    fields->addRow(u"Typ"_s, ObjTypBox);
+    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
+    fields->addRow(VUnitLb, edVUnit);
+    fields->addRow(u"Startwert"_s, StartObjCBox);
+    fields->addRow(u"Eingabeoptionen"_s, InputTypeCB);
+    SpecialActionLb = new QLabel(u"Reset-Zeit in Sekunden"_s, page);
+    SpecialActionEd = new QLineEdit(page);
+    fields->addRow(SpecialActionLb, SpecialActionEd);
+    pnSpecVals = new QWidget(page);
+    auto* spec = new QFormLayout(pnSpecVals);
+    spec->setContentsMargins(0, 0, 0, 0);
+    edLocation = new QLineEdit(pnSpecVals);
+    edRoomCode = new QLineEdit(pnSpecVals);
+    edTypeCode = new QLineEdit(pnSpecVals);
+    edTypeCode->setToolTip(u"Auswahlnummer des Objekts bei Steuerung überTelefon oder Terminalschalter"_s);
+    spec->addRow(u"Raum"_s, edLocation);
+    spec->addRow(u"Raumcode"_s, edRoomCode);
+    spec->addRow(u"Typencode"_s, edTypeCode);
+    pnSpecVals->hide();
+    auto* checks = new QVBoxLayout;
+    NotActiveCB = new QCheckBox(u"&Deaktivieren beim Start"_s, page);
+    UnvisibleCB = new QCheckBox(u"&Unsichtbar beim Start"_s, page);
+    InputExecCB = new QCheckBox(u"&Ausführen bei Eingabe"_s, page);
+    DoBeepCB = new QCheckBox(u"&Ton beim Umschalten"_s, page);
+    UnUsedCB = new QCheckBox(u"nicht benutzen"_s, page);
+    HistoryCB = new QCheckBox(u"Historydaten schreiben"_s, page);
+    for (QCheckBox* b : {NotActiveCB, UnvisibleCB, InputExecCB, DoBeepCB, UnUsedCB, HistoryCB})
+        checks->addWidget(b);
+    checks->addStretch(1);
+    auto* groupPn = new QGroupBox(u"Gruppen des Objekts"_s, page);
+    auto* groupGrid = new QGridLayout(groupPn);
+    GroupLB = new QListWidget(groupPn);
+    GroupLB->setSortingEnabled(true);
+    GroupLB->installEventFilter(this);
+    GroupsCB = new QComboBox(groupPn);
+    GroupsCB->addItems(model_.GroupList.texts());
+    GroupsCB->setCurrentIndex(-1);
+    DelGroupBt = new QPushButton(u"Entfernen"_s, groupPn);
+    groupGrid->addWidget(GroupLB, 0, 0, 3, 1);
+    groupGrid->addWidget(new QLabel(u"Neu"_s, groupPn), 0, 1);
+    groupGrid->addWidget(GroupsCB, 1, 1);
+    groupGrid->addWidget(DelGroupBt, 2, 1, Qt::AlignTop);
+    grid->addLayout(fields, 0, 0);
+    grid->addWidget(pnSpecVals, 1, 0);
+    grid->addWidget(groupPn, 2, 0);
+    grid->addLayout(checks, 0, 1, 3, 1);
+    grid->setRowStretch(3, 1);
+    connect(GroupsCB, &QComboBox::textActivated, this, [this](const QString& group) {
+        if (!group.isEmpty() && GroupLB->findItems(group, Qt::MatchExactly).isEmpty()) GroupLB->addItem(group);
+    });
+    connect(DelGroupBt, &QPushButton::clicked, this, &TObjDefF::DelGroupBtClick);
+    grid->setColumnStretch(0, 1);
+
+    connect(ObjTypBox, &QComboBox::textActivated, this, &TObjDefF::ObjTypBoxChange);
+    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
+            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    connect(InputExecCB, &QCheckBox::clicked, this, [this](bool checked) {
+        if (checked || ObjTypBox->currentText() != u"Knopf"_s) return;
+        const MessageAnswer a = model_.prompts().showMessage(
+            MessageKind::Warning,
+            u"Die gewählte Einstellung bzw. Kombination ist nicht sinnvoll und kann Probleme verursachen. "
+            u"Sind Sie sicher, dass Sie diese Einstellung vornehmen wollen?"_s,
+            MessageButtons::YesNo);
+        if (a == MessageAnswer::No) InputExecCB->setChecked(true);
+    });
+    return page;
+}
+
+bool TObjDefF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ObjDescrEdt && event->type() == QEvent::MouseButtonDblClick)
+        pnSpecVals->setVisible(!pnSpecVals->isVisible());
+    if (watched == GroupLB && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DelGroupBtClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TObjDefF::loadObject() {
+    TPSObj& o = *obj_;
+    mrk_ = TakeEditSnapshot(o);
+    ObjNamLb->setText(o.ObjNam);
+    if (ObjTypBox->findText(o.ObjTyp) < 0 && !o.ObjTyp.isEmpty()) ObjTypBox->addItem(o.ObjTyp);
+    ObjTypBox->setCurrentIndex(ObjTypBox->findText(o.ObjTyp));
+    ObjDescrEdt->setText(o.ObjDescr);
+    edVUnit->setText(o.VUnit);
+    InputTypeCB->setCurrentIndex(qBound(0, (o.BitInfos & InputBitsMask) >> InputBitsShift, 2));
+    edLocation->setText(o.Location);
+    edRoomCode->setText(o.RoomCode);
+    edTypeCode->setText(o.TypeCode);
+    NotActiveCB->setChecked(o.NotActive);
+    UnvisibleCB->setChecked(o.Unvisible);
+    InputExecCB->setChecked(o.ExecEvent & ExecOnInput);
+    DoBeepCB->setChecked(o.DoBeep);
+    UnUsedCB->setChecked(!o.Used);
+    HistoryCB->setChecked(o.History);
+    GroupLB->addItems(o.Groups.texts());
+    firstEntry_ = true;
+    ObjTypBoxChange(o.ObjTyp);
+}
+
+void TObjDefF::ObjTypBoxChange(const QString& chosen) {
+    TPSObj& o = *obj_;
+    QString type = chosen;
+    if (RefusesThermostatType(o, type)) {
+        model_.prompts().showMessage(MessageKind::Error, ObjectEditTexts::thermostatNeedsDevice());
+        type = lastObjType_;
+        ObjTypBox->setCurrentIndex(ObjTypBox->findText(type));
+    }
+    EvaluateObjectType(model_, o, type, firstEntry_);
+    if (type == u"Knopf"_s) {
+        InputExecCB->setChecked(true);
+        SpecialActionLb->setText(u"Visualisierungs-Aktion"_s);
+        if (firstEntry_) SpecialActionEd->setText(mrk_.TypInfo);
+    } else if (HasResetField(o)) {
+        SpecialActionLb->setText(u"Reset-Zeit in Sekunden"_s);
+        SpecialActionEd->setText(ResetFieldText(o));
+    }
+    const bool special = type == u"Knopf"_s || HasResetField(o);
+    SpecialActionLb->setVisible(special);
+    SpecialActionEd->setVisible(special);
+    // The start-value box: the state names of a switch, free text otherwise.
+    StartObjCBox->clear();
+    const bool isSwitch = o.ObjArt == u'U';
+    if (isSwitch) {
+        const QStringList states = StateNames(o.TypInfo);
+        StartObjCBox->addItems(states);
+        int index = states.indexOf(o.StartVal);
+        if (index < 0 && !o.StartVal.isEmpty()) {
+            bool number = false;
+            const int n = o.StartVal.toInt(&number);
+            index = number ? n : 0;
+        }
+        StartObjCBox->setCurrentIndex(index);
+    } else {
+        StartObjCBox->setEditText(o.StartVal);
+    }
+    VUnitLb->setVisible(!isSwitch);
+    edVUnit->setVisible(!isSwitch);
+    const bool macro = type == NewObjectTexts::macroType();
+    for (QWidget* w : std::initializer_list<QWidget*>{ObjDescrEdt, edVUnit, StartObjCBox, InputTypeCB})
+        w->setEnabled(!macro);
+    lastObjType_ = type;
+    firstEntry_ = false;
+}
+
+void TObjDefF::ChangeNameBtClick() {
+    QString text = pendingName_.isEmpty() ? obj_->ObjNam : pendingName_;
+    if (!model_.prompts().inputText(u"Eingabe"_s, u"Neuer Objektname:"_s, text, 42, 32)) return;
+    const QString newName = MakeObjName(text);
+    if (const QString refusal = CheckObjectRename(model_, *obj_, newName); !refusal.isEmpty()) {
+        model_.prompts().showMessage(MessageKind::Error, refusal);
+        return;
+    }
+    pendingName_ = newName;
+    ObjNamLb->setText(newName);
+}
+
+void TObjDefF::OKBtnClick() {
+    TPSObj& o = *obj_;
+    o.EditChanged = true;
+    model_.ProjectChanged = true;
+    o.ObjDescr = SafeText(ObjDescrEdt->text());
+    if (o.ObjDescr.isEmpty()) o.ObjDescr = pendingName_.isEmpty() ? o.ObjNam : pendingName_;
+    o.VUnit = edVUnit->text();
+    o.StartVal = StartObjCBox->currentText();
+    o.BitInfos = (o.BitInfos & ~InputBitsMask) | (InputTypeCB->currentIndex() << InputBitsShift);
+    o.Location = edLocation->text();
+    o.RoomCode = edRoomCode->text().trimmed();
+    if (!o.Location.trimmed().isEmpty() && o.RoomCode.isEmpty()) o.RoomCode = RoomCodeOfLocation(o.Location);
+    o.TypeCode = edTypeCode->text();
+    o.NotActive = NotActiveCB->isChecked();
+    o.Unvisible = UnvisibleCB->isChecked();
+    o.ExecEvent = InputExecCB->isChecked() ? (o.ExecEvent | ExecOnInput) : (o.ExecEvent & ~ExecOnInput);
+    o.DoBeep = DoBeepCB->isChecked();
+    o.Used = !UnUsedCB->isChecked();
+    o.History = HistoryCB->isChecked();
+    if (o.ObjTyp == u"Knopf"_s) o.TypInfo = SpecialActionEd->text().trimmed();
+    else if (HasResetField(o)) ApplyResetField(o, SpecialActionEd->text());
+    o.Groups.clear();
+    for (int i = 0; i < GroupLB->count(); ++i)
+        o.Groups.add(GroupLB->item(i)->text());
+    if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
+    NameSingleChannelModule(model_, o);
+    mrk_ = TakeEditSnapshot(o);
+    accept();
+}
+
+void TObjDefF::DelGroupBtClick() {
+    QListWidgetItem* item = GroupLB->currentItem();
+    if (!item) {
+        model_.prompts().showMessage(MessageKind::Error, u"Kein Eintrag ausgewählt"_s);
+        return;
+    }
+    delete item;
+}
+
+void TObjDefF::reject() {
+    RestoreEditSnapshot(*obj_, mrk_);
+    QDialog::reject();
+}
+
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line) {
+    if (!object) return false;
+    TDefStart start;
+    start.Page = static_cast<std::uint8_t>(page);
+    if (line > 0) {
+        start.Code = 2;
+        start.Page = 1;
+        start.GPos = static_cast<std::uint16_t>(line);
+    }
+    TObjDefF dialog(m, object, start, parent);
+    return ExecModal(dialog) == QDialog::Accepted;
+}

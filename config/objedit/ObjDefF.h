@@ -1,0 +1,72 @@
+// "Objekt bearbeiten": the object editor. The general page edits name, type,
+// description, unit, start value, input options, room and start-up flags; the
+// macro, time-table and view pages come with later versions.
+#pragma once
+
+#include "config/model/ObjectEditing.h"
+#include "config/model/ProjectModel.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+class TObjDefF : public QDialog {
+    Q_OBJECT
+public:
+    TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start, QWidget* parent = nullptr);
+
+    QLabel* ObjNamLb = nullptr;
+    QPushButton* ChangeNameBt = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
+    QComboBox* ObjTypBox = nullptr;
+    QLineEdit* ObjDescrEdt = nullptr;
+    QLabel* VUnitLb = nullptr;
+    QLineEdit* edVUnit = nullptr;
+    QComboBox* StartObjCBox = nullptr;
+    QComboBox* InputTypeCB = nullptr;
+    QLabel* SpecialActionLb = nullptr;
+    QLineEdit* SpecialActionEd = nullptr;
+    QWidget* pnSpecVals = nullptr;
+    QLineEdit *edLocation = nullptr, *edRoomCode = nullptr, *edTypeCode = nullptr;
+    QCheckBox *NotActiveCB = nullptr, *UnvisibleCB = nullptr, *InputExecCB = nullptr, *DoBeepCB = nullptr,
+              *UnUsedCB = nullptr, *HistoryCB = nullptr;
+    QListWidget* GroupLB = nullptr;
+    QComboBox* GroupsCB = nullptr;
+    QPushButton* DelGroupBt = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+public slots:
+    void ChangeNameBtClick();
+    void OKBtnClick();
+    void DelGroupBtClick();
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildGeneralPage();
+    QWidget* placeholderPage(const QString& text);
+    void loadObject();
+    void ObjTypBoxChange(const QString& type);
+
+    ProjectModel& model_;
+    PPSObj obj_;
+    ObjectEditSnapshot mrk_;
+    QString lastObjType_;
+    QString pendingName_; // the new name, applied on OK
+    bool firstEntry_ = true;
+};
+
+// Opens the editor modally on the object: page 2 the macro page, 4 the view
+// page, a line above 0 the macro page at that line; otherwise the general page.
+// True after OK.
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line);

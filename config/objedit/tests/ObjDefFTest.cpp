@@ -1,0 +1,210 @@
+#include "config/objedit/ObjDefF.h"
+
+#include "QueuedPrompts.h"
+#include "common/qt/Clock.h"
+#include "common/qt/tests/TempXdg.h"
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/model/TypeTables.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+class ObjDefF : public ::testing::Test {
+protected:
+    ObjDefF() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+        lamp = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Schalter"_s), u"Licht im Flur"_s);
+        evening = CreateNewObject(m, PlanNewObject(u"Abend"_s, u"Makro"_s), {});
+        evening->AnwList.add(u"-Licht_Flur einschalten"_s);
+        m.MakroTimeList.add(u"Mo;22:00;Abend"_s);
+        m.AnwSimList.add(u"1;08:00;09:00;Licht_Flur;"_s);
+        m.GroupList.add(u"Licht"_s);
+        m.GroupList.add(u"Flur"_s);
+        lamp->Groups.add(u"Licht"_s);
+        setProjectFileFillers([] { return std::pair{'a', 'b'}; });
+    }
+    ~ObjDefF() override {
+        setProjectFileFillers({});
+        m.setPrompts(nullptr);
+    }
+    std::string bytes() {
+        const bool changed = m.ProjectChanged;
+        std::string out = ProjectFileBytes(m, s, u"Haus"_s);
+        m.ProjectChanged = changed;
+        return out;
+    }
+    TDefStart start(int page, int code = 0, QChar mode = u' ') {
+        TDefStart d;
+        d.Page = static_cast<std::uint8_t>(page);
+        d.Code = code;
+        d.Mode = mode;
+        return d;
+    }
+
+    TempXdgFolders xdg;
+    QueuedPrompts prompts;
+    ProjectModel m;
+    ProgramSettings s;
+    PPSObj lamp, evening;
+};
+
+TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
+    struct Row {
+        int page, code;
+        QChar mode;
+        int tab;
+        bool rename;
+    };
+    for (const Row& r : {Row{0, 0, u' ', 0, true}, Row{1, 0, u' ', 0, true}, Row{2, 0, u' ', 1, true},
+                         Row{4, 0, u'C', 3, false}, Row{1, 2, u'C', 1, false}, Row{1, 1, u' ', 1, true}}) {
+        SCOPED_TRACE(testing::Message() << r.page << '/' << r.code);
+        TObjDefF f(m, lamp, start(r.page, r.code, r.mode));
+        f.show();
+        EXPECT_EQ(f.PageControl->currentIndex(), r.tab);
+        EXPECT_EQ(f.ChangeNameBt->isVisible(), r.rename);
+    }
+    TObjDefF init(m, CreateNewObject(m, PlanNewObject(u"init"_s, {}), {}), start(1));
+    EXPECT_EQ(init.PageControl->currentWidget(), init.MakroPg);
+    TObjDefF f(m, lamp, start(0));
+    f.show();
+    EXPECT_FALSE(f.SpecialActionEd->isVisible());
+    EXPECT_EQ(f.windowTitle(), u"Objekt bearbeiten"_s);
+    EXPECT_EQ(f.ObjNamLb->text(), u"Licht_Flur"_s);
+    EXPECT_EQ(f.ObjTypBox->currentText(), u"Schalter"_s);
+    EXPECT_EQ(f.ObjDescrEdt->text(), u"Licht im Flur"_s);
+    EXPECT_GE(f.StartObjCBox->count(), 2); // the switch's states
+    EXPECT_FALSE(f.edVUnit->isVisible());
+    EXPECT_TRUE(f.InputExecCB->isChecked());
+    QTest::mouseDClick(f.ObjDescrEdt, Qt::LeftButton);
+    EXPECT_TRUE(f.pnSpecVals->isVisible());
+    f.edRoomCode->setText(u"R12"_s);
+    picture(f, u"TObjDefF-general"_s);
+    f.PageControl->setCurrentWidget(f.MakroPg);
+    picture(f, u"TObjDefF-macro-later"_s);
+}
+
+TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
+    TObjDefF f(m, lamp, start(0));
+    f.show();
+    prompts.inputs.push_back(u"Abend"_s);
+    f.ChangeNameBt->click();
+    EXPECT_EQ(prompts.messages, QStringList({u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
+    prompts.inputs.push_back(u"Flurlicht"_s);
+    f.ChangeNameBt->click();
+    EXPECT_EQ(f.ObjNamLb->text(), u"Flurlicht"_s);
+    f.ObjTypBox->setCurrentIndex(f.ObjTypBox->findText(u"Zahl"_s));
+    emit f.ObjTypBox->textActivated(u"Zahl"_s);
+    EXPECT_TRUE(f.edVUnit->isVisibleTo(&f));
+    f.edVUnit->setText(u"%"_s);
+    f.edRoomCode->setText(u"  "_s);
+    f.edLocation->setText(u"Haus; Flur"_s);
+    f.ObjDescrEdt->clear();
+    f.HistoryCB->setChecked(true);
+    f.DelGroupBt->click();
+    EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
+    f.GroupLB->setCurrentRow(0);
+    QTest::keyClick(f.GroupLB, Qt::Key_Delete);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
+    m.ProjectChanged = false;
+    f.OKBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(m.ProjectChanged);
+    EXPECT_EQ(lamp->ObjNam, u"Flurlicht"_s);
+    EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
+    EXPECT_EQ(evening->AnwList.text(0), u"-Flurlicht einschalten"_s);
+    EXPECT_EQ(m.AnwSimList.text(0), u"1;08:00;09:00;Flurlicht;"_s);
+    EXPECT_EQ(lamp->ObjTyp, u"Zahl"_s);
+    EXPECT_EQ(lamp->ObjArt, u'N');
+    EXPECT_EQ(lamp->VUnit, u"%"_s);
+    EXPECT_EQ(lamp->Location, u"Haus; Flur"_s);
+    EXPECT_EQ(lamp->RoomCode, u"R=HA;N=FL"_s);
+    EXPECT_EQ(lamp->ObjDescr, u"Flurlicht"_s);
+    EXPECT_EQ(lamp->Groups.texts(), QStringList({u"Flur"_s}));
+    EXPECT_TRUE(lamp->History);
+    EXPECT_TRUE(lamp->EditChanged);
+}
+
+TEST_F(ObjDefF, CancelAfterChangesLeavesTheProjectByteEqual) {
+    // Both files carry the same save time.
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    struct RestoreClock {
+        ~RestoreClock() { setClock({}); }
+    } restoreClock;
+    const std::string before = bytes();
+    const bool changedBefore = m.ProjectChanged;
+    TObjDefF f(m, lamp, start(0));
+    f.show();
+    prompts.inputs.push_back(u"Flurlicht"_s);
+    f.ChangeNameBt->click();
+    for (const QString& type : {u"Jalousie"_s, u"Raumthermostat"_s, u"Knopf"_s}) {
+        f.ObjTypBox->setCurrentIndex(f.ObjTypBox->findText(type));
+        emit f.ObjTypBox->textActivated(type);
+    }
+    EXPECT_EQ(prompts.messages, QStringList({u"Dieser Typ kann nur mit entsprechender Hardware verwendet werden."_s}));
+    f.ObjDescrEdt->setText(u"anders"_s);
+    f.edRoomCode->setText(u"R1"_s);
+    f.UnUsedCB->setChecked(true);
+    f.edLocation->setText(u"Küche"_s);
+    emit f.GroupsCB->textActivated(u"Flur"_s);
+    f.CancelBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_EQ(m.ProjectChanged, changedBefore);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(lamp->ObjNam, u"Licht_Flur"_s);
+    EXPECT_EQ(evening->AnwList.text(0), u"-Licht_Flur einschalten"_s);
+    EXPECT_EQ(lamp->Groups.texts(), QStringList({u"Licht"_s}));
+}
+
+TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
+    const PPSObj button = CreateNewObject(m, PlanNewObject(u"Klingel"_s, u"Taster"_s), {});
+    {
+        TObjDefF f(m, button, start(0));
+        f.show();
+        EXPECT_TRUE(f.SpecialActionEd->isVisible());
+        EXPECT_EQ(f.SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
+        f.SpecialActionEd->setText(u"5->s"_s);
+        f.OKBtn->click();
+    }
+    EXPECT_EQ(button->AllVal, 5);
+    EXPECT_EQ(button->VUnit, u"s"_s);
+    EXPECT_EQ(button->BitInfos & 1, 1);
+    TObjDefF again(m, button, start(0));
+    EXPECT_EQ(again.SpecialActionEd->text(), u"5->s"_s);
+    again.ObjTypBox->setCurrentIndex(again.ObjTypBox->findText(u"Knopf"_s));
+    emit again.ObjTypBox->textActivated(u"Knopf"_s);
+    EXPECT_EQ(again.SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
+    again.SpecialActionEd->setText(u" Erdgeschoss "_s);
+    again.OKBtn->click();
+    EXPECT_EQ(button->ObjArt, u'B');
+    EXPECT_EQ(button->TypInfo, u"Erdgeschoss"_s);
+}
+
+} // namespace

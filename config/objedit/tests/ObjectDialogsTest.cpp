@@ -1,0 +1,202 @@
+#include "config/objedit/CopyObjF.h"
+#include "config/objedit/NewObjF.h"
+#include "config/objedit/RelObjF.h"
+
+#include "QueuedPrompts.h"
+#include "common/qt/tests/TempXdg.h"
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
+#include "controls/ExtInpEdt.h"
+#include "controls/ModalRun.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void doubleClick(QListWidget* list, QListWidgetItem* item) {
+    const QPoint at = list->visualItemRect(item).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+class ObjectDialogs : public ::testing::Test {
+protected:
+    ObjectDialogs() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+    }
+    ~ObjectDialogs() override {
+        SetModalHook({});
+        m.setPrompts(nullptr);
+    }
+    void selectType(TNewObjF& f, const QString& type) {
+        const QList<QListWidgetItem*> found = f.ObjTypBox->findItems(type, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << type.toStdString();
+        f.ObjTypBox->setCurrentItem(found.first());
+    }
+
+    TempXdgFolders xdg;
+    QueuedPrompts prompts;
+    ProjectModel m;
+};
+
+TEST_F(ObjectDialogs, NewObjectStaysOpenOnEachRefusalAndMakesInitAMacro) {
+    CreateObj(m, u"Licht_Flur"_s, true, false);
+    TNewObjF f(m);
+    f.show();
+    EXPECT_EQ(f.windowTitle(), u"Neues Objekt anlegen"_s);
+    EXPECT_EQ(f.LbHinwBez->text(), u"Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."_s);
+    f.OKBtn->click();
+    QTest::keyClicks(f.ObjNam, u"Licht Flur"_s); // the name entry takes no blank
+    EXPECT_EQ(f.ObjNam->text(), u"LichtFlur"_s);
+    f.ObjNam->setText(u"licht_flur"_s);
+    f.OKBtn->click();
+    selectType(f, u"Zahl"_s);
+    f.OKBtn->click();
+    EXPECT_EQ(prompts.messages, QStringList({u"Kein Name eingegeben"_s, u"Es muss ein Typ ausgewählt werden"_s,
+                                             u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+
+    f.ObjNam->setText(u"init"_s);
+    f.ObjTypBox->setCurrentRow(-1);
+    f.OKBtn->click();
+    EXPECT_EQ(f.ObjNam->text(), u"INIT"_s);
+    EXPECT_EQ(f.ObjTypBox->currentItem()->text(), u"Makro"_s);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(f.AktObjName(), u"*INIT"_s);
+    const TPSObj* init = m.ObjList.find(u"*INIT"_s);
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->ObjTyp, u"Makro"_s);
+    EXPECT_EQ(init->ObjDescr, u"INIT"_s);
+}
+
+TEST_F(ObjectDialogs, NewObjectInAViewGetsOnePlacementSizedByItsName) {
+    TNewObjF f(m);
+    f.setPlan(u"Erdgeschoss"_s, false);
+    f.show();
+    f.ObjNam->setText(u"Licht_Flur"_s);
+    f.ObjDescr->setText(u"Licht im Flur"_s);
+    selectType(f, u"Schalter"_s);
+    picture(f, u"TNewObjF"_s);
+    doubleClick(f.ObjTypBox, f.ObjTypBox->currentItem());
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    const TPSObj* obj = m.ObjList.find(u"Licht_Flur"_s);
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->ObjDescr, u"Licht im Flur"_s);
+    ASSERT_EQ(obj->Plan.size(), 1u);
+    EXPECT_EQ(obj->Plan[0].Name, u"Erdgeschoss"_s);
+    EXPECT_GT(obj->Plan[0].Width, 65);
+}
+
+TEST_F(ObjectDialogs, CopyWindowClosesAlsoAfterARefusal) {
+    const PPSObj source = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Schalter"_s), {});
+    source->AnwList.add(u"-Zaehler:=Zaehler+1"_s);
+    TCopyObjF f(m);
+    f.setSource(source);
+    f.show();
+    EXPECT_EQ(f.windowTitle(), u"Makros und Objekte kopieren"_s);
+    EXPECT_EQ(f.SourceObjectLb->text(), u"Licht_Flur"_s);
+    QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
+    picture(f, u"TCopyObjF"_s);
+    f.Button1->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_FALSE(f.Error());
+    ASSERT_TRUE(m.ObjList.find(u"Licht_Bad"_s));
+    EXPECT_EQ(m.ObjList.find(u"Licht_Bad"_s)->AnwList.texts(), source->AnwList.texts());
+
+    f.setSource(source);
+    f.show();
+    f.NewObjNameEd->setText(u"LICHT_BAD"_s);
+    f.Button1->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.Error());
+    EXPECT_EQ(prompts.messages, QStringList({u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
+}
+
+TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
+    CreateObj(m, u"Licht"_s, true, false);
+    const PPSObj evening = CreateObj(m, u"Abend"_s, true, false);
+    evening->AnwList.add(u"-Rollladen schliessen"_s);
+    evening->AnwList.add(u"-Licht einschalten"_s);
+    evening->AnwList.add(u"-Licht1 einschalten"_s);
+    PPSObj opened;
+    int openedLine = 0;
+    TRelObjF f(m);
+    f.setOpenAtLine([&](const PPSObj& macro, int line) {
+        opened = macro;
+        openedLine = line;
+        macro->AnwList.removeAt(1);
+    });
+    f.AktName = u"Licht"_s;
+    f.NoDeleteMsg = true;
+    f.Suche();
+    f.show();
+    EXPECT_EQ(f.windowTitle(), u"Objektbezüge"_s);
+    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
+    EXPECT_EQ(items(f.RelObjLB), QStringList({u"Abend  :  Licht einschalten"_s}));
+    EXPECT_EQ(f.PosList, QStringList({u"1"_s}));
+    EXPECT_EQ(f.AnzEintr, 1);
+    EXPECT_FALSE(f.DelConfirmBt->isVisible());
+    picture(f, u"TRelObjF"_s);
+    doubleClick(f.RelObjLB, f.RelObjLB->item(0));
+    EXPECT_EQ(opened, evening);
+    EXPECT_EQ(openedLine, 2);
+    EXPECT_EQ(f.AnzEintr, 0); // searched again after the editing
+    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in keinem Makro verwendet"_s);
+}
+
+TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
+    CreateObj(m, u"Licht"_s, true, false);
+    CreateObj(m, u"Abend"_s, true, false)->AnwList.add(u"-Licht einschalten"_s);
+    const QString caption = u"Das Objekt wird verwendet und kann daher nicht gelöscht werden"_s;
+    int shown = 0;
+    SetModalHook([&](QDialog& d) {
+        ++shown;
+        auto& f = dynamic_cast<TRelObjF&>(d);
+        f.show();
+        EXPECT_EQ(f.windowTitle(), caption);
+        EXPECT_TRUE(f.DelConfirmBt->isVisible());
+        EXPECT_FALSE(f.HeadLab->isVisible());
+        if (shown == 1) {
+            picture(f, u"TRelObjF-delete"_s);
+            f.OKBtn->click();
+        } else {
+            f.DelConfirmBt->click();
+        }
+        return f.result();
+    });
+    EXPECT_FALSE(RunRelObjF(m, nullptr, u"Licht"_s, true, caption));
+    EXPECT_TRUE(RunRelObjF(m, nullptr, u"Licht"_s, true, caption));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(RunRelObjF(m, nullptr, u"Abend"_s, true, caption)); // unused: no question
+    EXPECT_EQ(shown, 2);
+}
+
+} // namespace

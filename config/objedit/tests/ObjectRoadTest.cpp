@@ -1,0 +1,222 @@
+// A new user's road through the object dialogs from the settings window, down
+// to the saved project file.
+#include "config/objedit/CopyObjF.h"
+#include "config/objedit/NewObjF.h"
+#include "config/objedit/ObjDefF.h"
+#include "config/objedit/RelObjF.h"
+
+#include "QueuedPrompts.h"
+#include "common/qt/tests/TempXdg.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/model/TypeTables.h"
+#include "config/settings/EinstellF.h"
+#include "config/settings/ProjectEdits.h"
+#include "controls/ExtInpEdt.h"
+#include "controls/ModalRun.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+class ObjectRoad : public ::testing::Test {
+protected:
+    ObjectRoad() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+        s.ProgramDir = folder.path();
+        s.DataDir = folder.path();
+        // As the program sets them.
+        hooks.newObject = [this](QString& name) { return RunNewObjF(m, window.get(), name); };
+        hooks.copyObject = [this](const PPSObj& object) { return RunCopyObjF(m, window.get(), object); };
+        hooks.openObjectEditor = [this](const PPSObj& object, int page, int line) {
+            RunObjDefF(m, window.get(), object, page, line);
+        };
+        hooks.showReferences = [this](const QString& name, bool offerDelete) {
+            return RunRelObjF(m, window.get(), name, offerDelete, SettingsTexts::objectInUse());
+        };
+        SetModalHook([this](QDialog& d) {
+            const std::function<int(QDialog&)> act = std::move(next_);
+            next_ = {};
+            EXPECT_TRUE(act) << "unexpected dialog " << d.windowTitle().toStdString();
+            return act ? act(d) : int(QDialog::Rejected);
+        });
+        window = std::make_unique<TEinstellF>(m, s, hooks, SettingsServices{});
+        window->show();
+        window->PageControl1->setCurrentWidget(window->ObjectsPg);
+    }
+    ~ObjectRoad() override {
+        SetModalHook({});
+        window.reset();
+        m.setPrompts(nullptr);
+    }
+    // The next modal dialog is answered by act.
+    template <class Dialog>
+    void answer(std::function<void(Dialog&)> act) {
+        next_ = [this, act](QDialog& d) {
+            auto* dialog = dynamic_cast<Dialog*>(&d);
+            EXPECT_TRUE(dialog);
+            if (!dialog) return int(QDialog::Rejected);
+            dialog->show();
+            act(*dialog);
+            ++answered;
+            return dialog->result();
+        };
+    }
+    void select(const QString& name) {
+        const QList<QListWidgetItem*> found = window->ObjLB->findItems(name, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << name.toStdString();
+        window->ObjLB->setCurrentItem(found.first());
+    }
+
+    TempXdgFolders xdg;
+    QTemporaryDir folder;
+    QueuedPrompts prompts;
+    ProjectModel m;
+    ProgramSettings s;
+    EditorHooks hooks;
+    std::unique_ptr<TEinstellF> window;
+    int answered = 0;
+    std::function<int(QDialog&)> next_;
+};
+
+TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
+    ASSERT_TRUE(window->NewObjBtn->isEnabled());
+    answer<TNewObjF>([](TNewObjF& f) {
+        QTest::keyClicks(f.ObjNam, u"Licht_Flur"_s);
+        QTest::keyClicks(f.ObjDescr, u"Licht im Flur"_s);
+        f.ObjTypBox->setCurrentItem(f.ObjTypBox->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
+        f.OKBtn->click();
+    });
+    window->NewObjBtn->click();
+    ASSERT_TRUE(window->ObjLB->currentItem());
+    EXPECT_EQ(window->ObjLB->currentItem()->text(), u"Licht_Flur"_s);
+
+    // A macro that uses the switch (typed lines come with the macro editor).
+    prompts.inputs.push_back(u"Abend"_s);
+    window->NewMakroBtn->click();
+    TPSObj* evening = m.ObjList.find(u"Abend"_s);
+    ASSERT_TRUE(evening);
+    evening->AnwList.add(u"-Licht_Flur einschalten"_s);
+    evening->AnwList.add(u"-// Licht_Flur bleibt an"_s);
+
+    select(u"Licht_Flur"_s);
+    answer<TCopyObjF>([](TCopyObjF& f) {
+        QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
+        f.Button1->click();
+    });
+    window->CopyBt->click();
+    const TPSObj* bath = m.ObjList.find(u"Licht_Bad"_s);
+    ASSERT_TRUE(bath);
+    EXPECT_EQ(bath->ObjTyp, u"Schalter"_s);
+
+    // The rename on the object editor's general page.
+    select(u"Licht_Flur"_s);
+    answer<TObjDefF>([this](TObjDefF& f) {
+        EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+        prompts.inputs.push_back(u"Flurlicht"_s);
+        f.ChangeNameBt->click();
+        picture(f, u"TObjDefF-road"_s);
+        f.OKBtn->click();
+    });
+    window->ObjBearbBtn->click();
+    EXPECT_TRUE(items(window->ObjLB).contains(u"Flurlicht"_s));
+    EXPECT_FALSE(items(window->ObjLB).contains(u"Licht_Flur"_s));
+    EXPECT_EQ(evening->AnwList.text(0), u"-Flurlicht einschalten"_s);
+
+    select(u"Flurlicht"_s);
+    QStringList listed;
+    answer<TRelObjF>([&](TRelObjF& f) {
+        listed = items(f.RelObjLB);
+        EXPECT_EQ(f.HeadLab->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
+        picture(f, u"TRelObjF-road"_s);
+        f.OKBtn->click();
+    });
+    window->RelObjBtn->click();
+    EXPECT_EQ(listed, QStringList({u"Abend  :  Flurlicht einschalten"_s}));
+
+    // Deleting it asks first; OK keeps it.
+    answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
+    window->DeleteObjBtn->click();
+    EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
+    EXPECT_EQ(answered, 5);
+    picture(*window, u"TEinstellF-objects"_s);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+
+    const QString file = folder.filePath(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));
+    ProjectModel back;
+    back.InitGlobalDefs();
+    LoadStateInfoList(back);
+    LoadTypStrRec(back);
+    RebuildTypList(back);
+    ProgramSettings s2 = s;
+    QStringList lines;
+    LoadOptions options;
+    options.observer = [&](const ProjectLine& line) { lines << line.text; };
+    ASSERT_EQ(LoadProjectFile(back, s2, file, options), LoadResult::Loaded);
+    EXPECT_TRUE(lines.filter(u"Licht_Flur"_s, Qt::CaseInsensitive).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.filter(u"Flurlicht"_s).isEmpty());
+    const TPSObj* renamed = back.ObjList.find(u"Flurlicht"_s);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->ObjTyp, u"Schalter"_s);
+    EXPECT_EQ(renamed->ObjDescr, u"Licht im Flur"_s);
+    ASSERT_TRUE(back.ObjList.find(u"Licht_Bad"_s));
+    const TPSObj* eveningBack = back.ObjList.find(u"Abend"_s);
+    ASSERT_TRUE(eveningBack);
+    EXPECT_EQ(eveningBack->AnwList.texts(),
+              QStringList({u"-Flurlicht einschalten"_s, u"-// Flurlicht bleibt an"_s}));
+}
+
+TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
+    CreateObj(m, u"Licht"_s, true, false);
+    CreateObj(m, u"Abend"_s, true, false)->AnwList.add(u"-Licht einschalten"_s);
+    auto view = std::make_unique<TViewInfo>();
+    view->ListInfoViewP = std::make_unique<TListViewInfo>();
+    view->ListInfoViewP->ObjectList.add(u"O;Licht;1;0;"_s);
+    m.ViewList.add(u"Flur"_s, view.release());
+    window->FillObjLb();
+    select(u"Licht"_s);
+    QStringList listed;
+    answer<TRelObjF>([&](TRelObjF& f) {
+        listed = items(f.RelObjLB);
+        f.DelConfirmBt->click();
+    });
+    window->DeleteObjBtn->click();
+    EXPECT_EQ(listed, QStringList({u"Abend  :  Licht einschalten"_s, u"Ansicht \"Flur\" (Liste)"_s}));
+    EXPECT_FALSE(m.ObjList.contains(u"Licht"_s));
+    EXPECT_EQ(m.ViewList.object(0)->ListInfoViewP->ObjectList.count(), 0);
+}
+
+} // namespace
