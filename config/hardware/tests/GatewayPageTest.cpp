@@ -251,6 +251,8 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     select("InterfLB", 1);
     click("TestConnectBt");
     EXPECT_EQ(prompts.messages.value(4), "Verbindung zum Gateway Licht ist ok.");
+    // The simulator logs the probe once the gateway has sent nothing more for a while.
+    EXPECT_TRUE(WaitUntil([&] { return LogLines(log).filter(" lightify ").size() >= 1; }));
     EXPECT_EQ(LogLines(log).filter(" lightify 07 00 01 13 01 02 03 04 01").size(), 1);
     window->hide();
 }
