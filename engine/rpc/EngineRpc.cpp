@@ -59,7 +59,7 @@ TClientTrust SignedOnCheck(const std::string& address) {
 
 constexpr const char* kClientSlotsHooks = "client slots";
 // How long calls may still take once the engine quits.
-constexpr int kQuitCallGraceMs = 100;
+constexpr int kQuitCallGraceMs = 50;
 constexpr const char* kJobSlotsHooks = "job slots";
 
 // The job slots as the job statement uses them, and where the jobs go:

@@ -83,6 +83,12 @@ void ApplyItem(TObjTimeTable& table, const std::string& item, char action, TRtVa
     table.Entries.push_back(std::move(added));
 }
 
+TTimeTableEdit Refused() {
+    TTimeTableEdit edit;
+    edit.Answer = "ERROR";
+    return edit;
+}
+
 } // namespace
 
 std::string TimeTableItemText(std::string selector) {
@@ -117,10 +123,10 @@ std::string TimeTableItemText(std::string selector) {
 TTimeTableEdit EditTimeTable(std::string request) {
     const std::string selector = StrUpperDe(StrExtractKeyValue("Object:", request, ","));
     const std::string action = StrExtractKeyValue("Action:", request, ",");
-    if (selector.empty() || action.empty()) return {"ERROR", {}};
+    if (selector.empty() || action.empty()) return Refused();
     TRtObject* object =
         StartsWithDigit(selector) ? OwnerOfVariable(selector) : ObjectAt(FindObjectByName(selector));
-    if (object == nullptr) return {"ERROR", {}};
+    if (object == nullptr) return Refused();
 
     // A file written by code 1111 and not reloaded yet holds the newest
     // tables: take it over first, so the edit builds on it.
@@ -138,8 +144,14 @@ TTimeTableEdit EditTimeTable(std::string request) {
     // Published before the answer: a read right after "OK" sees the change.
     object->TimeTable.Store(table);
     // Macro objects have no block in the file.
-    if (object->Kind == 'M') return {"OK", {}};
-    return {"OK", ObjTimeTablesText(), object->Index, table, base};
+    TTimeTableEdit edit;
+    edit.Answer = "OK";
+    if (object->Kind == 'M') return edit;
+    edit.FileText = ObjTimeTablesText();
+    edit.ObjectIndex = object->Index;
+    edit.Published = table;
+    edit.Replaced = base;
+    return edit;
 }
 
 std::string SaveTimeTableEdit(const TTimeTableEdit& edit) {

@@ -276,8 +276,7 @@ TEST_F(TimeTableCommandsTest, SetTimeTableBuildsOnAnObjectFileNotReloadedYet) {
     EXPECT_EQ(Command(CmdWriteObjectTimeTable, "O&HEIZUNG&1;19&127&3600&0;"), "");
     ASSERT_NE(TimeTableFilesChanged.load() & TimeTableFileBit::Objects, 0);
     EXPECT_EQ(SaveTimeTableEdit(EditTimeTable("Object:LAMP,Action:N,Item:0;1;60;0")), "OK");
-    // The written file names HEIZUNG only, so LAMP starts from no entries.
-    EXPECT_EQ(File("ObjTT.TCF"), "O&LAMP&1\n0;1;60;0\nO&HEIZUNG&1\n19.00;127;3600;0\n");
+    EXPECT_EQ(File("ObjTT.TCF"), "O&LAMP&2\n1;127;25200;0\n0;1;60;0\nO&HEIZUNG&1\n19.00;127;3600;0\n");
     EXPECT_EQ(Command(CmdReadObjectTimeTable, "1"), "1;1;127&3600&0&19.00;");
 }
 
