@@ -1,7 +1,8 @@
 #pragma once
 // A thread of its own that sends queued items one at a time, in their order,
 // so that whoever queues never waits for the receiver. It starts with the
-// first item; items beyond the capacity are dropped.
+// first item; an item beyond the capacity is folded into a waiting one when
+// the merge function takes it, else dropped; the post says how many.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,23 +18,41 @@ template <class Item> class TSenderThread {
 public:
     // send runs on the thread, outside the queue's lock. stopDrainLimit: how
     // long Stop may go on sending what waits; none: until all is sent.
+    // merge(waiting, incoming), asked only when the queue is full, newest
+    // waiting item first: true when it folded incoming into waiting.
+    using TMerge = std::function<bool(Item& waiting, Item& incoming)>;
+    struct TPostCounts {
+        std::size_t Merged = 0;
+        std::size_t Dropped = 0;
+    };
+
     TSenderThread(std::function<void(Item&&)> send, std::size_t capacity,
-                  std::optional<std::chrono::milliseconds> stopDrainLimit)
-        : send_(std::move(send)), capacity_(capacity), stopDrainLimit_(stopDrainLimit) {}
+                  std::optional<std::chrono::milliseconds> stopDrainLimit, TMerge merge = {})
+        : send_(std::move(send)), merge_(std::move(merge)), capacity_(capacity), stopDrainLimit_(stopDrainLimit) {}
     ~TSenderThread() { Stop(); }
     TSenderThread(const TSenderThread&) = delete;
     TSenderThread& operator=(const TSenderThread&) = delete;
 
     // Queues the items and wakes (or starts) the thread.
-    template <class Items> void PostAll(Items&& items) {
+    template <class Items> TPostCounts PostAll(Items&& items) {
+        TPostCounts counts;
         std::lock_guard lock(mutex_);
         for (auto& item : items)
-            if (waiting_.size() < capacity_) waiting_.push_back(std::move(item));
+            Add(item, counts);
         wake();
+        return counts;
     }
-    void Post(Item item) {
+    TPostCounts Post(Item item) {
+        TPostCounts counts;
         std::lock_guard lock(mutex_);
-        if (waiting_.size() < capacity_) waiting_.push_back(std::move(item));
+        Add(item, counts);
+        wake();
+        return counts;
+    }
+    // Queues the item whatever the capacity (work that must not be lost).
+    void PostBeyondCapacity(Item item) {
+        std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(item));
         wake();
     }
 
@@ -66,6 +85,22 @@ public:
     }
 
 private:
+    // Under the lock.
+    template <class In> void Add(In& item, TPostCounts& counts) {
+        if (waiting_.size() < capacity_) {
+            waiting_.push_back(std::move(item));
+            return;
+        }
+        Item incoming(std::move(item));
+        if (merge_)
+            for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
+                if (merge_(*it, incoming)) {
+                    ++counts.Merged;
+                    return;
+                }
+        ++counts.Dropped;
+    }
+
     // Under the lock. A thread that is still ending (stopping) sends what
     // comes meanwhile within its drain limit.
     void wake() {
@@ -99,6 +134,7 @@ private:
     }
 
     const std::function<void(Item&&)> send_;
+    const TMerge merge_;
     const std::size_t capacity_;
     const std::optional<std::chrono::milliseconds> stopDrainLimit_;
     std::mutex mutex_;

@@ -73,6 +73,29 @@ TEST(SenderThread, SendsInOrderOnItsOwnThreadAndDropsWhatExceedsTheCapacity) {
     EXPECT_TRUE(receiver.sentOnAnotherThread());
 }
 
+// A full queue folds a new item into a waiting one its merge function takes
+// (here: the same tens digit, the newer value kept), and counts what it had
+// to drop; work posted beyond the capacity is never dropped.
+TEST(SenderThread, FullQueueMergesIntoAWaitingItemOrCountsTheDrop) {
+    Receiver receiver;
+    TSenderThread<int> sender([&](int&& item) { receiver.send(item); }, 3, std::nullopt,
+                              [](int& waiting, int& incoming) {
+                                  if (waiting / 10 != incoming / 10) return false;
+                                  waiting = incoming;
+                                  return true;
+                              });
+    sender.Post(0);
+    receiver.waitForFirst();
+    EXPECT_EQ(sender.PostAll(std::vector<int>{10, 20, 30}).Merged, 0U);
+    const auto counts = sender.PostAll(std::vector<int>{11, 22, 41, 12});
+    EXPECT_EQ(counts.Merged, 3U);
+    EXPECT_EQ(counts.Dropped, 1U); // 41: no waiting item of its device
+    sender.PostBeyondCapacity(99);
+    receiver.open();
+    ASSERT_TRUE(sender.WaitIdle(10s));
+    EXPECT_EQ(receiver.sent(), (std::vector<int>{0, 12, 22, 30, 99}));
+}
+
 TEST(SenderThread, StopSendsWhatWaitsWithinItsLimitAndTheNextItemStartsAgain) {
     const std::optional<std::chrono::milliseconds> limits[] = {std::nullopt, 0ms};
     for (const auto& limit : limits) {

@@ -124,6 +124,11 @@ bool XmlRpcClient::waitForResponse() {
         const bool connecting = !connected_ && connectTimeoutMs_ > 0;
         if (connecting)
             deadline = std::min(deadline, connectStarted_ + std::chrono::milliseconds(connectTimeoutMs_));
+        if (giveUp_ && giveUp_()) {
+            XmlRpcTools::error("Error in XmlRpcClient::execute: call given up.");
+            close();
+            return false;
+        }
         if (now >= deadline) {
             if (connecting &&
                 (replyTimeoutMs_ <= 0 || now < started + std::chrono::milliseconds(replyTimeoutMs_)))
@@ -141,6 +146,7 @@ bool XmlRpcClient::waitForResponse() {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
             waitMs = static_cast<int>(std::min<long long>(left, 1 << 30));
         }
+        if (giveUp_ && (waitMs < 0 || waitMs > kGiveUpCheckMs)) waitMs = kGiveUpCheckMs;
         dispatcher_.work(waitMs);
     }
     return true;

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace XmlRpc {
 
@@ -48,6 +50,10 @@ public:
     void setConnectTimeout(int ms) { connectTimeoutMs_ = ms; }
     void setReplyTimeout(int ms) { replyTimeoutMs_ = ms; }
     void setMaxResponseSize(std::size_t bytes) { maxResponseSize_ = bytes; }
+    // Asked between waits of at most kGiveUpCheckMs: true ends the call as a
+    // failure (a program that quits gives up calls to a silent peer).
+    static constexpr int kGiveUpCheckMs = 20;
+    void setGiveUp(std::function<bool()> giveUp) { giveUp_ = std::move(giveUp); }
 
     const std::string& host() const { return host_; }
     int port() const { return port_; }
@@ -96,6 +102,7 @@ private:
     int connectTimeoutMs_;
     int replyTimeoutMs_;
     std::size_t maxResponseSize_;
+    std::function<bool()> giveUp_;
     XmlRpcDispatch dispatcher_;
 };
 

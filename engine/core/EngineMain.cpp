@@ -52,6 +52,10 @@ extern "C" void OnQuitSignal(int) {
 
 } // namespace
 
+void ResolveCallbackPeerNames() {
+    if (const auto& resolve = EngineSteps().ResolveCallbackPeers) resolve();
+}
+
 void RestoreValuesAndReadDevices() {
     TEngineSteps& steps = EngineSteps();
     if (SaveValues.load()) {
@@ -59,7 +63,7 @@ void RestoreValuesAndReadDevices() {
         const int limit = LimStart.load();
         if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1)) steps.StartPollingThread();
     } else if (NoHdwReq.load() < 1) {
-        steps.ReadAllDatapoints();
+        RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
     }
 }
 
@@ -128,7 +132,12 @@ int RunEngine(const std::vector<std::string>& args) {
     // A quit asked for from here on (by an "INIT_" program, a command or a
     // signal) stays set: the main loop takes it on its first pass.
     StartExecutionThread();
-    SendUlmoActive(1);
-    RegisterInterfaces();
+    // Behind the first reads, on the device-call thread: the main loop
+    // serves clients at once, however long a silent central takes.
+    RunOnDeviceCallThread([] {
+        ResolveCallbackPeerNames();
+        SendUlmoActive(1);
+        RegisterInterfaces();
+    });
     return RunMainLoop();
 }

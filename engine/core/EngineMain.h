@@ -21,8 +21,11 @@ void InitQueues();
 // Start-up: restores saved values when the project asks for them (SAVEVAL=1)
 // and starts the polling thread when NOHDWREQ= is 0 or less or the saved
 // values are older than LIMSTART=; without saved values reads every polled
-// datapoint once unless NOHDWREQ= is above 0.
+// datapoint once (on the device-call thread) unless NOHDWREQ= is above 0.
 void RestoreValuesAndReadDevices();
+
+// The ResolveCallbackPeers step, when installed.
+void ResolveCallbackPeerNames();
 
 // SIGINT and SIGTERM ask for a quit, as the quit command does; a second
 // signal ends the program at once. SIGPIPE is ignored.

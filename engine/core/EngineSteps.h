@@ -74,6 +74,9 @@ struct TEngineSteps {
     // --- Main thread ---
     // Sends the pending output queue entries to devices and clients.
     std::function<void()> RunOutputSender;
+    // Every pass: asks the device-call thread to send again the value calls
+    // its peer did not answer (at most every few seconds, only while some wait).
+    std::function<void()> RetryDeviceCalls;
     // Number of signed-on visualisation clients.
     std::function<int()> VisuClientCount;
     // Pushes visibility changes, info texts and (when DeviceStatusChanged) device states.
@@ -82,6 +85,13 @@ struct TEngineSteps {
     std::function<void()> NotifyExecutionEnded;
 
     // --- Device calls ---
+    // Runs a piece of start-up or re-registration work on the device-call
+    // thread, behind the calls queued before it, so the main loop and the
+    // execution thread never wait for a silent peer. Unset: runs it at once
+    // on the calling thread.
+    std::function<void(std::function<void()> work)> RunOnDeviceCallThread;
+    // Refreshes the addresses of the callback peers named by host name.
+    std::function<void()> ResolveCallbackPeers;
     // "init" with the engine's callback address on one of CentralPorts; a null
     // interface means the default central (HDWIP=). True when accepted.
     std::function<bool(const TInterfaceInfo* iface, int port)> CentralInit;

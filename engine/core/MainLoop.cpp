@@ -66,12 +66,15 @@ bool Restart() {
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
     if (NoHdwReq.load() < 1) {
         if (stateFileAge >= 2)
-            steps.ReadAllDatapoints();
+            RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
         else
             steps.StartPollingThread();
     }
     StartExecutionThread();
-    RegisterInterfaces();
+    RunOnDeviceCallThread([] {
+        ResolveCallbackPeerNames();
+        RegisterInterfaces();
+    });
     RestartRequested = false;
     return true;
 }
@@ -80,8 +83,13 @@ void RunProjectSteps() {
     TEngineSteps& steps = EngineSteps();
     if (InterfaceListRequested.load()) AnswerInterfaceListRequest();
     if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) steps.RunOutputSender();
+    if (steps.RetryDeviceCalls) steps.RetryDeviceCalls();
     if (steps.VisuClientCount() > 0) steps.PushClientChanges();
-    if (InterfaceRestarted.exchange(0) != 0) ReRegisterInterfaces();
+    if (InterfaceRestarted.exchange(0) != 0)
+        RunOnDeviceCallThread([] {
+            ResolveCallbackPeerNames();
+            ReRegisterInterfaces();
+        });
 }
 
 } // namespace

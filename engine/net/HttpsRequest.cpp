@@ -38,8 +38,28 @@ bool EndsWithHtmlClose(const std::string& block) {
 
 } // namespace
 
+bool HasRequestBreak(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string EncodeRequestBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else if (c == '\0')
+            out += "%00";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::optional<THttpTarget> ParseHttpUrl(std::string_view url, int port) {
-    if (url.size() < kMinUrl || url.size() > kMaxUrl) return std::nullopt;
+    if (url.size() < kMinUrl || url.size() > kMaxUrl || HasRequestBreak(url)) return std::nullopt;
     THttpTarget target;
     std::string_view rest = url;
     if (StartsWithNoCase(url, "HTTPS://")) {

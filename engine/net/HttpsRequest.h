@@ -29,11 +29,17 @@ struct THttpTarget {
     std::string Path;
 };
 
+// CR, LF and NUL end a request line or a header line: a text holding one of
+// them must not go into either. HasRequestBreak finds them; EncodeRequestBreaks
+// writes them as %0D, %0A and %00 (for values that become part of a URL).
+bool HasRequestBreak(std::string_view text);
+std::string EncodeRequestBreaks(std::string_view text);
+
 // Splits the URL: "https://" (any case) means TLS, "http://" or no scheme
 // plain; the path begins at the first '/' after the host ("/" without one);
 // "host:port" gives the port (at most six characters after ':'); otherwise a
 // port of 0 or less means 443 for TLS and 80 for plain. None for a URL
-// shorter than 8 or longer than 2048 characters.
+// shorter than 8 or longer than 2048 characters or one with CR, LF or NUL.
 std::optional<THttpTarget> ParseHttpUrl(std::string_view url, int port);
 
 class ChttpsRequest {

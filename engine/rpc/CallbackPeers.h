@@ -7,8 +7,16 @@
 
 #include <string>
 
-// A loopback address, CentralAddress or the address of an interface in IfTable.
+// A loopback address, CentralAddress or the address of an interface in IfTable,
+// or an address one of those names resolved to at the last
+// ResolveCallbackPeerHosts.
 bool IsCallbackPeer(const std::string& address);
+
+// Resolves the central and interface addresses that are host names (IPv4),
+// without holding a lock while the resolver works; the addresses replace
+// those of the last call. Runs on the device-call thread at every start and
+// after "interfacestart".
+void ResolveCallbackPeerHosts();
 
 // The peer whose request the engine's server is executing is a callback peer.
 // A refused caller gets one log line naming its address.

@@ -46,7 +46,7 @@ xmlListDevices::xmlListDevices(XmlRpc::XmlRpcServer& server) : XmlRpcServerMetho
 
 void xmlListDevices::execute(XmlRpcValue&, XmlRpcValue& result) {
     RequireCallbackPeer(*this);
-    AnswerOne(result, XmlRpcValue(std::string()));
+    result.asArray().clear(); // the engine lists no devices of its own: an empty array
 }
 
 xmlDeviceListChange::xmlDeviceListChange(std::string name, XmlRpc::XmlRpcServer& server)

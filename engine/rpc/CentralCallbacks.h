@@ -8,8 +8,7 @@
 
 #include <string>
 
-// "listDevices": an Array of one element, an empty String (the engine
-// mirrors no device list).
+// "listDevices": an empty Array (the engine mirrors no device list).
 class xmlListDevices : public XmlRpc::XmlRpcServerMethod {
 public:
     explicit xmlListDevices(XmlRpc::XmlRpcServer& server);

@@ -55,6 +55,10 @@ bool Succeeded(TPeerCallResult r) {
     return r == TPeerCallResult::Ok;
 }
 
+TDeviceCallOutcome Outcome(TPeerCallResult r) {
+    return r == TPeerCallResult::Failed ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
+}
+
 } // namespace
 
 std::optional<TInterfaceInfo> InterfaceSnapshot(int index) {
@@ -122,16 +126,16 @@ int rpcControlInfo(const std::string& target, const std::string& name, int value
     return Succeeded(CallPeer(target, "controlinfo", Params({name, value}))) ? 1 : 0;
 }
 
-void rpcPutParamset(const TQueueEntry& entry) {
-    if (NoHardware.load()) return;
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry) {
+    if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
     std::optional<XmlRpcValue> values =
         ParamsetStruct(entry.Datapoint, entry.Value.Text.value_or(std::string()));
-    if (!values) return;
+    if (!values) return TDeviceCallOutcome::NotSent;
     std::optional<std::string> target = CentralOrInterface(entry.InterfaceIndex, entry.Port);
-    if (!target) return;
+    if (!target) return TDeviceCallOutcome::NotSent;
     std::string address = entry.Address;
     if (address.starts_with('@')) address.erase(0, 1);
-    CallPeer(*target, "putParamset", Params({address, "VALUES", *values}));
+    return Outcome(CallPeer(*target, "putParamset", Params({address, "VALUES", *values})));
 }
 
 int rpcSetValueLocal(const TQueueEntry& entry) {
@@ -159,13 +163,12 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
     }
 }
 
-void rpcSetValue(TQueueEntry& entry) {
-    if (NoHardware.load()) return;
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
+    if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
     if (!entry.Datapoint.empty() && entry.Datapoint[0] == '*') {
-        rpcPutParamset(entry);
-        return;
+        return rpcPutParamset(entry);
     }
-    if (entry.Address.empty() || entry.Address == " ") return;
+    if (entry.Address.empty() || entry.Address == " ") return TDeviceCallOutcome::NotSent;
     std::string target;
     const int kind = entry.InterfaceKind;
     if (kind == kCentralKind && entry.InterfaceIndex == -1) {
@@ -173,27 +176,28 @@ void rpcSetValue(TQueueEntry& entry) {
     } else if (kind == kServingDeviceKind) {
         target = PeerTarget(entry.Address, entry.IpValue);
     } else if (kind == kLocalKind || kind == kLocalKind2) {
-        if (entry.InterfaceIndex < 0) return;
+        if (entry.InterfaceIndex < 0) return TDeviceCallOutcome::NotSent;
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
-        if (rpcSetValueLocal(entry) >= 0 && iface) rpcSetInterfaceForKind(kind, entry.Port, iface->Address);
-        return;
+        const int local = rpcSetValueLocal(entry);
+        if (local >= 0 && iface) rpcSetInterfaceForKind(kind, entry.Port, iface->Address);
+        return local == -1 ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
     } else if (entry.Port == 12000) {
         if (entry.InterfaceIndex > 0) entry.Port = 12001;
         target = PeerTarget(CentralAddressCopy(), entry.Port);
     } else if (entry.Port == 14000) {
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
-        if (!iface) return;
+        if (!iface) return TDeviceCallOutcome::NotSent;
         target = PeerTarget(iface->Address, iface->Port);
     } else {
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
-        if (!iface) return;
+        if (!iface) return TDeviceCallOutcome::NotSent;
         target = PeerTarget(iface->Address, entry.Port);
     }
     const bool submit = entry.Index == -99;
     if (entry.Address.starts_with('@')) entry.Address.erase(0, 1);
     std::optional<TSetValueArgs> args = SetValueArgs(entry, submit);
-    if (!args) return;
-    CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value}));
+    if (!args) return TDeviceCallOutcome::NotSent;
+    return Outcome(CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value})));
 }
 
 void rpcSetValueIdx(const TQueueEntry& entry) {

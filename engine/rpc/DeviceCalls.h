@@ -28,10 +28,15 @@ void rpcRcvCcuData(const TInterfaceInfo& iface);
 void rpcCommand(const TInterfaceInfo& iface, const std::string& text);
 int rpcControlInfo(const std::string& target, const std::string& name, int value);
 
+// What became of a value call: not sent (nothing to send, no target, no
+// hardware), answered (also by a fault), or not answered (the peer refused the
+// connection or kept silent).
+enum class TDeviceCallOutcome { NotSent, Answered, Unanswered };
+
 // Value calls for one output entry (a copy; rpcSetValue rewrites its address
 // and BT= as it sends).
-void rpcSetValue(TQueueEntry& entry);
-void rpcPutParamset(const TQueueEntry& entry);
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry);
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry);
 int rpcSetValueLocal(const TQueueEntry& entry);
 void rpcSetValueIdx(const TQueueEntry& entry);
 void rpcSetValueIpAdr(const TQueueEntry& entry);

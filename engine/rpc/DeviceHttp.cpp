@@ -4,6 +4,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/jobs/Jobs.h"
+#include "engine/net/HttpsRequest.h"
 
 #include <shared_mutex>
 
@@ -12,7 +13,8 @@ std::optional<std::string> DeviceHttpUrl(const std::string& address, const std::
     std::string valueText;
     switch (value.Type) {
     case TRtValueType::rvText:
-        valueText = value.Text.value_or(std::string());
+        // A text value must not end the request line.
+        valueText = EncodeRequestBreaks(value.Text.value_or(std::string()));
         break;
     case TRtValueType::rvListItem:
     case TRtValueType::rvInt:

@@ -8,9 +8,11 @@
 #include "engine/core/jobs/Jobs.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/mail/MailJobs.h"
 #include "engine/net/TlsClient.h"
 #include "engine/rpc/AppServices.h"
+#include "engine/rpc/CallbackPeers.h"
 #include "engine/rpc/CallerTrust.h"
 #include "engine/rpc/ClientPushes.h"
 #include "engine/rpc/DatapointPolling.h"
@@ -51,11 +53,13 @@ bool IsPrivilegedPeer(const std::string& address) {
     return !CentralAddress.empty() && address == CentralAddress;
 }
 
-bool SignedOnCheck(const std::string& address) {
-    return SignedOnClientAt(address);
+TClientTrust SignedOnCheck(const std::string& address) {
+    return ClientTrustAt(address);
 }
 
 constexpr const char* kClientSlotsHooks = "client slots";
+// How long calls may still take once the engine quits.
+constexpr int kQuitCallGraceMs = 50;
 constexpr const char* kJobSlotsHooks = "job slots";
 
 // The job slots as the job statement uses them, and where the jobs go:
@@ -101,6 +105,9 @@ void InstallDeviceCalls(TEngineSteps& steps) {
     steps.SendControlInfo = [](const TModule& module, const std::string& key, int value) {
         rpcControlInfo(module.Address + ":" + module.Port, key, value);
     };
+    steps.RunOnDeviceCallThread = PostDeviceCallWork;
+    steps.RetryDeviceCalls = RetryHeldDeviceCalls;
+    steps.ResolveCallbackPeers = ResolveCallbackPeerHosts;
 }
 
 } // namespace
@@ -122,6 +129,9 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     InstallJobs(steps);
     InstallMail(steps);
     SetSignedOnCheck(SignedOnCheck);
+    const char* trustedNets = std::getenv("DRAVIX_TRUSTED_NETS");
+    if (trustedNets != nullptr && !SetTrustedNetworks(trustedNets))
+        WriteSysLog(1, "Error - DRAVIX_TRUSTED_NETS: entries that are no network skipped ", trustedNets);
     SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
     SetServerStopWaker(WakeServer);
@@ -129,6 +139,9 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
 }
 
 TEngineRpc::~TEngineRpc() {
+    // A quitting engine waits for no silent peer: calls still waiting after
+    // this are given up, also the ones the threads below are in.
+    GiveUpPeerCallsAfter(kQuitCallGraceMs);
     RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);
@@ -144,6 +157,7 @@ TEngineRpc::~TEngineRpc() {
     steps.TakeFreeSlot = previous_.TakeFreeSlot;
     steps.FillSlot = previous_.FillSlot;
     SetSignedOnCheck(nullptr);
+    AllowPeerCalls();
     SetDataFileCloser(nullptr);
     RemoveProjectStateHooks(kClientSlotsHooks);
     steps.ServerThread = previous_.ServerThread;
@@ -159,6 +173,9 @@ TEngineRpc::~TEngineRpc() {
     steps.SendSetInterface = previous_.SendSetInterface;
     steps.SendGatewayCommand = previous_.SendGatewayCommand;
     steps.SendControlInfo = previous_.SendControlInfo;
+    steps.RunOnDeviceCallThread = previous_.RunOnDeviceCallThread;
+    steps.RetryDeviceCalls = previous_.RetryDeviceCalls;
+    steps.ResolveCallbackPeers = previous_.ResolveCallbackPeers;
     steps.StartPollingThread = previous_.StartPollingThread;
     steps.ReadAllDatapoints = previous_.ReadAllDatapoints;
     steps.StopPollingThread = previous_.StopPollingThread;

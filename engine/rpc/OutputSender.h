@@ -7,6 +7,8 @@
 
 #include "engine/core/Queues.h"
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 // The engine step RunOutputSender.
@@ -19,6 +21,17 @@ void SendEntryToHardware(TQueueEntry entry);
 // The device-call thread: started on the first entry, ended (after sending
 // what waits, for at most a few seconds) by StopDeviceCallThread.
 void PostHardwareEntries(std::vector<TQueueEntry> entries);
+// Runs work on the device-call thread behind the entries and work queued before.
+void PostDeviceCallWork(std::function<void()> work);
+
+// Value calls whose peer did not answer are held (HeldDeviceCalls.h) and sent
+// when it answers again; the main loop asks for a retry every 2 s while some
+// are held. The count of held calls (tests).
+void RetryHeldDeviceCalls();
+std::size_t HeldDeviceCallCount();
+// At most once a minute, one system-log line counting merged, dropped and
+// given-up device calls.
+void WriteDeviceCallCounts();
 void StopDeviceCallThread();
 // Waits until the device-call thread has nothing left to send (tests).
 bool WaitDeviceCallsIdle(int timeoutMs);

@@ -5,6 +5,8 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -14,6 +16,17 @@ namespace {
 std::mutex mapMutex;
 std::map<int, int> portMap;
 std::atomic<int> replyTimeoutMs{PeerReplyTimeoutMs};
+// Steady-clock time (ns since its epoch) after which calls give up; 0: never.
+std::atomic<std::int64_t> giveUpAt{0};
+
+std::int64_t SteadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+bool GivingUp() {
+    const std::int64_t at = giveUpAt.load();
+    return at != 0 && SteadyNow() >= at;
+}
 
 } // namespace
 
@@ -28,6 +41,15 @@ void LoadPeerPortMap() {
     replyTimeoutMs.store(reply);
     std::lock_guard lock(mapMutex);
     portMap = std::move(fresh);
+}
+
+void GiveUpPeerCallsAfter(int ms) {
+    const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(ms));
+    giveUpAt.store(SteadyNow() + delay.count());
+}
+
+void AllowPeerCalls() {
+    giveUpAt.store(0);
 }
 
 int PeerReplyTimeout() {
@@ -57,6 +79,7 @@ TPeerCallResult CallPeer(std::string_view target, const std::string& method,
     XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort);
     client.setConnectTimeout(PeerConnectTimeoutMs);
     client.setReplyTimeout(PeerReplyTimeout());
+    client.setGiveUp(GivingUp);
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);
     if (result) *result = answer;

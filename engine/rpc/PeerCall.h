@@ -26,6 +26,12 @@ int PeerReplyTimeout();
 // The port a call to standardPort uses.
 int MappedPeerPort(int standardPort);
 
+// From now on, calls (running or new) that have not finished within ms are
+// given up as failed: a quitting engine does not wait for a silent peer.
+// AllowPeerCalls lifts it again.
+void GiveUpPeerCallsAfter(int ms);
+void AllowPeerCalls();
+
 // target: "host:port" or "host" (port 80); an "xmlrpc://" in front is allowed.
 // An empty target fails without a call.
 TPeerCallResult CallPeer(std::string_view target, const std::string& method,

@@ -83,6 +83,12 @@ void ApplyItem(TObjTimeTable& table, const std::string& item, char action, TRtVa
     table.Entries.push_back(std::move(added));
 }
 
+TTimeTableEdit Refused() {
+    TTimeTableEdit edit;
+    edit.Answer = "ERROR";
+    return edit;
+}
+
 } // namespace
 
 std::string TimeTableItemText(std::string selector) {
@@ -117,16 +123,17 @@ std::string TimeTableItemText(std::string selector) {
 TTimeTableEdit EditTimeTable(std::string request) {
     const std::string selector = StrUpperDe(StrExtractKeyValue("Object:", request, ","));
     const std::string action = StrExtractKeyValue("Action:", request, ",");
-    if (selector.empty() || action.empty()) return {"ERROR", {}};
+    if (selector.empty() || action.empty()) return Refused();
     TRtObject* object =
         StartsWithDigit(selector) ? OwnerOfVariable(selector) : ObjectAt(FindObjectByName(selector));
-    if (object == nullptr) return {"ERROR", {}};
+    if (object == nullptr) return Refused();
 
-    // A file that waits for the scheduler holds the newest tables.
-    auto tables = ReadObjTimeTablesFile();
-    if (!tables) tables = CurrentObjTimeTables();
-    const std::size_t index = static_cast<std::size_t>(object->Index);
-    const auto base = object->Kind == 'M' ? TimeTableOf(*object) : (*tables)[index];
+    // A file written by code 1111 and not reloaded yet holds the newest
+    // tables: take it over first, so the edit builds on it.
+    if ((TimeTableFilesChanged.fetch_and(static_cast<std::uint8_t>(~TimeTableFileBit::Objects)) &
+         TimeTableFileBit::Objects) != 0)
+        LoadObjTimeTables();
+    const auto base = TimeTableOf(*object);
     auto table = base ? std::make_shared<TObjTimeTable>(*base) : NewObjTimeTable(0);
     const TRtValueType type = object->ValueVar ? object->ValueVar->Value.Type : TRtValueType::None;
     for (std::string item = StrExtractKeyValue("Item:", request, ","); !item.empty();
@@ -134,13 +141,17 @@ TTimeTableEdit EditTimeTable(std::string request) {
         ApplyItem(*table, WithoutLineBreaks(item), action.front(), type);
     table->Room = std::max(table->Room, static_cast<int>(table->Entries.size()));
 
-    // Macro objects have no block in the file: their table is published here.
-    if (object->Kind == 'M') {
-        object->TimeTable.Store(table);
-        return {"OK", {}};
-    }
-    (*tables)[index] = table;
-    return {"OK", ObjTimeTablesText(*tables)};
+    // Published before the answer: a read right after "OK" sees the change.
+    object->TimeTable.Store(table);
+    // Macro objects have no block in the file.
+    TTimeTableEdit edit;
+    edit.Answer = "OK";
+    if (object->Kind == 'M') return edit;
+    edit.FileText = ObjTimeTablesText();
+    edit.ObjectIndex = object->Index;
+    edit.Published = table;
+    edit.Replaced = base;
+    return edit;
 }
 
 std::string SaveTimeTableEdit(const TTimeTableEdit& edit) {
@@ -150,8 +161,13 @@ std::string SaveTimeTableEdit(const TTimeTableEdit& edit) {
         WriteSysLog(1, LogMsg::ErrorWritingFile, path);
         return "ERROR";
     }
-    TimeTableFilesChanged.fetch_or(TimeTableFileBit::Objects);
     return "OK";
+}
+
+void UndoTimeTableEdit(const TTimeTableEdit& edit) {
+    TRtObject* object = ObjectAt(edit.ObjectIndex);
+    if (object == nullptr || !edit.Published || object->TimeTable.Load() != edit.Published) return;
+    object->TimeTable.Store(edit.Replaced);
 }
 
 void xmlgetTimeTable::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
@@ -166,11 +182,21 @@ void xmlsetTimeTable::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     result.ensureArraySize(1);
     result[0] = "ERROR";
     if (parameters[0].type() != XmlRpcValueType::String) return;
+    TTableReadGuard tables(EngineLock);
+    // Held until the file is written, so edits reach the file in the order
+    // they reached memory.
+    std::unique_lock edits(ObjTimeTablesMutex);
     TTimeTableEdit edit;
     {
-        TValueReadGuard guard;
+        std::lock_guard values(ValueLock);
         edit = EditTimeTable(parameters[0].getString());
     }
-    // Written without the locks: the disk may take its time.
+    // Written without the engine lock: the disk may take its time.
+    tables.unlock();
     result[0] = SaveTimeTableEdit(edit);
+    if (result[0].getString() == "ERROR" && edit.Answer == "OK") {
+        edits.unlock(); // the lock order: tables first
+        tables.lock();
+        UndoTimeTableEdit(edit);
+    }
 }

@@ -199,10 +199,17 @@ std::string VisuUserCheck(const std::string& argument) {
     return kFailed;
 }
 
-bool SignedOnClientAt(const std::string& address) {
+TClientTrust ClientTrustAt(const std::string& address) {
     const bool users = !CopyUserLines().empty();
     std::lock_guard lock(VisuClientLock);
-    for (const TVisuClientSlot& s : VisuClientSlots)
-        if (s.Active && s.Address == address && (!users || s.UserChecked)) return true;
-    return false;
+    for (const TVisuClientSlot& s : VisuClientSlots) {
+        if (!s.Active || s.Address != address) continue;
+        if (!users) return TClientTrust::SignedOnWithoutUsers;
+        if (s.UserChecked) return TClientTrust::UserChecked;
+    }
+    return TClientTrust::None;
+}
+
+bool SignedOnClientAt(const std::string& address) {
+    return ClientTrustAt(address) != TClientTrust::None;
 }

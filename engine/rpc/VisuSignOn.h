@@ -9,6 +9,8 @@
 // challenge text keyed with the password, in hex. Each challenge serves one
 // attempt.
 
+#include "engine/rpc/CallerTrust.h"
+
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,7 @@ int CheckVisuSignOn(const std::string& argument);
 std::string VisuUserCheck(const std::string& argument);
 
 // True for an active slot at this address whose user passed the check, or
-// any active slot there when the project has no users (SetSignedOnCheck).
+// any active slot there when the project has no users.
 bool SignedOnClientAt(const std::string& address);
+// The same as a trust level for the trusted methods (SetSignedOnCheck).
+TClientTrust ClientTrustAt(const std::string& address);

@@ -394,6 +394,10 @@ private:
             record->Resume = false;
             std::atomic_ref<int>(record->WaitState).store(0);
             record->WakeUpTime = 0;
+        } else {
+            // The job thread ends a job's wait on the record it was given, the
+            // old one: the new record must not wait for it.
+            std::atomic_ref<int>(record->WaitState).fetch_and(~2);
         }
         record->Index = replaced_;
         std::unique_ptr<TRtObject>& slot = ObjTable[replaced_];

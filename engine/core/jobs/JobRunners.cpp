@@ -144,6 +144,12 @@ void RunHttpJob(const TJob& job) {
     const int resultIndex = job.C.Int();
     const bool plainMarked = !url.empty() && url[0] == '*';
     if (plainMarked) url.erase(0, 1);
+    if (HasRequestBreak(url)) {
+        // CR, LF or NUL would add header lines to the request.
+        WriteSysLog(1, "Error - Web request with a line break refused ", EncodeRequestBreaks(url));
+        if (resultIndex >= 0) WriteResult(job, resultIndex, TRtValue::MakeText(kHttpErrorCalling));
+        return;
+    }
     // An SMS and an "https://" request always go through the TLS client.
     const bool mustUseClient = job.Origin == 'S' || StartsWithNoCase(url, "HTTPS://");
     if ((plainMarked || resultIndex < 0) && !mustUseClient) {

@@ -7,6 +7,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
+#include "engine/net/HttpsRequest.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/values/ValueSetter.h"
@@ -107,6 +108,7 @@ std::string RewriteSmsText(const std::string& text) {
     };
     for (const auto& [from, to] : replacements)
         t = CStrReplaceAll(t, from, to);
+    t = EncodeRequestBreaks(t); // line breaks travel inside the URL
     if (t.size() > kMaxSmsText) t.resize(kMaxSmsText);
     return t;
 }

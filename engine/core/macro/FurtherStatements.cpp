@@ -45,9 +45,14 @@ TRtObject* RefObject(int errorCode, int& result) {
     return object;
 }
 
+// Change marks and object flags go under ValueLock, as every writer's do.
 int Mark(int flags, int errorCode) {
     int result;
-    if (TRtObject* object = RefObject(errorCode, result)) MarkObjectChanged(1, object, 1, flags);
+    if (TRtObject* object = RefObject(errorCode, result)) {
+        std::lock_guard lock(ValueLock);
+        MarkObjectChanged(1, object, 1, flags);
+        if (flags == 1) object->OutputPending = true;
+    }
     return result;
 }
 
@@ -191,6 +196,10 @@ int SendChannels() {
     const int index = ReadVarIndexRef();
     TRtObject* object = ObjectAt(index);
     if (!object) return -9048;
+    // The entries are built from the values under ValueLock and appended to
+    // the output queue when the deferral ends, after the lock is released.
+    TOutputDeferral deferral;
+    std::lock_guard lock(ValueLock);
     QueueOutputValue(object->ValueVar, OutputValueMode::DeviceText);
     if (const TRtVarGroup* group = VarGroupOf(*object)) {
         TRtVariable* first = nullptr;
@@ -198,13 +207,9 @@ int SendChannels() {
             TRtVariable* var = VariableAt(v);
             if (!var) continue;
             if (!first) first = var;
-            bool on;
-            {
-                std::lock_guard lock(ValueLock);
-                on = var->Value.Type == T::rvBool     ? var->Value.Bool()
-                     : var->Value.Type == T::rvDouble ? var->Value.Double() > 0.0
-                                                      : var->Value.Int() > 0;
-            }
+            const bool on = var->Value.Type == T::rvBool     ? var->Value.Bool()
+                            : var->Value.Type == T::rvDouble ? var->Value.Double() > 0.0
+                                                             : var->Value.Int() > 0;
             if (on) QueueOutputValue(var, OutputValueMode::OwnDatapoint);
         }
         if (first) QueueOutputValue(first, OutputValueMode::Submit);
@@ -301,7 +306,10 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     switch (code) {
     case 22:
     case 23:
-        if (TRtObject* object = RefObject(0, result)) object->AS = code == 23 ? 1 : 0;
+        if (TRtObject* object = RefObject(0, result)) {
+            std::lock_guard lock(ValueLock);
+            object->AS = code == 23 ? 1 : 0;
+        }
         return result;
     case 25:
     case 26:
@@ -310,16 +318,15 @@ int ExecFurtherControlStatement(std::uint8_t code) {
     case 67:
         return ExecClientStatement(code);
     case 31:
-        if (TRtObject* object = RefObject(-9031, result)) object->ValueChanged = false;
+        if (TRtObject* object = RefObject(-9031, result)) {
+            std::lock_guard lock(ValueLock);
+            object->ValueChanged = false;
+        }
         return result;
     case 32:
         return StampNow();
     case 48:
-        if (TRtObject* object = RefObject(-9048, result)) {
-            MarkObjectChanged(1, object, 1, 1);
-            object->OutputPending = true;
-        }
-        return result;
+        return Mark(1, -9048);
     case 49:
         return Mark(2, -9049);
     case 50:

@@ -84,16 +84,19 @@ TRtValue Now(T wanted) {
     }
 }
 
-// Codes 4 to 11: a calendar or clock field, an integer by default.
+// Codes 4 to 11: a calendar or clock field, an integer by default, its
+// decimal text for a text; 0 of any other wanted type (a field is no time,
+// date or count of days).
 TRtValue Field(int value, T wanted) {
     if (wanted == T::rvText) return TRtValue::MakeText(IntToCStr(value));
-    return Number(value, wanted == T::None ? T::rvInt : wanted);
+    if (wanted == T::None || wanted == T::rvInt) return Number(value, T::rvInt);
+    return Number(0, wanted);
 }
 
 TRtValue Weekday(T wanted) {
     const int day = SplitLocalDate(NowLocal()).Weekday;
     if (wanted == T::None || wanted == T::rvText) return TRtValue::MakeText(WeekdayName(day));
-    return Number(day, wanted);
+    return Number(wanted == T::rvInt ? day : 0, wanted);
 }
 
 // A duration in seconds: hh:mm:ss as text, otherwise the number.

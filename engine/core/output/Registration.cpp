@@ -47,6 +47,14 @@ void InitOn(const TInterfaceInfo& info, size_t port) {
 
 } // namespace
 
+void RunOnDeviceCallThread(std::function<void()> work) {
+    const TEngineSteps& steps = EngineSteps();
+    if (steps.RunOnDeviceCallThread)
+        steps.RunOnDeviceCallThread(std::move(work));
+    else
+        work();
+}
+
 std::vector<TInterfaceInfo> SnapshotInterfaces() {
     std::vector<TInterfaceInfo> result;
     std::shared_lock lock(EngineLock);

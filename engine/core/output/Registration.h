@@ -4,10 +4,16 @@
 // no engine lock is held while they go out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/EngineSteps.h"
+
+// Runs work through the RunOnDeviceCallThread step (at once when it is unset):
+// the start-up calls, the first reads and the re-registration go out there,
+// in the order they are queued, never on the main loop.
+void RunOnDeviceCallThread(std::function<void()> work);
 
 // Copies of the interfaces in table order (empty slots skipped).
 std::vector<TInterfaceInfo> SnapshotInterfaces();

@@ -23,22 +23,34 @@ template <typename Queue> bool TakeWaiting(Queue& queue, int pauses) {
     }
 }
 
+// Sizing and freeing take the flags like every other user, so a push that
+// is copying entries out (on the main thread, while a stop frees the tables)
+// never reads a vector being swapped. Holders keep a flag only for a copy.
+template <typename Queue> void TakeForResize(Queue& queue) {
+    while (!queue.TryTake())
+        std::this_thread::yield();
+}
+
 } // namespace
 
 void AllocVisuQueues(int activeObjectCount) {
     const auto places = static_cast<size_t>(activeObjectCount < 0 ? 1 : activeObjectCount + 1);
+    TakeForResize(VisuChangeQueue);
     VisuChangeQueue.Entries.assign(places, 0);
     VisuChangeQueue.Last.store(-1);
     VisuChangeQueue.Release();
+    TakeForResize(VisuTextQueue);
     VisuTextQueue.Texts.assign(VisuTextCapacity + 1, std::string());
     VisuTextQueue.Last.store(-1);
     VisuTextQueue.Release();
 }
 
 void FreeVisuQueues() {
+    TakeForResize(VisuChangeQueue);
     std::vector<int>().swap(VisuChangeQueue.Entries);
     VisuChangeQueue.Last.store(-1);
     VisuChangeQueue.Release();
+    TakeForResize(VisuTextQueue);
     std::vector<std::string>().swap(VisuTextQueue.Texts);
     VisuTextQueue.Last.store(-1);
     VisuTextQueue.Release();

@@ -46,8 +46,9 @@ extern TVisuChangeQueue VisuChangeQueue;
 extern TVisuTextQueue VisuTextQueue;
 
 // Sizes the visibility queue for activeObjectCount objects and the text queue
-// for its texts; both empty, flags clear. Only while no statement runs and no
-// push is under way (engine initialisation, release).
+// for its texts; both empty. Each takes the queues' flags first (waiting for
+// a push's copy or a writer's append to end), so it may run while a push or a
+// statement is under way on another thread.
 void AllocVisuQueues(int activeObjectCount);
 void FreeVisuQueues();
 

@@ -16,6 +16,7 @@
 #include "engine/core/schedule/TimeTables.h"
 
 std::atomic<std::uint8_t> TimeTableFilesChanged{0};
+std::mutex ObjTimeTablesMutex;
 
 namespace {
 
@@ -169,7 +170,10 @@ void LoadTimeTableFiles() {
 
 void ReloadChangedTimeTableFiles() {
     const std::uint8_t bits = TimeTableFilesChanged.exchange(0);
-    if (bits & TimeTableFileBit::Objects) LoadObjTimeTables();
+    if (bits & TimeTableFileBit::Objects) {
+        std::lock_guard edits(ObjTimeTablesMutex);
+        LoadObjTimeTables();
+    }
     if (bits & TimeTableFileBit::Presence) LoadPresenceTimeTable();
     if (bits & TimeTableFileBit::MacroTimes) LoadMacroTimeTable();
 }

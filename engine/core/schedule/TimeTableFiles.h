@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ inline constexpr std::uint8_t Presence = 2;
 inline constexpr std::uint8_t MacroTimes = 4;
 } // namespace TimeTableFileBit
 extern std::atomic<std::uint8_t> TimeTableFilesChanged;
+
+// Serialises the writers of the objects' tables that go through ObjTT.TCF:
+// the scheduler's reload of the file and "settimetable" (edit, publish, write),
+// so a reload never replaces a newer edit with an older file. Taken after
+// EngineLock and before ValueLock (Tables.h).
+extern std::mutex ObjTimeTablesMutex;
 
 // DataFolder (the working folder when there is none) joined with the name.
 std::string TimeTableFilePath(std::string_view fileName);

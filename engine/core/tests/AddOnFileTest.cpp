@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,36 @@ TEST_F(AddOnFile, LinkLinesWriteOnlyWhatTheyFind) {
         ASSERT_EQ(Merge(file), 1) << c.link;
         EXPECT_EQ(Linked("HALL", 1), c.want) << c.link;
         EXPECT_EQ(Code("HALL").size(), 12u) << c.link;
+    }
+}
+
+// A program waiting for a job when its object is replaced: the job thread
+// ends the wait on the old record, so the new one must not wait. A timed wait
+// goes on where the code stays.
+TEST_F(AddOnFile, ReplacedObjectDoesNotWaitForAJobOfTheOldRecord) {
+    const struct {
+        const char* name;
+        std::optional<Bytes> code;
+        int waitBefore, waitAfter;
+    } cases[] = {
+        {"no code block, job wait", std::nullopt, 2, 0},
+        {"no code block, timed wait", std::nullopt, 1, 1},
+        {"no code block, both", std::nullopt, 3, 1},
+        {"new code", Bytes{0xFF}, 3, 0},
+    };
+    for (const auto& c : cases) {
+        TearDown(); // each case on a freshly loaded project
+        SetUp();
+        TRtObject* before = ObjectAt(1);
+        before->WaitState = c.waitBefore;
+        enginefile::AddOnFile file;
+        AddOnObject o;
+        o.name = "PLAIN";
+        o.code = c.code;
+        file.objects = {o};
+        ASSERT_EQ(Merge(file), 1) << c.name;
+        ASSERT_NE(ObjectAt(1), before) << c.name;
+        EXPECT_EQ(ObjectAt(1)->WaitState, c.waitAfter) << c.name;
     }
 }
 

@@ -55,7 +55,12 @@ TEST_F(BuiltinFunctions, GiveTheirResultInTheWantedType) {
         {"hour", T::rvInt, "6"},
         {"minute", T::rvInt, "0"},
         {"yearday", T::rvInt, "70"},
-        {"hour", T::rvDouble, "6.00"},
+        // Calendar and clock fields give 0 to any type but int and text.
+        {"hour", T::rvDouble, "0.00"},
+        {"day", T::rvListItem, "0"},
+        {"minute", T::rvTime, "00:00:00"},
+        {"weekday", T::rvDouble, "0.00"},
+        {"month", T::rvDate, "01.01.1970"},
         {"time", T::rvText, "06:00:00"},
         {"time", T::rvInt, "21600"},
         {"today", T::rvText, "11.03.2020"},

@@ -10,6 +10,7 @@
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/macro/ExecQueue.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/output/VisuQueues.h"
@@ -162,6 +163,52 @@ TEST_F(FurtherStatements, OutputFileClosesFromAnotherThreadWhileWritten) {
     closer.join();
     CloseMacroFile();
     EXPECT_EQ(ReadWhole(folder.Path() / "daten.txt"), std::string(200, 'x'));
+}
+
+} // namespace
+
+namespace {
+
+// Programs mark objects changed and write their flags while a server thread
+// sets the same objects: every mark takes ValueLock, so no changed-list entry
+// is lost and ThreadSanitizer finds no race.
+TEST_F(FurtherStatements, ChangeMarksAndFlagsRaceWithSetsOfTheSameObjects) {
+    TRtObject* lamp = AddObject("LAMPE", 'S', TRtValue::MakeInt(0));
+    TRtObject* blind = AddObject("ROLLO", 'S', TRtValue::MakeInt(0));
+    AllocChangedList(ObjCount());
+    std::atomic<bool> done{false};
+    std::thread server([&] {
+        for (int i = 1; !done.load(); ++i) {
+            SetVarValueBySource(lamp->ValueVar, TRtValue::MakeInt(i), ChangeSource::RpcSet, 0);
+            SetVarValueBySource(blind->ValueVar, TRtValue::MakeInt(i), ChangeSource::RpcSet, 0);
+        }
+    });
+    const std::string program = "resend " + O(lamp) + "\nreadback " + O(blind) + "\nsendstop " + O(lamp) +
+                                "\nclearchanged " + O(blind) + "\ndisable " + O(lamp) + "\nenable " + O(lamp) +
+                                "\nsendchannels " + O(blind);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(RunText(program), 1);
+        if (i % 50 == 0) {
+            // The execution thread's turn: take the list and start again.
+            std::lock_guard lock(ValueLock);
+            for (int n = 0; n <= ChangedList.Last; ++n)
+                if (TRtObject* o = ObjectAt(ChangedList.Entries[static_cast<std::size_t>(n)].Object))
+                    o->InList = false;
+            ChangedList.Last = -1;
+            ChangedObjectCount = 0;
+        }
+    }
+    done = true;
+    server.join();
+    std::lock_guard lock(ValueLock);
+    int inList = 0;
+    for (int n = 0; n <= ChangedList.Last; ++n) {
+        const int index = ChangedList.Entries[static_cast<std::size_t>(n)].Object;
+        inList += index == lamp->Index || index == blind->Index;
+    }
+    EXPECT_EQ(inList, 2); // each once, both marked since the last take
+    EXPECT_TRUE(lamp->InList && blind->InList);
+    EXPECT_EQ(lamp->AS, 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -176,6 +177,42 @@ TEST_F(JobThreadTest, ARestartKeepsTheRunningJobAndItWritesIntoNoNewTable) {
     std::lock_guard values(ValueLock);
     EXPECT_EQ(fresh->ValueVar->Value.Text, "new");
     EXPECT_EQ(std::atomic_ref<int>(fresh->WaitState).load(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A web address with CR, LF or NUL would add header lines: the job refuses
+// it before connecting, over either client, and the program gets the error.
+TEST_F(JobThreadTest, LineBreaksInAWebAddressAreRefusedBeforeConnecting) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    TRtObject* program = AddObject("P", 'M', TRtValue::MakeText(""));
+    startJobThread();
+    const std::string urls[] = {
+        "*" + base + "/x HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /y", // plain socket
+        base + "/x\nX-Injected: 1",                                // the HTTP client
+        "*" + base + std::string("/x\0y", 4),
+    };
+    for (const std::string& url : urls) {
+        ASSERT_TRUE(WaitUntil([&] { return QueueRequest(*program, url, program->ValueVarIndex); }));
+        ASSERT_TRUE(WaitUntil([&] { return std::atomic_ref<int>(program->WaitState).load() == 0; }));
+        std::lock_guard values(ValueLock);
+        EXPECT_EQ(program->ValueVar->Value.Text, "*ERROR - Calling HTTP-Request");
+    }
+    // Nobody connected.
+    pollfd waiting{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0);
+    ::close(listener);
 }
 
 } // namespace

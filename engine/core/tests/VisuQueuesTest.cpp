@@ -138,4 +138,36 @@ TEST_F(VisuQueuesTest, FreeingTheTablesEmptiesTheQueues) {
     EXPECT_TRUE(VisuTextQueue.Texts.empty());
 }
 
+// A stop frees and a start sizes the queues while the main thread's push
+// copies entries out and a program appends: the resizes wait for the flags,
+// so neither side reads a vector being swapped (ThreadSanitizer, ASan).
+TEST_F(VisuQueuesTest, FreeAndSizeWhileAPushTakesAndAProgramWrites) {
+    TRtObject object = MakeObject(0);
+    std::atomic<bool> done{false};
+    std::thread push([&] {
+        std::vector<std::string> texts;
+        std::vector<int> changes;
+        while (!done.load()) {
+            TakeVisuTexts(texts);
+            TakeVisibilityChanges(changes);
+            for (const std::string& text : texts)
+                EXPECT_EQ(text.rfind("PL=", 0), 0U);
+        }
+    });
+    std::thread program([&] {
+        for (int i = 0; !done.load(); ++i) {
+            QueueVisuText("PL=" + std::to_string(i));
+            TakeClientFlags(object);
+            QueueVisibilityChange(object);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        FreeVisuQueues();
+        AllocVisuQueues(1 + i % 3);
+    }
+    done = true;
+    push.join();
+    program.join();
+}
+
 } // namespace

@@ -6,7 +6,8 @@
 // value of every device must have reached the central and every client, every
 // client must have each device's last event value, no receiver may get an
 // older value of a device after a newer one, and resident memory must have
-// stayed flat. Exit status 0 when all hold.
+// stayed flat, and the newest value of every device set while the central
+// was down must reach it once it is back. Exit status 0 when all hold.
 //
 // usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N] [--events N]
 #include "common/xmlrpc/XmlRpcClient.h"
@@ -370,10 +371,19 @@ int main(int argc, char** argv) {
             markerSeen = Has(atCentral.sinceRestart, marker, markerValue);
             if (!markerSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        // The engine held the calls the central did not answer and sends them
+        // once it answers again: wait for the newest value of every device
+        // set while it was down.
         const std::map<int, int> newestWhileDown = sets.whileDown();
         downDevices = newestWhileDown.size();
-        for (const auto& [index, value] : newestWhileDown)
-            downArrived += Has(atCentral.sinceRestart, index, value);
+        for (int waited = 0;; waited += 20) {
+            atCentral.update(*central, indexOf);
+            downArrived = 0;
+            for (const auto& [index, value] : newestWhileDown)
+                downArrived += Has(atCentral.sinceRestart, index, value);
+            if (downArrived == downDevices || waited >= 10000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         std::fprintf(stderr, "central restarted\n");
         pause = false;
     }
@@ -420,15 +430,16 @@ int main(int argc, char** argv) {
     if (restartedCentral)
         std::printf(
             "\ncentral down for %.1f s: %zu sets on %zu devices meanwhile; the newest of each reached it "
-            "once it was back for %zu devices%s (failed device calls are not repeated; the central's "
-            "merged sets include these)\n",
+            "once it was back for %zu devices%s (unanswered device calls are held and sent when it "
+            "answers again)\n",
             downSeconds, downSets, downDevices, downArrived,
             markerSeen ? "" : " (the marker set after the restart did not arrive)");
     std::printf("resident memory: %.1f MB after warm-up, %.1f MB at the end, %.1f MB at most: %s\n",
                 static_cast<double>(warm) / 1024.0, static_cast<double>(last) / 1024.0,
                 static_cast<double>(highest) / 1024.0, flat ? "flat" : "GROWING");
     std::printf("engine exit status: %d\n", status);
-    bool ok = refused == 0 && flat && !wanted.empty() && eventFaults == 0;
+    bool ok = refused == 0 && flat && !wanted.empty() && eventFaults == 0 &&
+              (!restartedCentral || (markerSeen && downArrived == downDevices));
     for (const Receiver& r : rows)
         ok = ok && Passed(r);
     std::printf("%s\n", ok ? "PASSED" : "FAILED");

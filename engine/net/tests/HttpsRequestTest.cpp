@@ -45,6 +45,19 @@ TEST(HttpUrl, SplitsSchemeHostPortAndPath) {
     EXPECT_FALSE(ParseHttpUrl(std::string(2049, 'a'), 0));
 }
 
+// CR, LF and NUL would end the request line or add header lines.
+TEST(HttpsRequestParse, LineBreaksAndNulAreRefusedOrEncoded) {
+    const std::string cases[] = {
+        "http://a.b/x\r\nX-Injected: 1", "http://a.b\r\nX: 1/x", "http://a.b/x\n", std::string("http://a.b/x\0y", 14),
+    };
+    for (const std::string& url : cases) {
+        EXPECT_TRUE(HasRequestBreak(url)) << url;
+        EXPECT_FALSE(ParseHttpUrl(url, 0)) << url;
+    }
+    EXPECT_FALSE(HasRequestBreak("http://a.b/x?y=1%0D"));
+    EXPECT_EQ(EncodeRequestBreaks(std::string("a\r\nb\0c", 6)), "a%0D%0Ab%00c");
+}
+
 class HttpsRequestTest : public ::testing::Test {
 protected:
     void SetUp() override { net::SetTlsTrustFile(HttpPeer::CertPath("test-ca.pem")); }

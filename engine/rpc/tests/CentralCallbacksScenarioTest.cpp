@@ -237,7 +237,9 @@ TEST_F(CentralCallbacksScenario, EventsInXmlAndBinReachObjectsAndTheClient) {
     EXPECT_EQ(client.log().find("[2, \"D1\"]"), client.log().rfind("[2, \"D1\"]")); // data 0 queued nothing
 
     for (const char* framing : {"xml", "bin"}) {
-        EXPECT_EQ(central.Send(framing, "listDevices", Params({"CCU1_71"})), Params({""})) << framing;
+        XmlRpcValue none;
+        none.asArray();
+        EXPECT_EQ(central.Send(framing, "listDevices", Params({"CCU1_71"})), none) << framing;
         EXPECT_EQ(central.Send(framing, "newDevices", Params({"CCU1_71", Params({})})), XmlRpcValue(""));
     }
     XmlRpcValue fault = central.Send("bin", "event", Params({"BidCos-RF_71", "ABC0012345:1", "SENSOR", 1}));

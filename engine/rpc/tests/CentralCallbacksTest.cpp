@@ -309,7 +309,9 @@ TEST_F(CentralCallbacks, InterfaceStartGetInterfacesAndTheSmallAnswers) {
     ASSERT_EQ(now.size(), 1);
     EXPECT_NEAR(now[0].getInt(), NowLocal(), 5);
     for (const bool bin : {false, true}) {
-        EXPECT_EQ(Call("listDevices", Params({"BidCos-RF_71"}), bin), Params({""})) << bin;
+        XmlRpcValue none;
+        none.asArray();
+        EXPECT_EQ(Call("listDevices", Params({"BidCos-RF_71"}), bin), none) << bin;
         for (const char* name :
              {"newDevices", "deleteDevices", "updateDevices", "replaceDevices", "readdedDevices"})
             EXPECT_EQ(Call(name, Params({"BidCos-RF_71", Params({})}), bin), XmlRpcValue("")) << name;
@@ -333,6 +335,30 @@ TEST(CallbackPeers, LoopbackTheCentralAndConfiguredInterfacesOnly) {
     FreeEngineTables();
     CentralAddress.clear();
     EXPECT_FALSE(IsCallbackPeer("192.168.0.20"));
+}
+
+// A central or interface named by host name: its callbacks come from an
+// address, so the names are resolved (here by the resolver's short dotted
+// form, which needs no name service) and the addresses compared.
+TEST(CallbackPeers, PeersNamedByHostNameAreComparedByTheirAddresses) {
+    {
+        std::unique_lock lock(EngineLock);
+        CentralAddress = "10.1"; // the resolver reads it as 10.0.0.1
+        auto gateway = std::make_unique<TRtInterface>();
+        gateway->Address = "192.168.7";
+        IfTable.push_back(std::move(gateway));
+    }
+    EXPECT_FALSE(IsCallbackPeer("10.0.0.1")); // not resolved yet
+    ResolveCallbackPeerHosts();
+    const std::pair<const char*, bool> cases[] = {
+        {"10.0.0.1", true}, {"192.168.0.7", true}, {"10.0.0.2", false}, {"10.1", true}, {"", false},
+    };
+    for (const auto& [address, accepted] : cases)
+        EXPECT_EQ(IsCallbackPeer(address), accepted) << address;
+    FreeEngineTables();
+    CentralAddress.clear();
+    ResolveCallbackPeerHosts(); // the names are gone with the project
+    EXPECT_FALSE(IsCallbackPeer("10.0.0.1"));
 }
 
 TEST_F(CentralCallbacks, CallbacksWithoutACheckableCallerAreRefused) {

@@ -182,7 +182,7 @@ TEST_F(ClientViews, TimeTablesWrittenByTheClientSurviveARestart) {
     const std::string objects = "O&Licht Flur&3\n1;127;28800;0\n0;62;79200;0\n1;1;43200;0\n";
     EXPECT_EQ(File("ObjTT.TCF"), objects);
     const std::string table = "3;12;127&28800&0&an;62&79200&0&aus;1&43200&0&an;";
-    EXPECT_TRUE(WaitForCommand(1110, "12", table));
+    EXPECT_EQ(Command(1110, "12"), table); // at once, not at the scheduler's next step
 
     EXPECT_EQ(Command(1120, ""), "1;12&127&64800&-1&0&-1&an;");
     EXPECT_EQ(Command(1121, "2;127&64800&72000&Licht Flur&1&600&1200;62&25200&-1&Licht Flur&0&0&-1;"), "");

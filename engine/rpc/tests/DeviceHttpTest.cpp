@@ -17,6 +17,8 @@ TEST(DeviceHttp, RequestCarriesPinDatapointAndValueText) {
         {"10.0.0.2:8080", TRtValue::MakeInt(-7), "10.0.0.2:8080/relay.cgi?out1=-7"},
         {"10.0.0.2", TRtValue::MakeDouble(21.456), "10.0.0.2/relay.cgi?out1=21.46"},
         {"10.0.0.2", TRtValue::MakeText("an"), "10.0.0.2/relay.cgi?out1=an"},
+        // A text value cannot add header lines to the request.
+        {"10.0.0.2", TRtValue::MakeText("an\r\nX-Injected: 1"), "10.0.0.2/relay.cgi?out1=an%0D%0AX-Injected: 1"},
         {"10.0.0.2", TRtValue::MakeBool(true), std::nullopt},
     };
     for (const Case& c : cases)

@@ -247,6 +247,27 @@ TEST_F(DravixPeers, ACentralThatNeverAnswersStallsNoPush) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(PeerReplyTimeoutMs / 1000));
 }
 
+// Registration ("init", "rcvccudata") and the first reads go out on the
+// device-call thread: a central that accepts and never answers holds up
+// neither the values nor the pushes of a client signed on at once, and a
+// quit gives up the waiting call.
+TEST_F(DravixPeers, ASilentCentralHoldsUpNeitherTheStartNorThePushes) {
+    Peer stalled(folder.path(), "stalled", {"--stall"});
+    Peer client(folder.path(), "client");
+    const auto started = std::chrono::steady_clock::now();
+    Start(stalled.port());
+    EXPECT_EQ(SignOn(client.port()), "0;" + kVersion);
+    EXPECT_EQ(engine.call("getvarvali", Params({kLamp})), Params({"0"}));
+    ASSERT_TRUE(Set("LAMP=1"));
+    EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [0, "D1"]})")) << client.log();
+    // Generous bounds, far below the 8 s one unanswered "init" used to take.
+    const auto reply = std::chrono::milliseconds(PeerReplyTimeoutMs);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, reply / 2);
+    const auto quitAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, reply / 4);
+}
+
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     Peer central(folder.path(), "central");
     Peer history(folder.path(), "history");

@@ -27,6 +27,7 @@ TEST_F(ServedInterop, PythonXmlRpcClientListsReadsAndSets) {
         "assert s.getvarbyname(1, 'DIMMER') == ['DIMMER=3,5']\n"
         "assert s.getvaridx('LAMP') == [0]\n"
         "assert s.setobjvalidx(5, 0, 'an') == [1]\n"
+        "assert s.listDevices('BidCos-RF_71') == []\n"
         "try:\n"
         "    s.GetVarVali(0)\n"
         "    raise SystemExit('no fault')\n"

@@ -85,11 +85,49 @@ TEST(CallerTrust, LoopbackOrSignedOnClientsOnly) {
         EXPECT_EQ(IsLoopbackAddress(c.address), c.loopback) << c.address;
         EXPECT_EQ(IsTrustedPeer(c.address), c.loopback) << c.address;
     }
-    SetSignedOnCheck([](const std::string& address) { return address == "10.0.0.7"; });
+    SetSignedOnCheck([](const std::string& address) {
+        return address == "10.0.0.7" ? TClientTrust::UserChecked : TClientTrust::None;
+    });
     EXPECT_TRUE(IsTrustedPeer("10.0.0.7"));
     EXPECT_FALSE(IsTrustedPeer("10.0.0.8"));
     SetSignedOnCheck(nullptr);
     EXPECT_FALSE(IsTrustedPeer("10.0.0.7"));
+}
+
+// Code and file methods from another host: a client whose user passed the
+// check; in a project without users a signed-on client only on a network
+// DRAVIX_TRUSTED_NETS names; never a host that merely signed on.
+TEST_F(ServedRegistry, TrustByCallerKind) {
+    SetSignedOnCheck([](const std::string& address) {
+        if (address == "192.168.1.20" || address == "10.1.2.3") return TClientTrust::SignedOnWithoutUsers;
+        if (address == "172.16.0.9") return TClientTrust::UserChecked;
+        return TClientTrust::None;
+    });
+    const struct {
+        const char* what;
+        const char* networks;
+        const char* address;
+        bool trusted;
+    } cases[] = {
+        {"loopback", "", "127.0.0.1", true},
+        {"loopback, other networks named", "192.168.1.0/24", "127.0.0.5", true},
+        {"signed on, no users, no networks named", "", "192.168.1.20", false},
+        {"signed on, no users, its network named", "192.168.1.0/24", "192.168.1.20", true},
+        {"signed on, no users, its address named", "10.1.2.3", "10.1.2.3", true},
+        {"signed on, no users, another network named", "192.168.2.0/24", "192.168.1.20", false},
+        {"signed on, no users, list with a bad entry", "x, 10.0.0.0/8", "10.1.2.3", true},
+        {"user checked, no networks named", "", "172.16.0.9", true},
+        {"not signed on, its network named", "192.168.1.0/24", "192.168.1.21", false},
+        {"not signed on, every network named", "0.0.0.0/0", "8.8.8.8", false},
+        {"no address", "0.0.0.0/0", "", false},
+    };
+    for (const auto& c : cases) {
+        SetTrustedNetworks(c.networks);
+        EXPECT_EQ(IsTrustedPeer(c.address), c.trusted) << c.what;
+    }
+    EXPECT_FALSE(SetTrustedNetworks("10.0.0.0/33,10.0.0.0/8"));
+    EXPECT_TRUE(SetTrustedNetworks(""));
+    SetSignedOnCheck(nullptr);
 }
 
 // Outside a loopback request (here: no request at all) the file methods touch nothing.

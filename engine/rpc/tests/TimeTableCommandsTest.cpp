@@ -198,6 +198,8 @@ TEST_F(TimeTableCommandsTest, WriteThatCannotReplaceItsFileKeepsFileAndTables) {
         const TTimeTableEdit edit = EditTimeTable("Object:LAMP,Action:N,Item:0;1;120;0");
         EXPECT_EQ(edit.Answer, "OK");
         EXPECT_EQ(SaveTimeTableEdit(edit), "ERROR");
+        UndoTimeTableEdit(edit); // the method's answer to a failed write
+        EXPECT_EQ(Command(CmdReadObjectTimeTable, "0"), "1;0;127&25200&0&an;");
     }
     fs::permissions(folder.Path(), fs::perms::owner_all);
     EXPECT_EQ(TimeTableFilesChanged.load(), 0);
@@ -229,34 +231,53 @@ TEST_F(TimeTableCommandsTest, GetTimeTableSelectors) {
         EXPECT_EQ(TimeTableItemText(c.selector), c.expected) << c.selector;
 }
 
-TEST_F(TimeTableCommandsTest, SetTimeTableEditsThroughTheFile) {
+TEST_F(TimeTableCommandsTest, SetTimeTableChangesMemoryAtOnceAndWritesTheFile) {
+    const std::string heating = "O&HEIZUNG&2\n21.50;62;21600;0\n7.50;1;0;0\n";
     const struct {
         const char* name;
         std::string request;
         std::string answer;
-        std::string file; // ObjTT.TCF afterwards
+        std::string read;  // code 1110 for LAMP right after the answer
+        std::string items; // "gettimetable" for LAMP
+        std::string file;  // ObjTT.TCF afterwards (empty: unchanged)
     } steps[] = {
-        {"new entry", "Object:lamp,Action:N,Item:0;127;79200;0", "OK",
-         "O&LAMP&2\n1;127;25200;0\n0;127;79200;0\nO&HEIZUNG&2\n21.50;62;21600;0\n7.50;1;0;0\n"},
-        {"change builds on the written file", "Action:C,Object:0,Item:1;127;79200;60", "OK",
-         "O&LAMP&2\n1;127;25200;0\n1;127;79200;60\nO&HEIZUNG&2\n21.50;62;21600;0\n7.50;1;0;0\n"},
-        {"delete disables", "Object:LAMP,Action:D,Item:x;127;25200;0", "OK",
-         "O&LAMP&2\n1;127;79200;60\nO&HEIZUNG&2\n21.50;62;21600;0\n7.50;1;0;0\n"},
-        // The file holds no disabled entries, so the next edit starts without it.
-        {"no match without N", "Object:LAMP,Action:D,Item:x;1;1;0", "OK",
-         "O&LAMP&1\n1;127;79200;60\nO&HEIZUNG&2\n21.50;62;21600;0\n7.50;1;0;0\n"},
-        {"no object", "Object:NIEMAND,Action:N,Item:1;1;1;0", "ERROR", ""},
-        {"variable without owner", "Object:1,Action:N,Item:1;1;1;0", "ERROR", ""},
-        {"no action", "Object:LAMP,Item:1;1;1;0", "ERROR", ""},
+        {"N appends", "Object:lamp,Action:N,Item:0;127;79200;0", "OK", "2;0;127&25200&0&an;127&79200&0&aus;",
+         "{Object:LAMP, Item:1;127;25200;0, Item:0;127;79200;0}",
+         "O&LAMP&2\n1;127;25200;0\n0;127;79200;0\n" + heating},
+        {"change", "Action:C,Object:0,Item:1;127;79200;60", "OK", "2;0;127&25200&0&an;127&79200&60&an;",
+         "{Object:LAMP, Item:1;127;25200;0, Item:1;127;79200;60}",
+         "O&LAMP&2\n1;127;25200;0\n1;127;79200;60\n" + heating},
+        {"D disables", "Object:LAMP,Action:D,Item:x;127;25200;0", "OK", "2;0;0&25200&0&an;127&79200&60&an;",
+         "{Object:LAMP, Item:1;127;79200;60}", "O&LAMP&2\n1;127;79200;60\n" + heating},
+        {"N reuses the disabled entry", "Object:LAMP,Action:N,Item:0;1;3600;0", "OK",
+         "2;0;1&3600&0&aus;127&79200&60&an;", "{Object:LAMP, Item:0;1;3600;0, Item:1;127;79200;60}",
+         "O&LAMP&2\n0;1;3600;0\n1;127;79200;60\n" + heating},
+        {"no match without N", "Object:LAMP,Action:D,Item:x;2;2;0", "OK", "2;0;1&3600&0&aus;127&79200&60&an;",
+         "{Object:LAMP, Item:0;1;3600;0, Item:1;127;79200;60}",
+         "O&LAMP&2\n0;1;3600;0\n1;127;79200;60\n" + heating},
+        {"no object", "Object:NIEMAND,Action:N,Item:1;1;1;0", "ERROR", "2;0;1&3600&0&aus;127&79200&60&an;",
+         "{Object:LAMP, Item:0;1;3600;0, Item:1;127;79200;60}", ""},
+        {"variable without owner", "Object:1,Action:N,Item:1;1;1;0", "ERROR",
+         "2;0;1&3600&0&aus;127&79200&60&an;", "{Object:LAMP, Item:0;1;3600;0, Item:1;127;79200;60}", ""},
+        {"no action", "Object:LAMP,Item:1;1;1;0", "ERROR", "2;0;1&3600&0&aus;127&79200&60&an;",
+         "{Object:LAMP, Item:0;1;3600;0, Item:1;127;79200;60}", ""},
     };
     for (const auto& s : steps) {
         const std::string before = File("ObjTT.TCF");
         EXPECT_EQ(SaveTimeTableEdit(EditTimeTable(s.request)), s.answer) << s.name;
+        EXPECT_EQ(Command(CmdReadObjectTimeTable, "0"), s.read) << s.name;
+        EXPECT_EQ(TimeTableItemText("LAMP"), s.items) << s.name;
         EXPECT_EQ(File("ObjTT.TCF"), s.file.empty() ? before : s.file) << s.name;
     }
-    EXPECT_EQ(TimeTableCount(*lamp), 1); // the scheduler's reload brings the file in
-    ReloadChangedTimeTableFiles();
-    EXPECT_EQ(TimeTableItemText("LAMP"), "{Object:LAMP, Item:1;127;79200;60}");
+    EXPECT_EQ(TimeTableFilesChanged.load(), 0); // nothing left for the scheduler to reload
+}
+
+TEST_F(TimeTableCommandsTest, SetTimeTableBuildsOnAnObjectFileNotReloadedYet) {
+    EXPECT_EQ(Command(CmdWriteObjectTimeTable, "O&HEIZUNG&1;19&127&3600&0;"), "");
+    ASSERT_NE(TimeTableFilesChanged.load() & TimeTableFileBit::Objects, 0);
+    EXPECT_EQ(SaveTimeTableEdit(EditTimeTable("Object:LAMP,Action:N,Item:0;1;60;0")), "OK");
+    EXPECT_EQ(File("ObjTT.TCF"), "O&LAMP&2\n1;127;25200;0\n0;1;60;0\nO&HEIZUNG&1\n19.00;127;3600;0\n");
+    EXPECT_EQ(Command(CmdReadObjectTimeTable, "1"), "1;1;127&3600&0&19.00;");
 }
 
 } // namespace
