@@ -1,6 +1,6 @@
 #include "config/objedit/ObjDefF.h"
 
-#include "QueuedPrompts.h"
+#include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/Clock.h"
 #include "common/qt/tests/TempXdg.h"
 #include "config/model/NewObject.h"

@@ -2,7 +2,7 @@
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
 
-#include "QueuedPrompts.h"
+#include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/tests/TempXdg.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"

@@ -5,7 +5,7 @@
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
 
-#include "QueuedPrompts.h"
+#include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/tests/TempXdg.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"

@@ -1,6 +1,6 @@
 #include "config/settings/EinstellF.h"
 
-#include "QueuedPrompts.h"
+#include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/tests/TempXdg.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"

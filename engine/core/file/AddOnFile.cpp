@@ -133,7 +133,7 @@ void RepointObject(TRtObject* old, TRtObject* replacement) {
 
 enum class Section { None, Ignored, Config, VarName, Var, ObjectName, Object, Sun, MailAccounts };
 
-// One merge: the state of the Part's reader over the lines of one file.
+// One merge: the reader's state over the lines of one file.
 class TAddOnMerge {
 public:
     TAddOnMerge(int slot, std::uintmax_t bytes, std::vector<std::string>& log)
