@@ -6,6 +6,7 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/ChildProcess.h"
 
 #include <cerrno>
 #include <chrono>

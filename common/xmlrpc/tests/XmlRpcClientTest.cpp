@@ -1,6 +1,7 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include "RpcTestSupport.h"
+#include "testsupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -270,9 +271,8 @@ TEST(XmlRpcClient, KeepsItsConnectionForTheNextCall) {
 
 TEST(XmlRpcClient, FailsOnRefusedConnectionsAndSilentServers) {
     ErrorRecorder errors;
-    int port = 0;
-    { Socket gone = Socket::listenOn(port); } // a port where nothing listens any more
-    XmlRpcClient refused("http://127.0.0.1:" + std::to_string(port));
+    const RefusingPort nobody;
+    XmlRpcClient refused("http://127.0.0.1:" + std::to_string(nobody.port()));
     XmlRpcValue result;
     EXPECT_FALSE(refused.execute("m", XmlRpcValue(), result));
     ASSERT_EQ(errors.lines().size(), 1u);

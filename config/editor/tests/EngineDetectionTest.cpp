@@ -4,6 +4,7 @@
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/ChildProcess.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
 
@@ -36,19 +37,13 @@ private:
     RpcTest::ServerThread thread_;
 };
 
-// A port nobody listens on.
-int ClosedPort() {
-    int port = 0;
-    { RpcTest::Socket s = RpcTest::Socket::listenOn(port); }
-    return port;
-}
-
 using EngineDetectionTest = ProgramFixture;
 
 TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
     EngineStub engine;
     ASSERT_TRUE(engine.start());
-    const int closed = ClosedPort();
+    const RefusingPort nobody;
+    const int closed = nobody.port();
     struct Row {
         const char* name;
         QString centType; // "PC": the engine runs on this PC

@@ -61,7 +61,8 @@ protected:
 TEST_F(JobThreadTest, JobsOfSeveralThreadsReachTheirVariables) {
     constexpr int kPrograms = 4;
     constexpr int kRounds = 5;
-    const std::string deadUrl = "*http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x";
+    const RefusingPort refusing;
+    const std::string deadUrl = "*http://127.0.0.1:" + std::to_string(refusing.port()) + "/x";
     std::vector<TRtObject*> programs;
     for (int i = 0; i < kPrograms; ++i)
         programs.push_back(AddObject("P" + std::to_string(i), 'M', TRtValue::MakeText("")));

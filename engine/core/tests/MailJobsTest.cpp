@@ -140,7 +140,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 TEST_F(MailJobs, MailThreadTakesJobsWhileOthersQueueAndRead) {
     AlarmMailAddress = "alarm@haus.de";
     ReadMailAccountLine("SMS=127.0.0.1");
-    ReadMailAccountLine(("SMP=" + std::to_string(FreeLoopbackPort())).c_str()); // nobody listens
+    const RefusingPort refusing;
+    ReadMailAccountLine(("SMP=" + std::to_string(refusing.port())).c_str()); // nobody listens
     ReadMailAccountLine("MA=haus@haus.de");
     constexpr int kJobs = 6;
     std::atomic<bool> stop{false};

@@ -107,7 +107,9 @@ TEST_F(DravixJobs, ProgramsFetchPagesSendSmsAndUseSystemVariables) {
     setenv("DRAVIX_SMS_GATEWAY", Url("https://", gateway.Port(), "").c_str(), 1);
     setenv("DRAVIX_CA_FILE", HttpPeer::CertPath("test-ca.pem").c_str(), 1);
     setenv("DRAVIX_PEER_PORTS", ("8181=" + std::to_string(script.Port())).c_str(), 1);
-    const int deadPort = EngineTest::FreePort();
+    const RefusingPort refusing;
+    const int deadPort = refusing.port();
+    ASSERT_NE(deadPort, 0);
 
     JobsHome home(port, folder);
     home.project.config.smsCode = "0123456789";
