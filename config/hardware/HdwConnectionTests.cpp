@@ -4,7 +4,7 @@
 
 #include "common/qt/QtCp1252.h"
 #include "config/hardware/HdwPeerPorts.h"
-#include "config/hardware/HueReplies.h"
+#include "config/devtypes/HueReplies.h"
 #include "config/hardware/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 

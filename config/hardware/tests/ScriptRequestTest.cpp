@@ -1,7 +1,7 @@
 // The central's script request (names) and the parameter helpers.
 
 #include "config/hardware/CcuScript.h"
-#include "config/hardware/HueReplies.h"
+#include "config/devtypes/HueReplies.h"
 #include "config/hardware/tests/HardwareFixture.h"
 
 #include "common/qt/SettingsStore.h"

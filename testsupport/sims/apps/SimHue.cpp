@@ -1,19 +1,22 @@
 // SimHue: a Hue bridge and a Lightify gateway on 127.0.0.1.
 //
 //   SimHue [--http PORT] [--lightify PORT] [--control PORT] [--log FILE]
-//          [--pressed] [--key TEXT] [--lightify-silent]
+//          [--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE]
 //
 // HTTP: POST /api registers: with the link button pressed (--pressed, or sim.press
 // [true] on the control port) [{"success":{"username":KEY}}], otherwise the error
 // "link button not pressed". GET /api/KEY/lights answers two lights for the key
-// handed out, "unauthorized user" for any other. Lightify: a probe is answered with
-// node records unless --lightify-silent. Every request is logged on one line.
+// handed out (or the body in --lights FILE), "unauthorized user" for any other.
+// Lightify: a probe is answered with node records (or the bytes of --nodes FILE)
+// unless --lightify-silent. Every request is logged on one line.
 
 #include "testsupport/sims/SimCommon.h"
 #include "testsupport/sims/TcpListener.h"
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -40,6 +43,14 @@ const char* const kLights =
     R"("2":{"state":{"on":false,"bri":100,"reachable":true},"type":"Dimmable light",)"
     R"("name":"Flur","modelid":"LWB010","uniqueid":"00:17:88:01:02:aa:12:34-0b"}})";
 
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +61,7 @@ int main(int argc, char** argv) {
     const int controlPort = line.port("control");
     if (httpPort < 0 && lightifyPort < 0) {
         std::fprintf(stderr, "usage: SimHue [--http PORT] [--lightify PORT] [--control PORT] [--log FILE] "
-                             "[--pressed] [--key TEXT] [--lightify-silent]\n");
+                             "[--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE]\n");
         return 2;
     }
     sim::RequestLog log;
@@ -61,6 +72,13 @@ int main(int argc, char** argv) {
     std::atomic<bool> pressed{line.has("pressed")};
     const std::string key = line.value("key", "3kDq8Fz1RJmW2vX9cYtLpA7sNbE5uGhK0oQiTeVw");
     const bool silent = line.has("lightify-silent");
+    std::string lights = kLights;
+    std::string nodes;
+    if ((line.has("lights") && !ReadWholeFile(line.value("lights"), lights)) ||
+        (line.has("nodes") && !ReadWholeFile(line.value("nodes"), nodes))) {
+        std::fprintf(stderr, "SimHue: cannot read a fixture file\n");
+        return 2;
+    }
 
     sim::TcpListener http([&](int fd) {
         std::string trailing;
@@ -73,7 +91,7 @@ int main(int argc, char** argv) {
                        ? R"([{"success":{"username":")" + key + R"("}}])"
                        : R"([{"error":{"type":101,"address":"","description":"link button not pressed"}}])";
         } else if (request.rfind("GET /api/" + key + "/lights ", 0) == 0) {
-            body = kLights;
+            body = lights;
         } else if (request.rfind("GET /api/", 0) == 0) {
             body = R"([{"error":{"type":1,"address":"/","description":"unauthorized user"}}])";
         } else {
@@ -87,6 +105,10 @@ int main(int argc, char** argv) {
         log.line(std::to_string(lightifyPort) + " lightify " + Hex(probe));
         if (silent || probe.empty()) {
             sim::ReadAvailable(fd, 3000);
+            return;
+        }
+        if (!nodes.empty()) {
+            sim::SendAll(fd, nodes);
             return;
         }
         // Two node records behind an 11-byte header: address, type, state, name.

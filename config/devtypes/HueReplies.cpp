@@ -1,4 +1,4 @@
-#include "config/hardware/HueReplies.h"
+#include "config/devtypes/HueReplies.h"
 
 namespace {
 
