@@ -48,7 +48,8 @@ void setInt(const QString& field, int& target) {
 }
 
 // Fields 3 to 16 of the channel data into the channel and its object.
-void applyChannelData(ProjectModel& m, const QStringList& f, TDevice& d, TPSObj& o, const TPSModul& mod) {
+void applyChannelData(ProjectModel& m, const QStringList& f, TDevice& d, TPSObj& o, const TPSModul& mod,
+                      bool ioKind) {
     auto field = [&](int k) { return k <= f.size() ? f[k - 1] : QString(); };
     if (!field(3).isEmpty()) o.ObjArt = field(3).at(0);
     setInt(field(4), d.HdwTyp);
@@ -71,7 +72,7 @@ void applyChannelData(ProjectModel& m, const QStringList& f, TDevice& d, TPSObj&
         o.BitInfos |= 4;
     }
     d.SysID = mod.SysID;
-    o.ExecEvent = d.HdwTyp == 2 ? (mod.SysID == 6000 ? 4 : 5) : 0;
+    o.ExecEvent = d.HdwTyp == 2 ? (mod.SysID == 6000 && !ioKind ? 4 : 5) : 0;
     if (o.ValCode > 99) DefaultValueRange(o.ValCode, o.minVal, o.maxVal);
 
     const QString range = field(6);
@@ -84,9 +85,11 @@ void applyChannelData(ProjectModel& m, const QStringList& f, TDevice& d, TPSObj&
         const auto minimum = DecimalNumber(slash < 0 ? inner : inner.left(slash));
         o.minVal = minimum.value_or(0.0);
         if (minimum) o.maxVal = DecimalNumber(slash < 0 ? QString() : inner.mid(slash + 1).left(32)).value_or(100.0);
-        o.ObjTyp = f15 == QLatin1String("JALOUSIE") ? QStringLiteral("Jalousie") : QStringLiteral("Zahl");
+        o.ObjTyp = f15 == QLatin1String("JALOUSIE") && !ioKind ? QStringLiteral("Jalousie") : QStringLiteral("Zahl");
         const int at = f15.indexOf(u'@');
-        if (at >= 0) {
+        if (ioKind) {
+            if (!f15.isEmpty()) d.ValueName = f15;
+        } else if (at >= 0) {
             o.ObjTyp = f15.mid(at + 1);
             d.ValueName = f15.left(at);
         } else {
@@ -101,7 +104,8 @@ void applyChannelData(ProjectModel& m, const QStringList& f, TDevice& d, TPSObj&
             o.TypInfo = TypInfoFromTypList(m, GetSepField(1, o.TypInfoB));
             o.ObjTyp = GetSepField(1, o.TypInfo);
         }
-        if (d.HdwTyp == 2 && (d.ValueType == QLatin1String("PRESS") || d.ValueType == QLatin1String("F6")))
+        if (ioKind ? d.ValueType == QLatin1String("PRESS")
+                   : d.HdwTyp == 2 && (d.ValueType == QLatin1String("PRESS") || d.ValueType == QLatin1String("F6")))
             o.AllVal = 3;
     }
     if (mod.ModID == 2910) d.AdrS = QStringLiteral("WS71");
@@ -129,6 +133,26 @@ QString channelName(const TPSModul& mod, const TModuleRec& type, int i) {
 }
 
 } // namespace
+
+void ApplyChannelData(ProjectModel& m, const QString& data, TDevice& d, TPSObj& o, const TPSModul& mod, bool ioKind) {
+    applyChannelData(m, data.split(u';'), d, o, mod, ioKind);
+}
+
+QString SwitchIOChannelKind(ProjectModel& m, const QString& programDir, TDevice& d, bool actuator) {
+    TPSObj* o = d.ObjP.get();
+    const TPSModul* mod = d.ModulP.get();
+    if (!o || !mod) return {};
+    const QString line =
+        FindDeviceRecord(m, programDir, QStringLiteral("DEV%1.QVX").arg(d.SysID), QString::number(d.DevID));
+    if (line.isEmpty()) return {};
+    const QString error = QStringLiteral("Error reading device data: ") + line;
+    if (!GetSepField(2, line).contains(u'V')) return error;
+    const auto section = sectionAt(line, marker(actuator ? QStringLiteral("O") : QStringLiteral("I")));
+    if (!section) return error;
+    applyChannelData(m, (GetSepField(1, line) + QStringLiteral(";x;") + sectionValues(*section)).split(u';'), d, *o,
+                     *mod, true);
+    return {};
+}
 
 bool ModIdGetsChannels(std::uint32_t id) {
     return (id >= 1000 && id <= 2999) || (id >= 6000 && id <= 6999) || (id >= 14000 && id <= 14999) ||
@@ -238,7 +262,7 @@ void CreateModulDevices(ProjectModel& m, DevTypeSession& s, const PPSModul& modu
             d.HdwDetail = section.hdwDetail;
             d.HdwPoss = section.hdwPoss;
         }
-        applyChannelData(m, section.data.split(u';'), d, o, *mod);
+        applyChannelData(m, section.data.split(u';'), d, o, *mod, false);
         CompleteDeviceCode(m, s, d, o, *mod);
     }
 }

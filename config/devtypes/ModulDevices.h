@@ -24,6 +24,17 @@ struct ChannelSection {
 };
 ChannelSection SelectChannelSection(const QString& line, int channel, std::uint32_t modId);
 
+// Fields 3 to 16 of channel data (key;x;values) into the channel and its object.
+// With ioKind (the kind switch of an input/output module) a sensor runs on event
+// 5, a range always makes a "Zahl" object whose field 15 is only the value name,
+// and only "PRESS" resets.
+void ApplyChannelData(ProjectModel& m, const QString& data, TDevice& d, TPSObj& o, const TPSModul& mod,
+                      bool ioKind = false);
+// The input/output module's kind switch: the channel's device data again, its
+// section "O" (actuator) or "I" (sensor). The error text, empty on success; the
+// channel keeps its data on an error.
+QString SwitchIOChannelKind(ProjectModel& m, const QString& programDir, TDevice& d, bool actuator);
+
 // One channel and one object per channel of the module (CntDev), named after the
 // module (with the type's ExtDevInfo suffixes or 001, 002 ...), completed from the
 // device data and by device code. A failure is shown and ends the channels; the

@@ -1,0 +1,94 @@
+#include "config/compositeedit/CompositeShell.h"
+
+#include "config/model/ObjectOperations.h"
+#include "config/model/SharedHelpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TCompositeShell::TCompositeShell(ProjectModel& model, ChannelEditorHook hook, QWidget* parent)
+    : QDialog(parent), model_(model), hook_(std::move(hook)) {}
+
+void TCompositeShell::addNameRow(QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Modul"), this));
+    ModNamEd = new QLineEdit(this);
+    ModNamEd->setObjectName(QStringLiteral("ModNamEd"));
+    ModNamEd->setMaxLength(64);
+    row->addWidget(ModNamEd, 1);
+    layout->addLayout(row);
+    ChangeAddrBt = addButton(layout, QStringLiteral("ChangeAddrBt"), QStringLiteral("Adresse ä&ndern"));
+    connect(ChangeAddrBt, &QPushButton::clicked, this, [this] { changeAddress(suffix_); });
+}
+
+QPushButton* TCompositeShell::addButton(QBoxLayout* layout, const QString& objectName, const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setMinimumWidth(200);
+    layout->addWidget(button);
+    return button;
+}
+
+void TCompositeShell::Init(const PPSModul& module) {
+    ModulP = module;
+    showName();
+}
+
+void TCompositeShell::storeName() {
+    TPSModul* mod = ModulP.get();
+    if (!mod || !ModNamEd) return;
+    mod->Name = ModNamEd->text();
+    const int i = model_.ModulList.indexOfObject(mod);
+    if (i >= 0) model_.ModulList.setText(i, mod->Name);
+}
+
+void TCompositeShell::showName() {
+    if (const TPSModul* mod = ModulP.get(); mod && ModNamEd) ModNamEd->setText(mod->Name);
+}
+
+int TCompositeShell::openEditor(ChannelEditorKind kind, int minChannel, int maxChannel, bool storeAndShow) {
+    TPSModul* mod = ModulP.get();
+    if (!mod) return 0;
+    if (storeAndShow) storeName();
+    opened_.push_back({kind, minChannel, maxChannel});
+    int result = 0;
+    if (hook_) result = hook_({kind, ModulP, minChannel, maxChannel, 0, mod->ModID, this});
+    if (storeAndShow) showName();
+    return result;
+}
+
+QString TCompositeShell::channelAddress(int index, const QString& newAddress, const QString& old,
+                                        AddressSuffix suffix) const {
+    const int colon = old.indexOf(u':');
+    if (colon >= 0) return newAddress + old.mid(colon, 4);
+    return newAddress + (suffix == AddressSuffix::Question ? QStringLiteral(":?") : u':' + QString::number(index + 1));
+}
+
+void TCompositeShell::changeAddress(AddressSuffix suffix) {
+    TPSModul* mod = ModulP.get();
+    if (!mod) return;
+    if (model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul ausgetauscht "
+                           "wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul nicht mehr "
+                           "funktioniert. Soll die Adresse jetzt geändert werden?"),
+            MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
+    QString address = mod->AdrS;
+    if (!model_.prompts().inputText(QStringLiteral("Neue Adresse"), QStringLiteral("Adresse"), address, 88, 32))
+        return;
+    mod->AdrS = address;
+    mod->SerNo = address;
+    for (int i = 0; i < mod->DeviceList.size(); ++i)
+        if (TDevice* d = mod->DeviceList[i].get()) d->AdrS = channelAddress(i, address, d->AdrS, suffix);
+    model_.ProjectChanged = true;
+}
+
+void TCompositeShell::finish() {
+    storeName();
+    model_.ProjectChanged = true;
+    accept();
+}

@@ -1,0 +1,17 @@
+// "Wetterstation": the analog sensors and the rain detector of a weather station.
+#pragma once
+
+#include "config/compositeedit/CompositeShell.h"
+
+class QPushButton;
+
+class TWeatherModul1F : public TCompositeShell {
+    Q_OBJECT
+public:
+    TWeatherModul1F(ProjectModel& model, ChannelEditorHook hook, QWidget* parent = nullptr);
+
+private:
+    QPushButton* SensorBt;
+    QPushButton* RainDetBt;
+    QPushButton* CloseBt;
+};
