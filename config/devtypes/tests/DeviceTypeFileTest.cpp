@@ -193,3 +193,18 @@ TEST_F(DevTypesTest, ImportNamesComeFromTheCentralOrTheAddress) {
     const TPSModul& second = *model.ModulList.find(u"_AKEQ02002"_s);
     EXPECT_EQ(view(second).objects, QStringList({u"AKEQ02Licht002"_s, u"AKEQ02Taster002"_s}));
 }
+
+// The shipped library types: a plain and a scrambled file in build/bin/Devices.
+TEST_F(DevTypesTest, ShippedLibraryTypesMakeTheirModules) {
+    session.programDir = QStringLiteral(HA_BIN_DIR);
+    prompts.inputs = {u"Steckdose Flur"_s, u"Garten"_s};
+    ASSERT_TRUE(ReadDeviceTypeFile(model, session, 1, u"zx-steckdose.json"_s, {}, -1));
+    ASSERT_TRUE(ReadDeviceTypeFile(model, session, 1, u"zx-wettersensor.json"_s, {}, -1));
+    EXPECT_EQ(view(*model.ModulList.find(u"Steckdose Flur"_s)).objects, QStringList({u"Steckdose"_s, u"Leistung"_s}));
+    const TPSModul& weather = *model.ModulList.find(u"Garten"_s);
+    EXPECT_EQ(weather.ModTyp, u"ZX-WS1"_s);
+    EXPECT_EQ(weather.ModID, 6651u);
+    EXPECT_EQ(view(weather).objects, QStringList({u"Aussentemperatur"_s, u"Regen"_s}));
+    EXPECT_EQ(weather.DeviceList[0]->ObjP->VUnit, u"°C"_s);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+}
