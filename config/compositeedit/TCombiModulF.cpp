@@ -188,7 +188,9 @@ void TCombiModulF::closeClick() {
     TPSModul* mod = ModulP.get();
     if (mod) {
         storeName();
-        mod->IPAdr = edIPAddr->text();
+        // The address panel is filled and shown for CBS modules only; another
+        // module keeps the address it has.
+        if (!pnIPAddr->isHidden()) mod->IPAdr = edIPAddr->text();
         const QString portText = edPort->text().trimmed();
         bool ok = false;
         const uint port = portText.toUInt(&ok);

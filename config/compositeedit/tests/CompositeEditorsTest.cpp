@@ -162,6 +162,12 @@ TEST_F(CompositeTest, CombiButtonsOpenTheRangesOfTheirModuleType) {
     EXPECT_EQ(requests.back().module.get(), mod.get());
     EXPECT_EQ(requests.back().modId, 6884u);
     picture(*shell, u"TCombiModulF-6884"_s);
+    // OK keeps the address of a module without the address panel.
+    mod->IPAdr = u"192.168.0.10"_s;
+    mod->IPPort = 2001;
+    click(*shell, "CloseBt");
+    EXPECT_EQ(mod->IPAdr, u"192.168.0.10"_s);
+    EXPECT_EQ(mod->IPPort, 2001);
 }
 
 TEST_F(CompositeTest, AddressChangeKeepsChannelNumbersAndMarksTheRest) {
