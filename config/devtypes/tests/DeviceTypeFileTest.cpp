@@ -192,6 +192,15 @@ TEST_F(DevTypesTest, ImportNamesComeFromTheCentralOrTheAddress) {
     ASSERT_TRUE(model.ModulList.contains(u"_AKEQ02"_s));
     const TPSModul& second = *model.ModulList.find(u"_AKEQ02002"_s);
     EXPECT_EQ(view(second).objects, QStringList({u"AKEQ02Licht002"_s, u"AKEQ02Taster002"_s}));
+
+    // Central names: characters beyond Latin-1 become 'X'; a taken name is numbered.
+    session.DeviceDataFromCent = u"@KEQ03=Zähler €;@KEQ04=Küche Schalter;"_s;
+    ASSERT_TRUE(devtypes::ReadImportedDeviceType(model, session, u"XS/2"_s, u"KEQ03"_s, -1));
+    ASSERT_TRUE(devtypes::ReadImportedDeviceType(model, session, u"XS 2"_s, u"KEQ04"_s, -1));
+    EXPECT_TRUE(model.ModulList.contains(u"Zähler X"_s));
+    EXPECT_TRUE(model.ModulList.contains(u"Küche Schalter002"_s));
+    // A type that would leave Devices/ reads nothing.
+    EXPECT_FALSE(devtypes::ReadImportedDeviceType(model, session, u"..\\SHM-XS-2"_s, u"KEQ05"_s, -1));
 }
 
 // The shipped library types: a plain and a scrambled file in build/bin/Devices.
@@ -207,4 +216,23 @@ TEST_F(DevTypesTest, ShippedLibraryTypesMakeTheirModules) {
     EXPECT_EQ(view(weather).objects, QStringList({u"Aussentemperatur"_s, u"Regen"_s}));
     EXPECT_EQ(weather.DeviceList[0]->ObjP->VUnit, u"°C"_s);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+}
+
+// A channel object that cannot be made ends the channels; the module keeps those
+// made before, listed everywhere, with CntDev their count.
+TEST_F(DevTypesTest, AFailedChannelObjectKeepsTheModuleWithItsChannels) {
+    QStringList lines = switchLines();
+    lines[4].replace(u"\"devcnt\":2"_s, u"\"devcnt\":3"_s);
+    writePlain(u"Devices/SHM-XS-3.dev"_s, lines);
+    session.DeviceDataFromCent = u"@KEQ09=Drei;&KEQ09:1=Eins;"_s;
+    ASSERT_TRUE(devtypes::ReadImportedDeviceType(model, session, u"XS-3"_s, u"KEQ09"_s, -1));
+    EXPECT_EQ(prompts.messages,
+              QStringList({u"Fehler bei Objekterstellung - Fehler in JSON-Struktur oder Anzahl Devices falsch"_s}));
+    const TPSModul& mod = *model.ModulList.find(u"Drei"_s);
+    EXPECT_EQ(mod.CntDev, 2);
+    EXPECT_EQ(view(mod).objects, QStringList({u"Eins"_s, u"Taster"_s}));
+    for (const PDevice& d : mod.DeviceList) {
+        EXPECT_EQ(model.DevList.find(d->DevNam), d.get());
+        EXPECT_EQ(model.ObjList.find(d->DevNam), d->ObjP.get());
+    }
 }
