@@ -221,7 +221,7 @@ bool makeChannel(ProjectModel& m, DevTypeSession& s, int mode, const PPSModul& m
 } // namespace
 
 QString DeviceTypeFilePath(const QString& programDir, const QString& fileName) {
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
+    if (programDir.isEmpty() || fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
         fileName.contains(u'/') || fileName.contains(u'\\') || fileName.contains(QChar(0)))
         return {};
     return QString(programDir).replace(u'\\', u'/') + QStringLiteral("/Devices/") + fileName;

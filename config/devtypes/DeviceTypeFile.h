@@ -10,8 +10,9 @@
 
 namespace devtypes {
 
-// programDir/Devices/fileName; empty when fileName is empty, holds '/', '\\' or
-// NUL, or is "." or "..": no name reaches a file outside Devices/.
+// programDir/Devices/fileName; empty when programDir or fileName is empty, or
+// fileName holds '/', '\\' or NUL, or is "." or "..": no name reaches a file
+// outside Devices/.
 QString DeviceTypeFilePath(const QString& programDir, const QString& fileName);
 
 // A file name made from a type text: every ' ' and '/' becomes '-'.
