@@ -116,6 +116,16 @@ void QuintordeskProgram::InstallEditorHooks() {
     MainF->refreshCommands();
 }
 
+void QuintordeskProgram::GoToObj(const QString& object, int line, const QString& message) {
+    const int index = model.ObjList.indexOf(object);
+    if (index < 0) return;
+    TPSObj* obj = model.ObjList.object(index);
+    if (!obj || !obj->OwnP) return;
+    QWidget* parent = EinstellF && EinstellF->isVisible() ? static_cast<QWidget*>(EinstellF.get()) : MainF.get();
+    RunObjDefF(model, parent, obj->OwnP, 1, line, message);
+    if (EinstellF) EinstellF->FillObjLb();
+}
+
 QuintordeskProgram::~QuintordeskProgram() {
     if (app_) app_->setExceptionHandler({});
     EinstellF.reset();
