@@ -209,7 +209,10 @@ void TObjDefF::loadObject() {
     TPSObj& o = *obj_;
     mrk_ = TakeEditSnapshot(o);
     ObjNamLb->setText(o.ObjNam);
-    if (ObjTypBox->findText(o.ObjTyp) < 0 && !o.ObjTyp.isEmpty()) ObjTypBox->addItem(o.ObjTyp);
+    // A type the box does not know: its own name when the object carries its
+    // states, otherwise a macro (as a new macro object is made without a type).
+    if (ObjTypBox->findText(o.ObjTyp) < 0 && !o.ObjTyp.isEmpty() && !o.TypInfo.isEmpty()) ObjTypBox->addItem(o.ObjTyp);
+    if (ObjTypBox->findText(o.ObjTyp) < 0) o.ObjTyp = NewObjectTexts::macroType();
     ObjTypBox->setCurrentIndex(ObjTypBox->findText(o.ObjTyp));
     ObjDescrEdt->setText(o.ObjDescr);
     edVUnit->setText(o.VUnit);
