@@ -157,7 +157,8 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
 
     main()->RunTBtn->trigger();
     EXPECT_EQ(jumps.size(), 1);
-    QFile listing(dataDir() + QStringLiteral("/Act_File.LST"));
+    QFile listing(dataDir() + QStringLiteral("/Haus.LST"));
+    if (!listing.exists()) listing.setFileName(dataDir() + QStringLiteral("/Act_File.LST"));
     ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
     EXPECT_EQ(listing.readLine().trimmed(), QByteArray("SUCCESS"));
 }

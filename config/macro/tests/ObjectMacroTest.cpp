@@ -113,7 +113,7 @@ TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
     objectmacro::storeVariables(o, edited);
     EXPECT_EQ(o.VarList.texts(), QStringList({u"Zaehler;Zahl;0;"_s, u"Zustand;Licht;an;"_s}));
     EXPECT_EQ(o.SysVars, u"Zeittabelle&4&1&0&1&"_s);
-    EXPECT_EQ(objectmacro::untypedVariable(edited), -1);
+    EXPECT_EQ(objectmacro::untypedVariable(edited), 2); // "Zeittabelle" too needs a type
     EXPECT_EQ(objectmacro::untypedVariable({{u"a"_s, u"Zahl"_s, {}}, {u"b"_s, u" "_s, {}}}), 1);
     EXPECT_EQ(objectmacro::variableStates(m, u"Licht"_s), QStringList({u"aus"_s, u"an"_s}));
     EXPECT_TRUE(objectmacro::variableStates(m, u"Zahl"_s).isEmpty());
