@@ -18,6 +18,7 @@
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
+#include "config/macro/ObjectMacro.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -110,7 +111,13 @@ void QuintordeskProgram::InstallEditorHooks() {
     };
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
-                          [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
+                          [main](const PPSObj& macro, int line) {
+                              // The list counts AnwList lines, the editor its memo's typed lines;
+                              // a menu statement opens the macro page without a selection.
+                              const int memoLine = macro ? objectmacro::memoLineOf(macro->AnwList, line - 1) : 0;
+                              if (memoLine > 0) main->GoToObj(macro, 2, 1, memoLine);
+                              else main->GoToObj(macro, 0, 2, 0);
+                          });
     };
     // Compile, run and the client: WireRunController.
     MainF->refreshCommands();

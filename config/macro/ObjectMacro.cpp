@@ -89,6 +89,18 @@ QStringList storeLines(const QStringList& kept, const QStringList& memoLines) {
     return out;
 }
 
+int memoLineOf(const TextList& anwList, int index) {
+    if (index < 0 || index >= anwList.count()) return 0;
+    int line = 0;
+    for (int i = 0; i <= index; ++i) {
+        const QString& text = anwList.text(i);
+        const bool kept = text.size() > 1 && (text[1] == kMark28 || text[1] == kMark23);
+        if (i == index) return kept ? 0 : line + 1;
+        if (!kept) ++line;
+    }
+    return 0;
+}
+
 QStringList manualLines(const PageLines& lines, const QStringList& memoLines) {
     return lines.listed + memoLines;
 }

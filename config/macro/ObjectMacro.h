@@ -30,6 +30,9 @@ PageLines loadLines(const TextList& anwList);
 // The AnwList of kept lines and memo lines: kept first, then each memo line
 // without its trailing blanks as "-" + line (a leading 23 becomes 167).
 QStringList storeLines(const QStringList& kept, const QStringList& memoLines);
+// The memo line (from 1) that shows AnwList line `index` (from 0): typed lines
+// are counted, blank ones included; a kept line gives 0.
+int memoLineOf(const TextList& anwList, int index);
 // The memo lines of the read-only statements followed by the typed lines,
 // the block markers dropped ("Umw. in manuelle Anw.").
 QStringList manualLines(const PageLines& lines, const QStringList& memoLines);

@@ -4,6 +4,7 @@
 #include "config/macroedit/EditMakroF.h"
 #include "config/objedit/EditorF.h"
 #include "config/objedit/MemoMenu.h"
+#include "controls/Beep.h"
 #include "controls/ModalRun.h"
 #include "controls/StoredColor.h"
 
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextBlock>
@@ -150,7 +152,7 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     buttons->addWidget(EditBtn);
     buttons->addStretch(1);
     memoRow->addLayout(buttons);
-    column->addLayout(memoRow, 3);
+    column->addLayout(memoRow, 2);
 
     PgmErrPn = new QWidget(this);
     auto* errorLayout = new QVBoxLayout(PgmErrPn);
@@ -179,6 +181,7 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     VGrid->setItemDelegate(new VariableDelegate(model_, VGrid));
     VGrid->setColumnWidth(kNameColumn, 160);
     VGrid->setColumnWidth(kTypeColumn, 160);
+    VGrid->setMinimumHeight(120);
     DelVarBtn = new QPushButton(u"&Löschen"_s, VarDefPn);
     DelVarBtn->setEnabled(false);
     varLayout->addWidget(VGrid, 1, 0);
@@ -214,6 +217,46 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
         if (item->column() == kNameColumn) keepOneEmptyRow();
     });
     connect(DelVarBtn, &QPushButton::clicked, this, &TMakroPage::DelVarBtnClick);
+
+    // Alt+V into the grid, Alt+X to the next cell, Alt+Y to the one before.
+    auto shortcut = [this](const char* keys, void (TMakroPage::*slot)()) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut("Alt+V", &TMakroPage::gridHome);
+    shortcut("Alt+X", &TMakroPage::gridNext);
+    shortcut("Alt+Y", &TMakroPage::gridPrevious);
+}
+
+void TMakroPage::gridHome() {
+    VGrid->setFocus();
+    VGrid->setCurrentCell(0, kNameColumn);
+}
+
+void TMakroPage::gridNext() {
+    const int row = qMax(0, VGrid->currentRow());
+    const int column = qMax(0, VGrid->currentColumn());
+    if ((column == kNameColumn && cellText(VGrid, row, kNameColumn).trimmed().isEmpty()) ||
+        (column == kTypeColumn && cellText(VGrid, row, kTypeColumn).trimmed().isEmpty())) {
+        Beep(BeepKind::Plain);
+        return;
+    }
+    VGrid->setFocus();
+    if (column == kStartColumn) {
+        if (row == VGrid->rowCount() - 1) VGrid->insertRow(VGrid->rowCount());
+        VGrid->setCurrentCell(row + 1, kNameColumn);
+    } else {
+        VGrid->setCurrentCell(row, column + 1);
+    }
+}
+
+void TMakroPage::gridPrevious() {
+    const int row = qMax(0, VGrid->currentRow());
+    const int column = qMax(0, VGrid->currentColumn());
+    VGrid->setFocus();
+    if (column > kNameColumn) VGrid->setCurrentCell(row, column - 1);
+    else VGrid->setCurrentCell(qMax(0, row - 1), kNameColumn);
 }
 
 void TMakroPage::LoadMacroLines() {

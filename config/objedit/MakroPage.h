@@ -65,6 +65,9 @@ public:
     void MakroMenBtnClick();
     void AutoToManBtnClick();
     void DelVarBtnClick();
+    void gridHome();
+    void gridNext();
+    void gridPrevious();
 
     // Opens the menu macro editor on the object; set by the object editor (its
     // type and description follow the result).

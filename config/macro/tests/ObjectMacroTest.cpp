@@ -59,6 +59,10 @@ TEST(ObjectMacro, MenuAndBlockLinesAreKeptAheadOfTheTypedOnes) {
     EXPECT_EQ(objectmacro::storeLines(lines.kept, {u"erste Zeile  "_s, QString(), QChar(23) + u"Bedingung"_s}),
               QStringList({menu, header, u"-erste Zeile"_s, u"-"_s, u"-"_s + QChar(167) + u"Bedingung"_s}));
     EXPECT_EQ(objectmacro::manualLines(lines, {u"x"_s}), QStringList({u"Licht einschalten"_s, u"x"_s}));
+    // The references window names AnwList lines; the editor shows memo lines.
+    for (const auto& [index, line] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 2},
+                                      std::pair{4, 0}, std::pair{-1, 0}})
+        EXPECT_EQ(objectmacro::memoLineOf(anw, index), line) << index;
 }
 
 TEST(ObjectMacro, OpenAndCloseWordsAreRefusedForALockOnly) {

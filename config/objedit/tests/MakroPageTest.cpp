@@ -14,6 +14,7 @@
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
+#include "controls/Beep.h"
 #include "controls/ModalRun.h"
 
 #include <QApplication>
@@ -241,6 +242,33 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     again.OKBtn->click();
     EXPECT_EQ(evening->VarList.count(), 2);
     EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
+}
+
+TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
+    int beeps = 0;
+    SetBeepHook([&beeps](BeepKind) { ++beeps; });
+    evening->VarList.add(u"Zaehler;Zahl;0;"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTableWidget* grid = f.macroPage()->VGrid;
+    auto alt = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+        QTest::keyClick(target, key, Qt::AltModifier);
+        return std::pair{grid->currentRow(), grid->currentColumn()};
+    };
+    using Cell = std::pair<int, int>;
+    EXPECT_EQ(alt(Qt::Key_V), Cell(0, 0));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(0, 1));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(0, 2));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(1, 0));
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(alt(Qt::Key_X), Cell(1, 0)); // no name: it beeps and stays
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(alt(Qt::Key_Y), Cell(0, 0));
+    EXPECT_EQ(alt(Qt::Key_Y), Cell(0, 0));
+    SetBeepHook({});
 }
 
 TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
