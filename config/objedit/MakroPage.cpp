@@ -176,6 +176,7 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     VGrid->setHorizontalHeaderLabels({u"Name"_s, u"Typ"_s, u"Startwert"_s});
     VGrid->horizontalHeader()->setStretchLastSection(true);
     VGrid->verticalHeader()->hide();
+    VGrid->verticalHeader()->setDefaultSectionSize(VGrid->fontMetrics().height() + 10);
     VGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     VGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     VGrid->setItemDelegate(new VariableDelegate(model_, VGrid));
