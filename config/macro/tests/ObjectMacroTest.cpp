@@ -1,20 +1,10 @@
 // The macro page's rules: interval codes, kept and typed lines, the keyword
-// check, the pick list and the variables; with the compiler in the build, a
-// listing's ROW names the memo line the editor shows.
+// check, the pick list and the variables. (The compiler's ROW against the memo
+// line is tried with the real compiler in config/editor's run tests.)
 #include "config/macro/ObjectMacro.h"
 
 #include "MacroProject.h"
 #include "config/macro/MacroLines.h"
-
-#if HA_WITH_COMPILER
-#include "compiler/project/ProjectCompiler.h"
-#include "config/model/ProgramSettings.h"
-#include "config/model/ProjectFileWriter.h"
-
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -124,30 +114,5 @@ TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
     EXPECT_TRUE(objectmacro::variableTypes(m).endsWith(u"Zeit"_s));
 }
 
-#if HA_WITH_COMPILER
-// ROW counts the typed lines only, blank ones included: the memo line.
-TEST(ObjectMacro, AListingRowIsTheMemoLineOfTheFault) {
-    ProjectModel m;
-    macrotest::FillMacroProject(m);
-    TPSObj& o = macrotest::AddObject(m, u"Nacht"_s, u'M', u"Makro"_s, 0);
-    const QStringList memo = {u"Licht einschalten"_s, QString(), u"// still"_s, u"Lampe tanzen"_s};
-    const QStringList kept = {macrolines::menuLine(u"Lampe einschalten"_s), macrolines::menuLine(u"Licht ausschalten"_s)};
-    for (const QString& line : objectmacro::storeLines(kept, memo))
-        o.AnwList.add(line);
-    QTemporaryDir dir;
-    ProgramSettings s;
-    s.DataDir = dir.path();
-    ASSERT_TRUE(SaveProjectFile(m, s, dir.path() + u"/Haus.SPG"_s, SaveMode::WorkFile));
-    projectcompiler::CompileOptions options;
-    options.plain = true;
-    EXPECT_EQ(projectcompiler::compileWorkFile((dir.path() + u"/Act_File.$$$"_s).toStdString(), options), 1);
-    QFile f(dir.path() + u"/Act_File.LST"_s);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString listing = QString::fromLatin1(f.readAll());
-    const QRegularExpressionMatch row = QRegularExpression(u"OBJECT:NACHT;ROW:(\\d+);"_s).match(listing);
-    ASSERT_TRUE(row.hasMatch()) << listing.toStdString();
-    EXPECT_EQ(memo.value(row.captured(1).toInt() - 1), u"Lampe tanzen"_s) << listing.toStdString();
-}
-#endif
 
 } // namespace
