@@ -34,7 +34,6 @@ constexpr std::array<Interval, 15> kIntervals{{{u"", 0},
                                                 {u"jede Stunde", 4096},
                                                 {u"bei Tageswechsel", 16384}}};
 
-constexpr int kLineLimit = 1023;
 constexpr QChar kMark28 = QChar(28);
 constexpr QChar kMark23 = QChar(23);
 constexpr QChar kMark25 = QChar(25);
@@ -69,10 +68,11 @@ PageLines loadLines(const TextList& anwList) {
         if (second == kMark28 || second == kMark23) {
             out.kept << line;
             if (line.size() > 2 && line[2] == kMark25) out.blockFound = true;
-            else out.listed << line.mid(2, kLineLimit);
+            else out.listed << line.mid(2);
             continue;
         }
-        QString text = line.mid(1, kLineLimit);
+        // Lines are taken whole: a cut would lose the rest at the next store.
+        QString text = line.mid(1);
         if (!text.isEmpty() && text[0] == kMark167) text[0] = kMark23;
         out.typed << text;
     }

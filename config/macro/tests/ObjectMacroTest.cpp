@@ -49,6 +49,11 @@ TEST(ObjectMacro, MenuAndBlockLinesAreKeptAheadOfTheTypedOnes) {
     EXPECT_EQ(objectmacro::storeLines(lines.kept, {u"erste Zeile  "_s, QString(), QChar(23) + u"Bedingung"_s}),
               QStringList({menu, header, u"-erste Zeile"_s, u"-"_s, u"-"_s + QChar(167) + u"Bedingung"_s}));
     EXPECT_EQ(objectmacro::manualLines(lines, {u"x"_s}), QStringList({u"Licht einschalten"_s, u"x"_s}));
+    // A long line comes back whole.
+    TextList longMacro;
+    const QString longLine = u"Meldung := \""_s + QString(3000, u'x') + u'"';
+    longMacro.add(u"-"_s + longLine);
+    EXPECT_EQ(objectmacro::storeLines({}, objectmacro::loadLines(longMacro).typed), QStringList({u"-"_s + longLine}));
     // The references window names AnwList lines; the editor shows memo lines.
     for (const auto& [index, line] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 2},
                                       std::pair{4, 0}, std::pair{-1, 0}})
