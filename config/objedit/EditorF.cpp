@@ -64,6 +64,8 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     CursorPosPn->setAlignment(Qt::AlignCenter);
     CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
     OKBtn = new QPushButton(u"&OK"_s, this);
+    CancelBtn->setAutoDefault(false);
+    OKBtn->setDefault(true);
     for (QPushButton* b : {SearchBtn, ReplaceBtn, ObjVarsBtn, AnwBtn}) {
         b->setAutoDefault(false);
         panel->addWidget(b);

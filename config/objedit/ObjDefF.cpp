@@ -86,6 +86,12 @@ void TObjDefF::applyStart(const TDefStart& start) {
     if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
 }
 
+void TObjDefF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The macro page opens with the memo focused (and a requested line still selected).
+    if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+}
+
 QWidget* TObjDefF::buildMacroPage() {
     macroPage_ = new TMakroPage(model_, obj_, this);
     macroPage_->afterMenuEditor = [this] {
