@@ -106,8 +106,8 @@ void QuintordeskProgram::InstallEditorHooks() {
     QWidget* owner = EinstellF.get();
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
     hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
-    hooks.openObjectEditor = [this, owner](const PPSObj& object, int page, int line) {
-        RunObjDefF(model, owner, object, page, line);
+    hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
+        RunObjDefF(model, owner, object, page, line, {}, main->AccessMask);
     };
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
@@ -129,7 +129,7 @@ void QuintordeskProgram::GoToObj(const QString& object, int line, const QString&
     TPSObj* obj = model.ObjList.object(index);
     if (!obj || !obj->OwnP) return;
     QWidget* parent = EinstellF && EinstellF->isVisible() ? static_cast<QWidget*>(EinstellF.get()) : MainF.get();
-    RunObjDefF(model, parent, obj->OwnP, 1, line, message);
+    RunObjDefF(model, parent, obj->OwnP, 1, line, message, MainF->AccessMask);
     if (EinstellF) EinstellF->FillObjLb();
 }
 

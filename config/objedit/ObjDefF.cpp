@@ -86,6 +86,21 @@ void TObjDefF::applyStart(const TDefStart& start) {
     if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
 }
 
+void TObjDefF::setAccessMask(int mask) {
+    QWidget* wanted = PageControl->currentWidget();
+    PageControl->setTabVisible(PageControl->indexOf(MakroPg), !(mask & 0x10));
+    PageControl->setTabVisible(PageControl->indexOf(AllgemeinPg), !(mask & 0x20));
+    if (PageControl->isTabVisible(PageControl->indexOf(wanted))) {
+        PageControl->setCurrentWidget(wanted);
+        return;
+    }
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (PageControl->isTabVisible(i)) {
+            PageControl->setCurrentIndex(i);
+            break;
+        }
+}
+
 void TObjDefF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The macro page opens with the memo focused (and a requested line still selected).
@@ -367,7 +382,7 @@ void TObjDefF::reject() {
 }
 
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
-                const QString& message) {
+                const QString& message, int accessMask) {
     if (!object) return false;
     TDefStart start;
     start.Page = static_cast<std::uint8_t>(page);
@@ -383,5 +398,6 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page
         start.Msg = message;
     }
     TObjDefF dialog(m, object, start, parent);
+    dialog.setAccessMask(accessMask);
     return ExecModal(dialog) == QDialog::Accepted;
 }

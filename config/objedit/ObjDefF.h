@@ -28,6 +28,8 @@ public:
     QTabWidget* PageControl = nullptr;
     QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
     TMakroPage* macroPage() const { return macroPage_; }
+    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page "Allgemein".
+    void setAccessMask(int mask);
     QComboBox* ObjTypBox = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLabel* VUnitLb = nullptr;
@@ -81,4 +83,4 @@ private:
 // fault's row; message shown in the error panel); otherwise the general page.
 // True after OK.
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
-                const QString& message = {});
+                const QString& message = {}, int accessMask = 0);

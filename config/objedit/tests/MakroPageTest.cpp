@@ -244,6 +244,18 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
 }
 
+TEST_F(MakroPage, LockedPagesHideTheirTabs) {
+    TObjDefF f(m, evening, start(2));
+    f.setAccessMask(0x10);
+    f.show();
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
+    EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+    f.setAccessMask(0x20);
+    EXPECT_TRUE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.AllgemeinPg)));
+    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+}
+
 TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
     int beeps = 0;
     SetBeepHook([&beeps](BeepKind) { ++beeps; });
