@@ -19,20 +19,20 @@ struct Interval {
 };
 // 8192 is not used.
 constexpr std::array<Interval, 15> kIntervals{{{u"", 0},
-                                                {u"permanent", 1},
-                                                {u"10 x je Sekunde", 2},
-                                                {u"4 x je Sekunde", 4},
-                                                {u"2 x je Sekunde", 8},
-                                                {u"jede Sekunde", 16},
-                                                {u"alle 5 Sekunden", 32},
-                                                {u"alle 10 Sekunden", 64},
-                                                {u"alle 30 Sekunden", 128},
-                                                {u"jede Minute", 256},
-                                                {u"alle 5 Minuten", 512},
-                                                {u"alle 10 Minuten", 1024},
-                                                {u"alle 30 Minuten", 2048},
-                                                {u"jede Stunde", 4096},
-                                                {u"bei Tageswechsel", 16384}}};
+                                               {u"permanent", 1},
+                                               {u"10 x je Sekunde", 2},
+                                               {u"4 x je Sekunde", 4},
+                                               {u"2 x je Sekunde", 8},
+                                               {u"jede Sekunde", 16},
+                                               {u"alle 5 Sekunden", 32},
+                                               {u"alle 10 Sekunden", 64},
+                                               {u"alle 30 Sekunden", 128},
+                                               {u"jede Minute", 256},
+                                               {u"alle 5 Minuten", 512},
+                                               {u"alle 10 Minuten", 1024},
+                                               {u"alle 30 Minuten", 2048},
+                                               {u"jede Stunde", 4096},
+                                               {u"bei Tageswechsel", 16384}}};
 
 constexpr QChar kMark28 = QChar(28);
 constexpr QChar kMark23 = QChar(23);
@@ -67,8 +67,10 @@ PageLines loadLines(const TextList& anwList) {
         const QChar second = line.size() > 1 ? line[1] : QChar();
         if (second == kMark28 || second == kMark23) {
             out.kept << line;
-            if (line.size() > 2 && line[2] == kMark25) out.blockFound = true;
-            else out.listed << line.mid(2);
+            if (line.size() > 2 && line[2] == kMark25)
+                out.blockFound = true;
+            else
+                out.listed << line.mid(2);
             continue;
         }
         // Lines are taken whole: a cut would lose the rest at the next store.
@@ -110,8 +112,10 @@ KeywordCheck checkKeyword(const ProjectModel& m, const QString& line, const QStr
     const qsizetype p = line.indexOf(keyword);
     if (p < 0) return KeywordCheck::NotFound;
     const qsizetype b = line.indexOf(u' ');
-    if (p == 0) name = b < 0 ? QString() : MakeObjName(line.mid(b + 1, 16).trimmed());
-    else name = MakeObjName((b < 0 ? line : line.left(b)).trimmed());
+    if (p == 0)
+        name = b < 0 ? QString() : MakeObjName(line.mid(b + 1, 16).trimmed());
+    else
+        name = MakeObjName((b < 0 ? line : line.left(b)).trimmed());
     const TPSObj* obj = name.isEmpty() ? nullptr : m.ObjList.find(name);
     return obj && obj->DevCode == 1190 ? KeywordCheck::Refused : KeywordCheck::Accepted;
 }
@@ -123,7 +127,8 @@ QString refusedKeywordMessage(const ProjectModel& m, const QStringList& memoLine
             QString name;
             const KeywordCheck c = checkKeyword(m, line, keyword, name);
             if (c == KeywordCheck::Refused)
-                return u"Für das Objekt %1 wird das falsche Schlüsselwort \"%2\" verwendet."_s.arg(name, keyword);
+                return u"Für das Objekt %1 wird das falsche Schlüsselwort \"%2\" verwendet."_s.arg(name,
+                                                                                                   keyword);
             if (c != KeywordCheck::NotFound) break;
         }
     }

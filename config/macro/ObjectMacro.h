@@ -21,9 +21,9 @@ int intervalCode(int index);
 
 // An AnwList as the macro page shows it.
 struct PageLines {
-    QStringList kept;   // menu statements, generated and block lines, unchanged and in order
-    QStringList listed; // the texts of the kept lines but block markers (read-only list)
-    QStringList typed;  // the typed lines as the memo shows them (167 back to 23)
+    QStringList kept;        // menu statements, generated and block lines, unchanged and in order
+    QStringList listed;      // the texts of the kept lines but block markers (read-only list)
+    QStringList typed;       // the typed lines as the memo shows them (167 back to 23)
     bool blockFound = false; // a block marker: the menu editor is not offered
 };
 PageLines loadLines(const TextList& anwList);
@@ -68,13 +68,17 @@ void storeVariables(TPSObj& obj, const QList<Variable>& rows);
 int untypedVariable(const QList<Variable>& rows);
 
 namespace texts {
-inline QString untypedVariable() { return QStringLiteral("Typ der Variablen muss angegeben werden"); }
+inline QString untypedVariable() {
+    return QStringLiteral("Typ der Variablen muss angegeben werden");
+}
 inline QString runOnChangeWarning() {
-    return QStringLiteral(
-        "Wenn diese Option aktiviert ist, wird das Makro immer dann ausgeführt, wenn sich der Wert des Objekts "
-        "ändert - egal an welcher Stelle diese Änderung erfolgt.\rDiese Option bietet viele Möglichkeiten, die "
-        "Benutzung ist jedoch auch sehr gefährlich - es können Endlosschleifen entstehen, die das ganze System "
-        "blockieren.");
+    return QStringLiteral("Wenn diese Option aktiviert ist, wird das Makro immer dann ausgeführt, wenn sich "
+                          "der Wert des Objekts "
+                          "ändert - egal an welcher Stelle diese Änderung erfolgt.\rDiese Option bietet "
+                          "viele Möglichkeiten, die "
+                          "Benutzung ist jedoch auch sehr gefährlich - es können Endlosschleifen entstehen, "
+                          "die das ganze System "
+                          "blockieren.");
 }
 } // namespace texts
 

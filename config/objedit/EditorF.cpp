@@ -21,7 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 bool sameText(const QString& a, const QString& b, QTextDocument::FindFlags flags) {
-    return a.compare(b, flags & QTextDocument::FindCaseSensitively ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    return a.compare(b, flags & QTextDocument::FindCaseSensitively ? Qt::CaseSensitive
+                                                                   : Qt::CaseInsensitive) == 0;
 }
 } // namespace
 

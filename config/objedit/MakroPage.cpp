@@ -256,8 +256,10 @@ void TMakroPage::gridPrevious() {
     const int row = qMax(0, VGrid->currentRow());
     const int column = qMax(0, VGrid->currentColumn());
     VGrid->setFocus();
-    if (column > kNameColumn) VGrid->setCurrentCell(row, column - 1);
-    else VGrid->setCurrentCell(qMax(0, row - 1), kNameColumn);
+    if (column > kNameColumn)
+        VGrid->setCurrentCell(row, column - 1);
+    else
+        VGrid->setCurrentCell(qMax(0, row - 1), kNameColumn);
 }
 
 void TMakroPage::LoadMacroLines() {
@@ -322,8 +324,8 @@ void TMakroPage::setRowCount(int variables) {
 QList<objectmacro::Variable> TMakroPage::variableRows() const {
     QList<objectmacro::Variable> rows;
     for (int r = 0; r < VGrid->rowCount(); ++r)
-        rows << objectmacro::Variable{cellText(VGrid, r, kNameColumn).trimmed(), cellText(VGrid, r, kTypeColumn),
-                                      cellText(VGrid, r, kStartColumn)};
+        rows << objectmacro::Variable{cellText(VGrid, r, kNameColumn).trimmed(),
+                                      cellText(VGrid, r, kTypeColumn), cellText(VGrid, r, kStartColumn)};
     return rows;
 }
 

@@ -46,14 +46,16 @@ TEST(ObjectMacro, MenuAndBlockLinesAreKeptAheadOfTheTypedOnes) {
     EXPECT_EQ(lines.typed, QStringList({u"erste Zeile"_s, QChar(23) + u"Bedingung"_s}));
     EXPECT_TRUE(lines.blockFound);
     // Stored back: the kept lines first, trailing blanks gone, 23 written as 167.
-    EXPECT_EQ(objectmacro::storeLines(lines.kept, {u"erste Zeile  "_s, QString(), QChar(23) + u"Bedingung"_s}),
-              QStringList({menu, header, u"-erste Zeile"_s, u"-"_s, u"-"_s + QChar(167) + u"Bedingung"_s}));
+    EXPECT_EQ(
+        objectmacro::storeLines(lines.kept, {u"erste Zeile  "_s, QString(), QChar(23) + u"Bedingung"_s}),
+        QStringList({menu, header, u"-erste Zeile"_s, u"-"_s, u"-"_s + QChar(167) + u"Bedingung"_s}));
     EXPECT_EQ(objectmacro::manualLines(lines, {u"x"_s}), QStringList({u"Licht einschalten"_s, u"x"_s}));
     // A long line comes back whole.
     TextList longMacro;
     const QString longLine = u"Meldung := \""_s + QString(3000, u'x') + u'"';
     longMacro.add(u"-"_s + longLine);
-    EXPECT_EQ(objectmacro::storeLines({}, objectmacro::loadLines(longMacro).typed), QStringList({u"-"_s + longLine}));
+    EXPECT_EQ(objectmacro::storeLines({}, objectmacro::loadLines(longMacro).typed),
+              QStringList({u"-"_s + longLine}));
     // The references window names AnwList lines; the editor shows memo lines.
     for (const auto& [index, line] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0}, std::pair{3, 2},
                                       std::pair{4, 0}, std::pair{-1, 0}})
@@ -92,8 +94,8 @@ TEST(ObjectMacro, PickListHoldsUsedObjectsAndEveryObjectsVariables) {
     TPSObj& spare = macrotest::AddObject(m, u"Reserve"_s, u'N', u"Zahl"_s, 50);
     spare.Used = false;
     spare.VarList.add(u"Stand;Zahl;0;"_s);
-    EXPECT_EQ(objectmacro::pickEntries(m), QStringList({u"Licht"_s, u"Licht.Zeittabelle"_s, u"Licht.Zaehler"_s,
-                                                        u"Reserve.Stand"_s}));
+    EXPECT_EQ(objectmacro::pickEntries(m),
+              QStringList({u"Licht"_s, u"Licht.Zeittabelle"_s, u"Licht.Zaehler"_s, u"Reserve.Stand"_s}));
 }
 
 TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
@@ -105,9 +107,10 @@ TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].name, u"Alt"_s);
     EXPECT_EQ(rows[0].start, u"1"_s);
-    const QList<objectmacro::Variable> edited = {
-        {u"Zaehler"_s, u"Zahl"_s, u"0"_s}, {u"  "_s, u"Zahl"_s, u"5"_s}, {u"Zeittabelle"_s, {}, {}},
-        {u"Zustand"_s, u"Licht"_s, u"an"_s}};
+    const QList<objectmacro::Variable> edited = {{u"Zaehler"_s, u"Zahl"_s, u"0"_s},
+                                                 {u"  "_s, u"Zahl"_s, u"5"_s},
+                                                 {u"Zeittabelle"_s, {}, {}},
+                                                 {u"Zustand"_s, u"Licht"_s, u"an"_s}};
     objectmacro::storeVariables(o, edited);
     objectmacro::storeVariables(o, edited);
     EXPECT_EQ(o.VarList.texts(), QStringList({u"Zaehler;Zahl;0;"_s, u"Zustand;Licht;an;"_s}));
@@ -118,6 +121,5 @@ TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
     EXPECT_TRUE(objectmacro::variableStates(m, u"Zahl"_s).isEmpty());
     EXPECT_TRUE(objectmacro::variableTypes(m).endsWith(u"Zeit"_s));
 }
-
 
 } // namespace

@@ -1,12 +1,11 @@
 // The object editor's macro page and the macro text editor, driven as a user
 // would: typed and menu lines, the keyword check, interval and options, the
 // variables grid, the start at a faulty line, search and replace.
+#include "config/objedit/MakroPage.h"
 #include "config/objedit/EditorF.h"
 #include "config/objedit/FindReplaceF.h"
-#include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
 
-#include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/tests/TempXdg.h"
 #include "config/macro/MacroLines.h"
 #include "config/macroedit/EditMakroF.h"
@@ -14,6 +13,7 @@
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
+#include "config/model/tests/QueuedPrompts.h"
 #include "controls/Beep.h"
 #include "controls/ModalRun.h"
 
@@ -89,8 +89,7 @@ protected:
         SetModalHook({});
         m.setPrompts(nullptr);
     }
-    template <class Dialog>
-    void answer(std::function<void(Dialog&)> act) {
+    template <class Dialog> void answer(std::function<void(Dialog&)> act) {
         next_ = [act](QDialog& d) {
             auto* dialog = dynamic_cast<Dialog*>(&d);
             EXPECT_TRUE(dialog) << d.windowTitle().toStdString();
@@ -150,8 +149,9 @@ TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     f.show();
     f.macroPage()->AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
     f.OKBtn->click();
-    EXPECT_EQ(prompts.messages,
-              QStringList({u"Für das Objekt Haustuer wird das falsche Schlüsselwort \"öffnen\" verwendet."_s}));
+    EXPECT_EQ(
+        prompts.messages,
+        QStringList({u"Für das Objekt Haustuer wird das falsche Schlüsselwort \"öffnen\" verwendet."_s}));
     EXPECT_TRUE(f.isVisible());
     EXPECT_NE(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-Licht_Flur einschalten"_s, u"-Haustuer öffnen"_s}));
@@ -230,9 +230,10 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     grid->setItem(3, 1, new QTableWidgetItem(u"Zeichen"_s));
     f.OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
-    EXPECT_EQ(evening->VarList.texts(),
-              QStringList({u"Zaehler;Zahl;0;"_s, u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';',
-                           u"Ohne;Zeichen;;"_s}));
+    EXPECT_EQ(
+        evening->VarList.texts(),
+        QStringList({u"Zaehler;Zahl;0;"_s, u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';',
+                     u"Ohne;Zeichen;;"_s}));
     EXPECT_EQ(evening->SysVars, u"Zeittabelle&4&1&0&1&"_s);
     // The deleted row goes.
     TObjDefF again(m, evening, start(2));
@@ -459,7 +460,7 @@ TEST_F(EditorF, ReplaceOneAndAll) {
     EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0);
     editor.ReplaceDialog->ReplaceBtn->click();
     EXPECT_EQ(editor.lines().value(0), u"Lampe an"_s);
-    EXPECT_EQ(editor.caretPosition(), 5); // after the inserted text
+    EXPECT_EQ(editor.caretPosition(), 5);      // after the inserted text
     editor.ReplaceDialog->ReplaceBtn->click(); // no selection: the next match is replaced
     EXPECT_EQ(editor.lines().value(1), u"wenn Lampe dann"_s);
     // A replacement holding the search text ends.
@@ -467,7 +468,8 @@ TEST_F(EditorF, ReplaceOneAndAll) {
     editor.setCaretPosition(0);
     EXPECT_EQ(editor.replaceAll(u"licht"_s, u"LichtLicht"_s, {}), 1);
     EXPECT_EQ(editor.lines().value(2), u"  LichtLichtschalter aus"_s);
-    EXPECT_EQ(editor.replaceAll(u"Lampe"_s, u"Licht"_s, QTextDocument::FindCaseSensitively), 0); // from the caret on
+    EXPECT_EQ(editor.replaceAll(u"Lampe"_s, u"Licht"_s, QTextDocument::FindCaseSensitively),
+              0); // from the caret on
     editor.setCaretPosition(0);
     EXPECT_EQ(editor.replaceAll(u"Lampe"_s, u"Licht"_s, QTextDocument::FindCaseSensitively), 2);
 }
