@@ -18,6 +18,7 @@
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/ModulAuswF.h"
+#include "config/macro/ObjectMacro.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -105,15 +106,31 @@ void QuintordeskProgram::InstallEditorHooks() {
     QWidget* owner = EinstellF.get();
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
     hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
-    hooks.openObjectEditor = [this, owner](const PPSObj& object, int page, int line) {
-        RunObjDefF(model, owner, object, page, line);
+    hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
+        RunObjDefF(model, owner, object, page, line, {}, main->AccessMask);
     };
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
-                          [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
+                          [main](const PPSObj& macro, int line) {
+                              // The list counts AnwList lines, the editor its memo's typed lines;
+                              // a menu statement opens the macro page without a selection.
+                              const int memoLine = macro ? objectmacro::memoLineOf(macro->AnwList, line - 1) : 0;
+                              if (memoLine > 0) main->GoToObj(macro, 2, 1, memoLine);
+                              else main->GoToObj(macro, 0, 2, 0);
+                          });
     };
     // Compile, run and the client: WireRunController.
     MainF->refreshCommands();
+}
+
+void QuintordeskProgram::GoToObj(const QString& object, int line, const QString& message) {
+    const int index = model.ObjList.indexOf(object);
+    if (index < 0) return;
+    TPSObj* obj = model.ObjList.object(index);
+    if (!obj || !obj->OwnP) return;
+    QWidget* parent = EinstellF && EinstellF->isVisible() ? static_cast<QWidget*>(EinstellF.get()) : MainF.get();
+    RunObjDefF(model, parent, obj->OwnP, 1, line, message, MainF->AccessMask);
+    if (EinstellF) EinstellF->FillObjLb();
 }
 
 QuintordeskProgram::~QuintordeskProgram() {

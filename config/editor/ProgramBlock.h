@@ -4,6 +4,8 @@
 
 #include "config/editor/DialogService.h"
 
+#include <QString>
+
 #include <memory>
 
 class ProjectModel;
@@ -37,6 +39,12 @@ public:
     std::unique_ptr<THdwInterfacesF> HdwInterfacesF;
     std::unique_ptr<TEinstellF> EinstellF;
     std::unique_ptr<TMainF> MainF;
+
+    // Opens the object editor on the named object's macro page with its typed
+    // line `line` (from 1; 0 selects none) selected and message in its error
+    // panel: the compile command's way to a faulty macro line. An unknown
+    // object opens nothing.
+    void GoToObj(const QString& object, int line, const QString& message);
 
 private:
     // Sets every entry of the main window's editor hooks whose window exists; the

@@ -1,6 +1,7 @@
 #include "config/objedit/ObjDefF.h"
 
 #include "config/model/NewObject.h"
+#include "config/objedit/MakroPage.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
 #include "config/model/SharedHelpers.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -46,7 +49,7 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     column->addLayout(head);
     PageControl = new QTabWidget(this);
     AllgemeinPg = buildGeneralPage();
-    MakroPg = placeholderPage(u"Die Makro-Seite folgt in einer späteren Version."_s);
+    MakroPg = buildMacroPage();
     ZeitTabPg = placeholderPage(u"Die Zeit-Tabelle folgt in einer späteren Version."_s);
     VisuPg = placeholderPage(u"Die Seite Visualisierung folgt in einer späteren Version."_s);
     PageControl->addTab(AllgemeinPg, u"Allgemein"_s);
@@ -66,11 +69,56 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
 
     loadObject();
+    applyStart(start);
+}
+
+void TObjDefF::applyStart(const TDefStart& start) {
     // "*INIT" and "*END" consist of their macro only.
-    const bool systemMacro = object->ObjNam == u"*INIT"_s || object->ObjNam == u"*END"_s;
+    const bool systemMacro = obj_->ObjNam == u"*INIT"_s || obj_->ObjNam == u"*END"_s;
     if (systemMacro || start.Code == 1 || start.Code == 2 || start.Page == 2) PageControl->setCurrentWidget(MakroPg);
     else if (start.Page == 4) PageControl->setCurrentWidget(VisuPg);
     else PageControl->setCurrentWidget(AllgemeinPg);
+    if (start.Code == 1) macroPage_->selectFromPosition(start.GPos);
+    if (start.Code == 2) {
+        macroPage_->selectLine(start.GPos);
+        if (!start.Msg.isEmpty()) macroPage_->ShowErrorPanel(start.Msg);
+    }
+    if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+}
+
+void TObjDefF::setAccessMask(int mask) {
+    QWidget* wanted = PageControl->currentWidget();
+    PageControl->setTabVisible(PageControl->indexOf(MakroPg), !(mask & 0x10));
+    PageControl->setTabVisible(PageControl->indexOf(AllgemeinPg), !(mask & 0x20));
+    if (PageControl->isTabVisible(PageControl->indexOf(wanted))) {
+        PageControl->setCurrentWidget(wanted);
+        return;
+    }
+    for (int i = 0; i < PageControl->count(); ++i)
+        if (PageControl->isTabVisible(i)) {
+            PageControl->setCurrentIndex(i);
+            break;
+        }
+}
+
+void TObjDefF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The macro page opens with the memo focused (and a requested line still selected).
+    if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+}
+
+QWidget* TObjDefF::buildMacroPage() {
+    macroPage_ = new TMakroPage(model_, obj_, this);
+    macroPage_->afterMenuEditor = [this] {
+        // The menu editor may make the macro a button with a description.
+        ObjTypBox->setCurrentIndex(ObjTypBox->findText(obj_->ObjTyp));
+        ObjDescrEdt->setText(obj_->ObjDescr);
+        edVUnit->setText(obj_->VUnit);
+    };
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+    });
+    return macroPage_;
 }
 
 QWidget* TObjDefF::placeholderPage(const QString& text) {
@@ -182,7 +230,10 @@ void TObjDefF::loadObject() {
     TPSObj& o = *obj_;
     mrk_ = TakeEditSnapshot(o);
     ObjNamLb->setText(o.ObjNam);
-    if (ObjTypBox->findText(o.ObjTyp) < 0 && !o.ObjTyp.isEmpty()) ObjTypBox->addItem(o.ObjTyp);
+    // A type the box does not know: its own name when the object carries its
+    // states, otherwise a macro (as a new macro object is made without a type).
+    if (ObjTypBox->findText(o.ObjTyp) < 0 && !o.ObjTyp.isEmpty() && !o.TypInfo.isEmpty()) ObjTypBox->addItem(o.ObjTyp);
+    if (ObjTypBox->findText(o.ObjTyp) < 0) o.ObjTyp = NewObjectTexts::macroType();
     ObjTypBox->setCurrentIndex(ObjTypBox->findText(o.ObjTyp));
     ObjDescrEdt->setText(o.ObjDescr);
     edVUnit->setText(o.VUnit);
@@ -197,8 +248,13 @@ void TObjDefF::loadObject() {
     UnUsedCB->setChecked(!o.Used);
     HistoryCB->setChecked(o.History);
     GroupLB->addItems(o.Groups.texts());
+    anwListBefore_ = o.AnwList.texts();
+    descrBefore_ = o.ObjDescr;
+    unitBefore_ = o.VUnit;
     firstEntry_ = true;
     ObjTypBoxChange(o.ObjTyp);
+    macroPage_->LoadMacroLines();
+    macroPage_->loadSettings();
 }
 
 void TObjDefF::ObjTypBoxChange(const QString& chosen) {
@@ -260,6 +316,13 @@ void TObjDefF::ChangeNameBtClick() {
 
 void TObjDefF::OKBtnClick() {
     TPSObj& o = *obj_;
+    if (const int row = objectmacro::untypedVariable(macroPage_->variableRows()); row >= 0) {
+        model_.prompts().showMessage(MessageKind::Error, objectmacro::texts::untypedVariable());
+        PageControl->setCurrentWidget(MakroPg);
+        macroPage_->VGrid->setCurrentCell(row, 1);
+        macroPage_->VGrid->setFocus();
+        return;
+    }
     o.EditChanged = true;
     model_.ProjectChanged = true;
     o.ObjDescr = SafeText(ObjDescrEdt->text());
@@ -273,7 +336,7 @@ void TObjDefF::OKBtnClick() {
     o.TypeCode = edTypeCode->text();
     o.NotActive = NotActiveCB->isChecked();
     o.Unvisible = UnvisibleCB->isChecked();
-    o.ExecEvent = InputExecCB->isChecked() ? (o.ExecEvent | ExecOnInput) : (o.ExecEvent & ~ExecOnInput);
+    macroPage_->storeSettings(InputExecCB->isChecked());
     o.DoBeep = DoBeepCB->isChecked();
     o.Used = !UnUsedCB->isChecked();
     o.History = HistoryCB->isChecked();
@@ -282,9 +345,20 @@ void TObjDefF::OKBtnClick() {
     o.Groups.clear();
     for (int i = 0; i < GroupLB->count(); ++i)
         o.Groups.add(GroupLB->item(i)->text());
+    // Stored before the rename, so that the object's own lines follow the new name.
+    const bool anwError = macroPage_->StoreMacroLines(true);
     if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
     NameSingleChannelModule(model_, o);
     mrk_ = TakeEditSnapshot(o);
+    anwListBefore_ = o.AnwList.texts();
+    descrBefore_ = o.ObjDescr;
+    unitBefore_ = o.VUnit;
+    // A refused keyword keeps the dialog open; everything else is stored.
+    if (anwError) {
+        macroPage_->LoadMacroLines();
+        PageControl->setCurrentWidget(MakroPg);
+        return;
+    }
     accept();
 }
 
@@ -299,10 +373,16 @@ void TObjDefF::DelGroupBtClick() {
 
 void TObjDefF::reject() {
     RestoreEditSnapshot(*obj_, mrk_);
+    obj_->AnwList.clear();
+    for (const QString& line : anwListBefore_)
+        obj_->AnwList.add(line);
+    obj_->ObjDescr = descrBefore_;
+    obj_->VUnit = unitBefore_;
     QDialog::reject();
 }
 
-bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line) {
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
+                const QString& message, int accessMask) {
     if (!object) return false;
     TDefStart start;
     start.Page = static_cast<std::uint8_t>(page);
@@ -310,7 +390,14 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page
         start.Code = 2;
         start.Page = 1;
         start.GPos = static_cast<std::uint16_t>(line);
+        start.Msg = message;
+    } else if (!message.isEmpty()) {
+        // A fault without a typed line (ROW 0): the macro page with the message.
+        start.Code = 2;
+        start.Page = 1;
+        start.Msg = message;
     }
     TObjDefF dialog(m, object, start, parent);
+    dialog.setAccessMask(accessMask);
     return ExecModal(dialog) == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 // "Objekt bearbeiten": the object editor. The general page edits name, type,
 // description, unit, start value, input options, room and start-up flags; the
-// macro, time-table and view pages come with later versions.
+// macro page (TMakroPage) the macro, its run settings and variables; the
+// time-table and view pages come with later versions.
 #pragma once
 
 #include "config/model/ObjectEditing.h"
@@ -15,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TMakroPage;
 
 class TObjDefF : public QDialog {
     Q_OBJECT
@@ -25,6 +27,9 @@ public:
     QPushButton* ChangeNameBt = nullptr;
     QTabWidget* PageControl = nullptr;
     QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
+    TMakroPage* macroPage() const { return macroPage_; }
+    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page "Allgemein".
+    void setAccessMask(int mask);
     QComboBox* ObjTypBox = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLabel* VUnitLb = nullptr;
@@ -51,11 +56,14 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildGeneralPage();
+    QWidget* buildMacroPage();
     QWidget* placeholderPage(const QString& text);
     void loadObject();
+    void applyStart(const TDefStart& start);
     void ObjTypBoxChange(const QString& type);
 
     ProjectModel& model_;
@@ -64,9 +72,15 @@ private:
     QString lastObjType_;
     QString pendingName_; // the new name, applied on OK
     bool firstEntry_ = true;
+    TMakroPage* macroPage_ = nullptr;
+    // What the macro page and the menu editor change before OK, put back by Cancel.
+    QStringList anwListBefore_;
+    QString descrBefore_, unitBefore_;
 };
 
 // Opens the editor modally on the object: page 2 the macro page, 4 the view
-// page, a line above 0 the macro page at that line; otherwise the general page.
+// page, a line above 0 the macro page with that typed line selected (a compile
+// fault's row; message shown in the error panel); otherwise the general page.
 // True after OK.
-bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line);
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
+                const QString& message = {}, int accessMask = 0);

@@ -306,9 +306,9 @@ void TEinstellF::EditMakroBtnClick() {
     const int index = model_.ObjList.indexOf(MakroLB->currentItem()->text());
     if (index < 0) return;
     const PPSObj cell = model_.ObjList.object(index)->OwnP;
-    // The menu macro editor while the object editor has no macro page of its own.
-    if (hooks_.openMacroEditor) hooks_.openMacroEditor(cell);
-    else if (hooks_.openObjectEditor) hooks_.openObjectEditor(cell, 2, 0);
+    // The object editor on its macro page; the menu macro editor where there is none.
+    if (hooks_.openObjectEditor) hooks_.openObjectEditor(cell, 2, 0);
+    else if (hooks_.openMacroEditor) hooks_.openMacroEditor(cell);
     FillMakroLb();
     if (MakroLB->count() > 0) MakroLB->setCurrentRow(qMin(row, MakroLB->count() - 1));
 }

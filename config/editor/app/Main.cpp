@@ -12,7 +12,10 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     ProgramSettings settings;
     QuintordeskProgram program(projectModel(), settings, &app);
-    WireRunController(program, settings);
+    // A faulty macro line of a compile opens the object editor at that line.
+    WireRunController(program, settings, [&program](const QString& object, int line, const QString& message) {
+        program.GoToObj(object, line, message);
+    });
     QObject::connect(program.MainF.get(), &TMainF::closed, &app, &QApplication::quit);
     return app.exec();
 }

@@ -2,11 +2,17 @@
 
 #include "config/editor/tests/ProgramFixture.h"
 
+#include "config/macro/MacroLines.h"
 #include "config/model/ObjectOperations.h"
+#include "config/objedit/MakroPage.h"
+#include "config/objedit/ObjDefF.h"
+#include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
 
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -28,6 +34,55 @@ TEST_F(ObjectDialogsWiring, NewCopyReferencesAndObjectEditorAreSetAndTheirComman
     for (QPushButton* b : {settingsWindow->NewObjBtn, settingsWindow->CopyBt, settingsWindow->RelObjBtn,
                           settingsWindow->ObjBearbBtn})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+}
+
+// "Makro bearbeiten" opens the object editor on its macro page; a double click on
+// a listed reference opens it with that line selected, though menu statements
+// stand before it in the macro.
+TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
+    script.expectMessage();
+    start();
+    TEinstellF* settingsWindow = program->EinstellF.get();
+    CreateObj(model, QStringLiteral("Licht_Flur"), true, false);
+    const PPSObj evening = CreateObj(model, QStringLiteral("Abend"), true, false);
+    evening->ObjArt = u'M';
+    evening->ObjTyp = QStringLiteral("Makro");
+    evening->AnwList.add(macrolines::menuLine(QStringLiteral("Licht_Flur ausschalten")));
+    evening->AnwList.add(QStringLiteral("-// Abend"));
+    evening->AnwList.add(QStringLiteral("-Licht_Flur einschalten"));
+    settingsWindow->FillObjLb();
+    settingsWindow->FillMakroLb();
+    settingsWindow->show();
+
+    script.expect([](QDialog& d) {
+        auto* f = dynamic_cast<TObjDefF*>(&d);
+        ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
+        EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
+        EXPECT_EQ(f->macroPage()->AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
+    });
+    settingsWindow->MakroLB->setCurrentRow(0);
+    settingsWindow->EditMakroBtn->click();
+
+    script.expect([this](QDialog& d) {
+        auto* refs = dynamic_cast<TRelObjF*>(&d);
+        ASSERT_NE(refs, nullptr) << d.windowTitle().toStdString();
+        ASSERT_EQ(refs->RelObjLB->count(), 2);
+        script.expect([](QDialog& e) {
+            auto* f = dynamic_cast<TObjDefF*>(&e);
+            ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
+            EXPECT_EQ(f->macroPage()->AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
+        });
+        emit refs->RelObjLB->itemDoubleClicked(refs->RelObjLB->item(1));
+        // A menu statement: the macro page without a selection.
+        script.expect([](QDialog& e) {
+            auto* f = dynamic_cast<TObjDefF*>(&e);
+            ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
+            EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
+            EXPECT_FALSE(f->macroPage()->AnwMBox->textCursor().hasSelection());
+        });
+        emit refs->RelObjLB->itemDoubleClicked(refs->RelObjLB->item(0));
+    });
+    main()->hooks().showReferences(QStringLiteral("Licht_Flur"), false);
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ProjectFileReader.h"
+#include "config/objedit/MakroPage.h"
+#include "config/objedit/ObjDefF.h"
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace {
@@ -52,6 +56,7 @@ protected:
         model.EinstData.HardwareDisabled = true; // the key pressed at start
         run = WireRunController(*program, settings, [this](const QString& object, int line, const QString& message) {
             jumps << QStringLiteral("%1:%2:%3").arg(object).arg(line).arg(message);
+            if (openEditor) program->GoToObj(object, line, message);
         });
         run->Pauses.afterStopRequest = 200;
     }
@@ -67,6 +72,7 @@ protected:
     QString project;
     TRunController* run = nullptr;
     QStringList jumps;
+    bool openEditor = false; // the jump opens the object editor, as the program wires it
 };
 
 TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
@@ -110,6 +116,51 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     program->MsgListF->show();
     Picture(*program->MsgListF, "run-listing.png");
     EXPECT_TRUE(program->MsgListF->MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
+}
+
+// The program's own road: the macro typed on the object editor's macro page, a
+// compile with ZephCompile, the faulty line selected in the editor that the
+// fault opens, mended there, and the next compile succeeds.
+TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
+    openEditor = true;
+    TPSObj* taster = model.ObjList.find(QStringLiteral("Taster"));
+    ASSERT_NE(taster, nullptr);
+    const QStringList typed = {QStringLiteral("wenn Taster eingeschaltet dann"), QStringLiteral("  Licht einschalten"),
+                               QString(), QStringLiteral("  Lampe einschalten"), QStringLiteral("endewenn")};
+    script.expect([&](QDialog& d) {
+        auto* f = dynamic_cast<TObjDefF*>(&d);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
+        f->macroPage()->AnwMBox->setPlainText(typed.join(u'\n'));
+        f->OKBtn->click();
+    });
+    main()->hooks().openObjectEditor(taster->OwnP, 2, 0);
+    ASSERT_EQ(taster->AnwList.count(), 5);
+    EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Lampe einschalten"));
+
+    script.expect([&](QDialog& d) {
+        auto* f = dynamic_cast<TObjDefF*>(&d);
+        ASSERT_NE(f, nullptr);
+        TMakroPage& page = *f->macroPage();
+        EXPECT_EQ(page.AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
+        EXPECT_TRUE(page.PgmErrPn->isVisible());
+        EXPECT_TRUE(page.PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
+            << page.PgmErrLb->text().toStdString();
+        Picture(*f, "run-objdef-fault.png");
+        page.AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
+        f->OKBtn->click();
+    });
+    main()->RunTBtn->trigger();
+    ASSERT_EQ(jumps.size(), 1);
+    EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:4:"))) << jumps[0].toStdString();
+    EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Licht ausschalten"));
+
+    main()->RunTBtn->trigger();
+    EXPECT_EQ(jumps.size(), 1);
+    QFile listing(dataDir() + QStringLiteral("/Haus.LST"));
+    if (!listing.exists()) listing.setFileName(dataDir() + QStringLiteral("/Act_File.LST"));
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(listing.readLine().trimmed(), QByteArray("SUCCESS"));
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
     f.edRoomCode->setText(u"R12"_s);
     picture(f, u"TObjDefF-general"_s);
     f.PageControl->setCurrentWidget(f.MakroPg);
-    picture(f, u"TObjDefF-macro-later"_s);
+    picture(f, u"TObjDefF-macro-switch"_s);
 }
 
 TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {

@@ -4,9 +4,13 @@
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
+#include "config/objedit/MakroPage.h"
+#include "config/macroedit/EditMakroF.h"
+#include "config/macroedit/ObjActionF.h"
 
 #include "config/model/tests/QueuedPrompts.h"
 #include "common/qt/tests/TempXdg.h"
+#include "common/qt/Clock.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
@@ -17,7 +21,14 @@
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +50,11 @@ QStringList items(const QListWidget* list) {
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
     return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void picture(QWidget& window, const QString& name) {
@@ -123,13 +139,44 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     ASSERT_TRUE(window->ObjLB->currentItem());
     EXPECT_EQ(window->ObjLB->currentItem()->text(), u"Licht_Flur"_s);
 
-    // A macro that uses the switch (typed lines come with the macro editor).
+    // A macro that uses the switch: typed lines, a menu statement, a variable
+    // and its run settings on the object editor's macro page.
     prompts.inputs.push_back(u"Abend"_s);
     window->NewMakroBtn->click();
     TPSObj* evening = m.ObjList.find(u"Abend"_s);
     ASSERT_TRUE(evening);
-    evening->AnwList.add(u"-Licht_Flur einschalten"_s);
-    evening->AnwList.add(u"-// Licht_Flur bleibt an"_s);
+    answer<TObjDefF>([this](TObjDefF& f) {
+        EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+        TMakroPage& page = *f.macroPage();
+        QTest::keyClicks(page.AnwMBox, u"Licht_Flur einschalten"_s);
+        QTest::keyClick(page.AnwMBox, Qt::Key_Return);
+        QTest::keyClicks(page.AnwMBox, u"// Licht_Flur bleibt an"_s);
+        answer<TEditMakroF>([](TEditMakroF& e) {
+            QTimer::singleShot(0, [] {
+                auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(d);
+                const int at = d->actionList()->findText(u" ausschalten"_s);
+                d->actionList()->setCurrentIndex(at);
+                emit d->actionList()->activated(at);
+                d->accept();
+            });
+            const int at = e.objectBox()->findText(u"Licht_Flur"_s);
+            ASSERT_GE(at, 0);
+            e.objectBox()->setCurrentIndex(at);
+            emit e.objectBox()->activated(at);
+            e.accept();
+        });
+        page.MakroMenBtn->click();
+        page.SWCB->setCurrentIndex(9); // "jede Minute"
+        page.VGrid->setItem(0, 0, new QTableWidgetItem(u"Zaehler"_s));
+        page.VGrid->setItem(0, 1, new QTableWidgetItem(u"Zahl"_s));
+        page.VGrid->setItem(0, 2, new QTableWidgetItem(u"0"_s));
+        picture(f, u"TObjDefF-road-macro"_s);
+        f.OKBtn->click();
+    });
+    window->EditMakroBtn->click();
+    EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-"_s + QChar(28) + u"Licht_Flur ausschalten"_s,
+                                                     u"-Licht_Flur einschalten"_s, u"-// Licht_Flur bleibt an"_s}));
 
     select(u"Licht_Flur"_s);
     answer<TCopyObjF>([](TCopyObjF& f) {
@@ -153,7 +200,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     window->ObjBearbBtn->click();
     EXPECT_TRUE(items(window->ObjLB).contains(u"Flurlicht"_s));
     EXPECT_FALSE(items(window->ObjLB).contains(u"Licht_Flur"_s));
-    EXPECT_EQ(evening->AnwList.text(0), u"-Flurlicht einschalten"_s);
+    EXPECT_EQ(evening->AnwList.text(1), u"-Flurlicht einschalten"_s);
 
     select(u"Flurlicht"_s);
     QStringList listed;
@@ -164,13 +211,14 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         f.OKBtn->click();
     });
     window->RelObjBtn->click();
-    EXPECT_EQ(listed, QStringList({u"Abend  :  Flurlicht einschalten"_s}));
+    EXPECT_EQ(listed, QStringList({u"Abend  :  "_s + QChar(28) + u"Flurlicht ausschalten"_s,
+                                   u"Abend  :  Flurlicht einschalten"_s}));
 
     // Deleting it asks first; OK keeps it.
     answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
     window->DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
-    EXPECT_EQ(answered, 5);
+    EXPECT_EQ(answered, 7);
     picture(*window, u"TEinstellF-objects"_s);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
 
@@ -196,7 +244,52 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     const TPSObj* eveningBack = back.ObjList.find(u"Abend"_s);
     ASSERT_TRUE(eveningBack);
     EXPECT_EQ(eveningBack->AnwList.texts(),
-              QStringList({u"-Flurlicht einschalten"_s, u"-// Flurlicht bleibt an"_s}));
+              QStringList({u"-"_s + QChar(28) + u"Flurlicht ausschalten"_s, u"-Flurlicht einschalten"_s,
+                           u"-// Flurlicht bleibt an"_s}));
+    // The macro's records, in the order the file keeps them.
+    const QStringList records = lines.filter(QRegularExpression(u"^(OT=|OK=|\\*P=|\\*V=|ETI=|EXE=)"_s));
+    for (const QString& record :
+         {u"OT=Makro"_s, u"*P="_s + QChar(28) + u"Flurlicht ausschalten"_s, u"*P=Flurlicht einschalten"_s,
+          u"*P=// Flurlicht bleibt an"_s, u"*V=Zaehler;Zahl;0;-1"_s, u"ETI=256"_s, u"EXE=4"_s, u"OK=M"_s, u"OT=Schalter"_s})
+        EXPECT_TRUE(records.contains(record)) << record.toStdString() << "\n" << records.join(u'\n').toStdString();
+    EXPECT_EQ(eveningBack->ExecTime, 256);
+    EXPECT_EQ(eveningBack->VarList.texts(), QStringList({u"Zaehler;Zahl;0;"_s}));
+
+    // Cancel after changes leaves the saved file as it was (same save time and fillers).
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    setProjectFileFillers([] { return std::pair{'a', 'b'}; });
+    struct Restore {
+        ~Restore() {
+            setClock({});
+            setProjectFileFillers({});
+        }
+    } restore;
+    ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));
+    const QByteArray saved = fileBytes(file);
+    select(u"Flurlicht"_s);
+    answer<TObjDefF>([this](TObjDefF& f) {
+        prompts.inputs.push_back(u"Anders"_s);
+        f.ChangeNameBt->click();
+        f.PageControl->setCurrentWidget(f.MakroPg);
+        f.macroPage()->AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
+        f.macroPage()->SWCB->setCurrentIndex(1);
+        f.CancelBtn->click();
+    });
+    window->ObjBearbBtn->click();
+    ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));
+    EXPECT_EQ(fileBytes(file), saved);
+
+    // The compiler takes the saved project.
+    const QString compiler = QStringLiteral(HA_BIN_DIR "/ZephCompile");
+    if (!QFile::exists(compiler)) GTEST_SKIP() << "ZephCompile is not built";
+    ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::WorkFile));
+    QProcess zeph;
+    zeph.start(compiler, {u"C"_s, folder.filePath(u"Act_File.$$$"_s), folder.path() + u'/'});
+    ASSERT_TRUE(zeph.waitForFinished(60000));
+    EXPECT_EQ(zeph.exitCode(), 0) << fileBytes(folder.filePath(u"Act_File.LST"_s)).toStdString();
+    EXPECT_TRUE(fileBytes(folder.filePath(u"Act_File.LST"_s)).startsWith("SUCCESS"));
+    EXPECT_TRUE(QFile::exists(folder.filePath(u"Act_File.QVE"_s)));
 }
 
 TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {

@@ -1,0 +1,262 @@
+#include "config/objedit/EditorF.h"
+
+#include "config/macro/ObjectMacro.h"
+#include "config/objedit/FindReplaceF.h"
+#include "config/objedit/MemoMenu.h"
+#include "controls/StoredColor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool sameText(const QString& a, const QString& b, QTextDocument::FindFlags flags) {
+    return a.compare(b, flags & QTextDocument::FindCaseSensitively ? Qt::CaseSensitive
+                                                                   : Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m) {
+    setWindowTitle(u"Editor"_s);
+    setMinimumSize(570, 350);
+    setSizeGripEnabled(true);
+    auto* row = new QHBoxLayout(this);
+    AnwMBox = new QPlainTextEdit(this);
+    AnwMBox->setObjectName(u"AnwMBox"_s);
+    AnwMBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    AnwMBox->setTabChangesFocus(false);
+    AnwMBox->installEventFilter(this);
+    AnwMBox->viewport()->installEventFilter(this);
+    const TEinstData& e = model_.EinstData;
+    QFont font = AnwMBox->font();
+    if (!e.AktFont.isEmpty()) font.setFamily(e.AktFont);
+    if (e.AktFontSize > 0) font.setPointSize(e.AktFontSize);
+    AnwMBox->setFont(font);
+    QPalette palette = AnwMBox->palette();
+    palette.setColor(QPalette::Text, StoredColorToQColor(e.AktFontColor));
+    AnwMBox->setPalette(palette);
+    row->addWidget(AnwMBox, 1);
+
+    ProgLB = new QListWidget(this);
+    ProgAnwLB = new QListWidget(this);
+    for (QListWidget* list : {ProgLB, ProgAnwLB}) {
+        list->setSortingEnabled(true);
+        list->setMaximumWidth(220);
+        list->hide();
+        row->addWidget(list);
+    }
+    auto* panel = new QVBoxLayout;
+    SearchBtn = new QPushButton(u"&Suchen"_s, this);
+    ReplaceBtn = new QPushButton(u"Suchen/&Ersetzen"_s, this);
+    ObjVarsBtn = new QPushButton(u"O&bjekte/Variablen"_s, this);
+    AnwBtn = new QPushButton(u"An&weisung"_s, this);
+    CursorPosPn = new QLabel(u"1 / 1"_s, this);
+    CursorPosPn->setFrameShape(QFrame::StyledPanel);
+    CursorPosPn->setAlignment(Qt::AlignCenter);
+    CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
+    OKBtn = new QPushButton(u"&OK"_s, this);
+    CancelBtn->setAutoDefault(false);
+    OKBtn->setDefault(true);
+    for (QPushButton* b : {SearchBtn, ReplaceBtn, ObjVarsBtn, AnwBtn}) {
+        b->setAutoDefault(false);
+        panel->addWidget(b);
+    }
+    panel->addWidget(CursorPosPn);
+    panel->addStretch(1);
+    panel->addWidget(CancelBtn);
+    panel->addWidget(OKBtn);
+    row->addLayout(panel);
+
+    FindDialog = new TFindReplaceF(false, this);
+    ReplaceDialog = new TFindReplaceF(true, this);
+    connect(FindDialog, &TFindReplaceF::findNext, this, [this] {
+        if (!findNext(FindDialog->FindEdt->text(), FindDialog->flags())) FindDialog->close();
+    });
+    connect(ReplaceDialog, &TFindReplaceF::findNext, this, [this] {
+        if (!findNext(ReplaceDialog->FindEdt->text(), ReplaceDialog->flags())) ReplaceDialog->close();
+    });
+    connect(ReplaceDialog, &TFindReplaceF::replaceOne, this, [this] {
+        replaceOne(ReplaceDialog->FindEdt->text(), ReplaceDialog->ReplaceEdt->text(), ReplaceDialog->flags());
+    });
+    connect(ReplaceDialog, &TFindReplaceF::replaceAll, this, [this] {
+        replaceAll(ReplaceDialog->FindEdt->text(), ReplaceDialog->ReplaceEdt->text(), ReplaceDialog->flags());
+    });
+
+    auto* search = new QAction(u"&Suchen"_s, this);
+    search->setShortcut(QKeySequence(u"Ctrl+F"_s));
+    auto* replace = new QAction(u"Suchen und &Ersetzen"_s, this);
+    replace->setShortcut(QKeySequence(u"Ctrl+R"_s));
+    for (QAction* a : {search, replace})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addActions({search, replace});
+    connect(search, &QAction::triggered, this, &TEditorF::SearchBtnClick);
+    connect(replace, &QAction::triggered, this, &TEditorF::ReplaceBtnClick);
+    InstallMemoMenu(AnwMBox, {search, replace});
+
+    connect(SearchBtn, &QPushButton::clicked, this, &TEditorF::SearchBtnClick);
+    connect(ReplaceBtn, &QPushButton::clicked, this, &TEditorF::ReplaceBtnClick);
+    connect(ObjVarsBtn, &QPushButton::clicked, this, &TEditorF::ObjVarsBtnClick);
+    connect(AnwBtn, &QPushButton::clicked, this, &TEditorF::AnwBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(AnwMBox, &QPlainTextEdit::cursorPositionChanged, this, &TEditorF::updateCaretPosition);
+    connect(ProgLB, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { insertPicked(ProgLB, item->text()); });
+    connect(ProgAnwLB, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { insertPicked(ProgAnwLB, item->text()); });
+
+    if (e.EditWinHeight > 0) {
+        move(e.EditWinLeft, e.EditWinTop);
+        resize(qMax(e.EditWinWidth, 570), qMax(e.EditWinHeight, 350));
+    } else {
+        resize(720, 480);
+    }
+}
+
+void TEditorF::setKeywords(const QStringList& keywords) {
+    ProgAnwLB->clear();
+    ProgAnwLB->addItems(keywords);
+}
+
+void TEditorF::setLines(const QStringList& lines) {
+    AnwMBox->setPlainText(lines.join(u'\n'));
+}
+
+QStringList TEditorF::lines() const {
+    return AnwMBox->toPlainText().split(u'\n');
+}
+
+void TEditorF::setCaretPosition(int position) {
+    QTextCursor c = AnwMBox->textCursor();
+    c.setPosition(qBound(0, position, AnwMBox->document()->characterCount() - 1));
+    AnwMBox->setTextCursor(c);
+    updateCaretPosition();
+}
+
+int TEditorF::caretPosition() const {
+    return AnwMBox->textCursor().position();
+}
+
+bool TEditorF::findNext(const QString& text, QTextDocument::FindFlags flags) {
+    if (text.isEmpty()) return false;
+    lastSearch_ = text;
+    lastFlags_ = flags;
+    const QTextCursor current = AnwMBox->textCursor();
+    const int from = current.hasSelection() ? current.selectionEnd() : 0;
+    const QTextCursor found = AnwMBox->document()->find(text, from, flags);
+    if (found.isNull()) return false;
+    AnwMBox->setTextCursor(found);
+    AnwMBox->ensureCursorVisible();
+    return true;
+}
+
+bool TEditorF::replaceOne(const QString& text, const QString& by, QTextDocument::FindFlags flags) {
+    QTextCursor c = AnwMBox->textCursor();
+    if (!c.hasSelection() || !sameText(c.selectedText(), text, flags)) {
+        if (!findNext(text, flags)) return false;
+        c = AnwMBox->textCursor();
+    }
+    c.insertText(by);
+    AnwMBox->setTextCursor(c);
+    return true;
+}
+
+int TEditorF::replaceAll(const QString& text, const QString& by, QTextDocument::FindFlags flags) {
+    int count = 0;
+    // A replacement that holds the search text is not searched again: the
+    // next search starts behind it.
+    while (true) {
+        QTextCursor c = AnwMBox->textCursor();
+        if (!c.hasSelection() || !sameText(c.selectedText(), text, flags)) {
+            const QTextCursor found = AnwMBox->document()->find(text, c.position(), flags);
+            if (found.isNull()) break;
+            c = found;
+        }
+        c.insertText(by);
+        AnwMBox->setTextCursor(c);
+        ++count;
+    }
+    return count;
+}
+
+void TEditorF::SearchBtnClick() {
+    AnwMBox->moveCursor(QTextCursor::Start);
+    FindDialog->show();
+    FindDialog->raise();
+    FindDialog->FindEdt->setFocus();
+}
+
+void TEditorF::ReplaceBtnClick() {
+    AnwMBox->moveCursor(QTextCursor::Start);
+    ReplaceDialog->show();
+    ReplaceDialog->raise();
+    ReplaceDialog->FindEdt->setFocus();
+}
+
+void TEditorF::ObjVarsBtnClick() {
+    ProgLB->clear();
+    ProgLB->addItems(objectmacro::pickEntries(model_));
+    ProgAnwLB->hide();
+    ProgLB->show();
+    AnwMBox->setFocus();
+}
+
+void TEditorF::AnwBtnClick() {
+    ProgLB->hide();
+    ProgAnwLB->show();
+    AnwMBox->setFocus();
+}
+
+void TEditorF::insertPicked(QListWidget* list, const QString& text) {
+    AktProgPar = text;
+    AnwMBox->textCursor().insertText(text);
+    if (list == ProgLB) list->clear();
+    list->hide();
+    AnwMBox->setFocus();
+}
+
+void TEditorF::updateCaretPosition() {
+    CursorPosPn->setText(CaretPositionText(AnwMBox, u" / "_s));
+}
+
+void TEditorF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    AnwMBox->setFocus();
+}
+
+bool TEditorF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AnwMBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            ProgLB->hide();
+            ProgAnwLB->hide();
+            return true;
+        }
+        if (key->key() == Qt::Key_F3) {
+            if (!lastSearch_.trimmed().isEmpty()) findNext(lastSearch_, lastFlags_);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TEditorF::done(int result) {
+    TEinstData& e = model_.EinstData;
+    e.EditWinLeft = x();
+    e.EditWinTop = y();
+    e.EditWinHeight = height();
+    e.EditWinWidth = width();
+    FindDialog->close();
+    ReplaceDialog->close();
+    QDialog::done(result);
+}

@@ -1,0 +1,63 @@
+// "Editor": the macro text editor of one object's typed statements, with
+// search, replace, pick lists of objects, variables and keywords, the caret
+// position and the font of the settings. It edits text only; the object
+// editor copies the text in and, after OK, back.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+
+#include <QDialog>
+#include <QTextDocument>
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TFindReplaceF;
+
+class TEditorF : public QDialog {
+    Q_OBJECT
+public:
+    TEditorF(ProjectModel& m, QWidget* parent = nullptr);
+
+    QPlainTextEdit* AnwMBox = nullptr;
+    QPushButton *SearchBtn = nullptr, *ReplaceBtn = nullptr, *ObjVarsBtn = nullptr, *AnwBtn = nullptr;
+    QLabel* CursorPosPn = nullptr;
+    QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
+    QListWidget* ProgLB = nullptr;    // objects and variables
+    QListWidget* ProgAnwLB = nullptr; // keywords
+    TFindReplaceF* FindDialog = nullptr;
+    TFindReplaceF* ReplaceDialog = nullptr;
+
+    void setKeywords(const QStringList& keywords);
+    void setLines(const QStringList& lines);
+    QStringList lines() const;
+    void setCaretPosition(int position);
+    int caretPosition() const;
+
+    // The searches as the dialogs ask for them; true when a match was found
+    // (and selected, or replaced).
+    bool findNext(const QString& text, QTextDocument::FindFlags flags);
+    bool replaceOne(const QString& text, const QString& by, QTextDocument::FindFlags flags);
+    int replaceAll(const QString& text, const QString& by, QTextDocument::FindFlags flags);
+
+public slots:
+    void SearchBtnClick();
+    void ReplaceBtnClick();
+    void ObjVarsBtnClick();
+    void AnwBtnClick();
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateCaretPosition();
+    void insertPicked(QListWidget* list, const QString& text);
+
+    ProjectModel& model_;
+    QString AktProgPar; // the text last taken from a pick list
+    QString lastSearch_;
+    QTextDocument::FindFlags lastFlags_;
+};

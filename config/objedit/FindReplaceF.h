@@ -1,0 +1,32 @@
+// The find and the replace dialog of the macro text editor (no up/down choice):
+// search text, whole word, match case, and for replacing the new text. The
+// requests go out as signals; the editor does the work.
+#pragma once
+
+#include <QDialog>
+#include <QTextDocument>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+class TFindReplaceF : public QDialog {
+    Q_OBJECT
+public:
+    TFindReplaceF(bool replace, QWidget* parent = nullptr);
+
+    QLineEdit* FindEdt = nullptr;
+    QLineEdit* ReplaceEdt = nullptr; // replace dialog only
+    QCheckBox* WholeWordCB = nullptr;
+    QCheckBox* MatchCaseCB = nullptr;
+    QPushButton* FindNextBtn = nullptr;
+    QPushButton* ReplaceBtn = nullptr;    // replace dialog only
+    QPushButton* ReplaceAllBtn = nullptr; // replace dialog only
+
+    QTextDocument::FindFlags flags() const;
+
+signals:
+    void findNext();
+    void replaceOne();
+    void replaceAll();
+};

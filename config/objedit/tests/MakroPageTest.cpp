@@ -1,0 +1,499 @@
+// The object editor's macro page and the macro text editor, driven as a user
+// would: typed and menu lines, the keyword check, interval and options, the
+// variables grid, the start at a faulty line, search and replace.
+#include "config/objedit/MakroPage.h"
+#include "config/objedit/EditorF.h"
+#include "config/objedit/FindReplaceF.h"
+#include "config/objedit/ObjDefF.h"
+
+#include "common/qt/tests/TempXdg.h"
+#include "config/macro/MacroLines.h"
+#include "config/macroedit/EditMakroF.h"
+#include "config/macroedit/ObjActionF.h"
+#include "config/model/NewObject.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
+#include "config/model/tests/QueuedPrompts.h"
+#include "controls/Beep.h"
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+TDefStart start(int page, int code = 0, int gpos = 0, const QString& msg = {}) {
+    TDefStart d;
+    d.Page = static_cast<std::uint8_t>(page);
+    d.Code = code;
+    d.GPos = static_cast<std::uint16_t>(gpos);
+    d.Msg = msg;
+    return d;
+}
+
+class MakroPage : public ::testing::Test {
+protected:
+    MakroPage() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+        lamp = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Schalter"_s), u"Licht im Flur"_s);
+        lock = CreateNewObject(m, PlanNewObject(u"Haustuer"_s, u"Schalter"_s), {});
+        lock->DevCode = 1190;
+        evening = CreateNewObject(m, PlanNewObject(u"Abend"_s, u"Makro"_s), {});
+        SetModalHook([this](QDialog& d) {
+            const std::function<int(QDialog&)> act = std::move(next_);
+            next_ = {};
+            EXPECT_TRUE(act) << "unexpected dialog " << d.windowTitle().toStdString();
+            if (!act) return int(QDialog::Rejected);
+            d.setResult(QDialog::Rejected);
+            d.show();
+            act(d);
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+    }
+    ~MakroPage() override {
+        SetModalHook({});
+        m.setPrompts(nullptr);
+    }
+    template <class Dialog> void answer(std::function<void(Dialog&)> act) {
+        next_ = [act](QDialog& d) {
+            auto* dialog = dynamic_cast<Dialog*>(&d);
+            EXPECT_TRUE(dialog) << d.windowTitle().toStdString();
+            if (dialog) act(*dialog);
+            return d.result();
+        };
+    }
+
+    TempXdgFolders xdg;
+    QueuedPrompts prompts;
+    ProjectModel m;
+    PPSObj lamp, lock, evening;
+    std::function<int(QDialog&)> next_;
+};
+
+TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
+    const QString menu = macrolines::menuLine(u"Licht_Flur einschalten"_s);
+    const QString header = macrolines::markerLine(u"SB;AB"_s);
+    evening->AnwList.add(menu);
+    evening->AnwList.add(header);
+    evening->AnwList.add(u"-"_s + QChar(167) + u"erzeugt"_s);
+    evening->AnwList.add(u"-Licht_Flur ausschalten"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    TMakroPage& p = *f.macroPage();
+    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+    EXPECT_EQ(items(p.AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    EXPECT_TRUE(p.AutoAnwLB->isVisible());
+    EXPECT_TRUE(p.AutoToManBtn->isVisible());
+    EXPECT_FALSE(p.MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
+    EXPECT_EQ(p.AnwMBox->toPlainText(), QChar(23) + u"erzeugt\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(p.ProgAnwLB->count(), 45);
+    picture(f, u"TObjDefF-macro"_s);
+
+    p.AnwMBox->moveCursor(QTextCursor::End);
+    p.AnwMBox->insertPlainText(u"\nLicht_Flur umschalten   "_s);
+    f.OKBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(evening->AnwList.texts(),
+              QStringList({menu, header, u"-"_s + QChar(167) + u"erzeugt"_s, u"-Licht_Flur ausschalten"_s,
+                           u"-Licht_Flur umschalten"_s}));
+
+    // Turned into typed lines, the statements join the memo and the block marker goes.
+    TObjDefF again(m, evening, start(2));
+    again.show();
+    again.macroPage()->AutoToManBtn->click();
+    EXPECT_FALSE(again.macroPage()->AutoAnwLB->isVisible());
+    EXPECT_TRUE(again.macroPage()->MakroMenBtn->isEnabled());
+    again.OKBtn->click();
+    EXPECT_EQ(evening->AnwList.texts(),
+              QStringList({u"-Licht_Flur einschalten"_s, u"-"_s + QChar(167) + u"erzeugt"_s,
+                           u"-Licht_Flur ausschalten"_s, u"-Licht_Flur umschalten"_s}));
+}
+
+TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    f.macroPage()->AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
+    f.OKBtn->click();
+    EXPECT_EQ(
+        prompts.messages,
+        QStringList({u"Für das Objekt Haustuer wird das falsche Schlüsselwort \"öffnen\" verwendet."_s}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-Licht_Flur einschalten"_s, u"-Haustuer öffnen"_s}));
+    // Another object passes.
+    f.macroPage()->AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
+    f.OKBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
+    struct Row {
+        int execTime, index, stored;
+    };
+    for (const Row& r : {Row{8192, 0, 0}, Row{3, 3, 4}, Row{256, 9, 256}}) {
+        SCOPED_TRACE(r.execTime);
+        evening->ExecTime = static_cast<std::uint16_t>(r.execTime);
+        evening->ExecEvent = ExecOnChange | 0x8000;
+        TObjDefF f(m, evening, start(2));
+        f.show();
+        EXPECT_EQ(f.macroPage()->SWCB->currentIndex(), r.index);
+        EXPECT_TRUE(f.macroPage()->ChangeExecCB->isChecked());
+        EXPECT_FALSE(f.macroPage()->ReceiveExecCB->isChecked());
+        f.OKBtn->click();
+        EXPECT_EQ(evening->ExecTime, r.stored);
+        // The other bits go; "Ausführen bei Eingabe" comes from the general page.
+        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (f.InputExecCB->isChecked() ? ExecOnInput : 0));
+    }
+    // The run-on-change warning comes once per program run.
+    evening->ExecEvent = 0;
+    for (int round = 0; round < 2; ++round) {
+        TObjDefF f(m, evening, start(2));
+        f.show();
+        QTest::mouseClick(f.macroPage()->ChangeExecCB, Qt::LeftButton);
+        EXPECT_TRUE(f.macroPage()->ChangeExecCB->isChecked());
+        f.CancelBtn->click();
+    }
+    ASSERT_LE(prompts.messages.size(), 1);
+    if (!prompts.messages.isEmpty()) {
+        EXPECT_TRUE(prompts.messages[0].startsWith(u"Wenn diese Option aktiviert ist"_s));
+    }
+    EXPECT_EQ(evening->ExecEvent, 0);
+}
+
+TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
+    evening->VarList.add(u"Zaehler;Zahl;0;"_s);
+    evening->VarList.add(u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';');
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    QTableWidget* grid = f.macroPage()->VGrid;
+    ASSERT_EQ(grid->rowCount(), 3); // one empty row at the end
+    EXPECT_EQ(grid->item(1, 2)->text(), StateNames(lamp->TypInfo).value(1));
+    // Clicking into the start value of a state keeps that state.
+    grid->setFocus();
+    grid->setCurrentCell(1, 2);
+    QApplication::processEvents();
+    auto* states = grid->findChild<QComboBox*>(u"StartwCBox"_s);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->currentText(), StateNames(lamp->TypInfo).value(1));
+    grid->setCurrentCell(0, 0);
+    EXPECT_EQ(grid->item(1, 2)->text(), StateNames(lamp->TypInfo).value(1));
+    // A new variable gets a row of its own below.
+    grid->setItem(2, 0, new QTableWidgetItem(u"Zeittabelle"_s));
+    EXPECT_EQ(grid->rowCount(), 4);
+    grid->setItem(3, 0, new QTableWidgetItem(u"Ohne"_s));
+    picture(f, u"TObjDefF-macro-variables"_s);
+    f.OKBtn->click();
+    EXPECT_EQ(prompts.messages, QStringList({u"Typ der Variablen muss angegeben werden"_s}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    grid->setItem(2, 1, new QTableWidgetItem(u"Zahl"_s));
+    f.OKBtn->click();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(grid->currentRow(), 3);
+    grid->setItem(3, 1, new QTableWidgetItem(u"Zeichen"_s));
+    f.OKBtn->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(
+        evening->VarList.texts(),
+        QStringList({u"Zaehler;Zahl;0;"_s, u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';',
+                     u"Ohne;Zeichen;;"_s}));
+    EXPECT_EQ(evening->SysVars, u"Zeittabelle&4&1&0&1&"_s);
+    // The deleted row goes.
+    TObjDefF again(m, evening, start(2));
+    again.show();
+    again.macroPage()->VGrid->setCurrentCell(0, 0);
+    again.macroPage()->DelVarBtn->click();
+    again.OKBtn->click();
+    EXPECT_EQ(evening->VarList.count(), 2);
+    EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
+}
+
+TEST_F(MakroPage, LockedPagesHideTheirTabs) {
+    TObjDefF f(m, evening, start(2));
+    f.setAccessMask(0x10);
+    f.show();
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
+    EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+    f.setAccessMask(0x20);
+    EXPECT_TRUE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
+    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.AllgemeinPg)));
+    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+}
+
+TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
+    int beeps = 0;
+    SetBeepHook([&beeps](BeepKind) { ++beeps; });
+    evening->VarList.add(u"Zaehler;Zahl;0;"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTableWidget* grid = f.macroPage()->VGrid;
+    auto alt = [&](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+        QTest::keyClick(target, key, Qt::AltModifier);
+        return std::pair{grid->currentRow(), grid->currentColumn()};
+    };
+    using Cell = std::pair<int, int>;
+    EXPECT_EQ(alt(Qt::Key_V), Cell(0, 0));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(0, 1));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(0, 2));
+    EXPECT_EQ(alt(Qt::Key_X), Cell(1, 0));
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(alt(Qt::Key_X), Cell(1, 0)); // no name: it beeps and stays
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(alt(Qt::Key_Y), Cell(0, 0));
+    EXPECT_EQ(alt(Qt::Key_Y), Cell(0, 0));
+    SetBeepHook({});
+}
+
+TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
+    for (const char16_t* line : {u"-Licht_Flur einschalten", u"-", u"-Licht_Flur tanzen", u"-// Ende"})
+        evening->AnwList.add(QString::fromUtf16(line));
+    evening->AnwList.insert(0, macrolines::menuLine(u"Licht_Flur ausschalten"_s));
+    TObjDefF f(m, evening, start(1, 2, 3, u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s));
+    f.show();
+    TMakroPage& p = *f.macroPage();
+    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+    EXPECT_EQ(p.AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
+    EXPECT_TRUE(p.PgmErrPn->isVisible());
+    EXPECT_FALSE(p.VarDefPn->isVisible());
+    EXPECT_EQ(p.PgmErrLb->text(), u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s);
+    EXPECT_EQ(p.CursorPosLb->text(), u"3/18"_s);
+    picture(f, u"TObjDefF-macro-error"_s);
+    p.CloseMsgPanelBt->click();
+    EXPECT_FALSE(p.PgmErrPn->isVisible());
+    EXPECT_TRUE(p.VarDefPn->isVisible());
+    // Code 1: from the position to the end of its line.
+    TObjDefF g(m, evening, start(1, 1, 3));
+    g.show();
+    EXPECT_EQ(g.macroPage()->AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
+    // ROW 0 (a menu line) selects nothing.
+    TObjDefF h(m, evening, start(1, 2, 0, u"x"_s));
+    h.show();
+    EXPECT_FALSE(h.macroPage()->AnwMBox->textCursor().hasSelection());
+    EXPECT_TRUE(h.macroPage()->PgmErrPn->isVisible());
+}
+
+TEST_F(MakroPage, PickListsPutNamesAndWordsAtTheCaret) {
+    lamp->VarList.add(u"Merker;Zahl;0;"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    TMakroPage& p = *f.macroPage();
+    p.ProgObjBtn->click();
+    ASSERT_TRUE(p.ProgLB->isVisible());
+    EXPECT_TRUE(items(p.ProgLB).contains(u"Licht_Flur.Merker"_s));
+    p.ProgLB->itemClicked(p.ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
+    EXPECT_FALSE(p.ProgLB->isVisible());
+    p.ProgAnwBtn->click();
+    ASSERT_TRUE(p.ProgAnwLB->isVisible());
+    const QString word = p.ProgAnwLB->item(0)->text();
+    p.ProgAnwLB->itemClicked(p.ProgAnwLB->item(0));
+    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur"_s + word);
+    p.ProgAnwBtn->click();
+    QTest::keyClick(p.AnwMBox, Qt::Key_Escape);
+    EXPECT_FALSE(p.ProgAnwLB->isVisible());
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
+    m.EinstData.AktFont = u"DejaVu Sans Mono"_s;
+    m.EinstData.AktFontSize = 13;
+    m.EinstData.AktFontColor = 0x0000FF; // red, stored as BGR
+    m.EinstData.EditWinHeight = 0;       // the designed size
+    evening->AnwList.add(u"-Licht_Flur einschalten"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    TMakroPage& p = *f.macroPage();
+    p.AnwMBox->moveCursor(QTextCursor::End);
+    answer<TEditorF>([](TEditorF& e) {
+        EXPECT_EQ(e.windowTitle(), u"Editor [Abend]"_s);
+        EXPECT_EQ(e.AnwMBox->font().pointSize(), 13);
+        EXPECT_EQ(e.AnwMBox->palette().color(QPalette::Text), QColor(255, 0, 0));
+        EXPECT_EQ(e.size(), QSize(720, 480));
+        EXPECT_EQ(e.caretPosition(), 22);
+        EXPECT_EQ(e.ProgAnwLB->count(), 45);
+        e.AnwMBox->insertPlainText(u"\nLicht_Flur ausschalten"_s);
+        EXPECT_EQ(e.CursorPosPn->text(), u"2 / 23"_s);
+        picture(e, u"TEditorF"_s);
+        e.resize(800, 500);
+        e.OKBtn->click();
+    });
+    QTest::mouseDClick(p.AnwMBox->viewport(), Qt::LeftButton);
+    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(p.AnwMBox->textCursor().position(), 45);
+    EXPECT_EQ(m.EinstData.EditWinHeight, 500);
+    EXPECT_EQ(m.EinstData.EditWinWidth, 800);
+    // Cancel keeps the memo.
+    answer<TEditorF>([](TEditorF& e) {
+        EXPECT_EQ(e.size(), QSize(800, 500)); // the stored size
+        e.AnwMBox->clear();
+        e.CancelBtn->click();
+    });
+    p.EditBtn->click();
+    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+}
+
+TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
+    evening->AnwList.add(u"-// getippt"_s);
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    TMakroPage& p = *f.macroPage();
+    p.AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
+    answer<TEditMakroF>([](TEditMakroF& e) {
+        QTimer::singleShot(0, [] {
+            auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            const int at = d->actionList()->findText(u" einschalten"_s);
+            d->actionList()->setCurrentIndex(at);
+            emit d->actionList()->activated(at);
+            d->accept();
+        });
+        const int at = e.objectBox()->findText(u"Licht_Flur"_s);
+        ASSERT_GE(at, 0);
+        e.objectBox()->setCurrentIndex(at);
+        emit e.objectBox()->activated(at);
+        EXPECT_EQ(e.statementList().lines(), QStringList({u"Licht_Flur einschalten"_s}));
+        e.accept();
+    });
+    p.MakroMenBtn->click();
+    EXPECT_EQ(items(p.AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    // The typed lines, stored before the menu editor opened, come back.
+    EXPECT_EQ(p.AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
+    f.OKBtn->click();
+    EXPECT_EQ(evening->AnwList.texts(), QStringList({macrolines::menuLine(u"Licht_Flur einschalten"_s),
+                                                     u"-// getippt"_s, u"-Licht_Flur ausschalten"_s}));
+}
+
+TEST_F(MakroPage, CancelPutsBackWhatTheMenuEditorWrote) {
+    evening->AnwList.add(u"-// getippt"_s);
+    const QStringList before = evening->AnwList.texts();
+    TObjDefF f(m, evening, start(2));
+    f.show();
+    f.macroPage()->AnwMBox->setPlainText(u"anders"_s);
+    answer<TEditMakroF>([](TEditMakroF& e) { e.accept(); });
+    f.macroPage()->MakroMenBtn->click();
+    EXPECT_NE(evening->AnwList.texts(), before);
+    f.CancelBtn->click();
+    EXPECT_EQ(evening->AnwList.texts(), before);
+}
+
+class EditorF : public MakroPage {
+protected:
+    EditorF() : editor(m) {
+        editor.setLines({u"Licht an"_s, u"wenn Licht dann"_s, u"  Lichtschalter aus"_s, u"endewenn"_s});
+        editor.show();
+    }
+    QString selected() const { return editor.AnwMBox->textCursor().selectedText(); }
+    TEditorF editor;
+};
+
+TEST_F(EditorF, SearchFindsFromTheStartAndClosesWhenNothingIsLeft) {
+    editor.setCaretPosition(20);
+    editor.SearchBtn->click();
+    ASSERT_TRUE(editor.FindDialog->isVisible());
+    EXPECT_EQ(editor.caretPosition(), 0);
+    QTest::keyClicks(editor.FindDialog->FindEdt, u"licht"_s);
+    picture(*editor.FindDialog, u"TEditorF-find"_s);
+    editor.FindDialog->FindNextBtn->click();
+    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0); // a match at the very start
+    editor.FindDialog->WholeWordCB->setChecked(true);
+    editor.FindDialog->MatchCaseCB->setChecked(true);
+    editor.FindDialog->FindEdt->setText(u"Licht"_s);
+    editor.FindDialog->FindNextBtn->click();
+    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 14); // "wenn Licht", not "Lichtschalter"
+    const int at = editor.AnwMBox->textCursor().selectionStart();
+    editor.FindDialog->FindNextBtn->click();
+    EXPECT_FALSE(editor.FindDialog->isVisible());
+    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), at); // the selection stays
+    // F3 repeats the last search from the selection's end.
+    editor.setCaretPosition(0);
+    QTest::keyClick(editor.AnwMBox, Qt::Key_F3);
+    EXPECT_EQ(selected(), u"Licht"_s);
+    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0);
+}
+
+TEST_F(EditorF, ReplaceOneAndAll) {
+    editor.ReplaceBtn->click();
+    ASSERT_TRUE(editor.ReplaceDialog->isVisible());
+    editor.ReplaceDialog->FindEdt->setText(u"Licht"_s);
+    editor.ReplaceDialog->ReplaceEdt->setText(u"Lampe"_s);
+    picture(*editor.ReplaceDialog, u"TEditorF-replace"_s);
+    editor.ReplaceDialog->FindNextBtn->click();
+    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0);
+    editor.ReplaceDialog->ReplaceBtn->click();
+    EXPECT_EQ(editor.lines().value(0), u"Lampe an"_s);
+    EXPECT_EQ(editor.caretPosition(), 5);      // after the inserted text
+    editor.ReplaceDialog->ReplaceBtn->click(); // no selection: the next match is replaced
+    EXPECT_EQ(editor.lines().value(1), u"wenn Lampe dann"_s);
+    // A replacement holding the search text ends.
+    editor.ReplaceDialog->ReplaceEdt->setText(u"LichtLicht"_s);
+    editor.setCaretPosition(0);
+    EXPECT_EQ(editor.replaceAll(u"licht"_s, u"LichtLicht"_s, {}), 1);
+    EXPECT_EQ(editor.lines().value(2), u"  LichtLichtschalter aus"_s);
+    EXPECT_EQ(editor.replaceAll(u"Lampe"_s, u"Licht"_s, QTextDocument::FindCaseSensitively),
+              0); // from the caret on
+    editor.setCaretPosition(0);
+    EXPECT_EQ(editor.replaceAll(u"Lampe"_s, u"Licht"_s, QTextDocument::FindCaseSensitively), 2);
+}
+
+TEST_F(EditorF, ObjectListHoldsVariablesOfUnusedObjectsButNotTheirNames) {
+    lamp->Used = false;
+    lamp->VarList.add(u"Merker;Zahl;0;"_s);
+    editor.ObjVarsBtn->click();
+    QStringList listed;
+    for (int i = 0; i < editor.ProgLB->count(); ++i)
+        listed << editor.ProgLB->item(i)->text();
+    EXPECT_TRUE(listed.contains(u"Licht_Flur.Merker"_s));
+    EXPECT_FALSE(listed.contains(u"Licht_Flur"_s));
+    EXPECT_TRUE(listed.contains(u"Abend"_s));
+    editor.setCaretPosition(0);
+    editor.ProgLB->itemClicked(editor.ProgLB->findItems(u"Licht_Flur.Merker"_s, Qt::MatchExactly).value(0));
+    EXPECT_EQ(editor.lines().value(0), u"Licht_Flur.MerkerLicht an"_s);
+    EXPECT_FALSE(editor.ProgLB->isVisible());
+    EXPECT_EQ(editor.ProgLB->count(), 0);
+    editor.AnwBtn->click();
+    EXPECT_TRUE(editor.ProgAnwLB->isVisible());
+    QTest::keyClick(editor.AnwMBox, Qt::Key_Escape);
+    EXPECT_FALSE(editor.ProgAnwLB->isVisible());
+    EXPECT_TRUE(editor.isVisible());
+}
+
+} // namespace
