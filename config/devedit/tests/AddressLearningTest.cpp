@@ -2,10 +2,13 @@
 // configuration mode, the registration and its undoing, and each editor's rules.
 
 #include "config/devedit/ASensorFHZF.h"
+#include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
 #include "config/devedit/tests/DevEditFixture.h"
 
 #include <QComboBox>
+#include "controls/ELVSpezInp.h"
+
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -173,6 +176,59 @@ TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
     editor.WaitForAddrBtClick();
     EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("07"));
     EXPECT_TRUE(module->DeviceList[0]->IData.empty());
+}
+
+TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
+    installFhzProgram(QStringLiteral("Ambrel1"));
+    addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
+    PPSModul module = addModule(QStringLiteral("Wasser"), 2760, 1);
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    whenWaiting(editor.learning(), [&] {
+        EXPECT_TRUE(SimCall(TestPort(12001), "sim.event", XmlRpc::Params({"INST-ES-DEV", "0D", 1})));
+    });
+    cancelAfterTimeout(editor.learning());
+    editor.WaitForAddrBtClick();
+    const QStringList lines = LogLines(programLog(QStringLiteral("Ambrel1")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral("args 3 /dev/ttyUSB0|127.0.0.1:2110|CFG")))
+        << lines.front().toStdString();
+    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("0D"));
+    EXPECT_EQ(module->DeviceList[0]->IData, std::vector<int>{1});
+    editor.reject();
+    ASSERT_TRUE(WaitUntil([&] { return registeredIds(programLog(QStringLiteral("Ambrel1"))).size() == 2; }));
+    EXPECT_EQ(registeredIds(programLog(QStringLiteral("Ambrel1"))), QStringList({QStringLiteral("10071"), QString()}));
+}
+
+TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) {
+    const QString log = folder.path() + QStringLiteral("/eno.log");
+    SimProcess eno(QStringLiteral("SimEnocean"),
+                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(eno.started());
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    addEnoGateway(QStringLiteral("Eno"), 14000);
+    PPSModul module = addModule(QStringLiteral("Dose"), 14010, 1, 14000, 10050);
+    auto editor = std::make_unique<TBinAktorFS20F>(services);
+    editor->ModulP = module;
+    editor->Init(0, module->ModID);
+    editor->show();
+    EXPECT_EQ(editor->SendAddrBt->text(), QStringLiteral("Adresse empfangen"));
+    editor->InterfCB->setCurrentIndex(0);
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"A5", "0181B2C4", 8, 0})));
+    });
+    cancelAfterTimeout(editor->learning());
+    editor->SendAddrBtClick();
+    EXPECT_EQ(editor->AdressEd->text(), QStringLiteral("0181B2C4"));
+    EXPECT_TRUE(editor->SendAddrBt->isEnabled());
+    editor->OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0181B2C4"));
+    EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));
+    const QStringList configs = LogLines(log).filter(QStringLiteral("enoconfig"));
+    ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
+    EXPECT_TRUE(configs[1].endsWith(QStringLiteral(",2]")));
 }
 
 } // namespace
