@@ -102,6 +102,23 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
 }
 
+// An FHT code is sent in its own hexadecimal form, not read as FS20 digits.
+TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
+    const QString log = folder.path() + QStringLiteral("/fhz.log");
+    SimProcess fhz(QStringLiteral("SimFhz"),
+                   {QStringLiteral("--port"), QString::number(TestPort(12001)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(fhz.started());
+    ASSERT_TRUE(WaitForListener(TestPort(12001)));
+    addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
+    PPSModul module = addModule(QStringLiteral("Ventil"), 2810, 1);
+    auto editor = open(module);
+    editor->AdressEd->SetDigits(QStringLiteral("1031"));
+    editor->SendAddrBtClick();
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
+    EXPECT_TRUE(LogLines(log).join(u'\n').contains(QStringLiteral("[/dev/ttyUSB0:0A1F,ISTATE,0]")))
+        << LogLines(log).join(u'\n').toStdString();
+}
+
 TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     const QString log = folder.path() + QStringLiteral("/eno.log");
     SimProcess eno(QStringLiteral("SimEnocean"),
