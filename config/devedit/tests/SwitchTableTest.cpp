@@ -4,6 +4,7 @@
 #include "config/devedit/tests/DevEditFixture.h"
 #include "controls/ClockInpE.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTest>
@@ -141,6 +142,26 @@ TEST_F(SwitchTableTest, TabMovesToTheNextColumn) {
     EXPECT_EQ(table->cell(0, 1), QStringLiteral("ein"));
     EXPECT_TRUE(table->TagCB->isVisible());
     EXPECT_EQ(table->AktSteGridCol, 1);
+}
+
+TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {
+    QApplication::setActiveWindow(table.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table.get(), 10000));
+    auto click = [&](int column, int row) {
+        const QRect rect = table->SteGrid->visualRect(table->SteGrid->model()->index(row - 1, column));
+        QTest::mouseClick(table->SteGrid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    click(1, 1);
+    ASSERT_TRUE(table->TagCB->isVisible());
+    QTest::keyClick(table->TagCB, Qt::Key_Down); // Sonntag -> Montag
+    EXPECT_EQ(table->cell(1, 1), QStringLiteral("Montag"));
+    click(2, 1);
+    ASSERT_TRUE(table->ClockEdt->isVisible());
+    QTest::keyClicks(table->ClockEdt, QStringLiteral("070005"));
+    click(0, 2); // leaving the time field stores it
+    EXPECT_EQ(table->cell(2, 1), QStringLiteral("07:00:05"));
+    EXPECT_TRUE(table->ValCB->isVisible());
+    EXPECT_FALSE(table->ClockEdt->isVisible());
 }
 
 } // namespace
