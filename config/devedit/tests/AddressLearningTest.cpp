@@ -7,6 +7,7 @@
 #include "config/devedit/tests/DevEditFixture.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include "controls/ELVSpezInp.h"
 
 #include <QLineEdit>
@@ -59,7 +60,12 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     ASSERT_EQ(editor.keyLayout(), 0);
     editor.SelectCell(1, 1);
 
-    whenWaiting(editor.learning(), [&] { EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18)); });
+    whenWaiting(editor.learning(), [&] {
+        picture(*editor.learning().cancelWindow(), QStringLiteral("LearnCancelF"));
+        EXPECT_EQ(editor.learning().cancelWindow()->TextLb->text(),
+                  QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
+        EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18));
+    });
     when([&] { return !editor.cell(2, 2).startsWith(QStringLiteral("1111")); },
          [&] { EXPECT_TRUE(fhzEvent("INST-TIMEOUT", "", 0)); });
     // The second key goes into the next row, whatever that row held.
