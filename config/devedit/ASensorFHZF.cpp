@@ -128,10 +128,12 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     head->addWidget(BezLb, 0, 0, 1, 2);
     head->addWidget(ModTypLb, 1, 0, 1, 2);
     head->addWidget(Image1, 0, 2, 3, 1);
-    head->addWidget(new QLabel(u"Modul - Bezeichnung"_s, this), 2, 0);
+    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
+    head->addWidget(modNamLb_, 2, 0);
     head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
-    fields->addRow(u"Kanal"_s, ChannelCB);
+    kanalLb_ = new QLabel(u"Kanal"_s, this);
+    fields->addRow(kanalLb_, ChannelCB);
     fields->addRow(u"Objektname"_s, ObjNamEdt);
     fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
     auto* address = new QHBoxLayout;
@@ -295,6 +297,8 @@ void TASensorFHZF::Init(std::uint8_t modus, std::uint32_t modId) {
     ShowChannel();
     setCursorRow(1);
     if (module.DeviceList.size() < 2) ModNamEdt->hide();
+    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    kanalLb_->setVisible(!ChannelCB->isHidden());
 }
 
 void TASensorFHZF::ShowChannel() {

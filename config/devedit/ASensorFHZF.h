@@ -100,6 +100,8 @@ private:
     ProjectModel& model_;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
+    QLabel* modNamLb_;
+    QLabel* kanalLb_;
     std::uint32_t ModulID = 0;
     int AktDevIdx = 0;
     int AktSteGridRow = 1;

@@ -110,7 +110,8 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     head->addWidget(BezLb, 0, 0, 1, 2);
     head->addWidget(ModTypLb, 1, 0, 1, 2);
     head->addWidget(Image1, 0, 2, 3, 1);
-    head->addWidget(new QLabel(u"Modul - Bezeichnung"_s, this), 2, 0);
+    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
+    head->addWidget(modNamLb_, 2, 0);
     head->addWidget(ModNamEdt, 2, 1);
     auto* channel = new QFormLayout;
     auto* channelRow = new QHBoxLayout;
@@ -233,6 +234,7 @@ void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
     }
     if (module.CntDev < 2) ModNamEdt->hide();
     KanalLb->setVisible(!AktChannelSE->isHidden());
+    modNamLb_->setVisible(!ModNamEdt->isHidden());
     buildValueList();
     SteGrid->setDurationColumn(AktObj && AktObj->ValCode == 2);
     SteGrid->HideGridEditors();

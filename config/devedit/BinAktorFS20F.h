@@ -92,6 +92,7 @@ private:
     ProjectModel& model_;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
+    QLabel* modNamLb_;
     std::uint32_t ModulID = 0;
     int AktDevIdx = 0;
     int ActChannelFrom = 0;

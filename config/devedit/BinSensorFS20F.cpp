@@ -106,7 +106,8 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     head->addWidget(BezLb, 0, 0, 1, 2);
     head->addWidget(ModTypLb, 1, 0, 1, 2);
     head->addWidget(Image1, 0, 2, 3, 1);
-    head->addWidget(new QLabel(u"Modul - Bezeichnung"_s, this), 2, 0);
+    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
+    head->addWidget(modNamLb_, 2, 0);
     head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
     fields->addRow(u"Objektname"_s, ObjNamEdt);
@@ -274,6 +275,7 @@ void TBinSensorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
     SetKeyLayout();
     Initialisation = false;
     if (MinChannel != -1 || module.DeviceList.size() < 2) ModNamEdt->hide();
+    modNamLb_->setVisible(!ModNamEdt->isHidden());
 }
 
 int TBinSensorFS20F::keyLayout() const {
