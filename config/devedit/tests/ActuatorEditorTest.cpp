@@ -175,6 +175,24 @@ TEST_F(ActuatorEditorTest, ValueListAndDurationColumnFollowTheObject) {
     EXPECT_FALSE(editor->SteGrid->hasDurationColumn());
 }
 
+TEST_F(ActuatorEditorTest, ObjectNameOfAnotherObjectIsRefused) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 2);
+    auto editor = open(module);
+    editor->ObjNamEdt->setText(QStringLiteral("licht_2"));
+    EXPECT_FALSE(editor->CheckObjName());
+    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")));
+    editor->AktChannelSE->setValue(2); // the switch is refused too
+    EXPECT_EQ(editor->AktChannelSE->value(), 1);
+    editor->ObjNamEdt->setText(QStringLiteral("LICHT_1"));
+    EXPECT_TRUE(editor->CheckObjName());
+    editor->ObjNamEdt->setText(QStringLiteral("FlurLicht"));
+    editor->AktChannelSE->setValue(2);
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("FlurLicht"));
+    EXPECT_EQ(module->DeviceList[0]->DevNam, QStringLiteral("FlurLicht"));
+    EXPECT_EQ(editor->ObjNamEdt->text(), QStringLiteral("Licht_2"));
+}
+
 TEST_F(ActuatorEditorTest, FactoryKnowsItsEditorNumbers) {
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
     for (int code : {2001, 2100, 2201, 2401, 2701, 2702, 2750})
