@@ -103,10 +103,68 @@ void CountFHZInterfaces(ProjectModel& m) {
     }
 }
 
+namespace {
+
+// The text's value in radix 16 (each character counted as RadixToInt does: below
+// ':' by its digit, others by code - 55), wide enough for any FS20 text.
+std::uint64_t hexValue(const QString& text) {
+    std::uint64_t value = 0;
+    for (QChar c : text.toUpper()) {
+        const char16_t u = c.unicode();
+        const std::uint64_t digit = u <= u'9' ? (u >= u'0' ? u - u'0' : 0) : std::uint64_t(u) - 55u;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QString HexToFS20Code(const QString& hex) {
+    std::uint64_t value = hexValue(hex);
+    QString digits;
+    do {
+        digits.prepend(QChar(u'1' + int(value % 4)));
+        value /= 4;
+    } while (value != 0);
+    while (digits.size() < 12)
+        digits.prepend(u'1');
+    return digits;
+}
+
+QString FS20CodeToHex(const QString& code) {
+    std::uint64_t value = 0;
+    for (QChar c : code) {
+        const int digit = c.unicode() - u'1';
+        value = value * 4 + std::uint64_t(digit < 0 ? 0 : digit);
+    }
+    return LeadingZeros(QString::number(value, 16).toUpper(), 6);
+}
+
+QString FormatFS20Code(const QString& code) {
+    return code.left(4) + u' ' + code.mid(4, 4) + u" - "_s + code.mid(8, 4);
+}
+
+QString UnformatFS20Adr(const QString& shown) {
+    return shown.mid(0, 4) + shown.mid(5, 4) + shown.mid(12, 4);
+}
+
 QString HexToFS20Adr(const QString& hex) {
-    const auto value = static_cast<std::uint32_t>(RadixToInt(hex, 16));
-    QString digits = LeadingZeros(Int64ToRadix(value, 4), 12);
-    for (QChar& c : digits)
-        c = QChar(c.unicode() + 1);
-    return digits.left(4) + u' ' + digits.mid(4, 4) + u" - "_s + digits.mid(8);
+    return FormatFS20Code(HexToFS20Code(hex));
+}
+
+QString FS20AdrToHex(const QString& shown) {
+    return FS20CodeToHex(UnformatFS20Adr(shown));
+}
+
+QString HexToFHTAdr(const QString& hex) {
+    auto pair = [](const QString& part) { return LeadingZeros(QString::number(RadixToInt(part, 16)), 2); };
+    return pair(hex.left(2)) + pair(hex.mid(2, 2));
+}
+
+QString FHTAdrToHex(const QString& code) {
+    if (code.size() != 4) return QString();
+    for (QChar c : code)
+        if (c < u'0' || c > u'9') return QString();
+    auto pair = [](const QString& part) { return LeadingZeros(QString::number(part.toInt(), 16).toUpper(), 2); };
+    return pair(code.left(2)) + pair(code.mid(2, 2));
 }

@@ -37,6 +37,23 @@ QString SafeText(const QString& text);
 // FHZ2000Count := interfaces with IType up to 2000, FHZ1xxxCount := the others.
 void CountFHZInterfaces(ProjectModel& m);
 
-// The FS20 notation of a hexadecimal device address: 12 base-4 digits with
-// every digit raised by one, grouped "dddd dddd - dddd".
+// FS20 and FHT addresses. The project stores them in hexadecimal; users know the
+// FS20 notation (base-4 digits written one higher, "1".."4") and the FHT code as
+// two decimal pairs.
+//
+// Hexadecimal text (either case; an empty text is 0) as FS20 digits: at least 12,
+// more for a value above FFFFFF (nothing is cut).
+QString HexToFS20Code(const QString& hex);
+// 12 FS20 digits as 6 upper-case hexadecimal digits (an empty text is 000000).
+QString FS20CodeToHex(const QString& code);
+// "dddd dddd - dddd" of 12 digits, and back.
+QString FormatFS20Code(const QString& code);
+QString UnformatFS20Adr(const QString& shown);
+// The FS20 notation of a hexadecimal device address, grouped "dddd dddd - dddd".
 QString HexToFS20Adr(const QString& hex);
+QString FS20AdrToHex(const QString& shown);
+// "0A1F" -> "1031": each hexadecimal pair in decimal, at least 2 digits, same order.
+QString HexToFHTAdr(const QString& hex);
+// "1031" -> "0A1F". Only for 4 decimal digits: anything else (fewer digits, a
+// blank or another character inside) gives an empty text.
+QString FHTAdrToHex(const QString& code);

@@ -6,7 +6,8 @@
 // program (12000 or 12001, moved by QUINTORDESK_PEER_PORTS) and, without --log, logs
 // to its own path with ".log" appended. The first log line records its arguments.
 // Methods: init (registration), command IFCOUNT / ALIVE / ENDPGM (ends the program),
-// getValue ADDRESS FHTCODE ("[serial,code]"), setValue ADDRESS FHTCODE code.
+// getValue ADDRESS FHTCODE ("[serial,code]"), setValue ADDRESS FHTCODE code, setValue
+// ADDRESS ISTATE value (programs a device address).
 // Control: sim.event [kind, address, value] sends "event" [id, address, kind, value]
 // to the registered callback (kinds FS20, INST-TIMEOUT, INSTHMS, INST-ES-DEV ...).
 
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
     });
     rpc.add("setValue", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
         params.requireArraySize(3);
+        // ISTATE programs a device address (the value is only logged).
+        if (params.checkedAt(1).getString() == "ISTATE") {
+            result = XmlRpc::XmlRpcValue("");
+            return;
+        }
         if (params.checkedAt(1).getString() != "FHTCODE") throw XmlRpc::XmlRpcException("unknown key", -5);
         const XmlRpc::XmlRpcValue& value = params.checkedAt(2);
         const int code = value.type() == XmlRpc::XmlRpcValueType::Int ? value.getInt()

@@ -1,0 +1,576 @@
+#include "config/devedit/ASensorFHZF.h"
+
+#include "common/qt/TextFields.h"
+#include "config/devedit/AddressLearning.h"
+#include "config/devedit/ChannelTexts.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/SharedHelpers.h"
+#include "controls/Beep.h"
+#include "controls/ExtInpEdt.h"
+#include "controls/FloatInp.h"
+#include "controls/WindowMessages.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A range bound in the program's number format (',' as decimal separator).
+bool boundValue(const QString& text, double& value) {
+    if (!TFloatInp::IsFloat(text, u',')) return false;
+    bool ok = false;
+    value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok;
+}
+} // namespace
+
+TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), model_(services.model) {
+    setWindowTitle(u"Sensoren FHZ"_s);
+    setObjectName(u"ASensorFHZF"_s);
+    BezLb = new QLabel(this);
+    QFont bold = BezLb->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    BezLb->setFont(bold);
+    ModTypLb = new QLabel(this);
+    Image1 = new QLabel(this);
+    Image1->setFixedSize(120, 90);
+    ChannelCB = new QComboBox(this);
+    ChannelCB->setObjectName(u"ChannelCB"_s);
+    ModNamEdt = new QLineEdit(this);
+    ObjNamEdt = new TExtInpEdt(this);
+    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
+    ObjNamEdt->Init(1, 32, 10, 1, this);
+    ObjDescrEdt = new QLineEdit(this);
+    LocationEd = new QLineEdit(this);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setMaximumHeight(60);
+    AddressEd = new QLineEdit(this);
+    AddressEd->setObjectName(u"AddressEd"_s);
+    AddressEd->installEventFilter(this);
+    AddrCB = new QComboBox(this);
+    AddrCB->setObjectName(u"AddrCB"_s);
+    for (int i = 1; i <= 8; ++i)
+        AddrCB->addItem(QString::number(i));
+    AddrCB->hide();
+    WaitForAddrBt = new QPushButton(u"&Adresse empfangen"_s, this);
+    WaitForAddrBt->setObjectName(u"WaitForAddrBt"_s);
+    EinheitLb = new QLabel(this);
+    EinheitLb->setObjectName(u"EinheitLb"_s);
+
+    AnalogPn = new QWidget(this);
+    SteGrid = new QTableWidget(1, 2, AnalogPn);
+    SteGrid->setObjectName(u"SteGrid"_s);
+    SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
+    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    SteGrid->verticalHeader()->hide();
+    FloatInpFrom = new TFloatInp(AnalogPn);
+    FloatInpFrom->setDecimalSeparator(u',');
+    FloatInpTo = new TFloatInp(AnalogPn);
+    FloatInpTo->setDecimalSeparator(u',');
+    NewRangeBtn = new QPushButton(u"N&euer Bereich"_s, AnalogPn);
+    WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, AnalogPn);
+    DelRangeBtn = new QPushButton(u"Bereich &löschen"_s, AnalogPn);
+    auto* bounds = new QHBoxLayout;
+    bounds->addWidget(new QLabel(u"von"_s, AnalogPn));
+    bounds->addWidget(FloatInpFrom);
+    bounds->addWidget(new QLabel(u"bis"_s, AnalogPn));
+    bounds->addWidget(FloatInpTo);
+    auto* rangeButtons = new QHBoxLayout;
+    rangeButtons->addWidget(NewRangeBtn);
+    rangeButtons->addWidget(WorkAnwBtn);
+    rangeButtons->addWidget(DelRangeBtn);
+    auto* analog = new QVBoxLayout(AnalogPn);
+    analog->setContentsMargins(0, 0, 0, 0);
+    analog->addWidget(SteGrid);
+    analog->addLayout(bounds);
+    analog->addLayout(rangeButtons);
+
+    MakroBtn = new QPushButton(u"&Makro "_s, this);
+    VisuBt = new QPushButton(u"&Visualisierung"_s, this);
+    RainPnl = new QWidget(this);
+    MilliLiterCounterSE = new QSpinBox(RainPnl);
+    MilliLiterCounterSE->setRange(0, 100000);
+    MilliLiterCounterSE->setValue(295);
+    (new QFormLayout(RainPnl))->addRow(u"ml je Zähleinheit"_s, MilliLiterCounterSE);
+    RainPnl->hide();
+    CounterConstPn = new QWidget(this);
+    CounterConstSE = new QSpinBox(CounterConstPn);
+    CounterConstSE->setObjectName(u"CounterConstSE"_s);
+    CounterConstSE->setRange(0, 1000000);
+    CounterConstSE->setValue(75);
+    (new QFormLayout(CounterConstPn))->addRow(u"Zählerkonstante"_s, CounterConstSE);
+    CounterConstPn->hide();
+    OKBtn = new QPushButton(u"&OK"_s, this);
+    OKBtn->setObjectName(u"OKBtn"_s);
+    HelpBtn = new QPushButton(u"Hilfe"_s, this);
+    status_ = new QLabel(this);
+    status_->setFrameShape(QFrame::StyledPanel);
+    learning_ = std::make_unique<AddressLearning>(services, this, status_);
+
+    auto* head = new QGridLayout;
+    head->addWidget(BezLb, 0, 0, 1, 2);
+    head->addWidget(ModTypLb, 1, 0, 1, 2);
+    head->addWidget(Image1, 0, 2, 3, 1);
+    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
+    head->addWidget(modNamLb_, 2, 0);
+    head->addWidget(ModNamEdt, 2, 1);
+    auto* fields = new QFormLayout;
+    kanalLb_ = new QLabel(u"Kanal"_s, this);
+    fields->addRow(kanalLb_, ChannelCB);
+    fields->addRow(u"Objektname"_s, ObjNamEdt);
+    fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
+    auto* address = new QHBoxLayout;
+    address->addWidget(AddressEd);
+    address->addWidget(AddrCB);
+    address->addWidget(WaitForAddrBt);
+    fields->addRow(u"Adresse"_s, address);
+    fields->addRow(u"Einheit"_s, EinheitLb);
+    fields->addRow(u"Standort"_s, LocationEd);
+    fields->addRow(u"Notiz"_s, Memo1);
+    fields->addRow(RainPnl);
+    fields->addRow(CounterConstPn);
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(MakroBtn);
+    pages->addWidget(VisuBt);
+    fields->addRow(pages);
+    auto* body = new QHBoxLayout;
+    body->addLayout(fields, 1);
+    body->addWidget(AnalogPn, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(HelpBtn);
+    bottom->addWidget(OKBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addLayout(body);
+    layout->addLayout(bottom);
+
+    connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
+    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (row >= 0) AktSteGridRow = row + 1;
+    });
+    connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkAnwBtnClick(); });
+    connect(WaitForAddrBt, &QPushButton::clicked, this, &TASensorFHZF::WaitForAddrBtClick);
+    connect(NewRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::NewRangeBtnClick);
+    connect(WorkAnwBtn, &QPushButton::clicked, this, &TASensorFHZF::WorkAnwBtnClick);
+    connect(DelRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::DelRangeBtnClick);
+    connect(OKBtn, &QPushButton::clicked, this, &TASensorFHZF::OKBtnClick);
+    connect(MakroBtn, &QPushButton::clicked, this, [this] {
+        if (!AktObj || !services_.goToObj) return;
+        StoreChannel();
+        services_.goToObj(*AktObj, 1, 1);
+        ShowChannel();
+    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] {
+        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
+    });
+    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
+        if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, false))
+            BezLb->setText(ModulP->Name);
+    });
+    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { CheckObjName(); });
+    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
+            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    resize(820, 480);
+}
+
+TASensorFHZF::~TASensorFHZF() = default;
+
+QString TASensorFHZF::statusText() const {
+    return status_->text();
+}
+
+QString TASensorFHZF::unitText() const {
+    return EinheitLb->text();
+}
+
+TDevice* TASensorFHZF::device(int index) const {
+    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
+    return ModulP->DeviceList.at(index).get();
+}
+
+int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
+    if (!ModulP) return -1;
+    for (int i = 0; i < ModulP->DeviceList.size(); ++i)
+        if (const TDevice* dev = device(i); dev && dev->ValueName == name) return i;
+    return -1;
+}
+
+QString TASensorFHZF::rangeCell(int row, int column) const {
+    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+void TASensorFHZF::setRangeCell(int row, int column, const QString& text) {
+    if (row < 1 || row > SteGrid->rowCount()) return;
+    QTableWidgetItem* item = SteGrid->item(row - 1, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        SteGrid->setItem(row - 1, column, item);
+    }
+    item->setText(text);
+}
+
+QList<QPair<QString, QString>> TASensorFHZF::ranges() const {
+    QList<QPair<QString, QString>> rows;
+    for (int r = 1; r <= SteGrid->rowCount(); ++r)
+        rows.append({rangeCell(r, 0), rangeCell(r, 1)});
+    return rows;
+}
+
+void TASensorFHZF::setCursorRow(int row) {
+    if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
+    AktSteGridRow = row;
+}
+
+void TASensorFHZF::Init(std::uint8_t modus, std::uint32_t modId) {
+    ModulID = modId;
+    if (isWsSensor()) {
+        WaitForAddrBt->hide();
+        AddressEd->hide();
+        AddrCB->show();
+        if (modId == 2910) {
+            AddrCB->clear();
+            AddrCB->addItems({u"0"_s, u"1"_s});
+            AddrCB->setCurrentIndex(1);
+        } else {
+            AddrCB->setCurrentIndex(4);
+        }
+    }
+    if (modus == 1) {
+        ModNamEdt->setReadOnly(true);
+        ObjNamEdt->setReadOnly(true);
+    }
+    if (!ModulP) return;
+    TPSModul& module = *ModulP;
+    if (!module.ResName.trimmed().isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
+    ModNamEdt->setText(module.Name);
+    MrkModNam = module.Name;
+    BezLb->setText(module.Name);
+    const int catalogue = model_.ModuleRecIndex(int(modId));
+    ModTypLb->setText(catalogue >= 0 ? model_.ModuleTable[size_t(catalogue)].ModulTyp : QString());
+    AktDevIdx = 0;
+    const QSignalBlocker block(ChannelCB);
+    ChannelCB->clear();
+    if (MinChannel < 0 && module.DeviceList.size() > 1) {
+        for (const PDevice& cell : module.DeviceList)
+            if (cell && cell->ValueName.isEmpty() && cell->ObjP) cell->ValueName = cell->ObjP->ObjTyp;
+        int first = -1;
+        for (int i = 0; i < module.DeviceList.size(); ++i) {
+            const TDevice* dev = device(i);
+            if (!dev) continue;
+            ChannelCB->addItem(dev->ValueName);
+            if (first < 0 && !dev->ValueName.isEmpty()) first = i;
+        }
+        if (first < 0) {
+            model_.prompts().showMessage(MessageKind::Error, u"No Valuename found"_s);
+            closeAtShow_ = true;
+            return;
+        }
+        AktDevIdx = first;
+    } else if (MinChannel >= 0) {
+        for (int i = MinChannel; i <= MaxChannel; ++i)
+            if (const TDevice* dev = device(i); dev && !dev->ValueName.isEmpty()) ChannelCB->addItem(dev->ValueName);
+        AktDevIdx = MinChannel;
+    }
+    if (ChannelCB->count() == 0)
+        ChannelCB->hide();
+    else
+        ChannelCB->setCurrentIndex(0);
+    ShowChannel();
+    setCursorRow(1);
+    if (module.DeviceList.size() < 2) ModNamEdt->hide();
+    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    kanalLb_->setVisible(!ChannelCB->isHidden());
+}
+
+void TASensorFHZF::ShowChannel() {
+    TDevice* dev = device(AktDevIdx);
+    AktObj = dev ? dev->ObjP.get() : nullptr;
+    if (!AktObj || !dev) return;
+    TPSObj& obj = *AktObj;
+    ObjNamEdt->setText(obj.ObjNam);
+    MrkObjNam = obj.ObjNam;
+    ObjDescrEdt->setText(obj.ObjDescr);
+    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
+    LocationEd->setText(dev->Location);
+
+    const TDevice* first = device(0);
+    const QString adr = first ? first->AdrS : QString();
+    if (ModulID >= 2700 && ModulID <= 2719) {
+        AddressEd->setText(adr.isEmpty() ? QString() : QString::number(RadixToInt(adr, 16)));
+    } else if (isWsSensor()) {
+        const int at = AddrCB->findText(adr.mid(3, 1));
+        if (at >= 0) AddrCB->setCurrentIndex(at);
+    } else {
+        AddressEd->setText(adr);
+    }
+
+    SteGrid->clearContents();
+    SteGrid->setRowCount(1);
+    for (int i = 0; i < obj.AnwList.count(); ++i) {
+        const QString& line = obj.AnwList.text(i);
+        if (line.size() < 5 || line.at(2) != QChar(25) || line.at(3) != u'S' || line.at(4) != u'A') continue;
+        const int row = SteGrid->rowCount();
+        setRangeCell(row, 0, GetKeyField(u"VW:"_s, line));
+        setRangeCell(row, 1, GetKeyField(u"BW:"_s, line));
+        SteGrid->setRowCount(row + 1);
+    }
+    SortRanges();
+
+    AnalogPn->setVisible(!(obj.ObjArt == u'U' || (ModulID >= 2750 && ModulID <= 2769)));
+    if (ModulID == 2765) {
+        CounterConstPn->show();
+        if (obj.AllVal == 0) obj.AllVal = 75;
+        CounterConstSE->setValue(int(std::lround(obj.AllVal)));
+    }
+    const QString type = dev->ValueType;
+    if (type == u"RAIN_COUNTER"_s) {
+        EinheitLb->setText(u"l/m2"_s);
+        RainPnl->show();
+        if (!dev->IData.empty()) MilliLiterCounterSE->setValue(dev->IData.front());
+    } else if (type == u"TEMPERATURE"_s) {
+        EinheitLb->setText(u"°C"_s);
+    } else if (type == u"HUMIDITY"_s) {
+        EinheitLb->setText(u"%"_s);
+    } else if (type == u"WIND_SPEED"_s) {
+        EinheitLb->setText(u"km/h"_s);
+    } else if (type == u"ENKWH"_s) {
+        EinheitLb->setText(u"kWh"_s);
+    } else if (type == u"ENGAS"_s || type == u"WATCBM"_s) {
+        EinheitLb->setText(u"cbm"_s);
+    }
+
+    const int rights = services_.accessRightsMask;
+    const bool macros = (rights & 0x10) != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{SteGrid, FloatInpFrom, FloatInpTo, NewRangeBtn, WorkAnwBtn,
+                                                      DelRangeBtn})
+        w->setEnabled(!macros);
+    MakroBtn->setEnabled(!macros && (rights & 0x20) == 0);
+    const bool modules = (rights & 0x03) != 0;
+    ObjNamEdt->setEnabled(!macros && !modules);
+    for (QWidget* w : std::initializer_list<QWidget*>{ModNamEdt, Memo1, LocationEd, ChannelCB})
+        w->setEnabled(!modules);
+    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+}
+
+void TASensorFHZF::SortRanges() {
+    const int rows = SteGrid->rowCount();
+    for (int pass = 0; pass <= rows; ++pass)
+        for (int r = 1; r < rows; ++r) {
+            double upper = 0, lower = 0;
+            if (!boundValue(rangeCell(r, 0), upper) || !boundValue(rangeCell(r + 1, 0), lower)) continue;
+            if (lower >= upper) continue;
+            const QString from = rangeCell(r, 0), to = rangeCell(r, 1);
+            setRangeCell(r, 0, rangeCell(r + 1, 0));
+            setRangeCell(r, 1, rangeCell(r + 1, 1));
+            setRangeCell(r + 1, 0, from.left(8));
+            setRangeCell(r + 1, 1, to.left(8));
+        }
+}
+
+void TASensorFHZF::editRange() {
+    if (!AktObj) return;
+    const int row = AktSteGridRow;
+    double value = 0;
+    QString from = rangeCell(row, 0), to = rangeCell(row, 1);
+    if (!boundValue(from, value)) {
+        model_.prompts().showMessage(MessageKind::Error, u"Ungültiges Zahlenformat in Spalte 1"_s);
+        return;
+    }
+    if (!boundValue(to, value)) {
+        model_.prompts().showMessage(MessageKind::Error, u"Ungültiges Zahlenformat in Spalte 2"_s);
+        return;
+    }
+    from = from.left(8);
+    to = to.left(8);
+    if (!services_.editRange) FillDefaultMacroHooks(services_);
+    services_.editRange(*AktObj, from, to, this);
+    setRangeCell(row, 0, from);
+    setRangeCell(row, 1, to);
+    SortRanges();
+}
+
+void TASensorFHZF::WorkAnwBtnClick() {
+    editRange();
+}
+
+void TASensorFHZF::NewRangeBtnClick() {
+    const int last = SteGrid->rowCount();
+    setRangeCell(last, 0, FloatInpFrom->text());
+    setRangeCell(last, 1, FloatInpTo->text());
+    setCursorRow(last);
+    editRange();
+    FloatInpFrom->clear();
+    FloatInpTo->clear();
+    SteGrid->setRowCount(SteGrid->rowCount() + 1);
+}
+
+void TASensorFHZF::DelRangeBtnClick() {
+    const int row = AktSteGridRow;
+    if (SteGrid->rowCount() < 1 || row < 1 || row > SteGrid->rowCount() || !AktObj) return;
+    if (!services_.deleteRange) FillDefaultMacroHooks(services_);
+    services_.deleteRange(*AktObj, rangeCell(row, 0), rangeCell(row, 1));
+    for (int r = row; r < SteGrid->rowCount(); ++r) {
+        setRangeCell(r, 0, rangeCell(r + 1, 0));
+        setRangeCell(r, 1, rangeCell(r + 1, 1));
+    }
+    if (SteGrid->rowCount() + 1 >= 3) {
+        SteGrid->setRowCount(SteGrid->rowCount() - 1);
+    } else {
+        setRangeCell(1, 0, QString());
+        setRangeCell(1, 1, QString());
+    }
+    setCursorRow(std::max(1, row - 1));
+}
+
+void TASensorFHZF::StoreChannel() {
+    TDevice* dev = device(AktDevIdx);
+    if (!dev || !AktObj || !ModulP) return;
+    TPSObj& obj = *AktObj;
+    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
+                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
+    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
+    dev->DevNam = obj.ObjNam;
+    dev->DevBez = obj.ObjDescr;
+    dev->Location = LocationEd->text();
+    std::optional<QString> address;
+    if (ModulID >= 2700 && ModulID <= 2719) {
+        bool ok = false;
+        const int value = AddressEd->text().trimmed().toInt(&ok);
+        if (ok && value >= 0) address = QString::number(value, 16).toUpper();
+    } else if (isWsSensor()) {
+        const QString prefix = ModulID == 2910 ? u"7"_s : (ModulID == 2920 || ModulID == 2930) ? u"1"_s : QString();
+        const QString item = AddrCB->currentText().isEmpty() ? u"1"_s : AddrCB->currentText();
+        address = u"WS"_s + prefix + item;
+    } else {
+        address = AddressEd->text();
+    }
+    if (address)
+        for (const PDevice& cell : ModulP->DeviceList)
+            if (cell) cell->AdrS = *address;
+    if (ModNamEdt->isHidden()) ModulP->Name = obj.ObjNam;
+    if (dev->ValueType == u"RAIN_COUNTER"_s) {
+        dev->IData = {MilliLiterCounterSE->value()};
+        dev->IDataCount = 1;
+    }
+    RefreshDevNames(model_);
+    RefreshModulNames(model_);
+}
+
+bool TASensorFHZF::CheckObjName() {
+    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
+}
+
+bool TASensorFHZF::ChannelChange() {
+    status_->clear();
+    if (!CheckObjName()) return false;
+    StoreChannel();
+    const int index = ChannelIndexByValueName(ChannelCB->currentText());
+    if (index >= 0) AktDevIdx = index;
+    ShowChannel();
+    return true;
+}
+
+void TASensorFHZF::WaitForAddrBtClick() {
+    learning_->StartConfigPrograms();
+    if (!learning_->ConnectFHZInterfaces()) return;
+    const bool battery = ModulID >= 2700 && ModulID <= 2749;
+    const QString prompt = u"Warte auf Adresse\n"_s + (battery ? u"Bitte legen Sie nun die Batterien ein"_s
+                                                                : u"Bitte überprüfen Sie ob das Gerät in Betrieb ist."_s);
+    using Verdict = AddressLearning::Verdict;
+    const auto rule = [this, battery](const EventRecord& record) -> Verdict {
+        const QString kind = record.unquoted(3);
+        if (kind == u"INST-TIMEOUT"_s) {
+            model_.prompts().showMessage(MessageKind::Information,
+                                         u"Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
+                                         u"Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet."_s);
+            return Verdict::End;
+        }
+        int n = 0;
+        if (!record.number(4, n)) return Verdict::Next;
+        const QString sender = record.unquoted(2);
+        if (battery) {
+            if (kind != u"INSTHMS"_s || n != int(ModulID) - 2700) return Verdict::Next;
+            AddressEd->setText(QString::number(RadixToInt(sender, 16)));
+            Beep(BeepKind::Plain);
+            return Verdict::End;
+        }
+        int expected = -1;
+        int data = 0;
+        if (kind == u"INST-ES-DEV"_s) {
+            expected = ModulID == 2750 ? 2 : ModulID == 2760 ? 1 : ModulID == 2761 ? 3 : -1;
+            data = n;
+        } else if (kind == u"INST-EM-DEV"_s) {
+            expected = ModulID == 2755 ? 2 : ModulID == 2765 ? 1 : ModulID == 2766 ? 3 : -1;
+            data = n + 10;
+        }
+        if (expected < 0 || n != expected) return Verdict::Next;
+        if (TDevice* dev = device(AktDevIdx)) {
+            dev->IData = {data};
+            dev->IDataCount = 1;
+        }
+        AddressEd->setText(sender);
+        Beep(BeepKind::Plain);
+        return Verdict::End;
+    };
+    learning_->Wait(prompt, rule, {WaitForAddrBt, OKBtn});
+}
+
+void TASensorFHZF::OKBtnClick() {
+    if (ModulP) ModulP->Name = ModNamEdt->text();
+    StoreChannel();
+    model_.ProjectChanged = true;
+    if (AktObj) {
+        if (ModulID == 2755) AktObj->AllVal = 1000;
+        if (ModulID == 2765) AktObj->AllVal = CounterConstSE->value();
+        if (ModulID == 2761 || ModulID == 2766) AktObj->AllVal = 100;
+    }
+    accept();
+}
+
+void TASensorFHZF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (closeAtShow_) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+void TASensorFHZF::done(int result) {
+    learning_->Release(QString());
+    QDialog::done(result);
+}
+
+bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AddressEd) {
+        if (event->type() == QEvent::FocusIn && !(ModulID >= 2750 && ModulID <= 2769))
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                u"Achtung! Die Adresse darf nur in Ausnahmefälle manuell geändert werden! Tun Sie das nur wenn sich "
+                u"die Adresse des Hardware-Moduls geändert hat. Bei falscher Adresse funktioniert die Kommunikation "
+                u"mit der Hardware nicht mehr."_s);
+        if (event->type() == QEvent::FocusOut && ModulID >= 2750 && ModulID <= 2769 && AddressEd->text().size() == 1)
+            AddressEd->setText(u'0' + AddressEd->text());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TASensorFHZF::customEvent(QEvent* event) {
+    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
+        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
+}

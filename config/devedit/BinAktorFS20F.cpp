@@ -1,0 +1,597 @@
+#include "config/devedit/BinAktorFS20F.h"
+
+#include "comm/Skervil.h"
+#include "common/qt/QtCp1252.h"
+#include "common/qt/TextFields.h"
+#include "config/devedit/AddressLearning.h"
+#include "config/devedit/ChannelTexts.h"
+#include "config/devedit/SwitchTable.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/HdwPeerPorts.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/SharedHelpers.h"
+#include "controls/Beep.h"
+#include "controls/ELVSpezInp.h"
+#include "controls/ExtInpEdt.h"
+#include "controls/WindowMessages.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kConnectError = u"Fehler beim Verbindungsaufbau mit dem Gateway"_s;
+
+// The number behind "B" of the state's V entry; -1 when it cannot be read.
+int runningTime(const QString& typInfo, int state) {
+    bool ok = false;
+    const int value = GetKeyField(QString::number(state) + u"V:B"_s, typInfo).toInt(&ok);
+    return ok ? value : -1;
+}
+} // namespace
+
+TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), model_(services.model) {
+    setWindowTitle(u"Aktoren"_s);
+    setObjectName(u"BinAktorFS20F"_s);
+    learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
+
+    BezLb = new QLabel(this);
+    QFont bold = BezLb->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    BezLb->setFont(bold);
+    ModTypLb = new QLabel(this);
+    Image1 = new QLabel(this);
+    Image1->setFixedSize(120, 90);
+    ModNamEdt = new QLineEdit(this);
+    ModNamEdt->setObjectName(u"ModNamEdt"_s);
+    KanalLb = new QLabel(u"Kanal"_s, this);
+    AktChannelSE = new QSpinBox(this);
+    AktChannelSE->setObjectName(u"AktChannelSE"_s);
+    AktChannelSE->setMinimum(1);
+    ObjNamEdt = new TExtInpEdt(this);
+    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
+    ObjNamEdt->Init(1, 32, 12, 1, this);
+    ObjDescrEdt = new QLineEdit(this);
+    ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
+    AdressEd = new TELVSpezInp(this);
+    AdressEd->setObjectName(u"AdressEd"_s);
+    InterfCB = new QComboBox(this);
+    InterfCB->setObjectName(u"InterfCB"_s);
+    SendAddrBt = new QPushButton(u"Adresse einstellen"_s, this);
+    SendAddrBt->setObjectName(u"SendAddrBt"_s);
+    LocationEd = new QLineEdit(this);
+    LocationEd->setObjectName(u"LocationEd"_s);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(u"Memo1"_s);
+    Memo1->setMaximumHeight(60);
+    VisuBt = new QPushButton(u"&Visualisierung"_s, this);
+    MakroBtn = new QPushButton(u"Makro"_s, this);
+    MakroBtn->setToolTip(u"Hier können Anweisungen hinterlegt werden, die alle 5 Sekunden ausgeführt werden"_s);
+
+    RolloPnl = new QWidget(this);
+    RolloPnl->setObjectName(u"RolloPnl"_s);
+    GesLaufSE = new QSpinBox(RolloPnl);
+    GesLaufSE->setObjectName(u"GesLaufSE"_s);
+    GesLaufSE->setRange(0, 9999);
+    RolloZustCB = new QComboBox(RolloPnl);
+    RolloZustCB->setObjectName(u"RolloZustCB"_s);
+    ZustLaufSE = new QSpinBox(RolloPnl);
+    ZustLaufSE->setObjectName(u"ZustLaufSE"_s);
+    ZustLaufSE->setRange(0, 9999);
+    auto* rollo = new QFormLayout(RolloPnl);
+    rollo->addRow(u"Gesamtlaufzeit (s)"_s, GesLaufSE);
+    rollo->addRow(u"Zustand"_s, RolloZustCB);
+    rollo->addRow(u"Laufzeit von oben (s)"_s, ZustLaufSE);
+    RolloPnl->hide();
+
+    SteGrid = new TSwitchTable(model_, this);
+    SteGrid->setObjectName(u"SwitchTable"_s);
+    OKBtn = new QPushButton(u"&OK"_s, this);
+    OKBtn->setObjectName(u"OKBtn"_s);
+    HelpBtn = new QPushButton(u"Hilfe"_s, this);
+    status_ = new QLabel(this);
+    status_->setObjectName(u"StatusBar"_s);
+    status_->setFrameShape(QFrame::StyledPanel);
+
+    auto* head = new QGridLayout;
+    head->addWidget(BezLb, 0, 0, 1, 2);
+    head->addWidget(ModTypLb, 1, 0, 1, 2);
+    head->addWidget(Image1, 0, 2, 3, 1);
+    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
+    head->addWidget(modNamLb_, 2, 0);
+    head->addWidget(ModNamEdt, 2, 1);
+    auto* channel = new QFormLayout;
+    auto* channelRow = new QHBoxLayout;
+    channelRow->addWidget(KanalLb);
+    channelRow->addWidget(AktChannelSE);
+    channelRow->addStretch();
+    channel->addRow(channelRow);
+    channel->addRow(u"Objektname"_s, ObjNamEdt);
+    channel->addRow(u"Bezeichnung"_s, ObjDescrEdt);
+    channel->addRow(u"Adresse"_s, AdressEd);
+    channel->addRow(u"Gateway"_s, InterfCB);
+    channel->addRow(QString(), SendAddrBt);
+    channel->addRow(u"Standort"_s, LocationEd);
+    channel->addRow(u"Notiz"_s, Memo1);
+    auto* pageButtons = new QHBoxLayout;
+    pageButtons->addWidget(VisuBt);
+    pageButtons->addWidget(MakroBtn);
+    channel->addRow(pageButtons);
+    channel->addRow(RolloPnl);
+    auto* body = new QHBoxLayout;
+    body->addLayout(channel, 1);
+    body->addWidget(SteGrid, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(HelpBtn);
+    bottom->addWidget(OKBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addLayout(body);
+    layout->addLayout(bottom);
+
+    SteGrid->setValues({});
+    connect(AktChannelSE, &QSpinBox::valueChanged, this, [this] { ChannelChange(); });
+    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { ModNamEdtExit(); });
+    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { ObjNamEdtExit(); });
+    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
+            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    connect(SendAddrBt, &QPushButton::clicked, this, &TBinAktorFS20F::SendAddrBtClick);
+    connect(OKBtn, &QPushButton::clicked, this, &TBinAktorFS20F::OKBtnClick);
+    connect(VisuBt, &QPushButton::clicked, this, [this] {
+        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
+    });
+    connect(MakroBtn, &QPushButton::clicked, this, [this] {
+        if (!AktObj || !services_.goToObj) return;
+        services_.goToObj(*AktObj, 1, 1);
+        ShowChannel();
+    });
+    connect(RolloZustCB, &QComboBox::currentIndexChanged, this, [this] { RolloZustCBChange(); });
+    connect(ZustLaufSE, &QSpinBox::valueChanged, this,
+            [this] { AktRolloIdx = RolloZustCB->currentIndex() + 2; });
+    connect(SteGrid, &TSwitchTable::timeInputError, this, [this](int lParam) {
+        status_->setText(lParam == 1 ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
+                                     : QString());
+    });
+    resize(820, 560);
+}
+
+TBinAktorFS20F::~TBinAktorFS20F() = default;
+
+QString TBinAktorFS20F::statusText() const {
+    return status_->text();
+}
+
+bool TBinAktorFS20F::isFS20Module() const {
+    return ModulID >= 2000 && ModulID <= 2699;
+}
+bool TBinAktorFS20F::isFHTModule() const {
+    return ModulID >= 2800 && ModulID <= 2820;
+}
+bool TBinAktorFS20F::isEnOceanModule() const {
+    return ModulID >= 14000 && ModulID <= 14999;
+}
+
+TDevice* TBinAktorFS20F::device(int index) const {
+    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
+    return ModulP->DeviceList.at(index).get();
+}
+
+void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
+    ModulID = modId;
+    if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address, this);
+    if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode, this);
+    if (modus == 1) {
+        ModNamEdt->setReadOnly(true);
+        ObjNamEdt->setReadOnly(true);
+    }
+    if (!ModulP) return;
+    TPSModul& module = *ModulP;
+    originalAddresses_.clear();
+    for (const PDevice& cell : module.DeviceList) {
+        if (!cell) continue;
+        originalAddresses_.append({cell, cell->AdrS});
+        while (cell->AdrS.contains(u':'))
+            cell->AdrS = GetCharField(2, cell->AdrS, u':');
+    }
+    if (!module.ResName.isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
+    OldChannel = -1;
+    AktDevIdx = 0;
+    ModNamEdt->setText(module.Name);
+    MrkModNam = module.Name;
+    BezLb->setText(module.Name);
+    ModTypLb->setText(module.ModTyp);
+    if (MinChannel == -1) {
+        ActChannelFrom = 0;
+        ActChannelTo = module.CntDev - 1;
+    } else {
+        ActChannelFrom = MinChannel;
+        ActChannelTo = MaxChannel;
+        AktDevIdx = MinChannel;
+    }
+    ShowChannel();
+    ActChannelCnt = ActChannelTo - ActChannelFrom + 1;
+    const QSignalBlocker block(AktChannelSE);
+    AktChannelSE->setValue(1);
+    if (ActChannelCnt < 2) {
+        AktChannelSE->hide();
+        ModNamEdt->hide();
+    } else {
+        AktChannelSE->setMaximum(ActChannelCnt);
+    }
+    if (module.CntDev < 2) ModNamEdt->hide();
+    KanalLb->setVisible(!AktChannelSE->isHidden());
+    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    buildValueList();
+    SteGrid->setDurationColumn(AktObj && AktObj->ValCode == 2);
+    SteGrid->HideGridEditors();
+    ChannelChange();
+}
+
+void TBinAktorFS20F::buildValueList() {
+    QStringList values;
+    if (!AktObj) return;
+    QStringList states;
+    for (int n = 1;; ++n) {
+        const QString name = GetKeyField(QString::number(n) + u"Z:"_s, AktObj->TypInfo);
+        if (name.isEmpty()) break;
+        if (n == 3 && AktObj->ValCode == 5) continue;
+        states << name;
+    }
+    values << states;
+    const int code = AktObj->ValCode;
+    if (code == 6) {
+        values << u" schliessen"_s << u" öffnen"_s;
+        values << states;
+    } else if (code == 10000 || code == 10020 || code == 10060 || code == 10065) {
+        for (int tenths = 60; tenths <= 300; tenths += 5)
+            values << QString::number(tenths / 10) + u',' + QString::number(tenths % 10);
+    } else if (code >= 40001) {
+        for (int n = 0; n <= code - 40000; ++n)
+            values << u"Stufe"_s + QString::number(n);
+    }
+    SteGrid->setValues(values);
+}
+
+void TBinAktorFS20F::ShowChannel() {
+    TDevice* dev = device(AktDevIdx);
+    AktObj = dev ? dev->ObjP.get() : nullptr;
+    if (!AktObj || !dev) return;
+    TPSObj& obj = *AktObj;
+    IsEnOcean = dev->SysID == 14000;
+    IsFS20 = !IsEnOcean;
+    if (obj.DevCode == 1300) {
+        if (obj.VisuForm.empty()) {
+            int width = 0, height = 0;
+            SetVisuFormDefaults(model_, obj.OwnP, 0, u"Standard"_s, u'I', false, width, height);
+        }
+        const bool hasStates = !GetKeyField(u"2Z:"_s, obj.TypInfo).isEmpty() &&
+                               !GetKeyField(u"3Z:"_s, obj.TypInfo).isEmpty();
+        RolloPnl->setVisible(hasStates);
+        if (hasStates) {
+            const QSignalBlocker blockCombo(RolloZustCB);
+            const QSignalBlocker blockSpin(ZustLaufSE);
+            RolloZustCB->clear();
+            int missing = 0;
+            for (int n = 2; n <= 15; ++n) {
+                const QString name = GetKeyField(QString::number(n) + u"Z:"_s, obj.TypInfo);
+                if (name.isEmpty()) break;
+                RolloZustCB->addItem(name);
+                if (GetKeyField(QString::number(n) + u"V:"_s, obj.TypInfo).isEmpty())
+                    obj.TypInfo += u';' + QString::number(n) + u"V:B"_s + QString::number(5 * ++missing);
+            }
+            const int total = runningTime(obj.TypInfo, 1);
+            GesLaufSE->setValue(total < 0 ? 20 : total);
+            RolloZustCB->setCurrentIndex(0);
+            AktRolloIdx = 2;
+            const int first = runningTime(obj.TypInfo, 2);
+            ZustLaufSE->setValue(first < 0 ? 0 : first);
+        }
+    } else {
+        RolloPnl->hide();
+    }
+    ObjNamEdt->setText(obj.ObjNam);
+    MrkObjNam = obj.ObjNam;
+    ObjDescrEdt->setText(obj.ObjDescr);
+    LocationEd->setText(dev->Location);
+    if (isFS20Module())
+        AdressEd->SetDigits(HexToFS20Code(dev->AdrS));
+    else if (isFHTModule())
+        AdressEd->SetDigits(HexToFHTAdr(dev->AdrS));
+    else
+        AdressEd->setText(dev->AdrS);
+    WTMode = false;
+    SendAddrBt->setText(u"Adresse einstellen"_s);
+    InterfCB->clear();
+    if (IsFS20) {
+        SendAddrBt->setVisible(!(obj.DevCode >= 10001 && obj.DevCode <= 11999));
+        if (model_.FHZInterfList.count() > 0) {
+            InterfCB->addItems(model_.FHZInterfList.texts());
+            InterfCB->setCurrentIndex(0);
+            InterfCB->setCurrentIndex(InterfCB->findText(dev->HdwInterf));
+        } else if (!Channelchanging) {
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                u"Es wurde noch kein FHZ-Interface angelegt. Der Aktor muss einem FHZ-Interface zugewiesen werden "
+                u"damit die Hardware gesteuert werden kann."_s);
+        }
+    } else {
+        for (int i = 0; i < model_.HdwInterfList.count(); ++i)
+            if (const THdwInterface* gateway = model_.HdwInterfList.object(i); gateway && gateway->SysID == 14000)
+                InterfCB->addItem(model_.HdwInterfList.text(i));
+        InterfCB->setCurrentIndex(-1);
+        if (model_.HdwInterfList.count() > 0 && InterfCB->count() == 0)
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                u"Es wurde noch kein EnOcean-Gateway angelegt. Der Aktor muss einem EnOcean-Gateway zugewiesen "
+                u"werden damit die Hardware gesteuert werden kann."_s);
+        if (obj.DevCode >= 10041 && obj.DevCode <= 10099) {
+            SendAddrBt->setText(u"Adresse empfangen"_s);
+            WTMode = true;
+        }
+    }
+    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
+    SteGrid->load(obj);
+    const int rights = services_.accessRightsMask;
+    const bool modules = (rights & 0x03) != 0;
+    MakroBtn->setEnabled((rights & 0x10) == 0);
+    ObjNamEdt->setEnabled((rights & 0x10) == 0 && !modules);
+    AdressEd->setEnabled(!modules);
+    ModNamEdt->setEnabled(!modules);
+    Memo1->setEnabled(!modules);
+    LocationEd->setEnabled(!modules);
+    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+    SteGrid->SteGrid->setEnabled((rights & 0x80) == 0);
+    SteGrid->DelBtn->setEnabled((rights & 0x80) == 0);
+    SteGrid->DelAllBtn->setEnabled((rights & 0x80) == 0);
+}
+
+void TBinAktorFS20F::StoreChannel() {
+    TDevice* dev = device(AktDevIdx);
+    if (!dev || !AktObj) return;
+    TPSObj& obj = *AktObj;
+    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
+                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
+    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
+    dev->DevNam = obj.ObjNam;
+    dev->Location = LocationEd->text();
+    dev->HdwInterf = InterfCB->currentText();
+    ModulP->HdwInterf = InterfCB->currentText();
+    if (isFS20Module()) {
+        dev->AdrS = FS20CodeToHex(AdressEd->Digits());
+        const QString house = dev->AdrS.left(4);
+        for (int i = 0; i < ModulP->CntDev && i < ModulP->DeviceList.size(); ++i)
+            if (TDevice* other = device(i)) other->AdrS = house + other->AdrS.mid(4, 2);
+    } else if (isFHTModule()) {
+        const QString hex = FHTAdrToHex(AdressEd->Digits());
+        if (hex.isEmpty())
+            model_.prompts().showMessage(MessageKind::Error,
+                                         u"Der FHT-Code muss aus 4 Ziffern bestehen. Die bisherige Adresse "_s +
+                                             HexToFHTAdr(dev->AdrS) + u" bleibt erhalten."_s);
+        else
+            dev->AdrS = hex;
+    } else if (isEnOceanModule()) {
+        dev->AdrS = AdressEd->text();
+    }
+    RefreshDevNames(model_);
+    SteGrid->store(obj);
+    if (obj.DevCode == 1300 && !RolloPnl->isHidden()) {
+        SetKeyField(u"1V:B"_s, QString::number(GesLaufSE->value()), obj.TypInfo);
+        AktRolloIdx = RolloZustCB->currentIndex() + 2;
+        storeRolloTime();
+    } else if (obj.DevCode == 10010 || obj.DevCode == 10020) {
+        dev->ExtHdwInfo = u";0;;0"_s;
+    }
+}
+
+void TBinAktorFS20F::storeRolloTime() {
+    if (!AktObj) return;
+    SetKeyField(QString::number(AktRolloIdx) + u"V:B"_s, QString::number(ZustLaufSE->value()), AktObj->TypInfo);
+}
+
+void TBinAktorFS20F::RolloZustCBChange() {
+    if (!AktObj) return;
+    storeRolloTime();
+    AktRolloIdx = RolloZustCB->currentIndex() + 2;
+    const QSignalBlocker block(ZustLaufSE);
+    const int time = runningTime(AktObj->TypInfo, AktRolloIdx);
+    ZustLaufSE->setValue(time < 0 ? 0 : time);
+}
+
+void TBinAktorFS20F::ChannelChange() {
+    status_->clear();
+    if (Channelchanging) return;
+    Channelchanging = true;
+    if (CheckObjName()) {
+        SteGrid->HideGridEditors();
+        if (OldChannel != -1) StoreChannel();
+        OldChannel = AktChannelSE->value();
+        AktDevIdx = AktChannelSE->value() + ActChannelFrom - 1;
+        ShowChannel();
+    } else if (OldChannel > 0) {
+        const QSignalBlocker block(AktChannelSE);
+        AktChannelSE->setValue(OldChannel);
+    }
+    Channelchanging = false;
+}
+
+bool TBinAktorFS20F::CheckObjName() {
+    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
+}
+
+void TBinAktorFS20F::ObjNamEdtExit() {
+    if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
+    const QString name = MakeObjName(ObjNamEdt->text());
+    if (name.compare(MrkModNam, Qt::CaseInsensitive) != 0 && model_.ModulList.contains(name)) {
+        model_.prompts().showMessage(MessageKind::Information,
+                                     u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
+        ObjNamEdt->setText(MrkModNam);
+        ObjNamEdt->setFocus();
+        return;
+    }
+    ModulP->Name = name;
+    RefreshModulNames(model_);
+}
+
+void TBinAktorFS20F::ModNamEdtExit() {
+    if (!ModulP) return;
+    if (channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true)) BezLb->setText(ModulP->Name);
+}
+
+void TBinAktorFS20F::SendAddrBtClick() {
+    if (WTMode) {
+        receiveAddress();
+        return;
+    }
+    THdwInterfacesF* hardware = services_.hardware;
+    SendAddrBt->setEnabled(false);
+    const TEinstData& e = model_.EinstData;
+    int result = 0;
+    bool sent = false;
+    if (IsEnOcean) {
+        bool ok = false;
+        const QString typed = AdressEd->text().trimmed();
+        const int number = typed.toInt(&ok);
+        if (!ok || number < 0 || number > 255) {
+            model_.prompts().showMessage(MessageKind::Error,
+                                         u"Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein"_s);
+        } else {
+            sent = true;
+            const std::string value = toCp1252(typed);
+            const std::string central = toCp1252(e.IPCentr);
+            const auto setValue = hardware ? hardware->Library.SetValue : nullptr;
+            result = setValue ? CallAside([&] {
+                return setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), PeerPort(14000));
+            })
+                              : SKERVIL_FAILED;
+        }
+    } else {
+        const QString hex = isFHTModule() ? FHTAdrToHex(AdressEd->Digits()) : FS20CodeToHex(AdressEd->Digits());
+        const THdwInterface* entry = model_.FHZInterfList.find(InterfCB->currentText());
+        if (!entry || InterfCB->currentText().isEmpty()) {
+            model_.prompts().showMessage(
+                MessageKind::Error,
+                u"Es wurde kein FHZ-Interface ausgewählt. Der Aktor muss einem FHZ-Interface zugewiesen werden."_s);
+        } else {
+            sent = true;
+            const std::string address = toCp1252(entry->HdwAddr + u':' + hex);
+            const std::string central = toCp1252(e.IPCentr);
+            const int port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001);
+            const auto setValue = hardware ? hardware->Library.SetValue : nullptr;
+            result = setValue ? CallAside([&] {
+                return setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port);
+            })
+                              : SKERVIL_FAILED;
+        }
+    }
+    if (sent) {
+        if (result < 0)
+            model_.prompts().showMessage(MessageKind::Error, kConnectError);
+        else
+            Beep(BeepKind::Plain);
+    }
+    Pause(services_.sendPauseMs);
+    SendAddrBt->setEnabled(true);
+    Pause(services_.sendSettleMs);
+    InterfCB->setEnabled(true);
+    SendAddrBt->setEnabled(true);
+}
+
+void TBinAktorFS20F::receiveAddress() {
+    TDevice* dev = device(AktDevIdx);
+    if (!AktObj || !dev) return;
+    if (dev->SysID == 14000) {
+        if (InterfCB->currentIndex() < 0 || InterfCB->currentText().isEmpty()) {
+            model_.prompts().showMessage(
+                MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
+            return;
+        }
+        if (!learning_->ConnectEno(InterfCB->currentText())) return;
+        InterfCB->setEnabled(false);
+    }
+    const bool enocean = IsEnOcean;
+    learning_->Wait(
+        u"Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"_s,
+        [this, enocean](const EventRecord& record) {
+            if (!enocean || record.unquoted(3) != u"A5"_s) return AddressLearning::Verdict::Next;
+            AdressEd->setText(record.unquoted(2));
+            Beep(BeepKind::Plain);
+            return AddressLearning::Verdict::End;
+        },
+        {SendAddrBt, OKBtn});
+    InterfCB->setEnabled(true);
+    SendAddrBt->setEnabled(true);
+}
+
+void TBinAktorFS20F::OKBtnClick() {
+    if (!ModulP) return;
+    TPSModul& module = *ModulP;
+    if (!ModNamEdt->isHidden())
+        module.Name = ModNamEdt->text();
+    else if (MinChannel == -1)
+        module.Name = ObjNamEdt->text();
+    RefreshModulNames(model_);
+    StoreChannel();
+    if (InterfCB->currentIndex() >= 0) {
+        const QString name = InterfCB->currentText();
+        const THdwInterface* entry = model_.FHZInterfList.find(AktObj && AktObj->DeviceP ? AktObj->DeviceP->HdwInterf : name);
+        for (const PDevice& cell : module.DeviceList) {
+            if (!cell) continue;
+            cell->HdwInterf = name;
+            if (IsFS20) {
+                if (entry && !entry->HdwAddr.isEmpty())
+                    cell->AdrS = entry->HdwAddr + u':' + cell->AdrS;
+                else
+                    model_.prompts().showMessage(MessageKind::Error,
+                                                 u"Die Schnittstelle ist nicht oder nicht richtig definiert und konnte "
+                                                 u"dem Modul nicht zugeordnet werden."_s);
+            } else if (!model_.HdwInterfList.contains(name)) {
+                model_.prompts().showMessage(MessageKind::Error,
+                                             u"Die Schnittstelle ist nicht oder nicht richtig definiert und konnte dem "
+                                             u"Modul nicht zugeordnet werden."_s);
+                cell->HdwInterf.clear();
+            }
+        }
+    }
+    model_.ProjectChanged = true;
+    okPressed_ = true;
+    accept();
+}
+
+void TBinAktorFS20F::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownBefore_ && InterfCB->count() == 1) InterfCB->setCurrentIndex(0);
+    shownBefore_ = true;
+}
+
+void TBinAktorFS20F::done(int result) {
+    if (!okPressed_) {
+        // Without OK the addresses get their interface prefix back.
+        for (const auto& [cell, original] : originalAddresses_) {
+            if (!cell) continue;
+            const int colon = original.indexOf(u':');
+            if (colon >= 0 && !cell->AdrS.contains(u':')) cell->AdrS = original.left(colon + 1) + cell->AdrS;
+        }
+    }
+    learning_->Release(InterfCB->currentText());
+    QDialog::done(result);
+}
+
+void TBinAktorFS20F::customEvent(QEvent* event) {
+    const int message = WindowMessageEvent::messageOf(event);
+    if (message == WM_EXTINPUTERROR)
+        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
+}

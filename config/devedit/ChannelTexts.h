@@ -1,0 +1,36 @@
+// What the FS20, FHT, EnOcean and HMS editors share when they show and store a
+// channel: the object-name check, the module rename from its field, and storing
+// the object's name, description and note (with the rename of its references).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ProjectModel;
+class TPSObj;
+class TPSModul;
+class TExtInpEdt;
+class QLineEdit;
+
+namespace channeltexts {
+
+// The object-name field's check: its own character check, an empty field (the
+// current name comes back) and a name another object holds.
+bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj);
+
+// The module rename on leaving its field: the text (through SafeText, or trimmed)
+// becomes the module name unless another module holds it (message, old name back).
+// True when the module took the name.
+bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QString& mrkModNam,
+                  bool safeText);
+
+// ObjNam from the field (blanks as '_'), its ObjList entry, the description and
+// the note; a changed name is carried into every reference, a blank one goes
+// back to mrkObjNam.
+void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, const QString& description,
+                      const QStringList& note, const QString& mrkObjNam);
+
+// The status texts of WM_EXTINPUTERROR (lParam 0 clears).
+QString NameFieldStatus(int lParam);
+
+} // namespace channeltexts

@@ -1,0 +1,40 @@
+#include "config/devedit/DevEditServices.h"
+
+#include "config/macro/MacroLines.h"
+#include "config/macroedit/EditMakroF.h"
+#include "config/macroedit/StatementDialogs.h"
+#include "config/model/ProjectModel.h"
+
+void FillDefaultMacroHooks(DevEditServices& services) {
+    ProjectModel& model = services.model;
+    if (!services.editRange)
+        services.editRange = [&model](TPSObj& obj, QString& from, QString& to, QWidget* parent) {
+            TEditMakroF editor(model, parent);
+            editor.AktObjP = &obj;
+            editor.block.mode = macrolines::BlockMode::Range;
+            editor.block.from = from.left(8);
+            editor.block.to = to.left(8);
+            editor.Init();
+            const bool ok = editor.exec() == QDialog::Accepted;
+            from = editor.block.from;
+            to = editor.block.to;
+            return ok;
+        };
+    if (!services.deleteRange)
+        services.deleteRange = [&model](TPSObj& obj, const QString& from, const QString& to) {
+            TEditMakroF editor(model);
+            editor.AktObjP = &obj;
+            editor.block.mode = macrolines::BlockMode::Range;
+            editor.block.from = from.left(8);
+            editor.block.to = to.left(8);
+            editor.Init();
+            editor.DeleteOld();
+        };
+    if (!services.chooseMacro)
+        services.chooseMacro = [&model](const QString& objName, QWidget* parent) -> std::optional<QString> {
+            TSelectMakroF chooser(model, parent);
+            chooser.Init(statements::MacroChoice::Choose, QString(), objName);
+            if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+            return chooser.AktAnw;
+        };
+}

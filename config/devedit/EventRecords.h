@@ -1,0 +1,20 @@
+// The device-event records the hardware window collects (DllEventText): records
+// "[f1,f2,...]" each followed by ';'. Fields keep their quotes unless asked.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct EventRecord {
+    QStringList fields;
+    // Field n (from 1) as it came, trimmed; empty when missing.
+    QString field(int n) const;
+    // The same without enclosing double quotes.
+    QString unquoted(int n) const;
+    // Field n (unquoted) as a whole number; false when it is none.
+    bool number(int n, int& value) const;
+};
+
+// The records of an event text, in order (';' and ',' inside double quotes do
+// not separate).
+QList<EventRecord> SplitEventRecords(const QString& text);

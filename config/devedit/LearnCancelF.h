@@ -1,0 +1,24 @@
+// The cancel window of the address learning: a stay-on-top note "Meldung" with
+// the prompt and the button "Abbruch", shown without being modal while an
+// editor waits for a device event. CancelState is cleared when it is shown and
+// set by "Abbruch", which also closes it.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TLearnCancelF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLearnCancelF(QWidget* parent = nullptr);
+
+    QString Text;
+    bool CancelState = false;
+    QLabel* TextLb;
+    QPushButton* CancelBt;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,206 @@
+// The actuator editor: one house code per module, the interface prefix, the
+// address button against the simulators, shutter times, and the saved project.
+
+#include "config/devedit/BinAktorFS20F.h"
+#include "config/devedit/DevEditors.h"
+#include "config/devedit/SwitchTable.h"
+#include "config/devedit/tests/DevEditFixture.h"
+#include "config/model/ProjectFileWriter.h"
+#include "controls/ELVSpezInp.h"
+#include "controls/ExtInpEdt.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QSpinBox>
+
+namespace {
+
+class ActuatorEditorTest : public DevEditFixture {
+protected:
+    std::unique_ptr<TBinAktorFS20F> open(const PPSModul& module) {
+        auto editor = std::make_unique<TBinAktorFS20F>(services);
+        editor->ModulP = module;
+        editor->Init(0, module->ModID);
+        editor->show();
+        return editor;
+    }
+    // The "DAS=" values of the saved project's devices, in file order.
+    QStringList savedAddresses() {
+        const QString file = folder.path() + QStringLiteral("/Haus.SPG");
+        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
+        QProcess tool;
+        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        QStringList addresses;
+        for (const QString& line : QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n'))
+            if (line.startsWith(QStringLiteral("DAS="))) addresses << line.mid(4).trimmed();
+        return addresses;
+    }
+};
+
+TEST_F(ActuatorEditorTest, OneHouseCodePerModuleAndThePrefixAfterOK) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 4);
+    for (int i = 0; i < 4; ++i)
+        module->DeviceList[i]->AdrS = QStringLiteral("12345:00000") + QString::number(i);
+    auto editor = open(module);
+    EXPECT_EQ(editor->AdressEd->displayText(), QStringLiteral("1111 1111 - 1111"));
+    EXPECT_EQ(module->DeviceList[2]->AdrS, QStringLiteral("000002")); // prefix off while open
+    editor->AdressEd->SetDigits(QStringLiteral("121211111113"));
+    picture(*editor, QStringLiteral("BinAktorFS20F"));
+    editor->OKBtnClick();
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_TRUE(model.ProjectChanged);
+    EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("12345:110002"), QStringLiteral("12345:110001"),
+                                             QStringLiteral("12345:110002"), QStringLiteral("12345:110003")}));
+    EXPECT_EQ(module->HdwInterf, QStringLiteral("FHZ1"));
+}
+
+TEST_F(ActuatorEditorTest, ClosingWithoutOKRestoresThePrefix) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 2);
+    module->DeviceList[0]->AdrS = QStringLiteral("12345:000000");
+    module->DeviceList[1]->AdrS = QStringLiteral("A:B:C");
+    auto editor = open(module);
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("B"));
+    editor->reject();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("12345:000000"));
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("A:B"));
+}
+
+TEST_F(ActuatorEditorTest, FhtCodeOfFourDigitsAndAnIncompleteOne) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Heizung"), 2810, 1, 2000, 10001);
+    module->DeviceList[0]->AdrS = QStringLiteral("0A1F");
+    auto editor = open(module);
+    EXPECT_EQ(editor->AdressEd->Digits(), QStringLiteral("1031"));
+    EXPECT_TRUE(editor->SendAddrBt->isHidden());
+    editor->AdressEd->SetDigits(QStringLiteral("103"));
+    editor->OKBtnClick();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Der FHT-Code muss aus 4 Ziffern bestehen")));
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("12345:0A1F"));
+}
+
+TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
+    const QString log = folder.path() + QStringLiteral("/fhz.log");
+    SimProcess fhz(QStringLiteral("SimFhz"),
+                   {QStringLiteral("--port"), QString::number(TestPort(12000)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(fhz.started());
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
+    auto editor = open(module);
+    editor->AdressEd->SetDigits(QStringLiteral("121211111113"));
+    editor->SendAddrBtClick();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
+    const QString text = LogLines(log).join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("12345:110002"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ISTATE"))) << text.toStdString();
+    EXPECT_TRUE(editor->SendAddrBt->isEnabled());
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+}
+
+// An FHT code is sent in its own hexadecimal form, not read as FS20 digits.
+TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
+    const QString log = folder.path() + QStringLiteral("/fhz.log");
+    SimProcess fhz(QStringLiteral("SimFhz"),
+                   {QStringLiteral("--port"), QString::number(TestPort(12001)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(fhz.started());
+    ASSERT_TRUE(WaitForListener(TestPort(12001)));
+    addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
+    PPSModul module = addModule(QStringLiteral("Ventil"), 2810, 1);
+    auto editor = open(module);
+    editor->AdressEd->SetDigits(QStringLiteral("1031"));
+    editor->SendAddrBtClick();
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
+    EXPECT_TRUE(LogLines(log).join(u'\n').contains(QStringLiteral("[/dev/ttyUSB0:0A1F,ISTATE,0]")))
+        << LogLines(log).join(u'\n').toStdString();
+}
+
+TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
+    const QString log = folder.path() + QStringLiteral("/eno.log");
+    SimProcess eno(QStringLiteral("SimEnocean"),
+                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(eno.started());
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    addEnoGateway(QStringLiteral("Eno"), 14000);
+    PPSModul module = addModule(QStringLiteral("Schalter"), 14001, 1, 14000);
+    auto editor = open(module);
+    for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
+        editor->AdressEd->setText(typed);
+        editor->SendAddrBtClick();
+    }
+    EXPECT_EQ(prompts.messages,
+              QStringList(QStringLiteral("Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein")));
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').count(QStringLiteral("setValue")) == 2; }));
+    const QStringList sets = LogLines(log).filter(QStringLiteral("setValue"));
+    EXPECT_TRUE(sets[0].contains(QStringLiteral("0"))) << sets[0].toStdString();
+    EXPECT_TRUE(sets[1].contains(QStringLiteral("255"))) << sets[1].toStdString();
+    EXPECT_FALSE(LogLines(log).join(u'\n').contains(QStringLiteral("256")));
+}
+
+TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Rollo"), 2001, 1, 2000, 1300);
+    TPSObj& obj = *module->DeviceList[0]->ObjP;
+    obj.TypInfo = QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B30;2V:B12");
+    auto editor = open(module);
+    EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B30;2V:B12;3V:B5;4V:B10"));
+    EXPECT_FALSE(editor->RolloPnl->isHidden());
+    EXPECT_EQ(editor->GesLaufSE->value(), 30);
+    EXPECT_EQ(editor->ZustLaufSE->value(), 12);
+    EXPECT_EQ(editor->RolloZustCB->count(), 3);
+    editor->RolloZustCB->setCurrentIndex(1);
+    EXPECT_EQ(editor->ZustLaufSE->value(), 5);
+    editor->ZustLaufSE->setValue(7);
+    editor->GesLaufSE->setValue(40);
+    picture(*editor, QStringLiteral("BinAktorFS20F-Rollo"));
+    editor->OKBtnClick();
+    EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B40;2V:B12;3V:B7;4V:B10"));
+}
+
+TEST_F(ActuatorEditorTest, ValueListAndDurationColumnFollowTheObject) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Dimmer"), 2001, 1);
+    TPSObj& obj = *module->DeviceList[0]->ObjP;
+    obj.TypInfo = QStringLiteral("1Z:aus;2Z:ein;3Z:halb");
+    obj.ValCode = 5;
+    auto editor = open(module);
+    QStringList values;
+    for (int i = 0; i < editor->SteGrid->ValCB->count(); ++i)
+        values << editor->SteGrid->ValCB->itemText(i);
+    EXPECT_EQ(values, QStringList({QStringLiteral("aus"), QStringLiteral("ein")}));
+    EXPECT_FALSE(editor->SteGrid->hasDurationColumn());
+}
+
+TEST_F(ActuatorEditorTest, ObjectNameOfAnotherObjectIsRefused) {
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 2);
+    auto editor = open(module);
+    editor->ObjNamEdt->setText(QStringLiteral("licht_2"));
+    EXPECT_FALSE(editor->CheckObjName());
+    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")));
+    editor->AktChannelSE->setValue(2); // the switch is refused too
+    EXPECT_EQ(editor->AktChannelSE->value(), 1);
+    editor->ObjNamEdt->setText(QStringLiteral("LICHT_1"));
+    EXPECT_TRUE(editor->CheckObjName());
+    editor->ObjNamEdt->setText(QStringLiteral("FlurLicht"));
+    editor->AktChannelSE->setValue(2);
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("FlurLicht"));
+    EXPECT_EQ(module->DeviceList[0]->DevNam, QStringLiteral("FlurLicht"));
+    EXPECT_EQ(editor->ObjNamEdt->text(), QStringLiteral("Licht_2"));
+}
+
+TEST_F(ActuatorEditorTest, FactoryKnowsItsEditorNumbers) {
+    PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
+    for (int code : {2001, 2100, 2201, 2401, 2701, 2702, 2750})
+        EXPECT_TRUE(HandlesEditPgm(code)) << code;
+    for (int code : {2000, 2202, 2400, 2703, 3001})
+        EXPECT_FALSE(HandlesEditPgm(code)) << code;
+    EXPECT_TRUE(dynamic_cast<TBinAktorFS20F*>(CreateDeviceEditor(services, *module, 2001).get()));
+    EXPECT_EQ(CreateDeviceEditor(services, *module, 3001), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Learning addresses from device telegrams: the FHZ interface program started in
+// configuration mode, the registration and its undoing, and each editor's rules.
+
+#include "config/devedit/ASensorFHZF.h"
+#include "config/devedit/BinAktorFS20F.h"
+#include "config/devedit/BinSensorFS20F.h"
+#include "config/devedit/tests/DevEditFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include "controls/ELVSpezInp.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+namespace {
+
+class AddressLearningTest : public DevEditFixture {
+protected:
+    // Runs action once pred holds (checked every 20 ms on the event loop).
+    void when(std::function<bool()> pred, std::function<void()> action) {
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, pred, action] {
+            if (!pred()) return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+    }
+    bool fhzEvent(const char* kind, const char* address, XmlRpc::XmlRpcValue value) {
+        return SimCall(TestPort(12000), "sim.event", XmlRpc::Params({kind, address, value}));
+    }
+    // The ids the program's log shows registered, in order.
+    QStringList registeredIds(const QString& log) {
+        static const QRegularExpression line(QStringLiteral("^\\d+ \\d+ init \\[([^,]*),([^\\]]*)\\]$"));
+        QStringList ids;
+        for (const QString& text : LogLines(log))
+            if (const auto m = line.match(text); m.hasMatch()) ids << m.captured(2);
+        return ids;
+    }
+    PPSModul keyModule(int keys) {
+        PPSModul module = addModule(QStringLiteral("Fernbedienung"), 2401, keys);
+        for (const PDevice& dev : module->DeviceList)
+            dev->ValueType = QStringLiteral("PRESS");
+        return module;
+    }
+};
+
+TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
+    installFhzProgram(QStringLiteral("Ambrel2"));
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = keyModule(4);
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.show();
+    ASSERT_EQ(editor.keyLayout(), 0);
+    editor.SelectCell(1, 1);
+
+    whenWaiting(editor.learning(), [&] {
+        picture(*editor.learning().cancelWindow(), QStringLiteral("LearnCancelF"));
+        EXPECT_EQ(editor.learning().cancelWindow()->TextLb->text(),
+                  QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
+        EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18));
+    });
+    when([&] { return !editor.cell(2, 2).startsWith(QStringLiteral("1111")); },
+         [&] { EXPECT_TRUE(fhzEvent("INST-TIMEOUT", "", 0)); });
+    // The second key goes into the next row, whatever that row held.
+    when([&] { return editor.cell(2, 1) == QStringLiteral("2322 1111 - 4113"); },
+         [&] { EXPECT_TRUE(fhzEvent("FS20", "6500C3", 18)); });
+    cancelAfterTimeout(editor.learning());
+    editor.RecAdrBtClick();
+
+    const QStringList args = LogLines(programLog(QStringLiteral("Ambrel2")));
+    ASSERT_FALSE(args.isEmpty());
+    EXPECT_TRUE(args.front().endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG"))) << args.front().toStdString();
+    EXPECT_EQ(editor.keyLayout(), 2); // code 18: single keys
+    EXPECT_EQ(editor.dataRows(), 4);
+    EXPECT_EQ(editor.cell(2, 1), QStringLiteral("2322 1111 - 4113"));
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("2322 1111 - 4114"));
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjTyp, QStringLiteral("Taster2"));
+    EXPECT_EQ(prompts.messages,
+              QStringList(QStringLiteral("Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
+                                         "Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet.")));
+    EXPECT_FALSE(editor.learning().cancelWindow()->isVisible());
+    EXPECT_TRUE(editor.OKBtn->isEnabled());
+    picture(editor, QStringLiteral("BinSensorFS20F"));
+
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("6500C2"));
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("6500C3"));
+    EXPECT_EQ(module->ZInfo, 2);
+    // Closing unregisters: the empty id follows "10070".
+    ASSERT_TRUE(WaitUntil([&] { return registeredIds(programLog(QStringLiteral("Ambrel2"))).size() == 2; }));
+    EXPECT_EQ(registeredIds(programLog(QStringLiteral("Ambrel2"))),
+              QStringList({QStringLiteral("10070"), QString()}));
+}
+
+TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
+    PPSModul module = keyModule(2);
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.RecAdrBtClick();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
+    EXPECT_FALSE(editor.learning().cancelWindow()->isVisible());
+}
+
+TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
+    const QString log = folder.path() + QStringLiteral("/eno.log");
+    SimProcess eno(QStringLiteral("SimEnocean"),
+                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(eno.started());
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    addEnoGateway(QStringLiteral("Eno"), 14000);
+    PPSModul module = addModule(QStringLiteral("Wippe"), 6500, 2, 14000);
+    for (const PDevice& dev : module->DeviceList)
+        dev->ValueType = QStringLiteral("F6");
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.show();
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Taste"));
+    EXPECT_TRUE(editor.RCModeRG->isHidden());
+    editor.SelectCell(1, 2); // the last row: one telegram ends the wait
+    editor.InterfCB->setCurrentIndex(0);
+    whenWaiting(editor.learning(), [&] {
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 48, 0})));
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 112, 2})));
+    });
+    cancelAfterTimeout(editor.learning());
+    editor.RecAdrBtClick();
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("0187A2F5:2"));
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("0187A2F5:2"));
+    // Teach-in mode 1 on learning, mode 2 when the editor closes.
+    const QStringList configs = LogLines(log).filter(QStringLiteral("enoconfig"));
+    ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
+    EXPECT_TRUE(configs[0].endsWith(QStringLiteral(",1]")));
+    EXPECT_TRUE(configs[1].endsWith(QStringLiteral(",2]")));
+}
+
+TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
+    installFhzProgram(QStringLiteral("Ambrel2"));
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
+    module->DeviceList[0]->ValueType = QStringLiteral("TEMPERATURE");
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.show();
+    whenWaiting(editor.learning(), [&] {
+        EXPECT_TRUE(fhzEvent("INSTHMS", "2B", "true")); // not a number: skipped
+        EXPECT_TRUE(fhzEvent("INSTHMS", "2C", 4));      // another sensor type
+        EXPECT_TRUE(fhzEvent("INSTHMS", "1A", 5));
+    });
+    cancelAfterTimeout(editor.learning());
+    editor.WaitForAddrBtClick();
+    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("26"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
+}
+
+TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
+    installFhzProgram(QStringLiteral("Ambrel2"));
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    PPSModul module = addModule(QStringLiteral("Zaehler"), 2765, 1);
+    module->DeviceList[0]->AdrS = QStringLiteral("07");
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    whenWaiting(editor.learning(), [&] {
+        EXPECT_TRUE(fhzEvent("INST-EM-DEV", "09", 2)); // belongs to 2755
+        QTimer::singleShot(300, [&] { editor.learning().cancelWindow()->CancelBt->click(); });
+    });
+    editor.WaitForAddrBtClick();
+    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("07"));
+    EXPECT_TRUE(module->DeviceList[0]->IData.empty());
+}
+
+TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
+    installFhzProgram(QStringLiteral("Ambrel1"));
+    addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
+    PPSModul module = addModule(QStringLiteral("Wasser"), 2760, 1);
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    whenWaiting(editor.learning(), [&] {
+        EXPECT_TRUE(SimCall(TestPort(12001), "sim.event", XmlRpc::Params({"INST-ES-DEV", "0D", 1})));
+    });
+    cancelAfterTimeout(editor.learning());
+    editor.WaitForAddrBtClick();
+    const QStringList lines = LogLines(programLog(QStringLiteral("Ambrel1")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral("args 3 /dev/ttyUSB0|127.0.0.1:2110|CFG")))
+        << lines.front().toStdString();
+    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("0D"));
+    EXPECT_EQ(module->DeviceList[0]->IData, std::vector<int>{1});
+    editor.reject();
+    ASSERT_TRUE(WaitUntil([&] { return registeredIds(programLog(QStringLiteral("Ambrel1"))).size() == 2; }));
+    EXPECT_EQ(registeredIds(programLog(QStringLiteral("Ambrel1"))), QStringList({QStringLiteral("10071"), QString()}));
+}
+
+TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) {
+    const QString log = folder.path() + QStringLiteral("/eno.log");
+    SimProcess eno(QStringLiteral("SimEnocean"),
+                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
+    ASSERT_TRUE(eno.started());
+    ASSERT_TRUE(WaitForListener(TestPort(14000)));
+    addEnoGateway(QStringLiteral("Eno"), 14000);
+    PPSModul module = addModule(QStringLiteral("Dose"), 14010, 1, 14000, 10050);
+    auto editor = std::make_unique<TBinAktorFS20F>(services);
+    editor->ModulP = module;
+    editor->Init(0, module->ModID);
+    editor->show();
+    EXPECT_EQ(editor->SendAddrBt->text(), QStringLiteral("Adresse empfangen"));
+    editor->InterfCB->setCurrentIndex(0);
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
+        EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"A5", "0181B2C4", 8, 0})));
+    });
+    cancelAfterTimeout(editor->learning());
+    editor->SendAddrBtClick();
+    EXPECT_EQ(editor->AdressEd->text(), QStringLiteral("0181B2C4"));
+    EXPECT_TRUE(editor->SendAddrBt->isEnabled());
+    editor->OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0181B2C4"));
+    EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));
+    const QStringList configs = LogLines(log).filter(QStringLiteral("enoconfig"));
+    ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
+    EXPECT_TRUE(configs[1].endsWith(QStringLiteral(",2]")));
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// The key-sensor and FHZ-sensor editors without learning: key layouts, macro
+// choice, addresses, range blocks and the counter constants.
+
+#include "config/devedit/ASensorFHZF.h"
+#include "config/devedit/BinSensorFS20F.h"
+#include "config/devedit/tests/DevEditFixture.h"
+#include "config/model/ModelTexts.h"
+#include "controls/ELVSpezInp.h"
+#include "controls/FloatInp.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+
+class SensorEditorsTest : public DevEditFixture {
+protected:
+    PPSModul keyModule(int keys) {
+        PPSModul module = addModule(QStringLiteral("Taster"), 2401, keys);
+        for (const PDevice& dev : module->DeviceList)
+            dev->ValueType = QStringLiteral("PRESS");
+        return module;
+    }
+    static QString call(const QString& macro) {
+        return QStringLiteral("-") + QChar(28) + ModelTexts::macroCall() + u' ' + macro;
+    }
+};
+
+TEST_F(SensorEditorsTest, KeyPairsHalveTheRowsAndSingleKeysRetypeTheObjects) {
+    PPSModul module = keyModule(4);
+    module->ZInfo = 1;
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Tastenpaar"));
+    EXPECT_EQ(editor.dataRows(), 2);
+    EXPECT_TRUE(module->DeviceList[1]->ObjP->Used);
+    EXPECT_FALSE(module->DeviceList[2]->ObjP->Used);
+    EXPECT_FALSE(module->DeviceList[3]->ObjP->Used);
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjTyp, QStringLiteral("Schalter"));
+    editor.setKeyLayout(2);
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Taste"));
+    EXPECT_EQ(editor.dataRows(), 4);
+    for (const PDevice& dev : module->DeviceList) {
+        EXPECT_EQ(dev->ObjP->ObjTyp, QStringLiteral("Taster2"));
+        EXPECT_EQ(dev->ObjP->AllVal, 3);
+        EXPECT_EQ(dev->DevCode, 1);
+        EXPECT_TRUE(dev->ObjP->Used);
+    }
+}
+
+TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayEmpty) {
+    PPSModul module = keyModule(4);
+    module->ZInfo = 1;
+    for (int i = 0; i < 4; ++i)
+        module->DeviceList[i]->AdrS = QStringLiteral("6500C") + QString::number(i);
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[3]->AdrS, QStringLiteral("6500C3"));
+
+    TBinSensorFS20F again(services);
+    again.ModulP = module;
+    again.Init(0, module->ModID);
+    again.DelAllAddrBtClick();
+    EXPECT_EQ(again.cell(2, 1), QStringLiteral("1111 1111 - 1111"));
+    again.OKBtnClick();
+    for (const PDevice& dev : module->DeviceList)
+        EXPECT_EQ(dev->AdrS, QString());
+}
+
+TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
+    PPSModul module = keyModule(2);
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.show();
+    editor.SelectCell(2, 1);
+    EXPECT_TRUE(editor.AdrInp->isHidden());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Die Adresse sollte nur in Ausnahmefällen")));
+    editor.AdressEditCB->setChecked(true);
+    editor.SelectCell(2, 2);
+    ASSERT_TRUE(editor.AdrInp->isVisible());
+    editor.AdrInp->SetDigits(QStringLiteral("121211111113"));
+    editor.AdrInpExit();
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("110002"));
+}
+
+TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {
+    PPSModul module = keyModule(2);
+    TPSObj& obj = *module->DeviceList[0]->ObjP;
+    obj.AnwList.add(call(QStringLiteral("Alt")));
+    std::optional<QString> answer;
+    QString askedFor;
+    services.chooseMacro = [&](const QString& name, QWidget*) {
+        askedFor = name;
+        return answer;
+    };
+    TBinSensorFS20F editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Alt"));
+    editor.SelectMakroBtnClick(); // Cancel
+    EXPECT_EQ(askedFor, obj.ObjNam);
+    EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Alt"))));
+    answer = QStringLiteral("Neu");
+    editor.SelectMakroBtnClick();
+    EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Neu"))));
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Neu"));
+
+    obj.AnwList.add(QStringLiteral("-") + QChar(28) + QStringLiteral("warte 5"));
+    editor.SelectMakroBtnClick();
+    EXPECT_EQ(prompts.messages.last(),
+              QStringLiteral("Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"));
+    prompts.answers = {MessageAnswer::No};
+    editor.DelMakroBtnClick();
+    EXPECT_EQ(obj.AnwList.count(), 2);
+    prompts.answers = {MessageAnswer::Yes};
+    editor.DelMakroBtnClick();
+    EXPECT_EQ(obj.AnwList.count(), 0);
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("frei"));
+}
+
+TEST_F(SensorEditorsTest, WsSensorStoresItsNumberInEveryChannel) {
+    PPSModul module = addModule(QStringLiteral("Wetter"), 2920, 2);
+    module->DeviceList[0]->ValueName = QStringLiteral("Temperatur");
+    module->DeviceList[0]->ValueType = QStringLiteral("TEMPERATURE");
+    module->DeviceList[1]->ValueName = QStringLiteral("Feuchte");
+    module->DeviceList[1]->ValueType = QStringLiteral("HUMIDITY");
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    EXPECT_EQ(editor.AddrCB->currentText(), QStringLiteral("5"));
+    EXPECT_TRUE(editor.WaitForAddrBt->isHidden());
+    EXPECT_EQ(editor.unitText(), QStringLiteral("°C"));
+    editor.ChannelCB->setCurrentIndex(1);
+    EXPECT_EQ(editor.unitText(), QStringLiteral("%"));
+    picture(editor, QStringLiteral("ASensorFHZF-WS"));
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("WS15"));
+    EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("WS15"));
+}
+
+TEST_F(SensorEditorsTest, HmsAddressInDecimal) {
+    PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
+    module->DeviceList[0]->AdrS = QStringLiteral("1A");
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("26"));
+    EXPECT_TRUE(editor.ChannelCB->isHidden());
+    editor.AddressEd->setText(QStringLiteral("abc"));
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
+    editor.AddressEd->setText(QStringLiteral("255"));
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("FF"));
+    EXPECT_EQ(module->Name, module->DeviceList[0]->ObjP->ObjNam); // one channel names the module
+}
+
+TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
+    PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
+    TPSObj& obj = *module->DeviceList[0]->ObjP;
+    obj.ObjArt = u'N';
+    QList<std::pair<QString, QString>> deleted;
+    services.editRange = [&](TPSObj& target, QString& from, QString& to, QWidget*) {
+        const QString header = QStringLiteral("-") + QChar(28) + QChar(25) + QStringLiteral("SA;VW:") + from +
+                               QStringLiteral(";BW:") + to;
+        target.AnwList.add(header);
+        return true;
+    };
+    services.deleteRange = [&](TPSObj&, const QString& from, const QString& to) { deleted.append({from, to}); };
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    editor.FloatInpFrom->setText(QStringLiteral("10"));
+    editor.FloatInpTo->setText(QStringLiteral("20"));
+    editor.NewRangeBtnClick();
+    editor.FloatInpFrom->setText(QStringLiteral("-5"));
+    editor.FloatInpTo->setText(QStringLiteral("0"));
+    editor.NewRangeBtnClick();
+    using Row = QPair<QString, QString>;
+    EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("-5"), QStringLiteral("0")},
+                                           {QStringLiteral("10"), QStringLiteral("20")},
+                                           {QString(), QString()}}));
+    picture(editor, QStringLiteral("ASensorFHZF"));
+
+    // A bound that is no number stops before the macro editor.
+    editor.setCursorRow(3);
+    editor.WorkAnwBtnClick();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Ungültiges Zahlenformat in Spalte 1"));
+
+    editor.setCursorRow(1);
+    editor.DelRangeBtnClick();
+    EXPECT_EQ(deleted, (QList<std::pair<QString, QString>>{{QStringLiteral("-5"), QStringLiteral("0")}}));
+    EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("10"), QStringLiteral("20")}, {QString(), QString()}}));
+
+    // Reopened, the table lists the blocks of the macro, sorted.
+    TASensorFHZF reopened(services);
+    reopened.ModulP = module;
+    reopened.Init(0, module->ModID);
+    EXPECT_EQ(reopened.ranges().first(), (Row{QStringLiteral("-5"), QStringLiteral("0")}));
+}
+
+TEST_F(SensorEditorsTest, MeterConstantDefaultsTo75) {
+    PPSModul module = addModule(QStringLiteral("Strom"), 2765, 1);
+    TASensorFHZF editor(services);
+    editor.ModulP = module;
+    editor.Init(0, module->ModID);
+    EXPECT_EQ(editor.CounterConstSE->value(), 75);
+    EXPECT_FALSE(editor.CounterConstPn->isHidden());
+    EXPECT_TRUE(editor.AnalogPn->isHidden());
+    editor.CounterConstSE->setValue(120);
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->ObjP->AllVal, 120);
+
+    PPSModul gas = addModule(QStringLiteral("Gas"), 2755, 1);
+    gas->DeviceList[0]->ObjP->AllVal = 5;
+    TASensorFHZF other(services);
+    other.ModulP = gas;
+    other.Init(0, gas->ModID);
+    other.OKBtnClick();
+    EXPECT_EQ(gas->DeviceList[0]->ObjP->AllVal, 1000);
+}
+
+} // namespace

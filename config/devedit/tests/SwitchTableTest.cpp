@@ -1,0 +1,167 @@
+// The switching table: its in-place editors, the rows it stores and how it opens.
+
+#include "config/devedit/SwitchTable.h"
+#include "config/devedit/tests/DevEditFixture.h"
+#include "controls/ClockInpE.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class SwitchTableTest : public DevEditFixture {
+protected:
+    void SetUp() override {
+        DevEditFixture::SetUp();
+        obj = CreateObj(model, QStringLiteral("Lampe"), true, false);
+        table = std::make_unique<TSwitchTable>(model);
+        table->setValues({QStringLiteral("aus"), QStringLiteral("ein")});
+        table->setDurationColumn(true);
+        table->resize(400, 300);
+        table->show();
+        table->load(*obj);
+    }
+    void TearDown() override {
+        table.reset();
+        DevEditFixture::TearDown();
+    }
+    // Chooses value in the editor of (column, row) and leaves it.
+    void chooseIn(int column, int row, const QString& value) {
+        table->SelectCell(column, row);
+        QComboBox* box = column == 0 ? table->ValCB : table->TagCB;
+        ASSERT_TRUE(box->isVisible());
+        box->setCurrentIndex(box->findText(value));
+        column == 0 ? table->ValCBExit() : table->TagCBExit();
+    }
+    void typeTime(int column, int row, const QString& keys) {
+        table->SelectCell(column, row);
+        TClockInpE* edit = column == 2 ? table->ClockEdt : table->DauerEdt;
+        ASSERT_TRUE(edit->isVisible());
+        edit->setCursorPosition(0);
+        TypeText(edit, keys);
+        column == 2 ? table->ClockEdtExit() : table->DauerEdtExit();
+    }
+
+    PPSObj obj;
+    std::unique_ptr<TSwitchTable> table;
+};
+
+TEST_F(SwitchTableTest, StoresCompleteRowsAndMarksTheObjectOnce) {
+    chooseIn(0, 1, QStringLiteral("ein"));
+    chooseIn(1, 1, QStringLiteral("Montag"));
+    typeTime(2, 1, QStringLiteral("063010"));
+    typeTime(3, 1, QStringLiteral("001500"));
+    chooseIn(0, 2, QStringLiteral("ein"));
+    chooseIn(1, 2, QStringLiteral("Täglich")); // no time: not stored
+    chooseIn(0, 3, QStringLiteral("ein"));
+    chooseIn(1, 3, QStringLiteral("Samstag/Sonntag"));
+    typeTime(2, 3, QStringLiteral("SA"));
+    table->store(*obj);
+    table->store(*obj);
+    EXPECT_EQ(obj->timeTable().texts(),
+              QStringList({QStringLiteral("ein;Montag;06:30:10;00:15:00"),
+                           QStringLiteral("ein;Samstag/Sonntag;Sonnenaufgang;")}));
+    EXPECT_EQ(obj->SysVars, QStringLiteral("Zeittabelle&4&1&0&1&"));
+
+    // The sunrise cell opens as "SA" again.
+    table->load(*obj);
+    table->SelectCell(2, 2);
+    EXPECT_EQ(table->ClockEdt->displayText().left(2), QStringLiteral("SA"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    DevEditFixture::picture(*table, QStringLiteral("SwitchTable"));
+}
+
+TEST_F(SwitchTableTest, OffClearsTheDurationAndRefusesOne) {
+    chooseIn(0, 1, QStringLiteral("ein"));
+    chooseIn(1, 1, QStringLiteral("Montag"));
+    typeTime(2, 1, QStringLiteral("120000"));
+    typeTime(3, 1, QStringLiteral("010000"));
+    ASSERT_EQ(table->cell(3, 1), QStringLiteral("01:00:00"));
+    chooseIn(0, 1, QStringLiteral("aus"));
+    EXPECT_EQ(table->cell(3, 1), QString());
+    const int rows = table->rowCount();
+    table->SelectCell(3, 1);
+    EXPECT_FALSE(table->DauerEdt->isVisible());
+    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt")));
+    EXPECT_EQ(table->rowCount(), rows);
+    EXPECT_EQ(table->AktSteGridCol, 0); // the cursor stays where it was
+}
+
+TEST_F(SwitchTableTest, InvalidAndEmptyTimes) {
+    table->setCell(2, 1, QStringLiteral("08:00:00"));
+    table->SelectCell(2, 1);
+    table->ClockEdt->setText(QString());
+    table->ClockEdtExit();
+    EXPECT_EQ(table->cell(2, 1), QString()); // the empty pattern empties the cell
+
+    table->setCell(3, 1, QStringLiteral("00:10:00"));
+    table->SelectCell(3, 1);
+    table->DauerEdt->setText(QStringLiteral("00:7"));
+    table->DauerEdtExit();
+    EXPECT_EQ(table->cell(3, 1), QStringLiteral("00:10:00"));
+    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ungültige Uhrzeit")));
+}
+
+TEST_F(SwitchTableTest, RowCountFollowsTheListAndTheCursor) {
+    EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
+    for (int i = 0; i < 20; ++i)
+        obj->timeTable().add(QStringLiteral("ein;Täglich;%1:00:00;").arg(i, 2, 10, QLatin1Char('0')));
+    TSwitchTable fresh(model);
+    fresh.load(*obj);
+    EXPECT_EQ(fresh.rowCount(), 22);
+    EXPECT_EQ(fresh.cell(2, 20), QStringLiteral("19:00:00"));
+
+    // Selecting a cell of the last row adds one; deleting keeps at least 14.
+    table->SelectCell(0, table->rowCount() - 1);
+    EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows + 1);
+    table->setCell(0, 1, QStringLiteral("ein"));
+    table->setCell(0, 2, QStringLiteral("aus"));
+    table->AktSteGridRow = 1;
+    table->DelBtnClick();
+    EXPECT_EQ(table->cell(0, 1), QStringLiteral("aus"));
+    EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
+    table->DelBtnClick();
+    EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
+
+    // "Alle löschen" asks first; Cancel keeps the rows.
+    table->setCell(0, 3, QStringLiteral("ein"));
+    prompts.answers = {MessageAnswer::Cancel};
+    table->DelAllBtnClick();
+    EXPECT_EQ(table->cell(0, 3), QStringLiteral("ein"));
+    prompts.answers = {MessageAnswer::Ok};
+    table->DelAllBtnClick();
+    EXPECT_EQ(table->cell(0, 3), QString());
+}
+
+TEST_F(SwitchTableTest, TabMovesToTheNextColumn) {
+    table->SelectCell(0, 1);
+    table->ValCB->setCurrentIndex(1);
+    QTest::keyClick(table->ValCB, Qt::Key_Tab);
+    EXPECT_EQ(table->cell(0, 1), QStringLiteral("ein"));
+    EXPECT_TRUE(table->TagCB->isVisible());
+    EXPECT_EQ(table->AktSteGridCol, 1);
+}
+
+TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {
+    QApplication::setActiveWindow(table.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table.get(), 10000));
+    auto click = [&](int column, int row) {
+        const QRect rect = table->SteGrid->visualRect(table->SteGrid->model()->index(row - 1, column));
+        QTest::mouseClick(table->SteGrid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    click(1, 1);
+    ASSERT_TRUE(table->TagCB->isVisible());
+    QTest::keyClick(table->TagCB, Qt::Key_Down); // Sonntag -> Montag
+    EXPECT_EQ(table->cell(1, 1), QStringLiteral("Montag"));
+    click(2, 1);
+    ASSERT_TRUE(table->ClockEdt->isVisible());
+    QTest::keyClicks(table->ClockEdt, QStringLiteral("070005"));
+    click(0, 2); // leaving the time field stores it
+    EXPECT_EQ(table->cell(2, 1), QStringLiteral("07:00:05"));
+    EXPECT_TRUE(table->ValCB->isVisible());
+    EXPECT_FALSE(table->ClockEdt->isVisible());
+}
+
+} // namespace
