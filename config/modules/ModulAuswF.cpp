@@ -47,6 +47,7 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     setWindowTitle(QStringLiteral("Hardware-Module"));
     setWindowFlags(Qt::Window);
     setMinimumSize(800, 480);
+    resize(1040, 560);
     buildControls();
     GetCentDevBt->setText(QStringLiteral("Module importieren aus ausgewähltem Gateway"));
     GetAllInterfDevBt->setText(QStringLiteral("Module importieren aus allen Gateways"));
@@ -164,8 +165,8 @@ void TModulAuswF::buildControls() {
     buttons->addWidget(CloseBtn);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 3);
-    layout->addLayout(middle, 2);
+    layout->addLayout(left, 4);
+    layout->addLayout(middle, 0);
     layout->addLayout(right, 3);
     layout->addLayout(buttons);
 

@@ -2,6 +2,7 @@
 // add, the editor dispatch, deleting and resetting.
 
 #include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
 #include "config/modulelogic/EditorDispatch.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
 #include "config/objedit/RelObjF.h"
@@ -197,11 +198,52 @@ TEST_F(ModuleWindowTest, DeleteSelectsThePreviousEntryAndDeleteAllIgnoresTheFilt
     EXPECT_TRUE(listed("Modulbox").isEmpty());
 }
 
+TEST_F(ModuleWindowTest, ListTooLargeForTheLimitIsAMemoryOverflow) {
+    addGateway("CCU-A", 801, "127.0.0.1");
+    std::vector<int> sizes;
+    ImportPeer peer;
+    peer.deviceList = [&sizes](const QString&, int, int size) {
+        sizes.push_back(size);
+        return ImportPeer::ListReply{32000000 - 8, {}};
+    };
+    window->setImportPeer(peer);
+    selectGateway(0);
+    click("GetCentDevBt");
+    EXPECT_EQ(sizes, std::vector<int>({kFirstListBuffer}));
+    EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
+}
+
 TEST_F(ModuleWindowTest, AltVHidesTheWindow) {
     window->show();
     ASSERT_TRUE(window->isVisible());
     QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST(ModuleWindowCatalogue, InitAllReadsTheShippedCatalogueAndStartsEmpty) {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    ProjectModel model;
+    QueuedPrompts prompts;
+    model.setPrompts(&prompts);
+    ProgramSettings settings;
+    settings.ProgramDir = HA_BIN_DIR;
+    model.EnabledSystems = "HM;FHZ;";
+    LoadStateInfoList(model);
+    LoadTypStrRec(model);
+    TModulAuswF window(model, settings);
+    CreateModule(model, "Alt");
+    window.InitAll();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    EXPECT_FALSE(model.TypList.isEmpty());
+    auto* system = window.findChild<QComboBox*>("SystemSelCB");
+    EXPECT_EQ(system->count(), 3);
+    system->setCurrentIndex(system->findText("HomeMatic"));
+    const auto* library = window.findChild<QListWidget*>("ModulAuswLB");
+    ASSERT_GT(library->count(), 0);
+    EXPECT_TRUE(library->item(0)->text().startsWith("HM-"));
+    model.setPrompts(nullptr);
 }
 
 } // namespace
