@@ -4,6 +4,7 @@
 
 #include "common/qt/QtCp1252.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -15,15 +16,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QSaveFile>
+#include <QTcpSocket>
 
 namespace {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
+constexpr int kServiceStartMs = 10000;
 
 // Restores the normal cursor when an import ends, however it ends.
 struct WaitCursor {
@@ -36,6 +40,25 @@ void trace(const QString& line) {
     QFile file(QStringLiteral("debugfile.log"));
     if (!file.exists() || !file.open(QIODevice::Append)) return;
     file.write(toCp1252(line + QStringLiteral("\r\n")).c_str());
+}
+
+// True once address:port accepts connections, within timeoutMs; the event loop
+// runs meanwhile. A service just started needs a moment before it listens.
+bool waitForListener(const QString& address, int port, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QTcpSocket socket;
+        socket.connectToHost(address, static_cast<quint16>(port));
+        QElapsedTimer attempt;
+        attempt.start();
+        while (socket.state() != QAbstractSocket::ConnectedState &&
+               socket.state() != QAbstractSocket::UnconnectedState && attempt.elapsed() < 1000)
+            Pause(20);
+        if (socket.state() == QAbstractSocket::ConnectedState) return true;
+        Pause(100);
+    }
+    return false;
 }
 
 } // namespace
@@ -89,9 +112,11 @@ void TModulAuswF::GetCentDevBtClick() {
     ModuleImport run = makeRun();
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
-    const bool serviceOk =
-        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4 ||
-        ServiceStart(kBidCosService);
+    bool serviceOk = e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
+    if (!serviceOk && ServiceStart(kBidCosService)) {
+        serviceOk = true;
+        waitForListener(e.IPCentr, PeerPort(2001), kServiceStartMs);
+    }
     if (!serviceOk) {
         model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Fehler beim Starten des Bidcos-Services"));
     } else if (!e.DravxInCent && !e.DeactivateBidCos) {

@@ -1,6 +1,7 @@
 // Importing from SimCentral (a process on 127.0.0.1) through the module window's
 // buttons; the saved project read back with qvxtool.
 
+#include "common/qt/SettingsStore.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
@@ -160,6 +161,49 @@ TEST_F(ModuleImportWindowTest, AnEditedObjectStaysUntilAllModulesAreReset) {
     EXPECT_FALSE(obj->EditChanged);
     click("GetCentDevBt");
     EXPECT_EQ(obj->HdwConfirm, 1);
+}
+
+TEST_F(ModuleImportWindowTest, AllGatewaysAreRead) {
+    addGateway("Funk", 801, "127.0.0.1");
+    addGateway("IP", 803, "127.0.0.1");
+    addGateway("Draht", 802, "127.0.0.1");
+    window->show();
+    click("GetAllInterfDevBt");
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_EQ(model.ModulList.find("_KEQ0000001")->HdwInterf, "Funk");
+    EXPECT_EQ(model.ModulList.find("_A0001D3C99C3F4B")->HdwInterf, "IP");
+    EXPECT_EQ(model.ModulList.find("_LEQ0000001")->HdwInterf, "Draht");
+    EXPECT_EQ(child<QComboBox>("InterfModulCB")->currentIndex(), -1);
+}
+
+TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
+    const QString list = fixture("service.txt", kRadio);
+    {
+        auto key = SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
+        ASSERT_TRUE(key);
+        key->writeText("BIDCOSPGM", HA_BIN_DIR "/SimCentral");
+        key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(TestPort(2001)) + " --devices " + list);
+        key->flush();
+    }
+    central.reset(); // the stand-in takes the central's radio port
+    model.EinstData.DravxInCent = false;
+    model.EinstData.HardwareDisabled = false;
+    model.EinstData.DeactivateBidCos = false;
+    ASSERT_EQ(ServiceGetState("BidCos-Service"), 1);
+    click("GetCentDevBt");
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
+    EXPECT_EQ(model.ModulList.find("_KEQ0000002")->HdwInterf, "");
+    EXPECT_TRUE(ServiceStop("BidCos-Service"));
+}
+
+TEST_F(ModuleImportWindowTest, PcModeWithoutTheStandInSaysSo) {
+    model.EinstData.DravxInCent = false;
+    model.EinstData.DeactivateBidCos = false;
+    click("GetCentDevBt");
+    EXPECT_EQ(prompts.messages, QStringList({"Fehler beim Starten des Bidcos-Services"}));
+    EXPECT_TRUE(model.ModulList.isEmpty());
 }
 
 TEST_F(ModuleImportWindowTest, WithoutAGatewayOutsidePcMode) {
