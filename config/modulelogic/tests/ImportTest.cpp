@@ -41,6 +41,22 @@ TEST_F(ImportFixture, DevicesBecomeModulesWithChannelsAndObjects) {
     EXPECT_EQ(object("A0001D3C99C3F4B_2")->SysVars, "Sabotage&-6&0&20&2&");
 }
 
+TEST_F(ImportFixture, UnknownTypesGoToTheDeviceTypeFileReader) {
+    lists[2001] = DeviceRecords("KEQ9", "HM-NEW-1", 1) + DeviceRecords("KEQ1", "HM-LC-Sw1-FM", 1);
+    QStringList calls;
+    DeviceTypeServices services;
+    services.readDeviceTypeFile = [&calls](const QString& file, int mode, int gateway, const QString& address,
+                                           const QString& names) {
+        calls << QStringLiteral("%1 %2 %3 %4 %5").arg(file).arg(mode).arg(gateway).arg(address, names);
+    };
+    ModuleImport run(model, folder.path(), peer, services);
+    run.startRun();
+    run.DeviceDataFromCent = ";@KEQ9=Neu;";
+    run.CreateModulsfromCent(-1, 2001, false);
+    EXPECT_EQ(calls, QStringList({"SHM-HM-NEW-1.dev 2 -1 KEQ9 ;@KEQ9=Neu;"}));
+    EXPECT_EQ(model.ModulList.count(), 1);
+}
+
 TEST_F(ImportFixture, NamesFromTheCentralAreNumberedWhenEqual) {
     lists[2001] = DeviceRecords("KEQ1", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ2", "HM-LC-Sw1-FM", 1) +
                   DeviceRecords("KEQ3", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ4", "HM-LC-Sw1-FM", 1);
@@ -136,6 +152,14 @@ TEST_F(ImportFixture, EditedChannelsStayUntilTheModulesAreReset) {
     EXPECT_EQ(obj->HdwConfirm, 1);
     EXPECT_EQ(obj->SysVars, "Eigen" "Zeittabelle&4&1&0&1&");
     EXPECT_FALSE(module->Reseted);
+}
+
+TEST_F(ImportFixture, EnergyMetersWithNoGetNoDisplayObjects) {
+    lists[2001] = DeviceRecords("MEQ1", "HM-ES-TX-WM", 1) + DeviceRecords("MEQ2", "HM-ES-TX-WM", 1);
+    prompts.answers = {MessageAnswer::No};
+    makeRun().CreateModulsfromCent(-1, 2001, false);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(model.ObjList.count(), 2);
 }
 
 TEST_F(ImportFixture, EnergyMetersAskOnceAndOnlyTheFirstGetsDisplayObjects) {
