@@ -60,12 +60,13 @@ void setSysVars(TPSObj& obj, TDevice& d, const QStringList& entries, bool joinNa
 }
 
 void addTimeTable(TPSObj& obj) {
-    if (obj.SysVars.size() <= 11 || !obj.SysVars.contains(QStringLiteral("Zeittabelle"))) obj.SysVars += kTimeTable;
+    if (obj.SysVars.size() <= 11 || !obj.SysVars.contains(QStringLiteral("Zeittabelle")))
+        obj.SysVars += kTimeTable;
 }
 
 // A display object of a counter channel: name_var, one macro line reading the variable.
-void createDisplayObject(ProjectModel& m, const TPSObj& channelObj, const QString& var, std::uint16_t execTime,
-                         const QString& startVal, int devCode) {
+void createDisplayObject(ProjectModel& m, const TPSObj& channelObj, const QString& var,
+                         std::uint16_t execTime, const QString& startVal, int devCode) {
     const QString name = channelObj.ObjNam + u'_' + var;
     if (m.ObjList.contains(name)) return;
     const PPSObj obj = CreateObj(m, name, true, false);
@@ -93,7 +94,8 @@ const QStringList& thermostatBase() {
 }
 const QStringList& thermostatTail() {
     static const QStringList tail = {QStringLiteral("TCTemperatur&-2&0.0&0&51;"),
-                                     QStringLiteral("Heizung&-1&1&0&2;"), QStringLiteral("Kuehlung&-1&1&0&2;")};
+                                     QStringLiteral("Heizung&-1&1&0&2;"),
+                                     QStringLiteral("Kuehlung&-1&1&0&2;")};
     return tail;
 }
 
@@ -107,11 +109,21 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
     if (d->CreateSource == u'J') return;
     const QChar last = address.isEmpty() ? QChar() : address.back();
     switch (d->DevID) {
-    case 6003: case 6512: if (last != u'1') return; break;
-    case 6023: if (last != u'3') return; break;
-    case 6027: if (last != u'4') return; break;
-    case 6028: if (last != u'2') return; break;
-    default: break;
+    case 6003:
+    case 6512:
+        if (last != u'1') return;
+        break;
+    case 6023:
+        if (last != u'3') return;
+        break;
+    case 6027:
+        if (last != u'4') return;
+        break;
+    case 6028:
+        if (last != u'2') return;
+        break;
+    default:
+        break;
     }
     int passCount = 1;
     for (int i = 0, passNo = 1; i < passCount && d; ++i, ++passNo) {
@@ -171,11 +183,14 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
             const QString key = dev.AdrS.section(u':', 1).left(5) + u'#' + QString::number(i);
             const QString text = markerText(area, marker(key));
             if (text.isEmpty()) return;
-            result = QStringLiteral("x;") + QString::number(i) + u';' + dropTrailing(afterFirstSemicolon(text), u"]");
+            result = QStringLiteral("x;") + QString::number(i) + u';' +
+                     dropTrailing(afterFirstSemicolon(text), u"]");
         } else if (scheme.contains(u'V')) {
-            const QString text = markerText(data, direction == 1 ? QStringLiteral("<I>") : QStringLiteral("<O>"));
+            const QString text =
+                markerText(data, direction == 1 ? QStringLiteral("<I>") : QStringLiteral("<O>"));
             if (text.isEmpty()) {
-                m_.prompts().showMessage(MessageKind::Error, QStringLiteral("Error reading device data: ") + data);
+                m_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Error reading device data: ") + data);
                 return;
             }
             result = devId + QStringLiteral(";x;") + dropTrailing(afterFirstSemicolon(text), u"]");
@@ -218,8 +233,10 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         toInt(field(5), obj->Format);
         if (obj->HdwKind == 0) toInt(field(7), obj->HdwKind);
         if (toInt(field(8), v)) {
-            if (obj->DevCode != 0) dev.DevCode = v;
-            else dev.DevCode = obj->DevCode = v;
+            if (obj->DevCode != 0)
+                dev.DevCode = v;
+            else
+                dev.DevCode = obj->DevCode = v;
         }
         if (obj->ValCode == 0) toInt(field(9), obj->ValCode);
         toInt(field(10), dev.FormatData);
@@ -239,8 +256,9 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         if (obj->ValCode > 99) DefaultValueRange(obj->ValCode, obj->minVal, obj->maxVal);
         const QString range = field(6);
         if (range.isEmpty()) {
-            m_.prompts().showMessage(MessageKind::Error, QStringLiteral("Error reading device data: ") + dev.DevNam +
-                                                             QStringLiteral(" Config-Data: ") + result);
+            m_.prompts().showMessage(MessageKind::Error, QStringLiteral("Error reading device data: ") +
+                                                             dev.DevNam + QStringLiteral(" Config-Data: ") +
+                                                             result);
             return;
         }
         if (range.startsWith(u'(') && range.endsWith(u')') && range.contains(u'/')) {
@@ -255,7 +273,7 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
                 obj->maxVal = okMax ? high : 100;
             }
             obj->ObjTyp = obj->DevCode == 1300 || obj->DevCode == 1302 ? QStringLiteral("Jalousie")
-                          : obj->DevCode == 1301                      ? QStringLiteral("JaloLam")
+                          : obj->DevCode == 1301                       ? QStringLiteral("JaloLam")
                                                                        : QStringLiteral("Zahl");
             if (typeText.contains(u'@')) {
                 obj->ObjTyp = typeText.section(u'@', 1, 1);
@@ -263,9 +281,10 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
             } else if (!typeText.isEmpty() && dev.ValueName.isEmpty()) {
                 dev.ValueName = typeText;
             }
-            obj->StartVal = obj->Format >= 1 && obj->Format <= 8 ? QStringLiteral("0.") + QString(obj->Format, u'0')
-                            : obj->Format > 8                   ? QStringLiteral("0.")
-                                                                : QStringLiteral("0");
+            obj->StartVal = obj->Format >= 1 && obj->Format <= 8
+                                ? QStringLiteral("0.") + QString(obj->Format, u'0')
+                            : obj->Format > 8 ? QStringLiteral("0.")
+                                              : QStringLiteral("0");
         } else {
             obj->TypInfoB = !typeText.isEmpty()
                                 ? StateInfoByAccessKey(m_, typeText)
@@ -274,9 +293,9 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
                 obj->TypInfo = TypInfoFromTypList(m_, obj->TypInfoB.section(u';', 0, 0));
                 obj->ObjTyp = obj->TypInfo.section(u';', 0, 0);
             }
-            if (dev.HdwTyp == 2 && (dev.ValueType == QLatin1String("PRESS") ||
-                                    dev.ValueType == QLatin1String("MOTION") ||
-                                    dev.ValueType == QLatin1String("PRESENCE_DETECTION_STATE")))
+            if (dev.HdwTyp == 2 &&
+                (dev.ValueType == QLatin1String("PRESS") || dev.ValueType == QLatin1String("MOTION") ||
+                 dev.ValueType == QLatin1String("PRESENCE_DETECTION_STATE")))
                 obj->AllVal = 3;
         }
         if (dev.TypeCode == QLatin1String("TEXT") || dev.TypeCode == QLatin1String("DISPLAYSTATE")) {
@@ -285,7 +304,8 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         }
         applyDeviceCodeTemplate(dev, *obj);
         applyModuleAdjustments(dev, *obj, ip);
-        if (moveToNext) nextChannel(false);
+        if (moveToNext)
+            nextChannel(false);
         else if (!scheme.endsWith(u'S') && scheme != QLatin1String("ALL") && !scheme.contains(u'V') &&
                  !scheme.contains(u'Y'))
             nextChannel(true);
@@ -303,12 +323,13 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
                     QStringLiteral("LTag&-2&0&36&55&;"), QStringLiteral("LStunde&-2&0&36&55&;")},
                    true);
         if (obj.AnwList.isEmpty() &&
-            m_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Sollen die Anzeigeobjekte für Regenmengen automatisch erstellt werden?"),
-                                     MessageButtons::YesNo) == MessageAnswer::Yes &&
+            m_.prompts().showMessage(
+                MessageKind::Information,
+                QStringLiteral("Sollen die Anzeigeobjekte für Regenmengen automatisch erstellt werden?"),
+                MessageButtons::YesNo) == MessageAnswer::Yes &&
             obj.AnwList.isEmpty()) {
-            const std::pair<const char*, std::uint16_t> vars[] = {{"ATag", 512}, {"AStunde", 512}, {"LTag", 4096},
-                                                                  {"LStunde", 2048}};
+            const std::pair<const char*, std::uint16_t> vars[] = {
+                {"ATag", 512}, {"AStunde", 512}, {"LTag", 4096}, {"LStunde", 2048}};
             for (const auto& [var, time] : vars)
                 createDisplayObject(m_, obj, QLatin1String(var), time, QStringLiteral("0.0"), 55);
         }
@@ -322,14 +343,23 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
     case 1010: {
         obj.ObjArt = u'S';
         obj.ObjTyp = QStringLiteral("Zeichen");
-        static const char* const keys[] = {
-            "PfeilUnten&-7&0&8&11&ARROW_DOWN;", "PfeilOben&-7&0&8&11&ARROW_UP;", "Beleuchtung&-1&0&8&11&BACKLIGHT;",
-            "Beep&-1&0&8&11&BEEP;",             "Klingel&-7&0&8&11&BELL;",       "Rollo&-7&0&8&11&BLIND;",
-            "Licht&-7&0&8&11&BULB;",            "Uhr&-7&0&8&11&CLOCK;",          "Tür&-7&0&8&11&DOOR;",
-            "Telefon&-7&0&8&11&PHONE;",         "Szene&-7&0&8&11&SCENE;",        "Schalter&-7&0&8&11&SWITCH;",
-            "Einheit&-1&0&8&11&UNIT;",          "Fenster&-7&0&8&11&WINDOW;"};
+        static const char* const keys[] = {"PfeilUnten&-7&0&8&11&ARROW_DOWN;",
+                                           "PfeilOben&-7&0&8&11&ARROW_UP;",
+                                           "Beleuchtung&-1&0&8&11&BACKLIGHT;",
+                                           "Beep&-1&0&8&11&BEEP;",
+                                           "Klingel&-7&0&8&11&BELL;",
+                                           "Rollo&-7&0&8&11&BLIND;",
+                                           "Licht&-7&0&8&11&BULB;",
+                                           "Uhr&-7&0&8&11&CLOCK;",
+                                           "Tür&-7&0&8&11&DOOR;",
+                                           "Telefon&-7&0&8&11&PHONE;",
+                                           "Szene&-7&0&8&11&SCENE;",
+                                           "Schalter&-7&0&8&11&SWITCH;",
+                                           "Einheit&-1&0&8&11&UNIT;",
+                                           "Fenster&-7&0&8&11&WINDOW;"};
         QStringList entries;
-        for (const char* k : keys) entries << QString::fromUtf8(k);
+        for (const char* k : keys)
+            entries << QString::fromUtf8(k);
         setSysVars(obj, dev, entries, true);
         break;
     }
@@ -337,13 +367,21 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
         obj.ObjArt = u'S';
         obj.ObjTyp = QStringLiteral("Zeichen");
         break;
-    case 1200: setNumberObject(obj, QStringLiteral("Dimmer"), 0, 100); obj.AllVal = 0; addTimeTable(obj); break;
+    case 1200:
+        setNumberObject(obj, QStringLiteral("Dimmer"), 0, 100);
+        obj.AllVal = 0;
+        addTimeTable(obj);
+        break;
     case 1210:
         setNumberObject(obj, QStringLiteral("RGBW-Contr-Farbe"), 0, 200);
         obj.AllVal = 0;
         addTimeTable(obj);
         break;
-    case 1220: setNumberObject(obj, QStringLiteral("Zahl"), 0, 99); obj.AllVal = 0; addTimeTable(obj); break;
+    case 1220:
+        setNumberObject(obj, QStringLiteral("Zahl"), 0, 99);
+        obj.AllVal = 0;
+        addTimeTable(obj);
+        break;
     case 1301:
         obj.SysVars = QStringLiteral("Lamellen&-1&0&46&30&;") + kTimeTable;
         dev.ZInfo = QStringLiteral("Lamellen;");
@@ -352,27 +390,32 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev, thermostatBase() + thermostatTail(), false);
         break;
-    case 10011: case 10012:
+    case 10011:
+    case 10012:
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev,
-                   thermostatBase() + QStringList{QStringLiteral("Modus&-1&1&190&2&SET_CONTROL_MODE;"),
-                                                  QStringLiteral("Batteriestatus&-2&0.0&150&96;")} +
+                   thermostatBase() +
+                       QStringList{QStringLiteral("Modus&-1&1&190&2&SET_CONTROL_MODE;"),
+                                   QStringLiteral("Batteriestatus&-2&0.0&150&96;")} +
                        thermostatTail(),
                    false);
         break;
     case 10014:
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev,
-                   thermostatBase() + QStringList{QStringLiteral("Modus&-1&1&190&2&CONTROL_MODE;"),
-                                                  QStringLiteral("Aktorstatus&-1&0&46&2;")} +
+                   thermostatBase() +
+                       QStringList{QStringLiteral("Modus&-1&1&190&2&CONTROL_MODE;"),
+                                   QStringLiteral("Aktorstatus&-1&0&46&2;")} +
                        thermostatTail(),
                    false);
         break;
-    case 10016: case 10017:
+    case 10016:
+    case 10017:
         setNumberObject(obj, QString::fromUtf8("Heizköperthermostat"), 6, 30);
         setSysVars(obj, dev,
                    {thermostatBase().first(), QStringLiteral("VentilPos&-1&0&150&80;"),
-                    QStringLiteral("Modus&-1&1&190&2&CONTROL_MODE;"), QStringLiteral("Batteriestatus&-2&0.0&150&96;"),
+                    QStringLiteral("Modus&-1&1&190&2&CONTROL_MODE;"),
+                    QStringLiteral("Batteriestatus&-2&0.0&150&96;"),
                     QStringLiteral("TCTemperatur&-2&0.0&0&51;")},
                    false);
         break;
@@ -389,13 +432,19 @@ void ModuleImport::applyModuleAdjustments(TDevice& dev, TPSObj& obj, const QStri
         const QString reply = peer_.valueIdType ? peer_.valueIdType(dev.AdrS, ip, dev.IPPort) : QString();
         if (!reply.isEmpty()) dev.ValueType = reply.section(u':', 0, 0);
         const bool frequency = dev.ValueType == QLatin1String("FREQUENCY");
-        if (dev.HdwTyp == 1) dev.HdwDetail = frequency ? u'K' : u'O';
-        else dev.HdwDetail = frequency ? u'F' : dev.ValueType == QLatin1String("VALUE") ? u'V' : u'I';
+        if (dev.HdwTyp == 1)
+            dev.HdwDetail = frequency ? u'K' : u'O';
+        else
+            dev.HdwDetail = frequency ? u'F' : dev.ValueType == QLatin1String("VALUE") ? u'V' : u'I';
         ReadDevDefinition(m_, programDir_, dev);
         break;
     }
-    case 6316: obj.ObjTyp = QStringLiteral("Zeichen"); break;
-    case 6591: obj.BitInfos |= 256; break;
+    case 6316:
+        obj.ObjTyp = QStringLiteral("Zeichen");
+        break;
+    case 6591:
+        obj.BitInfos |= 256;
+        break;
     case 6901: {
         QStringList entries{QStringLiteral("WAktuell&-2&0&54&71&;")};
         for (const char* var : {"ATag", "LTag", "LStunde", "StandLTag", "StandLStunde"})
@@ -409,16 +458,18 @@ void ModuleImport::applyModuleAdjustments(TDevice& dev, TPSObj& obj, const QStri
             break;
         }
         AutoCreateEMObjects =
-            m_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Sollen die Anzeigeobjekte für Energiemodule automatisch erstellt werden?"),
-                                     MessageButtons::YesNo) == MessageAnswer::Yes;
+            m_.prompts().showMessage(
+                MessageKind::Information,
+                QStringLiteral("Sollen die Anzeigeobjekte für Energiemodule automatisch erstellt werden?"),
+                MessageButtons::YesNo) == MessageAnswer::Yes;
         if (!AutoCreateEMObjects) break;
-        const std::pair<const char*, std::uint16_t> vars[] = {{"WAktuell", 256}, {"ATag", 512}, {"LTag", 4096},
-                                                              {"LStunde", 2048}};
+        const std::pair<const char*, std::uint16_t> vars[] = {
+            {"WAktuell", 256}, {"ATag", 512}, {"LTag", 4096}, {"LStunde", 2048}};
         for (const auto& [var, time] : vars)
             createDisplayObject(m_, obj, QLatin1String(var), time, QStringLiteral("0.0000"), 71);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

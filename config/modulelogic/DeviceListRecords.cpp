@@ -51,7 +51,8 @@ QString NameFromList(const QString& list, QChar kind, const QString& address, bo
     const QString key = QString(kind) + address + u'=';
     qsizetype at = list.indexOf(key);
     // The key must start an entry (after ';' or at the start).
-    while (at > 0 && list.at(at - 1) != u';') at = list.indexOf(key, at + 1);
+    while (at > 0 && list.at(at - 1) != u';')
+        at = list.indexOf(key, at + 1);
     if (found) *found = at >= 0;
     if (at < 0) return {};
     const qsizetype start = at + key.size();

@@ -13,8 +13,8 @@ std::optional<ModuleEditorEntry> ModuleEditorRegistry::forNumber(int editPgm) co
     return it->second;
 }
 
-std::optional<ModuleEditorEntry> ModuleEditorRegistry::forModule(const ProjectModel& m, const TPSModul& module,
-                                                                 int* editPgm) const {
+std::optional<ModuleEditorEntry> ModuleEditorRegistry::forModule(const ProjectModel& m,
+                                                                 const TPSModul& module, int* editPgm) const {
     const std::optional<TModuleRec> rec = FindModuleType(m, module.ModTyp);
     const int number = rec ? rec->EditPgm : OwnEditPgmNumber(module.EditPgm);
     if (editPgm) *editPgm = number;

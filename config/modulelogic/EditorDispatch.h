@@ -18,8 +18,8 @@ class QWidget;
 using ModuleEditorFactory = std::function<void(const PPSModul& module, QWidget* owner)>;
 
 struct ModuleEditorEntry {
-    QString caption;            // the editor's caption, for traces and tests
-    ModuleEditorFactory open;   // unset while the editor is not built
+    QString caption;          // the editor's caption, for traces and tests
+    ModuleEditorFactory open; // unset while the editor is not built
 };
 
 class ModuleEditorRegistry {
@@ -36,6 +36,16 @@ public:
 private:
     std::map<int, ModuleEditorEntry> byNumber_;
 };
+
+// The editors by catalogue number, each registered where its window is built:
+//   2001-2201 "Aktoren" (FS20 actuators)      2401 "Tast/Schaltsensoren"
+//   2701, 2702, 2750 "Sensoren FHZ"           6001-6201 "Aktoren HomeMatic"
+//   6301 "LED Status-Anzeige"                 6401 "Taster- und Binärsensoren"
+//   6510-6512 "Bewegungsmelder"               6595 "Sirenen- und Blitzansteuerung"
+//   6601-6650, 6660 "Sensoren HomeMatic"      6651 "Wetterstation"
+//   6801, 6805 "Ein/Ausgabe-Modul"            6884, 6999 "Modul"
+//   6995 "Multi-IO-Modul"
+// Any other number (6652 among them) opens nothing.
 
 // The program's registry.
 ModuleEditorRegistry& moduleEditors();

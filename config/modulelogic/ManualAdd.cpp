@@ -16,8 +16,8 @@ bool ManualAddGetsChannels(std::uint32_t id) {
            (id >= 50100 && id <= 50500);
 }
 
-PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name, const QString& gateway,
-                            const DeviceTypeServices& services) {
+PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name,
+                            const QString& gateway, const DeviceTypeServices& services) {
     const PPSModul module = CreateModule(m, name);
     m.ProjectChanged = true;
     const std::optional<TModuleRec> rec = FindModuleType(m, modType);
@@ -39,8 +39,10 @@ PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QStri
     mod.HdwInterf = gateway;
     mod.AdrS = NewCBSAddress(m, rec->ModID);
     if (ManualAddGetsChannels(rec->ModID)) {
-        if (services.createModulDevices) services.createModulDevices(module);
-        else LeastModuleChannels(m, module);
+        if (services.createModulDevices)
+            services.createModulDevices(module);
+        else
+            LeastModuleChannels(m, module);
     }
     return module;
 }

@@ -19,8 +19,8 @@ bool ManualAddGetsChannels(std::uint32_t modId);
 // Creates the module name of type modType (a catalogue type) on gateway, with its
 // channels through services (or the least form). "Type not found: <type>" and a
 // module with its name only when the catalogue lacks the type.
-PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name, const QString& gateway,
-                            const DeviceTypeServices& services);
+PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name,
+                            const QString& gateway, const DeviceTypeServices& services);
 // The least form of the channels of a hand-added module: CntDev channels with an
 // object each, named after the module and the channel number, without address.
 void LeastModuleChannels(ProjectModel& m, const PPSModul& module);

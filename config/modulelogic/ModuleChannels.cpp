@@ -47,15 +47,26 @@ QString unquote(QString s) {
 QStringList selectChannels(const TModuleRec& rec, QStringList list, QString& currentAddress) {
     auto pick = [&list](int n) { return n <= list.size() ? QStringList{list[n - 1]} : QStringList{}; };
     switch (rec.ModID) {
-    case 6701: case 6702: return pick(3);
-    case 6706: case 6115: case 6116: case 6117: return pick(5);
-    case 6316: return pick(4);
-    case 6215: return pick(rec.ModulTyp.startsWith(QStringLiteral("HmIP-FDT")) ? 5 : 3);
-    case 6606: case 6521: return pick(2);
+    case 6701:
+    case 6702:
+        return pick(3);
+    case 6706:
+    case 6115:
+    case 6116:
+    case 6117:
+        return pick(5);
+    case 6316:
+        return pick(4);
+    case 6215:
+        return pick(rec.ModulTyp.startsWith(QStringLiteral("HmIP-FDT")) ? 5 : 3);
+    case 6606:
+    case 6521:
+        return pick(2);
     case 6660:
         if (list.size() >= 11) currentAddress = unquote(list[10]);
         return {};
-    default: return list;
+    default:
+        return list;
     }
 }
 
@@ -99,8 +110,8 @@ PDevice CreateChannelWithObject(ProjectModel& m, const PPSModul& module, const Q
     return device;
 }
 
-bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModuleRec& rec, const QString& record,
-                          const QString& ip, int port) {
+bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModuleRec& rec,
+                          const QString& record, const QString& ip, int port) {
     ProjectModel& m = run.model();
     QString current = module->AdrS;
     QStringList list = RecordChildren(record);
@@ -134,9 +145,12 @@ bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModu
         if (address.endsWith(QStringLiteral(":0")) && rec.ModID != 6595) continue;
         current = address;
         QString name = address;
-        if (rec.ModID == 6701 || rec.ModID == 6706 || rec.ModID == 6901) name.chop(2);
-        else if (rec.ModID == 6660) name.chop(3);
-        else if (rec.ModID == 6521) name = module->Name.mid(1, 16);
+        if (rec.ModID == 6701 || rec.ModID == 6706 || rec.ModID == 6901)
+            name.chop(2);
+        else if (rec.ModID == 6660)
+            name.chop(3);
+        else if (rec.ModID == 6521)
+            name = module->Name.mid(1, 16);
         if (rec.ModID == 6884 && !keeps6884(address)) continue;
         int meterType = 0;
         if (rec.ModID == 6901 && run.peer().paramSet) {

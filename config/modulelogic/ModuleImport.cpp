@@ -8,7 +8,8 @@
 namespace {
 
 bool isVirtual(const QString& address, const QString& type) {
-    return address.toUpper().startsWith(QStringLiteral("BIDCOS")) || type.startsWith(QStringLiteral("HmIP-RCV-50"));
+    return address.toUpper().startsWith(QStringLiteral("BIDCOS")) ||
+           type.startsWith(QStringLiteral("HmIP-RCV-50"));
 }
 
 // Characters below 32 or above 255 become 'X'; empty gives the address.
@@ -87,7 +88,8 @@ void ModuleImport::afterList() {
 
 PPSModul ModuleImport::FindModulByAddress(const QString& address) const {
     for (int i = 0; i < m_.ModulList.count(); ++i)
-        if (TPSModul* module = m_.ModulList.object(i); module && module->AdrS == address) return module->ModulP;
+        if (TPSModul* module = m_.ModulList.object(i); module && module->AdrS == address)
+            return module->ModulP;
     return {};
 }
 
@@ -97,7 +99,8 @@ int ModuleImport::FindDeviceByAddress(int start, const QString& address) const {
     return -1;
 }
 
-int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex, int port, const QString& record) {
+int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex, int port,
+                                            const QString& record) {
     const QString address = RecordValue(record, QStringLiteral("[ADDRESS:"));
     const THdwInterface* gw = gateway(gatewayIndex);
     const QString gatewayName = gw ? gw->Name : QString();
@@ -116,7 +119,8 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     QString name;
     if (!DeviceDataFromCent.isEmpty()) {
         name = cleanName(NameFromList(DeviceDataFromCent, u'@', address), address);
-    } else if (address.startsWith(QStringLiteral("BidCoS-RF")) || address.startsWith(QStringLiteral("BidCoS-Wir"))) {
+    } else if (address.startsWith(QStringLiteral("BidCoS-RF")) ||
+               address.startsWith(QStringLiteral("BidCoS-Wir"))) {
         name = u'_' + gatewayName + u'_' + address;
     } else {
         name = u'_' + (address.isEmpty() || !address.at(0).isDigit() ? address : u'A' + address);

@@ -36,8 +36,8 @@ public:
     // Starts a run: clears the energy-meter question and the name list.
     void startRun();
 
-    bool ImportVirtual = false;   // "auch virtuelle Module importieren (von CCU)"
-    QString DeviceDataFromCent;   // the central's name list; empty without names
+    bool ImportVirtual = false; // "auch virtuelle Module importieren (von CCU)"
+    QString DeviceDataFromCent; // the central's name list; empty without names
     bool AutoCreateEMObjects = false;
     bool AutoCreateEMObjectsAsked = false;
     unsigned LastDevice = 0;

@@ -3,12 +3,15 @@
 void UniqueObjName(const ProjectModel& m, QString& name) {
     if (name.size() < 2) name = QStringLiteral("Unbenannt");
     for (QChar& c : name) {
-        if (c == u' ' || c == u':' || c == u'-') c = u'_';
-        else if (c.unicode() > 255) c = u'X';
+        if (c == u' ' || c == u':' || c == u'-')
+            c = u'_';
+        else if (c.unicode() > 255)
+            c = u'X';
     }
     // The leading letter first, so the numbered forms are checked as they are kept.
     if (name.at(0).isDigit()) name.prepend(u'A');
-    name = NumberedName(name, [&m](const QString& n) { return m.DevList.contains(n) || m.ObjList.contains(n); });
+    name =
+        NumberedName(name, [&m](const QString& n) { return m.DevList.contains(n) || m.ObjList.contains(n); });
 }
 
 QString NumberedName(QString name, const std::function<bool(const QString&)>& taken) {

@@ -71,7 +71,8 @@ ModuleImport TModulAuswF::makeRun() {
 }
 
 void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
-    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_) return;
+    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
+        return;
     run.DeviceDataFromCent = names_(address);
 }
 
@@ -79,12 +80,17 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
     const THdwInterface* gw = model_.HdwInterfList.object(index);
     if (!gw) return;
     switch (gw->IType) {
-    case 801: case 802: case 803: case 804:
+    case 801:
+    case 802:
+    case 803:
+    case 804:
         trace(QStringLiteral("GetCentDevBtClick - RequestCCUDevicesPost P2 IPCentr=") + gw->IPAdr);
         fetchNames(run, gw->IPAdr);
-        if (gw->IType != 804) run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
+        if (gw->IType != 804)
+            run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
         break;
-    case 500: case 600:
+    case 500:
+    case 600:
         if (types_.importLamps) types_.importLamps(index);
         break;
     default:
@@ -112,13 +118,15 @@ void TModulAuswF::GetCentDevBtClick() {
     ModuleImport run = makeRun();
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
-    bool serviceOk = e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
+    bool serviceOk =
+        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
     if (!serviceOk && ServiceStart(kBidCosService)) {
         serviceOk = true;
         waitForListener(e.IPCentr, PeerPort(2001), kServiceStartMs);
     }
     if (!serviceOk) {
-        model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Fehler beim Starten des Bidcos-Services"));
+        model_.prompts().showMessage(MessageKind::Information,
+                                     QStringLiteral("Fehler beim Starten des Bidcos-Services"));
     } else if (!e.DravxInCent && !e.DeactivateBidCos) {
         run.CreateModulsfromCent(-1, 2001, false);
         if (const THdwInterface* gw = selected >= 0 ? model_.HdwInterfList.object(selected) : nullptr;
@@ -168,26 +176,29 @@ void TModulAuswF::GetModulBtnClick() {
     const TModuleRec rec = model_.ModuleTable[static_cast<std::size_t>(type->ModulIdx)];
     if (rec.SysID == 6000 && !WngManModulSelect) {
         WngManModulSelect = true;
-        const QString text =
-            QStringLiteral("Die manuelle Modulauswahl ist nur sinnvoll für spezielle Fälle zum Einpflegen von Modulen "
-                           "die noch nicht angelernt wurden. Sie müssen dann später nach Anlernen des Moduls manuell "
-                           "eine Adresse eingeben.\nIm Normalfall erfolgt das Anlegen von Modulen über die "
-                           "Importfunktion. Wollen Sie trotzdem fortfahren?");
-        if (model_.prompts().showMessage(MessageKind::Warning, text, MessageButtons::YesNo) != MessageAnswer::Yes)
+        const QString text = QStringLiteral(
+            "Die manuelle Modulauswahl ist nur sinnvoll für spezielle Fälle zum Einpflegen von Modulen "
+            "die noch nicht angelernt wurden. Sie müssen dann später nach Anlernen des Moduls manuell "
+            "eine Adresse eingeben.\nIm Normalfall erfolgt das Anlegen von Modulen über die "
+            "Importfunktion. Wollen Sie trotzdem fortfahren?");
+        if (model_.prompts().showMessage(MessageKind::Warning, text, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
             return;
     }
-    auto listed = [this](const QString& name) { return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty(); };
+    auto listed = [this](const QString& name) {
+        return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty();
+    };
     QString name = DefaultModuleName(rec.ModulName, listed);
     if (name.isEmpty()) {
-        model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral("Objekt kann nicht angelegt werden, zu viele Bezeichner \"%1\", bitte vergeben Sie eigene Namen")
-                .arg(rec.ModulName));
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Objekt kann nicht angelegt werden, zu viele Bezeichner "
+                                                    "\"%1\", bitte vergeben Sie eigene Namen")
+                                         .arg(rec.ModulName));
         return;
     }
     for (;;) {
-        if (!model_.prompts().inputText(QStringLiteral("Eingabe"), QStringLiteral("Bezeichnung für das Modul"), name, 2,
-                                        64)) {
+        if (!model_.prompts().inputText(QStringLiteral("Eingabe"),
+                                        QStringLiteral("Bezeichnung für das Modul"), name, 2, 64)) {
             RefreshBox();
             return;
         }
@@ -198,7 +209,8 @@ void TModulAuswF::GetModulBtnClick() {
         }
         // The module list itself is checked too: a filtered list must not let a name in twice.
         if (listed(name) || model_.ModulList.contains(name)) {
-            model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Dieser Eintrag existiert schon"));
+            model_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Dieser Eintrag existiert schon"));
             continue;
         }
         break;
@@ -250,16 +262,18 @@ bool TModulAuswF::mayDelete(const TPSModul& module) {
 
 void TModulAuswF::DelModulBtnClick() {
     const int row = Modulbox->currentRow();
-    TPSModul* module = Modulbox->count() > 0 && Modulbox->currentItem() && Modulbox->currentItem()->isSelected()
-                           ? ModuleOf(*Modulbox, row)
-                           : nullptr;
+    TPSModul* module =
+        Modulbox->count() > 0 && Modulbox->currentItem() && Modulbox->currentItem()->isSelected()
+            ? ModuleOf(*Modulbox, row)
+            : nullptr;
     if (!module) {
         model_.prompts().showMessage(MessageKind::Error, kNoEntry);
         return;
     }
     model_.ProjectChanged = true;
     if (mayDelete(*module) &&
-        model_.prompts().showMessage(MessageKind::Warning, QStringLiteral("Soll das Modul wirklich gelöscht werden?"),
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Soll das Modul wirklich gelöscht werden?"),
                                      MessageButtons::YesNo) == MessageAnswer::Yes) {
         DeleteModule(model_, module->Name);
         FillFromModulList();
@@ -275,13 +289,16 @@ void TModulAuswF::DelModulBtnClick() {
 }
 
 void TModulAuswF::DelAllModulBtnClick() {
-    if (model_.prompts().showMessage(MessageKind::Warning,
-                                     QStringLiteral("Es sollen alle Module gelöscht werden, wollen Sie fortfahren?"),
-                                     MessageButtons::YesNo) != MessageAnswer::Yes)
+    if (model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Es sollen alle Module gelöscht werden, wollen Sie fortfahren?"),
+            MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     QStringList names;
-    for (int i = 0; i < model_.ModulList.count(); ++i) names << model_.ModulList.text(i);
-    for (const QString& name : names) DeleteModule(model_, name);
+    for (int i = 0; i < model_.ModulList.count(); ++i)
+        names << model_.ModulList.text(i);
+    for (const QString& name : names)
+        DeleteModule(model_, name);
     model_.ModulList.clear();
     Modulbox->clear();
     model_.DevList.clear();

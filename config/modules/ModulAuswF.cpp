@@ -52,7 +52,8 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     GetCentDevBt->setText(QStringLiteral("Module importieren aus ausgewähltem Gateway"));
     GetAllInterfDevBt->setText(QStringLiteral("Module importieren aus allen Gateways"));
     btRemoveGW->hide();
-    if (const int i = SystemSelCB->findText(QStringLiteral("FHZ2000")); i >= 0) SystemSelCB->setCurrentIndex(i);
+    if (const int i = SystemSelCB->findText(QStringLiteral("FHZ2000")); i >= 0)
+        SystemSelCB->setCurrentIndex(i);
     FillLibraryList();
 }
 
@@ -86,9 +87,9 @@ void TModulAuswF::buildControls() {
     ImportVirtModCB->setObjectName(QStringLiteral("ImportVirtModCB"));
     CBNoNames = new QCheckBox(kNoNames, this);
     CBNoNames->setObjectName(QStringLiteral("CBNoNames"));
-    CBNoNames->setToolTip(
-        QStringLiteral("Die Namen werden über eine HTTP-Anfrage an die CCU gelesen. Sonderzeichen in den Namen "
-                       "können dabei verfälscht werden."));
+    CBNoNames->setToolTip(QStringLiteral(
+        "Die Namen werden über eine HTTP-Anfrage an die CCU gelesen. Sonderzeichen in den Namen "
+        "können dabei verfälscht werden."));
     CBNoNames->installEventFilter(this);
     auto* usedLabel = new QLabel(QStringLiteral("verwendete Module"), this);
     InterfLb = new QLabel(QStringLiteral("von"), this);
@@ -159,7 +160,8 @@ void TModulAuswF::buildControls() {
     right->addWidget(pnHardwareAddr);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {EditModulBtn, DelModulBtn, DelAllModulBtn, ResetModulesBt}) buttons->addWidget(b);
+    for (QPushButton* b : {EditModulBtn, DelModulBtn, DelAllModulBtn, ResetModulesBt})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(HelpBtn);
     buttons->addWidget(CloseBtn);
@@ -172,8 +174,10 @@ void TModulAuswF::buildControls() {
 
     connect(cbAlphaSort, &QCheckBox::toggled, this, [this](bool on) {
         ModulAuswLB->setSortingEnabled(on);
-        if (on) ModulAuswLB->sortItems();
-        else FillLibraryList();
+        if (on)
+            ModulAuswLB->sortItems();
+        else
+            FillLibraryList();
     });
     connect(SystemSelCB, &QComboBox::currentIndexChanged, this, &TModulAuswF::FillLibraryList);
     connect(ModulAuswLB, &QListWidget::itemClicked, this, &TModulAuswF::ModulAuswLBClick);
@@ -280,7 +284,8 @@ void TModulAuswF::InitAll() {
         }
         for (int i = 0; i < count; ++i) {
             const TModuleRec& rec = model_.ModuleTable[static_cast<std::size_t>(i)];
-            if (rec.SysID == sysId && rec.ModulTyp.startsWith(QStringLiteral("HMIP-"), Qt::CaseInsensitive)) add(i);
+            if (rec.SysID == sysId && rec.ModulTyp.startsWith(QStringLiteral("HMIP-"), Qt::CaseInsensitive))
+                add(i);
         }
     };
     const bool blocked = SystemSelCB->blockSignals(true);
@@ -298,7 +303,8 @@ void TModulAuswF::InitAll() {
     }
     ReadOptionalModuleList(model_, dir, QStringLiteral("MOD1000.QVX"));
     for (const char* list : {"Devices/MOD5000.FIL", "Devices/MOD1000.FIL"})
-        if (QFileInfo::exists(dir + u'/' + QLatin1String(list))) ReadDeviceFileList(model_, dir, QLatin1String(list));
+        if (QFileInfo::exists(dir + u'/' + QLatin1String(list)))
+            ReadDeviceFileList(model_, dir, QLatin1String(list));
     // Read when installed; it serves the type lookup only.
     ReadOptionalModuleList(model_, dir, QStringLiteral("MODEXT.QVX"));
     SystemSelCB->blockSignals(blocked);
@@ -401,8 +407,10 @@ bool TModulAuswF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == CBNoNames && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         QString caption = CBNoNames->text();
-        if (caption.startsWith(u'*')) caption.remove(0, 1);
-        else caption.prepend(u'*');
+        if (caption.startsWith(u'*'))
+            caption.remove(0, 1);
+        else
+            caption.prepend(u'*');
         CBNoNames->setText(caption);
         return true;
     }

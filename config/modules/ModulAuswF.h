@@ -34,7 +34,9 @@ public:
     void setHardwareWindow(THdwInterfacesF* hardware);
     // The same pieces one by one (tests, other front ends).
     void setImportPeer(ImportPeer peer) { peer_ = std::move(peer); }
-    void setNameRequest(std::function<QString(const QString& address)> request) { names_ = std::move(request); }
+    void setNameRequest(std::function<QString(const QString& address)> request) {
+        names_ = std::move(request);
+    }
     // Device-type files, lamp import and the channels of a manual add.
     void setDeviceTypeServices(DeviceTypeServices services) { types_ = std::move(services); }
 

@@ -12,7 +12,9 @@ TEST_F(ImportFixture, DispatchByCatalogueNumberThenOwnText) {
     ModuleEditorRegistry registry;
     QStringList opened;
     auto editor = [&opened](const char* name) {
-        return [&opened, name](const PPSModul& module, QWidget*) { opened << QLatin1String(name) + u':' + module->Name; };
+        return [&opened, name](const PPSModul& module, QWidget*) {
+            opened << QLatin1String(name) + u':' + module->Name;
+        };
     };
     registry.add(6001, 6201, "Aktoren HomeMatic", editor("BinAktor"));
     registry.add(6510, 6512, QString::fromUtf8("Bewegungsmelder"), editor("Motion"));
@@ -60,7 +62,8 @@ TEST_F(ImportFixture, ManualAddNamesChannelsAndUnknownTypes) {
         EXPECT_EQ(name, expected);
         taken << name;
     }
-    for (int i = 3; i <= 999; ++i) taken << QStringLiteral("Schalter%1").arg(i);
+    for (int i = 3; i <= 999; ++i)
+        taken << QStringLiteral("Schalter%1").arg(i);
     EXPECT_EQ(DefaultModuleName("Schalter", listed), "");
 
     const PPSModul sw = AddCatalogueModule(model, "HM-LC-Sw1-FM", "Flur", "GW1", {});

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-inline TModuleRec CatalogueRec(int sysId, std::uint32_t modId, const char* type, int channels, const char* name,
-                               int editPgm, const char* special = "") {
+inline TModuleRec CatalogueRec(int sysId, std::uint32_t modId, const char* type, int channels,
+                               const char* name, int editPgm, const char* special = "") {
     TModuleRec rec;
     rec.SysID = static_cast<std::uint16_t>(sysId);
     rec.ModID = modId;
@@ -51,7 +51,8 @@ protected:
         QFile dev(folder.path() + QStringLiteral("/DEV6000.QVX"));
         ASSERT_TRUE(dev.open(QIODevice::WriteOnly));
         dev.write((MakeScrambleHeader(0, 'a', 'b') + "\r\n").c_str());
-        for (const char* line : kDeviceData) dev.write(QByteArray(line) + "\r\n");
+        for (const char* line : kDeviceData)
+            dev.write(QByteArray(line) + "\r\n");
         dev.close();
         peer.deviceList = [this](const QString&, int port, int size) {
             ++listRequests;
@@ -92,7 +93,8 @@ protected:
 // A device record and its channel records.
 inline QString DeviceRecords(const QString& address, const QString& type, int channels) {
     QStringList children;
-    for (int k = 0; k <= channels; ++k) children << u'"' + address + u':' + QString::number(k) + u'"';
+    for (int k = 0; k <= channels; ++k)
+        children << u'"' + address + u':' + QString::number(k) + u'"';
     QString text = QStringLiteral("[ADDRESS:\"%1\",CHILDREN:{%2},FIRMWARE:\"1.0\",TYPE:\"%3\"]")
                        .arg(address, children.join(u','), type);
     for (int k = 1; k <= channels; ++k)

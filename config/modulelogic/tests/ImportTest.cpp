@@ -7,7 +7,8 @@
 namespace {
 
 TEST_F(ImportFixture, DevicesBecomeModulesWithChannelsAndObjects) {
-    lists[2001] = DeviceRecords("KEQ0000001", "HM-LC-Sw1-FM", 1) + DeviceRecords("0001D3C99C3F4B", "HmIP-SMI", 2) +
+    lists[2001] = DeviceRecords("KEQ0000001", "HM-LC-Sw1-FM", 1) +
+                  DeviceRecords("0001D3C99C3F4B", "HmIP-SMI", 2) +
                   DeviceRecords("KEQ0000009", "HM-UNKNOWN-XY", 1);
     ModuleImport run = makeRun();
     run.CreateModulsfromCent(-1, 2001, false);
@@ -61,8 +62,9 @@ TEST_F(ImportFixture, NamesFromTheCentralAreNumberedWhenEqual) {
     lists[2001] = DeviceRecords("KEQ1", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ2", "HM-LC-Sw1-FM", 1) +
                   DeviceRecords("KEQ3", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ4", "HM-LC-Sw1-FM", 1);
     ModuleImport run = makeRun();
-    run.DeviceDataFromCent = QStringLiteral(";@KEQ1=Licht;\n;@KEQ2=Licht;\n;@KEQ3=Licht;\n;@KEQ4=;\n"
-                                            ";&KEQ1:1=Licht Flur;\n;&KEQ2:1=Licht Flur;\n;&KEQ3:1=1. Stock;\n");
+    run.DeviceDataFromCent =
+        QStringLiteral(";@KEQ1=Licht;\n;@KEQ2=Licht;\n;@KEQ3=Licht;\n;@KEQ4=;\n"
+                       ";&KEQ1:1=Licht Flur;\n;&KEQ2:1=Licht Flur;\n;&KEQ3:1=1. Stock;\n");
     run.CreateModulsfromCent(-1, 2001, false);
     EXPECT_EQ(model.ModulList.count(), 4);
     for (const char* name : {"Licht", "Licht002", "Licht003", "KEQ4"})
@@ -150,7 +152,8 @@ TEST_F(ImportFixture, EditedChannelsStayUntilTheModulesAreReset) {
     module->Reseted = true;
     makeRun().CreateModulsfromCent(-1, 2001, false);
     EXPECT_EQ(obj->HdwConfirm, 1);
-    EXPECT_EQ(obj->SysVars, "Eigen" "Zeittabelle&4&1&0&1&");
+    EXPECT_EQ(obj->SysVars, "Eigen"
+                            "Zeittabelle&4&1&0&1&");
     EXPECT_FALSE(module->Reseted);
 }
 
@@ -167,7 +170,8 @@ TEST_F(ImportFixture, EnergyMetersAskOnceAndOnlyTheFirstGetsDisplayObjects) {
     prompts.answers = {MessageAnswer::Yes};
     makeRun().CreateModulsfromCent(-1, 2001, false);
     EXPECT_EQ(prompts.messages,
-              QStringList({QString::fromUtf8("Sollen die Anzeigeobjekte für Energiemodule automatisch erstellt werden?")}));
+              QStringList({QString::fromUtf8(
+                  "Sollen die Anzeigeobjekte für Energiemodule automatisch erstellt werden?")}));
     ASSERT_TRUE(object("MEQ1"));
     EXPECT_EQ(object("MEQ1")->VUnit, "kWh");
     EXPECT_EQ(object("MEQ1")->DevCode, 71);

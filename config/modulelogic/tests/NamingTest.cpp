@@ -40,9 +40,15 @@ TEST_F(ImportFixture, UniqueObjNameMakesValidUniqueNames) {
         QString out;
     };
     const Case cases[] = {
-        {"Licht Flur", "Licht_Flur"},   {"Licht Flur", "Licht_Flur002"}, {"Licht-Flur", "Licht_Flur003"},
-        {"", "Unbenannt"},              {"x", "Unbenannt002"},           {"KEQ1:1", "KEQ1_1"},
-        {"0001D3:1", "A0001D3_1"},      {"0001D3:1", "A0001D3_1002"},    {QString::fromUtf8("Licht€"), "LichtX"},
+        {"Licht Flur", "Licht_Flur"},
+        {"Licht Flur", "Licht_Flur002"},
+        {"Licht-Flur", "Licht_Flur003"},
+        {"", "Unbenannt"},
+        {"x", "Unbenannt002"},
+        {"KEQ1:1", "KEQ1_1"},
+        {"0001D3:1", "A0001D3_1"},
+        {"0001D3:1", "A0001D3_1002"},
+        {QString::fromUtf8("Licht€"), "LichtX"},
     };
     for (const Case& c : cases) {
         QString name = c.in;
@@ -59,8 +65,12 @@ TEST_F(ImportFixture, CatalogueLookupCutsADashAndUpToTwoCharacters) {
         const char* found; // nullptr: not found
     };
     const Case cases[] = {
-        {"HM-LC-Sw1-FM", "HM-LC-Sw1-FM"},  {"HM-LC-Sw1-FM-2", "HM-LC-Sw1-FM"}, {"HM-LC-Sw1-FM-2A", "HM-LC-Sw1-FM"},
-        {"HM-LC-Sw1-FM-ABC", nullptr},     {"HM-LC-Sw1-FMX", nullptr},         {"hm-lc-sw1-fm", nullptr},
+        {"HM-LC-Sw1-FM", "HM-LC-Sw1-FM"},
+        {"HM-LC-Sw1-FM-2", "HM-LC-Sw1-FM"},
+        {"HM-LC-Sw1-FM-2A", "HM-LC-Sw1-FM"},
+        {"HM-LC-Sw1-FM-ABC", nullptr},
+        {"HM-LC-Sw1-FMX", nullptr},
+        {"hm-lc-sw1-fm", nullptr},
         {"Unbekannt", nullptr},
     };
     for (const Case& c : cases) {

@@ -27,9 +27,11 @@ const char* const kRadio =
     "names ;&KEQ0000002:1=Licht Flur;\n"
     "names ;@0001D3C99C3F4B=Bewegung Bad;\n";
 const char* const kHmip =
-    "device ADDRESS=0001D3C99C3F4B;TYPE=HmIP-SMI;CHILDREN=0001D3C99C3F4B:0|0001D3C99C3F4B:1|0001D3C99C3F4B:2\n";
-const char* const kWired = "device ADDRESS=LEQ0000001;TYPE=HMW-IO-12;CHILDREN=LEQ0000001:0|LEQ0000001:1|LEQ0000001:2\n"
-                           "device ADDRESS=LEQ0000001:2;DIRECTION=1;PARENT=LEQ0000001;PARENT_TYPE=HMW-IO-12;TYPE=X\n";
+    "device "
+    "ADDRESS=0001D3C99C3F4B;TYPE=HmIP-SMI;CHILDREN=0001D3C99C3F4B:0|0001D3C99C3F4B:1|0001D3C99C3F4B:2\n";
+const char* const kWired =
+    "device ADDRESS=LEQ0000001;TYPE=HMW-IO-12;CHILDREN=LEQ0000001:0|LEQ0000001:1|LEQ0000001:2\n"
+    "device ADDRESS=LEQ0000001:2;DIRECTION=1;PARENT=LEQ0000001;PARENT_TYPE=HMW-IO-12;TYPE=X\n";
 
 class ModuleImportWindowTest : public ModuleWindowFixture {
 protected:
@@ -37,12 +39,14 @@ protected:
         ModuleWindowFixture::SetUp();
         central = std::make_unique<SimProcess>(
             QStringLiteral("SimCentral"),
-            QStringList{"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture("radio.txt", kRadio),
-                        "--xmlrpc", QString::number(TestPort(2010)), "--devices", fixture("hmip.txt", kHmip),
-                        "--xmlrpc", QString::number(TestPort(2000)), "--devices", fixture("wired.txt", kWired),
-                        "--script", QString::number(TestPort(8181))});
+            QStringList{"--xmlrpc", QString::number(TestPort(2001)), "--devices",
+                        fixture("radio.txt", kRadio), "--xmlrpc", QString::number(TestPort(2010)),
+                        "--devices", fixture("hmip.txt", kHmip), "--xmlrpc", QString::number(TestPort(2000)),
+                        "--devices", fixture("wired.txt", kWired), "--script",
+                        QString::number(TestPort(8181))});
         ASSERT_TRUE(central->started());
-        for (int port : {2001, 2010, 2000, 8181}) ASSERT_TRUE(WaitForListener(TestPort(port))) << port;
+        for (int port : {2001, 2010, 2000, 8181})
+            ASSERT_TRUE(WaitForListener(TestPort(port))) << port;
     }
     void TearDown() override {
         central.reset();
@@ -66,7 +70,8 @@ TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesT
     selectGateway(0);
     click("GetCentDevBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
-    EXPECT_EQ(listed("Modulbox"), QStringList({"Bewegung Bad", "LEQ0000001", "Licht", "Licht002", "Licht003"}));
+    EXPECT_EQ(listed("Modulbox"),
+              QStringList({"Bewegung Bad", "LEQ0000001", "Licht", "Licht002", "Licht003"}));
     for (const char* name : {"Licht_Flur", "Licht_Flur002", "KEQ0000003_1", "A0001D3C99C3F4B_1",
                              "A0001D3C99C3F4B_2", "LEQ0000001_1", "LEQ0000001_2"})
         EXPECT_TRUE(model.ObjList.contains(name)) << name;
@@ -179,7 +184,8 @@ TEST_F(ModuleImportWindowTest, AllGatewaysAreRead) {
 TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
     const QString list = fixture("service.txt", kRadio);
     {
-        auto key = SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
         ASSERT_TRUE(key);
         key->writeText("BIDCOSPGM", HA_BIN_DIR "/SimCentral");
         key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(TestPort(2001)) + " --devices " + list);

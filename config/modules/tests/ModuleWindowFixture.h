@@ -83,7 +83,8 @@ protected:
         QFile file(folder.path() + u'/' + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write((MakeScrambleHeader(0, 'a', 'b') + "\r\n").c_str());
-        for (const char* line : lines) file.write(QByteArray(line) + "\r\n");
+        for (const char* line : lines)
+            file.write(QByteArray(line) + "\r\n");
     }
     // A fixture file for SimCentral.
     QString fixture(const QString& name, const QString& text) {
@@ -122,7 +123,8 @@ protected:
     QStringList listed(const char* list) const {
         QStringList texts;
         const QListWidget* box = window->findChild<QListWidget*>(QLatin1String(list));
-        for (int i = 0; i < box->count(); ++i) texts << box->item(i)->text();
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->item(i)->text();
         return texts;
     }
     void picture(const QString& name) {

@@ -70,9 +70,9 @@ protected:
 TEST_F(ModuleWindowTest, LibraryListsByFamilyAndRule) {
     EXPECT_EQ(window->windowTitle(), "Hardware-Module");
     EXPECT_EQ(child<QComboBox>("SystemSelCB")->currentText(), "Alle");
-    const QStringList all = {"HM-LC-Sw1-FM - Schaltaktor 1-fach",   "HMW-IO-12 - Wired Ein/Ausgabe",
-                             "HM-RCV-50 - Virtuelle Tasten",        "HM-PB-999 - Ohne Kanaele",
-                             "HmIP-SMI - Bewegungsmelder innen",    "FX-ST1 - Funk-Zwischenstecker"};
+    const QStringList all = {"HM-LC-Sw1-FM - Schaltaktor 1-fach", "HMW-IO-12 - Wired Ein/Ausgabe",
+                             "HM-RCV-50 - Virtuelle Tasten",      "HM-PB-999 - Ohne Kanaele",
+                             "HmIP-SMI - Bewegungsmelder innen",  "FX-ST1 - Funk-Zwischenstecker"};
     EXPECT_EQ(listed("ModulAuswLB"), all);
     chooseSystem("FHZ2000");
     EXPECT_EQ(listed("ModulAuswLB"), QStringList({"FX-ST1 - Funk-Zwischenstecker"}));
@@ -91,7 +91,8 @@ TEST_F(ModuleWindowTest, ManualAddProposesNumberedNamesAndWarnsOnce) {
     EXPECT_TRUE(model.ModulList.isEmpty());
     ASSERT_EQ(ask.messages.size(), 1);
     EXPECT_TRUE(ask.messages[0].startsWith("Die manuelle Modulauswahl ist nur sinnvoll"));
-    for (int i = 0; i < 3; ++i) click("GetModulBtn");
+    for (int i = 0; i < 3; ++i)
+        click("GetModulBtn");
     EXPECT_EQ(ask.messages.size(), 1);
     EXPECT_EQ(ask.proposals, QStringList({"Schalter", "Schalter1", "Schalter2"}));
     EXPECT_EQ(listed("Modulbox"), QStringList({"Schalter", "Schalter1", "Schalter2"}));
@@ -123,7 +124,8 @@ TEST_F(ModuleWindowTest, EditorDispatchRenamesAndEmptyListSaysSo) {
         EXPECT_TRUE(owner);
         module->Name = QStringLiteral("Umbenannt");
     });
-    for (const char* name : {"Flur", "Wetter"}) CreateModule(model, name);
+    for (const char* name : {"Flur", "Wetter"})
+        CreateModule(model, name);
     model.ModulList.find("Flur")->ModTyp = "HM-LC-Sw1-FM-2";
     model.ModulList.find("Wetter")->EditPgm = "6652"; // not in the catalogue: its own text; no editor yet
     window->RefreshBox();
@@ -151,11 +153,14 @@ TEST_F(ModuleWindowTest, UsedModuleGoesOnlyThroughTheReferencesWindow) {
         auto* references = qobject_cast<TRelObjF*>(&dialog);
         EXPECT_TRUE(references);
         if (!references) return 0;
-        EXPECT_EQ(references->windowTitle(), QString::fromUtf8("Das Modul wird verwendet und kann nicht gelöscht werden"));
+        EXPECT_EQ(references->windowTitle(),
+                  QString::fromUtf8("Das Modul wird verwendet und kann nicht gelöscht werden"));
         EXPECT_FALSE(references->NoDeleteMsg); // offers "Löschen obwohl Bezüge vorhanden sind"
         EXPECT_GT(references->AnzEintr, 0);
-        if (confirm) references->DelConfirmBt->click();
-        else references->OKBtn->click();
+        if (confirm)
+            references->DelConfirmBt->click();
+        else
+            references->OKBtn->click();
         return dialog.result();
     });
     selectModule("Schalter");
