@@ -105,6 +105,7 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
 }
 
 void TModulAuswF::finishImport(ModuleImport& run) {
+    colourMemo(false);
     RefreshBox();
     if (!CBNoNames->text().startsWith(u'*')) return;
     QSaveFile file(settings_.DataDir + QStringLiteral("/DevicesFromCent.txt"));
