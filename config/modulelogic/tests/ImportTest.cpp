@@ -58,6 +58,22 @@ TEST_F(ImportFixture, UnknownTypesGoToTheDeviceTypeFileReader) {
     EXPECT_EQ(model.ModulList.count(), 1);
 }
 
+TEST_F(ImportFixture, SpecialEntriesWithChannelNumbersMakeTheirChannels) {
+    model.ModuleTable.push_back(
+        CatalogueRec(6000, 6610, "HM-WDS-TH", 2, "Klima", 6601, "_Temp{K}#1;_Feuchte{%}#2;_Extra#3"));
+    lists[2001] = DeviceRecords("KEQ5", "HM-WDS-TH", 4);
+    makeRun().CreateModulsfromCent(-1, 2001, false);
+    const TPSModul* module = model.ModulList.find("_KEQ5");
+    ASSERT_TRUE(module);
+    ASSERT_EQ(module->DeviceList.size(), 2); // at most CntDev
+    EXPECT_EQ(module->DeviceList[0]->AdrS, "KEQ5:1");
+    EXPECT_EQ(module->DeviceList[1]->AdrS, "KEQ5:2");
+    ASSERT_TRUE(object("KEQ5_1_Temp"));
+    EXPECT_EQ(object("KEQ5_1_Temp")->VUnit, "K");
+    ASSERT_TRUE(object("KEQ5_2_Feuchte"));
+    EXPECT_EQ(object("KEQ5_2_Feuchte")->VUnit, "%");
+}
+
 TEST_F(ImportFixture, NamesFromTheCentralAreNumberedWhenEqual) {
     lists[2001] = DeviceRecords("KEQ1", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ2", "HM-LC-Sw1-FM", 1) +
                   DeviceRecords("KEQ3", "HM-LC-Sw1-FM", 1) + DeviceRecords("KEQ4", "HM-LC-Sw1-FM", 1);
