@@ -8,7 +8,7 @@
 #include "config/editor/ShowMesF.h"
 #include "config/editor/UpdateHintsF.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/ModulAuswF.h"
+#include "config/modules/ModulAuswF.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/PasswordHash.h"

@@ -17,7 +17,7 @@
 #include "config/dialogs/UserAdminF.h"
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/ModulAuswF.h"
+#include "config/modules/ModulAuswF.h"
 #include "config/macro/ObjectMacro.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
@@ -54,6 +54,7 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     dialogs.setInputDialog(EingabeF.get());
     MsgListF = std::make_unique<TMsgListF>(m);
     HdwInterfacesF = std::make_unique<THdwInterfacesF>(m, settings);
+    ModulAuswF->setHardwareWindow(HdwInterfacesF.get());
     SettingsServices services;
     services.files = &dialogs;
     services.chooseColor = [this](QColor& c) { return dialogs.chooseColor(c); };
@@ -73,6 +74,7 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
         ModulAuswF->move(place);
         ModulAuswF->show();
     });
+    QObject::connect(ModulAuswF.get(), &TModulAuswF::objectsChanged, EinstellF.get(), &TEinstellF::FillObjLb);
     QObject::connect(EinstellF.get(), &TEinstellF::presenceSimulationRequested, MainF.get(),
                      &TMainF::Anwesenheitssimulation1Click);
     ProgramWindows windows;

@@ -265,7 +265,6 @@ private:
     QWidget* Panel1;
     QPushButton* OKBt;
 
-    friend class TModulAuswF;
 };
 
 // The BidCoS service stand-in: the program named in the settings (INITALL values

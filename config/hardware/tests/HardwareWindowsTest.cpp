@@ -3,7 +3,6 @@
 
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/ModulAuswF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -149,41 +148,6 @@ TEST_F(HardwareTest, ServiceQueriesAnswerUnknown) {
     EXPECT_EQ(ServiceGetState("BidCos-Service"), -1);
     EXPECT_FALSE(ServiceStart("BidCos-Service"));
     EXPECT_FALSE(ServiceStop("BidCos-Service"));
-}
-
-TEST_F(HardwareTest, ModuleWindowFiltersByGateway) {
-    TModulAuswF window(model, settings);
-    for (auto [name, gateway] : {std::pair{"Keller", "GW1"}, {"Flur", "GW2"}, {"Bad", "GW1"}}) {
-        PPSModul module = CreateModule(model, name);
-        ASSERT_TRUE(module);
-        module->HdwInterf = gateway;
-    }
-    window.RefreshBox();
-    ASSERT_EQ(window.Modulbox->count(), 3);
-    EXPECT_EQ(TModulAuswF::ModuleOf(*window.Modulbox, 1), model.ModulList.object(1));
-    window.InterfModulCB->addItems({"Alle", "GW1", "GW2"});
-    window.InterfModulCB->setCurrentIndex(1);
-    ASSERT_EQ(window.Modulbox->count(), 2);
-    EXPECT_EQ(window.Modulbox->item(0)->text(), "Keller");
-    EXPECT_EQ(window.Modulbox->item(1)->text(), "Bad");
-    window.InterfModulCB->setCurrentIndex(0);
-    EXPECT_EQ(window.Modulbox->count(), 3);
-}
-
-TEST_F(HardwareTest, InitAllReadsTheCatalogueAndStartsEmpty) {
-    settings.ProgramDir = HA_BIN_DIR;
-    model.EnabledSystems = "HM;FHZ;";
-    LoadStateInfoList(model);
-    LoadTypStrRec(model);
-    TModulAuswF window(model, settings);
-    CreateModule(model, "Alt");
-    window.InitAll();
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
-    EXPECT_FALSE(model.ModuleTable.empty());
-    EXPECT_GT(model.typStrRecCount(), 0);
-    EXPECT_EQ(model.TypList.count(), model.typStrRecCount());
-    EXPECT_TRUE(model.ModulList.isEmpty());
-    EXPECT_EQ(window.SystemCB->count(), 3);
 }
 
 } // namespace

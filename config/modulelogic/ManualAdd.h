@@ -1,0 +1,26 @@
+// Adding a module of the type library by hand (the module window asks the name).
+#pragma once
+
+#include "config/model/ProjectModel.h"
+#include "config/modulelogic/DeviceTypeSeam.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// The proposed name: modulName, else modulName1 ... modulName999 while taken;
+// empty when all are taken.
+QString DefaultModuleName(const QString& modulName, const std::function<bool(const QString&)>& taken);
+// ModIDs whose modules get channels when added by hand: 1000-1999, 2000-2999,
+// 6000-6999, 14000-14999, 50100-50500.
+bool ManualAddGetsChannels(std::uint32_t modId);
+// Creates the module name of type modType (a catalogue type) on gateway, with its
+// channels through services (or the least form). "Type not found: <type>" and a
+// module with its name only when the catalogue lacks the type.
+PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QString& name,
+                            const QString& gateway, const DeviceTypeServices& services);
+// The least form of the channels of a hand-added module: CntDev channels with an
+// object each, named after the module and the channel number, without address.
+void LeastModuleChannels(ProjectModel& m, const PPSModul& module);

@@ -1,0 +1,76 @@
+// The import of modules from the central's device list: one module per device
+// record the project does not have, re-binding of known modules to the gateway
+// the list came from, channels and objects (ModuleChannels.h) and their
+// completion from the device data (ChannelCompletion.h). Runs on the GUI thread.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+#include "config/modulelogic/DeviceTypeSeam.h"
+
+#include <QString>
+
+#include <functional>
+
+// What the import asks the central and gateways (the hardware window serves it).
+struct ImportPeer {
+    struct ListReply {
+        int result = 0; // 0 complete; above 0 the size needed; below 0 failed
+        QString text;
+    };
+    // DeviceList with a buffer of size bytes.
+    std::function<ListReply(const QString& address, int port, int size)> deviceList;
+    // The "MASTER" or other parameter set of a channel, as text; empty when none.
+    std::function<QString(const QString& channel, const QString& ip, const QString& key, int port)> paramSet;
+    // "VALUE_ID:TYPE" of a channel; empty when none.
+    std::function<QString(const QString& channel, const QString& ip, int port)> valueIdType;
+};
+
+inline constexpr int kFirstListBuffer = 896000;
+inline constexpr int kListBufferLimit = 32000000;
+
+// The state of one import run and the routines of its steps.
+class ModuleImport {
+public:
+    ModuleImport(ProjectModel& m, QString programDir, ImportPeer peer, DeviceTypeServices types);
+
+    // Starts a run: clears the energy-meter question and the name list.
+    void startRun();
+
+    bool ImportVirtual = false; // "auch virtuelle Module importieren (von CCU)"
+    QString DeviceDataFromCent; // the central's name list; empty without names
+    bool AutoCreateEMObjects = false;
+    bool AutoCreateEMObjectsAsked = false;
+    unsigned LastDevice = 0;
+    QString LastDeviceData;
+
+    // Reads one device list from the gateway of that index (-1: the central at
+    // IPCentr) on port and creates what it describes.
+    void CreateModulsfromCent(int gatewayIndex, int port, bool quiet);
+    // Creates what a device-list text describes (the list step without the request).
+    void ImportListText(const QString& ip, int gatewayIndex, int port, const QString& text);
+    // -1 type unknown (or ModID 0), 0 module known or an object refused, 1 created.
+    int CreateModulFromCentRecord(const QString& ip, int gatewayIndex, int port, const QString& record);
+    // Completes the channel of one channel record.
+    void CreateDevicesFromCentRecord(const QString& record, const QString& ip);
+
+    // The module whose AdrS equals address; nil when none.
+    PPSModul FindModulByAddress(const QString& address) const;
+    // Index of the first DevList entry at or after start whose channel AdrS is address; -1.
+    int FindDeviceByAddress(int start, const QString& address) const;
+
+    ProjectModel& model() const { return m_; }
+    const QString& programDir() const { return programDir_; }
+    const ImportPeer& peer() const { return peer_; }
+
+private:
+    THdwInterface* gateway(int index) const;
+    void afterList();
+    // The templates by the object's device code, and the adjustments by ModID.
+    void applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj);
+    void applyModuleAdjustments(TDevice& dev, TPSObj& obj, const QString& ip);
+
+    ProjectModel& m_;
+    QString programDir_;
+    ImportPeer peer_;
+    DeviceTypeServices types_;
+};

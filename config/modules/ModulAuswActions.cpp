@@ -1,0 +1,319 @@
+// The module window's commands: import, manual add, editor dispatch, delete, reset.
+
+#include "config/modules/ModulAuswF.h"
+
+#include "common/qt/QtCp1252.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/HdwPeerPorts.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+#include "config/modulelogic/EditorDispatch.h"
+#include "config/modulelogic/ManualAdd.h"
+#include "config/objedit/RelObjF.h"
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
+const QString kBidCosService = QStringLiteral("BidCos-Service");
+constexpr int kServiceStartMs = 10000;
+
+// Restores the normal cursor when an import ends, however it ends.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void trace(const QString& line) {
+    // The debug trace is kept only when its file exists (the main window's rule).
+    QFile file(QStringLiteral("debugfile.log"));
+    if (!file.exists() || !file.open(QIODevice::Append)) return;
+    file.write(toCp1252(line + QStringLiteral("\r\n")).c_str());
+}
+
+// True once address:port accepts connections, within timeoutMs; the event loop
+// runs meanwhile. A service just started needs a moment before it listens.
+bool waitForListener(const QString& address, int port, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QTcpSocket socket;
+        socket.connectToHost(address, static_cast<quint16>(port));
+        QElapsedTimer attempt;
+        attempt.start();
+        while (socket.state() != QAbstractSocket::ConnectedState &&
+               socket.state() != QAbstractSocket::UnconnectedState && attempt.elapsed() < 1000)
+            Pause(20);
+        if (socket.state() == QAbstractSocket::ConnectedState) return true;
+        Pause(100);
+    }
+    return false;
+}
+
+} // namespace
+
+ModuleImport TModulAuswF::makeRun() {
+    ModuleImport run(model_, settings_.ProgramDir, peer_, types_);
+    run.startRun();
+    run.ImportVirtual = ImportVirtModCB->isChecked();
+    return run;
+}
+
+void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
+    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
+        return;
+    run.DeviceDataFromCent = names_(address);
+}
+
+void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
+    const THdwInterface* gw = model_.HdwInterfList.object(index);
+    if (!gw) return;
+    switch (gw->IType) {
+    case 801:
+    case 802:
+    case 803:
+    case 804:
+        trace(QStringLiteral("GetCentDevBtClick - RequestCCUDevicesPost P2 IPCentr=") + gw->IPAdr);
+        fetchNames(run, gw->IPAdr);
+        if (gw->IType != 804)
+            run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
+        break;
+    case 500:
+    case 600:
+        if (types_.importLamps) types_.importLamps(index);
+        break;
+    default:
+        fetchNames(run, gw->IPAdr);
+        run.CreateModulsfromCent(index, 2001, false);
+        if (gw->IType < 20) {
+            run.CreateModulsfromCent(index, 2010, true);
+            run.CreateModulsfromCent(index, 2000, true);
+        }
+        break;
+    }
+}
+
+void TModulAuswF::finishImport(ModuleImport& run) {
+    colourMemo(false);
+    RefreshBox();
+    if (!CBNoNames->text().startsWith(u'*')) return;
+    QSaveFile file(settings_.DataDir + QStringLiteral("/DevicesFromCent.txt"));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(toCp1252(run.DeviceDataFromCent + QStringLiteral("\r\n")).c_str());
+    file.commit();
+}
+
+void TModulAuswF::GetCentDevBtClick() {
+    WaitCursor wait;
+    ModuleImport run = makeRun();
+    const TEinstData& e = model_.EinstData;
+    const int selected = InterfaceCB->currentIndex();
+    bool serviceOk =
+        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
+    if (!serviceOk && ServiceStart(kBidCosService)) {
+        serviceOk = true;
+        waitForListener(e.IPCentr, PeerPort(2001), kServiceStartMs);
+    }
+    if (!serviceOk) {
+        model_.prompts().showMessage(MessageKind::Information,
+                                     QStringLiteral("Fehler beim Starten des Bidcos-Services"));
+    } else if (!e.DravxInCent && !e.DeactivateBidCos) {
+        run.CreateModulsfromCent(-1, 2001, false);
+        if (const THdwInterface* gw = selected >= 0 ? model_.HdwInterfList.object(selected) : nullptr;
+            gw && (gw->IType == 500 || gw->IType == 600) && types_.importLamps)
+            types_.importLamps(selected);
+    } else if (selected < 0 || selected >= model_.HdwInterfList.count()) {
+        model_.prompts().showMessage(MessageKind::Error, kNoEntry);
+    } else {
+        importFromGateway(run, selected);
+    }
+    finishImport(run);
+    emit objectsChanged();
+}
+
+void TModulAuswF::GetAllInterfDevBtClick() {
+    WaitCursor wait;
+    ModuleImport run = makeRun();
+    const TEinstData& e = model_.EinstData;
+    if (!e.DravxInCent && !e.DeactivateBidCos) run.CreateModulsfromCent(-1, 2001, false);
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+        const THdwInterface* gw = model_.HdwInterfList.object(i);
+        if (!gw) continue;
+        if (gw->SysID != 6000) {
+            if ((gw->IType == 500 || gw->IType == 600) && types_.importLamps) types_.importLamps(i);
+            continue;
+        }
+        importFromGateway(run, i);
+    }
+    if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
+    finishImport(run);
+    emit objectsChanged();
+}
+
+void TModulAuswF::GetModulBtnClick() {
+    const TModulType* type = selectedType();
+    if (!type) {
+        model_.prompts().showMessage(MessageKind::Error, kNoEntry);
+        return;
+    }
+    if (!type->Filename.isEmpty()) {
+        if (types_.readDeviceTypeFile) types_.readDeviceTypeFile(type->Filename, 1, -1, QString(), QString());
+        RefreshBox();
+        emit objectsChanged();
+        return;
+    }
+    if (type->ModulIdx < 0 || type->ModulIdx >= model_.moduleCount()) return;
+    const TModuleRec rec = model_.ModuleTable[static_cast<std::size_t>(type->ModulIdx)];
+    if (rec.SysID == 6000 && !WngManModulSelect) {
+        WngManModulSelect = true;
+        const QString text = QStringLiteral(
+            "Die manuelle Modulauswahl ist nur sinnvoll für spezielle Fälle zum Einpflegen von Modulen "
+            "die noch nicht angelernt wurden. Sie müssen dann später nach Anlernen des Moduls manuell "
+            "eine Adresse eingeben.\nIm Normalfall erfolgt das Anlegen von Modulen über die "
+            "Importfunktion. Wollen Sie trotzdem fortfahren?");
+        if (model_.prompts().showMessage(MessageKind::Warning, text, MessageButtons::YesNo) !=
+            MessageAnswer::Yes)
+            return;
+    }
+    auto listed = [this](const QString& name) {
+        return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty();
+    };
+    QString name = DefaultModuleName(rec.ModulName, listed);
+    if (name.isEmpty()) {
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Objekt kann nicht angelegt werden, zu viele Bezeichner "
+                                                    "\"%1\", bitte vergeben Sie eigene Namen")
+                                         .arg(rec.ModulName));
+        return;
+    }
+    for (;;) {
+        if (!model_.prompts().inputText(QStringLiteral("Eingabe"),
+                                        QStringLiteral("Bezeichnung für das Modul"), name, 2, 64)) {
+            RefreshBox();
+            return;
+        }
+        if (name.trimmed().isEmpty()) {
+            model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Kein Name eingegeben"));
+            name.clear();
+            continue;
+        }
+        // The module list itself is checked too: a filtered list must not let a name in twice.
+        if (listed(name) || model_.ModulList.contains(name)) {
+            model_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Dieser Eintrag existiert schon"));
+            continue;
+        }
+        break;
+    }
+    AddCatalogueModule(model_, rec.ModulTyp, name, InterfaceCB->currentText(), types_);
+    FillFromModulList();
+    RefreshBox();
+    emit objectsChanged();
+}
+
+void TModulAuswF::EditModulBtnClick() {
+    if (Modulbox->count() > 0 && (!Modulbox->currentItem() || !Modulbox->currentItem()->isSelected())) {
+        Modulbox->setCurrentRow(0);
+        Modulbox->item(0)->setSelected(true);
+    }
+    if (Modulbox->count() == 0) {
+        model_.prompts().showMessage(MessageKind::Error, kNoEntry);
+    } else if (TPSModul* module = ModuleOf(*Modulbox, Modulbox->currentRow())) {
+        int editPgm = 0;
+        const std::optional<ModuleEditorEntry> editor = moduleEditors().forModule(model_, *module, &editPgm);
+        if (editPgm) trace(QStringLiteral("EditPgm:") + QString::number(editPgm));
+        if (editor) {
+            const int row = Modulbox->currentRow();
+            editor->open(module->ModulP, this);
+            Modulbox->setCurrentRow(row);
+            if (QListWidgetItem* item = Modulbox->item(row); item && item->text() != module->Name)
+                item->setText(module->Name);
+        }
+    }
+    RefreshObjNames(model_);
+    RefreshDevNames(model_);
+    RefreshModulNames(model_);
+}
+
+bool TModulAuswF::mayDelete(const TPSModul& module) {
+    for (const PDevice& channel : module.DeviceList) {
+        if (!channel || !channel->ObjP) continue;
+        TRelObjF references(model_, this);
+        references.AktName = channel->ObjP->ObjNam;
+        references.Suche();
+        if (references.AnzEintr <= 0) continue;
+        references.setWindowTitle(QStringLiteral("Das Modul wird verwendet und kann nicht gelöscht werden"));
+        references.NoDeleteMsg = false;
+        ExecModal(references);
+        return references.AnzEintr < 0;
+    }
+    return true;
+}
+
+void TModulAuswF::DelModulBtnClick() {
+    const int row = Modulbox->currentRow();
+    TPSModul* module =
+        Modulbox->count() > 0 && Modulbox->currentItem() && Modulbox->currentItem()->isSelected()
+            ? ModuleOf(*Modulbox, row)
+            : nullptr;
+    if (!module) {
+        model_.prompts().showMessage(MessageKind::Error, kNoEntry);
+        return;
+    }
+    model_.ProjectChanged = true;
+    if (mayDelete(*module) &&
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     QStringLiteral("Soll das Modul wirklich gelöscht werden?"),
+                                     MessageButtons::YesNo) == MessageAnswer::Yes) {
+        DeleteModule(model_, module->Name);
+        FillFromModulList();
+        if (Modulbox->count() == 0) {
+            UseModImg->clear();
+        } else {
+            Modulbox->setCurrentRow(std::max(row - 1, 0));
+            Modulbox->currentItem()->setSelected(true);
+            ModulBoxClick();
+        }
+    }
+    emit objectsChanged();
+}
+
+void TModulAuswF::DelAllModulBtnClick() {
+    if (model_.prompts().showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Es sollen alle Module gelöscht werden, wollen Sie fortfahren?"),
+            MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
+    QStringList names;
+    for (int i = 0; i < model_.ModulList.count(); ++i)
+        names << model_.ModulList.text(i);
+    for (const QString& name : names)
+        DeleteModule(model_, name);
+    model_.ModulList.clear();
+    Modulbox->clear();
+    model_.DevList.clear();
+    model_.ProjectChanged = true;
+    emit objectsChanged();
+}
+
+void TModulAuswF::ResetModulesBtClick() {
+    for (int row = 0; row < Modulbox->count(); ++row) {
+        TPSModul* module = ModuleOf(*Modulbox, row);
+        if (!module) continue;
+        for (const PDevice& channel : module->DeviceList)
+            if (channel && channel->ObjP) channel->ObjP->EditChanged = false;
+        module->Reseted = true;
+    }
+    colourMemo(true);
+}

@@ -1,0 +1,432 @@
+#include "config/modules/ModulAuswF.h"
+
+#include "common/qt/QtCp1252.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/HdwPeerPorts.h"
+#include "config/model/ModuleCatalogue.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TypeTables.h"
+#include "config/modulelogic/EditorDispatch.h"
+#include "config/modulelogic/ManualAdd.h"
+#include "config/modulelogic/ModuleNaming.h"
+#include "config/objedit/RelObjF.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoNames = QStringLiteral("Namen nicht importieren");
+
+QVariant pointerData(const void* p) {
+    return QVariant::fromValue(reinterpret_cast<quintptr>(p));
+}
+
+bool enabled(const ProjectModel& m, const char* family) {
+    const QStringList systems = m.EnabledSystems.split(u';', Qt::SkipEmptyParts);
+    return systems.isEmpty() || systems.contains(QLatin1String(family));
+}
+
+} // namespace
+
+TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget* parent)
+    : QDialog(parent), model_(model), settings_(settings) {
+    setWindowTitle(QStringLiteral("Hardware-Module"));
+    setWindowFlags(Qt::Window);
+    setMinimumSize(800, 480);
+    resize(1040, 560);
+    buildControls();
+    GetCentDevBt->setText(QStringLiteral("Module importieren aus ausgewähltem Gateway"));
+    GetAllInterfDevBt->setText(QStringLiteral("Module importieren aus allen Gateways"));
+    btRemoveGW->hide();
+    if (const int i = SystemSelCB->findText(QStringLiteral("FHZ2000")); i >= 0)
+        SystemSelCB->setCurrentIndex(i);
+    FillLibraryList();
+}
+
+TModulAuswF::~TModulAuswF() = default;
+
+void TModulAuswF::buildControls() {
+    cbAlphaSort = new QCheckBox(QStringLiteral("Alphabetisch sortiert"), this);
+    SystemLb = new QLabel(QStringLiteral("System"), this);
+    SystemSelCB = new QComboBox(this);
+    SystemSelCB->setObjectName(QStringLiteral("SystemSelCB"));
+    SystemLb->hide();
+    SystemSelCB->hide();
+    ModulAuswLB = new QListWidget(this);
+    ModulAuswLB->setObjectName(QStringLiteral("ModulAuswLB"));
+    ModulAuswLB->setToolTip(QStringLiteral("Liste aller verfügbaren Module"));
+    SelModImg = new QLabel(this);
+    SelModImg->setMinimumSize(120, 90);
+    SelModImg->setFrameShape(QFrame::Panel);
+    GetModulBtn = new QPushButton(QStringLiteral(">>"), this);
+    GetModulBtn->setObjectName(QStringLiteral("GetModulBtn"));
+    GetModulBtn->setToolTip(QStringLiteral("das im linken Listfenster ausgewählte Modul übernehmen"));
+    Schnittstelle = new QLabel(QStringLiteral("Gateway"), this);
+    InterfaceCB = new QComboBox(this);
+    InterfaceCB->setObjectName(QStringLiteral("InterfaceCB"));
+    btRemoveGW = new QPushButton(QStringLiteral("Entfernen"), this);
+    GetCentDevBt = new QPushButton(this);
+    GetCentDevBt->setObjectName(QStringLiteral("GetCentDevBt"));
+    GetAllInterfDevBt = new QPushButton(this);
+    GetAllInterfDevBt->setObjectName(QStringLiteral("GetAllInterfDevBt"));
+    ImportVirtModCB = new QCheckBox(QStringLiteral("auch virtuelle Module importieren (von CCU)"), this);
+    ImportVirtModCB->setObjectName(QStringLiteral("ImportVirtModCB"));
+    CBNoNames = new QCheckBox(kNoNames, this);
+    CBNoNames->setObjectName(QStringLiteral("CBNoNames"));
+    CBNoNames->setToolTip(QStringLiteral(
+        "Die Namen werden über eine HTTP-Anfrage an die CCU gelesen. Sonderzeichen in den Namen "
+        "können dabei verfälscht werden."));
+    CBNoNames->installEventFilter(this);
+    auto* usedLabel = new QLabel(QStringLiteral("verwendete Module"), this);
+    InterfLb = new QLabel(QStringLiteral("von"), this);
+    InterfModulCB = new QComboBox(this);
+    InterfModulCB->setObjectName(QStringLiteral("InterfModulCB"));
+    Modulbox = new QListWidget(this);
+    Modulbox->setObjectName(QStringLiteral("Modulbox"));
+    Modulbox->setSortingEnabled(true);
+    Modulbox->setToolTip(QStringLiteral("Liste der benutzten Module"));
+    Modulbox->installEventFilter(this);
+    Modulbox->viewport()->installEventFilter(this);
+    UseModImg = new QLabel(this);
+    UseModImg->setMinimumSize(120, 90);
+    UseModImg->setFrameShape(QFrame::Panel);
+    ShowModulTypMB = new QPlainTextEdit(this);
+    ShowModulTypMB->setObjectName(QStringLiteral("ShowModulTypMB"));
+    ShowModulTypMB->setReadOnly(true);
+    ShowModulTypMB->setMaximumHeight(60);
+    pnHardwareAddr = new QLabel(this);
+    pnHardwareAddr->setObjectName(QStringLiteral("pnHardwareAddr"));
+    pnHardwareAddr->setFrameShape(QFrame::Panel);
+    EditModulBtn = new QPushButton(QStringLiteral("&Bearbeiten"), this);
+    EditModulBtn->setObjectName(QStringLiteral("EditModulBtn"));
+    EditModulBtn->setToolTip(QStringLiteral("Ausgewähltes Modul bearbeiten"));
+    DelModulBtn = new QPushButton(QStringLiteral("Modul &löschen"), this);
+    DelModulBtn->setObjectName(QStringLiteral("DelModulBtn"));
+    DelModulBtn->setToolTip(QStringLiteral("ausgewähltes Modul löschen"));
+    DelAllModulBtn = new QPushButton(QStringLiteral("&Alle Module löschen"), this);
+    DelAllModulBtn->setObjectName(QStringLiteral("DelAllModulBtn"));
+    ResetModulesBt = new QPushButton(QStringLiteral("Alle Module &reseten"), this);
+    ResetModulesBt->setObjectName(QStringLiteral("ResetModulesBt"));
+    HelpBtn = new QPushButton(QStringLiteral("&Hilfe"), this);
+    CloseBtn = new QPushButton(QStringLiteral("&OK"), this);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(cbAlphaSort);
+    auto* systemRow = new QHBoxLayout;
+    systemRow->addWidget(SystemLb);
+    systemRow->addWidget(SystemSelCB, 1);
+    left->addLayout(systemRow);
+    left->addWidget(ModulAuswLB, 1);
+    left->addWidget(SelModImg);
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(GetModulBtn);
+    auto* gatewayBox = new QGroupBox(this);
+    auto* gw = new QGridLayout(gatewayBox);
+    gw->addWidget(Schnittstelle, 0, 0);
+    gw->addWidget(InterfaceCB, 0, 1);
+    gw->addWidget(btRemoveGW, 0, 2);
+    gw->addWidget(GetCentDevBt, 1, 0, 1, 3);
+    gw->addWidget(GetAllInterfDevBt, 2, 0, 1, 3);
+    gw->addWidget(ImportVirtModCB, 3, 0, 1, 3);
+    gw->addWidget(CBNoNames, 4, 0, 1, 3);
+    middle->addWidget(gatewayBox);
+    middle->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    auto* usedRow = new QHBoxLayout;
+    usedRow->addWidget(usedLabel);
+    usedRow->addStretch(1);
+    usedRow->addWidget(InterfLb);
+    usedRow->addWidget(InterfModulCB);
+    right->addLayout(usedRow);
+    right->addWidget(Modulbox, 1);
+    right->addWidget(UseModImg);
+    right->addWidget(ShowModulTypMB);
+    right->addWidget(pnHardwareAddr);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {EditModulBtn, DelModulBtn, DelAllModulBtn, ResetModulesBt})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(HelpBtn);
+    buttons->addWidget(CloseBtn);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 4);
+    layout->addLayout(middle, 0);
+    layout->addLayout(right, 3);
+    layout->addLayout(buttons);
+
+    connect(cbAlphaSort, &QCheckBox::toggled, this, [this](bool on) {
+        ModulAuswLB->setSortingEnabled(on);
+        if (on)
+            ModulAuswLB->sortItems();
+        else
+            FillLibraryList();
+    });
+    connect(SystemSelCB, &QComboBox::currentIndexChanged, this, &TModulAuswF::FillLibraryList);
+    connect(ModulAuswLB, &QListWidget::itemClicked, this, &TModulAuswF::ModulAuswLBClick);
+    connect(ModulAuswLB, &QListWidget::itemActivated, this, &TModulAuswF::GetModulBtnClick);
+    connect(GetModulBtn, &QPushButton::clicked, this, &TModulAuswF::GetModulBtnClick);
+    connect(btRemoveGW, &QPushButton::clicked, this, [this] { InterfaceCB->setCurrentIndex(-1); });
+    connect(GetCentDevBt, &QPushButton::clicked, this, &TModulAuswF::GetCentDevBtClick);
+    connect(GetAllInterfDevBt, &QPushButton::clicked, this, &TModulAuswF::GetAllInterfDevBtClick);
+    connect(InterfModulCB, &QComboBox::currentIndexChanged, this, &TModulAuswF::RefreshBox);
+    connect(Modulbox, &QListWidget::itemClicked, this, &TModulAuswF::ModulBoxClick);
+    connect(Modulbox, &QListWidget::itemDoubleClicked, this, &TModulAuswF::EditModulBtnClick);
+    connect(EditModulBtn, &QPushButton::clicked, this, &TModulAuswF::EditModulBtnClick);
+    connect(DelModulBtn, &QPushButton::clicked, this, &TModulAuswF::DelModulBtnClick);
+    connect(DelAllModulBtn, &QPushButton::clicked, this, &TModulAuswF::DelAllModulBtnClick);
+    connect(ResetModulesBt, &QPushButton::clicked, this, &TModulAuswF::ResetModulesBtClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+void TModulAuswF::setHardwareWindow(THdwInterfacesF* hardware) {
+    if (!hardware) return;
+    ImportPeer peer;
+    peer.deviceList = [hardware](const QString& address, int port, int size) {
+        ImportPeer::ListReply reply;
+        const auto list = hardware->Library.DeviceList;
+        if (!list) {
+            reply.result = -1;
+            reply.text = QStringLiteral("ERROR: Skervil.DLL not loaded");
+            return reply;
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+        const std::string host = toCp1252(address);
+        const int target = PeerPort(port);
+        reply.result = CallAside([&] { return list(buffer.data(), size, 0, host.c_str(), target); });
+        buffer.back() = '\0';
+        reply.text = fromCp1252(buffer.data());
+        return reply;
+    };
+    peer.paramSet = [hardware](const QString& channel, const QString& ip, const QString& key, int port) {
+        return hardware->GetParamSet(channel, ip, key, port);
+    };
+    peer.valueIdType = [hardware](const QString& channel, const QString& ip, int port) {
+        return hardware->GetDeviceValueIDType(channel, ip, port);
+    };
+    peer_ = std::move(peer);
+    names_ = [hardware](const QString& address) { return hardware->RequestCCUDevicesPost(address); };
+}
+
+TPSModul* TModulAuswF::ModuleOf(const QListWidget& box, int row) {
+    const QListWidgetItem* item = box.item(row);
+    return item ? reinterpret_cast<TPSModul*>(item->data(Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+void TModulAuswF::FillFromModulList() {
+    Modulbox->clear();
+    for (int i = 0; i < model_.ModulList.count(); ++i) {
+        auto* item = new QListWidgetItem(model_.ModulList.text(i), Modulbox);
+        item->setData(Qt::UserRole, pointerData(model_.ModulList.object(i)));
+    }
+}
+
+void TModulAuswF::RefreshBox() {
+    if (InterfModulCB->count() == 0 || InterfModulCB->currentIndex() <= 0) {
+        FillFromModulList();
+        return;
+    }
+    const QString gateway = InterfModulCB->currentText();
+    Modulbox->clear();
+    for (int i = 0; i < model_.ModulList.count(); ++i) {
+        TPSModul* module = model_.ModulList.object(i);
+        if (!module || module->HdwInterf != gateway) continue;
+        auto* item = new QListWidgetItem(module->Name, Modulbox);
+        item->setData(Qt::UserRole, pointerData(module));
+    }
+}
+
+void TModulAuswF::InitAll() {
+    SystemSelCB->clear();
+    SystemSelCB->addItem(QStringLiteral("Alle"));
+    const QString& dir = settings_.ProgramDir;
+    auto listTypes = [this](int sysId, bool homematicPrefixes) {
+        auto add = [this](int index) {
+            const TModuleRec& rec = model_.ModuleTable[static_cast<std::size_t>(index)];
+            if (rec.ModulBez == QLatin1String("Dummy")) return;
+            auto type = std::make_unique<TModulType>();
+            type->System = QString::number(rec.SysID);
+            type->ModType = rec.ModulTyp;
+            type->Descr = rec.ModulBez;
+            type->PictName = rec.ResName;
+            type->ModulIdx = index;
+            const QString key = rec.ModulTyp + QStringLiteral(" - ") + rec.ModulBez;
+            model_.ModulTypeList.add(key, type.release());
+        };
+        const int count = model_.moduleCount();
+        if (!homematicPrefixes) {
+            for (int i = 0; i < count; ++i)
+                if (model_.ModuleTable[static_cast<std::size_t>(i)].SysID == sysId) add(i);
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const TModuleRec& rec = model_.ModuleTable[static_cast<std::size_t>(i)];
+            if (rec.SysID == sysId && (rec.ModulTyp.startsWith(QStringLiteral("HM-")) ||
+                                       rec.ModulTyp.startsWith(QStringLiteral("HMW-"))))
+                add(i);
+        }
+        for (int i = 0; i < count; ++i) {
+            const TModuleRec& rec = model_.ModuleTable[static_cast<std::size_t>(i)];
+            if (rec.SysID == sysId && rec.ModulTyp.startsWith(QStringLiteral("HMIP-"), Qt::CaseInsensitive))
+                add(i);
+        }
+    };
+    const bool blocked = SystemSelCB->blockSignals(true);
+    if (enabled(model_, "HM")) {
+        ReadModuleList(model_, dir, QStringLiteral("MOD6000.QVX"));
+        SystemSelCB->addItem(QStringLiteral("HomeMatic"));
+        listTypes(6000, true);
+        if (QFileInfo::exists(dir + QStringLiteral("/Devices/MOD6001.FIL")))
+            ReadDeviceFileList(model_, dir, QStringLiteral("Devices/MOD6001.FIL"));
+    }
+    if (enabled(model_, "FHZ")) {
+        ReadModuleList(model_, dir, QStringLiteral("MOD2000.QVX"));
+        SystemSelCB->addItem(QStringLiteral("FHZ2000"));
+        listTypes(2000, false);
+    }
+    ReadOptionalModuleList(model_, dir, QStringLiteral("MOD1000.QVX"));
+    for (const char* list : {"Devices/MOD5000.FIL", "Devices/MOD1000.FIL"})
+        if (QFileInfo::exists(dir + u'/' + QLatin1String(list)))
+            ReadDeviceFileList(model_, dir, QLatin1String(list));
+    // Read when installed; it serves the type lookup only.
+    ReadOptionalModuleList(model_, dir, QStringLiteral("MODEXT.QVX"));
+    SystemSelCB->blockSignals(blocked);
+    SystemLb->show();
+    SystemSelCB->show();
+    SystemSelCB->setCurrentIndex(0);
+    FillLibraryList();
+    RebuildTypList(model_);
+}
+
+void TModulAuswF::FillLibraryList() {
+    ModulAuswLB->clear();
+    const QString filter = SystemSelCB->currentText().toUpper();
+    for (int i = 0; i < model_.ModulTypeList.count(); ++i) {
+        const TModulType* type = model_.ModulTypeList.object(i);
+        if (!type) continue;
+        const QString& key = model_.ModulTypeList.text(i);
+        const bool keep = filter == QLatin1String("HOMEMATIC") ? type->System == QLatin1String("6000")
+                          : filter == QLatin1String("FHZ2000") ? type->System == QLatin1String("2000")
+                                                               : !key.startsWith(QStringLiteral("ZEL"));
+        if (!keep) continue;
+        auto* item = new QListWidgetItem(key, ModulAuswLB);
+        item->setData(Qt::UserRole, pointerData(type));
+    }
+}
+
+TModulType* TModulAuswF::selectedType() const {
+    const QListWidgetItem* item = ModulAuswLB->currentItem();
+    if (!item || !item->isSelected()) return nullptr;
+    return reinterpret_cast<TModulType*>(item->data(Qt::UserRole).value<quintptr>());
+}
+
+void TModulAuswF::ModulAuswLBClick() {
+    const TModulType* type = selectedType();
+    ModulAuswLB->setToolTip(type ? type->Descr : QString());
+    // No module photographs are installed: the picture stays empty.
+    SelModImg->clear();
+}
+
+void TModulAuswF::colourMemo(bool reseted) {
+    QPalette p = ShowModulTypMB->palette();
+    p.setColor(QPalette::Base, reseted ? QColor(Qt::yellow) : palette().color(QPalette::Button));
+    ShowModulTypMB->setPalette(p);
+}
+
+void TModulAuswF::ModulBoxClick() {
+    EditModulBtn->setEnabled(true);
+    ShowModulTypMB->clear();
+    if (Modulbox->count() == 0) return;
+    if (!Modulbox->currentItem() || !Modulbox->currentItem()->isSelected()) {
+        Modulbox->setCurrentRow(0);
+        Modulbox->item(0)->setSelected(true);
+    }
+    const TPSModul* module = ModuleOf(*Modulbox, Modulbox->currentRow());
+    if (!module) return;
+    QString description = module->Bez;
+    for (const TModuleRec& rec : model_.ModuleTable)
+        if (rec.ModulTyp == module->ModTyp) {
+            description = rec.ModulBez;
+            break;
+        }
+    ShowModulTypMB->setPlainText(module->ModTyp + u'\n' + description);
+    // No module photographs are installed: the picture stays empty, and the memo
+    // colour and address stay as the Part leaves them for a module without one.
+    UseModImg->clear();
+    colourMemo(module->Reseted);
+    pnHardwareAddr->setText(module->AdrS);
+}
+
+void TModulAuswF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const bool none = model_.HdwInterfList.isEmpty();
+    InterfModulCB->setVisible(!none);
+    InterfLb->setVisible(!none);
+    if (!none) {
+        const bool blocked = InterfModulCB->blockSignals(true);
+        InterfaceCB->clear();
+        InterfModulCB->clear();
+        InterfModulCB->addItem(QStringLiteral("Alle Geräte"));
+        for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+            InterfaceCB->addItem(model_.HdwInterfList.text(i));
+            InterfModulCB->addItem(model_.HdwInterfList.text(i));
+        }
+        InterfaceCB->setCurrentIndex(-1);
+        InterfModulCB->setCurrentIndex(-1);
+        InterfModulCB->blockSignals(blocked);
+    }
+    ModulAuswLB->setFocus();
+}
+
+void TModulAuswF::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_V && event->modifiers() == Qt::AltModifier) {
+        hide();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TModulAuswF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == CBNoNames && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        QString caption = CBNoNames->text();
+        if (caption.startsWith(u'*'))
+            caption.remove(0, 1);
+        else
+            caption.prepend(u'*');
+        CBNoNames->setText(caption);
+        return true;
+    }
+    if (watched == Modulbox && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DelModulBtnClick();
+        return true;
+    }
+    if (watched == Modulbox->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        if (TPSModul* module = Modulbox->currentItem() && Modulbox->currentItem()->isSelected()
+                                   ? ModuleOf(*Modulbox, Modulbox->currentRow())
+                                   : nullptr) {
+            module->Reseted = !module->Reseted;
+            colourMemo(module->Reseted);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,119 @@
+// The module window "Hardware-Module": the type library on the left, the
+// project's modules on the right; adds a type by hand, imports from the central
+// and the gateways, opens a module's editor, deletes and marks modules for reset.
+#pragma once
+
+#include "config/modulelogic/DeviceTypeSeam.h"
+#include "config/modulelogic/ModuleImport.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class ProjectModel;
+struct ProgramSettings;
+class THdwInterfacesF;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TModulType;
+class TPSModul;
+
+class TModulAuswF : public QDialog {
+    Q_OBJECT
+public:
+    TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget* parent = nullptr);
+    ~TModulAuswF() override;
+
+    // The central's and gateways' requests (device lists, parameter sets, names)
+    // through the hardware window's library.
+    void setHardwareWindow(THdwInterfacesF* hardware);
+    // The same pieces one by one (tests, other front ends).
+    void setImportPeer(ImportPeer peer) { peer_ = std::move(peer); }
+    void setNameRequest(std::function<QString(const QString& address)> request) {
+        names_ = std::move(request);
+    }
+    // Device-type files, lamp import and the channels of a manual add.
+    void setDeviceTypeServices(DeviceTypeServices services) { types_ = std::move(services); }
+
+    // Refills Modulbox from ModulList, only the chosen gateway's modules when a
+    // gateway after "Alle Geräte" is chosen.
+    void RefreshBox();
+    // Builds the type library from the catalogue and starts an empty project.
+    void InitAll();
+    // Modulbox := the entries of ModulList.
+    void FillFromModulList();
+    // Fills the library list by the system filter.
+    void FillLibraryList();
+
+    // The module of a Modulbox entry.
+    static TPSModul* ModuleOf(const QListWidget& box, int row);
+
+    // Button handlers (also for tests).
+    void GetModulBtnClick();
+    void GetCentDevBtClick();
+    void GetAllInterfDevBtClick();
+    void EditModulBtnClick();
+    void DelModulBtnClick();
+    void DelAllModulBtnClick();
+    void ResetModulesBtClick();
+    void ModulBoxClick();
+
+    QListWidget* Modulbox;
+
+signals:
+    // Objects were deleted or created: the settings window refills its object list.
+    void objectsChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void ModulAuswLBClick();
+    void importFromGateway(ModuleImport& run, int index);
+    void fetchNames(ModuleImport& run, const QString& address);
+    void finishImport(ModuleImport& run);
+    ModuleImport makeRun();
+    bool mayDelete(const TPSModul& module);
+    void colourMemo(bool reseted);
+    TModulType* selectedType() const;
+
+    ProjectModel& model_;
+    ProgramSettings& settings_;
+    ImportPeer peer_;
+    std::function<QString(const QString&)> names_;
+    DeviceTypeServices types_;
+    bool WngManModulSelect = false;
+
+    QCheckBox* cbAlphaSort;
+    QLabel* SystemLb;
+    QComboBox* SystemSelCB;
+    QListWidget* ModulAuswLB;
+    QLabel* SelModImg;
+    QPushButton* GetModulBtn;
+    QComboBox* InterfaceCB;
+    QLabel* Schnittstelle;
+    QPushButton* btRemoveGW;
+    QPushButton* GetCentDevBt;
+    QPushButton* GetAllInterfDevBt;
+    QCheckBox* ImportVirtModCB;
+    QCheckBox* CBNoNames;
+    QLabel* InterfLb;
+    QComboBox* InterfModulCB;
+    QLabel* UseModImg;
+    QPlainTextEdit* ShowModulTypMB;
+    QLabel* pnHardwareAddr;
+    QPushButton* EditModulBtn;
+    QPushButton* DelModulBtn;
+    QPushButton* DelAllModulBtn;
+    QPushButton* ResetModulesBt;
+    QPushButton* HelpBtn;
+    QPushButton* CloseBtn;
+};

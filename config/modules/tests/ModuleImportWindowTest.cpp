@@ -1,0 +1,221 @@
+// Importing from SimCentral (a process on 127.0.0.1) through the module window's
+// buttons; the saved project read back with qvxtool.
+
+#include "common/qt/SettingsStore.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/modules/tests/ModuleWindowFixture.h"
+
+#include <QProcess>
+
+namespace {
+
+// Three switches named alike, the central's virtual keys (radio), an HmIP
+// detector and a wired module, each on its own port.
+const char* const kRadio =
+    "device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1\n"
+    "device ADDRESS=KEQ0000001:1;DIRECTION=2;PARENT=KEQ0000001;PARENT_TYPE=HM-LC-Sw1-FM;TYPE=SWITCH\n"
+    "device ADDRESS=KEQ0000002;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000002:0|KEQ0000002:1\n"
+    "device ADDRESS=KEQ0000002:1;DIRECTION=2;PARENT=KEQ0000002;PARENT_TYPE=HM-LC-Sw1-FM;TYPE=SWITCH\n"
+    "device ADDRESS=KEQ0000003;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000003:0|KEQ0000003:1\n"
+    "device ADDRESS=BidCoS-RF;TYPE=HM-RCV-50;CHILDREN=BidCoS-RF:0|BidCoS-RF:1|BidCoS-RF:2\n"
+    "device ADDRESS=BidCoS-RF:1;DIRECTION=1;PARENT=BidCoS-RF;PARENT_TYPE=HM-RCV-50;TYPE=VIRTUAL_KEY\n"
+    "names ;@KEQ0000001=Licht;\n"
+    "names ;@KEQ0000002=Licht;\n"
+    "names ;@KEQ0000003=Licht;\n"
+    "names ;&KEQ0000001:1=Licht Flur;\n"
+    "names ;&KEQ0000002:1=Licht Flur;\n"
+    "names ;@0001D3C99C3F4B=Bewegung Bad;\n";
+const char* const kHmip =
+    "device "
+    "ADDRESS=0001D3C99C3F4B;TYPE=HmIP-SMI;CHILDREN=0001D3C99C3F4B:0|0001D3C99C3F4B:1|0001D3C99C3F4B:2\n";
+const char* const kWired =
+    "device ADDRESS=LEQ0000001;TYPE=HMW-IO-12;CHILDREN=LEQ0000001:0|LEQ0000001:1|LEQ0000001:2\n"
+    "device ADDRESS=LEQ0000001:2;DIRECTION=1;PARENT=LEQ0000001;PARENT_TYPE=HMW-IO-12;TYPE=X\n";
+
+class ModuleImportWindowTest : public ModuleWindowFixture {
+protected:
+    void SetUp() override {
+        ModuleWindowFixture::SetUp();
+        central = std::make_unique<SimProcess>(
+            QStringLiteral("SimCentral"),
+            QStringList{"--xmlrpc", QString::number(TestPort(2001)), "--devices",
+                        fixture("radio.txt", kRadio), "--xmlrpc", QString::number(TestPort(2010)),
+                        "--devices", fixture("hmip.txt", kHmip), "--xmlrpc", QString::number(TestPort(2000)),
+                        "--devices", fixture("wired.txt", kWired), "--script",
+                        QString::number(TestPort(8181))});
+        ASSERT_TRUE(central->started());
+        for (int port : {2001, 2010, 2000, 8181})
+            ASSERT_TRUE(WaitForListener(TestPort(port))) << port;
+    }
+    void TearDown() override {
+        central.reset();
+        ModuleWindowFixture::TearDown();
+    }
+    // The project saved and descrambled by qvxtool.
+    QString savedProject() {
+        const QString file = folder.path() + "/Haus.SPG";
+        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
+        QProcess tool;
+        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), 0);
+        return QString::fromLatin1(tool.readAllStandardOutput());
+    }
+    std::unique_ptr<SimProcess> central;
+};
+
+TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesThem) {
+    addGateway("CCU-A", 10, "localhost"); // a name, so the names are fetched; it is 127.0.0.1
+    selectGateway(0);
+    click("GetCentDevBt");
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_EQ(listed("Modulbox"),
+              QStringList({"Bewegung Bad", "LEQ0000001", "Licht", "Licht002", "Licht003"}));
+    for (const char* name : {"Licht_Flur", "Licht_Flur002", "KEQ0000003_1", "A0001D3C99C3F4B_1",
+                             "A0001D3C99C3F4B_2", "LEQ0000001_1", "LEQ0000001_2"})
+        EXPECT_TRUE(model.ObjList.contains(name)) << name;
+    EXPECT_FALSE(model.ModulList.contains("_CCU-A_BidCoS-RF"));
+    picture("import");
+
+    const QString project = savedProject();
+    EXPECT_TRUE(project.contains("\n@Module\n")) << project.toStdString();
+    for (const char* line : {"MName=Licht", "MTyp=HM-LC-Sw1-FM", "MAdrS=KEQ0000001", "MHdwI=CCU-A",
+                             "DAS=KEQ0000001:1", "@Object=Licht_Flur", "MName=Licht003", "MAdrS=KEQ0000003",
+                             "DAS=0001D3C99C3F4B:2", "@Object=A0001D3C99C3F4B_2", "MTyp=HMW-IO-12"})
+        EXPECT_TRUE(project.contains(QLatin1String(line) + u'\n')) << line;
+    EXPECT_EQ(project.count("\nMName="), 5);
+    EXPECT_EQ(project.count("\nDAS="), 7);
+
+    // A second import adds nothing.
+    const int objects = model.ObjList.count();
+    click("GetCentDevBt");
+    EXPECT_EQ(model.ModulList.count(), 5);
+    EXPECT_EQ(model.ObjList.count(), objects);
+}
+
+TEST_F(ModuleImportWindowTest, WithoutNamesAndWithVirtualDevices) {
+    addGateway("CCU-A", 10, "127.0.0.1");
+    selectGateway(0);
+    child<QCheckBox>("CBNoNames")->setChecked(true);
+    child<QCheckBox>("ImportVirtModCB")->setChecked(true);
+    click("GetCentDevBt");
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    for (const char* name : {"_A0001D3C99C3F4B", "_KEQ0000001", "_CCU-A_BidCoS-RF", "_LEQ0000001"})
+        EXPECT_TRUE(model.ModulList.contains(name)) << name;
+    EXPECT_TRUE(model.ObjList.contains("BidCoS_RF_1"));
+    EXPECT_TRUE(model.DevList.contains("_CCU-A_BidCoS_RF_1"));
+    EXPECT_FALSE(QFile::exists(settings.DataDir + "/DevicesFromCent.txt"));
+}
+
+TEST_F(ModuleImportWindowTest, NameListFileOnlyWhileTheCaptionHasItsStar) {
+    addGateway("CCU-A", 801, "localhost");
+    selectGateway(0);
+    QCheckBox* noNames = child<QCheckBox>("CBNoNames");
+    QTest::mouseClick(noNames, Qt::RightButton);
+    EXPECT_EQ(noNames->text(), "*Namen nicht importieren");
+    EXPECT_FALSE(noNames->isChecked());
+    click("GetCentDevBt");
+    QFile file(settings.DataDir + "/DevicesFromCent.txt");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith(";@KEQ0000001=Licht;"));
+    file.close();
+    QTest::mouseClick(noNames, Qt::RightButton);
+    EXPECT_EQ(noNames->text(), "Namen nicht importieren");
+    ASSERT_TRUE(file.remove());
+    click("GetCentDevBt");
+    EXPECT_FALSE(file.exists());
+    // IType 801 reads only the radio port.
+    EXPECT_FALSE(model.ModulList.contains("LEQ0000001"));
+    EXPECT_TRUE(model.ModulList.contains("Licht002"));
+}
+
+TEST_F(ModuleImportWindowTest, AnotherGatewayRebindsModulesAndChannels) {
+    addGateway("GW-A", 801, "127.0.0.1");
+    addGateway("GW-B", 801, "127.0.0.1");
+    selectGateway(0);
+    click("GetCentDevBt");
+    ASSERT_TRUE(model.ModulList.contains("_KEQ0000001"));
+    const TPSModul* module = model.ModulList.find("_KEQ0000001");
+    EXPECT_EQ(module->HdwInterf, "GW-A");
+    const int modules = model.ModulList.count();
+    child<QComboBox>("InterfaceCB")->setCurrentIndex(1);
+    click("GetCentDevBt");
+    EXPECT_EQ(model.ModulList.count(), modules);
+    EXPECT_EQ(module->HdwInterf, "GW-B");
+    EXPECT_EQ(module->DeviceList[0]->HdwInterf, "GW-B");
+    // The gateway filter lists them under GW-B only.
+    QComboBox* filter = child<QComboBox>("InterfModulCB");
+    filter->setCurrentIndex(1);
+    EXPECT_TRUE(listed("Modulbox").isEmpty());
+    filter->setCurrentIndex(2);
+    EXPECT_EQ(listed("Modulbox").size(), modules);
+}
+
+TEST_F(ModuleImportWindowTest, AnEditedObjectStaysUntilAllModulesAreReset) {
+    addGateway("CCU-A", 801, "127.0.0.1");
+    selectGateway(0);
+    click("GetCentDevBt");
+    TPSObj* obj = model.ObjList.find("KEQ0000001_1");
+    ASSERT_TRUE(obj);
+    obj->EditChanged = true;
+    obj->HdwConfirm = 9;
+    click("GetCentDevBt");
+    EXPECT_EQ(obj->HdwConfirm, 9);
+    click("ResetModulesBt");
+    EXPECT_FALSE(obj->EditChanged);
+    click("GetCentDevBt");
+    EXPECT_EQ(obj->HdwConfirm, 1);
+}
+
+TEST_F(ModuleImportWindowTest, AllGatewaysAreRead) {
+    addGateway("Funk", 801, "127.0.0.1");
+    addGateway("IP", 803, "127.0.0.1");
+    addGateway("Draht", 802, "127.0.0.1");
+    window->show();
+    click("GetAllInterfDevBt");
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_EQ(model.ModulList.find("_KEQ0000001")->HdwInterf, "Funk");
+    EXPECT_EQ(model.ModulList.find("_A0001D3C99C3F4B")->HdwInterf, "IP");
+    EXPECT_EQ(model.ModulList.find("_LEQ0000001")->HdwInterf, "Draht");
+    EXPECT_EQ(child<QComboBox>("InterfModulCB")->currentIndex(), -1);
+}
+
+TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
+    const QString list = fixture("service.txt", kRadio);
+    {
+        auto key =
+            SettingsKey::open("Software\\Zelvaro\\Quintorix\\INITALL", SettingsRoot::CurrentUser, true);
+        ASSERT_TRUE(key);
+        key->writeText("BIDCOSPGM", HA_BIN_DIR "/SimCentral");
+        key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(TestPort(2001)) + " --devices " + list);
+        key->flush();
+    }
+    central.reset(); // the stand-in takes the central's radio port
+    model.EinstData.DravxInCent = false;
+    model.EinstData.HardwareDisabled = false;
+    model.EinstData.DeactivateBidCos = false;
+    ASSERT_EQ(ServiceGetState("BidCos-Service"), 1);
+    click("GetCentDevBt");
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
+    EXPECT_EQ(model.ModulList.find("_KEQ0000002")->HdwInterf, "");
+    EXPECT_TRUE(ServiceStop("BidCos-Service"));
+}
+
+TEST_F(ModuleImportWindowTest, PcModeWithoutTheStandInSaysSo) {
+    model.EinstData.DravxInCent = false;
+    model.EinstData.DeactivateBidCos = false;
+    click("GetCentDevBt");
+    EXPECT_EQ(prompts.messages, QStringList({"Fehler beim Starten des Bidcos-Services"}));
+    EXPECT_TRUE(model.ModulList.isEmpty());
+}
+
+TEST_F(ModuleImportWindowTest, WithoutAGatewayOutsidePcMode) {
+    click("GetCentDevBt");
+    EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8("Kein Eintrag ausgewählt")}));
+    EXPECT_TRUE(model.ModulList.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The module window without a central: the library and its filters, the manual
+// add, the editor dispatch, deleting and resetting.
+
+#include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
+#include "config/modulelogic/EditorDispatch.h"
+#include "config/modules/tests/ModuleWindowFixture.h"
+#include "config/objedit/RelObjF.h"
+#include "controls/ModalRun.h"
+
+namespace {
+
+const QString kNoEntry = QString::fromUtf8("Kein Eintrag ausgewählt");
+
+// Accepts the proposed name of the input dialog (or the queued entry) and
+// answers questions from a queue.
+class ProposalPrompts final : public UserPrompts {
+public:
+    QStringList messages;
+    QStringList proposals;
+    std::deque<std::optional<QString>> inputs; // empty: take the proposal; nullopt: Cancel
+    std::deque<MessageAnswer> answers;         // Yes when empty
+
+    MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons buttons) override {
+        messages << text;
+        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+        if (answers.empty()) return MessageAnswer::Yes;
+        const MessageAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    bool inputText(const QString&, const QString&, QString& text, int, int) override {
+        proposals << text;
+        if (inputs.empty()) return true;
+        const std::optional<QString> entry = inputs.front();
+        inputs.pop_front();
+        if (!entry) {
+            text.clear();
+            return false;
+        }
+        text = *entry;
+        return true;
+    }
+};
+
+class ModuleWindowTest : public ModuleWindowFixture {
+protected:
+    void SetUp() override {
+        ModuleWindowFixture::SetUp();
+        model.setPrompts(&ask);
+    }
+    void TearDown() override {
+        SetModalHook({});
+        ModuleWindowFixture::TearDown();
+    }
+    void chooseSystem(const char* system) {
+        QComboBox* box = child<QComboBox>("SystemSelCB");
+        box->setCurrentIndex(box->findText(QLatin1String(system)));
+    }
+    void chooseType(const QString& text) {
+        QListWidget* box = child<QListWidget>("ModulAuswLB");
+        const auto items = box->findItems(text, Qt::MatchStartsWith);
+        ASSERT_FALSE(items.isEmpty()) << text.toStdString();
+        box->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+    }
+    ProposalPrompts ask;
+};
+
+TEST_F(ModuleWindowTest, LibraryListsByFamilyAndRule) {
+    EXPECT_EQ(window->windowTitle(), "Hardware-Module");
+    EXPECT_EQ(child<QComboBox>("SystemSelCB")->currentText(), "Alle");
+    const QStringList all = {"HM-LC-Sw1-FM - Schaltaktor 1-fach", "HMW-IO-12 - Wired Ein/Ausgabe",
+                             "HM-RCV-50 - Virtuelle Tasten",      "HM-PB-999 - Ohne Kanaele",
+                             "HmIP-SMI - Bewegungsmelder innen",  "FX-ST1 - Funk-Zwischenstecker"};
+    EXPECT_EQ(listed("ModulAuswLB"), all);
+    chooseSystem("FHZ2000");
+    EXPECT_EQ(listed("ModulAuswLB"), QStringList({"FX-ST1 - Funk-Zwischenstecker"}));
+    chooseSystem("HomeMatic");
+    EXPECT_EQ(listed("ModulAuswLB"), all.mid(0, 5));
+    // The hidden types still serve the lookups.
+    EXPECT_EQ(model.ModuleRecIndex(6111) >= 0, true);
+    window->show();
+    picture("library");
+}
+
+TEST_F(ModuleWindowTest, ManualAddProposesNumberedNamesAndWarnsOnce) {
+    chooseType("HM-LC-Sw1-FM");
+    ask.answers = {MessageAnswer::No};
+    click("GetModulBtn");
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    ASSERT_EQ(ask.messages.size(), 1);
+    EXPECT_TRUE(ask.messages[0].startsWith("Die manuelle Modulauswahl ist nur sinnvoll"));
+    for (int i = 0; i < 3; ++i)
+        click("GetModulBtn");
+    EXPECT_EQ(ask.messages.size(), 1);
+    EXPECT_EQ(ask.proposals, QStringList({"Schalter", "Schalter1", "Schalter2"}));
+    EXPECT_EQ(listed("Modulbox"), QStringList({"Schalter", "Schalter1", "Schalter2"}));
+    EXPECT_EQ(model.ModulList.find("Schalter1")->DeviceList.size(), 1);
+
+    // Taken and blank names are asked again; Cancel adds nothing.
+    ask.inputs = {QStringLiteral("Schalter"), QStringLiteral("   "), std::nullopt};
+    click("GetModulBtn");
+    EXPECT_EQ(ask.messages.mid(1), QStringList({"Dieser Eintrag existiert schon", "Kein Name eingegeben"}));
+    EXPECT_EQ(model.ModulList.count(), 3);
+
+    chooseType("HM-PB-999");
+    click("GetModulBtn");
+    ASSERT_TRUE(model.ModulList.contains("Ohne"));
+    EXPECT_TRUE(model.ModulList.find("Ohne")->DeviceList.isEmpty());
+
+    child<QListWidget>("ModulAuswLB")->clearSelection();
+    ask.messages.clear();
+    click("GetModulBtn");
+    EXPECT_EQ(ask.messages, QStringList({kNoEntry}));
+}
+
+TEST_F(ModuleWindowTest, EditorDispatchRenamesAndEmptyListSaysSo) {
+    click("EditModulBtn");
+    EXPECT_EQ(ask.messages, QStringList({kNoEntry}));
+    QStringList opened;
+    RegisterModuleEditor(6001, 6201, "Aktoren HomeMatic", [&opened](const PPSModul& module, QWidget* owner) {
+        opened << module->Name;
+        EXPECT_TRUE(owner);
+        module->Name = QStringLiteral("Umbenannt");
+    });
+    for (const char* name : {"Flur", "Wetter"})
+        CreateModule(model, name);
+    model.ModulList.find("Flur")->ModTyp = "HM-LC-Sw1-FM-2";
+    model.ModulList.find("Wetter")->EditPgm = "6652"; // not in the catalogue: its own text; no editor yet
+    window->RefreshBox();
+    selectModule("Flur");
+    click("EditModulBtn");
+    EXPECT_EQ(opened, QStringList({"Flur"}));
+    EXPECT_TRUE(window->Modulbox->findItems("Umbenannt", Qt::MatchExactly).size() == 1);
+    EXPECT_TRUE(model.ModulList.contains("Umbenannt")); // the final refresh of the list texts
+    moduleEditors().add(6001, 6201, "Aktoren HomeMatic", {});
+}
+
+TEST_F(ModuleWindowTest, UsedModuleGoesOnlyThroughTheReferencesWindow) {
+    chooseType("HM-LC-Sw1-FM");
+    click("GetModulBtn");
+    ASSERT_TRUE(model.ModulList.contains("Schalter"));
+    const QString channelObject = model.ModulList.find("Schalter")->DeviceList[0]->ObjP->ObjNam;
+    const PPSObj macro = CreateObj(model, "Nachtlicht", true, false);
+    macro->AnwList.add("-Nachtlicht:=" + channelObject);
+    ask.messages.clear();
+
+    int shown = 0;
+    bool confirm = false;
+    SetModalHook([&](QDialog& dialog) {
+        ++shown;
+        auto* references = qobject_cast<TRelObjF*>(&dialog);
+        EXPECT_TRUE(references);
+        if (!references) return 0;
+        EXPECT_EQ(references->windowTitle(),
+                  QString::fromUtf8("Das Modul wird verwendet und kann nicht gelöscht werden"));
+        EXPECT_FALSE(references->NoDeleteMsg); // offers "Löschen obwohl Bezüge vorhanden sind"
+        EXPECT_GT(references->AnzEintr, 0);
+        if (confirm)
+            references->DelConfirmBt->click();
+        else
+            references->OKBtn->click();
+        return dialog.result();
+    });
+    selectModule("Schalter");
+    click("DelModulBtn"); // left with OK: kept, nothing asked
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(ask.messages.isEmpty());
+    EXPECT_TRUE(model.ModulList.contains("Schalter"));
+
+    confirm = true;
+    ask.answers = {MessageAnswer::No};
+    selectModule("Schalter");
+    click("DelModulBtn");
+    EXPECT_EQ(ask.messages, QStringList({"Soll das Modul wirklich gelöscht werden?"}));
+    EXPECT_TRUE(model.ModulList.contains("Schalter"));
+
+    selectModule("Schalter");
+    click("DelModulBtn");
+    EXPECT_FALSE(model.ModulList.contains("Schalter"));
+    EXPECT_FALSE(model.ObjList.contains(channelObject));
+    EXPECT_EQ(window->Modulbox->count(), 0);
+}
+
+TEST_F(ModuleWindowTest, DeleteSelectsThePreviousEntryAndDeleteAllIgnoresTheFilter) {
+    click("DelModulBtn");
+    EXPECT_EQ(ask.messages, QStringList({kNoEntry}));
+    for (auto [name, gateway] : {std::pair{"Bad", "GW1"}, {"Flur", "GW2"}, {"Keller", "GW1"}})
+        CreateModule(model, name)->HdwInterf = gateway;
+    addGateway("GW1", 801, "127.0.0.1");
+    addGateway("GW2", 801, "127.0.0.1");
+    window->show();
+    window->RefreshBox();
+    selectModule("Bad");
+    QTest::keyClick(window->Modulbox, Qt::Key_Delete); // Del released in the list
+    EXPECT_EQ(listed("Modulbox"), QStringList({"Flur", "Keller"}));
+    EXPECT_EQ(window->Modulbox->currentItem()->text(), "Flur");
+    child<QComboBox>("InterfModulCB")->setCurrentIndex(1);
+    EXPECT_EQ(listed("Modulbox"), QStringList({"Keller"}));
+    click("DelAllModulBtn");
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    EXPECT_TRUE(listed("Modulbox").isEmpty());
+}
+
+TEST_F(ModuleWindowTest, ListTooLargeForTheLimitIsAMemoryOverflow) {
+    addGateway("CCU-A", 801, "127.0.0.1");
+    std::vector<int> sizes;
+    ImportPeer peer;
+    peer.deviceList = [&sizes](const QString&, int, int size) {
+        sizes.push_back(size);
+        return ImportPeer::ListReply{32000000 - 8, {}};
+    };
+    window->setImportPeer(peer);
+    selectGateway(0);
+    click("GetCentDevBt");
+    EXPECT_EQ(sizes, std::vector<int>({kFirstListBuffer}));
+    EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
+}
+
+TEST_F(ModuleWindowTest, AltVHidesTheWindow) {
+    window->show();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(ModuleWindowCatalogue, InitAllReadsTheShippedCatalogueAndStartsEmpty) {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    ProjectModel model;
+    QueuedPrompts prompts;
+    model.setPrompts(&prompts);
+    ProgramSettings settings;
+    settings.ProgramDir = HA_BIN_DIR;
+    model.EnabledSystems = "HM;FHZ;";
+    LoadStateInfoList(model);
+    LoadTypStrRec(model);
+    TModulAuswF window(model, settings);
+    CreateModule(model, "Alt");
+    window.InitAll();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    EXPECT_FALSE(model.TypList.isEmpty());
+    auto* system = window.findChild<QComboBox*>("SystemSelCB");
+    EXPECT_EQ(system->count(), 3);
+    system->setCurrentIndex(system->findText("HomeMatic"));
+    const auto* library = window.findChild<QListWidget*>("ModulAuswLB");
+    ASSERT_GT(library->count(), 0);
+    EXPECT_TRUE(library->item(0)->text().startsWith("HM-"));
+    model.setPrompts(nullptr);
+}
+
+} // namespace
