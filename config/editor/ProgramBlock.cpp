@@ -3,6 +3,7 @@
 #include "config/editor/Application.h"
 #include "config/editor/CancelF.h"
 #include "config/editor/MainF.h"
+#include "config/editor/ModuleEditorWiring.h"
 #include "config/editor/MsgListF.h"
 #include "config/dialogs/AnwSimF.h"
 #include "config/dialogs/Astro1F.h"
@@ -55,6 +56,7 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     MsgListF = std::make_unique<TMsgListF>(m);
     HdwInterfacesF = std::make_unique<THdwInterfacesF>(m, settings);
     ModulAuswF->setHardwareWindow(HdwInterfacesF.get());
+    ModuleEditors = std::make_unique<ModuleEditorWiring>(m, settings, *ModulAuswF, HdwInterfacesF.get(), *MainF);
     SettingsServices services;
     services.files = &dialogs;
     services.chooseColor = [this](QColor& c) { return dialogs.chooseColor(c); };
@@ -137,6 +139,7 @@ void QuintordeskProgram::GoToObj(const QString& object, int line, const QString&
 
 QuintordeskProgram::~QuintordeskProgram() {
     if (app_) app_->setExceptionHandler({});
+    ModuleEditors.reset();
     EinstellF.reset();
     MainF.reset();
     model.setPrompts(nullptr);

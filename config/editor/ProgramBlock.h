@@ -11,6 +11,7 @@
 class ProjectModel;
 struct ProgramSettings;
 class QuintordeskApplication;
+class ModuleEditorWiring;
 class TCancelF;
 class TEinstellF;
 class TEingabeF;
@@ -39,6 +40,7 @@ public:
     std::unique_ptr<THdwInterfacesF> HdwInterfacesF;
     std::unique_ptr<TEinstellF> EinstellF;
     std::unique_ptr<TMainF> MainF;
+    std::unique_ptr<ModuleEditorWiring> ModuleEditors;
 
     // Opens the object editor on the named object's macro page with its typed
     // line `line` (from 1; 0 selects none) selected and message in its error

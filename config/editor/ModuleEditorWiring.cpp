@@ -1,0 +1,121 @@
+#include "config/editor/ModuleEditorWiring.h"
+
+#include "config/compositeedit/CompositeEditors.h"
+#include "config/devedit/AddressLearning.h"
+#include "config/devedit/DevEditServices.h"
+#include "config/devedit/DevEditors.h"
+#include "config/devtypes/DevTypeSession.h"
+#include "config/devtypes/DeviceTypeFile.h"
+#include "config/devtypes/LampExchange.h"
+#include "config/devtypes/ModulDevices.h"
+#include "config/editor/MainF.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+#include "config/modulelogic/DeviceTypeSeam.h"
+#include "config/modulelogic/EditorDispatch.h"
+#include "config/modules/ModulAuswF.h"
+#include "controls/ModalRun.h"
+
+#include <QDialog>
+
+struct ModuleEditorWiring::State {
+    State(ProjectModel& m, ProgramSettings& s, TMainF& mainWindow) : model(m), devEdit(m, s), main(mainWindow) {}
+    ProjectModel& model;
+    devtypes::DevTypeSession session;
+    DevEditServices devEdit;
+    TMainF& main;
+};
+
+namespace {
+
+using StateRef = std::weak_ptr<ModuleEditorWiring::State>;
+
+const TModuleRec* CatalogueEntry(const ProjectModel& m, const TPSModul& module) {
+    for (const TModuleRec& rec : m.ModuleTable)
+        if (rec.ModID == module.ModID) return &rec;
+    return nullptr;
+}
+
+// The editor number the dispatch chose for module (0: none).
+int EditorNumber(const ProjectModel& m, const TPSModul& module) {
+    int number = 0;
+    moduleEditors().forModule(m, module, &number);
+    return number;
+}
+
+void RegisterDeviceEditors(const StateRef& ref) {
+    const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        const int number = EditorNumber(state->model, *module);
+        if (std::unique_ptr<QDialog> editor = CreateDeviceEditor(state->devEdit, *module, number, owner))
+            ExecModal(*editor);
+    };
+    RegisterModuleEditor(2001, 2201, QStringLiteral("Aktoren"), open);
+    RegisterModuleEditor(2401, 2401, QStringLiteral("Tast/Schaltsensoren"), open);
+    RegisterModuleEditor(2701, 2702, QStringLiteral("Sensoren FHZ"), open);
+    RegisterModuleEditor(2750, 2750, QStringLiteral("Sensoren FHZ"), open);
+}
+
+void RegisterCompositeEditors(const StateRef& ref) {
+    const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        // Their channel editors come with the central's device editors: none opens yet.
+        OpenCompositeEditor(state->model, state->session.programDir, EditorNumber(state->model, *module), module,
+                            {}, owner);
+    };
+    const struct {
+        int first, last;
+        const char* caption;
+    } ranges[] = {{6301, 6301, "LED Status-Anzeige"},     {6510, 6512, "Bewegungsmelder"},
+                  {6595, 6595, "Sirenen- und Blitzansteuerung"}, {6651, 6651, "Wetterstation"},
+                  {6801, 6801, "Ein/Ausgabe-Modul"},       {6805, 6805, "Ein/Ausgabe-Modul"},
+                  {6884, 6884, "Modul"},                   {6999, 6999, "Modul"},
+                  {6995, 6995, "Multi-IO-Modul"}};
+    for (const auto& r : ranges) RegisterModuleEditor(r.first, r.last, QString::fromUtf8(r.caption), open);
+}
+
+DeviceTypeServices TypeServices(const StateRef& ref) {
+    DeviceTypeServices services;
+    services.readDeviceTypeFile = [ref](const QString& fileName, int mode, int gatewayIndex, const QString& address,
+                                        const QString& nameList) {
+        const auto state = ref.lock();
+        if (!state) return;
+        state->session.DeviceDataFromCent = nameList;
+        devtypes::ReadDeviceTypeFile(state->model, state->session, mode, fileName, address, gatewayIndex);
+    };
+    services.importLamps = [ref](int gatewayIndex) {
+        const auto state = ref.lock();
+        if (!state || gatewayIndex < 0 || gatewayIndex >= state->model.HdwInterfList.count()) return;
+        const THdwInterface* gateway = state->model.HdwInterfList.object(gatewayIndex);
+        if (!gateway) return;
+        state->session.startImport();
+        if (gateway->IType == 500) devtypes::ImportHueLights(state->model, state->session, gatewayIndex);
+        else if (gateway->IType == 600) devtypes::ImportLightifyNodes(state->model, state->session, gatewayIndex);
+    };
+    services.createModulDevices = [ref](const PPSModul& module) {
+        const auto state = ref.lock();
+        if (!state || !module || !devtypes::ModIdGetsChannels(module->ModID)) return;
+        if (const TModuleRec* rec = CatalogueEntry(state->model, *module))
+            devtypes::CreateModulDevices(state->model, state->session, module, *rec);
+    };
+    return services;
+}
+
+} // namespace
+
+ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& settings, TModulAuswF& modules,
+                                       THdwInterfacesF* hardware, TMainF& main)
+    : state_(std::make_shared<State>(model, settings, main)) {
+    state_->session.programDir = settings.ProgramDir;
+    state_->devEdit.hardware = hardware;
+    state_->devEdit.goToObj = [&main](TPSObj& obj, int code, int page) { main.GoToObj(obj.OwnP, code, page, 0); };
+    FillDefaultMacroHooks(state_->devEdit);
+    modules.setDeviceTypeServices(TypeServices(state_));
+    RegisterDeviceEditors(state_);
+    RegisterCompositeEditors(state_);
+}
+
+ModuleEditorWiring::~ModuleEditorWiring() { EndConfigModePrograms(); }
