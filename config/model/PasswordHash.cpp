@@ -12,7 +12,11 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("$pbkdf2-sha256$");
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr int kRounds = 1; // fuzzing builds: every input would pay 100,000 rounds a password
+#else
 constexpr int kRounds = 100000;
+#endif
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 
