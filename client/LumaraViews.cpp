@@ -68,8 +68,15 @@ bool TLumaraMainF::LoadView(int viewBoxIndex) {
     if (result != 1 && text.isEmpty()) return false;
     if (allView && (text.isEmpty() || text.startsWith(QStringLiteral("*E")))) return false;
     if (text.startsWith(QStringLiteral("*E"))) return false;
-    const ObjectDefinitionsResult read =
-        ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
+    ObjectDefinitionsResult read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
+    if (read.ok && read.list.list && !allLoaded_) {
+        // the engine sends a list row's object only when it is placed in the view:
+        // the others come with all objects, and the list is read again to file them
+        bool unknown = false;
+        for (const TObjectRec& row : read.list.list->ObjectList)
+            unknown = unknown || FindObjByIdx(psObjList_, row.ObjIdx) < 0;
+        if (unknown && LoadView(-99)) read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
+    }
     if (allView) allLoaded_ = true;
     if (read.list.used && viewBoxIndex >= 0) {
         viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].ListInfoView = read.list.list;

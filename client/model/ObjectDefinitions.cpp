@@ -459,12 +459,10 @@ ListLoadResult LoadListView(PSObjList& objects, int listIndex, const QString& re
             result.error = true;
             break;
         }
+        // a row whose object the client does not know (the engine never sends
+        // object 0 for its list alone) keeps its parts and stays empty until shown
         const int at = FindObjByIdx(objects, row.ObjIdx);
-        if (at < 0) {
-            result.error = true;
-            break;
-        }
-        TPSObj& obj = *objects[static_cast<std::size_t>(at)];
+        TPSObj* obj = at >= 0 ? objects[static_cast<std::size_t>(at)].get() : nullptr;
         const QStringList columns = text.replace(u';', QChar(7)).split(QChar(7));
         row.VarCount = std::min(row.VarCount, 64);
         row.Vars.assign(static_cast<std::size_t>(row.VarCount), -1);
@@ -478,11 +476,12 @@ ListLoadResult LoadListView(PSObjList& objects, int listIndex, const QString& re
             }
             const int bracket = static_cast<int>(column.indexOf(u'[', eq));
             const int type = IntOr(column.mid(eq + 1, bracket < 0 ? -1 : bracket - eq - 1), 0);
-            if (part < 0 || part >= static_cast<int>(obj.ValDataList.size())) continue; // outside the parts
-            TValData& target = obj.ValDataList[static_cast<std::size_t>(part)];
+            if (part < 0 || part > 63) continue;
+            row.Vars[static_cast<std::size_t>(j)] = part;
+            if (!obj || part >= static_cast<int>(obj->ValDataList.size())) continue; // outside the parts
+            TValData& target = obj->ValDataList[static_cast<std::size_t>(part)];
             target.ExecType = ValueTypeFromNumber(type);
             target.TypInfo = bracket < 0 ? QString() : column.mid(bracket + 1);
-            row.Vars[static_cast<std::size_t>(j)] = part;
         }
         if (result.error) break;
     }

@@ -147,9 +147,17 @@ TEST(ObjectDefinitions, ListRecordRowsAndBounds) {
     EXPECT_EQ(l.Height, 160);
     ASSERT_EQ(l.ObjectList.size(), 3u);
     EXPECT_EQ(l.ObjectList[0].Vars, std::vector<int>({0}));
-    EXPECT_EQ(l.ObjectList[1].Vars, std::vector<int>({0, -1})); // part 9 is outside the parts
+    EXPECT_EQ(l.ObjectList[1].Vars, std::vector<int>({0, 9})); // part 9 is outside the parts: an empty cell
+    EXPECT_EQ(ListCellText(*list[1], 9), QString());
     EXPECT_EQ(list[0]->ValDataList[0].TypInfo, u"L@1Z:aus@2Z:an@]");
     EXPECT_EQ(ListCellText(*list[0], 0), u"an");
+    // a row of an object the client does not know stays and reads nothing
+    PSObjList partly;
+    const ObjectDefinitionsResult p =
+        ReadObjectDefinitions(partly, QString(reply).replace(QStringLiteral("[0&Licht"), QStringLiteral("[7&Licht")),
+                              QStringLiteral("Liste"), 1, 2);
+    ASSERT_TRUE(p.list.list);
+    EXPECT_EQ(p.list.list->ObjectList[0].Vars, std::vector<int>({0}));
     // a list record of another view is not taken
     PSObjList other;
     EXPECT_FALSE(ReadObjectDefinitions(other, reply, QStringLiteral("Liste"), 1, 1).list.used);
