@@ -346,6 +346,12 @@ void TLumaraShowF::showEvent(QShowEvent* event) {
     if (width() > screen.width()) resize(screen.width() - 20, height());
     if (height() > screen.height()) resize(width(), screen.height() - 50);
     if (context_.config && context_.config->ViewOnTop) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    fitCanvas();
+}
+
+void TLumaraShowF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitCanvas();
 }
 
 void TLumaraShowF::closeEvent(QCloseEvent* event) {

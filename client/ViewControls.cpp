@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,6 +78,11 @@ int PartInt(const TPSObj& obj, int index) {
     if (index >= static_cast<int>(obj.ValDataList.size())) return 0;
     const TValData& p = obj.ValDataList[static_cast<std::size_t>(index)];
     return p.OrgType == TValueType::TypeDouble ? static_cast<int>(std::lround(p.Value.asDouble)) : p.Value.asInt;
+}
+
+// Ten scale marks over the range, so a wide range draws no million ticks.
+int ScaleStep(double min, double max) {
+    return static_cast<int>(std::clamp((max - min) / 10.0, 1.0, 1e9));
 }
 
 bool HeatingCode(int dc) {
@@ -198,6 +204,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
             c->nk = obj.Format;
         }
         c->setMax(std::round(obj.maxVal));
+        c->setSkala(ScaleStep(obj.ValCode == 40 || obj.ValCode > 40000 ? 0 : obj.minVal, obj.maxVal));
         c->valColor = layout ? layout->BarColor : stored::clBlue;
         c->setShowSkala(layout ? layout->Stretch : true);
         if (layout) {
@@ -221,6 +228,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         ApplyLook(*c, layout, stored::clWhite);
         c->setMin(min);
         c->setMax(max);
+        c->setSkala(ScaleStep(min, max));
         c->vk = vk;
         c->nk = 0;
         c->mode = mode;

@@ -6,6 +6,7 @@
 
 #include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
+#include "client/ViewHooks.h"
 #include "controls/BarGauge.h"
 #include "controls/DimmerPanel.h"
 #include "controls/InputDialog.h"
@@ -28,8 +29,11 @@ protected:
     // The client home with two macros that hide and show the temperature.
     void startHome(bool withUsers = false) {
         testproject::ClientHome home(port, withUsers);
-        for (auto& o : home.home.project.objects)
+        for (auto& o : home.home.project.objects) {
             o.visible = true;
+            for (std::string& place : o.places)
+                place += ";100;38"; // width and height
+        }
         home.home.project.objects[Home::kTemperatur].decimals = 2;
         level_ = home.home.Add("Dimmstufe", 'N', enginefile::ValueType::Int, "0");
         home.home.project.objects[Home::kDimmer].setValues = {Home::kDimmer, level_};
@@ -179,6 +183,17 @@ TEST_F(ViewsLiveTest, AStartInstructionRunsTheProgramWithoutAShell) {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::string push = "ISW=" + helper.toStdString() + ",a $(touch pwned) b," + work.toStdString();
+    // texts to speak go to the speech output
+    struct Recorder : SpeechOutput {
+        QStringList* said;
+        explicit Recorder(QStringList* s) : said(s) {}
+        void speak(QWidget*, const QString& text) override { *said << text; }
+    };
+    QStringList said;
+    SetSpeechOutput(std::make_unique<Recorder>(&said));
+    EXPECT_TRUE(pushFrom("127.0.0.1", -1, "ISA=Guten Morgen"));
+    EXPECT_TRUE(waitFor([&] { return said == QStringList{QStringLiteral("Guten Morgen")}; }));
+    SetSpeechOutput(nullptr);
     // from another address nothing starts
     EXPECT_TRUE(pushFrom("127.0.0.3", -1, push));
     QTest::qWait(300);
