@@ -253,8 +253,17 @@ void TLumaraMainF::execPgmVisuInstruction(const QString& text) {
 
 void TLumaraMainF::closeAllViews() {
     updateVisuTimer_->stop();
-    for (QPointer<TLumaraShowF>& window : viewWindows_)
+    for (QPointer<TLumaraShowF>& window : viewWindows_) {
+        if (window && window->isAutoView()) {
+            // the all-objects window's place is kept with the settings
+            const QRect place = window->geometry();
+            settings_.Config.AutoTop = place.top();
+            settings_.Config.AutoLeft = place.left();
+            settings_.Config.AutoWidth = place.width();
+            settings_.Config.AutoHeight = place.height();
+        }
         delete window.data();
+    }
     viewWindows_.clear();
     busyTries_.clear();
     Pause(Timings().closeViewsPauseMs);

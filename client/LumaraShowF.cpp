@@ -303,6 +303,7 @@ void TLumaraShowF::drawStates(QPainter& painter, const TPSObj& obj) {
 
 void TLumaraShowF::refreshBackground() {
     canvas_->update();
+    if (showGrid_) showGrid_->viewport()->update();
 }
 
 void TLumaraShowF::SetFullMode() {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -131,6 +132,7 @@ void TLumaraMainF::createViewWindow(int index) {
     window->ActViewName = all ? QStringLiteral("Alle Objekte") : view.Name;
     window->InputOK = all || view.InputOK || userTable_.empty();
     window->InitView(index, all ? 1 : 0, view);
+    window->setGeometry(view.Left, view.Top, std::max(view.Width, 50), std::max(view.Height, 50));
     connect(window, &TLumaraShowF::closed, this, [this](int closedIndex) {
         if (closedIndex >= 0 && closedIndex < static_cast<int>(viewWindowOpen_.size()))
             viewWindowOpen_[static_cast<std::size_t>(closedIndex)] = false;

@@ -3,6 +3,7 @@
 
 #include "client/LumaraShowF.h"
 
+#include "client/ViewHooks.h"
 #include "client/model/ClientViewRules.h"
 #include "common/qt/TextFields.h"
 #include "controls/BarGauge.h"
@@ -449,6 +450,7 @@ void TLumaraShowF::loadStatePicture(QWidget* control, TPSObj& obj, const TVisuFo
         red.fill(Qt::red);
         image->setPicture(red);
         image->setProperty("missingPicture", reference);
+        if (ViewHooks().pictureMissing) ViewHooks().pictureMissing(this, reference);
         return;
     }
     image->setProperty("missingPicture", QVariant());

@@ -26,6 +26,9 @@ struct ClientViewHooks {
     // The colour-light window of a dimmer 1260; true when OK stored state,
     // brightness and colour temperature in the object.
     std::function<bool(QWidget* owner, TPSObj& obj)> colorLightWindow;
+    // A state picture that could not be loaded ("Datei %s nicht gefunden" in the
+    // message window); the control shows a red area meanwhile.
+    std::function<void(QWidget* owner, const QString& reference)> pictureMissing;
 };
 
 // The hooks every view window calls; filled by the dialogs' side at start.
