@@ -116,6 +116,7 @@ void TLumaraShowF::showListRow(const TPSObj& obj) {
 }
 
 void TLumaraShowF::listGridClicked(int row, int column) {
+    if (closing_) return;
     if (column < 1 || !listInfoView_ || row < 0 || row >= static_cast<int>(listInfoView_->ObjectList.size())) return;
     const int at = FindObjByIdx(*context_.objects, listInfoView_->ObjectList[static_cast<std::size_t>(row)].ObjIdx);
     if (at < 0) return;
@@ -127,19 +128,23 @@ void TLumaraShowF::listGridClicked(int row, int column) {
         return;
     }
     const TValData v = GetObjValue(obj);
+    bool alive = true;
     if (v.ExecType == TValueType::TypeUser && !obj.TypInfo.isEmpty() && !obj.TypInfo.contains(QStringLiteral("3Z:"))) {
         stepState(obj);
         obj.NewValue = true;
     } else if (v.ExecType == TValueType::TypeUser && !obj.TypInfo.isEmpty()) {
-        chooseState(obj, showGrid_);
-        obj.NewValue = true;
+        alive = chooseState(obj, showGrid_);
+        if (alive) obj.NewValue = true;
     } else if ((obj.DevCode >= 10001 && obj.DevCode <= 10020) || obj.DevCode == 10060 || obj.DevCode == 10065) {
         const QRect cell = showGrid_->visualItemRect(showGrid_->item(row, 1));
         const QPoint at = showGrid_->viewport()->mapToGlobal(cell.topLeft());
         auto& hook = obj.DevCode == 10020 ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
-        if (hook && hook(this, obj, at.x(), at.y())) obj.NewValue = true;
+        bool stored = false;
+        if (hook) alive = runModal([&] { stored = hook(this, obj, at.x(), at.y()); });
+        if (alive && stored) obj.NewValue = true;
     } else {
-        inputObjValue(obj, true);
+        alive = inputObjValue(obj, true);
     }
+    if (!alive) return;
     ShowObj(obj);
 }

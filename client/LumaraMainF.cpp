@@ -262,7 +262,14 @@ void TLumaraMainF::closeAllViews() {
             settings_.Config.AutoWidth = place.width();
             settings_.Config.AutoHeight = place.height();
         }
-        delete window.data();
+        if (window && window->inModal()) {
+            // an input dialog of the window still runs: it stores nothing any more,
+            // and the window frees itself when the dialog has returned
+            window->abandon();
+            window->hide();
+        } else {
+            delete window.data();
+        }
     }
     viewWindows_.clear();
     busyTries_.clear();

@@ -62,6 +62,11 @@ public:
     QScrollArea* scrollBox() const { return scrollBox_; }
     // The all-objects window's "&Neu anordnen".
     void refreshView();
+    // True while an input dialog of this window runs; such a window is not freed
+    // when the views close: it is abandoned (no input is stored any more) and frees
+    // itself when the dialog has returned.
+    bool inModal() const { return modalDepth_ > 0; }
+    void abandon() { closing_ = true; }
 
 signals:
     void closed(int viewIndex);
@@ -91,15 +96,18 @@ private:
 
     // Inputs.
     void controlClicked(int objListPos, QWidget* control);
-    void objPanelClick(TPSObj& obj, QWidget* control);
-    void objImageClick(TPSObj& obj, QWidget* control);
+    bool objPanelClick(TPSObj& obj, QWidget* control);
+    bool objImageClick(TPSObj& obj, QWidget* control);
     void objButtonClick(TPSObj& obj);
-    void heatingClick(TPSObj& obj, QWidget* control);
-    void inputObjValue(TPSObj& obj, bool fromList = false);
+    bool heatingClick(TPSObj& obj, QWidget* control);
+    bool inputObjValue(TPSObj& obj, bool fromList = false);
     void stepState(TPSObj& obj);
-    void chooseState(TPSObj& obj, QWidget* control);
+    bool chooseState(TPSObj& obj, QWidget* control);
     void followLink(const QString& link);
     void showObjectMenu(int objListPos, const QPoint& globalPos);
+    // Runs a dialog or window of the user; false when this window was closed or
+    // abandoned meanwhile (then neither it nor the objects may be touched).
+    bool runModal(const std::function<void()>& run);
 
     // The list grid.
     void createListGrid();
@@ -122,6 +130,8 @@ private:
     int actViewIdx_ = -1;
     QRect mrkWin_;
     bool cursorHidden_ = false;
+    bool closing_ = false;
+    int modalDepth_ = 0;
 };
 
 // A picture name as the views give it: cut at '\' and '/', looked up in dir without

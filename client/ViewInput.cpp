@@ -164,50 +164,59 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
     if (allowed && letter != u'J') control->setCursor(Qt::PointingHandCursor);
 }
 
+bool TLumaraShowF::runModal(const std::function<void()>& run) {
+    QPointer<TLumaraShowF> self(this);
+    ++modalDepth_;
+    run();
+    if (!self) return false;
+    --modalDepth_;
+    if (!closing_) return true;
+    // the views closed meanwhile: the window goes once the dialogs have returned
+    if (modalDepth_ == 0) deleteLater();
+    return false;
+}
+
 void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
     TPSObj* obj = objectAt(objListPos);
-    if (!obj) return;
+    if (!obj || closing_) return;
+    bool alive = true;
     const int entry = entryOf(*obj);
     if (entry < 0) return;
     switch (obj->Views[static_cast<std::size_t>(entry)].ActVisuType.unicode()) {
-    case u'P': objPanelClick(*obj, control); break;
+    case u'P': alive = objPanelClick(*obj, control); break;
     case u'Q':
-    case u'I': objImageClick(*obj, control); break;
+    case u'I': alive = objImageClick(*obj, control); break;
     case u'G':
-        if (autoView_ || (layoutOf(*obj) && !layoutOf(*obj)->NoInput)) inputObjValue(*obj);
+        if (autoView_ || (layoutOf(*obj) && !layoutOf(*obj)->NoInput)) alive = inputObjValue(*obj);
         break;
     case u'B': objButtonClick(*obj); break;
-    case u'X': heatingClick(*obj, control); break;
+    case u'X': alive = heatingClick(*obj, control); break;
     default: break;
     }
-    ShowObj(*obj);
+    if (alive) ShowObj(*obj);
 }
 
-void TLumaraShowF::objPanelClick(TPSObj& obj, QWidget* control) {
-    if (autoView_) {
-        inputObjValue(obj);
-        return;
-    }
+bool TLumaraShowF::objPanelClick(TPSObj& obj, QWidget* control) {
+    if (autoView_) return inputObjValue(obj);
     const TVisuForm* layout = layoutOf(obj);
-    if (!layout || layout->NoInput) return;
+    if (!layout || layout->NoInput) return true;
     if (obj.ObjKind == u'U' && layout->ScreenInputKind == 0) stepState(obj);
-    else if (obj.ObjKind == u'U' && layout->ScreenInputKind == 1) chooseState(obj, control);
-    else inputObjValue(obj);
+    else if (obj.ObjKind == u'U' && layout->ScreenInputKind == 1) return chooseState(obj, control);
+    else return inputObjValue(obj);
+    return true;
 }
 
-void TLumaraShowF::objImageClick(TPSObj& obj, QWidget* control) {
+bool TLumaraShowF::objImageClick(TPSObj& obj, QWidget* control) {
     const TVisuForm* layout = autoView_ ? nullptr : layoutOf(obj);
-    if (!autoView_ && layout && layout->NoInput) return;
+    if (!autoView_ && layout && layout->NoInput) return true;
     bool stepping;
     if (!layout) stepping = obj.TypInfo.isEmpty() || !obj.TypInfo.contains(QStringLiteral("3Z:"));
     else stepping = layout->ScreenInputKind == 0;
-    if (!stepping) {
-        chooseState(obj, control);
-        return;
-    }
+    if (!stepping) return chooseState(obj, control);
     stepState(obj);
     if (obj.TypInfo.left(6).toUpper() == u"TASTER" && !obj.OUnit.trimmed().isEmpty())
         followLink(obj.OUnit.trimmed());
+    return true;
 }
 
 void TLumaraShowF::objButtonClick(TPSObj& obj) {
@@ -229,12 +238,16 @@ void TLumaraShowF::followLink(const QString& link) {
     }
 }
 
-void TLumaraShowF::heatingClick(TPSObj& obj, QWidget* control) {
+bool TLumaraShowF::heatingClick(TPSObj& obj, QWidget* control) {
     const TVisuForm* layout = layoutOf(obj);
-    if (!autoView_ && !(layout && !layout->NoInput)) return;
+    if (!autoView_ && !(layout && !layout->NoInput)) return true;
     const QPoint at = control->mapToGlobal(QPoint(5, 30));
     auto& hook = obj.DevCode == 10020 ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
-    if (hook && hook(this, obj, at.x(), at.y())) obj.NewValue = true;
+    if (!hook) return true;
+    bool stored = false;
+    if (!runModal([&] { stored = hook(this, obj, at.x(), at.y()); })) return false;
+    if (stored) obj.NewValue = true;
+    return true;
 }
 
 void TLumaraShowF::stepState(TPSObj& obj) {
@@ -245,8 +258,8 @@ void TLumaraShowF::stepState(TPSObj& obj) {
     SetObjValue(obj, v);
 }
 
-void TLumaraShowF::chooseState(TPSObj& obj, QWidget* control) {
-    TEingabeF dialog(this);
+bool TLumaraShowF::chooseState(TPSObj& obj, QWidget* control) {
+    TEingabeF dialog; // no child of the window, which may close while it runs
     dialog.InpBez = obj.ObjDescr;
     dialog.InpArt = 90;
     TValData v = GetObjValue(obj);
@@ -257,21 +270,24 @@ void TLumaraShowF::chooseState(TPSObj& obj, QWidget* control) {
     dialog.InpAnz = 64;
     dialog.Init();
     dialog.move(control->mapToGlobal(QPoint(0, control->height())));
-    if (ExecModal(dialog) != QDialog::Accepted) return;
+    int answer = QDialog::Rejected;
+    if (!runModal([&] { answer = ExecModal(dialog); })) return false;
+    if (answer != QDialog::Accepted) return true;
     const int chosen = dialog.UsrInpLBox->currentRow();
-    if (chosen < 0) return; // closed without a choice: nothing changes
+    if (chosen < 0) return true; // closed without a choice: nothing changes
     v.Value.asInt = chosen;
     SetObjValue(obj, v);
+    return true;
 }
 
-void TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
+bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     if (!autoView_ && !fromList) {
         const TVisuForm* layout = layoutOf(obj);
-        if (layout && layout->NoInput) return;
-        if (FindObjView(obj) < 0) return;
+        if (layout && layout->NoInput) return true;
+        if (FindObjView(obj) < 0) return true;
     }
     const TValData v = GetObjValue(obj);
-    TEingabeF dialog(this);
+    TEingabeF dialog; // no child of the window, which may close while it runs
     dialog.InpBez = obj.ObjDescr;
     const QChar sep = ProgFormatSettings().DecimalSeparator;
     switch (v.OrgType) {
@@ -295,7 +311,7 @@ void TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         break;
     }
     default:
-        return;
+        return true;
     }
     const int entry = entryOf(obj);
     if (entry >= 0) {
@@ -303,7 +319,9 @@ void TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         dialog.move(canvas_->mapToGlobal(QPoint(place.Left, place.Top)));
     }
     dialog.Init();
-    if (ExecModal(dialog) != QDialog::Accepted) return;
+    int answer = QDialog::Rejected;
+    if (!runModal([&] { answer = ExecModal(dialog); })) return false;
+    if (answer != QDialog::Accepted) return true;
     TValData n = v;
     switch (v.OrgType) {
     case TValueType::TypeString:
@@ -312,13 +330,13 @@ void TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     case TValueType::TypeInt: {
         bool ok = false;
         const int i = dialog.InpStr.trimmed().toInt(&ok);
-        if (!ok) return;
+        if (!ok) return true;
         n.Value.asInt = i;
         break;
     }
     case TValueType::TypeUser: {
         const int state = UserTextValue(obj, dialog.InpStr);
-        if (state < 0) return;
+        if (state < 0) return true;
         n.Value.asInt = state;
         break;
     }
@@ -327,13 +345,14 @@ void TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         text.replace(u',', u'.');
         bool ok = false;
         const double d = text.toDouble(&ok);
-        if (!ok) return;
+        if (!ok) return true;
         n.Value.asDouble = d;
         break;
     }
     default:
-        return;
+        return true;
     }
     SetObjValue(obj, n);
     ShowObj(obj);
+    return true;
 }

@@ -133,6 +133,35 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     EXPECT_TRUE(waitFor([&] { return value(level_) == "80"; })) << value(level_);
 }
 
+TEST_F(ViewsLiveTest, TheEngineEndingWhileAStateListIsOpenStoresNothing) {
+    startHome();
+    connect();
+    QPointer<TLumaraShowF> wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    auto* licht = control<ObjectStatePanel>(wohnen, "Licht");
+    ASSERT_NE(licht, nullptr);
+    dialogs.expect([this](QDialog& d) {
+        auto* input = qobject_cast<TEingabeF*>(&d);
+        ASSERT_NE(input, nullptr);
+        // the engine stops while the list is open: the views close under it
+        stopExecution();
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+        EXPECT_EQ(client->viewWindow(0), nullptr);
+        input->UsrInpLBox->setCurrentRow(1);
+        input->OKBtn->click();
+    });
+    QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
+    // the test runs no event loop of its own: deferred deletions are sent by hand
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return wohnen.isNull();
+    }));
+    EXPECT_TRUE(client->objects().empty());
+    startExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000));
+    EXPECT_EQ(value(Home::kLicht), "0");
+}
+
 TEST_F(ViewsLiveTest, AViewWithoutInputRightsTakesNoInput) {
     startHome(true);
     dialogs.expect([](QDialog& d) {
