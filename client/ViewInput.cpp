@@ -93,6 +93,8 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             c->setEnabled(false);
             break;
         }
+        // a click on a colour-temperature dimmer opens the colour-light window
+        c->setProperty("clickable", obj.DevCode == 1260);
         c->valChangedDimmer = [this, at](const DimmerReport& r) {
             TPSObj* o = objectAt(at);
             if (!o || !r.byUser) return;
@@ -191,6 +193,13 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
         break;
     case u'B': objButtonClick(*obj); break;
     case u'X': alive = heatingClick(*obj, control); break;
+    case u'D':
+        if (obj->DevCode == 1260 && ViewHooks().colorLightWindow) {
+            bool stored = false;
+            alive = runModal([&] { stored = ViewHooks().colorLightWindow(this, *obj); });
+            if (alive && stored) obj->NewValue = true;
+        }
+        break;
     default: break;
     }
     if (alive) ShowObj(*obj);

@@ -3,6 +3,7 @@
 // pictures and the inputs a layout forbids.
 
 #include "client/LumaraShowF.h"
+#include "client/ViewHooks.h"
 #include "client/model/ObjectDefinitions.h"
 #include "client/tests/e2e/ClientE2eFixture.h"
 #include "controls/DimmerPanel.h"
@@ -173,6 +174,25 @@ TEST(TLumaraShowF, LayoutsWithoutInputAndStatePictures) {
     m.objects[0]->VisuForm[0].NoInput = false;
     auto readOnly = m.window(0, false);
     EXPECT_FALSE(dynamic_cast<DimmerPanel*>(readOnly->control(0))->isEnabled());
+}
+
+TEST(TLumaraShowF, AColourTemperatureDimmerOpensTheColourLightWindow) {
+    Model m;
+    m.views = {View(QStringLiteral("A"))};
+    m.read(QStringLiteral("A=[0&Dim&Dimmer&N&0&0&1260&0&1&0;0&3&1%50%3000&PL=[A;D;10;10;150;50]&VI=[D;D;0]]]"),
+           QStringLiteral("A"), 0);
+    int opened = 0;
+    ViewHooks().colorLightWindow = [&](QWidget*, TPSObj& obj) {
+        ++opened;
+        obj.ValDataList[1].Value.asInt = 70;
+        return true;
+    };
+    auto w = m.window(0);
+    QTest::mouseClick(w->control(0), Qt::LeftButton, {}, QPoint(3, 3));
+    ViewHooks().colorLightWindow = nullptr;
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(m.objects[0]->NewValue);
+    EXPECT_EQ(m.objects[0]->ValDataList[2].Value.asInt, 3000);
 }
 
 TEST(FindPictureFile, CutsFoldersAndIgnoresCase) {
