@@ -270,9 +270,7 @@ bool TLumaraMainF::loadViewListRetrying(int limitMs, int pauseMs) {
 }
 
 bool TLumaraMainF::loadAllObjects() {
-    QString text;
-    const int result = command(1020, text, 4 * 1024 * 1024);
-    return result == 1 && !text.startsWith(u'*');
+    return LoadView(-99);
 }
 
 void TLumaraMainF::updateVisuTimerTimer() {
@@ -281,12 +279,13 @@ void TLumaraMainF::updateVisuTimerTimer() {
     TimerHold hold(updateVisuTimer_);
     if (waitingForNewDravix_) {
         waitForNewEngineTick();
-    } else if (changesWaiting_ && library_.loaded()) {
-        // the pushed changes are read here; showing them comes with the view windows
-        changesWaiting_ = false;
-        std::vector<char> buffer(256000);
-        while (library_.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
+    } else {
+        startViews();
+        if (changesWaiting_ && library_.loaded()) {
+            changesWaiting_ = false;
+            wmDllEvent();
         }
+        if (!waitingForNewDravix_) showChangedObjects();
     }
     inTick_ = false;
 }

@@ -1,5 +1,7 @@
 #include "client/LumaraMainF.h"
 
+#include "client/LumaraShowF.h"
+
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
 #include "client/model/EngineReplies.h"
@@ -241,11 +243,6 @@ void TLumaraMainF::actionClicked() {
     openView(row);
 }
 
-void TLumaraMainF::openView(int index) {
-    if (index < 0 || index >= static_cast<int>(viewInfoList_.size())) return;
-    viewWindowOpen_[static_cast<std::size_t>(index)] = true;
-    emit viewOpenRequested(index);
-}
 
 void TLumaraMainF::execPgmVisuInstruction(const QString& text) {
     if (text.size() < 2) return;
@@ -256,6 +253,26 @@ void TLumaraMainF::execPgmVisuInstruction(const QString& text) {
 
 void TLumaraMainF::closeAllViews() {
     updateVisuTimer_->stop();
+    for (QPointer<TLumaraShowF>& window : viewWindows_) {
+        if (window && window->isAutoView()) {
+            // the all-objects window's place is kept with the settings
+            const QRect place = window->geometry();
+            settings_.Config.AutoTop = place.top();
+            settings_.Config.AutoLeft = place.left();
+            settings_.Config.AutoWidth = place.width();
+            settings_.Config.AutoHeight = place.height();
+        }
+        if (window && window->inModal()) {
+            // an input dialog of the window still runs: it stores nothing any more,
+            // and the window frees itself when the dialog has returned
+            window->abandon();
+            window->hide();
+        } else {
+            delete window.data();
+        }
+    }
+    viewWindows_.clear();
+    busyTries_.clear();
     Pause(Timings().closeViewsPauseMs);
     viewBox_->clear();
     viewInfoList_.clear();
@@ -281,7 +298,8 @@ void TLumaraMainF::saveViewAndConFiles() {
     for (std::size_t i = 0; i < viewInfoList_.size() && i < viewWindowOpen_.size(); ++i) {
         if (!viewWindowOpen_[i]) continue;
         const TViewInfo& v = viewInfoList_[i];
-        places.push_back({v.Name, QRect(v.Left, v.Top, v.Width, v.Height)});
+        const QWidget* window = viewWindow(static_cast<int>(i));
+        places.push_back({v.Name, window ? window->geometry() : QRect(v.Left, v.Top, v.Width, v.Height)});
     }
     if (!places.empty())
         SaveViewPlaces(folder + u'/' + ViewPlacesFileName(!connectionList_.empty(), pgmName_), places);

@@ -11,12 +11,15 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 class QAction;
+class TLumaraShowF;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -44,6 +47,12 @@ public:
     QString programDate() const { return pgmDate_; }
     QString currentUser() const;
     QAction* action(const QString& objectName) const;
+    // The view windows: the open window of the view at that list position (null: none).
+    TLumaraShowF* viewWindow(int index) const;
+    const PSObjList& objects() const { return psObjList_; }
+    // Fetches and reads the definitions of the view at that list position (-99: all
+    // objects); false when nothing could be fetched or read.
+    bool LoadView(int viewBoxIndex);
 
 public slots:
     void connectClicked(); // "&Verbindung" and the tool button
@@ -99,6 +108,19 @@ private:
     void setStatus(const QString& text);
     void setConnectMode(bool on);
 
+    // Views live: pushed changes, the update timer's sending, instructions.
+    void wmDllEvent();
+    void applyChangeList(const QString& list);
+    void engineEnded();
+    bool execInstruction(const QString& payload);
+    void playWaveFile(const QString& file);
+    void startProgram(const QString& text);
+    void showChangedObjects();
+    bool sendNewValue(TPSObj& obj);
+    void startViews();
+    void createViewWindow(int index);
+    QString objectDefinitionsArgument(int index) const;
+
     // One engine command through the library; text in and out.
     int command(int code, QString& text, int size);
     QString engineHost() const;
@@ -147,4 +169,6 @@ private:
     QTimer* updateVisuTimer_ = nullptr;
     QTimer* testAliveTimer_ = nullptr;
     std::vector<bool> viewWindowOpen_;
+    std::vector<QPointer<TLumaraShowF>> viewWindows_;
+    std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
 };

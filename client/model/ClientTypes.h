@@ -2,6 +2,8 @@
 // views, users and saved connections. Filled from the engine's texts only.
 #pragma once
 
+#include "client/model/ViewTypes.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,8 @@ struct TPSObj {
     bool ExChange = false;
     int DevState = 0;
     int BitInfos = 0;
+    std::vector<TObjView> Views;    // entry 0: the all-objects view
+    std::vector<TVisuForm> VisuForm; // the layouts the views use
 };
 
 // One entry of the view list.
@@ -76,6 +80,7 @@ struct TViewInfo {
     bool Loaded = false;
     bool Active = false;
     bool InputOK = false;
+    std::shared_ptr<TListInfoView> ListInfoView; // null: the view has no list grid
 };
 
 // One user of the engine's user table. The client never holds a password: the

@@ -1,0 +1,139 @@
+// The window of one view "Visualisierung": its background picture, one display
+// control per object placed in the view, an optional list grid, the user's inputs
+// and the pop-up menus. A special instance shows every object, arranged in columns.
+#pragma once
+
+#include "client/model/ClientTypes.h"
+#include "client/model/ValueTexts.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QMenu;
+class QScrollArea;
+class QTableWidget;
+
+// What a view window reads of the client.
+struct ViewContext {
+    PSObjList* objects = nullptr;
+    const TConfig* config = nullptr;
+    bool bitmapDirFromConfig = false;
+    // Opens or raises the view of that name (object links).
+    std::function<void(const QString&)> execPgmVisuInstruction;
+    // Brings the main window to the front (double click with MainActDblClick).
+    std::function<void()> raiseMainWindow;
+};
+
+class TLumaraShowF : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLumaraShowF(const ViewContext& context, QWidget* parent = nullptr);
+    ~TLumaraShowF() override;
+
+    QString ActViewName;
+    bool WinFullMode = false;
+    bool InputOK = true;
+
+    // Builds the window for the view at list position idx; mode 1 the all-objects view.
+    void InitView(int idx, int mode, const TViewInfo& view);
+    void ShowObj(TPSObj& obj);
+    void SetFullMode();
+    // Redraws the background and the state marks.
+    void refreshBackground();
+
+    int FindObjView(const TPSObj& obj) const;
+    int FindVisuForm(const TPSObj& obj) const;
+
+    int viewIndex() const { return actViewIdx_; }
+    bool isAutoView() const { return autoView_; }
+    bool hasBackground() const { return hgBitMapExist_; }
+    // The control of the object at that list position (null: none).
+    QWidget* control(int objListPos) const;
+    QTableWidget* grid() const { return showGrid_; }
+    QMenu* popupMenu() const { return popupMenu1_; }
+    QMenu* objectMenu() const { return objPopUpMn_; }
+    QWidget* canvas() const { return canvas_; }
+    QScrollArea* scrollBox() const { return scrollBox_; }
+    // The all-objects window's "&Neu anordnen".
+    void refreshView();
+    // True while an input dialog of this window runs; such a window is not freed
+    // when the views close: it is abandoned (no input is stored any more) and frees
+    // itself when the dialog has returned.
+    bool inModal() const { return modalDepth_ > 0; }
+    void abandon() { closing_ = true; }
+
+signals:
+    void closed(int viewIndex);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class ViewCanvas;
+    void buildMenus();
+    void loadBackground(const TViewInfo& view);
+    void arrangeAutoView();
+    void removeViewControls();
+    void createViewControls(int entry, TPSObj& obj, bool allObjects);
+    void wireInput(QWidget* control, QChar letter, TPSObj& obj, const TVisuForm* layout);
+    void paintCanvas(QPainter& painter);
+    void drawStates(QPainter& painter, const TPSObj& obj);
+    void fitCanvas();
+    TPSObj* objectAt(int objListPos) const;
+    const TVisuForm* layoutOf(const TPSObj& obj) const;
+    int entryOf(const TPSObj& obj) const;
+    void loadStatePicture(QWidget* control, TPSObj& obj, const TVisuForm* layout, const TObjView& place);
+
+    // Inputs.
+    void controlClicked(int objListPos, QWidget* control);
+    bool objPanelClick(TPSObj& obj, QWidget* control);
+    bool objImageClick(TPSObj& obj, QWidget* control);
+    void objButtonClick(TPSObj& obj);
+    bool heatingClick(TPSObj& obj, QWidget* control);
+    bool inputObjValue(TPSObj& obj, bool fromList = false);
+    void stepState(TPSObj& obj);
+    bool chooseState(TPSObj& obj, QWidget* control);
+    void followLink(const QString& link);
+    void showObjectMenu(int objListPos, const QPoint& globalPos);
+    // Runs a dialog or window of the user; false when this window was closed or
+    // abandoned meanwhile (then neither it nor the objects may be touched).
+    bool runModal(const std::function<void()>& run);
+
+    // The list grid.
+    void createListGrid();
+    void showListRow(const TPSObj& obj);
+    QString listCellText(const TPSObj& obj, int part) const;
+    void listGridClicked(int row, int column);
+
+    ViewContext context_;
+    QScrollArea* scrollBox_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QMenu* popupMenu1_ = nullptr;
+    QMenu* objPopUpMn_ = nullptr;
+    QAction* refreshViewMp_ = nullptr;
+    QTableWidget* showGrid_ = nullptr;
+    std::shared_ptr<TListInfoView> listInfoView_;
+    std::map<int, QPointer<QWidget>> controls_; // by list position of the object
+    QImage background_;
+    bool hgBitMapExist_ = false;
+    bool autoView_ = false;
+    int actViewIdx_ = -1;
+    QRect mrkWin_;
+    bool cursorHidden_ = false;
+    bool closing_ = false;
+    int modalDepth_ = 0;
+};
+
+// A picture name as the views give it: cut at '\' and '/', looked up in dir without
+// regard to case; empty when no such file exists.
+QString FindPictureFile(const QString& dir, const QString& name);

@@ -1,0 +1,292 @@
+// The main window's part of the live views: loading a view's definitions, opening
+// its window, the pushed change list, the instructions and the sending of inputs.
+
+#include "client/ClientMessages.h"
+#include "client/ClientTimings.h"
+#include "client/LumaraMainF.h"
+#include "client/LumaraShowF.h"
+#include "client/ViewHooks.h"
+#include "client/model/ChangeList.h"
+#include "client/model/ObjectDefinitions.h"
+#include "common/qt/QtCp1252.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kListBufferSize = 256000;
+constexpr int kNegativeListTries = 3; // GetInputList failing this often ends the drain
+constexpr int kBusyTries = 50;         // ticks an input waits for the engine's busy queue
+const QString kListError = QStringLiteral(
+    "Unerwarteter Fehler in der Liste dieser Ansicht, bitte kontrollieren Sie die Definition der Liste in "
+    "dieser Ansicht");
+
+} // namespace
+
+TLumaraShowF* TLumaraMainF::viewWindow(int index) const {
+    if (index < 0 || index >= static_cast<int>(viewWindows_.size())) return nullptr;
+    return viewWindows_[static_cast<std::size_t>(index)].data();
+}
+
+QString TLumaraMainF::objectDefinitionsArgument(int index) const {
+    return index >= 0 && index < static_cast<int>(viewInfoList_.size())
+               ? viewInfoList_[static_cast<std::size_t>(index)].Name
+               : QStringLiteral("ALL");
+}
+
+bool TLumaraMainF::LoadView(int viewBoxIndex) {
+    if (viewBoxIndex == -99 && allLoaded_) return false;
+    const bool allView = viewBoxIndex < 0 || viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Name ==
+                                                 QString::fromLatin1(TViewInfo::kAllObjectsName);
+    int code = 1010, mode = 1;
+    if (allView) {
+        if (viewBoxIndex >= 0 && allLoaded_) {
+            viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Loaded = true;
+            return true;
+        }
+        code = 1020;
+        mode = 2;
+    }
+    QString text = objectDefinitionsArgument(viewBoxIndex);
+    const QString argument = text;
+    // the reply grows with the project; the library says when the buffer was short
+    int size = 1000000;
+    int result = 0;
+    for (int tries = 0; tries < 4; ++tries) {
+        text = argument;
+        result = command(code, text, size);
+        if (text.size() < size - 1) break;
+        size *= 4;
+    }
+    if (result != 1 && text.isEmpty()) return false;
+    if (allView && (text.isEmpty() || text.startsWith(QStringLiteral("*E")))) return false;
+    if (text.startsWith(QStringLiteral("*E"))) return false;
+    ObjectDefinitionsResult read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
+    if (read.ok && read.list.list && !allLoaded_) {
+        // the engine sends a list row's object only when it is placed in the view:
+        // the others come with all objects, and the list is read again to file them
+        bool unknown = false;
+        for (const TObjectRec& row : read.list.list->ObjectList)
+            unknown = unknown || FindObjByIdx(psObjList_, row.ObjIdx) < 0;
+        if (unknown && LoadView(-99)) read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
+    }
+    if (allView) allLoaded_ = true;
+    if (read.list.used && viewBoxIndex >= 0) {
+        viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].ListInfoView = read.list.list;
+        if (read.list.error) ShowErrorMessage(this, kListError);
+    }
+    if (!read.ok) return false;
+    if (viewBoxIndex >= 0) viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Loaded = true;
+    return true;
+}
+
+void TLumaraMainF::openView(int index) {
+    if (index < 0 || index >= static_cast<int>(viewInfoList_.size())) return;
+    viewWindows_.resize(viewInfoList_.size());
+    viewWindowOpen_.resize(viewInfoList_.size(), false);
+    const bool wasRunning = updateVisuTimer_->isActive();
+    updateVisuTimer_->stop();
+    if (!viewWindow(index)) {
+        if (!viewInfoList_[static_cast<std::size_t>(index)].Loaded) LoadView(index);
+        createViewWindow(index);
+    }
+    if (TLumaraShowF* window = viewWindow(index)) {
+        if (settings_.Config.OnlyOneWin)
+            for (std::size_t i = 0; i < viewWindows_.size(); ++i)
+                if (viewWindows_[i] && static_cast<int>(i) != index) viewWindows_[i]->hide();
+        viewWindowOpen_[static_cast<std::size_t>(index)] = true;
+        if (settings_.Config.OpenFullScreen && !window->isVisible()) {
+            window->WinFullMode = true;
+            window->SetFullMode();
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    if (wasRunning || activeConnection_) updateVisuTimer_->start();
+    emit viewOpenRequested(index);
+}
+
+void TLumaraMainF::createViewWindow(int index) {
+    const TViewInfo& view = viewInfoList_[static_cast<std::size_t>(index)];
+    ViewContext context;
+    context.objects = &psObjList_;
+    context.config = &settings_.Config;
+    context.bitmapDirFromConfig = settings_.BitmapDirFromConfig;
+    context.execPgmVisuInstruction = [this](const QString& name) { execPgmVisuInstruction(name); };
+    context.raiseMainWindow = [this] {
+        show();
+        raise();
+        activateWindow();
+    };
+    auto* window = new TLumaraShowF(context, this);
+    const bool all = view.Name == QString::fromLatin1(TViewInfo::kAllObjectsName);
+    window->ActViewName = all ? QStringLiteral("Alle Objekte") : view.Name;
+    window->InputOK = all || view.InputOK || userTable_.empty();
+    window->InitView(index, all ? 1 : 0, view);
+    window->setGeometry(view.Left, view.Top, std::max(view.Width, 50), std::max(view.Height, 50));
+    connect(window, &TLumaraShowF::closed, this, [this](int closedIndex) {
+        if (closedIndex >= 0 && closedIndex < static_cast<int>(viewWindowOpen_.size()))
+            viewWindowOpen_[static_cast<std::size_t>(closedIndex)] = false;
+    });
+    viewWindows_[static_cast<std::size_t>(index)] = window;
+}
+
+void TLumaraMainF::startViews() {
+    if (!firstRun_ || viewInfoList_.empty()) return;
+    firstRun_ = false;
+    if (settings_.Config.ShowAll)
+        for (int i = 0; i < static_cast<int>(viewInfoList_.size()); ++i)
+            openView(i);
+    if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
+}
+
+void TLumaraMainF::wmDllEvent() {
+    std::vector<char> buffer(kListBufferSize);
+    int failures = 0;
+    while (library_.loaded()) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        const int result = library_.GetInputList(buffer.data(), kListBufferSize);
+        if (result == 0) break;
+        if (result < 0) {
+            if (++failures >= kNegativeListTries) break;
+            continue;
+        }
+        applyChangeList(fromCp1252(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size()))));
+        if (waitingForNewDravix_) break;
+    }
+}
+
+void TLumaraMainF::applyChangeList(const QString& list) {
+    bool statesChanged = false;
+    for (const ChangeItem& item : SplitChangeList(list)) {
+        bool number = false;
+        const int index = item.indexText.trimmed().toInt(&number);
+        if (!number) {
+            qWarning("Lumara: change item with index \"%s\" skipped", qPrintable(item.indexText.left(40)));
+            continue;
+        }
+        if (item.kind == u'I') {
+            if (item.payload == u"E") {
+                if (!waitingForNewDravix_) engineEnded();
+                return;
+            }
+            execInstruction(item.payload);
+            continue;
+        }
+        const int at = FindObjByIdx(psObjList_, index);
+        if (at < 0) continue;
+        TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
+        if (item.kind == u'D') ApplyValueText(obj, item.payload);
+        else if (item.kind == u'V') ApplyVisibility(obj, item.payload);
+        else if (item.kind == u'S') {
+            ApplyDevState(obj, item.payload);
+            statesChanged = true;
+        }
+    }
+    if (statesChanged)
+        for (QPointer<TLumaraShowF>& window : viewWindows_)
+            if (window) window->refreshBackground();
+}
+
+void TLumaraMainF::engineEnded() {
+    saveViewAndConFiles();
+    lostConnection();
+}
+
+bool TLumaraMainF::execInstruction(const QString& payload) {
+    const Instruction instruction = FindInstruction(payload);
+    if (instruction.key.isEmpty()) return false;
+    if (instruction.key == u"PL=") playWaveFile(instruction.value);
+    else if (instruction.key == u"SW=") startProgram(instruction.value);
+    else if (!settings_.Config.DisableSpeech) Speech().speak(this, instruction.value);
+    return true;
+}
+
+void TLumaraMainF::playWaveFile(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.isFile() || info.suffix().compare(QStringLiteral("wav"), Qt::CaseInsensitive) != 0) return;
+    auto* effect = new QSoundEffect(this);
+    effect->setSource(QUrl::fromLocalFile(info.absoluteFilePath()));
+    connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+        if (!effect->isPlaying()) effect->deleteLater();
+    });
+    effect->play();
+}
+
+void TLumaraMainF::startProgram(const QString& text) {
+    const ProgramStart start = ParseStartProgram(text);
+    if (start.program.isEmpty()) return;
+    // a program is started directly with its words as arguments; anything else
+    // (a document, an address) is opened as one argument, never through a shell
+    QString program = start.program;
+    if (!QFileInfo(program).isAbsolute()) program = QStandardPaths::findExecutable(program);
+    if (!program.isEmpty() && QFileInfo(program).isExecutable() && QFileInfo(program).isFile()) {
+        QProcess::startDetached(program, start.arguments, start.folder);
+        return;
+    }
+    QProcess::startDetached(QStringLiteral("xdg-open"), {start.program}, start.folder);
+}
+
+void TLumaraMainF::showChangedObjects() {
+    for (auto& owned : psObjList_) {
+        TPSObj& obj = *owned;
+        if (!obj.NewValue && !obj.Refresh) continue;
+        for (QPointer<TLumaraShowF>& window : viewWindows_)
+            if (window) window->ShowObj(obj);
+        obj.Refresh = false;
+        if (obj.NewValue && !sendNewValue(obj)) return;
+    }
+}
+
+// False when the connection failed and the tick must end.
+bool TLumaraMainF::sendNewValue(TPSObj& obj) {
+    const std::string text = toCp1252(SendValueText(obj));
+    const std::string host = engineHost().toStdString();
+    const int result =
+        library_.DravxSetObjValue(myViewHandle_ + 11, obj.ObjIdxMain, text.c_str(), host.c_str(), enginePort());
+    if (result >= 1) {
+        obj.NewValue = false;
+        busyTries_.erase(obj.ObjIdx);
+        return true;
+    }
+    if (result == SKERVIL_BUSY) {
+        // the engine's queue was full: the value waits for a later tick, a bounded number of times
+        if (++busyTries_[obj.ObjIdx] >= kBusyTries) {
+            obj.NewValue = false;
+            busyTries_.erase(obj.ObjIdx);
+        }
+        return true;
+    }
+    updateVisuTimer_->stop();
+    if (result == 0) {
+        ShowWarningMessage(this, QStringLiteral("Verbindung zu Drav-Ix ist nicht aktiv, Verbindungsaufbau wird durchgeführt"));
+        obj.NewValue = false;
+        if (signOn()) {
+            activeConnection_ = true;
+            acceptPushesFromEngine(true);
+            setStatus(QStringLiteral("Verbunden"));
+            updateVisuTimer_->start();
+            return true;
+        }
+        activeConnection_ = false;
+        lastTimeLifeTime_ = QDateTime();
+        setStatus(QStringLiteral("Fehler - keine Verbindung"));
+        closeAllViews();
+        return false;
+    }
+    ShowWarningMessage(this, QStringLiteral("Verbindungsfehler! Eventuell ist die Drav-Ix nicht aktiv"));
+    activeConnection_ = false;
+    lastTimeLifeTime_ = QDateTime();
+    setStatus(QStringLiteral("Fehler - keine Verbindung"));
+    closeAllViews();
+    return false;
+}

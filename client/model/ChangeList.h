@@ -1,0 +1,48 @@
+// The engine's pushed changes (the change list the library collects) applied to
+// the client's objects, and the value texts the client sends back.
+#pragma once
+
+#include "client/model/ValueTexts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One item of a change list: "index=<kind><payload>".
+struct ChangeItem {
+    QString indexText; // the engine index as sent
+    QChar kind;        // 'D', 'V', 'S', 'I' or any other letter
+    QString payload;
+};
+
+// The items of a change list (separated by the character 7), up to the first one
+// without '='; items with an empty payload are left out. Payloads are cut at 2048.
+std::vector<ChangeItem> SplitChangeList(const QString& list);
+
+// A pushed value by the object's device code; false when the text did not fit
+// (the parts read so far stay). The object is marked for showing in any case.
+bool ApplyValueText(TPSObj& obj, const QString& text, const FormatSettings& format = ProgFormatSettings());
+// "VI=1" shows the object, any other value hides it (the engine's meaning).
+void ApplyVisibility(TPSObj& obj, const QString& payload);
+void ApplyDevState(TPSObj& obj, const QString& payload);
+
+// The text an input of the user is sent with, by device code; numbers with '.'.
+QString SendValueText(const TPSObj& obj);
+
+// A "SW=" instruction: program, parameters split into words the way a command line
+// is (no shell expansion) and working folder (empty when shorter than 2).
+struct ProgramStart {
+    QString program;
+    QStringList arguments;
+    QString folder;
+};
+ProgramStart ParseStartProgram(const QString& text);
+
+// The instruction of an "I" item: the first of "PL=", "SW=", "SA=" present, with
+// its value (up to the next ';'). Empty key: none applies.
+struct Instruction {
+    QString key;
+    QString value;
+};
+Instruction FindInstruction(const QString& payload);
