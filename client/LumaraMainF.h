@@ -17,6 +17,8 @@
 #include <vector>
 
 class QAction;
+class TClientSpeech;
+class TInfoF;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -44,6 +46,12 @@ public:
     QString programDate() const { return pgmDate_; }
     QString currentUser() const;
     QAction* action(const QString& objectName) const;
+    // The speech of "SA=" (made on first use; null when speech is switched off).
+    TClientSpeech* speech();
+    // The about box, made at start and shown non-modally.
+    TInfoF* infoBox() const { return infoF_; }
+    // One engine command (ComDravix) for the view windows' dialogs: text in and out.
+    int engineCommand(int code, QString& text, int size) { return command(code, text, size); }
 
 public slots:
     void connectClicked(); // "&Verbindung" and the tool button
@@ -68,6 +76,13 @@ private slots:
     void updateClicked();
     void programInfoClicked();
     void helpClicked();
+    // The configuration menu's dialogs (LumaraDialogs.cpp).
+    void connectionDialogClicked();
+    void connectionListClicked();
+    void optionsClicked();
+    void bitmapFolderClicked();
+    void speechDefinitionClicked();
+    void aboutClicked();
 
 private:
     void buildWindow();
@@ -147,4 +162,6 @@ private:
     QTimer* updateVisuTimer_ = nullptr;
     QTimer* testAliveTimer_ = nullptr;
     std::vector<bool> viewWindowOpen_;
+    std::unique_ptr<TClientSpeech> speech_;
+    TInfoF* infoF_ = nullptr;
 };
