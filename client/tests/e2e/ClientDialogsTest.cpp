@@ -29,6 +29,7 @@ TEST_F(ClientE2eTest, ConnectionDialogStoresAddressAndPort) {
     dialogs.expect([this](QDialog& d) {
         auto* form = qobject_cast<TConnectF*>(&d);
         ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        form->centralAddressEdit()->setText(QStringLiteral("127.0.0.1"));
         form->centralPortEdit()->setText(QStringLiteral("zwei"));
         dialogs.expectMessage(QStringLiteral("lumara-connect-badport"));
         form->OKBtClick();

@@ -52,11 +52,6 @@ protected:
             if (entry.path().filename() == name) return EngineTest::ReadFile(entry.path());
         return {};
     }
-    bool dataFileExists(const std::string& name) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
-            if (entry.path().filename() == name) return true;
-        return false;
-    }
     // The engine reloads a written ObjTT.TCF in its next scheduler step.
     bool tableIs(int index, const std::string& text) {
         return waitFor([&] { return commandText(1110, std::to_string(index)) == text; }, 20000);
@@ -151,9 +146,10 @@ TEST_F(TimeTableE2eTest, ThermostatTemperatureAndEmptiedTable) {
 
 TEST_F(TimeTableE2eTest, ObjectTheEngineLacksOpensNothing) {
     auto stranger = Object(999, QStringLiteral("Fremd"), u'U', 0);
+    const std::string before = dataFile("ObjTT.TCF");
     EXPECT_EQ(commandText(1110, "999"), " ");
-    EXPECT_FALSE(OpenTimeTableFor(client.get(), command(), *stranger, 0, throttle));
-    EXPECT_FALSE(dataFileExists("ObjTT.TCF"));
+    EXPECT_FALSE(OpenTimeTableFor(client.get(), command(), *stranger, 0, throttle)); // no dialog, nothing sent
+    EXPECT_EQ(dataFile("ObjTT.TCF"), before);
 }
 
 TEST_F(TimeTableE2eTest, PresenceSimulationRowsEditedAndWritten) {
