@@ -15,7 +15,7 @@ TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& all
                            {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
                             QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"),
                             QStringLiteral("bis")},
-                           {120, 90, 90, 189, 80, 80, 80}),
+                           {120, 125, 125, 160, 80, 80, 80}),
       objects_(objects), allData_(allData) {
     setObjectName(QStringLiteral("AnwSimTabF"));
     auto* text = new QLabel(
