@@ -4,6 +4,8 @@
 
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
+#include "client/dialogs/ClientSpeech.h"
+#include "client/dialogs/OptionsF.h"
 #include "client/model/EngineReplies.h"
 #include "common/qt/QtCp1252.h"
 
@@ -30,6 +32,7 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
     setWindowTitle(QStringLiteral("Lumara"));
     lastConnectionCheck_ = QDateTime::currentDateTime();
     buildWindow();
+    infoF_ = new TInfoF(this);
     settings_ = LoadSettings();
     if (settings_.MainPlace) setGeometry(*settings_.MainPlace);
     settingsMp_->setEnabled(!settings_.BitmapDirFromConfig || settings_.Config.NoBitmapLock);
@@ -58,7 +61,7 @@ void TLumaraMainF::buildWindow() {
     QAction* configBt = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                            QStringLiteral("Verbindungseinstellungen"));
     configBt->setObjectName(QStringLiteral("ConfigtBt"));
-    configBt->setEnabled(false); // the connection dialog comes with its own window
+    connect(configBt, &QAction::triggered, this, &TLumaraMainF::connectionDialogClicked);
     QAction* helpBt =
         toolBar->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Hilfe"));
     helpBt->setObjectName(QStringLiteral("HelpBt"));
@@ -73,17 +76,16 @@ void TLumaraMainF::buildWindow() {
     connectMp->setObjectName(QStringLiteral("ConnectMp"));
     connect(connectMp, &QAction::triggered, this, &TLumaraMainF::connectClicked);
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Konfiguration"));
-    auto later = [config](const char* text, const char* name) {
-        QAction* a = config->addAction(QString::fromUtf8(text));
+    auto item = [config, this](const char* text, const char* name, void (TLumaraMainF::*slot)()) {
+        QAction* a = config->addAction(QString::fromUtf8(text), this, slot);
         a->setObjectName(QString::fromLatin1(name));
-        a->setEnabled(false); // their windows come later
         return a;
     };
-    later("&Verbindung...", "ConnectionMP");
-    connectionListMp_ = later("Verbindungs&liste...", "ConnectionlistMp");
-    later("&Optionen...", "OptionMP");
-    settingsMp_ = later("&Bitmaps...", "SettingsMP");
-    later("&Sprachausgabe...", "DefTextToSpeech");
+    item("&Verbindung...", "ConnectionMP", &TLumaraMainF::connectionDialogClicked);
+    connectionListMp_ = item("Verbindungs&liste...", "ConnectionlistMp", &TLumaraMainF::connectionListClicked);
+    item("&Optionen...", "OptionMP", &TLumaraMainF::optionsClicked);
+    settingsMp_ = item("&Bitmaps...", "SettingsMP", &TLumaraMainF::bitmapFolderClicked);
+    item("&Sprachausgabe...", "DefTextToSpeech", &TLumaraMainF::speechDefinitionClicked);
     QAction* info =
         config->addAction(QStringLiteral("Programminfo..."), this, &TLumaraMainF::programInfoClicked);
     info->setObjectName(QStringLiteral("PgmInfoMp"));
@@ -93,7 +95,7 @@ void TLumaraMainF::buildWindow() {
     helpFileMp_->setVisible(QFileInfo::exists(programDir_ + QStringLiteral("/Lumara.chm")));
     QAction* about = help->addAction(QStringLiteral("&Info..."));
     about->setObjectName(QStringLiteral("OnfoMP"));
-    about->setEnabled(false);
+    connect(about, &QAction::triggered, this, &TLumaraMainF::aboutClicked);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

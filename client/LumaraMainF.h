@@ -20,6 +20,8 @@
 
 class QAction;
 class TLumaraShowF;
+class TClientSpeech;
+class TInfoF;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -53,6 +55,12 @@ public:
     // Fetches and reads the definitions of the view at that list position (-99: all
     // objects); false when nothing could be fetched or read.
     bool LoadView(int viewBoxIndex);
+    // The speech of "SA=" (made on first use; null when speech is switched off).
+    TClientSpeech* speech();
+    // The about box, made at start and shown non-modally.
+    TInfoF* infoBox() const { return infoF_; }
+    // One engine command (ComDravix) for the view windows' dialogs: text in and out.
+    int engineCommand(int code, QString& text, int size) { return command(code, text, size); }
 
 public slots:
     void connectClicked(); // "&Verbindung" and the tool button
@@ -77,6 +85,13 @@ private slots:
     void updateClicked();
     void programInfoClicked();
     void helpClicked();
+    // The configuration menu's dialogs (LumaraDialogs.cpp).
+    void connectionDialogClicked();
+    void connectionListClicked();
+    void optionsClicked();
+    void bitmapFolderClicked();
+    void speechDefinitionClicked();
+    void aboutClicked();
 
 private:
     void buildWindow();
@@ -171,4 +186,6 @@ private:
     std::vector<bool> viewWindowOpen_;
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
+    std::unique_ptr<TClientSpeech> speech_;
+    TInfoF* infoF_ = nullptr;
 };

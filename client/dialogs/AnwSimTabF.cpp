@@ -1,0 +1,122 @@
+#include "client/dialogs/AnwSimTabF.h"
+
+#include "client/dialogs/DialogMessages.h"
+#include "client/model/ClientTextHelpers.h"
+#include "controls/ClockInpE.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& allData)
+    : TTimeTableGridDialog(parent, QStringLiteral("Anwesenheitssimulation"),
+                           {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
+                            QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"),
+                            QStringLiteral("bis")},
+                           {120, 125, 125, 160, 80, 80, 80}),
+      objects_(objects), allData_(allData) {
+    setObjectName(QStringLiteral("AnwSimTabF"));
+    auto* text = new QLabel(
+        QStringLiteral("In dieser Tabelle können die Zeiten für die Anwesenheitssimulation geändert werden "
+                       "werden. Es können auch einzelne Zeilen gelöscht werden. Das Zufügen neuer Einträge "
+                       "muss über das Konfigurationsprogramm vorgenommen werden."),
+        this);
+    text->setWordWrap(true);
+    mainLayout->insertWidget(0, text);
+    DelBtn->setText(QStringLiteral("Zeile &löschen"));
+    DelBtn->setEnabled(false);
+    TagCB = addCombo(QStringLiteral("TagCB"));
+    TagCB->addItems(InitDayList());
+    ValCB = addCombo(QStringLiteral("ValCB"));
+    const unsigned char clock = TClockInpE::kSec5 | TClockInpE::kOnlyClock;
+    ClockVonEdt = addClock(QStringLiteral("ClockVonEdt"), QStringLiteral("00:00:00; "), clock);
+    ClockBisEdt = addClock(QStringLiteral("ClockBisEdt"), QStringLiteral("00:00:00; "), clock);
+    DauerVonEdt = addClock(QStringLiteral("DauerVonEdt"), QStringLiteral("00:00:00; "), TClockInpE::kTimeVal);
+    DauerBisEdt = addClock(QStringLiteral("DauerBisEdt"), QStringLiteral("00:00:00; "), TClockInpE::kTimeVal);
+    connect(DelBtn, &QPushButton::clicked, this, &TAnwSimTabF::DelBtnClick);
+    connect(OKBt, &QPushButton::clicked, this, &TAnwSimTabF::OKBtnClick);
+
+    const auto rows = PresenceRows(allData_, objects_);
+    if (rows.empty()) {
+        setRowCount(1);
+        SteGrid->setEnabled(false);
+        return;
+    }
+    setRows(rows, static_cast<int>(rows.size()));
+    for (const TimeTableRow& row : rows)
+        anwObjList_.push_back(row.ObjIndex);
+}
+
+TClockInpE* TAnwSimTabF::clockEdit(int column) const {
+    switch (column) {
+    case 1: return ClockVonEdt;
+    case 2: return ClockBisEdt;
+    case 5: return DauerVonEdt;
+    case 6: return DauerBisEdt;
+    default: return nullptr;
+    }
+}
+
+QWidget* TAnwSimTabF::openCell(int row, int column) {
+    const int at = row < static_cast<int>(anwObjList_.size())
+                       ? FindObjByIdx(objects_, anwObjList_[static_cast<std::size_t>(row)])
+                       : -1;
+    TPSObj* obj = at < 0 ? nullptr : objects_[static_cast<std::size_t>(at)].get();
+    if ((column == 5 || column == 6) && obj && obj->DevCode > 1100) {
+        DialogError(this, QStringLiteral("Dieses Gerät kann nicht für eine Zeitdauer geschaltet werden"));
+        return nullptr;
+    }
+    aktCol_ = column;
+    aktRow_ = row;
+    QWidget* editor = nullptr;
+    if (column == 0) {
+        const int item = TagCB->findText(cellText(row, 0));
+        TagCB->setCurrentIndex(item >= 0 ? item : 0);
+        editor = TagCB;
+    } else if (column == 4) {
+        ValCB->clear();
+        if (obj) ValCB->addItems(PresenceValueChoices(*obj));
+        if (ValCB->count() > 0) {
+            const int item = ValCB->findText(cellText(row, 4));
+            ValCB->setCurrentIndex(item >= 0 ? item : 0);
+            editor = ValCB;
+        }
+    } else if (TClockInpE* edit = clockEdit(column)) {
+        edit->setText(cellText(row, column));
+        editor = edit;
+    }
+    if (editor) placeEditor(editor, row, column);
+    return editor;
+}
+
+void TAnwSimTabF::commitEditor(QWidget* editor, int row, int column) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        setCellText(row, column, combo->currentText());
+        return;
+    }
+    QString cell;
+    if (clockCell(static_cast<TClockInpE*>(editor), cell)) setCellText(row, column, cell);
+}
+
+void TAnwSimTabF::DelBtnClick() {
+    leaveEditor();
+    if (aktRow_ < 0 || aktRow_ >= rowCount()) {
+        DialogInfo(this, QStringLiteral("Kein Eintrag ausgewählt"));
+        return;
+    }
+    if (aktRow_ < static_cast<int>(anwObjList_.size())) anwObjList_.erase(anwObjList_.begin() + aktRow_);
+    removeRow(aktRow_, true);
+    if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
+    DelBtn->setEnabled(rowCount() >= 2);
+}
+
+void TAnwSimTabF::OKBtnClick() {
+    leaveEditor();
+    std::vector<TimeTableRow> rows = gridRows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        rows[r].ObjIndex = r < anwObjList_.size() ? anwObjList_[r] : -1;
+    allData_ = PresenceText(rows, objects_);
+    accept();
+}

@@ -1,0 +1,39 @@
+// "Anwesenheitssimulation": the rows of the engine's presence simulation; rows can
+// be changed and deleted, not added.
+#pragma once
+
+#include "client/dialogs/TimeTableGridDialog.h"
+
+class QComboBox;
+class TClockInpE;
+
+class TAnwSimTabF : public TTimeTableGridDialog {
+    Q_OBJECT
+public:
+    // objects: the client's complete object list (it names the rows' objects).
+    TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& allData);
+
+    // On OK the edited text; empty when no row is left.
+    QString allData() const { return allData_; }
+    QComboBox* dayChoice() const { return TagCB; }
+    QComboBox* valueChoice() const { return ValCB; }
+    TClockInpE* clockEdit(int column) const;
+
+    void DelBtnClick();
+    void OKBtnClick();
+
+protected:
+    QWidget* openCell(int row, int column) override;
+    void commitEditor(QWidget* editor, int row, int column) override;
+
+private:
+    PSObjList& objects_;
+    QString allData_;
+    std::vector<int> anwObjList_; // per grid row: the engine index of its object
+    QComboBox* TagCB = nullptr;
+    QComboBox* ValCB = nullptr;
+    TClockInpE* ClockVonEdt = nullptr;
+    TClockInpE* ClockBisEdt = nullptr;
+    TClockInpE* DauerVonEdt = nullptr;
+    TClockInpE* DauerBisEdt = nullptr;
+};

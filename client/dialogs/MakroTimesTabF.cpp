@@ -1,0 +1,97 @@
+#include "client/dialogs/MakroTimesTabF.h"
+
+#include "client/dialogs/DialogMessages.h"
+#include "client/model/ClientTextHelpers.h"
+#include "controls/ClockInpE.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TMakroTimesTabF::TMakroTimesTabF(QWidget* parent, const PSObjList& objects, const QString& allData)
+    : TTimeTableGridDialog(parent, QStringLiteral("Ausführungszeiten von Makros"),
+                           {QStringLiteral("Makro"), QStringLiteral("Wochentag"), QStringLiteral("Uhrzeit")},
+                           {155, 130, 100}),
+      allData_(allData) {
+    setObjectName(QStringLiteral("MakroTimesTabF"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* text = new QLabel(QStringLiteral("Zeiten zur Makroausführung ändern. Neue Zeilen müssen über das "
+                                           "Konfigurationsprogramm erstellt werden."),
+                            this);
+    text->setWordWrap(true);
+    mainLayout->insertWidget(0, text);
+    DelBtn->setText(QStringLiteral("Zeile &löschen"));
+    DelBtn->setEnabled(false);
+    TagCB = addCombo(QStringLiteral("TagCB"));
+    TagCB->addItems(InitDayList());
+    ClockEdt = addClock(QStringLiteral("ClockEdt"), QStringLiteral(">nn:00:00; "),
+                        TClockInpE::kSec5 | TClockInpE::kOnlyClock);
+    ClockEdt->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ClockEdt, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu popupTime(this);
+        popupTime.addAction(QStringLiteral("Sonnen&aufgang"), this, [this] { putSunTime(true); });
+        popupTime.addAction(QStringLiteral("Sonnen&untergang"), this, [this] { putSunTime(false); });
+        popupTime.exec(ClockEdt->mapToGlobal(at));
+    });
+    connect(DelBtn, &QPushButton::clicked, this, &TMakroTimesTabF::DelBtnClick);
+    connect(OKBt, &QPushButton::clicked, this, &TMakroTimesTabF::OKBtnClick);
+
+    const auto rows = MacroTimeRows(allData_, objects);
+    if (rows.empty()) {
+        setRowCount(1);
+        SteGrid->setEnabled(false);
+        return;
+    }
+    setRows(rows, static_cast<int>(rows.size()));
+}
+
+void TMakroTimesTabF::putSunTime(bool sunrise) {
+    ClockEdt->setText(sunrise ? QStringLiteral("SA") : QStringLiteral("SU"));
+}
+
+QWidget* TMakroTimesTabF::openCell(int row, int column) {
+    aktCol_ = column;
+    aktRow_ = row;
+    if (column == 1) {
+        const int item = TagCB->findText(cellText(row, 1));
+        TagCB->setCurrentIndex(item >= 0 ? item : 0);
+        placeEditor(TagCB, row, column);
+        return TagCB;
+    }
+    if (column == 2) {
+        ClockEdt->setText(TimeCellEditText(cellText(row, 2)));
+        placeEditor(ClockEdt, row, column);
+        return ClockEdt;
+    }
+    return nullptr; // the macro cannot be changed
+}
+
+void TMakroTimesTabF::commitEditor(QWidget* editor, int row, int column) {
+    if (editor == TagCB) {
+        setCellText(row, column, TagCB->currentText());
+        return;
+    }
+    QString cell;
+    if (clockCell(ClockEdt, cell)) setCellText(row, column, cell);
+}
+
+void TMakroTimesTabF::DelBtnClick() {
+    leaveEditor();
+    if (aktRow_ < 0 || aktRow_ >= rowCount()) {
+        DialogInfo(this, QStringLiteral("Kein Eintrag ausgewählt"));
+        return;
+    }
+    removeRow(aktRow_, true);
+    if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
+    DelBtn->setEnabled(rowCount() >= 2);
+}
+
+void TMakroTimesTabF::OKBtnClick() {
+    leaveEditor();
+    allData_ = MacroTimesText(gridRows());
+    accept();
+}

@@ -1,0 +1,60 @@
+// "Optionen": the client's options on a copy of its settings; the caller takes
+// config() after OK. "Bitmapverzeichnis nicht sperren" acts at once.
+#pragma once
+
+#include "client/model/ClientTypes.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+
+class TOptionsF : public QDialog {
+    Q_OBJECT
+public:
+    // viewNames: the view list (a first entry " " stands for no start view);
+    // noBitmapLockChanged: told at once when that box is clicked.
+    TOptionsF(QWidget* parent, const TConfig& config, const QStringList& viewNames,
+              std::function<void(bool)> noBitmapLockChanged = {});
+
+    const TConfig& config() const { return config_; }
+    QComboBox* startViewChoice() const { return StartViewCB; }
+    // The check box of a setting by its control name ("OnlyOneWinCB" ...).
+    QCheckBox* box(const QString& name) const;
+
+    void OKBtClick();
+
+private:
+    TConfig config_;
+    QComboBox* StartViewCB = nullptr;
+};
+
+// "Einstellungen": the bitmap folder (its case kept: Linux file names keep it).
+class TSettingsF : public QDialog {
+    Q_OBJECT
+public:
+    TSettingsF(QWidget* parent, const QString& dirBMP);
+    QString dirBMP() const { return dirBMP_; }
+    class QLineEdit* folderEdit() const { return SysLibBMPEdt; }
+    void SearchBMPBtnClick();
+    void OKBtClick();
+
+private:
+    QString dirBMP_;
+    class QLineEdit* SysLibBMPEdt = nullptr;
+};
+
+// "Info": the about box, shown non-modally.
+class TInfoF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInfoF(QWidget* parent = nullptr);
+    QString versionText() const;
+    QString releaseText() const;
+
+private:
+    class QLabel* VersionLb = nullptr;
+    class QLabel* RelLb = nullptr;
+};

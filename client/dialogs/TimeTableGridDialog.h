@@ -1,0 +1,72 @@
+// The in-cell editing the client's three time-table dialogs share: a grid whose
+// cells open an editor laid over them when selected; leaving the editor (by
+// selecting another cell, Enter or OK) writes its text back into the cell.
+#pragma once
+
+#include "client/model/TimeTableTexts.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+class TClockInpE;
+
+class TTimeTableGridDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The grid cell row (0: first data row) and column.
+    QString cellText(int row, int column) const;
+    int rowCount() const;
+    int columnCount() const;
+    // SteGridSelectCell: the open editor is left, then the cell's editor opens.
+    void selectCell(int row, int column);
+    // Leaves the open editor as focus leaving it would.
+    void leaveEditor();
+    // The open editor, null when none.
+    QWidget* openEditor() const { return openEditor_; }
+    int selectedRow() const { return aktRow_; }
+
+protected:
+    TTimeTableGridDialog(QWidget* parent, const QString& caption, const QStringList& headers,
+                         const std::vector<int>& widths);
+
+    // Opens the editor of the cell; returns it, or null when the cell has none.
+    virtual QWidget* openCell(int row, int column) = 0;
+    // Writes the editor's text into the remembered cell.
+    virtual void commitEditor(QWidget* editor, int row, int column) = 0;
+    // After Enter in an editor (the clock editor of a three-column table moves on).
+    virtual void editorReturn(QWidget*, int, int) {}
+
+    void setCellText(int row, int column, const QString& text);
+    void setRows(const std::vector<TimeTableRow>& rows, int rowCount);
+    std::vector<TimeTableRow> gridRows() const;
+    // Clears the row, moves the following rows up and clears the last one.
+    void removeRow(int row, bool dropRow);
+    void setRowCount(int rows);
+    // Shows the editor over the cell.
+    void placeEditor(QWidget* editor, int row, int column);
+    QComboBox* addCombo(const QString& name);
+    TClockInpE* addClock(const QString& name, const QString& mask, unsigned char mode);
+    // A clock editor's text as a cell ("SA" sunrise, "SU" sunset, empty mask empty);
+    // false after the error "Ungültige Uhrzeit" (the cell keeps its text).
+    bool clockCell(TClockInpE* edit, QString& cell);
+    void hideEditors();
+
+    QTableWidget* SteGrid = nullptr;
+    QVBoxLayout* mainLayout = nullptr;
+    QPushButton* OKBt = nullptr;
+    QPushButton* CancelBt = nullptr;
+    QPushButton* DelBtn = nullptr;
+    std::vector<QWidget*> editors_;
+
+    int aktCol_ = -1;
+    int aktRow_ = -1;
+
+private:
+    QWidget* openEditor_ = nullptr;
+    bool selecting_ = false;
+};

@@ -1,0 +1,178 @@
+// The heating windows and the colour-light dialogs driven offscreen.
+
+#include "client/dialogs/ColorLightF.h"
+#include "client/dialogs/HeatingWindows.h"
+#include "client/dialogs/tests/DialogTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSlider>
+
+namespace {
+
+using DialogTest::Script;
+using DialogTest::Shoot;
+
+TEST(RoomContrWinF, OffAndOnAtTheEnds) {
+    struct Case {
+        double in;
+        QString shown;
+        double out;
+    } cases[] = {{4.0, "Off", 0.0}, {35.0, "On", 100.0}, {21.5, "21,5", 21.5}, {21.3, "", 21.3}};
+    for (const Case& c : cases) {
+        TRoomContrWinF window(nullptr, QStringLiteral("Wohnen"), c.in);
+        EXPECT_EQ(window.setTemperatureChoice()->currentText(), c.shown) << c.in;
+        window.OKBtnClick();
+        EXPECT_DOUBLE_EQ(window.sollwert(), c.out) << c.in;
+        if (c.in == 21.5) {
+            window.show();
+            Shoot(window, QStringLiteral("lumara-roomcontr"));
+        }
+    }
+}
+
+TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
+    ThermostatValues values{21.5, 19.8, 0, 0};
+    const QDateTime now(QDate(2026, 12, 20), QTime(14, 10));
+    {
+        TFHTContrWinF window(nullptr, QStringLiteral("Bad"), values, now);
+        window.show();
+        EXPECT_EQ(window.setTemperatureChoice()->currentText(), QStringLiteral("21,5"));
+        Shoot(window, QStringLiteral("lumara-fhtcontr"));
+        window.setTemperatureChoice()->setCurrentText(QStringLiteral("Off"));
+        window.SollTempCBExit();
+        EXPECT_DOUBLE_EQ(window.values().Sollwert, 5.5);
+        EXPECT_EQ(window.values().Modus, 1);
+        window.setTemperatureChoice()->setCurrentText(QStringLiteral("On"));
+        window.SollTempCBExit();
+        EXPECT_DOUBLE_EQ(window.values().Sollwert, 30.5);
+
+        window.modeChoice()->setCurrentIndex(2); // "Dauer_lang"
+        window.ModusCBChange();
+        EXPECT_TRUE(window.holidayPanelShown());
+        EXPECT_FALSE(window.cancelShown());
+        EXPECT_EQ(window.holidayDate()->date(), QDate(2026, 12, 22));
+        window.holidayDate()->setDate(QDate(2026, 12, 24));
+        Shoot(window, QStringLiteral("lumara-fhtcontr-koffer"));
+        window.OKKoffBtnClick();
+        EXPECT_EQ(window.values().Koffer, 6156);
+        EXPECT_EQ(window.values().Modus, 2);
+        EXPECT_TRUE(window.cancelShown());
+
+        window.modeChoice()->setCurrentIndex(3); // "Dauer_kurz"
+        window.ModusCBChange();
+        EXPECT_EQ(window.holidayTime()->currentText(), QStringLiteral("15:30"));
+        window.OKKoffBtnClick();
+        EXPECT_EQ(window.values().Koffer, 93 * 256 + 20);
+
+        window.modeChoice()->setCurrentIndex(2);
+        window.ModusCBChange();
+        window.CancelKoffBtnClick();
+        EXPECT_EQ(window.values().Modus, 0);
+        EXPECT_EQ(window.modeChoice()->currentText(), QStringLiteral("Auto"));
+        EXPECT_TRUE(window.cancelShown());
+    }
+    Script script;
+    script.expect([](QDialog& d) {
+        auto* window = qobject_cast<TFHTContrWinF*>(&d);
+        ASSERT_NE(window, nullptr);
+        window->setTemperatureChoice()->setCurrentText(QStringLiteral("22,0"));
+        window->SollTempCBExit();
+        window->OKBtnClick();
+    });
+    EXPECT_TRUE(OpenThermostatWindow(nullptr, QPoint(10, 10), QStringLiteral("Bad"), values));
+    EXPECT_DOUBLE_EQ(values.Sollwert, 22.0);
+    EXPECT_DOUBLE_EQ(values.CurTemp, 19.8);
+}
+
+TEST(ColorLight, HueSnapsAndOneReportAfterTheLastMove) {
+    InstallClientColorDialogs();
+    ASSERT_TRUE(ColorLightDialogHook);
+    std::vector<ColorLightValues> reports;
+    ColorLightValues values;
+    values.devCode = 1400;
+    values.state = 1;
+    values.bright = 200;
+    values.hue = 0;
+    values.sat = 255;
+    values.colorTemp = 2000;
+    values.idxVal = 7;
+    values.valChanged = [&](const ColorLightValues& v) { reports.push_back(v); };
+    Script script;
+    script.expect([&](QDialog& d) {
+        auto* dialog = qobject_cast<TfmColorLight*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->rowShown(QStringLiteral("Sättigung")));
+        reports.clear(); // the opening's own changes
+        dialog->hueSlider()->setValue(10000);
+        EXPECT_EQ(dialog->hueSlider()->value(), 10023);
+        EXPECT_EQ(dialog->current().hue, 10023);
+        EXPECT_EQ(dialog->current().colorMode, 0);
+        for (int tick = 0; tick < 8; ++tick)
+            dialog->Timer1Timer();
+        EXPECT_TRUE(reports.empty());
+        dialog->brightSlider()->setValue(120); // a move restarts the count
+        for (int tick = 0; tick < 8; ++tick)
+            dialog->Timer1Timer();
+        EXPECT_TRUE(reports.empty());
+        dialog->Timer1Timer();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].bright, 120);
+        EXPECT_EQ(reports[0].idxVal, 7);
+        dialog->stateBox()->setChecked(false); // reported at once
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].state, 0);
+        Shoot(*dialog, QStringLiteral("lumara-colorlight"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    EXPECT_TRUE(ColorLightDialogHook(values));
+    EXPECT_EQ(values.hue, 10023);
+    EXPECT_EQ(values.bright, 120);
+    EXPECT_EQ(values.state, 0);
+}
+
+TEST(ColorLight, DimmerShowsBrightnessAndTemperatureOnly) {
+    InstallClientColorDialogs();
+    ColorLightValues values;
+    values.devCode = 1260;
+    values.state = 1;
+    values.bright = 60;
+    values.colorTemp = 3000;
+    Script script;
+    script.expect([](QDialog& d) {
+        auto* dialog = qobject_cast<TfmColorLight*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->height(), 320);
+        EXPECT_FALSE(dialog->rowShown(QStringLiteral("Farbe")));
+        EXPECT_FALSE(dialog->rowShown(QStringLiteral("Sättigung")));
+        EXPECT_TRUE(dialog->rowShown(QStringLiteral("Farbtemperatur")));
+        EXPECT_EQ(dialog->brightSlider()->maximum(), 100);
+        Shoot(*dialog, QStringLiteral("lumara-colorlight-dimmer"));
+        dialog->colorTempSlider()->setValue(4000);
+        dialog->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    EXPECT_TRUE(ColorLightDialogHook(values));
+    EXPECT_EQ(values.state, 1);
+    EXPECT_EQ(values.bright, 60);
+    EXPECT_EQ(values.colorTemp, 4000);
+    EXPECT_EQ(values.colorMode, 1);
+}
+
+TEST(SelectColor7, OutlinesTheCurrentColourAndPicks) {
+    InstallClientColorDialogs();
+    int color = 3;
+    Script script;
+    script.expect([](QDialog& d) {
+        auto* dialog = qobject_cast<TfmSelectColor7*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->outlineWidth(3), 4);
+        EXPECT_EQ(dialog->outlineWidth(7), 1);
+        Shoot(*dialog, QStringLiteral("lumara-selectcolor7"));
+        dialog->pick(7);
+    });
+    EXPECT_TRUE(SelectColor7Hook(color));
+    EXPECT_EQ(color, 7);
+}
+
+} // namespace

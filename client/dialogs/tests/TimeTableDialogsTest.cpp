@@ -1,0 +1,99 @@
+// The time-table dialogs' in-cell editing without an engine.
+
+#include "client/dialogs/MakroTimesTabF.h"
+#include "client/dialogs/ObjTimeTableF.h"
+#include "client/dialogs/tests/DialogTestSupport.h"
+#include "controls/ClockInpE.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+using DialogTest::Script;
+
+TPSObj Switch(int valCode = 2) {
+    TPSObj obj;
+    obj.ObjIdxMain = 4;
+    obj.ObjNam = QStringLiteral("Pumpe");
+    obj.ObjKind = u'U';
+    obj.ValCode = static_cast<std::uint16_t>(valCode);
+    obj.TypInfo = QStringLiteral("1Z:aus;2Z:an;");
+    return obj;
+}
+
+QString Table(int entries) {
+    QString text = QString::number(entries) + QStringLiteral(";4;");
+    for (int i = 0; i < entries; ++i)
+        text += QStringLiteral("127&%1&0&an;").arg(3600 * i);
+    return text;
+}
+
+TEST(ObjTimeTableF, DurationColumnSunTimesAndOff) {
+    TPSObj obj = Switch();
+    TObjTimeTableF dialog(nullptr, obj, QStringLiteral("1;4;62&25200&600&an;"), true);
+    dialog.show();
+    EXPECT_EQ(dialog.columnCount(), 4);
+    EXPECT_EQ(dialog.cellText(0, 3), QStringLiteral("00:10:00"));
+    dialog.selectCell(0, 2);
+    dialog.clockEdit()->setText(QStringLiteral("SU"));
+    dialog.selectCell(0, 0);
+    EXPECT_EQ(dialog.cellText(0, 2), QStringLiteral("Sonnenuntergang"));
+    dialog.valueChoice()->setCurrentText(QStringLiteral("aus"));
+    dialog.selectCell(0, 1);
+    EXPECT_EQ(dialog.cellText(0, 3), QString()); // "aus" clears the duration
+    Script script;
+    script.expectMessage();
+    dialog.selectCell(0, 3);
+    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt")});
+    EXPECT_EQ(dialog.openEditor(), nullptr);
+    dialog.OKBtClick();
+    EXPECT_EQ(dialog.allData(), QStringLiteral("O&Pumpe&1;0&62&90002&0;"));
+}
+
+TEST(ObjTimeTableF, InvalidTimeKeepsTheCell) {
+    TPSObj obj = Switch(0);
+    TObjTimeTableF dialog(nullptr, obj, QStringLiteral("1;4;127&3600&0&an;"), false);
+    dialog.show();
+    EXPECT_EQ(dialog.columnCount(), 3);
+    dialog.selectCell(0, 2);
+    dialog.clockEdit()->setText(QStringLiteral("10"));
+    Script script;
+    script.expectMessage();
+    dialog.selectCell(0, 1);
+    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Ungültige Uhrzeit")});
+    EXPECT_EQ(dialog.cellText(0, 2), QStringLiteral("01:00:00"));
+}
+
+TEST(ObjTimeTableF, DeletingKeepsSmallGridsAndShrinksLargeOnes) {
+    struct Case {
+        int entries, rowsAfter;
+    } cases[] = {{8, 9}, {18, 18}};
+    for (const Case& c : cases) {
+        TPSObj obj = Switch(0);
+        TObjTimeTableF dialog(nullptr, obj, Table(c.entries), false);
+        ASSERT_EQ(dialog.rowCount(), c.entries + 1);
+        dialog.selectCell(1, 1);
+        dialog.leaveEditor();
+        dialog.DelBtnClick();
+        EXPECT_EQ(dialog.rowCount(), c.rowsAfter) << c.entries;
+        EXPECT_EQ(dialog.cellText(1, 2), QStringLiteral("02:00:00"));
+    }
+    TPSObj obj = Switch(0);
+    TObjTimeTableF dialog(nullptr, obj, Table(2), false);
+    Script script;
+    script.expectMessage();
+    dialog.DelBtnClick();
+    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Kein Eintrag ausgewählt")});
+}
+
+TEST(MakroTimesTabF, EmptyTableIsDisabledAndSendsNothing) {
+    PSObjList objects;
+    TMakroTimesTabF dialog(nullptr, objects, QStringLiteral("0;"));
+    dialog.show();
+    DialogTest::Shoot(dialog, QStringLiteral("lumara-makrotimestab-empty"));
+    dialog.OKBtnClick();
+    EXPECT_EQ(dialog.allData(), QString());
+}
+
+} // namespace
