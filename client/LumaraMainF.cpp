@@ -33,6 +33,7 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
     lastConnectionCheck_ = QDateTime::currentDateTime();
     buildWindow();
     infoF_ = new TInfoF(this);
+    installViewDialogs();
     settings_ = LoadSettings();
     if (settings_.MainPlace) setGeometry(*settings_.MainPlace);
     settingsMp_->setEnabled(!settings_.BitmapDirFromConfig || settings_.Config.NoBitmapLock);

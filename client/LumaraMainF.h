@@ -96,6 +96,8 @@ private slots:
 private:
     void buildWindow();
     void bindLibrary();
+    // Fills the view windows' hooks with the client's dialogs and speech.
+    void installViewDialogs();
     void startUp();
 
     // Sign-on, view list and supervision.

@@ -2,6 +2,7 @@
 
 #include "client/ViewHooks.h"
 #include "client/model/ClientViewRules.h"
+#include "client/model/TimeTableTexts.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
 
@@ -421,6 +422,16 @@ bool TLumaraShowF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TLumaraShowF::showObjectMenu(int objListPos, const QPoint& globalPos) {
+    objPopUpMn_->setProperty("Tag", -1);
+    if (!context_.objects || objListPos < 0 || objListPos >= static_cast<int>(context_.objects->size())) return;
+    const TPSObj& obj = *(*context_.objects)[static_cast<std::size_t>(objListPos)];
+    // Gauges, buttons and shutters take no time table; the object must be one that has one.
+    const int entry = entryOf(obj);
+    if (entry >= 0) {
+        const QChar kind = obj.Views[static_cast<std::size_t>(entry)].ActVisuType;
+        if (kind == u'G' || kind == u'B' || kind == u'J') return;
+    }
+    if (!TimeTableMenuOffered(obj)) return;
     objPopUpMn_->setProperty("Tag", objListPos);
     objPopUpMn_->popup(globalPos);
 }

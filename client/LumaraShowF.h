@@ -49,6 +49,8 @@ public:
 
     int FindObjView(const TPSObj& obj) const;
     int FindVisuForm(const TPSObj& obj) const;
+    // The client's object list the window reads (the menus' list positions index it).
+    PSObjList* objectList() const { return context_.objects; }
 
     int viewIndex() const { return actViewIdx_; }
     bool isAutoView() const { return autoView_; }

@@ -1,0 +1,120 @@
+// The view windows' hooks filled with the client's dialogs: time tables,
+// heating windows, colour light and speech.
+#include "client/LumaraMainF.h"
+#include "client/LumaraShowF.h"
+#include "client/ViewHooks.h"
+#include "client/dialogs/ClientSpeech.h"
+#include "client/dialogs/ColorLightF.h"
+#include "client/dialogs/HeatingWindows.h"
+#include "client/dialogs/TimeTableExchange.h"
+#include "client/model/TimeTableTexts.h"
+#include "client/model/ValueTexts.h"
+#include "controls/ClientColorDialogs.h"
+
+#include <QPointer>
+
+namespace {
+
+// One throttle per view window, living as long as the window.
+class ThrottleHolder : public QObject {
+public:
+    explicit ThrottleHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("TimeTableThrottle")); }
+    TimeTableThrottle throttle;
+};
+
+TimeTableThrottle& ThrottleOf(TLumaraShowF& window) {
+    auto* holder = window.findChild<ThrottleHolder*>(QStringLiteral("TimeTableThrottle"), Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new ThrottleHolder(&window);
+    return holder->throttle;
+}
+
+double PartDouble(const TPSObj& obj, std::size_t part) {
+    return part < obj.ValDataList.size() ? obj.ValDataList[part].Value.asDouble : 0.0;
+}
+int PartInt(const TPSObj& obj, std::size_t part) {
+    return part < obj.ValDataList.size() ? obj.ValDataList[part].Value.asInt : 0;
+}
+
+void StoreDouble(TPSObj& obj, int part, double value) {
+    if (part >= static_cast<int>(obj.ValDataList.size())) return;
+    TValData v = obj.ValDataList[static_cast<std::size_t>(part)];
+    v.Value.asDouble = value;
+    SetObjValueIdx(obj, v, part);
+}
+void StoreInt(TPSObj& obj, int part, int value) {
+    if (part >= static_cast<int>(obj.ValDataList.size())) return;
+    TValData v = obj.ValDataList[static_cast<std::size_t>(part)];
+    v.Value.asInt = value;
+    SetObjValueIdx(obj, v, part);
+}
+
+class DialogSpeech : public SpeechOutput {
+public:
+    explicit DialogSpeech(TLumaraMainF& main) : main_(&main) {}
+    void speak(QWidget*, const QString& text) override {
+        if (main_)
+            if (TClientSpeech* speech = main_->speech()) speech->Speak(text);
+    }
+
+private:
+    QPointer<TLumaraMainF> main_;
+};
+
+} // namespace
+
+void TLumaraMainF::installViewDialogs() {
+    const EngineCommand command = [this](int code, QString& text, int size) { return engineCommand(code, text, size); };
+    ClientViewHooks& hooks = ViewHooks();
+    hooks.objectTimeTable = [command](TLumaraShowF& window, int objListPos) {
+        const PSObjList* objects = window.objectList();
+        if (!objects || objListPos < 0 || objListPos >= static_cast<int>(objects->size())) return;
+        TPSObj& obj = *(*objects)[static_cast<std::size_t>(objListPos)];
+        if (!TimeTableMenuOffered(obj)) return;
+        OpenTimeTableFor(&window, command, obj, objListPos, ThrottleOf(window));
+    };
+    // Both tables name objects the view may not hold: all objects are loaded first.
+    hooks.presenceTimes = [this, command](TLumaraShowF& window) {
+        LoadView(-99);
+        OpenPresenceTimes(&window, command, psObjList_);
+    };
+    hooks.macroTimes = [this, command](TLumaraShowF& window) {
+        LoadView(-99);
+        OpenMacroTimes(&window, command, psObjList_);
+    };
+    hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
+        double sollwert = PartDouble(obj, 0);
+        if (!OpenRoomControllerWindow(owner, QPoint(left, top), obj.ObjDescr, sollwert)) return false;
+        StoreDouble(obj, 0, sollwert);
+        return true;
+    };
+    hooks.fhtControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
+        ThermostatValues values;
+        values.Sollwert = PartDouble(obj, 0);
+        values.CurTemp = PartDouble(obj, 1);
+        values.Modus = PartInt(obj, 3);
+        values.Koffer = PartInt(obj, 4);
+        if (!OpenThermostatWindow(owner, QPoint(left, top), obj.ObjDescr, values)) return false;
+        StoreDouble(obj, 0, values.Sollwert);
+        StoreDouble(obj, 1, values.CurTemp);
+        StoreInt(obj, 3, values.Modus);
+        StoreInt(obj, 4, values.Koffer);
+        return true;
+    };
+    InstallClientColorDialogs(this);
+    // The dimmer 1260: state, brightness and colour temperature in parts 0 to 2.
+    hooks.colorLightWindow = [](QWidget*, TPSObj& obj) {
+        if (!ColorLightDialogHook) return false;
+        ColorLightValues values;
+        values.state = PartInt(obj, 0);
+        values.bright = PartInt(obj, 1);
+        values.colorTemp = PartInt(obj, 2);
+        values.devCode = obj.DevCode;
+        values.valCode = obj.ValCode;
+        if (!ColorLightDialogHook(values)) return false;
+        StoreInt(obj, 0, values.state);
+        StoreInt(obj, 1, values.bright);
+        StoreInt(obj, 2, values.colorTemp);
+        return true;
+    };
+    SetSpeechOutput(std::make_unique<DialogSpeech>(*this));
+}
