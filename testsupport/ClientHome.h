@@ -80,6 +80,11 @@ struct ClientHome {
                    "-ObjCnt=2",
                    "-Obj=" + std::to_string(licht) + ";1;0",
                    "-Obj=" + std::to_string(temp) + ";1;0"};
+        // Every object shown, each control 100 x 38.
+        for (auto& o : p.objects) {
+            o.visible = true;
+            for (std::string& place : o.places) place += ";100;38";
+        }
         if (withUsers)
             p.config.users = {"anna;" + StoredPassword(kAnnaPassword) + ";Wohnen:1&Keller:0",
                               "bert;" + StoredPassword(kBertPassword) + ";"};

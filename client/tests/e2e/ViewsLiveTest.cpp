@@ -26,14 +26,10 @@ using Home = testproject::ClientHome;
 
 class ViewsLiveTest : public ClientE2eTest {
 protected:
-    // The client home with two macros that hide and show the temperature.
+    // The client home with two decimals on the temperature, a level variable for
+    // the dimmer and two macros that hide and show the temperature.
     void startHome(bool withUsers = false) {
         testproject::ClientHome home(port, withUsers);
-        for (auto& o : home.home.project.objects) {
-            o.visible = true;
-            for (std::string& place : o.places)
-                place += ";100;38"; // width and height
-        }
         home.home.project.objects[Home::kTemperatur].decimals = 2;
         level_ = home.home.Add("Dimmstufe", 'N', enginefile::ValueType::Int, "0");
         home.home.project.objects[Home::kDimmer].setValues = {Home::kDimmer, level_};
