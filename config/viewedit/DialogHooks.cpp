@@ -15,6 +15,18 @@ FrameColourHook ModalColourChooser(ColorChooser& chooser) {
     };
 }
 
+PictureHook ModalPictureChooser(PictureChooser& chooser, const QString& path) {
+    QPointer<PictureChooser> guard(&chooser);
+    return [guard, path](QString& pictureName) {
+        if (!guard) return false;
+        guard->path = path;
+        guard->pictureName = pictureName;
+        if (guard->exec() != QDialog::Accepted) return false;
+        pictureName = guard->pictureName;
+        return true;
+    };
+}
+
 QFont FontOfInfo(const TFontInfo& info) {
     QFont f(info.Name);
     if (info.Size > 0) f.setPointSize(info.Size);
