@@ -65,6 +65,7 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     connect(OKBtn, &QPushButton::clicked, this, &TObjDefF::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
 
+    buildOwnPages(); // time table, hardware binding (ObjDefFPages.cpp)
     loadObject();
     // "*INIT" and "*END" consist of their macro only.
     const bool systemMacro = object->ObjNam == u"*INIT"_s || object->ObjNam == u"*END"_s;
@@ -244,6 +245,7 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
         w->setEnabled(!macro);
     lastObjType_ = type;
     firstEntry_ = false;
+    refreshOwnPages(); // ObjDefFPages.cpp
 }
 
 void TObjDefF::ChangeNameBtClick() {
@@ -283,6 +285,7 @@ void TObjDefF::OKBtnClick() {
     for (int i = 0; i < GroupLB->count(); ++i)
         o.Groups.add(GroupLB->item(i)->text());
     if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
+    applyOwnPages(); // ObjDefFPages.cpp
     NameSingleChannelModule(model_, o);
     mrk_ = TakeEditSnapshot(o);
     accept();

@@ -15,6 +15,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class TDeviceBindingPanel;
+class TTimeTablePage;
 
 class TObjDefF : public QDialog {
     Q_OBJECT
@@ -57,6 +59,14 @@ private:
     QWidget* placeholderPage(const QString& text);
     void loadObject();
     void ObjTypBoxChange(const QString& type);
+
+    // --- Pages and panels of their own files (ObjDefFPages.cpp) ---
+    void buildOwnPages();
+    void refreshOwnPages();
+    void applyOwnPages();
+    TTimeTablePage* timeTablePage_ = nullptr;
+    TDeviceBindingPanel* bindingPanel_ = nullptr;
+    // --- end ---
 
     ProjectModel& model_;
     PPSObj obj_;
