@@ -28,6 +28,7 @@
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 #include "config/viewedit/LayoutF.h"
+#include "config/viewedit/TypDefF.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 
@@ -100,7 +101,7 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.dialogNames = {DialogNames::Print,     DialogNames::Security,        DialogNames::Users,
                          DialogNames::PresenceSimulation, DialogNames::ConnectionWizard, DialogNames::SunTimes,
                          DialogNames::Email,     DialogNames::Holidays,        DialogNames::SpecialObjects,
-                         DialogNames::MacroTimes, DialogNames::ProjectPassword};
+                         DialogNames::MacroTimes, DialogNames::ProjectPassword, DialogNames::TypeDefinitions};
     TMainF* main = MainF.get();
     QWidget* owner = EinstellF.get();
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
@@ -153,5 +154,6 @@ bool QuintordeskProgram::OpenDialog(const QString& name) {
     if (name == DialogNames::SpecialObjects) return TSpecialMacrosF::execute(model, parent);
     if (name == DialogNames::MacroTimes) return TMakroTimesF::execute(model, dialogs, parent);
     if (name == DialogNames::ProjectPassword) return TProjPasswF::execute(model, dialogs, parent);
+    if (name == DialogNames::TypeDefinitions) return TTypDefF::execute(model, dialogs, settings_.BitmapDir, parent);
     return false;
 }

@@ -1,5 +1,7 @@
 #include "config/viewedit/DialogHooks.h"
 
+#include "controls/ModalRun.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QPointer>
@@ -21,7 +23,7 @@ PictureHook ModalPictureChooser(PictureChooser& chooser, const QString& path) {
         if (!guard) return false;
         guard->path = path;
         guard->pictureName = pictureName;
-        if (guard->exec() != QDialog::Accepted) return false;
+        if (ExecModal(*guard) != QDialog::Accepted) return false;
         pictureName = guard->pictureName;
         return true;
     };

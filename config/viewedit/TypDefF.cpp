@@ -2,7 +2,9 @@
 
 #include "config/model/ObjectEditing.h"
 #include "config/model/UserTypes.h"
+#include "config/viewedit/DialogHooks.h"
 #include "controls/ImageWidget.h"
+#include "controls/ModalRun.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -114,6 +116,13 @@ TTypDefF::TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent)
 }
 
 TTypDefF::~TTypDefF() { returnTypes(); }
+
+bool TTypDefF::execute(ProjectModel& m, FileDialogService& files, const QString& bitmapDir, QWidget* parent) {
+    PictureChooser chooser(files, bitmapDir, parent);
+    TTypDefF form(m, ModalPictureChooser(chooser, m.EinstData.SysLibBMP), parent);
+    ExecModal(form);
+    return true;
+}
 
 void TTypDefF::done(int result) {
     returnTypes();

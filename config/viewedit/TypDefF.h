@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class FileDialogService;
 class ImageWidget;
 class QLabel;
 class QListWidget;
@@ -24,6 +25,9 @@ class TTypDefF : public QDialog {
 public:
     TTypDefF(ProjectModel& m, PictureHook choosePicture, QWidget* parent = nullptr);
     ~TTypDefF() override;
+    // Shows the window modally with the picture chooser on bitmapDir; the types
+    // are back in TypDefList afterwards.
+    static bool execute(ProjectModel& m, FileDialogService& files, const QString& bitmapDir, QWidget* parent);
 
     void TypBoxClick();
     void TypZustLBClick();
