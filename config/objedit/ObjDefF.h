@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class TDeviceBindingPanel;
 class TTimeTablePage;
+class TVisuPage;
 
 class TObjDefF : public QDialog {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     void applyOwnPages();
     TTimeTablePage* timeTablePage_ = nullptr;
     TDeviceBindingPanel* bindingPanel_ = nullptr;
+    TVisuPage* visuPage_ = nullptr;
     // --- end ---
 
     ProjectModel& model_;
