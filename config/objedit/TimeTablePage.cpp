@@ -171,7 +171,6 @@ void TTimeTablePage::moveTo(int row, int column) {
 void TTimeTablePage::selectCell(int row, int column) {
     if (row < 0 || column < 0 || column >= SteGrid->columnCount()) return;
     if (row_ >= 0 && column_ >= 0 && (row != row_ || column != column_) && !leaveEditor()) return;
-    tabDown_ = false;
     DelBtn->setEnabled(SteGrid->rowCount() >= DesignedDataRows);
     hideEditors();
     if (column == 0 && isMacro()) column = 1;
@@ -201,11 +200,13 @@ void TTimeTablePage::selectCell(int row, int column) {
     editor->setFocus();
     row_ = row;
     column_ = column;
+    editing_ = true;
     if (row >= SteGrid->rowCount() - 2) SteGrid->setRowCount(SteGrid->rowCount() + 1);
 }
 
 bool TTimeTablePage::leaveEditor() {
-    if (row_ < 0 || column_ < 0) return true;
+    if (row_ < 0 || column_ < 0 || !editing_) return true;
+    editing_ = false;
     const int row = row_, column = column_;
     switch (column) {
     case 0:

@@ -72,5 +72,5 @@ private:
     QPushButton* DelAllBtn;
     int row_ = -1, column_ = -1;
     bool moving_ = false;
-    bool tabDown_ = false;
+    bool editing_ = false; // an editor shows the remembered cell
 };

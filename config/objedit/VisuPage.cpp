@@ -404,7 +404,8 @@ void TVisuPage::AddViewBtClick() {
 }
 
 QSize TVisuPage::defaultPlacementSize(int width, int height, bool createdNow) const {
-    if (createdNow) return {width, height};
+    // A picture element has no default size of its kind: it is sized like the others.
+    if (createdNow && width > 0 && height > 0) return {width, height};
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(obj_->ObjDescr) + 2 * fm.height(), 3 * fm.height()};
 }
