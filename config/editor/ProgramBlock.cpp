@@ -28,7 +28,11 @@
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 #include "config/viewedit/LayoutF.h"
+#include "config/objedit/VisuPage.h"
+#include "config/viewedit/ColorChooser.h"
+#include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/TypDefF.h"
+#include "controls/ModalRun.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 
@@ -109,6 +113,23 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.openObjectEditor = [this, owner](const PPSObj& object, int page, int line) {
         RunObjDefF(model, owner, object, page, line);
     };
+    // The choosers of the object editor's visualisation page.
+    SetVisuPageServices({[this](QString& name) {
+                             PictureChooser chooser(dialogs, settings_.BitmapDir, MainF.get());
+                             chooser.path = model.EinstData.SysLibBMP;
+                             chooser.pictureName = name;
+                             if (ExecModal(chooser) != QDialog::Accepted) return false;
+                             name = chooser.pictureName;
+                             return true;
+                         },
+                         [this](TColor& colour) {
+                             ColorChooser chooser(PlatformColourDialog(MainF.get()), MainF.get());
+                             chooser.aktColor = colour;
+                             if (ExecModal(chooser) != QDialog::Accepted) return false;
+                             colour = chooser.aktColor;
+                             return true;
+                         },
+                         PlatformFontDialog(MainF.get())});
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
                           [main](const PPSObj& macro, int line) { main->GoToObj(macro, 2, 1, line); });
@@ -119,6 +140,7 @@ void QuintordeskProgram::InstallEditorHooks() {
 
 QuintordeskProgram::~QuintordeskProgram() {
     if (app_) app_->setExceptionHandler({});
+    SetVisuPageServices({});
     EinstellF.reset();
     MainF.reset();
     model.setPrompts(nullptr);
