@@ -123,8 +123,9 @@ void TTimeTablePage::load() {
     const int cols = TimeTableColumns(o);
     SteGrid->setColumnCount(cols);
     SteGrid->setHorizontalHeaderLabels(TimeTableHeaders().mid(0, cols));
-    for (int c = 0; c < cols; ++c)
-        SteGrid->setColumnWidth(c, DesignedWidths[c]);
+    for (int c = 0; c < cols; ++c) // the designed widths are the least
+        SteGrid->setColumnWidth(c, qMax(DesignedWidths[c], SteGrid->fontMetrics().horizontalAdvance(
+                                                               c == 1 ? u"Montag-Freitag__"_s : u"00:00:00__"_s)));
     ValCB->clear();
     ValCB->addItems(TimeTableValues(o));
     SteGrid->setColumnHidden(0, isMacro());
