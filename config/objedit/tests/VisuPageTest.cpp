@@ -5,11 +5,13 @@
 #include "config/model/NewObject.h"
 #include "config/model/TypeTables.h"
 #include "config/model/tests/QueuedPrompts.h"
+#include "config/viewedit/FrameDefaultsDialog.h"
 #include "config/viewedit/GetBitmapF.h"
 #include "controls/ImageWidget.h"
 #include "controls/tests/ScriptedDialogs.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
 #include <QSpinBox>
@@ -183,6 +185,54 @@ TEST_F(VisuPage, APictureSetOfAnotherTypeChangesTheObjectsType) {
     EXPECT_EQ(lamp->TypInfoB, u"Markise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3;OZ:20"_s);
     EXPECT_TRUE(lamp->TypInfo.startsWith(u"Markise;1Z:oben"_s));
     EXPECT_EQ(page.statesList()->count(), 3);
+}
+
+TEST_F(VisuPage, SliderWithButtonsIsAThermostatOrADimmerByDeviceCode) {
+    const PPSObj number = CreateNewObject(m, PlanNewObject(u"Wert"_s, u"Zahl"_s), u"Wert"_s);
+    TVisuPage page(m, number);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.show();
+    ASSERT_TRUE(page.numberPanel()->isVisibleTo(&page));
+    struct Row {
+        int devCode;
+        QChar letter;
+    } rows[] = {{10010, u'X'}, {1, u'D'}};
+    for (const Row& r : rows) {
+        number->DevCode = r.devCode;
+        page.numberOutput()->button(3)->click();
+        EXPECT_EQ(page.CurrentVisuType(), r.letter) << r.devCode;
+        page.apply();
+        EXPECT_EQ(number->VisuForm[0].VisuType, r.letter) << r.devCode;
+        EXPECT_EQ(number->VisuForm[0].OutKindNumIdx, 3);
+    }
+}
+
+TEST_F(VisuPage, TheFrameDialogSizesThePlacementOfTheSelectedView) {
+    TVisuPage page(m, lamp);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.viewList()->setCurrentRow(0);
+    ScriptedDialogs dialogs;
+    dialogs.expect([](QDialog& d) {
+        auto& frame = dynamic_cast<FrameDefaultsDialog&>(d);
+        EXPECT_EQ(frame.mode, 2);
+        EXPECT_TRUE(frame.widthEdit()->isEnabled());
+        frame.widthEdit()->setValue(180);
+        frame.heightEdit()->setValue(90);
+        frame.borderBox()->setChecked(true);
+        picture(frame, u"frame-of-one-representation"_s);
+        frame.pressOk();
+    });
+    page.VisuDefBtClick();
+    EXPECT_EQ(lamp->Plan[0].Width, 180);
+    EXPECT_EQ(lamp->Plan[0].Height, 90);
+    EXPECT_TRUE(lamp->VisuForm[0].Panel.Border);
+    // Without a representation the user is told.
+    lamp->VisuForm.clear();
+    page.displayList()->clear();
+    page.VisuDefBtClick();
+    EXPECT_EQ(prompts.messages.last(), u"Keine Visualsierungsdarstellung ausgewählt"_s);
 }
 
 } // namespace
