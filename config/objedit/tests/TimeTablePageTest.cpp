@@ -131,6 +131,28 @@ TEST_F(TimeTablePage, ExistingRowsAreShownAndDeleted) {
     EXPECT_TRUE(dimmer->SysVars.contains(u"Zeittabelle"_s));
 }
 
+TEST_F(TimeTablePage, TabMovesOnAndTheTimeLeadsToTheNextRow) {
+    const PPSObj dimmer = make(u"Dimmer_2"_s, u"Dimmer"_s);
+    dimmer->maxVal = 10;
+    TTimeTablePage page(m, dimmer);
+    page.show();
+    page.load();
+    chooseValue(page, 0, 0, u"7"_s);
+    QTest::keyClick(page.valueBox(), Qt::Key_Tab);
+    EXPECT_EQ(page.cellText(0, 0), u"7"_s);
+    EXPECT_EQ(page.currentColumn(), 1);
+    EXPECT_EQ(page.shownEditor(), page.dayBox());
+    QTest::keyClick(page.dayBox(), Qt::Key_Tab);
+    EXPECT_EQ(page.currentColumn(), 2);
+    QTest::keyClicks(page.clockEdit(), u"071500"_s);
+    QTest::keyClick(page.clockEdit(), Qt::Key_Tab);
+    EXPECT_EQ(page.cellText(0, 2), u"07:15:00"_s);
+    EXPECT_EQ(page.currentRow(), 1); // three columns: on to the next row
+    EXPECT_EQ(page.currentColumn(), 0);
+    page.apply();
+    EXPECT_EQ(dimmer->TimeTabList->texts(), QStringList{u"7;Täglich;07:15:00;"_s});
+}
+
 TEST_F(TimeTablePage, LockedTablesCannotBeEdited) {
     const PPSObj lamp = make(u"Lampe"_s, u"Licht"_s);
     TTimeTablePage page(m, lamp);
