@@ -186,6 +186,7 @@ void TTimeTablePage::selectCell(int row, int column) {
         box->setCurrentIndex(i < 0 ? 0 : i);
     } else if (column == 2) {
         ClockEdt->setText(SunTimeForEntry(text));
+        ClockEdt->setCursorPosition(0); // typing starts at the hours
     } else {
         if (cellText(row, 0) == u"aus"_s) {
             model_.prompts().showMessage(MessageKind::Error, TimeTableTexts::offForDuration());
@@ -193,6 +194,7 @@ void TTimeTablePage::selectCell(int row, int column) {
             return;
         }
         DauerEdt->setText(text);
+        DauerEdt->setCursorPosition(0);
     }
     const QRect rect = SteGrid->visualRect(SteGrid->model()->index(row, column));
     editor->setGeometry(rect.adjusted(0, 0, 0, 4).united(QRect(rect.topLeft(), QSize(rect.width(), 24))));
