@@ -30,6 +30,11 @@
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 #include "config/viewedit/LayoutF.h"
+#include "config/objedit/VisuPage.h"
+#include "config/viewedit/ColorChooser.h"
+#include "config/viewedit/DialogHooks.h"
+#include "config/viewedit/TypDefF.h"
+#include "controls/ModalRun.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 
@@ -105,7 +110,7 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.dialogNames = {DialogNames::Print,     DialogNames::Security,        DialogNames::Users,
                          DialogNames::PresenceSimulation, DialogNames::ConnectionWizard, DialogNames::SunTimes,
                          DialogNames::Email,     DialogNames::Holidays,        DialogNames::SpecialObjects,
-                         DialogNames::MacroTimes, DialogNames::ProjectPassword};
+                         DialogNames::MacroTimes, DialogNames::ProjectPassword, DialogNames::TypeDefinitions};
     TMainF* main = MainF.get();
     QWidget* owner = EinstellF.get();
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
@@ -113,6 +118,23 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
         RunObjDefF(model, owner, object, page, line, {}, main->AccessMask);
     };
+    // The choosers of the object editor's visualisation page.
+    SetVisuPageServices({[this](QString& name) {
+                             PictureChooser chooser(dialogs, settings_.BitmapDir, MainF.get());
+                             chooser.path = model.EinstData.SysLibBMP;
+                             chooser.pictureName = name;
+                             if (ExecModal(chooser) != QDialog::Accepted) return false;
+                             name = chooser.pictureName;
+                             return true;
+                         },
+                         [this](TColor& colour) {
+                             ColorChooser chooser(PlatformColourDialog(MainF.get()), MainF.get());
+                             chooser.aktColor = colour;
+                             if (ExecModal(chooser) != QDialog::Accepted) return false;
+                             colour = chooser.aktColor;
+                             return true;
+                         },
+                         PlatformFontDialog(MainF.get())});
     hooks.showReferences = [this, owner, main](const QString& name, bool offerDelete) {
         return RunRelObjF(model, owner, name, offerDelete, SettingsTexts::objectInUse(),
                           [main](const PPSObj& macro, int line) {
@@ -140,6 +162,7 @@ void QuintordeskProgram::GoToObj(const QString& object, int line, const QString&
 QuintordeskProgram::~QuintordeskProgram() {
     if (app_) app_->setExceptionHandler({});
     ModuleEditors.reset();
+    SetVisuPageServices({});
     EinstellF.reset();
     MainF.reset();
     model.setPrompts(nullptr);
@@ -175,5 +198,6 @@ bool QuintordeskProgram::OpenDialog(const QString& name) {
     if (name == DialogNames::SpecialObjects) return TSpecialMacrosF::execute(model, parent);
     if (name == DialogNames::MacroTimes) return TMakroTimesF::execute(model, dialogs, parent);
     if (name == DialogNames::ProjectPassword) return TProjPasswF::execute(model, dialogs, parent);
+    if (name == DialogNames::TypeDefinitions) return TTypDefF::execute(model, dialogs, settings_.BitmapDir, parent);
     return false;
 }

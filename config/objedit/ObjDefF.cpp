@@ -68,6 +68,7 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     connect(OKBtn, &QPushButton::clicked, this, &TObjDefF::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
 
+    buildOwnPages(); // time table, hardware binding (ObjDefFPages.cpp)
     loadObject();
     applyStart(start);
 }
@@ -300,6 +301,7 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
         w->setEnabled(!macro);
     lastObjType_ = type;
     firstEntry_ = false;
+    refreshOwnPages(); // ObjDefFPages.cpp
 }
 
 void TObjDefF::ChangeNameBtClick() {
@@ -348,6 +350,7 @@ void TObjDefF::OKBtnClick() {
     // Stored before the rename, so that the object's own lines follow the new name.
     const bool anwError = macroPage_->StoreMacroLines(true);
     if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
+    applyOwnPages(); // ObjDefFPages.cpp
     NameSingleChannelModule(model_, o);
     mrk_ = TakeEditSnapshot(o);
     anwListBefore_ = o.AnwList.texts();

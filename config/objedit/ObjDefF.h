@@ -17,6 +17,9 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class TMakroPage;
+class TDeviceBindingPanel;
+class TTimeTablePage;
+class TVisuPage;
 
 class TObjDefF : public QDialog {
     Q_OBJECT
@@ -65,6 +68,15 @@ private:
     void loadObject();
     void applyStart(const TDefStart& start);
     void ObjTypBoxChange(const QString& type);
+
+    // --- Pages and panels of their own files (ObjDefFPages.cpp) ---
+    void buildOwnPages();
+    void refreshOwnPages();
+    void applyOwnPages();
+    TTimeTablePage* timeTablePage_ = nullptr;
+    TDeviceBindingPanel* bindingPanel_ = nullptr;
+    TVisuPage* visuPage_ = nullptr;
+    // --- end ---
 
     ProjectModel& model_;
     PPSObj obj_;

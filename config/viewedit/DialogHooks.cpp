@@ -1,5 +1,7 @@
 #include "config/viewedit/DialogHooks.h"
 
+#include "controls/ModalRun.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QPointer>
@@ -11,6 +13,18 @@ FrameColourHook ModalColourChooser(ColorChooser& chooser) {
         guard->aktColor = colour;
         if (guard->exec() != QDialog::Accepted) return false;
         colour = guard->aktColor;
+        return true;
+    };
+}
+
+PictureHook ModalPictureChooser(PictureChooser& chooser, const QString& path) {
+    QPointer<PictureChooser> guard(&chooser);
+    return [guard, path](QString& pictureName) {
+        if (!guard) return false;
+        guard->path = path;
+        guard->pictureName = pictureName;
+        if (ExecModal(*guard) != QDialog::Accepted) return false;
+        pictureName = guard->pictureName;
         return true;
     };
 }

@@ -5,11 +5,14 @@
 
 #include "config/viewedit/ColorChooser.h"
 #include "config/viewedit/FrameDefaultsDialog.h"
+#include "config/viewedit/PictureChooser.h"
 
 class QWidget;
 
 FrameColourHook ModalColourChooser(ColorChooser& chooser);
 FrameFontHook PlatformFontDialog(QWidget* parent);
+// The picture chooser shown modally with path as its folder of file pictures.
+PictureHook ModalPictureChooser(PictureChooser& chooser, const QString& path);
 ColorDialogHook PlatformColourDialog(QWidget* parent);
 
 // The font dialog's font as a stored font and back (style bits 1 bold, 2 italic,

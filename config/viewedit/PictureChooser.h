@@ -6,10 +6,15 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class FileDialogService;
 class ImageWidget;
 class QLabel;
 class QListWidget;
+
+// Asks for a picture: in the current picture text, out the chosen one; false when cancelled.
+using PictureHook = std::function<bool(QString& pictureName)>;
 
 class PictureChooser : public QDialog {
 public:

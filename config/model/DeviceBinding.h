@@ -1,0 +1,38 @@
+// Binding an object to a channel of one of the project's modules, and the
+// channel settings the channel dialog edits (address, datapoint, kind, bus).
+#pragma once
+
+#include "config/model/ProjectModel.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace DeviceBindingTexts {
+QString changeWarning();
+QString newBindingWarning();
+} // namespace DeviceBindingTexts
+
+// "Aktor", "Sensor", "Sensor + Aktor" (HdwTyp 1, 2, 3).
+const QStringList& ChannelKinds();
+// "BidCoS-RF", "Wired", "HmIP-RF", "IP" (BusTyp 2001, 2000, 2010, 1000).
+const QStringList& ChannelBuses();
+
+// A new channel of module bound to obj (named after it); bus type, device id,
+// interface and port come from the module's last channel. None when object or
+// module is missing or the object has a channel already.
+PDevice BindObjectToModule(ProjectModel& m, const PPSObj& obj, const PPSModul& module);
+
+// What the channel dialog shows of a channel.
+struct ChannelSettings {
+    QString moduleName;
+    QString moduleAddress;
+    QString channel;  // the part after the module's address
+    QString valueKey; // datapoint
+    int kindIndex = 2; // into ChannelKinds
+    int busIndex = 3;  // into ChannelBuses
+};
+ChannelSettings ReadChannelSettings(const TPSModul& module, const TDevice& device);
+// The dialog's OK: address := module address + ':' + the trimmed channel, the
+// datapoint trimmed, kind into the channel and its object, the bus (a negative
+// index keeps it).
+void ApplyChannelSettings(const TPSModul& module, TDevice& device, const ChannelSettings& settings);

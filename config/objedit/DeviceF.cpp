@@ -1,0 +1,68 @@
+#include "config/objedit/DeviceF.h"
+
+#include "config/model/DeviceBinding.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(u"Gerätedefinition"_s);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    lbModuleName = new QLabel(this);
+    lbModAddr = new QLabel(this);
+    edChannel = new QLineEdit(this);
+    edValueKey = new QLineEdit(this);
+    cbHdwTyp = new QComboBox(this);
+    cbHdwTyp->addItems(ChannelKinds());
+    cbBusType = new QComboBox(this);
+    cbBusType->addItems(ChannelBuses());
+    form->addRow(u"Modul: "_s, lbModuleName);
+    form->addRow(u"Adresse:"_s, lbModAddr);
+    form->addRow(u"Kanal:"_s, edChannel);
+    form->addRow(u"Datenpunkt:"_s, edValueKey);
+    form->addRow(u"Kanal-Typ"_s, cbHdwTyp);
+    form->addRow(u"Bus"_s, cbBusType);
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(u"&Abbrechen"_s, this);
+    auto* ok = new QPushButton(u"&OK"_s, this);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &TfmDevice::btOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TfmDevice::moduleName() const { return lbModuleName->text(); }
+
+void TfmDevice::Init() {
+    if (!CurModuleP || !CurDeviceP) return;
+    const ChannelSettings s = ReadChannelSettings(*CurModuleP, *CurDeviceP);
+    lbModuleName->setText(s.moduleName);
+    lbModAddr->setText(s.moduleAddress);
+    edChannel->setText(s.channel);
+    edValueKey->setText(s.valueKey);
+    cbHdwTyp->setCurrentIndex(s.kindIndex);
+    cbBusType->setCurrentIndex(s.busIndex);
+}
+
+void TfmDevice::btOKClick() {
+    if (CurModuleP && CurDeviceP) {
+        ChannelSettings s;
+        s.channel = edChannel->text();
+        s.valueKey = edValueKey->text();
+        s.kindIndex = qMax(0, cbHdwTyp->currentIndex());
+        s.busIndex = cbBusType->currentIndex();
+        ApplyChannelSettings(*CurModuleP, *CurDeviceP, s);
+    }
+    accept();
+}

@@ -1,0 +1,30 @@
+// "Modulauswahl": one of the project's modules, for binding an object to a new
+// channel of it.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+
+#include <QDialog>
+
+class QListWidget;
+
+class TfmSelectModule : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmSelectModule(ProjectModel& m, QWidget* parent = nullptr);
+
+    // The chosen module after OK; nil when none was chosen.
+    PPSModul CurModule;
+
+    // Refills the list from ModulList (done on show).
+    void fill();
+    QListWidget* modules() const { return lbModules; }
+    void btOKClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    ProjectModel& model_;
+    QListWidget* lbModules;
+};

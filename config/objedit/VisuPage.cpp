@@ -1,0 +1,586 @@
+#include "config/objedit/VisuPage.h"
+
+#include "common/qt/TextFields.h"
+#include "config/model/ObjectEditing.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/TypeTables.h"
+#include "config/model/UserTypes.h"
+#include "config/viewedit/DialogHooks.h"
+#include "config/viewedit/GetBitmapF.h"
+#include "controls/ImageWidget.h"
+#include "controls/ModalRun.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VisuPageServices& services() {
+    static VisuPageServices s;
+    return s;
+}
+
+QButtonGroup* radioGroup(QGroupBox* box, const QStringList& texts) {
+    auto* group = new QButtonGroup(box);
+    auto* layout = new QVBoxLayout(box);
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* b = new QRadioButton(texts[i], box);
+        layout->addWidget(b);
+        group->addButton(b, i);
+    }
+    group->button(0)->setChecked(true);
+    return group;
+}
+
+void check(QButtonGroup* group, int id) {
+    if (QAbstractButton* b = group->button(id)) b->setChecked(true);
+    else group->button(0)->setChecked(true);
+}
+
+QString noEntry() { return u"Kein Eintrag ausgewählt"_s; }
+
+} // namespace
+
+void SetVisuPageServices(VisuPageServices s) { services() = std::move(s); }
+
+TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
+    : QWidget(parent), model_(m), obj_(object) {
+    auto* grid = new QGridLayout(this);
+    auto* lists = new QGridLayout;
+    lists->addWidget(new QLabel(u"Darstellung"_s, this), 0, 0);
+    DisplayLB = new QListWidget(this);
+    lists->addWidget(DisplayLB, 1, 0);
+    auto* visuButtons = new QHBoxLayout;
+    auto* newVisu = new QPushButton(u"&Neu"_s, this);
+    auto* delVisu = new QPushButton(u"&Löschen"_s, this);
+    visuButtons->addWidget(newVisu);
+    visuButtons->addWidget(delVisu);
+    lists->addLayout(visuButtons, 2, 0);
+    lists->addWidget(new QLabel(u"Ansichten"_s, this), 0, 1);
+    ViewLB = new QListWidget(this);
+    ViewLB->setToolTip(u"Markieren Sie eine Ansicht durch Anklicken"_s);
+    lists->addWidget(ViewLB, 1, 1);
+    auto* viewButtons = new QHBoxLayout;
+    auto* addView = new QPushButton(u"&Zufügen"_s, this);
+    auto* removeView = new QPushButton(u"&Entfernen"_s, this);
+    auto* connectView = new QPushButton(u"<->"_s, this);
+    connectView->setToolTip(u"aktuelle Darstellungsform der markierten Ansicht zuordnen"_s);
+    viewButtons->addWidget(addView);
+    viewButtons->addWidget(removeView);
+    viewButtons->addWidget(connectView);
+    lists->addLayout(viewButtons, 2, 1);
+    SelectViewPn = new QGroupBox(u"Ansicht auswählen"_s, this);
+    auto* chooser = new QVBoxLayout(SelectViewPn);
+    SelectViewLB = new QListWidget(SelectViewPn);
+    chooser->addWidget(SelectViewLB);
+    auto* chooserButtons = new QHBoxLayout;
+    auto* cancelChoice = new QPushButton(u"Abbrechen"_s, SelectViewPn);
+    auto* choose = new QPushButton(u"Auswählen"_s, SelectViewPn);
+    chooserButtons->addWidget(cancelChoice);
+    chooserButtons->addWidget(choose);
+    chooser->addLayout(chooserButtons);
+    SelectViewPn->hide();
+    lists->addWidget(SelectViewPn, 0, 2, 3, 1);
+    grid->addLayout(lists, 0, 0, 1, 2);
+
+    auto* options = new QHBoxLayout;
+    DisableInputCB = new QCheckBox(u"Keine Eingabe"_s, this);
+    VisuDefBt = new QPushButton(u"Rahmendarstellung"_s, this);
+    options->addWidget(DisableInputCB);
+    options->addStretch(1);
+    options->addWidget(VisuDefBt);
+    grid->addLayout(options, 1, 0, 1, 2);
+
+    StringPn = new QWidget(this);
+    StringPn->setToolTip(u"Formatierung des Ausgabefensters angeben"_s);
+    auto* stringForm = new QFormLayout(StringPn);
+    PanelRowsSE = new QSpinBox(StringPn);
+    PanelCharsSE = new QSpinBox(StringPn);
+    PanelRowsSE->setRange(0, 99);
+    PanelCharsSE->setRange(0, 999);
+    stringForm->addRow(u"Anzahl Zeilen"_s, PanelRowsSE);
+    stringForm->addRow(u"Zeichen je Zeile"_s, PanelCharsSE);
+    grid->addWidget(StringPn, 2, 0, 1, 2);
+
+    NumberPn = new QWidget(this);
+    auto* numberGrid = new QGridLayout(NumberPn);
+    auto* outBox = new QGroupBox(u"Ausgabe"_s, NumberPn);
+    NumOutRB = radioGroup(outBox, {u"Zahlenfenster"_s, u"Balken"_s, u"Schieberegler"_s, u"Schieberegler mit Tasten"_s});
+    auto* dirBox = new QGroupBox(u"Ausrichtung"_s, NumberPn);
+    GaugeDirRG = radioGroup(dirBox, {u"Horizontal"_s, u"Vertikal"_s});
+    auto* valBox = new QGroupBox(u"Wert"_s, NumberPn);
+    NumValRB = radioGroup(valBox, {u"Keine Anzeige"_s, u"Wert"_s, u"Prozent"_s});
+    auto* range = new QFormLayout;
+    MinValSE = new QSpinBox(NumberPn);
+    MaxValSE = new QSpinBox(NumberPn);
+    BarColorSwitchValSE = new QSpinBox(NumberPn);
+    for (QSpinBox* s : {MinValSE, MaxValSE, BarColorSwitchValSE})
+        s->setRange(-1000000, 1000000000);
+    range->addRow(u"von"_s, MinValSE);
+    range->addRow(u"bis"_s, MaxValSE);
+    range->addRow(u"Farbwechsel bei"_s, BarColorSwitchValSE);
+    numberGrid->addWidget(outBox, 0, 0, 2, 1);
+    numberGrid->addWidget(dirBox, 0, 1);
+    numberGrid->addWidget(valBox, 1, 1);
+    numberGrid->addLayout(range, 0, 2, 2, 1);
+    grid->addWidget(NumberPn, 3, 0, 1, 2);
+
+    UserValPn = new QWidget(this);
+    auto* userGrid = new QGridLayout(UserValPn);
+    auto* formBox = new QGroupBox(u"Anzeigeform"_s, UserValPn);
+    formBox->setToolTip(u"Hier kann definiert werden was angezeigt werden soll wenn kein Bitmap hinterlegt ist"_s);
+    OutputFormRG = radioGroup(formBox, {u"B&ild"_s, u"&Textrahmen"_s, u"&Objektrahmen"_s});
+    BSInputBox = new QGroupBox(u"Eingabemodus"_s, UserValPn);
+    BSInputRG = radioGroup(BSInputBox, {u"&Umschalten bei Mausklick"_s, u"&Wertemenü bei Mausklick"_s, u"Text"_s});
+    userGrid->addWidget(formBox, 0, 0);
+    userGrid->addWidget(BSInputBox, 1, 0);
+    auto* imagePn = new QWidget(UserValPn);
+    auto* imageGrid = new QGridLayout(imagePn);
+    imageGrid->addWidget(new QLabel(u"Zustände"_s, imagePn), 0, 0);
+    ObjZustBox = new QListWidget(imagePn);
+    imageGrid->addWidget(ObjZustBox, 1, 0, 3, 1);
+    TypIm = new ImageWidget(imagePn);
+    TypIm->setFixedSize(80, 80);
+    imageGrid->addWidget(TypIm, 1, 1);
+    BitmapFileLb = new QLabel(imagePn);
+    BitmapFileLb->setFixedWidth(110);
+    imageGrid->addWidget(BitmapFileLb, 2, 1);
+    ZustBitBtn = new QPushButton(u"&Bildsymbol"_s, imagePn);
+    BitMapDelBtn = new QPushButton(u"&Entfernen"_s, imagePn);
+    BitmapSizeCB = new QCheckBox(u"Bildgrösse &variabel"_s, imagePn);
+    auto* getSym = new QPushButton(u"Bild&symbole des Objekts"_s, imagePn);
+    imageGrid->addWidget(ZustBitBtn, 1, 2);
+    imageGrid->addWidget(BitMapDelBtn, 2, 2);
+    imageGrid->addWidget(BitmapSizeCB, 3, 1);
+    imageGrid->addWidget(getSym, 3, 2);
+    userGrid->addWidget(imagePn, 0, 1, 2, 1);
+    grid->addWidget(UserValPn, 4, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+
+    connect(DisplayLB, &QListWidget::currentRowChanged, this, [this] {
+        if (!noClickChange_) DisplayLBClick();
+    });
+    connect(ViewLB, &QListWidget::itemClicked, this, [this] { ViewLBClick(); });
+    connect(newVisu, &QPushButton::clicked, this, &TVisuPage::NewVisuBTClick);
+    connect(delVisu, &QPushButton::clicked, this, &TVisuPage::DelVisuBtClick);
+    connect(addView, &QPushButton::clicked, this, &TVisuPage::AddViewBtClick);
+    connect(removeView, &QPushButton::clicked, this, &TVisuPage::RemoveViewBtClick);
+    connect(connectView, &QPushButton::clicked, this, &TVisuPage::ConnectViewBtClick);
+    connect(choose, &QPushButton::clicked, this, &TVisuPage::SelectViewBtClick);
+    connect(SelectViewLB, &QListWidget::itemDoubleClicked, this, &TVisuPage::SelectViewBtClick);
+    connect(cancelChoice, &QPushButton::clicked, this, [this] { SelectViewPn->hide(); });
+    connect(VisuDefBt, &QPushButton::clicked, this, &TVisuPage::VisuDefBtClick);
+    connect(ObjZustBox, &QListWidget::currentRowChanged, this, [this] { ObjZustBoxClick(); });
+    connect(ZustBitBtn, &QPushButton::clicked, this, &TVisuPage::ZustBitBtnClick);
+    connect(BitMapDelBtn, &QPushButton::clicked, this, &TVisuPage::BitMapDelBtnClick);
+    connect(getSym, &QPushButton::clicked, this, &TVisuPage::GetSymBtnClick);
+    connect(BitmapSizeCB, &QCheckBox::toggled, this, [this](bool on) { TypIm->setStretch(on); });
+    connect(OutputFormRG, &QButtonGroup::idClicked, this, [this](int id) {
+        BSInputRG->button(2)->setVisible(id == 1);
+        if (id != 1 && BSInputRG->checkedId() == 2) check(BSInputRG, 0);
+        const int n = selectedVisu();
+        if (!noClickChange_ && n >= 0 && id != 0) {
+            int w = 0, h = 0;
+            SetVisuFormDefaults(model_, obj_, n, QString(), id == 1 ? u'P' : u'Q', false, w, h);
+        }
+        ArrangePanels();
+    });
+    connect(NumOutRB, &QButtonGroup::idClicked, this, [this](int id) {
+        const int n = selectedVisu();
+        if (!noClickChange_ && n >= 0) {
+            int w = 0, h = 0;
+            SetVisuFormDefaults(model_, obj_, n, QString(), id == 0 ? u'P' : id == 1 ? u'G' : u'R', true, w, h);
+            obj_->VisuForm[size_t(n)].OutKindNumIdx = id;
+        }
+        ArrangePanels();
+    });
+}
+
+bool TVisuPage::error(const QString& text) {
+    model_.prompts().showMessage(MessageKind::Error, text);
+    return false;
+}
+
+int TVisuPage::selectedVisu() const {
+    const int row = DisplayLB->currentRow();
+    return obj_ && row >= 0 && row < static_cast<int>(obj_->VisuForm.size()) ? row : -1;
+}
+
+QChar TVisuPage::CurrentVisuType() const {
+    const TPSObj& o = *obj_;
+    switch (o.ObjArt.unicode()) {
+    case u'N':
+        if (o.ObjTyp == u"Jalousie"_s || o.ObjTyp == u"JaloLam"_s) return u'J';
+        switch (NumOutRB->checkedId()) {
+        case 0: return u'P';
+        case 1: return u'G';
+        case 2: return u'R';
+        default: return o.DevCode >= 10000 && o.DevCode <= 10030 ? u'X' : u'D';
+        }
+    case u'S': return u'P';
+    case u'U': return OutputFormRG->checkedId() == 0 ? u'I' : OutputFormRG->checkedId() == 1 ? u'P' : u'Q';
+    default: return o.ObjArt;
+    }
+}
+
+void TVisuPage::FillDisplayList() {
+    const QSignalBlocker block(DisplayLB);
+    DisplayLB->clear();
+    for (const TVisuForm& v : obj_->VisuForm)
+        if (!v.VisuName.isEmpty()) DisplayLB->addItem(v.VisuName);
+}
+
+void TVisuPage::load() {
+    TPSObj& o = *obj_;
+    loaded_ = true;
+    aktTypInfoB_ = o.TypInfoB;
+    MaxValSE->setValue(2001);
+    {
+        const QSignalBlocker block(ViewLB);
+        ViewLB->clear();
+        for (const TPlan& p : o.Plan)
+            ViewLB->addItem(p.Name);
+    }
+    if (!o.Plan.empty() && o.VisuForm.empty()) {
+        int w = 0, h = 0;
+        SetVisuFormDefaults(model_, obj_, 0, u"Standard"_s, CurrentVisuType(), false, w, h);
+    }
+    FillDisplayList();
+    fillStates();
+    if (DisplayLB->count() > 0) {
+        const QSignalBlocker block(DisplayLB);
+        DisplayLB->setCurrentRow(0);
+        ShowVisuForm(0);
+        oldDisplayIndex_ = 0;
+    }
+    ArrangePanels();
+}
+
+void TVisuPage::refresh() {
+    if (!loaded_) {
+        load();
+        return;
+    }
+    aktTypInfoB_ = obj_->TypInfoB;
+    fillStates();
+    ArrangePanels();
+}
+
+void TVisuPage::fillStates() {
+    const QSignalBlocker block(ObjZustBox);
+    ObjZustBox->clear();
+    ObjZustBox->addItems(StateNames(obj_->TypInfo));
+    if (ObjZustBox->count() > 0) ObjZustBox->setCurrentRow(0);
+    ObjZustBoxClick();
+}
+
+void TVisuPage::ShowVisuForm(int n) {
+    if (n < 0 || n >= static_cast<int>(obj_->VisuForm.size())) return;
+    const TVisuForm& v = obj_->VisuForm[size_t(n)];
+    noClickChange_ = true;
+    DisableInputCB->setChecked(v.NoInput);
+    BitmapSizeCB->setChecked(v.Stretch);
+    check(OutputFormRG, v.OutForm);
+    BSInputRG->button(2)->setVisible(v.OutForm == 1);
+    check(BSInputRG, v.ScreenInputKind);
+    check(NumOutRB, v.OutKindNumIdx);
+    check(GaugeDirRG, v.GgeDir);
+    check(NumValRB, v.OutValIdx);
+    PanelCharsSE->setValue(v.PanelChars);
+    PanelRowsSE->setValue(v.PanelRows);
+    BarColorSwitchValSE->setValue(v.BarColorSwitchVal);
+    MinValSE->setValue(qRound(obj_->minVal));
+    MaxValSE->setValue(qBound(-1000000, static_cast<int>(qMin(obj_->maxVal, 1e9)), 1000000000));
+    if (obj_->ObjArt == u'U' && !v.TypInfoB.trimmed().isEmpty()) {
+        aktTypInfoB_ = v.TypInfoB;
+        ObjZustBoxClick();
+    }
+    noClickChange_ = false;
+}
+
+void TVisuPage::StoreVisuForm(int n) {
+    if (n < 0 || n >= static_cast<int>(obj_->VisuForm.size())) return;
+    TVisuForm& v = obj_->VisuForm[size_t(n)];
+    v.VisuType = CurrentVisuType();
+    v.NoInput = DisableInputCB->isChecked();
+    if (obj_->ObjArt == u'U') v.Stretch = BitmapSizeCB->isChecked();
+    v.OutForm = OutputFormRG->checkedId();
+    v.ScreenInputKind = BSInputRG->checkedId();
+    v.OutKindNumIdx = NumOutRB->checkedId();
+    v.OutValIdx = NumValRB->checkedId();
+    v.GgeDir = GaugeDirRG->checkedId();
+    v.PanelChars = PanelCharsSE->value();
+    v.PanelRows = PanelRowsSE->value();
+    v.BarColorSwitchVal = BarColorSwitchValSE->value();
+    if (obj_->ObjArt != u'U') {
+        obj_->minVal = MinValSE->value();
+        obj_->maxVal = MaxValSE->value();
+    }
+    v.TypInfoB = v.VisuType == u'I' || v.VisuType == u'B' ? aktTypInfoB_ : QString();
+}
+
+void TVisuPage::ArrangePanels() {
+    const TPSObj& o = *obj_;
+    const bool any = !o.VisuForm.empty();
+    NumberPn->setVisible(o.ObjArt == u'N' && any && o.ObjTyp != u"Jalousie"_s && o.ObjTyp != u"JaloLam"_s);
+    StringPn->setVisible(o.ObjArt == u'S' && any);
+    UserValPn->setVisible(o.ObjArt == u'B' || (o.ObjArt == u'U' && any));
+    VisuDefBt->setVisible(any);
+}
+
+void TVisuPage::DisplayLBClick() {
+    const int n = DisplayLB->currentRow();
+    if (n < 0) return;
+    StoreVisuForm(oldDisplayIndex_);
+    ShowVisuForm(n);
+    oldDisplayIndex_ = n;
+    ArrangePanels();
+}
+
+void TVisuPage::NewVisuBTClick() {
+    QString name;
+    if (model_.prompts().inputText(u"Eingang"_s, u"Darstellung"_s, name, 3, 32) && !name.trimmed().isEmpty()) {
+        StoreVisuForm(selectedVisu());
+        int w = 0, h = 0;
+        const int n = static_cast<int>(obj_->VisuForm.size());
+        SetVisuFormDefaults(model_, obj_, n, name.trimmed(), CurrentVisuType(), false, w, h);
+        FillDisplayList();
+        const QSignalBlocker block(DisplayLB);
+        DisplayLB->setCurrentRow(n);
+        oldDisplayIndex_ = n;
+        ShowVisuForm(n);
+    }
+    ArrangePanels();
+}
+
+void TVisuPage::DelVisuBtClick() {
+    const int n = selectedVisu();
+    if (n < 0) {
+        error(noEntry());
+        return;
+    }
+    obj_->VisuForm.erase(obj_->VisuForm.begin() + n);
+    FillDisplayList();
+    oldDisplayIndex_ = -1;
+    if (DisplayLB->count() > 0) {
+        const QSignalBlocker block(DisplayLB);
+        DisplayLB->setCurrentRow(qMin(n, DisplayLB->count() - 1));
+        oldDisplayIndex_ = DisplayLB->currentRow();
+        ShowVisuForm(oldDisplayIndex_);
+    }
+    ArrangePanels();
+}
+
+void TVisuPage::ViewLBClick() {
+    const int row = ViewLB->currentRow();
+    if (row < 0 || row >= static_cast<int>(obj_->Plan.size())) return;
+    const QString name = obj_->Plan[size_t(row)].VisuName;
+    if (name.isEmpty()) return;
+    const auto found = DisplayLB->findItems(name, Qt::MatchExactly);
+    if (!found.isEmpty()) DisplayLB->setCurrentItem(found.first()); // runs DisplayLBClick
+}
+
+void TVisuPage::AddViewBtClick() {
+    if (model_.ViewList.isEmpty()) {
+        model_.prompts().showMessage(MessageKind::Warning, u"Keine Ansichten vorhanden - erstellen Sie zuerst Ansichten"_s);
+        return;
+    }
+    SelectViewLB->clear();
+    SelectViewLB->addItems(model_.ViewList.texts());
+    SelectViewPn->show();
+}
+
+QSize TVisuPage::defaultPlacementSize(int width, int height, bool createdNow) const {
+    // A picture element has no default size of its kind: it is sized like the others.
+    if (createdNow && width > 0 && height > 0) return {width, height};
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(obj_->ObjDescr) + 2 * fm.height(), 3 * fm.height()};
+}
+
+void TVisuPage::SelectViewBtClick() {
+    const QListWidgetItem* item = SelectViewLB->currentItem();
+    if (!item) {
+        error(noEntry());
+        return;
+    }
+    int w = 0, h = 0;
+    bool created = false;
+    if (obj_->VisuForm.empty()) {
+        SetVisuFormDefaults(model_, obj_, 0, u"Standard"_s, CurrentVisuType(), false, w, h);
+        created = true;
+        FillDisplayList();
+        const QSignalBlocker block(DisplayLB);
+        DisplayLB->setCurrentRow(0);
+        oldDisplayIndex_ = 0;
+        ShowVisuForm(0);
+    }
+    const QString view = item->text();
+    if (ViewLB->findItems(view, Qt::MatchExactly).isEmpty()) {
+        TPlan p;
+        p.Name = view;
+        const int n = selectedVisu();
+        p.VisuName = n >= 0 ? obj_->VisuForm[size_t(n)].VisuName : QString();
+        p.Left = 5;
+        p.Top = 5;
+        const QSize size = defaultPlacementSize(w, h, created);
+        p.Width = size.width();
+        p.Height = size.height();
+        obj_->Plan.push_back(p);
+        ViewLB->addItem(view);
+    }
+    ArrangePanels();
+    SelectViewPn->hide();
+}
+
+void TVisuPage::RemoveViewBtClick() {
+    const int row = ViewLB->currentRow();
+    if (row < 0 || row >= static_cast<int>(obj_->Plan.size())) {
+        error(noEntry());
+        return;
+    }
+    obj_->Plan.erase(obj_->Plan.begin() + row);
+    delete ViewLB->takeItem(row);
+}
+
+void TVisuPage::ConnectViewBtClick() {
+    const int row = ViewLB->currentRow();
+    const int n = selectedVisu();
+    if (row < 0 || row >= static_cast<int>(obj_->Plan.size()) || n < 0) {
+        error(u"Darstellungsform und Ansicht müssen zur Zuordnung ausgewählt sein"_s);
+        return;
+    }
+    obj_->Plan[size_t(row)].VisuName = obj_->VisuForm[size_t(n)].VisuName;
+    model_.prompts().showMessage(MessageKind::Information,
+                                 obj_->VisuForm[size_t(n)].VisuName + u"-><-"_s + obj_->Plan[size_t(row)].Name);
+}
+
+void TVisuPage::VisuDefBtClick() {
+    const int n = selectedVisu();
+    if (n < 0) {
+        error(u"Keine Visualsierungsdarstellung ausgewählt"_s);
+        return;
+    }
+    StoreVisuForm(n);
+    TVisuForm& v = obj_->VisuForm[size_t(n)];
+    int kind = 0;
+    QChar letter = CurrentVisuType();
+    switch (letter.unicode()) {
+    case u'B': kind = 6; break;
+    case u'D': kind = 4; break;
+    case u'G':
+        kind = 2;
+        v.OutValIdx = NumValRB->checkedId();
+        v.NoValue = v.OutValIdx == 0;
+        break;
+    case u'J': kind = 5; break;
+    case u'P': kind = 0; break;
+    case u'Q': kind = 1; break;
+    case u'R': kind = 3; break;
+    case u'X': kind = obj_->DevCode == 10016 || obj_->DevCode == 10017 ? 8 : 7; break;
+    default: letter = QChar(); break;
+    }
+    const ElementKindDefault* d = letter.isNull() ? nullptr : model_.ElementKindDefaults.of(letter);
+    FrameFontHook font = services().chooseFont ? services().chooseFont : PlatformFontDialog(this);
+    FrameDefaultsDialog dialog(model_.ElementKindDefaults, services().chooseColour ? services().chooseColour
+                                                                                    : FrameColourHook([](TColor&) { return false; }),
+                               font, this);
+    dialog.actFormIdx = kind;
+    dialog.objWidth = d ? d->Width : 0;
+    dialog.objHeight = d ? d->Height : 0;
+    const int view = ViewLB->currentRow();
+    const bool withPlan = view >= 0 && view < static_cast<int>(obj_->Plan.size());
+    if (withPlan) {
+        const TPlan& p = obj_->Plan[size_t(view)];
+        if (p.Width > 10) dialog.objWidth = p.Width;
+        if (p.Height > 10) dialog.objHeight = p.Height;
+    }
+    dialog.mode = 2;
+    dialog.kindBox()->hide();
+    dialog.demoPnl = v;
+    dialog.initObjMode(withPlan);
+    dialog.actObjDescr = obj_->ObjDescr;
+    if (!obj_->TypInfo.isEmpty()) dialog.actTypInfo = obj_->TypInfo;
+    if (!obj_->TypInfoB.isEmpty()) dialog.actTypInfoB = obj_->TypInfoB;
+    if (ExecModal(dialog) != QDialog::Accepted) return;
+    v = dialog.demoPnl;
+    check(NumValRB, v.OutValIdx);
+    if (withPlan) {
+        obj_->Plan[size_t(view)].Width = dialog.objWidth;
+        obj_->Plan[size_t(view)].Height = dialog.objHeight;
+    }
+}
+
+void TVisuPage::ObjZustBoxClick() {
+    BitmapFileLb->clear();
+    TypIm->setPicture(QImage());
+    BitMapDelBtn->setEnabled(false);
+    const int n = ObjZustBox->currentRow();
+    ZustBitBtn->setEnabled(n >= 0);
+    if (n < 0 || aktTypInfoB_.isEmpty()) return;
+    const QString spec = StatePicture(aktTypInfoB_, n + 1);
+    if (spec.isEmpty()) return;
+    LoadImage(spec, *TypIm, model_.EinstData.SysLibBMP);
+    TypIm->setStretch(BitmapSizeCB->isChecked());
+    BitMapDelBtn->setEnabled(true);
+    if (spec.contains(u'.'))
+        BitmapFileLb->setText(BitmapFileLb->fontMetrics().elidedText(spec.mid(1), Qt::ElideMiddle, BitmapFileLb->width()));
+}
+
+void TVisuPage::ZustBitBtnClick() {
+    const int n = ObjZustBox->currentRow();
+    if (n < 0 || !services().choosePicture) return;
+    QString spec = StatePicture(aktTypInfoB_, n + 1);
+    if (!services().choosePicture(spec) || spec.isEmpty()) return;
+    SetObjectStatePicture(aktTypInfoB_, n + 1, spec);
+    ObjZustBoxClick();
+}
+
+void TVisuPage::BitMapDelBtnClick() {
+    const int n = ObjZustBox->currentRow();
+    if (n < 0) {
+        error(noEntry());
+        return;
+    }
+    RemoveObjectStatePicture(aktTypInfoB_, n + 1);
+    ObjZustBoxClick();
+}
+
+void TVisuPage::GetSymBtnClick() {
+    if (obj_->VisuForm.size() > 1 &&
+        model_.prompts().showMessage(MessageKind::Warning,
+                                     u"Bei der Auswahl eines neuen Bildsymbols werden die Darstellungen für alle "
+                                     u"Ansichten und je nach Symbol auch der Objektyp verändert.\rWollen Sie "
+                                     u"trotzdem fortfahren?"_s,
+                                     MessageButtons::YesNo) != MessageAnswer::Yes)
+        return;
+    TGetBitmapF chooser(model_, services().choosePicture, model_.EinstData.SysLibBMP, this);
+    chooser.AktTypInfoB = aktTypInfoB_.isEmpty() ? QString() : u"O;"_s + obj_->ObjNam + u';' + aktTypInfoB_;
+    chooser.SetType(10000, 0);
+    chooser.setWindowTitle(u"Objektdarstellung für %1 auswählen"_s.arg(obj_->ObjNam));
+    if (ExecModal(chooser) != QDialog::Accepted || chooser.AktTypInfoB.isEmpty()) return;
+    TPSObj& o = *obj_;
+    o.TypInfoB = SepFieldRest(chooser.AktTypInfoB);
+    if (!o.TypInfoB.isEmpty()) o.TypInfo = TypInfoFromTypList(model_, GetSepField(1, o.TypInfoB));
+    if (!o.TypInfo.isEmpty()) o.ObjTyp = GetSepField(1, o.TypInfo);
+    aktTypInfoB_ = o.TypInfoB;
+    fillStates();
+    emit objectTypeChanged();
+}
+
+void TVisuPage::apply() {
+    StoreVisuForm(selectedVisu());
+    if (obj_->ObjArt == u'U') obj_->TypInfoB = aktTypInfoB_;
+}

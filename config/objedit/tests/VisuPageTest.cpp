@@ -1,0 +1,238 @@
+// The visualisation page on its own: representations, placements in views,
+// state pictures, the frame dialog and the representation chooser.
+#include "config/objedit/VisuPage.h"
+
+#include "config/model/NewObject.h"
+#include "config/model/TypeTables.h"
+#include "config/model/tests/QueuedPrompts.h"
+#include "config/viewedit/FrameDefaultsDialog.h"
+#include "config/viewedit/GetBitmapF.h"
+#include "controls/ImageWidget.h"
+#include "controls/tests/ScriptedDialogs.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+class VisuPage : public ::testing::Test {
+protected:
+    VisuPage() {
+        m.InitGlobalDefs();
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+        for (const char* name : {"Wohnen", "Keller"}) {
+            auto* v = new TViewInfo;
+            v->Name = QString::fromUtf8(name);
+            m.ViewList.add(v->Name, v);
+        }
+        lamp = CreateNewObject(m, PlanNewObject(u"Lampe"_s, u"Licht"_s), u"Lampe im Wohnzimmer"_s);
+        pictures.clear();
+        SetVisuPageServices({[this](QString& name) {
+                                 if (pictures.isEmpty()) return false;
+                                 name = pictures.takeFirst();
+                                 return true;
+                             },
+                             {},
+                             {}});
+    }
+    ~VisuPage() override {
+        SetVisuPageServices({});
+        m.setPrompts(nullptr);
+    }
+    void addView(TVisuPage& page, const QString& view) {
+        page.AddViewBtClick();
+        ASSERT_TRUE(page.viewChooserPanel()->isVisibleTo(&page));
+        page.viewChooser()->setCurrentItem(page.viewChooser()->findItems(view, Qt::MatchExactly).first());
+        page.SelectViewBtClick();
+    }
+    QueuedPrompts prompts;
+    ProjectModel m;
+    PPSObj lamp;
+    QStringList pictures;
+};
+
+TEST_F(VisuPage, APlacedObjectWithoutRepresentationGetsStandard) {
+    lamp->VisuForm.clear();
+    lamp->Plan.push_back({u"Wohnen"_s, QString(), 5, 5, 80, 40});
+    TVisuPage page(m, lamp);
+    page.load();
+    ASSERT_EQ(lamp->VisuForm.size(), 1u);
+    EXPECT_EQ(lamp->VisuForm[0].VisuName, u"Standard"_s);
+    EXPECT_EQ(page.displayList()->currentRow(), 0);
+    EXPECT_EQ(page.viewList()->item(0)->text(), u"Wohnen"_s);
+}
+
+TEST_F(VisuPage, TwoViewsWithTwoRepresentations) {
+    lamp->VisuForm.clear();
+    lamp->Plan.clear();
+    TVisuPage page(m, lamp);
+    page.resize(640, 520);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    ASSERT_EQ(lamp->VisuForm.size(), 1u);
+    ASSERT_EQ(lamp->Plan.size(), 1u);
+    const TPlan first = lamp->Plan[0];
+    EXPECT_EQ(first.VisuName, u"Standard"_s);
+    EXPECT_EQ(first.Left, 5);
+    EXPECT_EQ(first.Top, 5);
+    const ElementKindDefault* d = m.ElementKindDefaults.of(lamp->VisuForm[0].VisuType);
+    if (d) {
+        EXPECT_EQ(first.Width, d->Width);
+        EXPECT_EQ(first.Height, d->Height);
+    }
+    prompts.inputs.push_back(u"Gross"_s);
+    page.NewVisuBTClick();
+    EXPECT_EQ(page.displayList()->count(), 2);
+    EXPECT_EQ(page.displayList()->currentRow(), 1);
+    addView(page, u"Keller"_s);
+    ASSERT_EQ(lamp->Plan.size(), 2u);
+    EXPECT_EQ(lamp->Plan[1].VisuName, u"Gross"_s);
+    const QFontMetrics fm(page.font());
+    EXPECT_EQ(lamp->Plan[1].Height, 3 * fm.height()); // sized by the description's text
+    // Adding a view twice adds no second placement.
+    addView(page, u"Keller"_s);
+    EXPECT_EQ(lamp->Plan.size(), 2u);
+    // Connecting: the first view gets "Gross" too, then back.
+    page.viewList()->setCurrentRow(0);
+    page.ConnectViewBtClick();
+    EXPECT_EQ(lamp->Plan[0].VisuName, u"Gross"_s);
+    EXPECT_EQ(prompts.messages.last(), u"Gross-><-Wohnen"_s);
+    page.displayList()->setCurrentRow(0);
+    page.ConnectViewBtClick();
+    EXPECT_EQ(lamp->Plan[0].VisuName, u"Standard"_s);
+    page.show();
+    picture(page, u"visualisation-page"_s);
+    // Removing the second placement.
+    page.viewList()->setCurrentRow(1);
+    page.RemoveViewBtClick();
+    EXPECT_EQ(lamp->Plan.size(), 1u);
+}
+
+TEST_F(VisuPage, WithoutViewsOrSelectionsTheUserIsTold) {
+    m.ViewList.clear();
+    TVisuPage page(m, lamp);
+    page.load();
+    page.AddViewBtClick();
+    page.RemoveViewBtClick();
+    page.ConnectViewBtClick();
+    EXPECT_EQ(prompts.messages, (QStringList{u"Keine Ansichten vorhanden - erstellen Sie zuerst Ansichten"_s,
+                                             u"Kein Eintrag ausgewählt"_s,
+                                             u"Darstellungsform und Ansicht müssen zur Zuordnung ausgewählt sein"_s}));
+}
+
+TEST_F(VisuPage, TextFrameOffersAThirdInputMode) {
+    TVisuPage page(m, lamp);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.show();
+    page.outputForm()->button(1)->click();
+    EXPECT_EQ(page.CurrentVisuType(), u'P');
+    page.outputForm()->button(0)->click();
+    EXPECT_EQ(page.CurrentVisuType(), u'I');
+    page.outputForm()->button(2)->click();
+    EXPECT_EQ(page.CurrentVisuType(), u'Q');
+    page.apply();
+    EXPECT_EQ(lamp->VisuForm[0].VisuType, u'Q');
+}
+
+TEST_F(VisuPage, StatePicturesGoBeforeTheStateKindEntry) {
+    lamp->TypInfoB = u"Licht;1B:RUP_BulbSa;OZ:1"_s;
+    TVisuPage page(m, lamp);
+    page.load();
+    page.statesList()->setCurrentRow(1);
+    pictures = {u"RUP_BulbLe"_s};
+    page.ZustBitBtnClick();
+    EXPECT_EQ(page.aktTypInfoB(), u"Licht;1B:RUP_BulbSa;2B:RUP_BulbLe;OZ:1"_s);
+    EXPECT_FALSE(page.statePicture()->picture().isNull());
+    page.statesList()->setCurrentRow(0);
+    page.BitMapDelBtnClick();
+    page.apply();
+    EXPECT_EQ(lamp->TypInfoB, u"Licht;2B:RUP_BulbLe;OZ:1"_s);
+}
+
+TEST_F(VisuPage, APictureSetOfAnotherTypeChangesTheObjectsType) {
+    TVisuPage page(m, lamp);
+    page.load();
+    bool told = false;
+    QObject::connect(&page, &TVisuPage::objectTypeChanged, [&] { told = true; });
+    ScriptedDialogs dialogs;
+    dialogs.expect([](QDialog& d) {
+        auto& chooser = dynamic_cast<TGetBitmapF&>(d);
+        EXPECT_EQ(chooser.windowTitle(), u"Objektdarstellung für Lampe auswählen"_s);
+        ASSERT_TRUE(chooser.selectEntry(u"Markise"_s));
+        chooser.OKBtnClick();
+    });
+    page.GetSymBtnClick();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(lamp->ObjTyp, u"Markise"_s);
+    EXPECT_EQ(lamp->TypInfoB, u"Markise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3;OZ:20"_s);
+    EXPECT_TRUE(lamp->TypInfo.startsWith(u"Markise;1Z:oben"_s));
+    EXPECT_EQ(page.statesList()->count(), 3);
+}
+
+TEST_F(VisuPage, SliderWithButtonsIsAThermostatOrADimmerByDeviceCode) {
+    const PPSObj number = CreateNewObject(m, PlanNewObject(u"Wert"_s, u"Zahl"_s), u"Wert"_s);
+    TVisuPage page(m, number);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.show();
+    ASSERT_TRUE(page.numberPanel()->isVisibleTo(&page));
+    struct Row {
+        int devCode;
+        QChar letter;
+    } rows[] = {{10010, u'X'}, {1, u'D'}};
+    for (const Row& r : rows) {
+        number->DevCode = r.devCode;
+        page.numberOutput()->button(3)->click();
+        EXPECT_EQ(page.CurrentVisuType(), r.letter) << r.devCode;
+        page.apply();
+        EXPECT_EQ(number->VisuForm[0].VisuType, r.letter) << r.devCode;
+        EXPECT_EQ(number->VisuForm[0].OutKindNumIdx, 3);
+    }
+}
+
+TEST_F(VisuPage, TheFrameDialogSizesThePlacementOfTheSelectedView) {
+    TVisuPage page(m, lamp);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.viewList()->setCurrentRow(0);
+    ScriptedDialogs dialogs;
+    dialogs.expect([](QDialog& d) {
+        auto& frame = dynamic_cast<FrameDefaultsDialog&>(d);
+        EXPECT_EQ(frame.mode, 2);
+        EXPECT_TRUE(frame.widthEdit()->isEnabled());
+        frame.widthEdit()->setValue(180);
+        frame.heightEdit()->setValue(90);
+        frame.borderBox()->setChecked(true);
+        picture(frame, u"frame-of-one-representation"_s);
+        frame.pressOk();
+    });
+    page.VisuDefBtClick();
+    EXPECT_EQ(lamp->Plan[0].Width, 180);
+    EXPECT_EQ(lamp->Plan[0].Height, 90);
+    EXPECT_TRUE(lamp->VisuForm[0].Panel.Border);
+    // Without a representation the user is told.
+    lamp->VisuForm.clear();
+    page.displayList()->clear();
+    page.VisuDefBtClick();
+    EXPECT_EQ(prompts.messages.last(), u"Keine Visualsierungsdarstellung ausgewählt"_s);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The representation chooser: its entries, copying a built-in set into a user
+// representation, changing one picture, deleting, and what OK hands back.
+#include "config/viewedit/GetBitmapF.h"
+
+#include "config/model/TypeTables.h"
+#include "config/model/tests/QueuedPrompts.h"
+#include "config/viewedit/tests/ViewFixture.h"
+#include "controls/ImageWidget.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+struct ChooserFixture : ViewFixture {
+    QueuedPrompts prompts;
+    QStringList pictures;
+    ChooserFixture() {
+        m.setPrompts(&prompts);
+        LoadStateInfoList(m);
+        LoadTypStrRec(m);
+        RebuildTypList(m);
+    }
+    ~ChooserFixture() { m.setPrompts(nullptr); }
+    PictureHook chooser() {
+        return [this](QString& name) {
+            if (pictures.isEmpty()) return false;
+            name = pictures.takeFirst();
+            return true;
+        };
+    }
+};
+
+TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
+    ChooserFixture fx;
+    TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    f.AktTypInfoB = u"O;Lampe;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s;
+    f.SetType(10000, 0);
+    EXPECT_EQ(f.entries()->item(0)->text(), u"Aktuell: Lampe"_s);
+    ASSERT_TRUE(f.selectEntry(u"Lampe klein"_s));
+    EXPECT_EQ(f.entryText(f.entries()->currentRow()), u"S;Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
+    EXPECT_EQ(f.states()->count(), 2);
+    EXPECT_TRUE(f.copyButton()->isEnabled());
+    EXPECT_FALSE(f.image()->picture().isNull());
+    f.show();
+    grabImage(f).save(ShotPath(u"representation-chooser.png"_s));
+    // Deleting a built-in set is refused.
+    f.DelTypViewBtnClick();
+    EXPECT_EQ(fx.prompts.messages.value(0),
+              u"Standard-Definitionen können nicht gelöscht werden, nur selbst erstellte Einträge können gelöscht "
+              u"werden"_s);
+    f.OKBtnClick();
+    EXPECT_EQ(f.AktTypInfoB, u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
+}
+
+TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelectionGivesNothing) {
+    ChooserFixture fx;
+    TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    f.SetType(10000, 0);
+    EXPECT_TRUE(f.entries()->findItems(u"Aktuell"_s, Qt::MatchStartsWith).isEmpty());
+    f.entries()->setCurrentRow(-1);
+    f.OKBtnClick();
+    EXPECT_TRUE(f.AktTypInfoB.isEmpty());
+}
+
+TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
+    ChooserFixture fx;
+    TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    fx.m.UsrBMPList.add(u"Meine"_s, new TStrObj(u"U1;Meine;Licht;1B:RA;2B:RB"_s, 0));
+    f.SetType(10000, 0);
+    ASSERT_TRUE(f.selectEntry(u"Markise"_s));
+    fx.prompts.inputs = {u"Meine"_s, u"Terrasse"_s}; // the first name is taken
+    f.NewTypViewBtnClick();
+    EXPECT_EQ(fx.prompts.messages, QStringList{u"Dieser Eintrag existiert schon"_s});
+    const TStrObj* copy = fx.m.UsrBMPList.find(u"Terrasse"_s);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->s.section(u';', 1), u"Terrasse;Markise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3;OZ:20"_s);
+    EXPECT_TRUE(copy->s.startsWith(u'U'));
+    EXPECT_EQ(f.entries()->currentItem()->text(), u"Terrasse"_s);
+    EXPECT_TRUE(f.deleteButton()->isEnabled());
+    // One picture of the user representation changed.
+    f.states()->setCurrentRow(1);
+    fx.pictures = {u"Pmarkise-halb.png"_s};
+    f.ChgBMPClick();
+    EXPECT_EQ(copy->s.section(u';', 1),
+              u"Terrasse;Markise;1B:RUP_Marq_1;2B:Pmarkise-halb.png;3B:RUP_Marq_3;OZ:20"_s);
+    f.DelTypViewBtnClick();
+    EXPECT_FALSE(fx.m.UsrBMPList.contains(u"Terrasse"_s));
+    EXPECT_TRUE(f.entries()->findItems(u"Terrasse"_s, Qt::MatchExactly).isEmpty());
+}
+
+} // namespace
