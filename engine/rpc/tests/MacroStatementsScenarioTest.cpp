@@ -196,9 +196,9 @@ TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
 
     EngineProcess engine;
     ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
-    // The server answers before the values are restored.
+    // The server answers before the values are restored, one after the other.
     EXPECT_TRUE(WaitFor(engine, note, "eins STUFE=7")) << engine.output();
-    EXPECT_EQ(Read(engine, level), Params({"42"}));
+    EXPECT_TRUE(WaitFor(engine, level, "42")) << engine.output();
     EXPECT_EQ(Read(engine, button), Params({"0"}));
     const std::string history = ReadFile(folder.path() / "history.hst");
     EXPECT_EQ(history.find(";STUFE;"), std::string::npos) << history;
