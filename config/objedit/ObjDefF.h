@@ -31,8 +31,13 @@ public:
     QTabWidget* PageControl = nullptr;
     QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
     TMakroPage* macroPage() const { return macroPage_; }
-    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page "Allgemein".
+    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page
+    // "Allgemein"; 0x80 locks the page "Zeit-Tabelle" whenever it is shown.
     void setAccessMask(int mask);
+    // The representation and view the page "Visualisierung" opens at (-2: none asked for).
+    void SetViewAndVisuIdx(int visuIdx, int viewIdx);
+    TTimeTablePage* timeTablePage() const { return timeTablePage_; }
+    TVisuPage* visuPage() const { return visuPage_; }
     QComboBox* ObjTypBox = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLabel* VUnitLb = nullptr;
@@ -78,8 +83,11 @@ private:
     TVisuPage* visuPage_ = nullptr;
     // --- end ---
 
+    void lockTimeTable();
     ProjectModel& model_;
     PPSObj obj_;
+    TDefStart start_;
+    int accessMask_ = 0;
     ObjectEditSnapshot mrk_;
     QString lastObjType_;
     QString pendingName_; // the new name, applied on OK
@@ -88,6 +96,8 @@ private:
     // What the macro page and the menu editor change before OK, put back by Cancel.
     QStringList anwListBefore_;
     QString descrBefore_, unitBefore_;
+    std::vector<TVisuForm> visuFormBefore_;
+    std::vector<TPlan> planBefore_;
 };
 
 // Opens the editor modally on the object: page 2 the macro page, 4 the view
@@ -96,3 +106,7 @@ private:
 // True after OK.
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
                 const QString& message = {}, int accessMask = 0);
+// Opens the editor modally at the start request, preselecting the representation
+// visuIdx and the view viewIdx (-2: none; the view editor's "Objekt bearbeiten").
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TDefStart& start, int visuIdx,
+                int viewIdx, int accessMask);
