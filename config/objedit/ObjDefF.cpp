@@ -383,7 +383,9 @@ void TObjDefF::DelGroupBtClick() {
 }
 
 void TObjDefF::reject() {
+    const int hdwTyp = obj_->HdwTyp;
     RestoreEditSnapshot(*obj_, mrk_);
+    keepBinding(hdwTyp);
     obj_->AnwList.clear();
     for (const QString& line : anwListBefore_)
         obj_->AnwList.add(line);

@@ -84,6 +84,9 @@ private:
     // --- end ---
 
     void lockTimeTable();
+    // Cancel: a binding made stays, with the channel kind it gave the object, and
+    // marks the project changed.
+    void keepBinding(int hdwTyp);
     ProjectModel& model_;
     PPSObj obj_;
     TDefStart start_;

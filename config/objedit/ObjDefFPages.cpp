@@ -58,6 +58,12 @@ void TObjDefF::lockTimeTable() {
         timeTablePage_->setLocked(true);
 }
 
+void TObjDefF::keepBinding(int hdwTyp) {
+    if (!bindingPanel_ || !bindingPanel_->bound()) return;
+    obj_->HdwTyp = hdwTyp;
+    model_.ProjectChanged = true;
+}
+
 void TObjDefF::refreshOwnPages() {
     if (!timeTablePage_) return;
     visuPage_->refresh();

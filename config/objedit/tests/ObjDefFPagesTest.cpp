@@ -10,14 +10,19 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/model/tests/QueuedPrompts.h"
+#include "config/objedit/DeviceBindingPanel.h"
+#include "config/objedit/DeviceF.h"
+#include "config/objedit/SelectModuleF.h"
 #include "config/objedit/TimeTablePage.h"
 #include "config/objedit/VisuPage.h"
 #include "controls/ClockInpE.h"
+#include "controls/tests/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -196,6 +201,37 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     EXPECT_EQ(lamp->TimeTabList->texts(), QStringList{u"an;Täglich;07:00:00;"_s});
     ASSERT_EQ(lamp->VisuForm.size(), 2u);
     EXPECT_EQ(lamp->Plan[1].VisuName, u"Gross"_s);
+}
+
+TEST_F(ObjDefFPages, CancelKeepsABindingMadeAndMarksTheProjectChanged) {
+    const PPSModul module = CreateModule(m, u"Aktor_Flur"_s);
+    module->AdrS = u"LEQ0007"_s;
+    lamp->HdwTyp = 0;
+    m.ProjectChanged = false;
+    TObjDefF f(m, lamp, start(0, 0));
+    f.show();
+    auto* panel = f.findChild<TDeviceBindingPanel*>();
+    ASSERT_TRUE(panel);
+    ScriptedDialogs dialogs;
+    dialogs.expect([](QDialog& d) {
+        auto& chooser = dynamic_cast<TfmSelectModule&>(d);
+        chooser.modules()->setCurrentRow(0);
+        chooser.btOKClick();
+    });
+    dialogs.expect([](QDialog& d) {
+        auto& device = dynamic_cast<TfmDevice&>(d);
+        device.channelEdit()->setText(u"2"_s);
+        device.kindBox()->setCurrentIndex(0); // "Aktor"
+        device.btOKClick();
+    });
+    panel->btConnectToHdwClick();
+    ASSERT_TRUE(lamp->DeviceP);
+    f.CancelBtn->click();
+    ASSERT_TRUE(lamp->DeviceP);
+    EXPECT_EQ(lamp->DeviceP->AdrS, u"LEQ0007:2"_s);
+    EXPECT_EQ(lamp->DeviceP->HdwTyp, 1);
+    EXPECT_EQ(lamp->HdwTyp, 1); // the object and its channel agree
+    EXPECT_TRUE(m.ProjectChanged);
 }
 
 } // namespace
