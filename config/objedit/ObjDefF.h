@@ -1,7 +1,8 @@
 // "Objekt bearbeiten": the object editor. The general page edits name, type,
 // description, unit, start value, input options, room and start-up flags; the
 // macro page (TMakroPage) the macro, its run settings and variables; the
-// time-table and view pages come with later versions.
+// time-table (TTimeTablePage) and visualisation (TVisuPage) pages and the
+// hardware binding (TDeviceBindingPanel) are laid in by ObjDefFPages.cpp.
 #pragma once
 
 #include "config/model/ObjectEditing.h"
