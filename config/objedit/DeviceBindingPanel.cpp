@@ -65,6 +65,7 @@ void TDeviceBindingPanel::btConnectToHdwClick() {
         if (ExecModal(*selectModule_) != QDialog::Accepted || !selectModule_->CurModule) return;
         module = selectModule_->CurModule;
         if (!BindObjectToModule(model_, obj_, module)) return;
+        bound_ = true;
         lbHardwareName->setText(module->Name);
         lbHardwareAddr->setText(module->AdrS);
     }
@@ -72,5 +73,7 @@ void TDeviceBindingPanel::btConnectToHdwClick() {
     device_->CurModuleP = module;
     device_->CurDeviceP = obj_->DeviceP;
     device_->Init();
-    if (ExecModal(*device_) == QDialog::Accepted) lbHardwareAddr->setText(obj_->DeviceP->AdrS);
+    if (ExecModal(*device_) != QDialog::Accepted) return;
+    bound_ = true;
+    lbHardwareAddr->setText(obj_->DeviceP->AdrS);
 }

@@ -25,6 +25,8 @@ public:
     QString hardwareName() const;
     QString hardwareAddress() const;
     QPushButton* connectButton() const { return btConnectToHdw; }
+    // A channel was made or its settings changed (kept by the editor's Cancel).
+    bool bound() const { return bound_; }
 
 private:
     void showDevice();
@@ -32,6 +34,7 @@ private:
     ProjectModel& model_;
     PPSObj obj_;
     bool warningDone_ = false;
+    bool bound_ = false;
     QLabel* lbHardwareName;
     QLabel* lbHardwareAddr;
     QPushButton* btConnectToHdw;

@@ -32,7 +32,7 @@ constexpr int InputBitsMask = 0x300;
 } // namespace
 
 TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start, QWidget* parent)
-    : QDialog(parent), model_(m), obj_(object) {
+    : QDialog(parent), model_(m), obj_(object), start_(start) {
     setWindowTitle(u"Objekt bearbeiten"_s);
     setMinimumSize(665, 500);
     auto* column = new QVBoxLayout(this);
@@ -71,6 +71,7 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     buildOwnPages(); // time table, hardware binding (ObjDefFPages.cpp)
     loadObject();
     applyStart(start);
+    SetViewAndVisuIdx(-2, -2); // no representation asked for: only the view list's lock
 }
 
 void TObjDefF::applyStart(const TDefStart& start) {
@@ -88,18 +89,20 @@ void TObjDefF::applyStart(const TDefStart& start) {
 }
 
 void TObjDefF::setAccessMask(int mask) {
+    accessMask_ = mask;
     QWidget* wanted = PageControl->currentWidget();
     PageControl->setTabVisible(PageControl->indexOf(MakroPg), !(mask & 0x10));
     PageControl->setTabVisible(PageControl->indexOf(AllgemeinPg), !(mask & 0x20));
     if (PageControl->isTabVisible(PageControl->indexOf(wanted))) {
         PageControl->setCurrentWidget(wanted);
-        return;
+    } else {
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (PageControl->isTabVisible(i)) {
+                PageControl->setCurrentIndex(i);
+                break;
+            }
     }
-    for (int i = 0; i < PageControl->count(); ++i)
-        if (PageControl->isTabVisible(i)) {
-            PageControl->setCurrentIndex(i);
-            break;
-        }
+    lockTimeTable();
 }
 
 void TObjDefF::showEvent(QShowEvent* event) {
@@ -118,6 +121,7 @@ QWidget* TObjDefF::buildMacroPage() {
     };
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+        lockTimeTable();
     });
     return macroPage_;
 }
@@ -252,6 +256,8 @@ void TObjDefF::loadObject() {
     anwListBefore_ = o.AnwList.texts();
     descrBefore_ = o.ObjDescr;
     unitBefore_ = o.VUnit;
+    visuFormBefore_ = o.VisuForm;
+    planBefore_ = o.Plan;
     firstEntry_ = true;
     ObjTypBoxChange(o.ObjTyp);
     macroPage_->LoadMacroLines();
@@ -356,6 +362,8 @@ void TObjDefF::OKBtnClick() {
     anwListBefore_ = o.AnwList.texts();
     descrBefore_ = o.ObjDescr;
     unitBefore_ = o.VUnit;
+    visuFormBefore_ = o.VisuForm;
+    planBefore_ = o.Plan;
     // A refused keyword keeps the dialog open; everything else is stored.
     if (anwError) {
         macroPage_->LoadMacroLines();
@@ -375,12 +383,16 @@ void TObjDefF::DelGroupBtClick() {
 }
 
 void TObjDefF::reject() {
+    const int hdwTyp = obj_->HdwTyp;
     RestoreEditSnapshot(*obj_, mrk_);
+    keepBinding(hdwTyp);
     obj_->AnwList.clear();
     for (const QString& line : anwListBefore_)
         obj_->AnwList.add(line);
     obj_->ObjDescr = descrBefore_;
     obj_->VUnit = unitBefore_;
+    obj_->VisuForm = visuFormBefore_;
+    obj_->Plan = planBefore_;
     QDialog::reject();
 }
 
@@ -401,6 +413,15 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page
         start.Msg = message;
     }
     TObjDefF dialog(m, object, start, parent);
+    dialog.setAccessMask(accessMask);
+    return ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TDefStart& start, int visuIdx,
+                int viewIdx, int accessMask) {
+    if (!object) return false;
+    TObjDefF dialog(m, object, start, parent);
+    dialog.SetViewAndVisuIdx(visuIdx, viewIdx);
     dialog.setAccessMask(accessMask);
     return ExecModal(dialog) == QDialog::Accepted;
 }

@@ -1,7 +1,8 @@
 // "Objekt bearbeiten": the object editor. The general page edits name, type,
 // description, unit, start value, input options, room and start-up flags; the
 // macro page (TMakroPage) the macro, its run settings and variables; the
-// time-table and view pages come with later versions.
+// time-table (TTimeTablePage) and visualisation (TVisuPage) pages and the
+// hardware binding (TDeviceBindingPanel) are laid in by ObjDefFPages.cpp.
 #pragma once
 
 #include "config/model/ObjectEditing.h"
@@ -31,8 +32,13 @@ public:
     QTabWidget* PageControl = nullptr;
     QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
     TMakroPage* macroPage() const { return macroPage_; }
-    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page "Allgemein".
+    // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page
+    // "Allgemein"; 0x80 locks the page "Zeit-Tabelle" whenever it is shown.
     void setAccessMask(int mask);
+    // The representation and view the page "Visualisierung" opens at (-2: none asked for).
+    void SetViewAndVisuIdx(int visuIdx, int viewIdx);
+    TTimeTablePage* timeTablePage() const { return timeTablePage_; }
+    TVisuPage* visuPage() const { return visuPage_; }
     QComboBox* ObjTypBox = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLabel* VUnitLb = nullptr;
@@ -78,8 +84,14 @@ private:
     TVisuPage* visuPage_ = nullptr;
     // --- end ---
 
+    void lockTimeTable();
+    // Cancel: a binding made stays, with the channel kind it gave the object, and
+    // marks the project changed.
+    void keepBinding(int hdwTyp);
     ProjectModel& model_;
     PPSObj obj_;
+    TDefStart start_;
+    int accessMask_ = 0;
     ObjectEditSnapshot mrk_;
     QString lastObjType_;
     QString pendingName_; // the new name, applied on OK
@@ -88,6 +100,8 @@ private:
     // What the macro page and the menu editor change before OK, put back by Cancel.
     QStringList anwListBefore_;
     QString descrBefore_, unitBefore_;
+    std::vector<TVisuForm> visuFormBefore_;
+    std::vector<TPlan> planBefore_;
 };
 
 // Opens the editor modally on the object: page 2 the macro page, 4 the view
@@ -96,3 +110,7 @@ private:
 // True after OK.
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page, int line,
                 const QString& message = {}, int accessMask = 0);
+// Opens the editor modally at the start request, preselecting the representation
+// visuIdx and the view viewIdx (-2: none; the view editor's "Objekt bearbeiten").
+bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TDefStart& start, int visuIdx,
+                int viewIdx, int accessMask);

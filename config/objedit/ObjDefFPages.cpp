@@ -49,6 +49,21 @@ void TObjDefF::buildOwnPages() {
     }
 }
 
+void TObjDefF::SetViewAndVisuIdx(int visuIdx, int viewIdx) {
+    if (visuPage_->preselect(visuIdx, viewIdx, start_.Code, start_.Page)) PageControl->setCurrentWidget(visuPage_);
+}
+
+void TObjDefF::lockTimeTable() {
+    if (timeTablePage_ && PageControl->currentWidget() == timeTablePage_ && (accessMask_ & 0x80))
+        timeTablePage_->setLocked(true);
+}
+
+void TObjDefF::keepBinding(int hdwTyp) {
+    if (!bindingPanel_ || !bindingPanel_->bound()) return;
+    obj_->HdwTyp = hdwTyp;
+    model_.ProjectChanged = true;
+}
+
 void TObjDefF::refreshOwnPages() {
     if (!timeTablePage_) return;
     visuPage_->refresh();

@@ -172,7 +172,7 @@ void TTimeTablePage::moveTo(int row, int column) {
 void TTimeTablePage::selectCell(int row, int column) {
     if (row < 0 || column < 0 || column >= SteGrid->columnCount()) return;
     if (row_ >= 0 && column_ >= 0 && (row != row_ || column != column_) && !leaveEditor()) return;
-    DelBtn->setEnabled(SteGrid->rowCount() >= DesignedDataRows);
+    DelBtn->setEnabled(SteGrid->isEnabled() && SteGrid->rowCount() >= DesignedDataRows); // a locked page stays locked
     hideEditors();
     if (column == 0 && isMacro()) column = 1;
     moving_ = true;

@@ -9,6 +9,7 @@
 #include "config/viewedit/GetBitmapF.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
+#include "controls/StoredColor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -119,22 +121,41 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* numberGrid = new QGridLayout(NumberPn);
     auto* outBox = new QGroupBox(u"Ausgabe"_s, NumberPn);
     NumOutRB = radioGroup(outBox, {u"Zahlenfenster"_s, u"Balken"_s, u"Schieberegler"_s, u"Schieberegler mit Tasten"_s});
-    auto* dirBox = new QGroupBox(u"Ausrichtung"_s, NumberPn);
-    GaugeDirRG = radioGroup(dirBox, {u"Horizontal"_s, u"Vertikal"_s});
-    auto* valBox = new QGroupBox(u"Wert"_s, NumberPn);
-    NumValRB = radioGroup(valBox, {u"Keine Anzeige"_s, u"Wert"_s, u"Prozent"_s});
+    GaugeDirBox = new QGroupBox(u"Ausrichtung"_s, NumberPn);
+    GaugeDirRG = radioGroup(GaugeDirBox, {u"Horizontal"_s, u"Vertikal"_s});
+    NumValBox = new QGroupBox(u"Wert"_s, NumberPn);
+    NumValRB = radioGroup(NumValBox, {u"Keine Anzeige"_s, u"Wert"_s, u"Prozent"_s});
     auto* range = new QFormLayout;
     MinValSE = new QSpinBox(NumberPn);
     MaxValSE = new QSpinBox(NumberPn);
     BarColorSwitchValSE = new QSpinBox(NumberPn);
     for (QSpinBox* s : {MinValSE, MaxValSE, BarColorSwitchValSE})
         s->setRange(-1000000, 1000000000);
-    range->addRow(u"von"_s, MinValSE);
-    range->addRow(u"bis"_s, MaxValSE);
-    range->addRow(u"Farbwechsel bei"_s, BarColorSwitchValSE);
+    // The range rule acts on a finished entry, not on each digit typed.
+    MinValSE->setKeyboardTracking(false);
+    MaxValSE->setKeyboardTracking(false);
+    MinValLb = new QLabel(u"von"_s, NumberPn);
+    MaxValLb = new QLabel(u"bis"_s, NumberPn);
+    BarColorSwitchValLb = new QLabel(u"Farbwechsel bei"_s, NumberPn);
+    range->addRow(MinValLb, MinValSE);
+    range->addRow(MaxValLb, MaxValSE);
+    range->addRow(BarColorSwitchValLb, BarColorSwitchValSE);
+    BarColorLb = new QLabel(u"Balkenfarbe"_s, NumberPn);
+    BarColorTextLb = new QLabel(u"niedriger Wert       hoher Wert"_s, NumberPn);
+    auto* colours = new QHBoxLayout;
+    BarColorLowPn = new QPushButton(NumberPn);
+    BarColorHighPn = new QPushButton(NumberPn);
+    for (QPushButton* b : {BarColorLowPn, BarColorHighPn}) {
+        b->setFixedSize(40, 22);
+        b->setAutoFillBackground(true);
+        colours->addWidget(b);
+    }
+    colours->addStretch(1);
+    range->addRow(BarColorLb, BarColorTextLb);
+    range->addRow(QString(), colours);
     numberGrid->addWidget(outBox, 0, 0, 2, 1);
-    numberGrid->addWidget(dirBox, 0, 1);
-    numberGrid->addWidget(valBox, 1, 1);
+    numberGrid->addWidget(GaugeDirBox, 0, 1);
+    numberGrid->addWidget(NumValBox, 1, 1);
     numberGrid->addLayout(range, 0, 2, 2, 1);
     grid->addWidget(NumberPn, 3, 0, 1, 2);
 
@@ -198,15 +219,76 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
         }
         ArrangePanels();
     });
-    connect(NumOutRB, &QButtonGroup::idClicked, this, [this](int id) {
-        const int n = selectedVisu();
-        if (!noClickChange_ && n >= 0) {
-            int w = 0, h = 0;
-            SetVisuFormDefaults(model_, obj_, n, QString(), id == 0 ? u'P' : id == 1 ? u'G' : u'R', true, w, h);
-            obj_->VisuForm[size_t(n)].OutKindNumIdx = id;
-        }
-        ArrangePanels();
+    connect(NumOutRB, &QButtonGroup::idClicked, this, &TVisuPage::NumOutRBClick);
+    connect(BarColorLowPn, &QPushButton::clicked, this, [this] { BarColorPnClick(false); });
+    connect(BarColorHighPn, &QPushButton::clicked, this, [this] { BarColorPnClick(true); });
+    // The range edits stay apart: the upper one above the lower one.
+    connect(MaxValSE, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!loadingRange_ && v <= MinValSE->value()) MaxValSE->setValue(MinValSE->value() + 1);
     });
+    connect(MinValSE, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!loadingRange_ && v >= MaxValSE->value()) MinValSE->setValue(MaxValSE->value() - 1);
+    });
+    DisplayLB->installEventFilter(this);
+    ViewLB->installEventFilter(this);
+}
+
+bool TVisuPage::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == DisplayLB || watched == ViewLB) && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (watched == DisplayLB) DelVisuBtClick();
+        else RemoveViewBtClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TVisuPage::NumOutRBClick(int id) {
+    for (QWidget* w : std::initializer_list<QWidget*>{GaugeDirBox, MinValSE, MinValLb, MaxValSE, MaxValLb, NumValBox,
+                                                      BarColorLowPn, BarColorHighPn, BarColorLb, BarColorTextLb,
+                                                      BarColorSwitchValSE, BarColorSwitchValLb})
+        w->hide();
+    VisuDefBt->show();
+    if (id > 0) {
+        MaxValSE->show();
+        MaxValLb->show();
+        if (DisplayLB->currentRow() < 0 && DisplayLB->count() > 0) {
+            const QSignalBlocker block(DisplayLB);
+            DisplayLB->setCurrentRow(0);
+            oldDisplayIndex_ = 0;
+        }
+    }
+    if (id == 1)
+        for (QWidget* w : std::initializer_list<QWidget*>{GaugeDirBox, NumValBox, MinValSE, MinValLb, BarColorSwitchValSE,
+                                                          BarColorSwitchValLb, BarColorLowPn, BarColorHighPn, BarColorLb,
+                                                          BarColorTextLb})
+            w->show();
+    const int n = selectedVisu();
+    if (!noClickChange_ && n >= 0) {
+        int w = 0, h = 0;
+        SetVisuFormDefaults(model_, obj_, n, QString(), id == 0 ? u'P' : id == 1 ? u'G' : u'R', true, w, h);
+        obj_->VisuForm[size_t(n)].OutKindNumIdx = id;
+    }
+    if (n >= 0) showBarColors(obj_->VisuForm[size_t(n)].BarColor, obj_->VisuForm[size_t(n)].BarColorHigh);
+    if (!noClickChange_) ArrangePanels();
+}
+
+void TVisuPage::showBarColors(TColor low, TColor high) {
+    barColorLow_ = low;
+    barColorHigh_ = high;
+    for (auto [panel, colour] : {std::pair{BarColorLowPn, low}, std::pair{BarColorHighPn, high}}) {
+        QPalette pal = panel->palette();
+        pal.setColor(QPalette::Button, StoredColorToQColor(colour));
+        panel->setPalette(pal);
+    }
+}
+
+void TVisuPage::BarColorPnClick(bool high) {
+    if (!services().chooseColour) return;
+    TColor colour = high ? barColorHigh_ : barColorLow_;
+    if (!services().chooseColour(colour)) return;
+    if (high) showBarColors(barColorLow_, colour);
+    else showBarColors(colour, barColorHigh_);
 }
 
 bool TVisuPage::error(const QString& text) {
@@ -269,6 +351,23 @@ void TVisuPage::load() {
     ArrangePanels();
 }
 
+bool TVisuPage::preselect(int visuIdx, int viewIdx, int startCode, int startPage) {
+    const bool show = visuIdx != -2 && startPage != 1;
+    if (show && visuIdx == -1) {
+        if (obj_->VisuForm.empty()) {
+            int w = 0, h = 0;
+            SetVisuFormDefaults(model_, obj_, 0, u"Standard"_s, CurrentVisuType(), false, w, h);
+            FillDisplayList();
+        }
+        visuIdx = 0;
+    }
+    if (visuIdx >= 0 && visuIdx < DisplayLB->count()) DisplayLB->setCurrentRow(visuIdx); // runs DisplayLBClick
+    if (viewIdx >= 0 && viewIdx < ViewLB->count()) ViewLB->setCurrentRow(viewIdx);
+    ViewLB->setEnabled(startCode == 0);
+    ViewLBClick();
+    return show;
+}
+
 void TVisuPage::refresh() {
     if (!loaded_) {
         load();
@@ -302,13 +401,21 @@ void TVisuPage::ShowVisuForm(int n) {
     PanelCharsSE->setValue(v.PanelChars);
     PanelRowsSE->setValue(v.PanelRows);
     BarColorSwitchValSE->setValue(v.BarColorSwitchVal);
-    MinValSE->setValue(qRound(obj_->minVal));
-    MaxValSE->setValue(qBound(-1000000, static_cast<int>(qMin(obj_->maxVal, 1e9)), 1000000000));
+    showBarColors(v.BarColor, v.BarColorHigh);
+    loadRange();
     if (obj_->ObjArt == u'U' && !v.TypInfoB.trimmed().isEmpty()) {
         aktTypInfoB_ = v.TypInfoB;
         ObjZustBoxClick();
     }
     noClickChange_ = false;
+}
+
+void TVisuPage::loadRange() {
+    // Loaded as a pair: the rule that keeps the edits apart is for the user's entries.
+    loadingRange_ = true;
+    MinValSE->setValue(qRound(qBound(-1e6, obj_->minVal, 1e9)));
+    MaxValSE->setValue(qRound(qBound(-1e6, obj_->maxVal, 1e9)));
+    loadingRange_ = false;
 }
 
 void TVisuPage::StoreVisuForm(int n) {
@@ -325,6 +432,8 @@ void TVisuPage::StoreVisuForm(int n) {
     v.PanelChars = PanelCharsSE->value();
     v.PanelRows = PanelRowsSE->value();
     v.BarColorSwitchVal = BarColorSwitchValSE->value();
+    v.BarColor = barColorLow_;
+    v.BarColorHigh = barColorHigh_;
     if (obj_->ObjArt != u'U') {
         obj_->minVal = MinValSE->value();
         obj_->maxVal = MaxValSE->value();
@@ -335,7 +444,14 @@ void TVisuPage::StoreVisuForm(int n) {
 void TVisuPage::ArrangePanels() {
     const TPSObj& o = *obj_;
     const bool any = !o.VisuForm.empty();
-    NumberPn->setVisible(o.ObjArt == u'N' && any && o.ObjTyp != u"Jalousie"_s && o.ObjTyp != u"JaloLam"_s);
+    const bool number = o.ObjArt == u'N' && any && o.ObjTyp != u"Jalousie"_s && o.ObjTyp != u"JaloLam"_s;
+    if (number) {
+        const bool before = noClickChange_;
+        noClickChange_ = true;
+        NumOutRBClick(NumOutRB->checkedId());
+        noClickChange_ = before;
+    }
+    NumberPn->setVisible(number);
     StringPn->setVisible(o.ObjArt == u'S' && any);
     UserValPn->setVisible(o.ObjArt == u'B' || (o.ObjArt == u'U' && any));
     VisuDefBt->setVisible(any);
@@ -516,6 +632,7 @@ void TVisuPage::VisuDefBtClick() {
     if (!obj_->TypInfoB.isEmpty()) dialog.actTypInfoB = obj_->TypInfoB;
     if (ExecModal(dialog) != QDialog::Accepted) return;
     v = dialog.demoPnl;
+    showBarColors(v.BarColor, barColorHigh_);
     check(NumValRB, v.OutValIdx);
     if (withPlan) {
         obj_->Plan[size_t(view)].Width = dialog.objWidth;

@@ -41,6 +41,12 @@ public:
     void refresh();
     // OK: the representation shown and the state pictures into the object.
     void apply();
+    // The editor's start request: representation visuIdx and view viewIdx are
+    // selected when not negative (-1 with no representation creates "Standard";
+    // -2 asks for none); the view list is disabled unless startCode is 0. True
+    // when the page is to be shown (a representation was asked for and the
+    // start page is not the macro page).
+    bool preselect(int visuIdx, int viewIdx, int startCode, int startPage);
 
     QChar CurrentVisuType() const;
     void DisplayLBClick();
@@ -56,6 +62,9 @@ public:
     void ZustBitBtnClick();
     void BitMapDelBtnClick();
     void GetSymBtnClick();
+    void NumOutRBClick(int id);
+    // A click on a bar colour panel (false: the lower one).
+    void BarColorPnClick(bool high);
 
     QListWidget* displayList() const { return DisplayLB; }
     QListWidget* viewList() const { return ViewLB; }
@@ -68,7 +77,16 @@ public:
     QWidget* textPanel() const { return StringPn; }
     QWidget* switchPanel() const { return UserValPn; }
     ImageWidget* statePicture() const { return TypIm; }
+    QSpinBox* minValEdit() const { return MinValSE; }
+    QSpinBox* maxValEdit() const { return MaxValSE; }
+    QPushButton* barColorLowPanel() const { return BarColorLowPn; }
+    QPushButton* barColorHighPanel() const { return BarColorHighPn; }
+    TColor barColorLow() const { return barColorLow_; }
+    TColor barColorHigh() const { return barColorHigh_; }
     QString aktTypInfoB() const { return aktTypInfoB_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The representation chooser gave the object another type.
@@ -83,6 +101,8 @@ private:
     int selectedVisu() const;
     bool error(const QString& text);
     QSize defaultPlacementSize(int width, int height, bool createdNow) const;
+    void showBarColors(TColor low, TColor high);
+    void loadRange();
 
     ProjectModel& model_;
     PPSObj obj_;
@@ -106,6 +126,17 @@ private:
     QSpinBox* MinValSE;
     QSpinBox* MaxValSE;
     QSpinBox* BarColorSwitchValSE;
+    QGroupBox* GaugeDirBox;
+    QGroupBox* NumValBox;
+    QLabel* MinValLb;
+    QLabel* MaxValLb;
+    QLabel* BarColorSwitchValLb;
+    QLabel* BarColorLb;
+    QLabel* BarColorTextLb;
+    QPushButton* BarColorLowPn;
+    QPushButton* BarColorHighPn;
+    TColor barColorLow_ = 0, barColorHigh_ = 0;
+    bool loadingRange_ = false;
     QWidget* UserValPn;
     QButtonGroup* OutputFormRG;
     QButtonGroup* BSInputRG;

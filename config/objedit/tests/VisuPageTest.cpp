@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,11 @@ protected:
                                  name = pictures.takeFirst();
                                  return true;
                              },
-                             {},
+                             [this](TColor& colour) {
+                                 if (colours.isEmpty()) return false;
+                                 colour = colours.takeFirst();
+                                 return true;
+                             },
                              {}});
     }
     ~VisuPage() override {
@@ -66,6 +72,7 @@ protected:
     ProjectModel m;
     PPSObj lamp;
     QStringList pictures;
+    QList<TColor> colours;
 };
 
 TEST_F(VisuPage, APlacedObjectWithoutRepresentationGetsStandard) {
@@ -233,6 +240,99 @@ TEST_F(VisuPage, TheFrameDialogSizesThePlacementOfTheSelectedView) {
     page.displayList()->clear();
     page.VisuDefBtClick();
     EXPECT_EQ(prompts.messages.last(), u"Keine Visualsierungsdarstellung ausgewählt"_s);
+}
+
+TEST_F(VisuPage, TheOutputOfANumberShowsItsRangeAndBarColours) {
+    const PPSObj number = CreateNewObject(m, PlanNewObject(u"Fuellstand"_s, u"Zahl"_s), u"Füllstand"_s);
+    TVisuPage page(m, number);
+    page.resize(640, 520);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    page.show();
+    struct Row {
+        int output;
+        bool upper, lower, bar;
+    } rows[] = {{0, false, false, false}, {2, true, false, false}, {3, true, false, false}, {1, true, true, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.output);
+        page.numberOutput()->button(r.output)->click();
+        EXPECT_EQ(page.maxValEdit()->isVisible(), r.upper);
+        EXPECT_EQ(page.minValEdit()->isVisible(), r.lower);
+        EXPECT_EQ(page.barColorLowPanel()->isVisible(), r.bar);
+        EXPECT_EQ(page.barColorHighPanel()->isVisible(), r.bar);
+    }
+    // Each panel opens the colour dialog with its colour and takes the one chosen.
+    colours = {0x0000FF, 0x00FF00};
+    QTest::mouseClick(page.barColorLowPanel(), Qt::LeftButton);
+    QTest::mouseClick(page.barColorHighPanel(), Qt::LeftButton);
+    EXPECT_EQ(page.barColorLow(), 0x0000FF);
+    EXPECT_EQ(page.barColorHigh(), 0x00FF00);
+    EXPECT_EQ(page.barColorLowPanel()->palette().color(QPalette::Button), QColor(255, 0, 0));
+    picture(page, u"visualisation-page-bar"_s);
+    page.apply();
+    EXPECT_EQ(number->VisuForm[0].BarColor, 0x0000FF);
+    EXPECT_EQ(number->VisuForm[0].BarColorHigh, 0x00FF00);
+    // A second representation shows its own colours; the first keeps its own.
+    prompts.inputs.push_back(u"Zweite"_s);
+    page.NewVisuBTClick();
+    page.numberOutput()->button(1)->click();
+    EXPECT_EQ(page.barColorLow(), number->VisuForm[1].BarColor);
+    page.displayList()->setCurrentRow(0);
+    EXPECT_EQ(page.barColorLow(), 0x0000FF);
+    EXPECT_EQ(page.barColorHigh(), 0x00FF00);
+}
+
+TEST_F(VisuPage, TheRangeEditsStayApart) {
+    const PPSObj number = CreateNewObject(m, PlanNewObject(u"Wert"_s, u"Zahl"_s), u"Wert"_s);
+    number->minVal = 3000; // above the 2001 the upper edit starts with
+    number->maxVal = 5000;
+    TVisuPage page(m, number);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    EXPECT_EQ(page.minValEdit()->value(), 3000);
+    EXPECT_EQ(page.maxValEdit()->value(), 5000);
+    struct Row {
+        bool upper;
+        int entered, min, max;
+    } rows[] = {{true, 2999, 3000, 3001}, {true, 3000, 3000, 3001}, {true, 4000, 3000, 4000},
+                {false, 4000, 3999, 4000}, {false, 4500, 3999, 4000}, {false, 10, 10, 4000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.upper << ' ' << r.entered);
+        (r.upper ? page.maxValEdit() : page.minValEdit())->setValue(r.entered);
+        EXPECT_EQ(page.minValEdit()->value(), r.min);
+        EXPECT_EQ(page.maxValEdit()->value(), r.max);
+    }
+    page.apply();
+    EXPECT_EQ(number->minVal, 10);
+    EXPECT_EQ(number->maxVal, 4000);
+}
+
+TEST_F(VisuPage, TheDeleteKeyRemovesARepresentationOrAPlacement) {
+    lamp->VisuForm.clear();
+    lamp->Plan.clear();
+    TVisuPage page(m, lamp);
+    page.load();
+    addView(page, u"Wohnen"_s);
+    addView(page, u"Keller"_s);
+    prompts.inputs.push_back(u"Gross"_s);
+    page.NewVisuBTClick();
+    page.show();
+    ASSERT_EQ(lamp->VisuForm.size(), 2u);
+    page.displayList()->setCurrentRow(0);
+    QTest::keyClick(page.displayList(), Qt::Key_Delete);
+    ASSERT_EQ(lamp->VisuForm.size(), 1u);
+    EXPECT_EQ(lamp->VisuForm[0].VisuName, u"Gross"_s);
+    EXPECT_EQ(lamp->Plan[0].VisuName, u"Standard"_s); // placements keep the name
+    page.viewList()->setCurrentRow(0);
+    QTest::keyClick(page.viewList(), Qt::Key_Delete);
+    ASSERT_EQ(lamp->Plan.size(), 1u);
+    EXPECT_EQ(lamp->Plan[0].Name, u"Keller"_s);
+    EXPECT_EQ(page.viewList()->count(), 1);
+    // Without a selection the user is told.
+    page.viewList()->setCurrentRow(-1);
+    QTest::keyClick(page.viewList(), Qt::Key_Delete);
+    EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
+    EXPECT_EQ(lamp->Plan.size(), 1u);
 }
 
 } // namespace
