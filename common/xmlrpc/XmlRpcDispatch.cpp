@@ -49,6 +49,14 @@ void XmlRpcDispatch::watchSource(XmlRpcSource* source, unsigned eventMask) {
     sources_.push_back({source, eventMask});
 }
 
+void XmlRpcDispatch::setSourceMask(XmlRpcSource* source, unsigned eventMask) {
+    for (auto& entry : sources_) {
+        if (entry.removed || entry.source != source) continue;
+        entry.mask = eventMask;
+        return;
+    }
+}
+
 void XmlRpcDispatch::unwatchSource(XmlRpcSource* source) {
     for (auto it = sources_.begin(); it != sources_.end(); ++it) {
         if (it->removed || it->source != source) continue;
@@ -85,7 +93,7 @@ void XmlRpcDispatch::work(int ms) {
     for (auto it = sources_.begin(); it != sources_.end(); ++it) {
         const unsigned mask = it->mask | it->source->extraEventMask();
         const int fd = it->source->getfd();
-        if (fd < 0 || mask == 0) continue;
+        if (fd < 0 || (mask & (ReadableEvent | WritableEvent | Exception)) == 0) continue;
         short events = 0;
         if (mask & ReadableEvent) events |= POLLIN;
         if (mask & WritableEvent) events |= POLLOUT;

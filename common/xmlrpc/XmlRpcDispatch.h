@@ -28,6 +28,9 @@ public:
 
     // Appends an entry; the source is not owned.
     void watchSource(XmlRpcSource* source, unsigned eventMask);
+    // Changes the event mask of the source's entry; a mask of other bits than the three
+    // events keeps the entry without waiting for anything on it.
+    void setSourceMask(XmlRpcSource* source, unsigned eventMask);
     // Removes the first entry that holds the source.
     void unwatchSource(XmlRpcSource* source);
     // One waiting pass: waits at most ms (no limit when ms <= 0), then serves every

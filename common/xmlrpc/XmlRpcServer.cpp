@@ -1,19 +1,28 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 
 #include "common/xmlrpc/XmlRpcIntrospection.h"
+#include "common/xmlrpc/XmlRpcIoThread.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcSocket.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 
+#include <algorithm>
 #include <malloc.h>
 #include <vector>
 
 namespace XmlRpc {
+namespace {
+
+const char* const kMethodName = "methodName";
+const char* const kParams = "params";
+
+} // namespace
 
 XmlRpcServer::XmlRpcServer() = default;
 
 XmlRpcServer::~XmlRpcServer() {
+    stopIoThreads();
     flushErrorCount(true);
     dispatcher_.closeAllSources(); // every connection, and the listening socket
     for (auto& [name, method] : methods_)
@@ -57,9 +66,38 @@ int XmlRpcServer::getPort() const {
     return getfd() < 0 ? -1 : XmlRpcSocket::getPort(getfd());
 }
 
+void XmlRpcServer::setIoThreads(int count) {
+    count = std::clamp(count, 0, kMaxIoThreads);
+    if (count == ioThreadCount_) return;
+    stopIoThreads();
+    ioThreadCount_ = count;
+}
+
+void XmlRpcServer::startIoThreads() {
+    for (int i = 0; i < ioThreadCount_; ++i) {
+        ioThreads_.push_back(std::make_unique<XmlRpcIoThread>(*this));
+        ioThreads_.back()->start();
+    }
+}
+
+void XmlRpcServer::stopIoThreads() {
+    if (ioThreads_.empty()) return;
+    for (auto& thread : ioThreads_)
+        thread->requestStop(); // every thread wakes at once
+    for (auto& thread : ioThreads_)
+        thread->stop();
+    ioThreads_.clear();
+    std::lock_guard lock(callMutex_);
+    calls_.clear(); // their connections have closed
+}
+
 void XmlRpcServer::serverWork(int ms) {
+    if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
     dispatcher_.work(ms);
-    applyDeadlines();
+    if (ioThreads_.empty())
+        applyDeadlines();
+    else
+        runSubmittedCalls();
     flushErrorCount(false);
 }
 
@@ -74,12 +112,127 @@ void XmlRpcServer::serveUntilStopped(int ms) {
     stopRequested_ = false;
 }
 
+XmlRpcValue XmlRpcServer::faultValue(int code, const std::string& message) {
+    XmlRpcValue fault;
+    fault["faultCode"] = code;
+    fault["faultString"] = message;
+    return fault;
+}
+
+bool XmlRpcServer::runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
+                           const std::string& peer, XmlRpcValue& result) {
+    currentPeerAddress_ = peer;
+    bool fault = false;
+    try {
+        int calls = 0;
+        if (tooDeep) {
+            result = faultValue(-1, name + ": parameters nested too deeply");
+            fault = true;
+        } else if (!runMethod(name, parameters, result) && !runMulticall(name, parameters, result, calls)) {
+            result = faultValue(-1, name + ": unknown method name");
+            fault = true;
+        }
+    } catch (const XmlRpcException& e) {
+        XmlRpcTools::trace(2, [&] { return "XmlRpcServer::runCall: fault " + e.getMessage() + "."; });
+        result = faultValue(e.getCode(), e.getMessage());
+        fault = true;
+    } catch (const std::exception& e) { // a fault instead of the end of the server thread
+        result = faultValue(-1, name + ": " + e.what());
+        fault = true;
+    }
+    currentPeerAddress_.clear();
+    return fault;
+}
+
+bool XmlRpcServer::runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result) {
+    XmlRpcServerMethod* method = findMethodByName(name);
+    if (!method) return false;
+    method->execute(parameters, result);
+    if (!result.valid()) result.asString(); // an empty String
+    return true;
+}
+
+bool XmlRpcServer::runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result,
+                                int& calls) {
+    if (name != kMulticallName) return false;
+    if (parameters.size() != 1 || parameters.checkedAt(0).type() != XmlRpcValueType::Array)
+        throw XmlRpcException(std::string(kMulticallName) + ": Invalid argument (expected an array)");
+    XmlRpcValue& list = parameters.checkedAt(0);
+    const int count = list.size();
+    calls += count;
+    if (calls > maxMulticallCalls())
+        throw XmlRpcException(std::string(kMulticallName) + ": too many calls (at most " +
+                              std::to_string(maxMulticallCalls()) + " in one request)");
+    result.reset();
+    result.ensureArraySize(count);
+    for (int i = 0; i < count; ++i) {
+        XmlRpcValue& call = list.checkedAt(i);
+        if (!call.contains(kMethodName) || !call.contains(kParams)) {
+            result[i] = faultValue(
+                -1, std::string(kMulticallName) +
+                        ": Invalid argument (expected a struct with members methodName and params)");
+            continue;
+        }
+        const std::string methodName = call[kMethodName].asString();
+        XmlRpcValue& callParameters = call[kParams];
+        try {
+            XmlRpcValue single;
+            single.ensureArraySize(1);
+            if (runMethod(methodName, callParameters, single[0]) ||
+                runMulticall(methodName, callParameters, single[0], calls))
+                result[i] = std::move(single);
+            else
+                result[i] = faultValue(-1, methodName + ": unknown method name");
+        } catch (const XmlRpcException& e) {
+            if (calls > maxMulticallCalls()) throw; // the whole request is refused
+            result[i] = faultValue(e.getCode(), e.getMessage());
+        }
+        callParameters.reset(); // what the call was given is no longer needed
+    }
+    return true;
+}
+
+void XmlRpcServer::submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,
+                              bool tooDeep) {
+    bool first;
+    {
+        std::lock_guard lock(callMutex_);
+        first = calls_.empty();
+        calls_.push_back({connection.id(), connection.owner(), std::move(name), std::move(parameters),
+                          connection.peerAddress(), tooDeep});
+    }
+    if (first) dispatcher_.wake();
+}
+
+void XmlRpcServer::runSubmittedCalls() {
+    {
+        std::lock_guard lock(callMutex_);
+        callsNow_.swap(calls_);
+    }
+    for (Call& call : callsNow_) {
+        XmlRpcValue result;
+        const bool fault = runCall(call.name, call.parameters, call.tooDeep, call.peer, result);
+        call.owner->postAnswer(call.id, fault, std::move(result));
+    }
+    callsNow_.clear();
+}
+
 void XmlRpcServer::applyDeadlines() {
     if (connections_.empty()) return;
+    std::vector<XmlRpcServerConnection*> open;
+    open.reserve(connections_.size());
+    for (const auto& [connection, owned] : connections_)
+        open.push_back(connection);
+    applyDeadlines(open);
+}
+
+XmlRpcServer::Clock::duration XmlRpcServer::applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) {
     using Phase = XmlRpcServerConnection::Phase;
     const Clock::time_point now = Clock::now();
+    Clock::duration next = std::chrono::milliseconds(kIoRoundMs);
     std::vector<std::pair<XmlRpcServerConnection*, std::string>> expired;
-    for (const auto& [connection, owned] : connections_) {
+    for (XmlRpcServerConnection* connection : open) {
+        if (connection->awaitingAnswer()) continue; // its call runs: no deadline, as on the server thread
         int limitMs = 0;
         const char* why = nullptr;
         switch (connection->phase()) {
@@ -99,7 +252,12 @@ void XmlRpcServer::applyDeadlines() {
             why = "answer not taken within ";
             break;
         }
-        if (limitMs <= 0 || now - connection->phaseSince() < std::chrono::milliseconds(limitMs)) continue;
+        if (limitMs <= 0) continue;
+        const Clock::duration left = connection->phaseSince() + std::chrono::milliseconds(limitMs) - now;
+        if (left > Clock::duration::zero()) {
+            next = std::min(next, left);
+            continue;
+        }
         expired.emplace_back(connection, why ? std::string("XmlRpcServerConnection: ") + why +
                                                    std::to_string(limitMs) + " ms; closed (peer " +
                                                    connection->peerAddress() + ")."
@@ -109,30 +267,66 @@ void XmlRpcServer::applyDeadlines() {
         if (!line.empty()) connectionError(line);
         connection->close();
     }
+    return next;
 }
 
-XmlRpcServerConnection* XmlRpcServer::stalest(const std::string& peer, bool newcomerPrivileged,
-                                              bool sameAddress) const {
-    XmlRpcServerConnection* chosen = nullptr;
+std::vector<XmlRpcServer::Candidate> XmlRpcServer::candidates() {
+    std::vector<Candidate> open;
+    if (ioThreads_.empty()) {
+        open.reserve(connections_.size());
+        for (const auto& [connection, owned] : connections_)
+            open.push_back({connection, 0, nullptr, connection->peerAddress(),
+                            static_cast<int>(connection->phase()), connection->phaseSince()});
+        return open;
+    }
+    std::lock_guard lock(registryMutex_);
+    open.reserve(registry_.size());
+    for (const auto& [id, connection] : registry_) {
+        if (connection->evicted()) continue; // closing already
+        open.push_back({nullptr, id, connection->owner(), connection->peerAddress(),
+                        static_cast<int>(connection->publishedPhase()), connection->publishedSince()});
+    }
+    return open;
+}
+
+void XmlRpcServer::evict(const Candidate& victim) {
+    if (victim.connection) {
+        victim.connection->close();
+        return;
+    }
+    {
+        std::lock_guard lock(registryMutex_);
+        const auto it = registry_.find(victim.id);
+        if (it == registry_.end() || !it->second->markEvicted()) return; // gone already
+        ++evictedOpen_;
+        connectionCount_ = registry_.size() - evictedOpen_;
+    }
+    victim.owner->closeLater(victim.id);
+}
+
+const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate>& open, const std::string& peer,
+                                                     bool newcomerPrivileged, bool sameAddress) const {
+    constexpr int kAnswering = static_cast<int>(XmlRpcServerConnection::Phase::Answering);
+    const Candidate* chosen = nullptr;
     bool chosenPrivileged = false;
-    for (const auto& [connection, owned] : connections_) {
-        if (sameAddress && connection->peerAddress() != peer) continue;
-        const bool privileged = !sameAddress && isPrivileged(connection->peerAddress());
+    for (const Candidate& candidate : open) {
+        if (sameAddress && candidate.peer != peer) continue;
+        const bool privileged = !sameAddress && isPrivileged(candidate.peer);
         if (privileged && !newcomerPrivileged) continue;
         if (chosen) {
             // strangers go first, then those not being answered, then the one longest
             // in its phase (silent, idle, or receiving its request)
-            const bool answering = connection->phase() == XmlRpcServerConnection::Phase::Answering;
-            const bool chosenAnswering = chosen->phase() == XmlRpcServerConnection::Phase::Answering;
+            const bool answering = candidate.phase == kAnswering;
+            const bool chosenAnswering = chosen->phase == kAnswering;
             if (privileged != chosenPrivileged) {
                 if (privileged) continue;
             } else if (answering != chosenAnswering) {
                 if (answering) continue;
-            } else if (connection->phaseSince() >= chosen->phaseSince()) {
+            } else if (candidate.since >= chosen->since) {
                 continue;
             }
         }
-        chosen = connection;
+        chosen = &candidate;
         chosenPrivileged = privileged;
     }
     return chosen;
@@ -140,29 +334,44 @@ XmlRpcServerConnection* XmlRpcServer::stalest(const std::string& peer, bool newc
 
 void XmlRpcServer::connectionError(const std::string& line) {
     const Clock::time_point now = Clock::now();
-    if (now - errorWindowStart_ >= std::chrono::minutes(1)) {
-        flushErrorCount(true);
-        errorWindowStart_ = now;
-        errorLinesInWindow_ = 0;
+    long long suppressed = 0;
+    bool write = false;
+    {
+        std::lock_guard lock(errorMutex_);
+        if (now - errorWindowStart_ >= std::chrono::minutes(1)) {
+            suppressed = suppressedErrors_;
+            suppressedErrors_ = 0;
+            errorWindowStart_ = now;
+            errorLinesInWindow_ = 0;
+        }
+        if (errorLinesInWindow_ < kErrorLinesPerMinute) {
+            ++errorLinesInWindow_;
+            write = true;
+        } else {
+            ++suppressedErrors_;
+        }
     }
-    if (errorLinesInWindow_ < kErrorLinesPerMinute) {
-        ++errorLinesInWindow_;
-        XmlRpcTools::error(line);
-    } else {
-        ++suppressedErrors_;
-    }
+    if (suppressed > 0)
+        XmlRpcTools::error("XmlRpcServer: " + std::to_string(suppressed) +
+                           " further connection errors in the last minute not shown.");
+    if (write) XmlRpcTools::error(line);
 }
 
 void XmlRpcServer::flushErrorCount(bool force) {
-    if (suppressedErrors_ == 0) return;
-    if (!force && Clock::now() - errorWindowStart_ < std::chrono::minutes(1)) return;
-    XmlRpcTools::error("XmlRpcServer: " + std::to_string(suppressedErrors_) +
-                       " further connection errors in the last minute not shown.");
-    suppressedErrors_ = 0;
-    if (!force) {
-        errorWindowStart_ = Clock::now();
-        errorLinesInWindow_ = 0;
+    long long suppressed = 0;
+    {
+        std::lock_guard lock(errorMutex_);
+        if (suppressedErrors_ == 0) return;
+        if (!force && Clock::now() - errorWindowStart_ < std::chrono::minutes(1)) return;
+        suppressed = suppressedErrors_;
+        suppressedErrors_ = 0;
+        if (!force) {
+            errorWindowStart_ = Clock::now();
+            errorLinesInWindow_ = 0;
+        }
     }
+    XmlRpcTools::error("XmlRpcServer: " + std::to_string(suppressed) +
+                       " further connection errors in the last minute not shown.");
 }
 
 void XmlRpcServer::releaseMemory() {
@@ -220,6 +429,34 @@ unsigned XmlRpcServer::handleEvent(unsigned) {
     return XmlRpcDispatch::ReadableEvent;
 }
 
+bool XmlRpcServer::makeRoom(const std::string& peerAddress, bool privileged) {
+    std::vector<Candidate> open = candidates();
+    if (!privileged && maxPerPeer_ > 0) {
+        const auto fromPeer = static_cast<std::size_t>(std::count_if(
+            open.begin(), open.end(), [&](const Candidate& c) { return c.peer == peerAddress; }));
+        if (fromPeer >= maxPerPeer_) {
+            if (const Candidate* victim = stalest(open, peerAddress, false, true)) {
+                connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +
+                                " connections from " + peerAddress + "; closed its stalest.");
+                evict(*victim);
+                open.erase(open.begin() + (victim - open.data()));
+            }
+        }
+    }
+    if (open.size() >= maxConnections_) {
+        const Candidate* victim = stalest(open, peerAddress, privileged, false);
+        if (!victim) {
+            connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
+                            std::to_string(open.size()) + "); connection refused.");
+            return false;
+        }
+        connectionError("XmlRpcServer::acceptConnection: Too many connections (" + std::to_string(open.size()) +
+                        "); closed the stalest (peer " + victim->peer + ").");
+        evict(*victim);
+    }
+    return true;
+}
+
 void XmlRpcServer::acceptConnection() {
     std::string peerAddress;
     const int fd = XmlRpcSocket::acceptPending(getfd(), &peerAddress);
@@ -229,31 +466,9 @@ void XmlRpcServer::acceptConnection() {
                            XmlRpcSocket::socketErrorText() + ").");
         return;
     }
-    const bool privileged = isPrivileged(peerAddress);
-    if (!privileged && maxPerPeer_ > 0) {
-        std::size_t fromPeer = 0;
-        for (const auto& [connection, owned] : connections_)
-            if (connection->peerAddress() == peerAddress) ++fromPeer;
-        if (fromPeer >= maxPerPeer_) {
-            if (XmlRpcServerConnection* victim = stalest(peerAddress, false, true)) {
-                connectionError("XmlRpcServer::acceptConnection: " + std::to_string(fromPeer) +
-                                " connections from " + peerAddress + "; closed its stalest.");
-                victim->close();
-            }
-        }
-    }
-    if (connections_.size() >= maxConnections_) {
-        XmlRpcServerConnection* victim = stalest(peerAddress, privileged, false);
-        if (!victim) {
-            XmlRpcSocket::close(fd);
-            connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
-                            std::to_string(connections_.size()) + "); connection refused.");
-            return;
-        }
-        connectionError("XmlRpcServer::acceptConnection: Too many connections (" +
-                        std::to_string(connections_.size()) + "); closed the stalest (peer " +
-                        victim->peerAddress() + ").");
-        victim->close();
+    if (!makeRoom(peerAddress, isPrivileged(peerAddress))) {
+        XmlRpcSocket::close(fd);
+        return;
     }
     if (!XmlRpcSocket::makeNonBlocking(fd)) {
         const std::string reason = XmlRpcSocket::socketErrorText();
@@ -264,11 +479,7 @@ void XmlRpcServer::acceptConnection() {
         return;
     }
     XmlRpcTools::log(2, "XmlRpcServer::acceptConnection: creating a connection.");
-    auto connection = newConnection(fd, peerAddress);
-    XmlRpcServerConnection* raw = connection.get();
-    connections_.emplace(raw, std::move(connection));
-    connectionCount_ = connections_.size();
-    dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+    addConnection(newConnection(fd, peerAddress));
 }
 
 void XmlRpcServer::adoptConnection(int fd, const std::string& peerAddress) {
@@ -276,11 +487,37 @@ void XmlRpcServer::adoptConnection(int fd, const std::string& peerAddress) {
         XmlRpcSocket::close(fd);
         return;
     }
-    auto connection = newConnection(fd, peerAddress);
+    if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
+    addConnection(newConnection(fd, peerAddress));
+}
+
+void XmlRpcServer::addConnection(std::unique_ptr<XmlRpcServerConnection> connection) {
     XmlRpcServerConnection* raw = connection.get();
-    connections_.emplace(raw, std::move(connection));
-    connectionCount_ = connections_.size();
-    dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+    if (ioThreads_.empty()) {
+        connections_.emplace(raw, std::move(connection));
+        connectionCount_ = connections_.size();
+        dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+        return;
+    }
+    XmlRpcIoThread* owner = ioThreads_.front().get();
+    for (const auto& thread : ioThreads_)
+        if (thread->connectionCount() < owner->connectionCount()) owner = thread.get();
+    raw->setOwner(owner, ++nextConnectionId_);
+    {
+        std::lock_guard lock(registryMutex_);
+        registry_.emplace(raw->id(), raw);
+        connectionCount_ = registry_.size() - evictedOpen_;
+    }
+    owner->adopt(std::move(connection));
+}
+
+void XmlRpcServer::unregisterConnection(std::uint64_t id) {
+    std::lock_guard lock(registryMutex_);
+    const auto it = registry_.find(id);
+    if (it == registry_.end()) return;
+    if (it->second->evicted()) --evictedOpen_;
+    registry_.erase(it);
+    connectionCount_ = registry_.size() - evictedOpen_;
 }
 
 std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd, const std::string& peerAddress) {

@@ -3,6 +3,11 @@
 // dispatcher over the listening socket and every accepted connection. One thread
 // runs it (serverWork); methods execute one at a time on that thread. Only wake,
 // requestStop, stopRequested and connectionCount may be used from other threads.
+//
+// With I/O threads (setIoThreads) the server thread accepts and runs the calls, still
+// one at a time, while each connection's reading, framing, parsing, answer encoding and
+// writing run on the I/O thread it was given; the connection limits, deadlines and the
+// order of pipelined answers hold as without them.
 
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcSource.h"
@@ -11,13 +16,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace XmlRpc {
 
+class XmlRpcIoThread;
 class XmlRpcServerConnection;
 class XmlRpcServerMethod;
 
@@ -43,6 +53,9 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 60000;
     // At most this many connection error lines a minute; the rest are counted in one line.
     static constexpr int kErrorLinesPerMinute = 20;
+    // An I/O thread waits at most this long between looks at its deadlines.
+    static constexpr int kIoRoundMs = 1000;
+    static constexpr int kMaxIoThreads = 64;
 
     using PeerPredicate = std::function<bool(const std::string& address)>;
 
@@ -54,8 +67,16 @@ public:
     bool bindAndListen(int port, int backlog = 5);
     // The port listened on (useful after binding port 0), or -1.
     int getPort() const;
-    // One pass of the dispatcher, waiting at most ms (or until wake); then the
-    // deadlines are applied.
+    // Connections are served on this many I/O threads (0, the default: on the server
+    // thread itself); taken up by the next serverWork. Set before serving, from the
+    // server thread.
+    void setIoThreads(int count);
+    int ioThreads() const { return ioThreadCount_; }
+    // Ends the I/O threads and closes their connections (the next serverWork starts
+    // them again).
+    void stopIoThreads();
+    // One pass of the dispatcher, waiting at most ms (or until wake); then the calls
+    // handed over by the I/O threads run and the deadlines are applied.
     void serverWork(int ms);
     // Ends the current (or next) wait of serverWork at once. Safe from any thread and
     // from signal handlers.
@@ -75,11 +96,11 @@ public:
     void listMethodNames(XmlRpcValue& result) const;
 
     void setMaxRequestSize(std::size_t bytes) { maxRequestSize_ = bytes; }
-    std::size_t maxRequestSize() const { return maxRequestSize_; }
+    std::size_t maxRequestSize() const { return maxRequestSize_.load(std::memory_order_relaxed); }
     void setMaxAnswerSize(std::size_t bytes) { maxAnswerSize_ = bytes; }
-    std::size_t maxAnswerSize() const { return maxAnswerSize_; }
+    std::size_t maxAnswerSize() const { return maxAnswerSize_.load(std::memory_order_relaxed); }
     void setMaxMulticallCalls(int calls) { maxMulticallCalls_ = calls; }
-    int maxMulticallCalls() const { return maxMulticallCalls_; }
+    int maxMulticallCalls() const { return maxMulticallCalls_.load(std::memory_order_relaxed); }
     void setMaxConnections(std::size_t count) { maxConnections_ = count; }
     void setMaxConnectionsPerPeer(std::size_t count) { maxPerPeer_ = count; }
     // At or below 0: none.
@@ -105,10 +126,25 @@ public:
     // The dispatcher stops watching the connection.
     void dropConnection(XmlRpcServerConnection* connection);
 
-    // A connection's error line, rate-limited.
+    // A connection's error line, rate-limited; from any thread.
     void connectionError(const std::string& line);
     // Gives memory back to the system after a large call.
     void releaseMemory();
+
+    // Runs a parsed call on the server thread: the answer or the fault value into
+    // result; true for a fault.
+    bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
+                 XmlRpcValue& result);
+    // Hands the parsed call of a connection of an I/O thread to the server thread; its
+    // answer goes back to the connection's I/O thread.
+    void submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,
+                    bool tooDeep);
+    // Closes the connections whose deadline has passed; answers the time until the next
+    // deadline of the others. On the connections' own thread.
+    std::chrono::steady_clock::duration applyDeadlines(const std::vector<XmlRpcServerConnection*>& open);
+    // An I/O thread's connection has ended; from that thread.
+    void unregisterConnection(std::uint64_t id);
+    static XmlRpcValue faultValue(int code, const std::string& message);
 
 protected:
     virtual void acceptConnection();
@@ -118,12 +154,42 @@ private:
     friend class XmlRpcServerConnection;
     using Clock = std::chrono::steady_clock;
 
+    struct Call {
+        std::uint64_t id;
+        XmlRpcIoThread* owner;
+        std::string name;
+        XmlRpcValue parameters;
+        std::string peer;
+        bool tooDeep;
+    };
+
     // Ends the life of a connection that has closed.
     void releaseConnection(XmlRpcServerConnection* connection);
     void applyDeadlines();
+    void startIoThreads();
+    void runSubmittedCalls();
+    // Takes the new connection into the table of the server or of the least busy I/O thread.
+    void addConnection(std::unique_ptr<XmlRpcServerConnection> connection);
+    // Makes room for a newcomer from peerAddress; false when it must be refused.
+    bool makeRoom(const std::string& peerAddress, bool privileged);
+    bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
+    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls);
     // The stalest connection that a newcomer from peer may push out (only those of
     // peer when sameAddress), or null.
-    XmlRpcServerConnection* stalest(const std::string& peer, bool newcomerPrivileged, bool sameAddress) const;
+    // An open connection as the server weighs it when it must drop one.
+    struct Candidate {
+        XmlRpcServerConnection* connection; // only on the server thread's own ones
+        std::uint64_t id;
+        XmlRpcIoThread* owner;
+        std::string peer;
+        int phase;
+        Clock::time_point since;
+    };
+    std::vector<Candidate> candidates();
+    const Candidate* stalest(const std::vector<Candidate>& open, const std::string& peer, bool newcomerPrivileged,
+                             bool sameAddress) const;
+    // Closes a connection the server chose to drop, on its own thread.
+    void evict(const Candidate& victim);
     void flushErrorCount(bool force);
 
     std::map<std::string, XmlRpcServerMethod*> methods_;
@@ -132,18 +198,30 @@ private:
     std::unique_ptr<XmlRpcServerMethod> methodHelp_;
     std::string listenAddress_;
     std::string currentPeerAddress_;
-    std::size_t maxRequestSize_ = kDefaultMaxRequestSize;
-    std::size_t maxAnswerSize_ = kDefaultMaxAnswerSize;
-    int maxMulticallCalls_ = kDefaultMaxMulticallCalls;
+    std::atomic<std::size_t> maxRequestSize_{kDefaultMaxRequestSize};
+    std::atomic<std::size_t> maxAnswerSize_{kDefaultMaxAnswerSize};
+    std::atomic<int> maxMulticallCalls_{kDefaultMaxMulticallCalls};
     std::size_t maxConnections_ = kDefaultMaxConnections;
     std::size_t maxPerPeer_ = kDefaultMaxPerPeer;
-    int silentTimeoutMs_ = kDefaultSilentTimeoutMs;
-    int requestTimeoutMs_ = kDefaultRequestTimeoutMs;
-    int idleTimeoutMs_ = kDefaultIdleTimeoutMs;
+    std::atomic<int> silentTimeoutMs_{kDefaultSilentTimeoutMs};
+    std::atomic<int> requestTimeoutMs_{kDefaultRequestTimeoutMs};
+    std::atomic<int> idleTimeoutMs_{kDefaultIdleTimeoutMs};
     PeerPredicate privileged_;
     std::map<XmlRpcServerConnection*, std::unique_ptr<XmlRpcServerConnection>> connections_;
     std::atomic<std::size_t> connectionCount_{0};
     std::atomic<bool> stopRequested_{false};
+    // With I/O threads: their connections by id (the threads own them), the calls they
+    // handed over, and the threads. Lock order: registryMutex_, then callMutex_.
+    int ioThreadCount_ = 0;
+    std::vector<std::unique_ptr<XmlRpcIoThread>> ioThreads_;
+    std::uint64_t nextConnectionId_ = 0;
+    std::mutex registryMutex_;
+    std::unordered_map<std::uint64_t, XmlRpcServerConnection*> registry_;
+    std::size_t evictedOpen_ = 0; // of registry_: chosen to be dropped, not closed yet
+    std::mutex callMutex_;
+    std::vector<Call> calls_;
+    std::vector<Call> callsNow_;
+    std::mutex errorMutex_; // guards the error-line counts below
     Clock::time_point errorWindowStart_{};
     int errorLinesInWindow_ = 0;
     long long suppressedErrors_ = 0;

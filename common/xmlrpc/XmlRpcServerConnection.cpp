@@ -2,10 +2,9 @@
 
 #include "common/xmlrpc/XmlRpcBinReader.h"
 #include "common/xmlrpc/XmlRpcHttp.h"
-#include "common/xmlrpc/XmlRpcIntrospection.h"
+#include "common/xmlrpc/XmlRpcIoThread.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
 #include "common/xmlrpc/XmlRpcServer.h"
-#include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcSocket.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
@@ -15,23 +14,12 @@
 namespace XmlRpc {
 namespace {
 
-const char* const kMethodName = "methodName";
-const char* const kParams = "params";
-const char* const kFaultCode = "faultCode";
-const char* const kFaultString = "faultString";
 
 // Input is read in steps of at least this much beyond what the current request needs,
 // so that pipelined requests arrive with few reads.
 constexpr std::size_t kReadAhead = 64u << 10;
 // Buffers grown beyond this by one large call are given back afterwards.
 constexpr std::size_t kKeepCapacity = 256u << 10;
-
-XmlRpcValue faultValue(int code, const std::string& message) {
-    XmlRpcValue fault;
-    fault[kFaultCode] = code;
-    fault[kFaultString] = message;
-    return fault;
-}
 
 std::string number(long long n) {
     std::string s;
@@ -55,17 +43,29 @@ void releaseIfLarge(std::string& buffer) {
 XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress)
     : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
+    publish();
 }
 
 XmlRpcServerConnection::~XmlRpcServerConnection() {
     XmlRpcTools::log(4, "XmlRpcServerConnection dtor.");
-    server_.dropConnection(this);
+    if (owner_)
+        owner_->dropConnection(this);
+    else
+        server_.dropConnection(this);
     closeSocket();
 }
 
 void XmlRpcServerConnection::close() {
     closeSocket();
-    server_.releaseConnection(this); // destroys this
+    if (owner_)
+        owner_->releaseConnection(this); // destroys this
+    else
+        server_.releaseConnection(this); // destroys this
+}
+
+void XmlRpcServerConnection::publish() {
+    publishedPhase_.store(static_cast<std::uint8_t>(phase()), std::memory_order_relaxed);
+    publishedSince_.store(phaseSince().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
@@ -75,7 +75,7 @@ XmlRpcServerConnection::ConnectionState XmlRpcServerConnection::state() const {
 }
 
 XmlRpcServerConnection::Phase XmlRpcServerConnection::phase() const {
-    if (outPending() > 0) return Phase::Answering;
+    if (outPending() > 0 || awaiting_) return Phase::Answering;
     if (pending() > 0) return Phase::Receiving;
     return everReceived_ ? Phase::Idle : Phase::Silent;
 }
@@ -89,17 +89,42 @@ XmlRpcServerConnection::Clock::time_point XmlRpcServerConnection::phaseSince() c
     case Phase::Receiving:
         return requestStart_;
     case Phase::Answering:
-        return lastWrite_;
+        return awaiting_ ? requestStart_ : lastWrite_;
     }
     return acceptedAt_;
 }
 
 unsigned XmlRpcServerConnection::handleEvent(unsigned eventType) {
     XmlRpcTools::log(5, "XmlRpcServerConnection::handleEvent.");
-    if ((eventType & XmlRpcDispatch::ReadableEvent) && !closing_ && outPending() == 0 && !readInput())
+    if ((eventType & XmlRpcDispatch::ReadableEvent) && !closing_ && !awaiting_ && outPending() == 0 &&
+        !readInput()) {
+        publish();
         return 0;
-    if (!processInput() || !writeOutput()) return 0;
+    }
+    const unsigned mask = proceed();
+    publish();
+    return mask;
+}
+
+unsigned XmlRpcServerConnection::takeAnswer(bool fault, const XmlRpcValue& value) {
+    awaiting_ = false;
+    appendAnswer(fault, value);
+    const unsigned mask = proceed();
+    publish();
+    return mask;
+}
+
+unsigned XmlRpcServerConnection::proceed() {
+    // An answer written whole lets the requests that arrived behind it go on at once:
+    // their bytes are already read, so no further event would come for them.
+    for (;;) {
+        if (!processInput()) return 0;
+        const bool answered = outPending() > 0;
+        if (!writeOutput()) return 0;
+        if (!answered || outPending() > 0 || awaiting_ || closing_ || pending() == 0) break;
+    }
     if (outPending() > 0) return XmlRpcDispatch::WritableEvent;
+    if (awaiting_) return kParked;
     if (closing_) return 0;
     if (eof_) {
         if (pending() > 0) {
@@ -145,7 +170,7 @@ bool XmlRpcServerConnection::readInput() {
 }
 
 bool XmlRpcServerConnection::processInput() {
-    while (!closing_ && outPending() == 0 && pending() > 0) {
+    while (!closing_ && !awaiting_ && outPending() == 0 && pending() > 0) {
         if (!binMode_) {
             const std::string_view input = pendingInput();
             const std::size_t n = std::min<std::size_t>(input.size(), 3);
@@ -155,7 +180,7 @@ bool XmlRpcServerConnection::processInput() {
             }
         }
         const bool complete = binMode_ ? takeBinRequest() : takeHttpRequest();
-        if (closing_ && outPending() == 0) return false; // failed without an answer
+        if (closing_ && outPending() == 0 && !awaiting_) return false; // failed without an answer
         if (!complete) break;
         if (!writeOutput()) return false;
     }
@@ -360,85 +385,20 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
 
 void XmlRpcServerConnection::executeRequest() {
     XmlRpcValue parameters;
-    XmlRpcValue result;
     bool tooDeep = false;
-    const std::string name = parseRequestBody(body_, binMode_, parameters, tooDeep);
+    std::string name = parseRequestBody(body_, binMode_, parameters, tooDeep);
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
-    server_.currentPeerAddress_ = peerAddress_;
-    try {
-        int calls = 0;
-        if (tooDeep)
-            generateFault(name + ": parameters nested too deeply", -1);
-        else if (runMethod(name, parameters, result) || runMulticall(name, parameters, result, calls))
-            generateResponse(result);
-        else
-            generateFault(name + ": unknown method name", -1);
-    } catch (const XmlRpcException& e) {
-        XmlRpcTools::trace(
-            2, [&] { return "XmlRpcServerConnection::executeRequest: fault " + e.getMessage() + "."; });
-        generateFault(e.getMessage(), e.getCode());
-    } catch (const std::exception& e) { // a fault instead of the end of the server thread
-        generateFault(name + ": " + e.what(), -1);
+    if (owner_) {
+        // the answer comes back through takeAnswer
+        awaiting_ = true;
+        requestStart_ = Clock::now();
+        server_.submitCall(*this, std::move(name), std::move(parameters), tooDeep);
+        return;
     }
-    server_.currentPeerAddress_.clear();
-}
-
-bool XmlRpcServerConnection::runMethod(const std::string& name, XmlRpcValue& parameters,
-                                       XmlRpcValue& result) {
-    XmlRpcServerMethod* method = server_.findMethodByName(name);
-    if (!method) return false;
-    method->execute(parameters, result);
-    if (!result.valid()) result.asString(); // an empty String
-    return true;
-}
-
-bool XmlRpcServerConnection::runMulticall(const std::string& name, XmlRpcValue& parameters,
-                                          XmlRpcValue& result, int& calls) {
-    if (name != kMulticallName) return false;
-    if (parameters.size() != 1 || parameters.checkedAt(0).type() != XmlRpcValueType::Array)
-        throw XmlRpcException(std::string(kMulticallName) + ": Invalid argument (expected an array)");
-    XmlRpcValue& list = parameters.checkedAt(0);
-    const int count = list.size();
-    calls += count;
-    if (calls > server_.maxMulticallCalls())
-        throw XmlRpcException(std::string(kMulticallName) + ": too many calls (at most " +
-                              number(server_.maxMulticallCalls()) + " in one request)");
-    result.reset();
-    result.ensureArraySize(count);
-    for (int i = 0; i < count; ++i) {
-        XmlRpcValue& call = list.checkedAt(i);
-        if (!call.contains(kMethodName) || !call.contains(kParams)) {
-            result[i] = faultValue(
-                -1, std::string(kMulticallName) +
-                        ": Invalid argument (expected a struct with members methodName and params)");
-            continue;
-        }
-        const std::string methodName = call[kMethodName].asString();
-        XmlRpcValue& callParameters = call[kParams];
-        try {
-            XmlRpcValue single;
-            single.ensureArraySize(1);
-            if (runMethod(methodName, callParameters, single[0]) ||
-                runMulticall(methodName, callParameters, single[0], calls))
-                result[i] = std::move(single);
-            else
-                result[i] = faultValue(-1, methodName + ": unknown method name");
-        } catch (const XmlRpcException& e) {
-            if (calls > server_.maxMulticallCalls()) throw; // the whole request is refused
-            result[i] = faultValue(e.getCode(), e.getMessage());
-        }
-        callParameters.reset(); // what the call was given is no longer needed
-    }
-    return true;
-}
-
-void XmlRpcServerConnection::generateResponse(const XmlRpcValue& result) {
-    appendAnswer(false, result);
-}
-
-void XmlRpcServerConnection::generateFault(const std::string& message, int code) {
-    appendAnswer(true, faultValue(code, message));
+    XmlRpcValue result;
+    const bool fault = server_.runCall(name, parameters, tooDeep, peerAddress_, result);
+    appendAnswer(fault, result);
 }
 
 void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) {
@@ -452,7 +412,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
         const std::size_t length = out_.size() - start - 8;
         if (length > limit && !fault) {
             out_.resize(start);
-            appendAnswer(true, faultValue(-1, "answer too large (at most " +
+            appendAnswer(true, XmlRpcServer::faultValue(-1, "answer too large (at most " +
                                                   number(static_cast<long long>(limit)) + " bytes)"));
             return;
         }
@@ -467,7 +427,7 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     value.writeXml(body);
     body += fault ? "\r\n</fault></methodResponse>\r\n" : "</param></params></methodResponse>\r\n";
     if (body.size() > limit && !fault) {
-        appendAnswer(true, faultValue(-1, "answer too large (at most " +
+        appendAnswer(true, XmlRpcServer::faultValue(-1, "answer too large (at most " +
                                               number(static_cast<long long>(limit)) + " bytes)"));
         return;
     }

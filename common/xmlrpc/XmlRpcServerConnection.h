@@ -8,11 +8,17 @@
 // being assembled (the server's request limit), and the next request is executed only
 // after the previous answer (at most the server's answer limit) has been taken by the
 // peer.
+//
+// A server with I/O threads hands each connection to one of them: the connection's
+// reading, framing, parsing, answer encoding and writing run there, while the call
+// itself goes to the server thread (submitCall) and comes back through takeAnswer; the
+// connection reads nothing further until then.
 
 #include "common/xmlrpc/XmlRpcCharset.h"
 #include "common/xmlrpc/XmlRpcSource.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +28,7 @@
 namespace XmlRpc {
 
 class XmlRpcServer;
+class XmlRpcIoThread;
 
 class XmlRpcServerConnection : public XmlRpcSource {
 public:
@@ -35,6 +42,10 @@ public:
         Answering = 3, // an answer waits for the peer to take it
     };
     using Clock = std::chrono::steady_clock;
+
+    // Bit of handleEvent's answer: keep the connection but watch nothing while its call
+    // runs on the server thread.
+    static constexpr unsigned kParked = 8;
 
     XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress = {});
     ~XmlRpcServerConnection() override;
@@ -52,6 +63,30 @@ public:
     const std::string& peerAddress() const { return peerAddress_; }
     // Waiting for a new request with nothing of it read and nothing left to write.
     bool idle() const { return phase() == Phase::Idle || phase() == Phase::Silent; }
+    // Its call is running (or queued) on the server thread.
+    bool awaitingAnswer() const { return awaiting_; }
+
+    // What the server weighs when it must drop a connection, as last seen by the
+    // connection's own thread: may be read from any thread.
+    Phase publishedPhase() const { return static_cast<Phase>(publishedPhase_.load(std::memory_order_relaxed)); }
+    Clock::time_point publishedSince() const {
+        return Clock::time_point(Clock::duration(publishedSince_.load(std::memory_order_relaxed)));
+    }
+    // Set once by the server when it has chosen the connection to be dropped.
+    bool markEvicted() { return !evicted_.exchange(true); }
+    bool evicted() const { return evicted_.load(); }
+
+    // The I/O thread the connection belongs to (null: the server thread), and its
+    // number there; both set before the connection is served.
+    XmlRpcIoThread* owner() const { return owner_; }
+    std::uint64_t id() const { return id_; }
+    void setOwner(XmlRpcIoThread* owner, std::uint64_t id) {
+        owner_ = owner;
+        id_ = id;
+    }
+    // The answer of the call handed to the server thread; then the connection goes on
+    // with its input and output as after an event. Answers the new event mask.
+    unsigned takeAnswer(bool fault, const XmlRpcValue& value);
 
     // The method name of a request body, its parameters into parameters; tooDeep tells
     // that values were nested beyond the decoding limit.
@@ -73,6 +108,9 @@ private:
     bool takeBinRequest();
     bool takeHttpRequest();
     bool writeOutput();
+    // Reads nothing; processes and writes as far as the peer takes; the new event mask.
+    unsigned proceed();
+    void publish();
     // Reports the line and, for HTTP, answers with the status before closing.
     void fail(const std::string& line, int status = 0);
     std::size_t pending() const { return in_.size() - inStart_; }
@@ -81,10 +119,6 @@ private:
     void consumeRequest(std::size_t length);
     void releaseLargeBuffers();
 
-    bool runMethod(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result);
-    bool runMulticall(const std::string& name, XmlRpcValue& parameters, XmlRpcValue& result, int& calls);
-    void generateResponse(const XmlRpcValue& result);
-    void generateFault(const std::string& message, int code);
     void appendAnswer(bool fault, const XmlRpcValue& value);
 
     XmlRpcServer& server_;
@@ -109,6 +143,12 @@ private:
     bool eof_ = false;
     bool closing_ = false; // close once the output is written
     bool everReceived_ = false;
+    bool awaiting_ = false; // the call is on the server thread
+    XmlRpcIoThread* owner_ = nullptr;
+    std::uint64_t id_ = 0;
+    std::atomic<std::uint8_t> publishedPhase_{0};
+    std::atomic<Clock::rep> publishedSince_{0};
+    std::atomic<bool> evicted_{false};
     Clock::time_point acceptedAt_ = Clock::now();
     Clock::time_point requestStart_ = acceptedAt_;
     Clock::time_point idleSince_ = acceptedAt_;

@@ -25,8 +25,10 @@
 #include "engine/rpc/VisuSignOn.h"
 #include "engine/rpc/WorkFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
 #include <mutex>
 #include <shared_mutex>
 #include <cstdlib>
@@ -37,6 +39,20 @@ constexpr int kDefaultPort = 2110;
 constexpr int kBacklog = 100;
 constexpr int kRoundMs = 1000;
 constexpr int kScriptInterfacePort = 8181;
+
+// Connections are read, parsed and answered on this many I/O threads (the calls still
+// run one at a time on the server thread): DRAVIX_RPC_IO_THREADS (1 to 16), else half
+// the cores, at least 2 and at most 4.
+int RpcIoThreads() {
+    if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {
+        char* end = nullptr;
+        const long count = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && count >= 1 && count <= 16) return static_cast<int>(count);
+        WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 16 ", text);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores / 2), 2, 4);
+}
 
 // The server whose wait a stop request ends.
 std::atomic<XmlRpc::XmlRpcServer*> wakeTarget{nullptr};
@@ -187,6 +203,8 @@ void TEngineRpc::ServeUntilStopped() {
     if (!server_.bindAndListen(port, kBacklog))
         std::fprintf(stderr, "Dravix: the RPC server cannot listen on port %d\n", port);
     server_.setIntrospection(true);
+    server_.setIoThreads(RpcIoThreads());
     while (!ServerStop.load())
         server_.serverWork(kRoundMs);
+    server_.stopIoThreads();
 }

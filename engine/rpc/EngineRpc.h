@@ -21,9 +21,10 @@ public:
     TEngineRpc& operator=(const TEngineRpc&) = delete;
 
     // The server thread's body: listens on OwnRpcPort (2110 when it is no
-    // valid port), switches introspection on and runs the dispatcher in
-    // rounds of up to 1000 ms until ServerStop is set; RequestServerStop
-    // ends the round at once.
+    // valid port), switches introspection on, starts the I/O threads and runs
+    // the dispatcher and the calls in rounds of up to 1000 ms until ServerStop
+    // is set; RequestServerStop ends the round at once. The I/O threads end
+    // with it.
     void ServeUntilStopped();
 
     XmlRpc::XmlRpcServer& Server() { return server_; }

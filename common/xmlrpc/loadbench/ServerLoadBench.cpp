@@ -1,12 +1,17 @@
 // One load generator against several XML-RPC servers, each in a process of its own
 // on a free loopback port, all serving the same trivial method "ping" (an int back):
-// this library's server (XML and Bin), the xmlrpc-c C library's Abyss server and
-// Python's xmlrpc.server. Keep-alive connections in a closed loop (each sends its next
-// call when the answer has arrived), driven by one thread with poll. Prints calls per
-// second, median and 99th percentile latency per server and connection count.
+// this library's server (XML and Bin, on the server thread and on I/O threads), the
+// xmlrpc-c C library's Abyss server and Python's xmlrpc.server; beside them the real
+// engine (Dravix from this program's folder, on a home of 100 objects) with
+// "getvarvali" and "setvarbyidx". Keep-alive connections in a closed loop (each sends
+// its next call when the answer has arrived): first driven by one thread with poll,
+// then with one thread per connection, as separate clients are. Prints calls per
+// second, median and 99th percentile latency per server and connection count, and the
+// engine's ratios to the Abyss server measured in the same run.
 //
 //   xmlrpc_loadbench [seconds per run, default 2]
 
+#include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
@@ -16,8 +21,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +74,10 @@ public:
     }
 };
 
-[[noreturn]] void runOwnServer(int port) {
+[[noreturn]] void runOwnServer(int port, int ioThreads) {
     XmlRpc::XmlRpcServer server;
     Ping ping(&server);
+    server.setIoThreads(ioThreads);
     server.setListenAddress("127.0.0.1");
     server.setMaxConnectionsPerPeer(64);
     if (!server.bindAndListen(port, 100)) std::_Exit(3);
@@ -120,6 +130,45 @@ xmlrpc_value* abyssPing(xmlrpc_env* env, xmlrpc_value* parameters, void*) {
     std::_Exit(5);
 }
 
+constexpr int kEngineObjects = 100;
+
+// The real engine on a home of kEngineObjects number objects, in a scratch folder.
+pid_t startEngine(const std::string& program, int port, std::string& folder) {
+    char pattern[] = "/tmp/loadbench-XXXXXX";
+    if (!::mkdtemp(pattern)) return -1;
+    folder = pattern;
+    enginefile::Project p;
+    p.versionLine = enginefile::versionLineFor(false, "load bench");
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.noCentralRegistration = true;
+    for (int i = 0; i < kEngineObjects; ++i) {
+        const std::string name = "N" + std::to_string(i);
+        enginefile::Variable var;
+        var.name = name + "." + name;
+        var.owner = i;
+        var.objectValue = true;
+        var.type = enginefile::ValueType::Int;
+        var.startValue = std::to_string(i);
+        p.variables.push_back(var);
+        enginefile::Object object;
+        object.name = name;
+        object.kind = 'N';
+        object.valueVar = i;
+        p.objects.push_back(object);
+    }
+    const std::string file = folder + "/bench.QVP";
+    if (!enginefile::saveEngineFile(file, p)) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) std::_Exit(6);
+        ::execl(program.c_str(), program.c_str(), file.c_str(), "NOHDW", static_cast<char*>(nullptr));
+        std::_Exit(5);
+    }
+    return pid;
+}
+
 // --- the load generator ------------------------------------------------------
 
 std::string be32(std::uint32_t v) {
@@ -129,9 +178,10 @@ std::string be32(std::uint32_t v) {
     return s;
 }
 
-std::string xmlRequest() {
-    const std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>ping</methodName>\r\n"
-                             "<params><param><value><i4>1</i4></value></param></params></methodCall>\r\n";
+std::string xmlRequest(const std::string& method = "ping",
+                       const std::string& parameter = "<value><i4>1</i4></value>") {
+    const std::string body = "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>" + method +
+                             "</methodName>\r\n<params><param>" + parameter + "</param></params></methodCall>\r\n";
     return "POST /RPC2 HTTP/1.1\r\nUser-Agent: loadbench\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
            "Content-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -186,8 +236,8 @@ int connectTo(int port) {
     return -1;
 }
 
-Result drive(int port, bool bin, int connections, double seconds) {
-    const std::string request = bin ? binRequest() : xmlRequest();
+Result drive(int port, bool bin, int connections, double seconds, const std::string& given = {}) {
+    const std::string request = !given.empty() ? given : bin ? binRequest() : xmlRequest();
     struct Connection {
         int fd;
         std::string in;
@@ -258,12 +308,84 @@ Result drive(int port, bool bin, int connections, double seconds) {
     return result;
 }
 
+// One blocking thread per connection, each in a closed loop.
+Result driveThreads(int port, bool bin, int connections, double seconds, const std::string& given = {}) {
+    const std::string request = !given.empty() ? given : bin ? binRequest() : xmlRequest();
+    std::vector<int> fds;
+    for (int i = 0; i < connections; ++i) {
+        const int fd = connectTo(port);
+        if (fd < 0) {
+            for (const int open : fds)
+                ::close(open);
+            return Result{0, 0, 0, 1};
+        }
+        fds.push_back(fd);
+    }
+    const Clock::time_point warmEnd = Clock::now() + std::chrono::milliseconds(300);
+    const Clock::time_point end =
+        warmEnd + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::mutex mutex;
+    std::vector<double> latencies;
+    std::atomic<long> errors{0};
+    std::vector<std::thread> threads;
+    for (const int fd : fds) {
+        threads.emplace_back([&, fd] {
+            std::vector<double> mine;
+            mine.reserve(1 << 16);
+            std::string in;
+            char buffer[65536];
+            while (Clock::now() < end) {
+                const Clock::time_point sent = Clock::now();
+                if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(request.size())) {
+                    ++errors;
+                    break;
+                }
+                std::size_t length = 0;
+                while ((length = answerLength(in, bin)) == 0) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    in.append(buffer, static_cast<std::size_t>(n));
+                }
+                if (length == 0) {
+                    ++errors;
+                    break;
+                }
+                if (!bin && in.find("fault") < length) ++errors;
+                in.erase(0, length);
+                const Clock::time_point now = Clock::now();
+                if (now >= warmEnd) mine.push_back(std::chrono::duration<double, std::micro>(now - sent).count());
+            }
+            std::lock_guard lock(mutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (const int fd : fds)
+        ::close(fd);
+    Result result;
+    result.errors = errors.load();
+    if (latencies.empty()) return result;
+    std::sort(latencies.begin(), latencies.end());
+    result.callsPerSecond = static_cast<double>(latencies.size()) / seconds;
+    result.medianUs = latencies[latencies.size() / 2];
+    result.p99Us = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    return result;
+}
+
 struct Server {
     const char* name;
     pid_t pid;
     int port;
     bool bin;
+    std::string request; // empty: "ping"
 };
+
+std::string programFolder() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+}
 
 } // namespace
 
@@ -273,7 +395,10 @@ int main(int argc, char** argv) {
 
     const int ownPort = freePort();
     const pid_t own = ::fork();
-    if (own == 0) runOwnServer(ownPort);
+    if (own == 0) runOwnServer(ownPort, 0);
+    const int ownIoPort = freePort();
+    const pid_t ownIo = ::fork();
+    if (ownIo == 0) runOwnServer(ownIoPort, 4);
     int abyssPort = 0;
     const int abyssFd = listenOnFreePort(abyssPort);
     const pid_t abyss = ::fork();
@@ -282,28 +407,59 @@ int main(int argc, char** argv) {
     const int pythonPort = freePort();
     const pid_t python = ::fork();
     if (python == 0) runPythonServer(pythonPort);
+    const int enginePort = freePort();
+    std::string engineFolder;
+    const pid_t engine = startEngine(programFolder() + "/Dravix", enginePort, engineFolder);
 
+    const std::string getRequest = xmlRequest("getvarvali", "<value><i4>42</i4></value>");
+    const std::string setRequest = xmlRequest("setvarbyidx", "<value>42=7</value>");
     const Server servers[] = {
-        {"engine server, XML", own, ownPort, false},
-        {"engine server, Bin", own, ownPort, true},
-        {"xmlrpc-c Abyss", abyss, abyssPort, false},
-        {"Python xmlrpc.server", python, pythonPort, false},
+        {"library, XML", own, ownPort, false, {}},
+        {"library, Bin", own, ownPort, true, {}},
+        {"library 4 I/O thr, XML", ownIo, ownIoPort, false, {}},
+        {"xmlrpc-c Abyss", abyss, abyssPort, false, {}},
+        {"Python xmlrpc.server", python, pythonPort, false, {}},
+        {"Dravix getvarvali", engine, enginePort, false, getRequest},
+        {"Dravix setvarbyidx", engine, enginePort, false, setRequest},
     };
     for (const Server& server : servers) // every server up and answering before the runs
-        drive(server.port, server.bin, 1, 0.2);
-    std::printf("%-22s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
-                "errors");
-    for (const int connections : {1, 16}) {
-        for (const Server& server : servers) {
-            const Result r = drive(server.port, server.bin, connections, seconds);
-            std::printf("%-22s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections, r.callsPerSecond,
-                        r.medianUs, r.p99Us, r.errors);
-            std::fflush(stdout);
+        if (server.pid > 0) drive(server.port, server.bin, 1, 0.2, server.request);
+    std::map<std::pair<int, std::string>, Result> results;
+    for (const bool threaded : {false, true}) {
+        std::printf("\n%s\n", threaded ? "one thread per connection" : "one poll-driven thread");
+        std::printf("%-24s %5s %12s %12s %12s %7s\n", "server", "conns", "calls/s", "median us", "p99 us",
+                    "errors");
+        for (const int connections : {1, 16, 64}) {
+            for (const Server& server : servers) {
+                if (server.pid <= 0) continue;
+                const Result r = threaded ? driveThreads(server.port, server.bin, connections, seconds, server.request)
+                                          : drive(server.port, server.bin, connections, seconds, server.request);
+                if (threaded) results[{connections, server.name}] = r;
+                std::printf("%-24s %5d %12.0f %12.1f %12.1f %7ld\n", server.name, connections, r.callsPerSecond,
+                            r.medianUs, r.p99Us, r.errors);
+                std::fflush(stdout);
+            }
         }
     }
-    for (const pid_t pid : {own, abyss, python}) {
+    std::printf("\nratios to xmlrpc-c Abyss, one thread per connection (calls/s; p99 latency)\n");
+    for (const int connections : {1, 16, 64}) {
+        const Result& base = results[{connections, "xmlrpc-c Abyss"}];
+        for (const char* name : {"Dravix getvarvali", "Dravix setvarbyidx", "library 4 I/O thr, XML", "library, XML"}) {
+            const auto it = results.find({connections, name});
+            if (it == results.end() || base.callsPerSecond <= 0) continue;
+            std::printf("%-24s %5d %8.2fx calls/s %8.2fx p99\n", name, connections,
+                        it->second.callsPerSecond / base.callsPerSecond,
+                        base.p99Us > 0 ? it->second.p99Us / base.p99Us : 0.0);
+        }
+    }
+    for (const pid_t pid : {own, ownIo, abyss, python, engine}) {
+        if (pid <= 0) continue;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
+    }
+    if (!engineFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(engineFolder, error);
     }
     return 0;
 }

@@ -24,9 +24,13 @@ std::string stringParam(const std::string& text) {
     return "<params><param><value><string>" + text + "</string></value></param></params>";
 }
 
-class XmlRpcServerFraming : public ::testing::Test {
+// Each framing test runs with the connections on the server thread (0) and on two I/O threads.
+class XmlRpcServerFraming : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { ASSERT_TRUE(thread_.start()); }
+    void SetUp() override {
+        server_.setIoThreads(GetParam());
+        ASSERT_TRUE(thread_.start());
+    }
     Socket connect() const { return Socket::connectTo(thread_.port()); }
 
     ErrorRecorder errors_;
@@ -44,7 +48,7 @@ protected:
     ServerThread thread_{server_};
 };
 
-TEST_F(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
+TEST_P(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
     const std::string one =
         httpPost(methodCall("echo", "<params><param><value><i4>1</i4></value></param></params>"));
     const std::string two =
@@ -65,7 +69,7 @@ TEST_F(XmlRpcServerFraming, AnswersEveryPipelinedRequestInOrder) {
     EXPECT_EQ(runs_, 5);
 }
 
-TEST_F(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
+TEST_P(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
     const std::string frame = binRequest("echo", {be32(1) + be32(7)});
     struct Case {
         const char* what;
@@ -83,7 +87,7 @@ TEST_F(XmlRpcServerFraming, ABinFrameRunsOnlyWhatItsLengthAnnounces) {
     EXPECT_TRUE(errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"));
 }
 
-TEST_F(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
+TEST_P(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
     const std::string body = methodCall("echo");
     const std::string length = std::to_string(body.size());
     struct Case {
@@ -112,7 +116,7 @@ TEST_F(XmlRpcServerFraming, ReadsHeaderFieldsAsPeersWriteThem) {
     EXPECT_TRUE(errors_.lines().empty());
 }
 
-TEST_F(XmlRpcServerFraming, ReadsEachRequestByItsEncodingAndAnswersInKind) {
+TEST_P(XmlRpcServerFraming, ReadsEachRequestByItsEncodingAndAnswersInKind) {
     const std::string utf8Kitchen = "K\xC3\xBC"
                                     "che";
     const std::string cp1252Kitchen = "K\xFC"
@@ -156,7 +160,7 @@ TEST_F(XmlRpcServerFraming, ReadsEachRequestByItsEncodingAndAnswersInKind) {
     }
 }
 
-TEST_F(XmlRpcServerFraming, BoundsMulticallsAndAnswers) {
+TEST_P(XmlRpcServerFraming, BoundsMulticallsAndAnswers) {
     server_.setMaxMulticallCalls(3);
     server_.setMaxAnswerSize(1000);
     XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(thread_.port()));
@@ -183,6 +187,8 @@ TEST_F(XmlRpcServerFraming, BoundsMulticallsAndAnswers) {
     ASSERT_TRUE(client.execute("big", XmlRpcValue(5), result));
     EXPECT_EQ(result.getString(), "xxxxx");
 }
+
+INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerFraming, ::testing::Values(0, 2));
 
 TEST(XmlRpcServerWake, AStopFromAnotherThreadEndsTheWaitAtOnce) {
     XmlRpcServer server;

@@ -35,10 +35,12 @@ std::string faultResponse(int code, const std::string& message) {
         "</value></member></struct></value>\r\n</fault></methodResponse>\r\n");
 }
 
-class XmlRpcServerTest : public ::testing::Test {
+// Each server test runs with the connections on the server thread (0) and on two I/O threads.
+class XmlRpcServerTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         server_.setIntrospection(true);
+        server_.setIoThreads(GetParam());
         ASSERT_TRUE(thread_.start());
     }
     std::string url(const std::string& scheme = "http") const {
@@ -67,7 +69,7 @@ protected:
     ServerThread thread_{server_};
 };
 
-TEST_F(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
+TEST_P(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
     EXPECT_EQ(
         exchange(httpPost(methodCall("echo", "<params><param><value><i4>5</i4></value></param></params>"))),
         resultResponse("<value><array><data><value><i4>5</i4></value></data></array></value>"));
@@ -90,7 +92,7 @@ TEST_F(XmlRpcServerTest, AnswersWithTheExactHttpResponse) {
               resultResponse("<value></value>"));
 }
 
-TEST_F(XmlRpcServerTest, KeepsTheConnectionOpenAsTheHeaderAsks) {
+TEST_P(XmlRpcServerTest, KeepsTheConnectionOpenAsTheHeaderAsks) {
     struct Case {
         const char* version;
         const char* connection;
@@ -120,7 +122,7 @@ TEST_F(XmlRpcServerTest, KeepsTheConnectionOpenAsTheHeaderAsks) {
     EXPECT_TRUE(errors_.lines().empty());
 }
 
-TEST_F(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
+TEST_P(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
     Socket s = connect();
     s.sendAll(binRequest("echo", {be32(1) + be32(7)}));
     EXPECT_EQ(hex(s.receiveMessage()),
@@ -139,7 +141,7 @@ TEST_F(XmlRpcServerTest, BinRequestsAreAnsweredInBinAndStickToTheConnection) {
         waitFor([&] { return errors_.contains("XmlRpcServerConnection::readHeader: not a Bin frame"); }));
 }
 
-TEST_F(XmlRpcServerTest, ServesIntrospection) {
+TEST_P(XmlRpcServerTest, ServesIntrospection) {
     XmlRpcClient client(url());
     XmlRpcValue result;
     ASSERT_TRUE(client.execute("system.listMethods", XmlRpcValue(), result));
@@ -169,7 +171,7 @@ TEST_F(XmlRpcServerTest, ServesIntrospection) {
     }
 }
 
-TEST_F(XmlRpcServerTest, RunsMulticall) {
+TEST_P(XmlRpcServerTest, RunsMulticall) {
     XmlRpcValue calls;
     calls[0]["methodName"] = "echo";
     calls[0]["params"][0] = 1;
@@ -211,7 +213,7 @@ TEST_F(XmlRpcServerTest, RunsMulticall) {
     EXPECT_EQ(exchange(httpPost(methodCall("system.multicall"))), faultResponse(-1, "type error"));
 }
 
-TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
+TEST_P(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
     std::string deepXml = "<params><param>";
     for (int i = 0; i < 1000; ++i)
         deepXml += "<value><array><data>";
@@ -310,7 +312,7 @@ TEST_F(XmlRpcServerTest, MalformedRequestsGetAFaultOrAClosedConnection) {
     EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
 }
 
-TEST_F(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
+TEST_P(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
     for (const char* connection : {"", "Connection: close\r\n"}) {
         Socket s = connect();
         s.sendAll(httpPost(methodCall("big"), connection));
@@ -326,7 +328,7 @@ TEST_F(XmlRpcServerTest, WritesLargeResponsesWholeAndSurvivesPeersThatLeave) {
     EXPECT_EQ(exchange(httpPost(methodCall("untouched"))), resultResponse("<value></value>"));
 }
 
-TEST_F(XmlRpcServerTest, ServesManyCallersAtOnce) {
+TEST_P(XmlRpcServerTest, ServesManyCallersAtOnce) {
     std::vector<std::thread> callers;
     std::atomic<int> good{0};
     for (int t = 0; t < 8; ++t) {
@@ -348,12 +350,15 @@ TEST_F(XmlRpcServerTest, ServesManyCallersAtOnce) {
     EXPECT_EQ(good, 8 * 25);
 }
 
+class XmlRpcServerLimits : public ::testing::TestWithParam<int> {};
+
 // A request that the server answers with an empty String.
 const std::string kUntouched = httpPost(methodCall("untouched"));
 
-TEST(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
+TEST_P(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
     ErrorRecorder errors;
     XmlRpcServer server;
+    server.setIoThreads(GetParam());
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
     server.setMaxConnections(3);
     ServerThread thread(server);
@@ -385,9 +390,10 @@ TEST(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
     }));
 }
 
-TEST(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) {
+TEST_P(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) {
     for (const bool privileged : {false, true}) {
         XmlRpcServer server;
+        server.setIoThreads(GetParam());
         ErrorRecorder errors;
         FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
         server.setMaxConnectionsPerPeer(2);
@@ -407,9 +413,10 @@ TEST(XmlRpcServerLimits, APeerBeyondItsShareLosesItsOwnStalestUnlessPrivileged) 
     }
 }
 
-TEST(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
+TEST_P(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     ErrorRecorder errors;
     XmlRpcServer server;
+    server.setIoThreads(GetParam());
     FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
     server.setSilentTimeout(300);
     server.setRequestTimeout(800);
@@ -442,10 +449,11 @@ TEST(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
-TEST(XmlRpcServerLimits, ConnectionErrorLinesAreRateLimitedWithACount) {
+TEST_P(XmlRpcServerLimits, ConnectionErrorLinesAreRateLimitedWithACount) {
     ErrorRecorder errors;
     {
         XmlRpcServer server;
+    server.setIoThreads(GetParam());
         ServerThread thread(server);
         ASSERT_TRUE(thread.start());
         const int bad = XmlRpcServer::kErrorLinesPerMinute + 15;
@@ -507,5 +515,8 @@ TEST(XmlRpcServerTable, ReportsABindFailure) {
         0u);
     EXPECT_EQ(server.getPort(), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerTest, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerLimits, ::testing::Values(0, 2));
 
 } // namespace

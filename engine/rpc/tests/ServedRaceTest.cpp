@@ -4,9 +4,13 @@
 // ends the engine with the sanitizer's status instead of its quit status.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/ByteCodeAssembler.h"
+#include "common/xmlrpc/XmlRpcClient.h"
 #include "common/EngineFileBuilder.h"
 #include "common/NumberText.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
@@ -81,6 +85,63 @@ TEST(ServedRace, SetsOverRpcWhileTheLoopingProgramRuns) {
             << engine.output();
     }
     EXPECT_TRUE(runsOn(passes())) << engine.output();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+}
+
+// Sixteen kept-alive connections, spread over four I/O threads, each setting and
+// reading its own variable while the others do the same: every read sees the
+// connection's own last set, since its calls run in order on the server thread.
+TEST(ServedRace, SixteenConnectionsSetAndReadThroughTheIoThreads) {
+    constexpr int kConnections = 16;
+    constexpr int kRounds = 150;
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    enginefile::Project home = LoopingHome(port);
+    home.objects.clear();
+    home.variables.clear();
+    for (int i = 0; i < kConnections; ++i) {
+        const std::string name = "C" + std::to_string(i);
+        enginefile::Variable var;
+        var.name = name + "." + name;
+        var.owner = i;
+        var.objectValue = true;
+        var.type = ValueType::Int;
+        var.startValue = "0";
+        home.variables.push_back(var);
+        enginefile::Object object;
+        object.name = name;
+        object.kind = 'N';
+        object.valueVar = i;
+        home.objects.push_back(object);
+    }
+    const auto engineFile = folder.path() / "many.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home, {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    engine.extraEnvironment.push_back("DRAVIX_RPC_IO_THREADS=4");
+    ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+
+    std::atomic<int> good{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kConnections; ++c) {
+        callers.emplace_back([&, c] {
+            const std::string scheme = c % 2 ? "xmlrpc_bin://" : "http://";
+            XmlRpc::XmlRpcClient client(scheme + "127.0.0.1:" + std::to_string(port) + "/RPC2");
+            const int index = c; // the object and its value variable
+            for (int round = 1; round <= kRounds; ++round) {
+                const std::string value = std::to_string(c * 1000 + round);
+                XmlRpc::XmlRpcValue set, read;
+                if (!client.execute("setvarbyidx", Params({std::to_string(index) + "=" + value}), set) ||
+                    client.faultReceived() || !client.execute("getvarvali", Params({index}), read) ||
+                    client.faultReceived())
+                    return;
+                if (set == Params({1}) && read.size() == 1 && read[0].getString() == value) ++good;
+            }
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(good.load(), kConnections * kRounds) << engine.output();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 

@@ -1,0 +1,125 @@
+#include "common/xmlrpc/XmlRpcIoThread.h"
+
+#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcServerConnection.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace XmlRpc {
+
+XmlRpcIoThread::XmlRpcIoThread(XmlRpcServer& server) : server_(server) {}
+
+XmlRpcIoThread::~XmlRpcIoThread() {
+    stop();
+}
+
+void XmlRpcIoThread::start() {
+    if (thread_.joinable()) return;
+    stop_ = false;
+    thread_ = std::thread([this] { run(); });
+}
+
+void XmlRpcIoThread::stop() {
+    stop_ = true;
+    dispatcher_.wake();
+    if (thread_.joinable()) thread_.join();
+    takeInbox(); // connections handed over after the thread's last pass
+    closeAll();
+}
+
+void XmlRpcIoThread::adopt(std::unique_ptr<XmlRpcServerConnection> connection) {
+    {
+        std::lock_guard lock(inboxMutex_);
+        adopted_.push_back(std::move(connection));
+    }
+    ++count_;
+    dispatcher_.wake();
+}
+
+void XmlRpcIoThread::postAnswer(std::uint64_t id, bool fault, XmlRpcValue value) {
+    bool first;
+    {
+        std::lock_guard lock(inboxMutex_);
+        first = answers_.empty();
+        answers_.push_back({id, fault, std::move(value)});
+    }
+    if (first) dispatcher_.wake();
+}
+
+void XmlRpcIoThread::closeLater(std::uint64_t id) {
+    {
+        std::lock_guard lock(inboxMutex_);
+        closes_.push_back(id);
+    }
+    dispatcher_.wake();
+}
+
+void XmlRpcIoThread::run() {
+    using Clock = std::chrono::steady_clock;
+    int waitMs = XmlRpcServer::kIoRoundMs;
+    while (!stop_.load()) {
+        dispatcher_.work(waitMs);
+        takeInbox();
+        std::vector<XmlRpcServerConnection*> open;
+        open.reserve(connections_.size());
+        for (const auto& [id, connection] : connections_)
+            open.push_back(connection.get());
+        const Clock::duration next = server_.applyDeadlines(open);
+        waitMs = static_cast<int>(
+            std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(next).count(), 1,
+                                  XmlRpcServer::kIoRoundMs));
+    }
+}
+
+void XmlRpcIoThread::takeInbox() {
+    {
+        std::lock_guard lock(inboxMutex_);
+        adoptedNow_.swap(adopted_);
+        answersNow_.swap(answers_);
+        closesNow_.swap(closes_);
+    }
+    for (auto& connection : adoptedNow_) {
+        XmlRpcServerConnection* raw = connection.get();
+        connections_.emplace(raw->id(), std::move(connection));
+        dispatcher_.watchSource(raw, XmlRpcDispatch::ReadableEvent);
+    }
+    adoptedNow_.clear();
+    for (const std::uint64_t id : closesNow_) {
+        const auto it = connections_.find(id);
+        if (it != connections_.end()) it->second->close();
+    }
+    closesNow_.clear();
+    for (Answer& answer : answersNow_) {
+        const auto it = connections_.find(answer.id);
+        if (it == connections_.end()) continue; // closed while its call ran
+        XmlRpcServerConnection* connection = it->second.get();
+        const unsigned mask = connection->takeAnswer(answer.fault, answer.value);
+        if (mask == 0)
+            connection->close();
+        else
+            dispatcher_.setSourceMask(connection, mask);
+    }
+    answersNow_.clear();
+}
+
+void XmlRpcIoThread::closeAll() {
+    std::vector<XmlRpcServerConnection*> open;
+    for (const auto& [id, connection] : connections_)
+        open.push_back(connection.get());
+    for (XmlRpcServerConnection* connection : open)
+        connection->close();
+}
+
+void XmlRpcIoThread::dropConnection(XmlRpcServerConnection* connection) {
+    dispatcher_.unwatchSource(connection);
+}
+
+void XmlRpcIoThread::releaseConnection(XmlRpcServerConnection* connection) {
+    server_.unregisterConnection(connection->id());
+    --count_;
+    auto node = connections_.extract(connection->id());
+    // node's connection is destroyed here, after the table no longer holds it
+}
+
+} // namespace XmlRpc

@@ -1,0 +1,83 @@
+#pragma once
+// One I/O thread of a server: a dispatcher over the connections handed to it. They are
+// read, framed, parsed, answered and written here; their calls run on the server
+// thread, whose answers come back through postAnswer. The connections are created
+// elsewhere and owned here from adopt on; only adopt, postAnswer, closeLater, wake and
+// connectionCount may be used from other threads.
+
+#include "common/xmlrpc/XmlRpcDispatch.h"
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace XmlRpc {
+
+class XmlRpcServer;
+class XmlRpcServerConnection;
+
+class XmlRpcIoThread {
+public:
+    explicit XmlRpcIoThread(XmlRpcServer& server);
+    // Stops the thread and closes its connections.
+    ~XmlRpcIoThread();
+    XmlRpcIoThread(const XmlRpcIoThread&) = delete;
+    XmlRpcIoThread& operator=(const XmlRpcIoThread&) = delete;
+
+    void start();
+    // Sets the stop flag and ends the thread's wait at once (stop then joins it).
+    void requestStop() {
+        stop_ = true;
+        dispatcher_.wake();
+    }
+    // Ends the thread's wait at once, joins it and closes every connection it owned.
+    void stop();
+
+    // Takes the connection over (its owner and id set already).
+    void adopt(std::unique_ptr<XmlRpcServerConnection> connection);
+    // The answer of a call the connection with this id handed to the server thread.
+    void postAnswer(std::uint64_t id, bool fault, XmlRpcValue value);
+    // Closes the connection with this id, if it is still open.
+    void closeLater(std::uint64_t id);
+    void wake() { dispatcher_.wake(); }
+    std::size_t connectionCount() const { return count_.load(); }
+
+    // From the thread's own connections.
+    void dropConnection(XmlRpcServerConnection* connection);
+    void releaseConnection(XmlRpcServerConnection* connection);
+
+private:
+    struct Answer {
+        std::uint64_t id;
+        bool fault;
+        XmlRpcValue value;
+    };
+
+    void run();
+    void takeInbox();
+    void closeAll();
+
+    XmlRpcServer& server_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> count_{0};
+    // owned by the thread
+    std::unordered_map<std::uint64_t, std::unique_ptr<XmlRpcServerConnection>> connections_;
+    std::vector<std::unique_ptr<XmlRpcServerConnection>> adoptedNow_;
+    std::vector<Answer> answersNow_;
+    std::vector<std::uint64_t> closesNow_;
+    // handed over from other threads
+    std::mutex inboxMutex_;
+    std::vector<std::unique_ptr<XmlRpcServerConnection>> adopted_;
+    std::vector<Answer> answers_;
+    std::vector<std::uint64_t> closes_;
+    XmlRpcDispatch dispatcher_; // last: destroyed first, never closes anything
+};
+
+} // namespace XmlRpc
