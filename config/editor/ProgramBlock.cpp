@@ -101,7 +101,19 @@ void QuintordeskProgram::InstallEditorHooks() {
     // The view editor comes with a later version: its button says so meanwhile.
     hooks.openViewEditor = [this](int viewIndex) {
         if (viewIndex < 0 || viewIndex >= model.ViewList.count()) return;
-        EditView(model, settings_, model.ViewList.text(viewIndex), EinstellF.get());
+        LayoutHooks layout;
+        QWidget* owner = EinstellF.get();
+        layout.editObject = [this, owner](TPSObj& object, int code, int page, int pos, int visuIdx, int viewIdx) {
+            TDefStart start;
+            start.Code = code;
+            start.Page = static_cast<std::uint8_t>(page);
+            start.GPos = static_cast<std::uint16_t>(pos);
+            RunObjDefF(model, owner, object.OwnP, start, visuIdx, viewIdx, MainF->AccessMask);
+        };
+        layout.showReferences = [this, owner](TPSObj& object) {
+            RunRelObjF(model, owner, object.ObjNam, false, SettingsTexts::objectInUse());
+        };
+        EditView(model, settings_, model.ViewList.text(viewIndex), owner, std::move(layout));
     };
     hooks.openMacroEditor = [this](const PPSObj& macro) {
         if (macro) TEditMakroF::editMacro(model, *macro, EinstellF.get());
