@@ -69,9 +69,12 @@ void ModuleImport::ImportListText(const QString& ip, int gatewayIndex, int port,
             }
             continue;
         }
-        if (RecordValue(record, QStringLiteral(",PARENT_TYPE:")) == QLatin1String("HM-OU-LED16"))
-            record.insert(10, u'@');
         CreateDevicesFromCentRecord(record, ip);
+        // The LED channels' companions ("@" addresses) complete from a copy of the record.
+        if (RecordValue(record, QStringLiteral(",PARENT_TYPE:")) == QLatin1String("HM-OU-LED16")) {
+            record.insert(10, u'@');
+            CreateDevicesFromCentRecord(record, ip);
+        }
     }
     afterList();
 }
