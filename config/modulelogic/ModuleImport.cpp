@@ -148,5 +148,6 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     mod.SyncInfo = 0;
     mod.HdwInterf = gatewayName;
     m_.ProjectChanged = true;
-    return CreateModuleChannels(*this, module, *rec, record, ip, port) ? 1 : 0;
+    const ChannelSource source{DeviceDataFromCent, peer_.paramSet};
+    return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;
 }

@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString kRainQuestion = QString::fromUtf8("Sollen die Anzeigeobjekte für Regenmengen automatisch erstellt werden?");
+const QString kRainQuestion =
+    QString::fromUtf8("Sollen die Anzeigeobjekte für Regenmengen automatisch erstellt werden?");
 
 // A channel record of address on a device of type.
 QString ChannelRecord(const QString& address, const QString& type) {
