@@ -70,8 +70,8 @@ QString channelObjectName(const ProjectModel& m, const DevTypeSession& s, int mo
     const QString fileName = TextValue(channel, QStringLiteral("object;name"));
     if (mod.SysID == 6000 && mode == 2 && !s.DeviceDataFromCent.isEmpty()) {
         const QString address = d.AdrSOutput.isEmpty() ? d.AdrS : d.AdrSOutput;
-        QString name = UniqueObjName(
-            m, GetKeyFieldSep(u'&' + address + u'=', s.DeviceDataFromCent, u';'));
+        QString name = GetKeyFieldSep(u'&' + address + u'=', s.DeviceDataFromCent, u';');
+        UniqueObjName(m, name);
         if (name == QLatin1String("Unbenannt")) {
             name = fileName;
         } else {
@@ -79,8 +79,9 @@ QString channelObjectName(const ProjectModel& m, const DevTypeSession& s, int mo
         }
         return NumberedName(name, [&m](const QString& n) { return m.ObjList.contains(n); });
     }
-    if (mod.SysID == 6000 && mode == 2) return UniqueObjName(m, u'A' + mod.AdrS + fileName);
-    return UniqueObjName(m, fileName);
+    QString name = mod.SysID == 6000 && mode == 2 ? u'A' + mod.AdrS + fileName : fileName;
+    UniqueObjName(m, name);
+    return name;
 }
 
 // Minimum and maximum from a two-element array; the minimum is 0 when it is no

@@ -34,7 +34,8 @@ TPSModul* moduleWithAddress(const ProjectModel& m, const QString& address) {
 bool makeLampChannel(ProjectModel& m, const PPSModul& modCell, bool& listed, const QString& json,
                      const QString& channel, int busTyp) {
     TPSModul& mod = *modCell;
-    const QString name = UniqueObjName(m, mod.Name);
+    QString name = mod.Name;
+    UniqueObjName(m, name);
     const PPSObj objCell = CreateObj(m, name, true, true);
     if (!objCell) {
         m.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler bei Objekterstellung"));

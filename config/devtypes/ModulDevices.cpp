@@ -214,7 +214,8 @@ void CreateModulDevices(ProjectModel& m, DevTypeSession& s, const PPSModul& modu
     std::uint32_t lineFor = 0;
     bool haveLine = false;
     for (int i = 1; i <= mod->CntDev; ++i) {
-        const QString name = UniqueObjName(m, channelName(*mod, type, i));
+        QString name = channelName(*mod, type, i);
+        UniqueObjName(m, name);
         const PPSObj objCell = CreateObj(m, name, true, false);
         if (!objCell) {
             m.prompts().showMessage(MessageKind::Error, QStringLiteral("Fehler bei Objekterstellung"));

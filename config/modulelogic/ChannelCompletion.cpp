@@ -135,8 +135,23 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
             index = sameAddress ? FindDeviceByAddress(index + 1, dev.AdrS) : index + 1;
             d = index >= 0 && index < m_.DevList.count() ? m_.DevList.object(index) : nullptr;
         };
+        // The siren's passes: the further channels of the record's address, then
+        // those of the address ending "1" and "2"; none after the fourth pass.
+        auto nextSirenChannel = [&] {
+            if (i <= 1) {
+                index = FindDeviceByAddress(index + 1, address);
+            } else if (i <= 3 && !address.isEmpty()) {
+                index = FindDeviceByAddress(0, address.chopped(1) + (i == 2 ? u'1' : u'2'));
+            } else {
+                index = -1;
+            }
+            d = index >= 0 ? m_.DevList.object(index) : nullptr;
+        };
         if (obj->EditChanged && !module->Reseted) {
-            nextChannel(true);
+            if (dev.DevID == 6595 && passCount > 1)
+                nextSirenChannel();
+            else
+                nextChannel(true);
             continue;
         }
         int direction = 0;
@@ -157,7 +172,8 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         const QString scheme = data.section(u';', 1, 1);
         const QString devId = QString::number(dev.DevID);
         QString result;
-        bool moveToNext = false; // the next pass takes the next DevList entry
+        bool moveToNext = false;  // the next pass takes the next DevList entry
+        bool sirenPasses = false; // the next pass takes the siren's next channel
         auto numbered = [&](int n) {
             const QString text = markerText(data, marker(QString::number(n)));
             if (text.isEmpty()) return data;
@@ -174,7 +190,10 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         } else if (scheme.endsWith(u'X')) {
             toInt(scheme.chopped(1), passCount);
             QString area = data;
-            if ((dev.DevID == 6512 && i < passCount) || (dev.DevID != 6512 && i + 1 < passCount)) {
+            if (dev.DevID == 6595) {
+                if (i == 0 && !address.endsWith(u'0')) return;
+                sirenPasses = i + 1 < passCount;
+            } else if ((dev.DevID == 6512 && i < passCount) || (dev.DevID != 6512 && i + 1 < passCount)) {
                 area = data.section(u';', i + 2, i + 2);
                 if (area.startsWith(u'[')) area.remove(0, 1);
                 area = dropTrailing(area, u"]");
@@ -304,7 +323,9 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         }
         applyDeviceCodeTemplate(dev, *obj);
         applyModuleAdjustments(dev, *obj, ip);
-        if (moveToNext)
+        if (sirenPasses)
+            nextSirenChannel();
+        else if (moveToNext)
             nextChannel(false);
         else if (!scheme.endsWith(u'S') && scheme != QLatin1String("ALL") && !scheme.contains(u'V') &&
                  !scheme.contains(u'Y'))

@@ -2,7 +2,6 @@
 
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/DeviceListRecords.h"
-#include "config/modulelogic/ModuleImport.h"
 #include "config/modulelogic/ModuleNaming.h"
 
 #include <vector>
@@ -110,9 +109,8 @@ PDevice CreateChannelWithObject(ProjectModel& m, const PPSModul& module, const Q
     return device;
 }
 
-bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModuleRec& rec,
-                          const QString& record, const QString& ip, int port) {
-    ProjectModel& m = run.model();
+bool CreateModuleChannels(ProjectModel& m, const ChannelSource& run, const PPSModul& module,
+                          const TModuleRec& rec, const QString& record, const QString& ip, int port) {
     QString current = module->AdrS;
     QStringList list = RecordChildren(record);
     list = selectChannels(rec, list, current);
@@ -153,8 +151,8 @@ bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModu
             name = module->Name.mid(1, 16);
         if (rec.ModID == 6884 && !keeps6884(address)) continue;
         int meterType = 0;
-        if (rec.ModID == 6901 && run.peer().paramSet) {
-            const QString set = run.peer().paramSet(address, ip, QStringLiteral("MASTER"), port);
+        if (rec.ModID == 6901 && run.paramSet) {
+            const QString set = run.paramSet(address, ip, QStringLiteral("MASTER"), port);
             const qsizetype at = set.indexOf(QStringLiteral("METER_TYPE:"));
             if (at >= 0) {
                 const QChar c = set.mid(at + 11, 1).isEmpty() ? QChar(u'x') : set.at(at + 11);
@@ -164,9 +162,9 @@ bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModu
         const SpecialEntry* entry = sp < special.size() ? &special[sp] : nullptr;
         if (entry && (!name.endsWith(u'0') || rec.ModID == 6595)) name += entry->suffix;
         if (rec.ModID == 6320) name += QStringLiteral("_B");
-        if (!run.DeviceDataFromCent.isEmpty()) {
+        if (!run.names.isEmpty()) {
             bool found = false;
-            const QString listed = NameFromList(run.DeviceDataFromCent, u'&', address, &found);
+            const QString listed = NameFromList(run.names, u'&', address, &found);
             if (found) name = listed;
         }
         UniqueObjName(m, name);

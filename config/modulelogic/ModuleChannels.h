@@ -5,7 +5,14 @@
 
 #include <QString>
 
-class ModuleImport;
+#include <functional>
+
+// What the channels of a new module take from the import run.
+struct ChannelSource {
+    QString names; // the central's name list; empty without names
+    // The "MASTER" or other parameter set of a channel; may be empty.
+    std::function<QString(const QString& channel, const QString& ip, const QString& key, int port)> paramSet;
+};
 
 // One channel of module with its object: the links every channel has. Nil when
 // CreateObj refused the name (after its message and "Fehler bei Objekterstellung").
@@ -13,5 +20,5 @@ PDevice CreateChannelWithObject(ProjectModel& m, const PPSModul& module, const Q
                                 const QString& address);
 // Creates the channels of the CHILDREN list of record; false when an object was
 // refused (the module keeps the channels made so far).
-bool CreateModuleChannels(ModuleImport& run, const PPSModul& module, const TModuleRec& rec,
-                          const QString& record, const QString& ip, int port);
+bool CreateModuleChannels(ProjectModel& m, const ChannelSource& run, const PPSModul& module,
+                          const TModuleRec& rec, const QString& record, const QString& ip, int port);

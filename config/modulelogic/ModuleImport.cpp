@@ -69,9 +69,12 @@ void ModuleImport::ImportListText(const QString& ip, int gatewayIndex, int port,
             }
             continue;
         }
-        if (RecordValue(record, QStringLiteral(",PARENT_TYPE:")) == QLatin1String("HM-OU-LED16"))
-            record.insert(10, u'@');
         CreateDevicesFromCentRecord(record, ip);
+        // The LED channels' companions ("@" addresses) complete from a copy of the record.
+        if (RecordValue(record, QStringLiteral(",PARENT_TYPE:")) == QLatin1String("HM-OU-LED16")) {
+            record.insert(10, u'@');
+            CreateDevicesFromCentRecord(record, ip);
+        }
     }
     afterList();
 }
@@ -145,5 +148,6 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     mod.SyncInfo = 0;
     mod.HdwInterf = gatewayName;
     m_.ProjectChanged = true;
-    return CreateModuleChannels(*this, module, *rec, record, ip, port) ? 1 : 0;
+    const ChannelSource source{DeviceDataFromCent, peer_.paramSet};
+    return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;
 }

@@ -186,8 +186,9 @@ void TModulAuswF::GetModulBtnClick() {
             MessageAnswer::Yes)
             return;
     }
+    // The module list itself is checked too: a gateway filter hides modules from Modulbox.
     auto listed = [this](const QString& name) {
-        return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty();
+        return !Modulbox->findItems(name, Qt::MatchExactly).isEmpty() || model_.ModulList.contains(name);
     };
     QString name = DefaultModuleName(rec.ModulName, listed);
     if (name.isEmpty()) {
@@ -208,8 +209,7 @@ void TModulAuswF::GetModulBtnClick() {
             name.clear();
             continue;
         }
-        // The module list itself is checked too: a filtered list must not let a name in twice.
-        if (listed(name) || model_.ModulList.contains(name)) {
+        if (listed(name)) {
             model_.prompts().showMessage(MessageKind::Error,
                                          QStringLiteral("Dieser Eintrag existiert schon"));
             continue;

@@ -21,5 +21,9 @@ TEST(ChannelNames, UniqueObjNameMakesValidUnusedNames) {
         {u"Zähler€"_s, u"ZählerX"_s},     {u"1:2"_s, u"A1_2002"_s},        {u"7 Tage"_s, u"A7_Tage"_s},
         {u"kanal"_s, u"kanal003"_s},      {u"Frei"_s, u"Frei"_s},
     };
-    for (const Case& c : cases) EXPECT_EQ(devtypes::UniqueObjName(m, c.in), c.out) << c.in.toStdString();
+    for (const Case& c : cases) {
+        QString name = c.in;
+        UniqueObjName(m, name);
+        EXPECT_EQ(name, c.out) << c.in.toStdString();
+    }
 }

@@ -115,6 +115,23 @@ TEST_F(ModuleWindowTest, ManualAddProposesNumberedNamesAndWarnsOnce) {
     EXPECT_EQ(ask.messages, QStringList({kNoEntry}));
 }
 
+TEST_F(ModuleWindowTest, ManualAddRefusesANameTheGatewayFilterHides) {
+    CreateModule(model, "Schalter")->HdwInterf = "GW1";
+    addGateway("GW1", 801, "127.0.0.1");
+    addGateway("GW2", 801, "127.0.0.1");
+    window->show();
+    window->RefreshBox();
+    child<QComboBox>("InterfModulCB")->setCurrentIndex(2);
+    ASSERT_TRUE(listed("Modulbox").isEmpty());
+    chooseType("HM-LC-Sw1-FM");
+    ask.inputs = {QStringLiteral("Schalter"), std::nullopt};
+    click("GetModulBtn");
+    // The proposal skips the hidden name; typing it is refused.
+    EXPECT_EQ(ask.proposals, QStringList({"Schalter1", "Schalter"}));
+    EXPECT_EQ(ask.messages.mid(1), QStringList({"Dieser Eintrag existiert schon"}));
+    EXPECT_EQ(model.ModulList.count(), 1);
+}
+
 TEST_F(ModuleWindowTest, EditorDispatchRenamesAndEmptyListSaysSo) {
     click("EditModulBtn");
     EXPECT_EQ(ask.messages, QStringList({kNoEntry}));
