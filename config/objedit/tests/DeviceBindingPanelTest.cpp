@@ -1,5 +1,6 @@
 // Binding an object to a channel through the warning, the module chooser and the
 // channel dialog, as a user clicks through them.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/SelectModuleF.h"
@@ -23,20 +24,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class DeviceBindingPanel : public ::testing::Test {
 protected:
     DeviceBindingPanel() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         lamp = CreateNewObject(m, PlanNewObject(u"Markise_Terrasse"_s, u"Markise"_s), u"Markise Terrasse"_s);
         for (const char* name : {"Aktor_Terrasse", "Aktor_Keller"}) {
             const PPSModul mod = CreateModule(m, QString::fromUtf8(name));

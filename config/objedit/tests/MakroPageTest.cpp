@@ -1,6 +1,7 @@
 // The object editor's macro page and the macro text editor, driven as a user
 // would: typed and menu lines, the keyword check, interval and options, the
 // variables grid, the start at a faulty line, search and replace.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/EditorF.h"
 #include "config/objedit/FindReplaceF.h"
@@ -39,12 +40,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 QStringList items(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
@@ -64,11 +59,7 @@ TDefStart start(int page, int code = 0, int gpos = 0, const QString& msg = {}) {
 class MakroPage : public ::testing::Test {
 protected:
     MakroPage() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         lamp = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Schalter"_s), u"Licht im Flur"_s);
         lock = CreateNewObject(m, PlanNewObject(u"Haustuer"_s, u"Schalter"_s), {});
         lock->DevCode = 1190;

@@ -1,5 +1,6 @@
 // The object editor with its time-table and visualisation pages: where it opens
 // on the latter, the time-table lock of the security levels, and Cancel.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
 
 #include "common/qt/Clock.h"
@@ -35,20 +36,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class ObjDefFPages : public ::testing::Test {
 protected:
     ObjDefFPages() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         for (const QString& name : {u"Wohnen"_s, u"Keller"_s}) {
             auto* v = new TViewInfo;
             v->Name = name;

@@ -1,3 +1,4 @@
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
 
 #include "config/model/tests/QueuedPrompts.h"
@@ -25,20 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class ObjDefF : public ::testing::Test {
 protected:
     ObjDefF() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         lamp = CreateNewObject(m, PlanNewObject(u"Licht_Flur"_s, u"Schalter"_s), u"Licht im Flur"_s);
         evening = CreateNewObject(m, PlanNewObject(u"Abend"_s, u"Makro"_s), {});
         evening->AnwList.add(u"-Licht_Flur einschalten"_s);

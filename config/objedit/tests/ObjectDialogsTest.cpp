@@ -1,3 +1,4 @@
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
@@ -36,20 +37,10 @@ void doubleClick(QListWidget* list, QListWidgetItem* item) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class ObjectDialogs : public ::testing::Test {
 protected:
     ObjectDialogs() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
     }
     ~ObjectDialogs() override {
         SetModalHook({});

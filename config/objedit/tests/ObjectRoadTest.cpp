@@ -1,5 +1,6 @@
 // A new user's road through the object dialogs from the settings window, down
 // to the saved project file.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
@@ -57,20 +58,10 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class ObjectRoad : public ::testing::Test {
 protected:
     ObjectRoad() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         s.ProgramDir = folder.path();
         s.DataDir = folder.path();
         // As the program sets them.

@@ -2,6 +2,7 @@
 // object of that type placed in two views with two representations, two
 // time-table rows and a channel of a module; the project is saved, compiled by
 // ZephCompile and run by the engine, which answers the object's time table.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/ObjDefF.h"
@@ -44,12 +45,6 @@ namespace {
 namespace fs = std::filesystem;
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
-
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
 
 std::string FirstString(XmlRpcValue answer) {
     return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&

@@ -1,5 +1,6 @@
 // The time-table page on its own: which objects offer it, its value choices,
 // the editors laid over the cells and the rows written on OK.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/TimeTablePage.h"
 
 #include "config/model/NewObject.h"
@@ -19,20 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class TimeTablePage : public ::testing::Test {
 protected:
     TimeTablePage() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
     }
     ~TimeTablePage() override { m.setPrompts(nullptr); }
     PPSObj make(const QString& name, const QString& type) {

@@ -1,5 +1,6 @@
 // The visualisation page on its own: representations, placements in views,
 // state pictures, the frame dialog and the representation chooser.
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/VisuPage.h"
 
 #include "config/model/NewObject.h"
@@ -25,20 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
-}
-
 class VisuPage : public ::testing::Test {
 protected:
     VisuPage() {
-        m.InitGlobalDefs();
-        m.setPrompts(&prompts);
-        LoadStateInfoList(m);
-        LoadTypStrRec(m);
-        RebuildTypList(m);
+        PrepareTypedModel(m, prompts);
         for (const char* name : {"Wohnen", "Keller"}) {
             auto* v = new TViewInfo;
             v->Name = QString::fromUtf8(name);

@@ -1,0 +1,26 @@
+// What the object dialogs' tests share: their pictures under the build folder and
+// a model with the type tables loaded, answering through the given prompts.
+#pragma once
+
+#include "config/model/ProjectModel.h"
+#include "config/model/TypeTables.h"
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+inline void picture(QWidget& window, const QString& name) {
+    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+}
+
+inline void PrepareTypedModel(ProjectModel& m, UserPrompts& prompts) {
+    m.InitGlobalDefs();
+    m.setPrompts(&prompts);
+    LoadStateInfoList(m);
+    LoadTypStrRec(m);
+    RebuildTypList(m);
+}
