@@ -21,6 +21,7 @@
 class QAction;
 class TLumaraShowF;
 class TClientSpeech;
+class TShowMesF;
 class TInfoF;
 class QLabel;
 class QListWidget;
@@ -57,6 +58,8 @@ public:
     bool LoadView(int viewBoxIndex);
     // The speech of "SA=" (made on first use; null when speech is switched off).
     TClientSpeech* speech();
+    // The message window ("Meldung"), made on first use and shown non-modally.
+    TShowMesF* messageWindow();
     // The about box, made at start and shown non-modally.
     TInfoF* infoBox() const { return infoF_; }
     // One engine command (ComDravix) for the view windows' dialogs: text in and out.
@@ -189,5 +192,6 @@ private:
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
     std::unique_ptr<TClientSpeech> speech_;
+    QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;
 };
