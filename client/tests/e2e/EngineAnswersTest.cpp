@@ -179,7 +179,9 @@ TEST_F(EngineAnswersTest, AChangeItemWhoseIndexIsNoNumberIsSkipped) {
     startEngine(false);
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
-    ASSERT_TRUE(waitFor([&] { return !client->objects().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !client->views().empty(); }));
+    client->openView(0);
+    ASSERT_TRUE(waitFor([&] { return client->viewWindow(0) && !client->objects().empty(); }));
     const int at = FindObjByIdx(client->objects(), Home::kTemperatur);
     ASSERT_GE(at, 0);
     const TPSObj& temp = *client->objects()[static_cast<std::size_t>(at)];

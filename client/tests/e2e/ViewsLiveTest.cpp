@@ -346,7 +346,8 @@ TEST_F(ViewsLiveTest, TheRadiatorWindowSetsTheEnginesSetPointAndMode) {
     QTest::mouseClick(heizung, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(waitFor([&] { return number("Heizung.Soll") == 22.5; })) << named("Heizung.Soll");
     EXPECT_TRUE(waitFor([&] { return named("Heizung.Modus") == "2"; })) << named("Heizung.Modus");
-    EXPECT_TRUE(waitFor([&] { return number("Heizung") == 22.5; })) << named("Heizung");
+    EXPECT_TRUE(waitFor([&] { return value(Home::kHeizung) == "22.5" || value(Home::kHeizung) == "22,5"; }))
+        << value(Home::kHeizung);
 }
 
 TEST_F(ViewsLiveTest, TheColourDialogOfADimmerSendsStateBrightnessAndColourTemperature) {
@@ -417,6 +418,7 @@ TEST_F(ViewsLiveTest, ASpeechPushReachesTheClientsSpeech) {
 
 TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSliders) {
     startHome(false, [this](testproject::Home& home) {
+        home.project.objects[Home::kLicht].kind = 'U'; // a switch object: it keeps a time table
         enginefile::Object& heizung = home.project.objects[Home::kHeizung];
         heizung.places = {"Wohnen;A;10;120;100;38"};
         heizung.visuals = {"A;P;0;NF=1"}; // a gauge of an object that keeps a time table
