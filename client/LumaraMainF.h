@@ -62,6 +62,9 @@ public:
     TShowMesF* messageWindow();
     // The about box, made at start and shown non-modally.
     TInfoF* infoBox() const { return infoF_; }
+    // Applies one change list as the library hands it over (items separated by the
+    // character 7); an item whose index is no number is skipped.
+    void applyChangeList(const QString& list);
     // One engine command (ComDravix) for the view windows' dialogs: text in and out.
     int engineCommand(int code, QString& text, int size) { return command(code, text, size); }
 
@@ -130,7 +133,6 @@ private:
 
     // Views live: pushed changes, the update timer's sending, instructions.
     void wmDllEvent();
-    void applyChangeList(const QString& list);
     void engineEnded();
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);

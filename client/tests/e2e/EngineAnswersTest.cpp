@@ -185,11 +185,18 @@ TEST_F(EngineAnswersTest, AChangeItemWhoseIndexIsNoNumberIsSkipped) {
     const int at = FindObjByIdx(client->objects(), Home::kTemperatur);
     ASSERT_GE(at, 0);
     const TPSObj& temp = *client->objects()[static_cast<std::size_t>(at)];
-    // one push carrying three items: the middle one's index is no number
-    const std::string t = std::to_string(Home::kTemperatur);
-    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D17\x07x" + t + "=D99\x07" + t + "=D18"));
-    ASSERT_TRUE(pushMark(QStringLiteral("fertig")));
+    const QString t = QString::number(Home::kTemperatur);
+    const QChar bell(7);
+    // the items around one whose index is no number are applied
+    client->applyChangeList(t + QStringLiteral("=D17") + bell + QStringLiteral("x") + t + QStringLiteral("=D99") + bell +
+                            QStringLiteral("1.5=D98") + bell + t + QStringLiteral("=D18") + bell);
     EXPECT_EQ(temp.ValDataList.at(0).Value.asDouble, 18.0);
+
+    // the library keeps a pushed text one item: separators in it end nothing
+    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D17\x07x" + t.toStdString() + "=D99"));
+    EXPECT_TRUE(pushFrom("127.0.0.1", Home::kTemperatur, "D19"));
+    ASSERT_TRUE(pushMark(QStringLiteral("fertig")));
+    EXPECT_EQ(temp.ValDataList.at(0).Value.asDouble, 19.0);
 }
 
 TEST_F(EngineAnswersTest, PlayOnlyStartsWithAnExistingWaveFile) {
