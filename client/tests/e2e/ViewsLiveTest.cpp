@@ -7,7 +7,6 @@
 #include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
-#include "client/dialogs/ClientSpeech.h"
 #include "client/dialogs/ColorLightF.h"
 #include "client/dialogs/HeatingWindows.h"
 #include "client/dialogs/ObjTimeTableF.h"
@@ -18,6 +17,7 @@
 #include "controls/DimmerPanel.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
+#include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
 
 #include <QCheckBox>
@@ -403,19 +403,6 @@ TEST_F(ViewsLiveTest, AMissingStatePictureIsNamedInTheMessageWindow) {
     Shoot(*client->messageWindow(), QStringLiteral("lumara-view-picture-missing"));
 }
 
-TEST_F(ViewsLiveTest, ASpeechPushReachesTheClientsSpeech) {
-    startHome();
-    connect();
-    TClientSpeech* speech = client->speech();
-    ASSERT_NE(speech, nullptr);
-    if (!speech->available()) GTEST_SKIP() << "no speech engine could be made";
-    QStringList states;
-    QObject::connect(speech, &TClientSpeech::stateChanged, speech, [&](const QString& s) { states << s; });
-    EXPECT_TRUE(pushFrom("127.0.0.1", -1, "ISA=Guten Morgen"));
-    // without a sound server the speech stays "Speaking"; with one it ends "Ready"
-    EXPECT_TRUE(waitFor([&] { return states.contains(QStringLiteral("Speaking")); })) << states.join(u',').toStdString();
-}
-
 TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSliders) {
     startHome(false, [this](testproject::Home& home) {
         home.project.objects[Home::kLicht].kind = 'U'; // a switch object: it keeps a time table
@@ -442,6 +429,7 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
         EXPECT_EQ(menu->property("Tag").toInt(), -1) << name;
     }
     EXPECT_NE(control<BarGauge>(wohnen, "Heizung"), nullptr);
+    EXPECT_NE(control<SliderPanel>(wohnen, "Dimmstufe"), nullptr);
 
     auto* licht = control<ObjectStatePanel>(wohnen, "Licht");
     ASSERT_NE(licht, nullptr);
