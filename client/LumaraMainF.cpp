@@ -1,4 +1,5 @@
 #include "client/LumaraMainF.h"
+#include "client/ViewHooks.h"
 
 #include "client/LumaraShowF.h"
 
@@ -48,6 +49,9 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
 
 TLumaraMainF::~TLumaraMainF() {
     notices_.detach();
+    // The hooks name this window: no view window outliving it may call them.
+    ViewHooks() = ClientViewHooks();
+    SetSpeechOutput(nullptr);
 }
 
 void TLumaraMainF::buildWindow() {

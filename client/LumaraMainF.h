@@ -21,6 +21,7 @@
 class QAction;
 class TLumaraShowF;
 class TClientSpeech;
+class TShowMesF;
 class TInfoF;
 class QLabel;
 class QListWidget;
@@ -57,8 +58,13 @@ public:
     bool LoadView(int viewBoxIndex);
     // The speech of "SA=" (made on first use; null when speech is switched off).
     TClientSpeech* speech();
+    // The message window ("Meldung"), made on first use and shown non-modally.
+    TShowMesF* messageWindow();
     // The about box, made at start and shown non-modally.
     TInfoF* infoBox() const { return infoF_; }
+    // Applies one change list as the library hands it over (items separated by the
+    // character 7); an item whose index is no number is skipped.
+    void applyChangeList(const QString& list);
     // One engine command (ComDravix) for the view windows' dialogs: text in and out.
     int engineCommand(int code, QString& text, int size) { return command(code, text, size); }
 
@@ -127,7 +133,6 @@ private:
 
     // Views live: pushed changes, the update timer's sending, instructions.
     void wmDllEvent();
-    void applyChangeList(const QString& list);
     void engineEnded();
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);
@@ -189,5 +194,6 @@ private:
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
     std::unique_ptr<TClientSpeech> speech_;
+    QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;
 };

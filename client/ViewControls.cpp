@@ -296,6 +296,12 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         auto* c = static_cast<ObjectStatePanel*>(control);
         c->typInfoB = obj.TypInfoB;
         c->init(obj.TypInfoB.isEmpty() ? 2 : 1);
+        // the inner picture or field takes the right button for the object menu too
+        for (QWidget* inner : {static_cast<QWidget*>(c->image()), static_cast<QWidget*>(c->field())}) {
+            if (!inner) continue;
+            inner->setProperty("objListPos", obj.ObjIdx);
+            inner->installEventFilter(this);
+        }
     } else if (letter == u'G') {
         static_cast<BarGauge*>(control)->init();
     } else if (letter == u'J') {

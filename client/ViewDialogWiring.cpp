@@ -1,11 +1,12 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
-// heating windows, colour light and speech.
+// heating windows, colour light, the message window and speech.
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
 #include "client/dialogs/ClientSpeech.h"
 #include "client/dialogs/ColorLightF.h"
 #include "client/dialogs/HeatingWindows.h"
+#include "client/dialogs/ShowMesF.h"
 #include "client/dialogs/TimeTableExchange.h"
 #include "client/model/TimeTableTexts.h"
 #include "client/model/ValueTexts.h"
@@ -116,5 +117,14 @@ void TLumaraMainF::installViewDialogs() {
         StoreInt(obj, 2, values.colorTemp);
         return true;
     };
+    // A state picture that could not be loaded: mode 1, closing after 100 ticks.
+    hooks.pictureMissing = [this](QWidget*, const QString& reference) {
+        messageWindow()->ShowPgmMessage(QStringLiteral("Datei %1 nicht gefunden").arg(reference), 1, 100);
+    };
     SetSpeechOutput(std::make_unique<DialogSpeech>(*this));
+}
+
+TShowMesF* TLumaraMainF::messageWindow() {
+    if (!showMesF_) showMesF_ = new TShowMesF(this);
+    return showMesF_;
 }

@@ -7,17 +7,32 @@
 #include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
+#include "client/dialogs/ColorLightF.h"
+#include "client/dialogs/HeatingWindows.h"
+#include "client/dialogs/ObjTimeTableF.h"
+#include "client/dialogs/ShowMesF.h"
 #include "controls/BarGauge.h"
+#include "controls/ClockInpE.h"
+#include "controls/ImageWidget.h"
 #include "controls/DimmerPanel.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
+#include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace ClientE2e {
 namespace {
@@ -27,14 +42,16 @@ using Home = testproject::ClientHome;
 class ViewsLiveTest : public ClientE2eTest {
 protected:
     // The client home with two decimals on the temperature, a level variable for
-    // the dimmer and two macros that hide and show the temperature.
-    void startHome(bool withUsers = false) {
+    // the dimmer and two macros that hide and show the temperature; extend adds
+    // what one test needs after every object the others rely on.
+    void startHome(bool withUsers = false, const std::function<void(testproject::Home&)>& extend = {}) {
         testproject::ClientHome home(port, withUsers);
         home.home.project.objects[Home::kTemperatur].decimals = 2;
         level_ = home.home.Add("Dimmstufe", 'N', enginefile::ValueType::Int, "0");
         home.home.project.objects[Home::kDimmer].setValues = {Home::kDimmer, level_};
         hide_ = home.home.Add("Verbergen", 'M', enginefile::ValueType::Int, "0", "    hide o1\n");
         show_ = home.home.Add("Zeigen", 'M', enginefile::ValueType::Int, "0", "    show o1\n");
+        if (extend) extend(home.home);
         engineFile = folder.path() / "haus.QVP";
         std::string error;
         ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
@@ -57,6 +74,33 @@ protected:
     T* control(TLumaraShowF* window, const char* object) {
         QWidget* w = window ? window->findChild<QWidget*>(QStringLiteral("Obj_") + QString::fromLatin1(object)) : nullptr;
         return dynamic_cast<T*>(w);
+    }
+    // A variable of no object's value, appended after every object.
+    static int AddVariable(testproject::Home& home, const std::string& name, int owner, enginefile::ValueType type,
+                           const std::string& start) {
+        enginefile::Variable v = testproject::Variable(name, owner, type, start, 1);
+        v.objectValue = false;
+        home.project.variables.push_back(v);
+        return static_cast<int>(home.project.variables.size()) - 1;
+    }
+    // A variable's value text by its name ("" when the engine has none).
+    std::string named(const std::string& name) {
+        XmlRpcValue answer = call("getvarbyname", Params({1, name}));
+        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() < 1 ||
+            answer[0].type() != XmlRpc::XmlRpcValueType::String)
+            return "<" + answer.writeXml() + ">";
+        const std::string text = answer[0].getString();
+        return text.rfind(name + "=", 0) == 0 ? text.substr(name.size() + 1) : "<" + text + ">";
+    }
+    // A number the engine gives as text, '.' or ',' as its decimal mark.
+    double number(const std::string& name) {
+        std::string text = named(name);
+        std::replace(text.begin(), text.end(), ',', '.');
+        try {
+            return std::stod(text);
+        } catch (...) {
+            return -1000;
+        }
     }
     int hide_ = -1, show_ = -1, level_ = -1;
 };
@@ -261,6 +305,164 @@ TEST_F(ViewsLiveTest, TheListViewAndTheAllObjectsWindow) {
     TLumaraShowF* keller = open(1);
     ASSERT_NE(keller, nullptr);
     EXPECT_TRUE(Shoot(*keller, QStringLiteral("lumara-view-keller-all")));
+}
+
+TEST_F(ViewsLiveTest, TheRadiatorWindowSetsTheEnginesSetPointAndMode) {
+    startHome(false, [&](testproject::Home& home) {
+        // the radiator's record: the set point is its field 2, the mode field 4
+        const int setPoint = AddVariable(home, "Heizung.Soll", Home::kHeizung, enginefile::ValueType::Double, "0.0");
+        const int mode = AddVariable(home, "Heizung.Modus", Home::kHeizung, enginefile::ValueType::Int, "0");
+        enginefile::Device radiator;
+        radiator.address = "FHT:4711";
+        radiator.datapoint = "SETPOINT";
+        radiator.interfaceKind = 2000;
+        radiator.extra = ";" + std::to_string(setPoint) + ";;" + std::to_string(mode);
+        enginefile::Object& heizung = home.project.objects[Home::kHeizung];
+        heizung.devices.push_back(radiator);
+        heizung.decimals = 1; // the set point travels with its decimal
+        heizung.places = {"Wohnen;A;10;120;100;38"};
+        heizung.visuals = {"A;P;0;NF=3"};
+    });
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    QWidget* heizung = control<QWidget>(wohnen, "Heizung");
+    ASSERT_NE(heizung, nullptr);
+    const int year = QDate::currentDate().year();
+    dialogs.expect([year](QDialog& d) {
+        auto* form = qobject_cast<TFHTContrWinF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        form->setTemperatureChoice()->setCurrentText(QStringLiteral("22,5"));
+        form->SollTempCBExit();
+        form->modeChoice()->setCurrentIndex(2); // "Dauer_lang"
+        form->ModusCBChange();
+        ASSERT_TRUE(form->holidayPanelShown());
+        form->holidayDate()->setDate(QDate(year, 12, 24));
+        form->OKKoffBtnClick();
+        EXPECT_EQ(form->values().Koffer, 6156);
+        Shoot(*form, QStringLiteral("lumara-view-radiator"));
+        form->OKBtnClick();
+    });
+    QTest::mouseClick(heizung, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(waitFor([&] { return number("Heizung.Soll") == 22.5; })) << named("Heizung.Soll");
+    EXPECT_TRUE(waitFor([&] { return named("Heizung.Modus") == "2"; })) << named("Heizung.Modus");
+    EXPECT_TRUE(waitFor([&] { return value(Home::kHeizung) == "22.5" || value(Home::kHeizung) == "22,5"; }))
+        << value(Home::kHeizung);
+}
+
+TEST_F(ViewsLiveTest, TheColourDialogOfADimmerSendsStateBrightnessAndColourTemperature) {
+    int lamp = -1;
+    startHome(false, [&](testproject::Home& home) {
+        lamp = home.Add("Farblicht", 'N', enginefile::ValueType::Int, "0");
+        const int bright = AddVariable(home, "Farblicht.Hell", lamp, enginefile::ValueType::Int, "0");
+        const int warmth = AddVariable(home, "Farblicht.Temp", lamp, enginefile::ValueType::Int, "0");
+        enginefile::Object& o = home.project.objects[static_cast<std::size_t>(lamp)];
+        o.deviceCode = 1260;
+        o.setValues = {lamp, bright, warmth};
+        o.places = {"Wohnen;A;320;20;100;38"};
+        o.visuals = {"A;D"};
+        o.visible = true;
+    });
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    auto* dimmer = control<DimmerPanel>(wohnen, "Farblicht");
+    ASSERT_NE(dimmer, nullptr);
+    int sentTemp = -1;
+    dialogs.expect([&](QDialog& d) {
+        auto* form = qobject_cast<TfmColorLight*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        EXPECT_FALSE(form->rowShown(QStringLiteral("Farbe")));
+        EXPECT_EQ(form->brightSlider()->maximum(), 100);
+        form->stateBox()->setChecked(true);
+        form->brightSlider()->setValue(60);
+        QSlider* temp = form->colorTempSlider();
+        temp->setValue(temp->minimum() + (temp->maximum() - temp->minimum()) / 2);
+        sentTemp = temp->value();
+        Shoot(*form, QStringLiteral("lumara-view-colorlight"));
+        form->findChild<QPushButton*>(QStringLiteral("btOK"))->click();
+    });
+    QTest::mouseClick(dimmer, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(dialogs.allUsed()) << "the colour dialog did not open";
+    EXPECT_TRUE(waitFor([&] { return value(lamp) == "1"; })) << value(lamp);
+    EXPECT_TRUE(waitFor([&] { return named("Farblicht.Hell") == "60"; })) << named("Farblicht.Hell");
+    EXPECT_TRUE(waitFor([&] { return named("Farblicht.Temp") == std::to_string(sentTemp); }))
+        << named("Farblicht.Temp");
+}
+
+TEST_F(ViewsLiveTest, AMissingStatePictureIsNamedInTheMessageWindow) {
+    startHome(false, [](testproject::Home& home) {
+        enginefile::Object& licht = home.project.objects[Home::kLicht];
+        licht.visuals = {"A;I;0;UF=3;SI=1B:Pfehlt_aus.png~2B:Pfehlt_an.png~"};
+    });
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    ASSERT_TRUE(waitFor([&] { return client->messageWindow()->isVisible(); }));
+    EXPECT_EQ(client->messageWindow()->messageText(), QStringLiteral("Datei fehlt_aus.png nicht gefunden"));
+    Shoot(*client->messageWindow(), QStringLiteral("lumara-view-picture-missing"));
+}
+
+TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSliders) {
+    startHome(false, [this](testproject::Home& home) {
+        home.project.objects[Home::kLicht].kind = 'U'; // a switch object: it keeps a time table
+        enginefile::Object& heizung = home.project.objects[Home::kHeizung];
+        heizung.places = {"Wohnen;A;10;120;100;38"};
+        heizung.visuals = {"A;P;0;NF=1"}; // a gauge of an object that keeps a time table
+        enginefile::Object& stufe = home.project.objects[static_cast<std::size_t>(level_)];
+        stufe.places = {"Wohnen;A;120;120;100;38"};
+        stufe.visuals = {"A;P;0;NF=2"};
+        stufe.max = 100;
+        stufe.visible = true;
+    });
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    QMenu* menu = wohnen->objectMenu();
+    ASSERT_NE(menu, nullptr);
+    auto rightClick = [](QWidget* w) { QTest::mouseClick(w, Qt::RightButton, {}, QPoint(3, 3)); };
+    for (const char* name : {"Temperatur", "Heizung", "Dimmstufe"}) {
+        QWidget* w = control<QWidget>(wohnen, name);
+        ASSERT_NE(w, nullptr) << name;
+        rightClick(w);
+        EXPECT_FALSE(menu->isVisible()) << name;
+        EXPECT_EQ(menu->property("Tag").toInt(), -1) << name;
+    }
+    EXPECT_NE(control<BarGauge>(wohnen, "Heizung"), nullptr);
+    EXPECT_NE(control<SliderPanel>(wohnen, "Dimmstufe"), nullptr);
+
+    auto* licht = control<ObjectStatePanel>(wohnen, "Licht");
+    ASSERT_NE(licht, nullptr);
+    QWidget* inner = licht->image() ? static_cast<QWidget*>(licht->image()) : licht->field();
+    ASSERT_NE(inner, nullptr);
+    rightClick(inner); // the panel's inner state field
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    rightClick(licht);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* table = menu->findChild<QAction*>(QStringLiteral("TimeTableMp"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->text(), QStringLiteral("Zeittabelle"));
+    dialogs.expect([this](QDialog& d) {
+        auto* form = qobject_cast<TObjTimeTableF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        dialogs.expectMessage();
+        form->DelAllBtnClick();
+        form->selectCell(0, 0);
+        form->valueChoice()->setCurrentText(QStringLiteral("an"));
+        form->selectCell(0, 1);
+        form->dayChoice()->setCurrentText(QStringLiteral("Täglich"));
+        form->selectCell(0, 2);
+        form->clockEdit()->setText(QStringLiteral("07:00:00"));
+        form->selectCell(0, 0);
+        form->OKBtClick();
+    });
+    menu->hide();
+    table->trigger();
+    std::string file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+        if (entry.path().filename() == "ObjTT.TCF") file = EngineTest::ReadFile(entry.path());
+    EXPECT_NE(file.find("O&Licht&1\n1;127;25200;0\n"), std::string::npos) << file;
 }
 
 } // namespace
