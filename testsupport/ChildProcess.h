@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,17 +77,27 @@ inline int RunProgramToEnd(const std::vector<std::string>& args, const std::stri
     return child.Wait(std::chrono::minutes(5)).value_or(-1);
 }
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago and that this process has not
+// handed out before: the system may give the same free port twice in a row, and
+// a test often asks for two (the engine's and its peer's).
 inline int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    static std::mutex mutex;
+    static std::set<int> given;
+    int port = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        close(fd);
+        port = ntohs(addr.sin_port);
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (given.insert(port).second) break;
+    }
+    return port;
 }
 
 // A loopback port nobody answers on for as long as this lives: bound, never

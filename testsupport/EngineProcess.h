@@ -57,12 +57,8 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-// A loopback port that was free a moment ago.
-inline int FreePort() {
-    int port = 0;
-    RpcTest::Socket::listenOn(port);
-    return port;
-}
+// A loopback port that was free a moment ago (FreeLoopbackPort).
+inline int FreePort() { return FreeLoopbackPort(); }
 
 inline std::string ProgramPath(const std::string& name) {
     return std::string(HA_BIN_DIR) + "/" + name;
