@@ -51,12 +51,12 @@ void TLumaraShowF::createListGrid() {
     showGrid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     showGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    FontSpec spec;
-    spec.name = l.FontName;
-    spec.size = l.FontSize;
-    spec.color = l.FontColor;
-    spec.style = l.FontStyle;
-    showGrid_->setFont(spec.font());
+    FontSpec fontSpec;
+    fontSpec.name = l.FontName;
+    fontSpec.size = l.FontSize;
+    fontSpec.color = l.FontColor;
+    fontSpec.style = l.FontStyle;
+    showGrid_->setFont(fontSpec.font());
     QPalette pal = showGrid_->palette();
     pal.setColor(QPalette::Base, StoredColorToQColor(l.BgColor));
     pal.setColor(QPalette::Text, StoredColorToQColor(l.FontColor));

@@ -31,21 +31,21 @@ namespace {
 constexpr int kNoInputBit = 0x100;
 
 FontSpec FontOf(const TFontLook& f) {
-    FontSpec spec;
-    spec.name = f.Name;
-    spec.size = f.Size;
-    spec.color = f.Color;
-    spec.style = f.StyleByte;
-    return spec;
+    FontSpec fontSpec;
+    fontSpec.name = f.Name;
+    fontSpec.size = f.Size;
+    fontSpec.color = f.Color;
+    fontSpec.style = f.StyleByte;
+    return fontSpec;
 }
 
 FontSpec DefaultFont(std::int32_t colour) {
-    FontSpec spec;
-    spec.name = QStringLiteral("MS Sans Serif");
-    spec.size = 8;
-    spec.color = colour;
-    spec.style = 1;
-    return spec;
+    FontSpec fontSpec;
+    fontSpec.name = QStringLiteral("MS Sans Serif");
+    fontSpec.size = 8;
+    fontSpec.color = colour;
+    fontSpec.style = 1;
+    return fontSpec;
 }
 
 void ApplyLook(PanelBase& panel, const TVisuForm* layout, std::int32_t valueColour, int borderWidth = 2) {

@@ -59,15 +59,15 @@ QString StatePicture(const QString& pictures, int n) {
 
 bool HasStatePictures(const QString& pictures) { return anyPictureKey(split(pictures)); }
 
-void SetTypeStatePicture(QString& pictures, const QString& typeName, int n, const QString& spec) {
+void SetTypeStatePicture(QString& pictures, const QString& typeName, int n, const QString& pictureRef) {
     if (pictures.isEmpty()) {
-        pictures = typeName + u';' + pictureKey(n) + spec;
+        pictures = typeName + u';' + pictureKey(n) + pictureRef;
         return;
     }
     QStringList entries = split(pictures);
     const int i = entryOf(entries, pictureKey(n));
-    if (i >= 0) entries[i] = pictureKey(n) + spec;
-    else entries << pictureKey(n) + spec;
+    if (i >= 0) entries[i] = pictureKey(n) + pictureRef;
+    else entries << pictureKey(n) + pictureRef;
     pictures = entries.join(u';');
 }
 
@@ -106,17 +106,17 @@ void SwapStatePictures(QString& pictures, int a, int b) {
     pictures = entries.join(u';');
 }
 
-void SetObjectStatePicture(QString& pictures, int n, const QString& spec) {
+void SetObjectStatePicture(QString& pictures, int n, const QString& pictureRef) {
     QStringList entries = split(pictures);
     const QString key = pictureKey(n);
     if (const int i = entryOf(entries, key); i >= 0) {
-        entries[i] = key + spec;
+        entries[i] = key + pictureRef;
     } else {
         int oz = -1;
         for (int k = 0; k < entries.size(); ++k)
             if (entries[k].startsWith(u"OZ:"_s)) oz = k;
-        if (oz >= 0) entries.insert(oz, key + spec);
-        else entries << key + spec;
+        if (oz >= 0) entries.insert(oz, key + pictureRef);
+        else entries << key + pictureRef;
     }
     pictures = entries.join(u';');
 }

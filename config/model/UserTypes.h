@@ -29,8 +29,8 @@ bool HasStatePictures(const QString& pictures);
 
 // The type editor's picture operations on a type's default picture text. An
 // empty text means the type has no picture entry.
-// Sets the picture of state n; a type without pictures gets "Name;nB:spec".
-void SetTypeStatePicture(QString& pictures, const QString& typeName, int n, const QString& spec);
+// Sets the picture of state n; a type without pictures gets "Name;nB:pictureRef".
+void SetTypeStatePicture(QString& pictures, const QString& typeName, int n, const QString& pictureRef);
 // Removes the picture of state n; the text empties when no picture remains.
 void RemoveTypeStatePicture(QString& pictures, int n);
 // State n is deleted: its picture goes and every later state's picture moves
@@ -41,6 +41,6 @@ void SwapStatePictures(QString& pictures, int a, int b);
 
 // The object editor's picture operation: sets the picture of state n in an
 // object's picture text, a new entry going before a closing "OZ:" entry.
-void SetObjectStatePicture(QString& pictures, int n, const QString& spec);
+void SetObjectStatePicture(QString& pictures, int n, const QString& pictureRef);
 // Removes the picture of state n (the rest unchanged).
 void RemoveObjectStatePicture(QString& pictures, int n);

@@ -647,21 +647,21 @@ void TVisuPage::ObjZustBoxClick() {
     const int n = ObjZustBox->currentRow();
     ZustBitBtn->setEnabled(n >= 0);
     if (n < 0 || aktTypInfoB_.isEmpty()) return;
-    const QString spec = StatePicture(aktTypInfoB_, n + 1);
-    if (spec.isEmpty()) return;
-    LoadImage(spec, *TypIm, model_.EinstData.SysLibBMP);
+    const QString pictureRef = StatePicture(aktTypInfoB_, n + 1);
+    if (pictureRef.isEmpty()) return;
+    LoadImage(pictureRef, *TypIm, model_.EinstData.SysLibBMP);
     TypIm->setStretch(BitmapSizeCB->isChecked());
     BitMapDelBtn->setEnabled(true);
-    if (spec.contains(u'.'))
-        BitmapFileLb->setText(BitmapFileLb->fontMetrics().elidedText(spec.mid(1), Qt::ElideMiddle, BitmapFileLb->width()));
+    if (pictureRef.contains(u'.'))
+        BitmapFileLb->setText(BitmapFileLb->fontMetrics().elidedText(pictureRef.mid(1), Qt::ElideMiddle, BitmapFileLb->width()));
 }
 
 void TVisuPage::ZustBitBtnClick() {
     const int n = ObjZustBox->currentRow();
     if (n < 0 || !services().choosePicture) return;
-    QString spec = StatePicture(aktTypInfoB_, n + 1);
-    if (!services().choosePicture(spec) || spec.isEmpty()) return;
-    SetObjectStatePicture(aktTypInfoB_, n + 1, spec);
+    QString pictureRef = StatePicture(aktTypInfoB_, n + 1);
+    if (!services().choosePicture(pictureRef) || pictureRef.isEmpty()) return;
+    SetObjectStatePicture(aktTypInfoB_, n + 1, pictureRef);
     ObjZustBoxClick();
 }
 

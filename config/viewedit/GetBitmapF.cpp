@@ -162,9 +162,9 @@ void TGetBitmapF::showEvent(QShowEvent* event) {
     if (TypPictLB->count() > 0 && !TypPictLB->currentItem()) TypPictLB->setCurrentRow(0);
 }
 
-void TGetBitmapF::showSpec(const QString& spec) {
+void TGetBitmapF::showSpec(const QString& pictureRef) {
     Image->setPicture(QImage());
-    if (!spec.isEmpty()) LoadImage(spec, *Image, bitmapDir_);
+    if (!pictureRef.isEmpty()) LoadImage(pictureRef, *Image, bitmapDir_);
 }
 
 void TGetBitmapF::TypPictLBClick() {
@@ -215,11 +215,11 @@ void TGetBitmapF::ChgBMPClick() {
     QString& text = e->value();
     const QString head = GetSepField(1, text) + u';' + GetSepField(2, text) + u';';
     QString representation = SepFieldRest(SepFieldRest(text));
-    QString spec = StatePicture(representation, row + 1);
-    if (!choosePicture_(spec) || spec.size() <= 1) return;
-    SetObjectStatePicture(representation, row + 1, spec);
+    QString pictureRef = StatePicture(representation, row + 1);
+    if (!choosePicture_(pictureRef) || pictureRef.size() <= 1) return;
+    SetObjectStatePicture(representation, row + 1, pictureRef);
     text = head + representation;
-    showSpec(spec);
+    showSpec(pictureRef);
 }
 
 void TGetBitmapF::NewTypViewBtnClick() {

@@ -60,7 +60,7 @@ private:
     };
     void addEntry(const QString& shown, Entry e);
     Entry* current();
-    void showSpec(const QString& spec);
+    void showSpec(const QString& pictureRef);
     bool error(const QString& text);
 
     ProjectModel& model_;

@@ -203,11 +203,11 @@ void TTypDefF::TypZustLBClick() {
     const int row = TypZustLB->currentRow();
     if (row < 0) return;
     if (const TStrObj* pict = model_.TypPictList.find(typeName())) {
-        const QString spec = StatePicture(pict->s, row + 1);
-        if (!spec.isEmpty()) {
-            LoadImage(spec, *TypIm, model_.EinstData.SysLibBMP);
+        const QString pictureRef = StatePicture(pict->s, row + 1);
+        if (!pictureRef.isEmpty()) {
+            LoadImage(pictureRef, *TypIm, model_.EinstData.SysLibBMP);
             ZustBitDelBtn->setEnabled(true);
-            const QString file = spec.startsWith(u'R') ? QString() : spec.mid(1);
+            const QString file = pictureRef.startsWith(u'R') ? QString() : pictureRef.mid(1);
             BitmapFileLb->setText(BitmapFileLb->fontMetrics().elidedText(file, Qt::ElideMiddle, BitmapFileLb->width()));
         }
     }
@@ -324,10 +324,10 @@ void TTypDefF::ZustBitBtnClick() {
     const int row = TypZustLB->currentRow();
     if (row < 0 || !choosePicture_) return;
     const TStrObj* pict = model_.TypPictList.find(typeName());
-    QString spec = pict ? StatePicture(pict->s, row + 1) : QString();
-    if (!choosePicture_(spec) || spec.size() <= 1) return;
+    QString pictureRef = pict ? StatePicture(pict->s, row + 1) : QString();
+    if (!choosePicture_(pictureRef) || pictureRef.size() <= 1) return;
     QString text = pict ? pict->s : QString();
-    SetTypeStatePicture(text, typeName(), row + 1, spec);
+    SetTypeStatePicture(text, typeName(), row + 1, pictureRef);
     if (TStrObj* existing = model_.TypPictList.find(typeName())) existing->s = text;
     else model_.TypPictList.add(typeName(), new TStrObj(text, ArtUserDefined));
     TypZustLBClick();
