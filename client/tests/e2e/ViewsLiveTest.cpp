@@ -237,7 +237,9 @@ TEST_F(ViewsLiveTest, TheEngineStoppedAndStartedAgainReopensTheView) {
     auto* temp = control<BarGauge>(client->viewWindow(0), "Temperatur");
     ASSERT_NE(temp, nullptr);
     EXPECT_EQ(setValue(Home::kTemperatur, "18"), 1);
-    EXPECT_TRUE(waitFor([&] { return temp->valueText().trimmed() == u"18,00"; })) << temp->valueText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return temp->valueText().trimmed() == u"18,00"; }))
+        << temp->valueText().toStdString() << " engine: " << value(Home::kTemperatur) << " status "
+        << client->statusText().toStdString() << " same window " << (client->viewWindow(0) == temp->window());
 }
 
 TEST_F(ViewsLiveTest, AStartInstructionRunsTheProgramWithoutAShell) {
