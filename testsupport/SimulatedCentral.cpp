@@ -4,6 +4,7 @@
 #include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -111,6 +112,11 @@ void SimulatedCentral::setValue(const std::string& address, const std::string& k
     values_[{address, key}] = value;
 }
 
+void SimulatedCentral::refuseValueUsage(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    refusedUsage_.push_back(address);
+}
+
 void SimulatedCentral::setSerialNumber(const std::string& serial) {
     std::lock_guard lock(mutex_);
     serial_ = serial;
@@ -177,10 +183,10 @@ void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, Xml
         values_[{TextAt(params, 0), TextAt(params, 1)}] = params.checkedAt(2);
         result = XmlRpcValue("");
     } else if (method == "reportValueUsage") {
-        (void)TextAt(params, 0);
+        const std::string address = TextAt(params, 0);
         (void)TextAt(params, 1);
         (void)params.checkedAt(2).getInt();
-        result = XmlRpcValue(true);
+        result = XmlRpcValue(std::find(refusedUsage_.begin(), refusedUsage_.end(), address) == refusedUsage_.end());
     } else if (method == "readserialnumber") {
         result = XmlRpcValue(serial_);
     }

@@ -51,6 +51,8 @@ public:
     void setParamset(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& values);
     void setValue(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& value);
     void setSerialNumber(const std::string& serial);
+    // "reportValueUsage" of this address is answered with false (the central refuses it).
+    void refuseValueUsage(const std::string& address);
     // The reply body of the script port: ";@address=name;" and ";&channel=name;" lines.
     void setNameList(const std::string& names);
 
@@ -91,6 +93,7 @@ private:
     std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> paramsets_;
     std::map<std::pair<std::string, std::string>, XmlRpc::XmlRpcValue> values_;
     std::string serial_ = "KEQ0000001";
+    std::vector<std::string> refusedUsage_;
     std::string names_;
     std::string callbackUrl_;
     std::string interfaceId_;

@@ -10,6 +10,7 @@
 //   paramset KEQ0000001:1 MASTER AES_ACTIVE=0
 //   value KEQ0000001:1 STATE 1
 //   serial KEQ0000001
+//   refuse KEQ0000001:2          (reportValueUsage of that address answers false)
 //   names ;@KEQ0000001=Licht Flur;
 // Control: sim.event [address, datapoint, value] sends "event" to the callback
 // registered at that port; its answer is true when the callback took it.
@@ -66,6 +67,8 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
                 d[datapoint] = sim::StructFromPairs(fields);
                 central.setParamsetDescription(address, key, d);
             }
+        } else if (kind == "refuse") {
+            central.refuseValueUsage(rest);
         } else if (kind == "serial") {
             central.setSerialNumber(rest);
         } else if (kind == "names") {
