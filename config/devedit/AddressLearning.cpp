@@ -190,6 +190,10 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
         for (const EventRecord& record : SplitEventRecords(copy)) {
             const Verdict verdict = rule(record);
             if (verdict == Verdict::Next) continue;
+            if (verdict == Verdict::EndAfterCopy) {
+                matched = true;
+                continue;
+            }
             if (verdict == Verdict::End) matched = true;
             break;
         }

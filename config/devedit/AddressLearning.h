@@ -24,7 +24,8 @@ public:
     enum class Verdict {
         Next,     // not this one: the next record
         DropRest, // taken: the rest of the copy is dropped, the wait goes on
-        End       // taken: the wait ends
+        End,      // taken: the wait ends
+        EndAfterCopy // taken: the rest of the copy is walked, then the wait ends
     };
     using Rule = std::function<Verdict(const EventRecord&)>;
 

@@ -3,7 +3,7 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
-#include "config/model/ModelTexts.h"
+#include "config/devedit/KeyMacros.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -29,12 +29,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QString callLine(const QString& macro) {
-    return u"-"_s + QChar(28) + ModelTexts::macroCall() + u' ' + macro;
-}
-} // namespace
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     : QDialog(parent), services_(services), model_(services.model) {
@@ -171,16 +165,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] {
         // A one-channel module edited as a whole takes the object's name.
         if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-        const QString name = MakeObjName(ObjNamEdt->text());
-        if (name.compare(MrkModNam, Qt::CaseInsensitive) != 0 && model_.ModulList.contains(name)) {
-            model_.prompts().showMessage(
-                MessageKind::Information, u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
-            ObjNamEdt->setText(MrkModNam);
-            ObjNamEdt->setFocus();
-            return;
-        }
-        ModulP->Name = name;
-        RefreshModulNames(model_);
+        channeltexts::NameModuleFromObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
     });
     connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
             [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
@@ -467,38 +452,11 @@ void TBinSensorFS20F::refreshMacroCell() {
 }
 
 void TBinSensorFS20F::SelectMakroBtnClick() {
-    if (!AktObj) return;
-    TPSObj& obj = *AktObj;
-    const int lines = obj.AnwList.count();
-    if (lines > 1 || (lines == 1 && !QStringView(obj.AnwList.text(0)).mid(2).startsWith(ModelTexts::macroCall()))) {
-        model_.prompts().showMessage(MessageKind::Error,
-                                     u"Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"_s);
-        return;
-    }
-    if (!services_.chooseMacro) FillDefaultMacroHooks(services_);
-    const std::optional<QString> chosen = services_.chooseMacro(obj.ObjNam, this);
-    // The old call goes only when a new one takes its place.
-    if (!chosen || chosen->isEmpty()) return;
-    obj.AnwList.clear();
-    obj.AnwList.add(callLine(*chosen));
-    refreshMacroCell();
+    if (AktObj && keymacros::ChooseMacro(services_, *AktObj, this)) refreshMacroCell();
 }
 
 void TBinSensorFS20F::DelMakroBtnClick() {
-    if (!AktObj) return;
-    TPSObj& obj = *AktObj;
-    const int lines = obj.AnwList.count();
-    if (lines == 0) {
-        model_.prompts().showMessage(MessageKind::Error, u"Kein Makro zur Auswahl vorhanden"_s);
-        return;
-    }
-    if (lines > 1 &&
-        model_.prompts().showMessage(MessageKind::Warning,
-                                     u"Das Makro hat %1 Anweisungen, soll es wirklich gelöscht werden?"_s.arg(lines),
-                                     MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    obj.AnwList.clear();
-    refreshMacroCell();
+    if (AktObj && keymacros::DeleteMacro(services_, *AktObj)) refreshMacroCell();
 }
 
 void TBinSensorFS20F::DelAllAddrBtClick() {

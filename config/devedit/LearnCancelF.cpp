@@ -30,3 +30,8 @@ void TLearnCancelF::showEvent(QShowEvent* event) {
     TextLb->setText(Text);
     CancelState = false;
 }
+
+void TLearnCancelF::ShowNewText(const QString& text) {
+    Text = text;
+    TextLb->setText(text);
+}

@@ -14,6 +14,9 @@ class TLearnCancelF : public QDialog {
 public:
     explicit TLearnCancelF(QWidget* parent = nullptr);
 
+    // A new prompt while the window shows.
+    void ShowNewText(const QString& text);
+
     QString Text;
     bool CancelState = false;
     QLabel* TextLb;

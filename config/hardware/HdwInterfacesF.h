@@ -67,6 +67,9 @@ public:
     int BuildConnectionToEnoInterface(const QString& name, int mode);
     bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
                                    int busNo);
+    // The library's ReportValueUsage at ip on the peer port of port; negative when
+    // refused or unreachable, SKERVIL_FAILED while the library is not open.
+    int ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip, int port);
     void DisconnectInterfaces();
     void btEnoConfigClick();
     // Registered at the PC's BidCoS service or the central on 2001.

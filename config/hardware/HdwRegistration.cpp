@@ -143,6 +143,17 @@ bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
            }) >= 0;
 }
 
+int THdwInterfacesF::ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
+                                      int port) {
+    if (!Library.ReportValueUsage) return SKERVIL_FAILED;
+    const std::string device = toCp1252(address);
+    const std::string datapoint = toCp1252(valueId);
+    const std::string target = toCp1252(ip);
+    const auto report = Library.ReportValueUsage;
+    return CallAside(
+        [&] { return report(device.c_str(), datapoint.c_str(), count, target.c_str(), PeerPort(port)); });
+}
+
 void THdwInterfacesF::DisconnectInterfaces() {
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         THdwInterface* gateway = model_.HdwInterfList.object(i);

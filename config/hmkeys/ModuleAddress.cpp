@@ -1,0 +1,42 @@
+#include "config/hmkeys/ModuleAddress.h"
+
+#include "config/model/ProjectModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace hmkeys {
+
+QString ChannelAddress(const QString& newModule, const QString& old, int index, int maxSuffix) {
+    const qsizetype colon = old.indexOf(u':');
+    if (colon < 0) return newModule + u':' + QString::number(index + 1);
+    return newModule + old.mid(colon, maxSuffix + 1);
+}
+
+bool MoveModuleToChannelAddress(TPSModul& module, const QString& channelAddress) {
+    const qsizetype colon = channelAddress.indexOf(u':');
+    if (colon < 1) return false;
+    const QString prefix = channelAddress.left(colon);
+    if (prefix == module.AdrS) return false;
+    module.AdrS = prefix;
+    for (int i = 0; i < module.DeviceList.size(); ++i)
+        if (TDevice* dev = module.DeviceList[i].get()) dev->AdrS = ChannelAddress(prefix, dev->AdrS, i, 4);
+    return true;
+}
+
+bool AskAndChangeModuleAddress(ProjectModel& m, TPSModul& module) {
+    if (m.prompts().showMessage(MessageKind::Warning,
+                                u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul "
+                                u"ausgetauscht wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul "
+                                u"nicht mehr funktioniert. Soll die Adresse jetzt geändert werden?"_s,
+                                MessageButtons::YesNo) != MessageAnswer::Yes)
+        return false;
+    QString address = module.AdrS;
+    if (!m.prompts().inputText(u"Neue Adresse"_s, u"Adresse"_s, address, 88, 32)) return false;
+    module.AdrS = address;
+    module.SerNo = address;
+    for (int i = 0; i < module.DeviceList.size(); ++i)
+        if (TDevice* dev = module.DeviceList[i].get()) dev->AdrS = ChannelAddress(address, dev->AdrS, i, 3);
+    return true;
+}
+
+} // namespace hmkeys

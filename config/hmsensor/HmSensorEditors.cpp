@@ -1,0 +1,17 @@
+#include "config/hmsensor/HmSensorEditors.h"
+
+#include "config/hmsensor/TBinSensorF.h"
+
+bool IsHmSensorEditor(int editPgm) {
+    return editPgm == 6401;
+}
+
+std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module, QWidget* parent,
+                                              int minChannel, int maxChannel, int mode) {
+    auto editor = std::make_unique<TBinSensorF>(services, parent);
+    editor->ModulP = module.ModulP;
+    editor->MinChannel = minChannel;
+    editor->MaxChannel = maxChannel;
+    editor->Init(std::uint8_t(mode), module.ModID);
+    return editor;
+}

@@ -1,0 +1,18 @@
+// The way into the key and binary sensor editor: the editor numbers it handles and
+// one factory that prepares it for a module (and a channel range).
+#pragma once
+
+#include "config/devedit/DevEditServices.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class TPSModul;
+
+// 6401 "Taster- und Binärsensoren".
+bool IsHmSensorEditor(int editPgm);
+
+// The editor with ModulP, the range (-1, -1: the whole module) and Init(mode, the module's ModID).
+std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module, QWidget* parent = nullptr,
+                                              int minChannel = -1, int maxChannel = -1, int mode = 0);
