@@ -9,6 +9,7 @@
 #include "config/devtypes/LampExchange.h"
 #include "config/devtypes/ModulDevices.h"
 #include "config/editor/MainF.h"
+#include "config/hmsensor/HmSensorEditors.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/DeviceTypeSeam.h"
@@ -56,15 +57,35 @@ void RegisterDeviceEditors(const StateRef& ref) {
     RegisterModuleEditor(2401, 2401, QStringLiteral("Tast/Schaltsensoren"), open);
     RegisterModuleEditor(2701, 2702, QStringLiteral("Sensoren FHZ"), open);
     RegisterModuleEditor(2750, 2750, QStringLiteral("Sensoren FHZ"), open);
+    RegisterModuleEditor(6401, 6401, QStringLiteral("Taster- und Binärsensoren"),
+                         [ref](const PPSModul& module, QWidget* owner) {
+                             const auto state = ref.lock();
+                             if (!state || !module) return;
+                             state->devEdit.accessRightsMask = state->main.AccessMask;
+                             ExecModal(*CreateHmSensorEditor(state->devEdit, *module, owner));
+                         });
+}
+
+// The composite editors' channel editors on a channel range.
+int OpenChannelEditor(const StateRef& ref, const ChannelEditorRequest& request) {
+    const auto state = ref.lock();
+    if (!state || !request.module) return 0;
+    state->devEdit.accessRightsMask = state->main.AccessMask;
+    std::unique_ptr<QDialog> editor;
+    if (request.kind == ChannelEditorKind::BinSensor)
+        editor = CreateHmSensorEditor(state->devEdit, *request.module, request.owner, request.minChannel,
+                                      request.maxChannel, request.mode);
+    if (editor) ExecModal(*editor);
+    return 0;
 }
 
 void RegisterCompositeEditors(const StateRef& ref) {
     const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        // Their channel editors come with the central's device editors: none opens yet.
         OpenCompositeEditor(state->model, state->session.programDir, EditorNumber(state->model, *module), module,
-                            {}, owner);
+                            [ref](const ChannelEditorRequest& request) { return OpenChannelEditor(ref, request); },
+                            owner);
     };
     const struct {
         int first, last;

@@ -1,0 +1,127 @@
+// The key sensor editor over the device editors' scratch program folder, with
+// SimCentral as the gateway or as the PC's BidCoS service on the radio and HmIP
+// ports, and the saved project read back with qvxtool.
+#pragma once
+
+#include "common/qt/SettingsStore.h"
+#include "config/devedit/tests/DevEditFixture.h"
+#include "config/hmsensor/TBinSensorF.h"
+#include "config/model/ProjectFileWriter.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextStream>
+
+class HmSensorFixture : public DevEditFixture {
+protected:
+    void TearDown() override {
+        ServiceStop(QStringLiteral("BidCos-Service"));
+        DevEditFixture::TearDown();
+    }
+
+    // A key module: count channels of the bus (2001 radio, 2010 HmIP), addresses
+    // "<serial>:<n>" or blank.
+    PPSModul keyModule(const QString& name, int modId, int count, int busTyp, const QString& modTyp,
+                       const QString& serial = QString()) {
+        PPSModul module = addModule(name, modId, count, 6000);
+        module->ModTyp = modTyp;
+        module->AdrS = serial;
+        for (int i = 0; i < count; ++i) {
+            TDevice& dev = *module->DeviceList[i];
+            dev.BusTyp = busTyp;
+            dev.ValueType = QStringLiteral("PRESS");
+            dev.AdrS = serial.isEmpty() ? QString() : serial + u':' + QString::number(i + 1);
+            dev.HdwInterf = model.HdwInterfList.count() ? model.HdwInterfList.text(0) : QString();
+        }
+        return module;
+    }
+    std::unique_ptr<TBinSensorF> open(const PPSModul& module, int minChannel = -1, int maxChannel = -1) {
+        auto editor = std::make_unique<TBinSensorF>(services);
+        editor->ModulP = module;
+        editor->MinChannel = minChannel;
+        editor->MaxChannel = maxChannel;
+        editor->Init(0, module->ModID);
+        editor->show();
+        return editor;
+    }
+
+    // The gateway "CCU" (a CCU with radio, wired and HmIP ports) at SimCentral; the
+    // PC's BidCoS service switched off. refused: addresses whose value usage the
+    // central refuses.
+    std::unique_ptr<SimProcess> startGateway(const QStringList& refused = {}) {
+        auto* gateway = new THdwInterface;
+        gateway->Name = QStringLiteral("CCU");
+        gateway->IType = 10;
+        gateway->SysID = 6000;
+        gateway->IPAdr = QStringLiteral("127.0.0.1");
+        model.HdwInterfList.add(gateway->Name, gateway);
+        model.EinstData.DeactivateBidCos = true;
+        const QString fixture = folder.path() + QStringLiteral("/refused.txt");
+        QFile file(fixture);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QString& address : refused) file.write("refuse " + address.toLatin1() + '\n');
+        file.close();
+        QStringList args;
+        for (int port : {2001, 2010, 2000})
+            args << QStringLiteral("--xmlrpc") << QString::number(TestPort(port)) << QStringLiteral("--devices")
+                 << fixture;
+        auto central = std::make_unique<SimProcess>(QStringLiteral("SimCentral"), args << QStringLiteral("--log")
+                                                                                       << centralLog());
+        EXPECT_TRUE(central->started());
+        EXPECT_TRUE(WaitForListener(TestPort(2000)));
+        return central;
+    }
+    // SimCentral as the PC's BidCoS service (radio and HmIP ports), started by the editor.
+    void configureBidCos() {
+        auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL"),
+                                     SettingsRoot::CurrentUser, true);
+        ASSERT_TRUE(key);
+        key->writeText(QStringLiteral("BIDCOSPGM"), QStringLiteral(HA_BIN_DIR "/SimCentral"));
+        key->writeText(QStringLiteral("BIDCOSARGS"), QStringLiteral("--xmlrpc %1 --xmlrpc %2 --log %3")
+                                                         .arg(TestPort(2001))
+                                                         .arg(TestPort(2010))
+                                                         .arg(centralLog()));
+        key->flush();
+    }
+    QString centralLog() const { return folder.path() + QStringLiteral("/central.log"); }
+    // The value usages the central recorded: "<port> [address,datapoint,count]".
+    QStringList valueUsages() const {
+        static const QRegularExpression line(QStringLiteral("^\\d+ (\\d+) reportValueUsage (.*)$"));
+        QStringList out;
+        for (const QString& text : LogLines(centralLog()))
+            if (const auto m = line.match(text); m.hasMatch()) out << m.captured(1) + u' ' + m.captured(2);
+        return out;
+    }
+    bool centralEvent(int port, const char* address, const char* datapoint) {
+        return SimCall(TestPort(port), "sim.event", XmlRpc::Params({address, datapoint, true}));
+    }
+    // Runs action once pred holds (checked every 20 ms on the event loop).
+    void when(std::function<bool()> pred, std::function<void()> action) {
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, pred, action] {
+            if (!pred()) return;
+            timer->stop();
+            timer->deleteLater();
+            action();
+        });
+        timer->start();
+    }
+    // The "DAS=" values of the saved project's devices, in file order.
+    QStringList savedAddresses() {
+        const QString file = folder.path() + QStringLiteral("/Haus.SPG");
+        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
+        QProcess tool;
+        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
+        EXPECT_TRUE(tool.waitForFinished(30000));
+        QStringList addresses;
+        for (const QString& line : QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n'))
+            if (line.startsWith(QStringLiteral("DAS="))) addresses << line.mid(4).trimmed();
+        return addresses;
+    }
+    static void shot(QWidget& window, const QString& name) {
+        const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/hmsensor");
+        QDir().mkpath(dir);
+        window.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+};

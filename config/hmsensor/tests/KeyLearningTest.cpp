@@ -1,0 +1,108 @@
+// Learning a key's address from its press, with SimCentral as the PC's BidCoS
+// service or as the gateway, on the radio and the HmIP port.
+
+#include "config/hmkeys/KeyEvents.h"
+#include "config/hmsensor/tests/HmSensorFixture.h"
+
+#include <QTableWidget>
+
+namespace {
+
+class KeyLearningTest : public HmSensorFixture {};
+
+TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
+    configureBidCos();
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 3, 2001, QStringLiteral("HM-PB-6-WM55"));
+    auto editor = open(module);
+    // Showing the editor in PC mode starts the BidCoS service.
+    EXPECT_EQ(ServiceGetState(QStringLiteral("BidCos-Service")), 4);
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    editor->SelectCell(1, 1);
+
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_EQ(editor->learning().cancelWindow()->TextLb->text(), hmkeys::LearnPrompt());
+        EXPECT_EQ(editor->statusText(), QStringLiteral("Warte auf Empfang"));
+        EXPECT_FALSE(editor->OKBtn->isEnabled());
+        EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "INSTALL_TEST"));
+        EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
+    });
+    cancelAfterTimeout(editor->learning());
+    editor->RecAdrBtClick();
+    EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(editor->OKBtn->isEnabled());
+    EXPECT_TRUE(editor->RecAdrBt->isEnabled());
+    // The PC registered at its BidCoS service on the radio port.
+    EXPECT_TRUE(LogLines(centralLog()).filter(QStringLiteral(" init ")).value(0).contains(QStringLiteral(",81]")));
+
+    // The same address again only beeps.
+    whenWaiting(editor->learning(), [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_LONG")); });
+    cancelAfterTimeout(editor->learning());
+    editor->RecAdrBtClick();
+    EXPECT_EQ(beeps.size(), 2u);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    shot(*editor, QStringLiteral("BinSensorF"));
+
+    editor->OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("ABC0001234:1"));
+    EXPECT_EQ(module->AdrS, QStringLiteral("ABC0001234"));
+    EXPECT_EQ(savedAddresses().value(0), QStringLiteral("ABC0001234:1"));
+}
+
+TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes) {
+    const auto central = startGateway();
+    PPSModul module = keyModule(QStringLiteral("Wandtaster"), 6401, 2, 2010, QStringLiteral("HmIP-WRC2"),
+                                QStringLiteral("OLD0000001"));
+    auto editor = open(module);
+    editor->SelectCell(1, 2);
+    prompts.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_TRUE(centralEvent(2010, "NEW0000002:1", "PRESS_SHORT"));
+        EXPECT_TRUE(centralEvent(2010, "NEW0000002:2", "SEQUENCE_OK"));
+    });
+    cancelAfterTimeout(editor->learning());
+    editor->RecAdrBtClick();
+    EXPECT_EQ(prompts.messages,
+              QStringList({hmkeys::LearnQuestion(QStringLiteral("NEW0000002:1")),
+                           hmkeys::LearnQuestion(QStringLiteral("NEW0000002:2"))}));
+    EXPECT_EQ(editor->cell(2, 2), QStringLiteral("NEW0000002:2"));
+    EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
+    // A learned address is the channel's as a typed one is: the module follows it.
+    editor->OKBtnClick();
+    EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000002"));
+    EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
+}
+
+TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {
+    const auto central = startGateway();
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"),
+                                QStringLiteral("ABC0001234"));
+    auto editor = open(module);
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
+        QTimer::singleShot(300, [&] { editor->learning().cancelWindow()->CancelBt->click(); });
+    });
+    editor->RecAdrBtClick();
+    EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
+    EXPECT_TRUE(beeps.empty());
+    EXPECT_TRUE(editor->OKBtn->isEnabled());
+}
+
+TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
+    auto* gateway = new THdwInterface;
+    gateway->Name = QStringLiteral("CCU");
+    gateway->IType = 10;
+    gateway->IPAdr = QStringLiteral("127.0.0.1");
+    model.HdwInterfList.add(gateway->Name, gateway);
+    model.EinstData.DeactivateBidCos = true;
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
+    auto editor = open(module);
+    editor->RecAdrBtClick();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")});
+    EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
+    EXPECT_FALSE(gateway->Connected);
+}
+
+} // namespace

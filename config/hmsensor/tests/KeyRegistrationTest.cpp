@@ -1,0 +1,106 @@
+// Registering a key or a whole module at the gateway (SimCentral records the
+// value usages and refuses those it is told to).
+
+#include "config/hmkeys/KeyEvents.h"
+#include "config/hmkeys/ModuleRegistration.h"
+#include "config/hmsensor/tests/HmSensorFixture.h"
+
+namespace {
+
+class KeyRegistrationTest : public HmSensorFixture {};
+
+TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
+    const auto central = startGateway();
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 2, 2001, QStringLiteral("HM-PB-2-WM55"),
+                                QStringLiteral("ABC0001234"));
+    auto editor = open(module);
+    EXPECT_TRUE(editor->RegisterButtonBt->isVisible());
+    // Another device's configuration request leaves the prompt; the key's press ends the wait.
+    whenWaiting(editor->learning(), [&] {
+        EXPECT_EQ(editor->learning().cancelWindow()->TextLb->text(), hmkeys::KeyRegisterPrompt());
+        EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
+        EXPECT_TRUE(centralEvent(2001, "ABC0001234:2", "PRESS_SHORT"));
+        EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
+    });
+    cancelAfterTimeout(editor->learning());
+    editor->RegisterButtonBtClick();
+    EXPECT_EQ(valueUsages(), QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
+    EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
+    EXPECT_EQ(editor->learning().cancelWindow()->Text, hmkeys::KeyRegisterPrompt());
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+    EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
+
+    // Its own device asking for the configuration key changes the prompt.
+    prompts.messages.clear();
+    whenWaiting(editor->learning(), [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:0", "CONFIG_PENDING")); });
+    when([&] { return editor->learning().cancelWindow()->TextLb->text() == hmkeys::ConfigPendingPrompt(); },
+         [&] {
+             EXPECT_EQ(editor->statusText(), hmkeys::ConfigPendingPrompt());
+             EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS"));
+         });
+    cancelAfterTimeout(editor->learning());
+    editor->RegisterButtonBtClick();
+    EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
+}
+
+TEST_F(KeyRegistrationTest, RefusalNamesTheGatewayAndItsPort) {
+    const auto central = startGateway({QStringLiteral("ABC0001234:1")});
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"),
+                                QStringLiteral("ABC0001234"));
+    auto editor = open(module);
+    editor->RegisterButtonBtClick();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001")});
+    EXPECT_EQ(valueUsages().size(), 1);
+    EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{editor->RecAdrBt, editor->RegisterButtonBt, editor->OKBtn})
+        EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(KeyRegistrationTest, HmIPModulesThatNeedNoPressWait) {
+    const auto central = startGateway();
+    const struct {
+        const char* modTyp;
+        QString message;
+    } cases[] = {{"HmIP-MIO16-PCB", hmkeys::KeyRegistered()}, {"HmIP-WRCD", hmkeys::PressOnDeviceText()}};
+    for (const auto& c : cases) {
+        prompts.messages.clear();
+        PPSModul module = keyModule(QString::fromLatin1(c.modTyp).remove(u'-'), 6401, 1, 2010,
+                                    QString::fromLatin1(c.modTyp), QStringLiteral("HMIP000001"));
+        auto editor = open(module);
+        editor->RegisterButtonBtClick();
+        EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.modTyp;
+        EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
+    }
+    EXPECT_EQ(valueUsages(), QStringList(2, QString::number(TestPort(2010)) + QStringLiteral(" [HMIP000001:1,PRESS,1]")));
+}
+
+TEST_F(KeyRegistrationTest, ModuleRegistrationStopsWhenTheFirstChannelIsRefused) {
+    const auto central = startGateway({QStringLiteral("DISP000001:1")});
+    PPSModul module = keyModule(QStringLiteral("Display"), 6412, 3, 2010, QStringLiteral("HmIP-WRCD"),
+                                QStringLiteral("DISP000001"));
+    auto editor = open(module);
+    EXPECT_TRUE(editor->RegisterModulBt->isVisible());
+    EXPECT_FALSE(editor->RegisterButtonBt->isVisible());
+    editor->RegisterModulBtClick();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler bei Registrierung. Abbruch.")});
+    EXPECT_EQ(valueUsages(), QStringList{QString::number(TestPort(2010)) + QStringLiteral(" [DISP000001:1,PRESS,1]")});
+}
+
+TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
+    const auto central = startGateway({QStringLiteral("DISP000001:2")});
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    PPSModul module = keyModule(QStringLiteral("Display"), 6430, 3, 2010, QStringLiteral("HmIP-WRCD"),
+                                QStringLiteral("DISP000001"));
+    auto editor = open(module);
+    editor->RegisterModulBtClick();
+    const QString port = QString::number(TestPort(2010)) + u' ';
+    EXPECT_EQ(valueUsages(), QStringList({port + "[DISP000001:1,PRESS,1]", port + "[DISP000001:2,PRESS,1]",
+                                          port + "[DISP000001:2,PRESS,1]", port + "[DISP000001:3,PRESS,1]"}));
+    EXPECT_EQ(prompts.messages, QStringList({QStringLiteral("Fehler bei Registrierung des Kanals DISP000001:2\n"
+                                                            "Die Registrierung muss erneut durchgeführt werden."),
+                                             hmkeys::ModuleRegisteredText(6430)}));
+    EXPECT_TRUE(editor->OKBtn->isEnabled());
+}
+
+} // namespace
