@@ -8,6 +8,7 @@
 #include "config/hmsensor/TBinSensorF.h"
 #include "config/model/ProjectFileWriter.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -73,6 +74,7 @@ protected:
     }
     // SimCentral as the PC's BidCoS service (radio and HmIP ports), started by the editor.
     void configureBidCos() {
+        model.EinstData.DeactivateBidCos = false;
         auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL"),
                                      SettingsRoot::CurrentUser, true);
         ASSERT_TRUE(key);
