@@ -124,3 +124,24 @@ TEST_F(SensorEditorTest, ChannelRangeOfACompositeEditor) {
 }
 
 } // namespace
+
+namespace {
+
+// OK with another object's name stores nothing: the window stays open.
+TEST_F(SensorEditorTest, OkRefusesAnotherObjectsName) {
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 2, 2001, QStringLiteral("HM-PB-2-WM55"),
+                                QStringLiteral("ABC0001234"));
+    auto editor = open(module);
+    editor->ObjNamEdt->setText(QStringLiteral("Taster_2"));
+    editor->OKBtnClick();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("Taster_1"));
+    // Its own name in other letter case is taken.
+    editor->ObjNamEdt->setText(QStringLiteral("TASTER_1"));
+    editor->OKBtnClick();
+    EXPECT_EQ(editor->result(), int(QDialog::Accepted));
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("TASTER_1"));
+}
+
+} // namespace
