@@ -117,8 +117,11 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
                                                       RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt})
         buttons->addWidget(w);
     buttons->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addLayout(fields);
+    left->addStretch();
     auto* body = new QHBoxLayout;
-    body->addLayout(fields, 1);
+    body->addLayout(left, 1);
     body->addWidget(SteGrid, 1);
     body->addLayout(buttons);
     auto* bottom = new QHBoxLayout;

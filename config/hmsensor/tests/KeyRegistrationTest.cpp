@@ -36,6 +36,7 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     when([&] { return editor->learning().cancelWindow()->TextLb->text() == hmkeys::ConfigPendingPrompt(); },
          [&] {
              EXPECT_EQ(editor->statusText(), hmkeys::ConfigPendingPrompt());
+             shot(*editor->learning().cancelWindow(), QStringLiteral("CancelF-configuration-key"));
              EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS"));
          });
     cancelAfterTimeout(editor->learning());
