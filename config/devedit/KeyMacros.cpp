@@ -10,9 +10,11 @@ namespace keymacros {
 
 bool ChooseMacro(DevEditServices& services, TPSObj& obj, QWidget* parent) {
     const int lines = obj.AnwList.count();
-    if (lines > 1 || (lines == 1 && !QStringView(obj.AnwList.text(0)).mid(2).startsWith(ModelTexts::macroCall()))) {
+    if (lines > 1 ||
+        (lines == 1 && !QStringView(obj.AnwList.text(0)).mid(2).startsWith(ModelTexts::macroCall()))) {
         services.model.prompts().showMessage(
-            MessageKind::Error, u"Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"_s);
+            MessageKind::Error,
+            u"Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"_s);
         return false;
     }
     if (!services.chooseMacro) FillDefaultMacroHooks(services);

@@ -23,8 +23,8 @@ bool SameDevice(const QString& sender, const QString& registered) {
 }
 
 RegisterStep RegisterVerdict(const QString& datapoint, const QString& sender, const QString& registered) {
-    if (datapoint == u"CONFIG_PENDING"_s) return SameDevice(sender, registered) ? RegisterStep::ConfigPending
-                                                                               : RegisterStep::Skip;
+    if (datapoint == u"CONFIG_PENDING"_s)
+        return SameDevice(sender, registered) ? RegisterStep::ConfigPending : RegisterStep::Skip;
     const bool press = IsLearnedPress(datapoint) || datapoint == u"PRESS"_s;
     return press && sender == registered ? RegisterStep::Registered : RegisterStep::Skip;
 }
@@ -40,7 +40,8 @@ QString LearnPrompt() {
 }
 
 QString LearnQuestion(const QString& sender) {
-    return u"Es wurde die Adresse %1 empfangen, soll diese in die aktuelle Zeile eingesetzt werden?"_s.arg(sender);
+    return u"Es wurde die Adresse %1 empfangen, soll diese in die aktuelle Zeile eingesetzt werden?"_s.arg(
+        sender);
 }
 
 QString KeyRegisterPrompt() {
@@ -60,8 +61,8 @@ QString PressOnDeviceText() {
 }
 
 QString RegistrationRefused(const QString& gatewayAddress, int port) {
-    return u"Anforderung zur Registrierung von Gateway abgelehnt."_s + u"IP = "_s + gatewayAddress + u", Port = "_s +
-           QString::number(port);
+    return u"Anforderung zur Registrierung von Gateway abgelehnt."_s + u"IP = "_s + gatewayAddress +
+           u", Port = "_s + QString::number(port);
 }
 
 } // namespace hmkeys

@@ -16,7 +16,8 @@ bool within(std::uint32_t id, std::uint32_t first, std::uint32_t last) {
 }
 QStringList numbers(int count, int offset = 0) {
     QStringList out;
-    for (int i = 1; i <= count; ++i) out << QString::number(i + offset);
+    for (int i = 1; i <= count; ++i)
+        out << QString::number(i + offset);
     return out;
 }
 } // namespace
@@ -97,7 +98,8 @@ KeyTableLayout LayoutForModule(std::uint32_t id, int keys, int channels, int min
     } else if (id == 6418) {
         l.rows = keys + 2;
         if (keys > 1) l.labels = numbers(keys);
-        while (l.labels.size() < 17) l.labels << QString();
+        while (l.labels.size() < 17)
+            l.labels << QString();
         l.labels << u"Display"_s;
     } else if (id == 6801 || id == 6884) {
         l.rows = keys + 1;
@@ -105,8 +107,10 @@ KeyTableLayout LayoutForModule(std::uint32_t id, int keys, int channels, int min
         l.labels = numbers(keys, minChannel);
     } else if (within(id, 6500, 6599) || id == 6790) {
         l.rows = keys + 1;
-        if (id == 6512) l.labels = {u"Taste 1"_s, u"Taste 2"_s, u"Bewegung"_s};
-        else if (keys >= 2) l.labels = numbers(keys);
+        if (id == 6512)
+            l.labels = {u"Taste 1"_s, u"Taste 2"_s, u"Bewegung"_s};
+        else if (keys >= 2)
+            l.labels = numbers(keys);
     } else if (id == 6851) {
         l.rows = 3;
         l.header = u"Richtung"_s;
@@ -119,7 +123,9 @@ KeyTableLayout LayoutForModule(std::uint32_t id, int keys, int channels, int min
         l.setLabels = false;
     } else {
         l.rows = std::max(l.rows, keys + 1);
-        l.header = shown == ShownDevice::None ? u"???"_s : shown == ShownDevice::Sensor ? u"Schalter"_s : u"Taste"_s;
+        l.header = shown == ShownDevice::None     ? u"???"_s
+                   : shown == ShownDevice::Sensor ? u"Schalter"_s
+                                                  : u"Taste"_s;
         l.labels = numbers(l.rows - 1);
     }
     return l;

@@ -19,7 +19,7 @@ struct KeySetup {
     bool showPicture = false;
     bool hideAddressEdit = false; // "Adressfelder freigeben" and "Adresse ä&ndern"
     bool hideModuleName = false;
-    bool rangeZeroToOne = false; // 6851: channels 0 and 1
+    bool rangeZeroToOne = false;      // 6851: channels 0 and 1
     bool registerWholeModule = false; // "M&odul registrieren" instead of "&Taste registrieren"
     FirstChannel first = FirstChannel::Zero;
 };
@@ -40,6 +40,7 @@ struct KeyTableLayout {
 };
 
 // channels: the channels the table starts with (the range's, or the module's).
-KeyTableLayout LayoutForModule(std::uint32_t modId, int keys, int channels, int minChannel, ShownDevice shown);
+KeyTableLayout LayoutForModule(std::uint32_t modId, int keys, int channels, int minChannel,
+                               ShownDevice shown);
 
 } // namespace hmkeys

@@ -24,11 +24,12 @@ bool MoveModuleToChannelAddress(TPSModul& module, const QString& channelAddress)
 }
 
 bool AskAndChangeModuleAddress(ProjectModel& m, TPSModul& module) {
-    if (m.prompts().showMessage(MessageKind::Warning,
-                                u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul "
-                                u"ausgetauscht wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul "
-                                u"nicht mehr funktioniert. Soll die Adresse jetzt geändert werden?"_s,
-                                MessageButtons::YesNo) != MessageAnswer::Yes)
+    if (m.prompts().showMessage(
+            MessageKind::Warning,
+            u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul "
+            u"ausgetauscht wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul "
+            u"nicht mehr funktioniert. Soll die Adresse jetzt geändert werden?"_s,
+            MessageButtons::YesNo) != MessageAnswer::Yes)
         return false;
     QString address = module.AdrS;
     if (!m.prompts().inputText(u"Neue Adresse"_s, u"Adresse"_s, address, 88, 32)) return false;

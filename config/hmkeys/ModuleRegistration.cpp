@@ -8,9 +8,11 @@ namespace hmkeys {
 
 QString ModuleRegisteredText(std::uint32_t modId) {
     if (modId == 6430)
-        return u"Registrierung erfolgreich. Wählen Sie nun im Menü \"Zentrale\" des Displaywandtasters die Aktion "
+        return u"Registrierung erfolgreich. Wählen Sie nun im Menü \"Zentrale\" des Displaywandtasters die "
+               u"Aktion "
                u"\"Übernehmen\" aus damit die einzelnen Positionen aktiviert werden."_s;
-    return u"Modul erfolgreich regisriert. Wenn die Konfigurationstaste des Geräts zum Start der Registrierung "
+    return u"Modul erfolgreich regisriert. Wenn die Konfigurationstaste des Geräts zum Start der "
+           u"Registrierung "
            u"gerückt werden musste betätigen Sie jetzt die Konfigurationstaster um die Registrierung "
            u"abzuschliessen."_s;
 }
@@ -29,8 +31,9 @@ ModuleRegistrationResult RegisterModule(const QList<ModuleChannel>& channels, st
             }
             pause(1000);
             if (!calls.atCentral || calls.atCentral(channel) < 0)
-                prompts.showMessage(MessageKind::Warning, u"Fehler bei Registrierung des Kanals "_s + channel.address +
-                                                              u"\nDie Registrierung muss erneut durchgeführt werden."_s);
+                prompts.showMessage(MessageKind::Warning,
+                                    u"Fehler bei Registrierung des Kanals "_s + channel.address +
+                                        u"\nDie Registrierung muss erneut durchgeführt werden."_s);
         }
         pause(300);
     }

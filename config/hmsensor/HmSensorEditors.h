@@ -14,5 +14,6 @@ class TPSModul;
 bool IsHmSensorEditor(int editPgm);
 
 // The editor with ModulP, the range (-1, -1: the whole module) and Init(mode, the module's ModID).
-std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module, QWidget* parent = nullptr,
-                                              int minChannel = -1, int maxChannel = -1, int mode = 0);
+std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module,
+                                              QWidget* parent = nullptr, int minChannel = -1,
+                                              int maxChannel = -1, int mode = 0);

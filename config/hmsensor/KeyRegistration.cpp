@@ -20,7 +20,8 @@
 using namespace Qt::StringLiterals;
 
 void TBinSensorF::enableDeviceButtons(bool enabled) {
-    for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, OKBtn}) w->setEnabled(enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, OKBtn})
+        w->setEnabled(enabled);
 }
 
 bool TBinSensorF::EnsureConnection() {
@@ -48,8 +49,9 @@ bool TBinSensorF::EnsureConnection() {
     }
     status_->clear();
     if (r == 0) return true;
-    model_.prompts().showMessage(MessageKind::Error, r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                                            : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+    model_.prompts().showMessage(MessageKind::Error,
+                                 r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
+                                        : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
     return false;
 }
 

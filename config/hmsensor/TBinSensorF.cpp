@@ -62,7 +62,8 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     InterfCB = new QComboBox(this);
     InterfCB->setObjectName(u"InterfCB"_s);
     InterfCB->installEventFilter(this);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i) InterfCB->addItem(model_.HdwInterfList.text(i));
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
+        InterfCB->addItem(model_.HdwInterfList.text(i));
 
     SteGrid = new QTableWidget(0, 3, this);
     SteGrid->setObjectName(u"SteGrid"_s);
@@ -113,8 +114,9 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     fields->addRow(u"Interface"_s, InterfCB);
     fields->addRow(u"Notiz"_s, Memo1);
     auto* buttons = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
-                                                      RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
+                                         RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt})
         buttons->addWidget(w);
     buttons->addStretch();
     auto* left = new QVBoxLayout;
@@ -280,18 +282,20 @@ void TBinSensorF::Init(std::uint8_t modus, std::uint32_t modId) {
 
 void TBinSensorF::SetKeyLayout() {
     const TDevice* shown = device(AktDevIdx);
-    const hmkeys::ShownDevice kind = !shown                         ? hmkeys::ShownDevice::None
+    const hmkeys::ShownDevice kind = !shown                            ? hmkeys::ShownDevice::None
                                      : shown->ValueType == u"SENSOR"_s ? hmkeys::ShownDevice::Sensor
                                                                        : hmkeys::ShownDevice::Other;
     const int channels = MinChannel == -1 ? channelCount() : ActChannelTo - ActChannelFrom + 1;
-    const hmkeys::KeyTableLayout layout = hmkeys::LayoutForModule(ModulID, AktModulBtns, channels, MinChannel, kind);
+    const hmkeys::KeyTableLayout layout =
+        hmkeys::LayoutForModule(ModulID, AktModulBtns, channels, MinChannel, kind);
     SteGrid->setColumnCount(layout.columns);
     SteGrid->setRowCount(std::max(0, layout.rows - 1));
     SteGrid->setHorizontalHeaderItem(1, new QTableWidgetItem(u"Makro"_s));
     if (layout.columns > 2) SteGrid->setHorizontalHeaderItem(2, new QTableWidgetItem(u"Adresse"_s));
     if (layout.setHeader) SteGrid->setHorizontalHeaderItem(0, new QTableWidgetItem(layout.header));
     if (layout.setLabels)
-        for (int r = 1; r <= SteGrid->rowCount(); ++r) setCell(0, r, layout.labels.value(r - 1));
+        for (int r = 1; r <= SteGrid->rowCount(); ++r)
+            setCell(0, r, layout.labels.value(r - 1));
 }
 
 void TBinSensorF::FillAddressColumn() {
@@ -329,7 +333,8 @@ void TBinSensorF::ShowChannel() {
     for (QWidget* w : std::initializer_list<QWidget*>{SteGrid, WorkMakro, SelectMakroBtn, DelMakroBtn})
         w->setEnabled(!macros);
     ObjNamEdt->setEnabled(!macros && !modules);
-    for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, ModNamEdt, Memo1, LocationEd})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, ModNamEdt, Memo1, LocationEd})
         w->setEnabled(!modules);
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
 }
@@ -389,9 +394,10 @@ void TBinSensorF::SelectCell(int column, int row) {
             AdrInp->show();
             AdrInp->setFocus();
         } else {
-            model_.prompts().showMessage(MessageKind::Error,
-                                         u"Die Adresse sollte nur in Ausnahmefällen manuell geändert werden.\n"
-                                         u"Um dieses Feld ändern zu können müssen Sie die Adressfelder freigeben"_s);
+            model_.prompts().showMessage(
+                MessageKind::Error,
+                u"Die Adresse sollte nur in Ausnahmefällen manuell geändert werden.\n"
+                u"Um dieses Feld ändern zu können müssen Sie die Adressfelder freigeben"_s);
         }
     }
     NewChannel = row - 1;
@@ -453,9 +459,10 @@ void TBinSensorF::ModNamEdtExit() {
 void TBinSensorF::InterfCBEnter() {
     if (interfWarningShown) return;
     interfWarningShown = true;
-    model_.prompts().showMessage(MessageKind::Information,
-                                 u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
-                                 u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
+    model_.prompts().showMessage(
+        MessageKind::Information,
+        u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
+        u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
 }
 
 void TBinSensorF::OKBtnClick() {
@@ -497,5 +504,6 @@ bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
 
 void TBinSensorF::customEvent(QEvent* event) {
     if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
+        status_->setText(
+            channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

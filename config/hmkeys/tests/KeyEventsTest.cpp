@@ -55,7 +55,8 @@ TEST(KeyEventsTest, RegistrationWaitsForTheKeyAndItsOwnDevicesConfigRequest) {
         {"INSTALL_TEST", "ABC0001234:3", RegisterStep::Skip},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RegisterVerdict(QString::fromLatin1(c.datapoint), QString::fromLatin1(c.sender), key), c.step)
+        EXPECT_EQ(RegisterVerdict(QString::fromLatin1(c.datapoint), QString::fromLatin1(c.sender), key),
+                  c.step)
             << c.datapoint << ' ' << c.sender;
     // An address without ':' names no device.
     EXPECT_EQ(RegisterVerdict(QStringLiteral("CONFIG_PENDING"), QStringLiteral("ABC"), QStringLiteral("ABC")),
@@ -66,8 +67,9 @@ TEST(KeyEventsTest, RegistrationEndAndRefusalTextByModuleType) {
     EXPECT_EQ(KeyRegistrationKind(QStringLiteral("HmIP-MIO16-PCB")), KeyRegistrationEnd::AtOnce);
     EXPECT_EQ(KeyRegistrationKind(QStringLiteral("HmIP-WRCD")), KeyRegistrationEnd::PressOnDevice);
     EXPECT_EQ(KeyRegistrationKind(QStringLiteral("HM-PB-2-WM55")), KeyRegistrationEnd::WaitForPress);
-    EXPECT_EQ(RegistrationRefused(QStringLiteral("127.0.0.1"), 2001),
-              QStringLiteral("Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001"));
+    EXPECT_EQ(
+        RegistrationRefused(QStringLiteral("127.0.0.1"), 2001),
+        QStringLiteral("Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001"));
 }
 
 class RecordingPrompts : public UserPrompts {
@@ -118,10 +120,10 @@ TEST(ModuleRegistrationTest, LaterRefusalIsTriedOnceMoreAtTheCentral) {
     steps.refusedAtCentral << QStringLiteral("ABC0001234:3");
     RecordingPrompts prompts;
     EXPECT_EQ(RegisterModule(kChannels, 6430, steps.calls(), prompts), ModuleRegistrationResult::Done);
-    EXPECT_EQ(steps.trace, QStringList({"gateway ABC0001234:1 2010", "pause 300", "gateway ABC0001234:2 2010",
-                                        "pause 1000", "central ABC0001234:2", "pause 300",
-                                        "gateway ABC0001234:3 2010", "pause 1000", "central ABC0001234:3",
-                                        "pause 300"}));
+    EXPECT_EQ(steps.trace,
+              QStringList({"gateway ABC0001234:1 2010", "pause 300", "gateway ABC0001234:2 2010",
+                           "pause 1000", "central ABC0001234:2", "pause 300", "gateway ABC0001234:3 2010",
+                           "pause 1000", "central ABC0001234:3", "pause 300"}));
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[0], QStringLiteral("1 Fehler bei Registrierung des Kanals ABC0001234:3\n"
                                                "Die Registrierung muss erneut durchgeführt werden."));
@@ -138,12 +140,18 @@ TEST(KeySensorSetupTest, KeysAndButtonsPerModuleType) {
         int keys;
         bool hideRegister, hideReceive, picture, wholeModule;
     } cases[] = {
-        {6025, 4, "", 2, true, false, false, false},   {6401, 3, "", 50, false, false, true, false},
-        {6402, 3, "", 50, false, false, false, false}, {6418, 20, "", 17, false, false, true, false},
-        {6430, 9, "", 9, false, false, true, true},    {6412, 5, "", 5, false, false, true, true},
-        {6432, 3, "", 2, true, true, false, false},    {6512, 4, "", 3, true, true, false, false},
-        {6560, 6, "", 6, true, true, false, false},    {6651, 8, "", 1, true, false, false, false},
-        {6505, 4, "HM-MOD-EM-8", 4, true, false, false, false}, {7000, 6, "", 6, false, false, false, false},
+        {6025, 4, "", 2, true, false, false, false},
+        {6401, 3, "", 50, false, false, true, false},
+        {6402, 3, "", 50, false, false, false, false},
+        {6418, 20, "", 17, false, false, true, false},
+        {6430, 9, "", 9, false, false, true, true},
+        {6412, 5, "", 5, false, false, true, true},
+        {6432, 3, "", 2, true, true, false, false},
+        {6512, 4, "", 3, true, true, false, false},
+        {6560, 6, "", 6, true, true, false, false},
+        {6651, 8, "", 1, true, false, false, false},
+        {6505, 4, "HM-MOD-EM-8", 4, true, false, false, false},
+        {7000, 6, "", 6, false, false, false, false},
     };
     for (const auto& c : cases) {
         const KeySetup s = SetupForModule(c.id, c.cntDev, QString::fromLatin1(c.modTyp));

@@ -23,7 +23,8 @@ protected:
     void TearDown() override { model.setPrompts(nullptr); }
     QStringList addresses() const {
         QStringList out;
-        for (const PDevice& dev : module->DeviceList) out << dev->AdrS;
+        for (const PDevice& dev : module->DeviceList)
+            out << dev->AdrS;
         return out;
     }
     ProjectModel model;

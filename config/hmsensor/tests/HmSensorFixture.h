@@ -60,14 +60,15 @@ protected:
         const QString fixture = folder.path() + QStringLiteral("/refused.txt");
         QFile file(fixture);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        for (const QString& address : refused) file.write("refuse " + address.toLatin1() + '\n');
+        for (const QString& address : refused)
+            file.write("refuse " + address.toLatin1() + '\n');
         file.close();
         QStringList args;
         for (int port : {2001, 2010, 2000})
-            args << QStringLiteral("--xmlrpc") << QString::number(TestPort(port)) << QStringLiteral("--devices")
-                 << fixture;
-        auto central = std::make_unique<SimProcess>(QStringLiteral("SimCentral"), args << QStringLiteral("--log")
-                                                                                       << centralLog());
+            args << QStringLiteral("--xmlrpc") << QString::number(TestPort(port))
+                 << QStringLiteral("--devices") << fixture;
+        auto central = std::make_unique<SimProcess>(QStringLiteral("SimCentral"),
+                                                    args << QStringLiteral("--log") << centralLog());
         EXPECT_TRUE(central->started());
         EXPECT_TRUE(WaitForListener(TestPort(2000)));
         return central;

@@ -35,7 +35,8 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     EXPECT_TRUE(editor->OKBtn->isEnabled());
     EXPECT_TRUE(editor->RecAdrBt->isEnabled());
     // The PC registered at its BidCoS service on the radio port.
-    EXPECT_TRUE(LogLines(centralLog()).filter(QStringLiteral(" init ")).value(0).contains(QStringLiteral(",81]")));
+    EXPECT_TRUE(
+        LogLines(centralLog()).filter(QStringLiteral(" init ")).value(0).contains(QStringLiteral(",81]")));
 
     // The same address again only beeps.
     whenWaiting(editor->learning(), [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_LONG")); });
@@ -64,15 +65,15 @@ TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes
     });
     cancelAfterTimeout(editor->learning());
     editor->RecAdrBtClick();
-    EXPECT_EQ(prompts.messages,
-              QStringList({hmkeys::LearnQuestion(QStringLiteral("NEW0000002:1")),
-                           hmkeys::LearnQuestion(QStringLiteral("NEW0000002:2"))}));
+    EXPECT_EQ(prompts.messages, QStringList({hmkeys::LearnQuestion(QStringLiteral("NEW0000002:1")),
+                                             hmkeys::LearnQuestion(QStringLiteral("NEW0000002:2"))}));
     EXPECT_EQ(editor->cell(2, 2), QStringLiteral("NEW0000002:2"));
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     // A learned address is the channel's as a typed one is: the module follows it.
     editor->OKBtnClick();
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000002"));
-    EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
+    EXPECT_EQ(savedAddresses(),
+              QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
 }
 
 TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {

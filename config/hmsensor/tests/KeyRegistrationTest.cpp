@@ -24,7 +24,8 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     });
     cancelAfterTimeout(editor->learning());
     editor->RegisterButtonBtClick();
-    EXPECT_EQ(valueUsages(), QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
+    EXPECT_EQ(valueUsages(),
+              QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
     EXPECT_EQ(editor->learning().cancelWindow()->Text, hmkeys::KeyRegisterPrompt());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
@@ -32,7 +33,8 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
 
     // Its own device asking for the configuration key changes the prompt.
     prompts.messages.clear();
-    whenWaiting(editor->learning(), [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:0", "CONFIG_PENDING")); });
+    whenWaiting(editor->learning(),
+                [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:0", "CONFIG_PENDING")); });
     when([&] { return editor->learning().cancelWindow()->TextLb->text() == hmkeys::ConfigPendingPrompt(); },
          [&] {
              EXPECT_EQ(editor->statusText(), hmkeys::ConfigPendingPrompt());
@@ -51,10 +53,12 @@ TEST_F(KeyRegistrationTest, RefusalNamesTheGatewayAndItsPort) {
     auto editor = open(module);
     editor->RegisterButtonBtClick();
     EXPECT_EQ(prompts.messages,
-              QStringList{QStringLiteral("Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001")});
+              QStringList{QStringLiteral(
+                  "Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001")});
     EXPECT_EQ(valueUsages().size(), 1);
     EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
-    for (QWidget* w : std::initializer_list<QWidget*>{editor->RecAdrBt, editor->RegisterButtonBt, editor->OKBtn})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{editor->RecAdrBt, editor->RegisterButtonBt, editor->OKBtn})
         EXPECT_TRUE(w->isEnabled());
 }
 
@@ -73,7 +77,8 @@ TEST_F(KeyRegistrationTest, HmIPModulesThatNeedNoPressWait) {
         EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.modTyp;
         EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
     }
-    EXPECT_EQ(valueUsages(), QStringList(2, QString::number(TestPort(2010)) + QStringLiteral(" [HMIP000001:1,PRESS,1]")));
+    EXPECT_EQ(valueUsages(),
+              QStringList(2, QString::number(TestPort(2010)) + QStringLiteral(" [HMIP000001:1,PRESS,1]")));
 }
 
 TEST_F(KeyRegistrationTest, ModuleRegistrationStopsWhenTheFirstChannelIsRefused) {
@@ -85,7 +90,8 @@ TEST_F(KeyRegistrationTest, ModuleRegistrationStopsWhenTheFirstChannelIsRefused)
     EXPECT_FALSE(editor->RegisterButtonBt->isVisible());
     editor->RegisterModulBtClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler bei Registrierung. Abbruch.")});
-    EXPECT_EQ(valueUsages(), QStringList{QString::number(TestPort(2010)) + QStringLiteral(" [DISP000001:1,PRESS,1]")});
+    EXPECT_EQ(valueUsages(),
+              QStringList{QString::number(TestPort(2010)) + QStringLiteral(" [DISP000001:1,PRESS,1]")});
 }
 
 TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
@@ -98,9 +104,10 @@ TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
     const QString port = QString::number(TestPort(2010)) + u' ';
     EXPECT_EQ(valueUsages(), QStringList({port + "[DISP000001:1,PRESS,1]", port + "[DISP000001:2,PRESS,1]",
                                           port + "[DISP000001:2,PRESS,1]", port + "[DISP000001:3,PRESS,1]"}));
-    EXPECT_EQ(prompts.messages, QStringList({QStringLiteral("Fehler bei Registrierung des Kanals DISP000001:2\n"
-                                                            "Die Registrierung muss erneut durchgeführt werden."),
-                                             hmkeys::ModuleRegisteredText(6430)}));
+    EXPECT_EQ(prompts.messages,
+              QStringList({QStringLiteral("Fehler bei Registrierung des Kanals DISP000001:2\n"
+                                          "Die Registrierung muss erneut durchgeführt werden."),
+                           hmkeys::ModuleRegisteredText(6430)}));
     EXPECT_TRUE(editor->OKBtn->isEnabled());
 }
 

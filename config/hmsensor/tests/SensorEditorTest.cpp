@@ -79,7 +79,8 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"),
                                 QStringLiteral("ABC0001234"));
     TPSObj& obj = *module->DeviceList[0]->ObjP;
-    const QString oldCall = QStringLiteral("-") + QChar(28) + ModelTexts::macroCall() + QStringLiteral(" Flur");
+    const QString oldCall =
+        QStringLiteral("-") + QChar(28) + ModelTexts::macroCall() + QStringLiteral(" Flur");
     obj.AnwList.add(oldCall);
     std::optional<QString> answer;
     services.chooseMacro = [&](const QString& objName, QWidget*) {
@@ -99,8 +100,9 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
     // A macro of statements must be deleted first.
     obj.AnwList.add(QStringLiteral("Licht = 1"));
     editor->SelectMakroBtnClick();
-    EXPECT_EQ(prompts.messages.value(0),
-              QStringLiteral("Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"));
+    EXPECT_EQ(
+        prompts.messages.value(0),
+        QStringLiteral("Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"));
     prompts.answers = {MessageAnswer::Yes};
     editor->DelMakroBtnClick();
     EXPECT_EQ(obj.AnwList.count(), 0);
