@@ -48,6 +48,20 @@ bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QSt
     return true;
 }
 
+bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam) {
+    const QString name = MakeObjName(field.text());
+    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && m.ModulList.contains(name)) {
+        m.prompts().showMessage(MessageKind::Information,
+                                u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
+        field.setText(mrkModNam);
+        field.setFocus();
+        return false;
+    }
+    module.Name = name;
+    RefreshModulNames(m);
+    return true;
+}
+
 void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, const QString& description,
                       const QStringList& note, const QString& mrkObjNam) {
     int index = m.ObjList.indexOfObject(&obj);

@@ -9,6 +9,7 @@
 #include "config/devtypes/LampExchange.h"
 #include "config/devtypes/ModulDevices.h"
 #include "config/editor/MainF.h"
+#include "config/hmactor/ActorEditors.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/DeviceTypeSeam.h"
@@ -56,15 +57,33 @@ void RegisterDeviceEditors(const StateRef& ref) {
     RegisterModuleEditor(2401, 2401, QStringLiteral("Tast/Schaltsensoren"), open);
     RegisterModuleEditor(2701, 2702, QStringLiteral("Sensoren FHZ"), open);
     RegisterModuleEditor(2750, 2750, QStringLiteral("Sensoren FHZ"), open);
+    RegisterModuleEditor(6001, 6201, QStringLiteral("Aktoren HomeMatic"), [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        ExecModal(*CreateBinAktorF(state->devEdit, module, owner));
+    });
+}
+
+// The central's device editors on a composite module's channel range.
+ChannelEditorHook ChannelEditors(const StateRef& ref) {
+    return [ref](const ChannelEditorRequest& request) {
+        const auto state = ref.lock();
+        if (!state || !request.module) return 1;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        if (request.kind == ChannelEditorKind::BinAktor)
+            ExecModal(*CreateBinAktorF(state->devEdit, request.module, request.owner, request.minChannel,
+                                       request.maxChannel, request.mode));
+        return 0;
+    };
 }
 
 void RegisterCompositeEditors(const StateRef& ref) {
     const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        // Their channel editors come with the central's device editors: none opens yet.
         OpenCompositeEditor(state->model, state->session.programDir, EditorNumber(state->model, *module), module,
-                            {}, owner);
+                            ChannelEditors(ref), owner);
     };
     const struct {
         int first, last;
