@@ -160,8 +160,11 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     pages->addStretch();
     fields->addRow(pages);
     fields->addRow(BinActorPn);
+    auto* channel = new QVBoxLayout;
+    channel->addLayout(fields);
+    channel->addStretch();
     auto* body = new QHBoxLayout;
-    body->addLayout(fields, 1);
+    body->addLayout(channel, 1);
     body->addWidget(SteGrid, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(StatusBar, 1);

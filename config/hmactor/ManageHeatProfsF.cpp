@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -96,7 +98,11 @@ TManageHeatProfsF::TManageHeatProfsF(QString& heatProfs, QWidget* parent) : QDia
     for (const char* line : kExplanation)
         lines << QString::fromUtf8(line);
     Memo1->setPlainText(lines.join(u'\n'));
-    Memo1->setMinimumWidth(Memo1->fontMetrics().horizontalAdvance(lines.at(6)) + 30);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, Memo1->fontMetrics().horizontalAdvance(line));
+    Memo1->setMinimumWidth(widest + 40);
 
     OKBt = new QPushButton(u"&OK"_s, this);
     OKBt->setObjectName(u"OKBt"_s);
@@ -113,7 +119,7 @@ TManageHeatProfsF::TManageHeatProfsF(QString& heatProfs, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body);
     layout->addLayout(buttons);
-    resize(760, 480);
+    resize(860, 520);
 
     connect(HeatProfGd, &QTableWidget::cellClicked, this, &TManageHeatProfsF::HeatProfGdClick);
     connect(TempDiffCB, &QComboBox::activated, this, [this] { TempDiffCBExit(); });
