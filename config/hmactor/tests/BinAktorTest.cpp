@@ -286,3 +286,48 @@ TEST_F(BinAktorTest, AGatewayMissingFromTheListIsKept) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BinAktorTest, OKRefusesAModuleNameAnotherModuleHolds) {
+    CreateModule(model, QStringLiteral("Keller"));
+    PPSModul module = addModule(QStringLiteral("Licht"), 6001, 2);
+    auto editor = open(module);
+    auto* moduleName = child<QLineEdit>(*editor, "ModNamEdt");
+    moduleName->setText(QStringLiteral("keller"));
+    clickOK(*editor);
+    EXPECT_EQ(prompts.messages,
+              QStringList({QStringLiteral("Der neue Modulname existiert schon und kann daher nicht verwendet werden.")}));
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(moduleName->text(), QStringLiteral("Licht"));
+    moduleName->setText(QStringLiteral("Licht Flur"));
+    clickOK(*editor);
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_EQ(module->Name, QStringLiteral("Licht Flur"));
+}
+
+TEST_F(BinAktorTest, ModuleSpecificFieldsAndRights) {
+    PPSModul chime = addModule(QStringLiteral("Gong"), 6312, 2);
+    auto chimeEditor = open(chime);
+    auto* table = child<TSwitchTable>(*chimeEditor, "SwitchTable");
+    EXPECT_TRUE(table->isVisible());
+    child<QSpinBox>(*chimeEditor, "AktChannelSE")->setValue(2);
+    EXPECT_FALSE(table->isVisible());
+
+    PPSModul keys = addModule(QStringLiteral("Tasten"), 6320, 2);
+    services.accessRightsMask = 0x80;
+    auto keysEditor = open(keys);
+    EXPECT_TRUE(child<QPushButton>(*keysEditor, "ChangeAddrBt")->isHidden());
+    EXPECT_FALSE(child<QLineEdit>(*keysEditor, "AdressEd")->isEnabled());
+    EXPECT_TRUE(child<TExtInpEdt>(*keysEditor, "ObjNamEdt")->isEnabled());
+    EXPECT_FALSE(child<TSwitchTable>(*keysEditor, "SwitchTable")->DelAllBtn->isEnabled());
+
+    services.accessRightsMask = 0x10 | 0x04;
+    auto limited = open(addModule(QStringLiteral("Licht"), 6001, 2));
+    EXPECT_FALSE(child<TExtInpEdt>(*limited, "ObjNamEdt")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*limited, "MakroBtn")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(*limited, "ObjDescrEdt")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(*limited, "AdressEd")->isEnabled());
+}
+
+} // namespace
