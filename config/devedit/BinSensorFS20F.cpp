@@ -171,16 +171,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] {
         // A one-channel module edited as a whole takes the object's name.
         if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-        const QString name = MakeObjName(ObjNamEdt->text());
-        if (name.compare(MrkModNam, Qt::CaseInsensitive) != 0 && model_.ModulList.contains(name)) {
-            model_.prompts().showMessage(
-                MessageKind::Information, u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
-            ObjNamEdt->setText(MrkModNam);
-            ObjNamEdt->setFocus();
-            return;
-        }
-        ModulP->Name = name;
-        RefreshModulNames(model_);
+        channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
     });
     connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
             [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });

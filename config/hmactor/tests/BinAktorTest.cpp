@@ -331,3 +331,22 @@ TEST_F(BinAktorTest, ModuleSpecificFieldsAndRights) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BinAktorTest, MacroAndVisualisationButtonsOpenTheObjectEditorPages) {
+    PPSModul module = addModule(QStringLiteral("Licht"), 6001, 2);
+    QStringList calls;
+    services.goToObj = [&](TPSObj& obj, int code, int page) {
+        calls << QStringLiteral("%1 %2 %3").arg(obj.ObjNam).arg(code).arg(page);
+        obj.ObjDescr = QStringLiteral("im Objekteditor geändert");
+    };
+    auto editor = open(module);
+    child<QSpinBox>(*editor, "AktChannelSE")->setValue(2);
+    child<QPushButton>(*editor, "MakroBtn")->click();
+    EXPECT_EQ(child<QLineEdit>(*editor, "ObjDescrEdt")->text(), QStringLiteral("im Objekteditor geändert"));
+    child<QPushButton>(*editor, "VisuBt")->click();
+    EXPECT_EQ(calls, QStringList({QStringLiteral("Licht_2 1 1"), QStringLiteral("Licht_2 0 4")}));
+}
+
+} // namespace
