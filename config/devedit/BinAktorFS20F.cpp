@@ -434,16 +434,7 @@ bool TBinAktorFS20F::CheckObjName() {
 
 void TBinAktorFS20F::ObjNamEdtExit() {
     if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-    const QString name = MakeObjName(ObjNamEdt->text());
-    if (name.compare(MrkModNam, Qt::CaseInsensitive) != 0 && model_.ModulList.contains(name)) {
-        model_.prompts().showMessage(MessageKind::Information,
-                                     u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
-        ObjNamEdt->setText(MrkModNam);
-        ObjNamEdt->setFocus();
-        return;
-    }
-    ModulP->Name = name;
-    RefreshModulNames(model_);
+    channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
 }
 
 void TBinAktorFS20F::ModNamEdtExit() {

@@ -165,7 +165,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] {
         // A one-channel module edited as a whole takes the object's name.
         if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-        channeltexts::NameModuleFromObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
+        channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
     });
     connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
             [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });

@@ -34,20 +34,6 @@ bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj) {
     return true;
 }
 
-bool NameModuleFromObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam) {
-    const QString name = MakeObjName(field.text());
-    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && m.ModulList.contains(name)) {
-        m.prompts().showMessage(MessageKind::Information,
-                                u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
-        field.setText(mrkModNam);
-        field.setFocus();
-        return false;
-    }
-    module.Name = name;
-    RefreshModulNames(m);
-    return true;
-}
-
 bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QString& mrkModNam, bool safeText) {
     const QString name = safeText ? SafeText(field.text()) : field.text().trimmed();
     field.setText(name);
@@ -55,6 +41,20 @@ bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QSt
         m.prompts().showMessage(MessageKind::Information,
                                 u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
         field.setText(mrkModNam);
+        return false;
+    }
+    module.Name = name;
+    RefreshModulNames(m);
+    return true;
+}
+
+bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam) {
+    const QString name = MakeObjName(field.text());
+    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && m.ModulList.contains(name)) {
+        m.prompts().showMessage(MessageKind::Information,
+                                u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
+        field.setText(mrkModNam);
+        field.setFocus();
         return false;
     }
     module.Name = name;

@@ -24,10 +24,10 @@ bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj);
 bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QString& mrkModNam,
                   bool safeText);
 
-// A module edited whole that has no name field takes its object's name on leaving
-// the object-name field: refused when another module holds it (message, the old
-// module name back into the field and the focus there). True when it took it.
-bool NameModuleFromObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam);
+// A whole module named by its only object: the field's name (blanks as '_')
+// becomes the module name unless another module holds it (message, mrkModNam
+// back in the field, focus there). True when the module took the name.
+bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam);
 
 // ObjNam from the field (blanks as '_'), its ObjList entry, the description and
 // the note; a changed name is carried into every reference, a blank one goes

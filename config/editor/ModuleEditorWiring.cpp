@@ -9,6 +9,7 @@
 #include "config/devtypes/LampExchange.h"
 #include "config/devtypes/ModulDevices.h"
 #include "config/editor/MainF.h"
+#include "config/hmactor/ActorEditors.h"
 #include "config/hmsensor/HmSensorEditors.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -57,6 +58,12 @@ void RegisterDeviceEditors(const StateRef& ref) {
     RegisterModuleEditor(2401, 2401, QStringLiteral("Tast/Schaltsensoren"), open);
     RegisterModuleEditor(2701, 2702, QStringLiteral("Sensoren FHZ"), open);
     RegisterModuleEditor(2750, 2750, QStringLiteral("Sensoren FHZ"), open);
+    RegisterModuleEditor(6001, 6201, QStringLiteral("Aktoren HomeMatic"), [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        ExecModal(*CreateBinAktorF(state->devEdit, module, owner));
+    });
     RegisterModuleEditor(6401, 6401, QStringLiteral("Taster- und Binärsensoren"),
                          [ref](const PPSModul& module, QWidget* owner) {
                              const auto state = ref.lock();
@@ -66,17 +73,22 @@ void RegisterDeviceEditors(const StateRef& ref) {
                          });
 }
 
-// The composite editors' channel editors on a channel range.
-int OpenChannelEditor(const StateRef& ref, const ChannelEditorRequest& request) {
-    const auto state = ref.lock();
-    if (!state || !request.module) return 0;
-    state->devEdit.accessRightsMask = state->main.AccessMask;
-    std::unique_ptr<QDialog> editor;
-    if (request.kind == ChannelEditorKind::BinSensor)
-        editor = CreateHmSensorEditor(state->devEdit, *request.module, request.owner, request.minChannel,
-                                      request.maxChannel, request.mode);
-    if (editor) ExecModal(*editor);
-    return 0;
+// The central's device editors on a composite module's channel range.
+ChannelEditorHook ChannelEditors(const StateRef& ref) {
+    return [ref](const ChannelEditorRequest& request) {
+        const auto state = ref.lock();
+        if (!state || !request.module) return 1;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        std::unique_ptr<QDialog> editor;
+        if (request.kind == ChannelEditorKind::BinAktor)
+            editor = CreateBinAktorF(state->devEdit, request.module, request.owner, request.minChannel,
+                                     request.maxChannel, request.mode);
+        else if (request.kind == ChannelEditorKind::BinSensor)
+            editor = CreateHmSensorEditor(state->devEdit, *request.module, request.owner, request.minChannel,
+                                          request.maxChannel, request.mode);
+        if (editor) ExecModal(*editor);
+        return 0;
+    };
 }
 
 void RegisterCompositeEditors(const StateRef& ref) {
@@ -84,8 +96,7 @@ void RegisterCompositeEditors(const StateRef& ref) {
         const auto state = ref.lock();
         if (!state || !module) return;
         OpenCompositeEditor(state->model, state->session.programDir, EditorNumber(state->model, *module), module,
-                            [ref](const ChannelEditorRequest& request) { return OpenChannelEditor(ref, request); },
-                            owner);
+                            ChannelEditors(ref), owner);
     };
     const struct {
         int first, last;

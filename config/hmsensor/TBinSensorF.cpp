@@ -448,7 +448,7 @@ void TBinSensorF::ChangeAddrBtClick() {
 
 void TBinSensorF::ObjNamEdtExit() {
     if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-    channeltexts::NameModuleFromObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
+    channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
 }
 
 void TBinSensorF::ModNamEdtExit() {

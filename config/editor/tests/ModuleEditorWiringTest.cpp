@@ -1,0 +1,81 @@
+// The module window's "&Bearbeiten" in the running program: a HomeMatic actuator
+// module opens "Aktoren HomeMatic" on all its channels, a composite module's
+// actuator button opens it on the composite's channel range.
+#include "config/editor/tests/ProgramFixture.h"
+
+#include "config/model/ObjectOperations.h"
+#include "config/modulelogic/EditorDispatch.h"
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+class ModuleEditorWiringTest : public ProgramFixture {
+protected:
+    void TearDown() override {
+        SetModalHook({});
+        ProgramFixture::TearDown();
+    }
+    // A module of a type the catalogue lacks, opened by its own editor number.
+    PPSModul addModule(const QString& name, int modId, const QString& editPgm, int count) {
+        PPSModul module = CreateModule(model, name);
+        module->ModID = std::uint32_t(modId);
+        module->ModTyp = QStringLiteral("Testtyp");
+        module->EditPgm = editPgm;
+        module->CntDev = std::uint16_t(count);
+        for (int i = 1; i <= count; ++i) {
+            const QString objName = name + u'_' + QString::number(i);
+            PPSObj obj = CreateObj(model, objName, true, false);
+            PDevice dev = AddDevice(model, module, objName);
+            dev->ObjP = obj;
+            obj->DeviceP = dev;
+            obj->TypInfo = QStringLiteral("1Z:aus;2Z:ein");
+        }
+        return module;
+    }
+};
+
+TEST_F(ModuleEditorWiringTest, ActuatorModulesAndCompositeRangesOpenTheActorEditor) {
+    script.expectMessage(); // the first-run hint
+    start();
+    PPSModul actor = addModule(QStringLiteral("Licht"), 6001, QStringLiteral("6001"), 2);
+    PPSModul composite = addModule(QStringLiteral("Anzeige"), 6025, QStringLiteral("6301"), 4);
+    QStringList opened;
+    SetModalHook([&](QDialog& dialog) {
+        QString seen = dialog.windowTitle();
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("ObjNamEdt")))
+            seen += u' ' + name->text() + u' ' +
+                    QString::number(dialog.findChild<QSpinBox*>(QStringLiteral("AktChannelSE"))->maximum());
+        opened << seen;
+        return int(QDialog::Rejected);
+    });
+    // The composite shell runs its own event loop: its actuator button is clicked
+    // and the shell closed once it shows.
+    QTimer shellDriver;
+    shellDriver.setInterval(20);
+    QObject::connect(&shellDriver, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* shell = qobject_cast<QDialog*>(top);
+            if (!shell || !shell->isVisible() || shell->windowTitle() != QStringLiteral("LED Status-Anzeige")) continue;
+            shellDriver.stop();
+            opened << shell->windowTitle();
+            shell->findChild<QPushButton*>(QStringLiteral("AktorBt"))->click();
+            shell->reject();
+        }
+    });
+    for (const PPSModul& module : {actor, composite}) {
+        const std::optional<ModuleEditorEntry> entry = moduleEditors().forModule(model, *module);
+        ASSERT_TRUE(entry && entry->open);
+        if (module == composite) shellDriver.start();
+        entry->open(module, main());
+    }
+    EXPECT_EQ(opened, QStringList({QStringLiteral("Aktoren HomeMatic Licht_1 2"), QStringLiteral("LED Status-Anzeige"),
+                                   QStringLiteral("Aktoren HomeMatic Anzeige_3 2")}));
+}
+
+} // namespace

@@ -1,0 +1,15 @@
+#include "config/hmactor/ActorEditors.h"
+
+bool IsHmActorEditor(int editPgm) {
+    return editPgm >= 6001 && editPgm <= 6201;
+}
+
+std::unique_ptr<TBinAktorF> CreateBinAktorF(DevEditServices& services, const PPSModul& module, QWidget* parent,
+                                            int minChannel, int maxChannel, int mode) {
+    auto editor = std::make_unique<TBinAktorF>(services, parent);
+    editor->ModulP = module;
+    editor->MinChannel = minChannel;
+    editor->MaxChannel = maxChannel;
+    if (module) editor->Init(std::uint8_t(mode), module->ModID);
+    return editor;
+}
