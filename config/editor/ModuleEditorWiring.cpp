@@ -9,6 +9,7 @@
 #include "config/devtypes/LampExchange.h"
 #include "config/devtypes/ModulDevices.h"
 #include "config/editor/MainF.h"
+#include "config/hmanalog/AnalogSensorEditor.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/DeviceTypeSeam.h"
@@ -58,13 +59,36 @@ void RegisterDeviceEditors(const StateRef& ref) {
     RegisterModuleEditor(2750, 2750, QStringLiteral("Sensoren FHZ"), open);
 }
 
+void RegisterAnalogSensorEditor(const StateRef& ref) {
+    const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        OpenAnalogSensorEditor(state->devEdit, module, -1, -1, 0, module->ModID, owner);
+    };
+    RegisterModuleEditor(6601, 6650, QStringLiteral("Sensoren HomeMatic"), open);
+    RegisterModuleEditor(6660, 6660, QStringLiteral("Sensoren HomeMatic"), open);
+}
+
+// The channel editors a composite editor opens on a channel range.
+ChannelEditorHook ChannelEditors(const StateRef& ref) {
+    return [ref](const ChannelEditorRequest& request) {
+        const auto state = ref.lock();
+        if (!state) return 0;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        if (request.kind == ChannelEditorKind::AnalogSensor)
+            return OpenAnalogSensorEditor(state->devEdit, request.module, request.minChannel, request.maxChannel,
+                                          request.mode, request.modId, request.owner);
+        return 0;
+    };
+}
+
 void RegisterCompositeEditors(const StateRef& ref) {
     const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        // Their channel editors come with the central's device editors: none opens yet.
         OpenCompositeEditor(state->model, state->session.programDir, EditorNumber(state->model, *module), module,
-                            {}, owner);
+                            ChannelEditors(state), owner);
     };
     const struct {
         int first, last;
@@ -116,6 +140,7 @@ ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& set
     modules.setDeviceTypeServices(TypeServices(state_));
     RegisterDeviceEditors(state_);
     RegisterCompositeEditors(state_);
+    RegisterAnalogSensorEditor(state_);
 }
 
 ModuleEditorWiring::~ModuleEditorWiring() { EndConfigModePrograms(); }
