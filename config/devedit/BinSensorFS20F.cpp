@@ -3,6 +3,7 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
@@ -40,23 +41,18 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     : QDialog(parent), services_(services), model_(services.model) {
     setWindowTitle(u"Tast/Schaltsensoren"_s);
     setObjectName(u"BinSensorFS20F"_s);
-    BezLb = new QLabel(this);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = new QLabel(this);
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(120, 90);
+    const ModuleHead head = BuildModuleHead(this);
+    BezLb = head.BezLb;
+    ModTypLb = head.ModTypLb;
+    Image1 = head.Image1;
     Image1->hide();
-    ModNamEdt = new QLineEdit(this);
-    ObjNamEdt = new TExtInpEdt(this);
-    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
-    ObjDescrEdt = new QLineEdit(this);
-    LocationEd = new QLineEdit(this);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setMaximumHeight(60);
+    ModNamEdt = head.ModNamEdt;
+    modNamLb_ = head.modNamLb;
+    const ObjectFields object = BuildObjectFields(this, 12);
+    ObjNamEdt = object.ObjNamEdt;
+    ObjDescrEdt = object.ObjDescrEdt;
+    LocationEd = object.LocationEd;
+    Memo1 = object.Memo1;
 
     SteGrid = new QTableWidget(0, 3, this);
     SteGrid->setObjectName(u"SteGrid"_s);
@@ -102,13 +98,6 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     status_->setFrameShape(QFrame::StyledPanel);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(Image1, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
     fields->addRow(u"Objektname"_s, ObjNamEdt);
     fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
@@ -130,7 +119,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     bottom->addWidget(HelpBtn);
     bottom->addWidget(OKBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
+    layout->addLayout(head.layout);
     layout->addLayout(body);
     layout->addLayout(bottom);
 
