@@ -113,11 +113,10 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     CounterConstSE->setValue(75);
     (new QFormLayout(CounterConstPn))->addRow(u"Zählerkonstante"_s, CounterConstSE);
     CounterConstPn->hide();
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -142,14 +141,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
     body->addWidget(AnalogPn, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head.layout);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {

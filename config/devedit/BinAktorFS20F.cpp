@@ -91,12 +91,10 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
 
     SteGrid = new TSwitchTable(model_, this);
     SteGrid->setObjectName(u"SwitchTable"_s);
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setObjectName(u"StatusBar"_s);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
 
     auto* channel = new QFormLayout;
     auto* channelRow = new QHBoxLayout;
@@ -119,14 +117,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addLayout(channel, 1);
     body->addWidget(SteGrid, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head.layout);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     SteGrid->setValues({});
     connect(AktChannelSE, &QSpinBox::valueChanged, this, [this] { ChannelChange(); });

@@ -91,11 +91,10 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);
     pnEnoConfig->hide();
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -114,14 +113,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     body->addLayout(fields, 1);
     body->addWidget(SteGrid, 1);
     body->addLayout(macroButtons);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head.layout);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -44,4 +46,26 @@ ObjectFields BuildObjectFields(QWidget* owner, int nameMode) {
     fields.Memo1->setObjectName(u"Memo1"_s);
     fields.Memo1->setMaximumHeight(60);
     return fields;
+}
+
+EditorFoot BuildEditorFoot(QWidget* owner) {
+    EditorFoot foot{};
+    foot.OKBtn = new QPushButton(u"&OK"_s, owner);
+    foot.OKBtn->setObjectName(u"OKBtn"_s);
+    foot.HelpBtn = new QPushButton(u"Hilfe"_s, owner);
+    foot.status = new QLabel(owner);
+    foot.status->setObjectName(u"StatusBar"_s);
+    foot.status->setFrameShape(QFrame::StyledPanel);
+    return foot;
+}
+
+void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot) {
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(foot.status, 1);
+    bottom->addWidget(foot.HelpBtn);
+    bottom->addWidget(foot.OKBtn);
+    auto* layout = new QVBoxLayout(owner);
+    layout->addLayout(head);
+    layout->addLayout(body);
+    layout->addLayout(bottom);
 }

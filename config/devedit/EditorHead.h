@@ -1,7 +1,7 @@
-// What the device editors show above their channel fields, built once: the
+// What the device editors share around their channel fields, built once: the
 // module's name in bold, its type, its picture and the module-name field
-// ("Modul - Bezeichnung"), and the bound object's name, description, location
-// and note fields.
+// ("Modul - Bezeichnung"), the bound object's name, description, location and
+// note fields, and the status text with the Help and OK buttons at the bottom.
 #pragma once
 
 #include <QString>
@@ -9,8 +9,10 @@
 class TExtInpEdt;
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 struct ModuleHead {
@@ -31,3 +33,12 @@ struct ObjectFields {
     QPlainTextEdit* Memo1; // three lines high
 };
 ObjectFields BuildObjectFields(QWidget* owner, int nameMode);
+
+struct EditorFoot {
+    QLabel* status;    // the status text, framed
+    QPushButton* HelpBtn;
+    QPushButton* OKBtn;
+};
+EditorFoot BuildEditorFoot(QWidget* owner);
+// The owner's layout: the head, the body, then the status text with the buttons.
+void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot);

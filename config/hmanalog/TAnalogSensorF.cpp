@@ -1,6 +1,7 @@
 #include "config/hmanalog/TAnalogSensorF.h"
 
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
 #include "config/hmanalog/rules/AnalogChannels.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
@@ -49,22 +50,18 @@ void TAnalogSensorF::buildWindow() {
         widget->setObjectName(name);
         return widget;
     };
-    BezLb = named(new QLabel(this), u"BezLb"_s);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = named(new QLabel(this), u"ModTypLb"_s);
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(120, 90);
-    ModNamEdt = named(new QLineEdit(this), u"ModNamEdt"_s);
+    const ModuleHead head = BuildModuleHead(this);
+    BezLb = named(head.BezLb, u"BezLb"_s);
+    ModTypLb = named(head.ModTypLb, u"ModTypLb"_s);
+    Image1 = head.Image1;
+    ModNamEdt = head.ModNamEdt;
+    modNamLb_ = head.modNamLb;
     ChannelCB = named(new QComboBox(this), u"ChannelCB"_s);
-    ObjNamEdt = named(new TExtInpEdt(this), u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 10, 1, this);
-    ObjDescrEdt = named(new QLineEdit(this), u"ObjDescrEdt"_s);
-    Memo1 = named(new QPlainTextEdit(this), u"Memo1"_s);
-    Memo1->setMaximumHeight(60);
-    LocationEd = named(new QLineEdit(this), u"LocationEd"_s);
+    const ObjectFields object = BuildObjectFields(this, 10);
+    ObjNamEdt = object.ObjNamEdt;
+    ObjDescrEdt = object.ObjDescrEdt;
+    LocationEd = object.LocationEd;
+    Memo1 = object.Memo1;
     InterfCB = named(new QComboBox(this), u"InterfCB"_s);
     for (int i = 0; i < model_.HdwInterfList.count(); ++i)
         InterfCB->addItem(model_.HdwInterfList.text(i));
@@ -82,6 +79,7 @@ void TAnalogSensorF::buildWindow() {
     SteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SteGrid->verticalHeader()->hide();
+    SteGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     FloatInpFrom = named(new TFloatInp(this), u"FloatInpFrom"_s);
     FloatInpFrom->setDecimalSeparator(u',');
     FloatInpTo = named(new TFloatInp(this), u"FloatInpTo"_s);
@@ -91,18 +89,10 @@ void TAnalogSensorF::buildWindow() {
     DelRangeBtn = named(new QPushButton(u"Bereich &löschen"_s, this), u"DelRangeBtn"_s);
     MakroBtn = named(new QPushButton(u"&Makro "_s, this), u"MakroBtn"_s);
     VisuBt = named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
-    HelpBtn = named(new QPushButton(u"Hilfe"_s, this), u"HelpBtn"_s);
-    OKBtn = named(new QPushButton(u"&OK"_s, this), u"OKBtn"_s);
-    status_ = named(new QLabel(this), u"StatusBar"_s);
-    status_->setFrameShape(QFrame::StyledPanel);
-
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(Image1, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
+    const EditorFoot foot = BuildEditorFoot(this);
+    HelpBtn = named(foot.HelpBtn, u"HelpBtn"_s);
+    OKBtn = foot.OKBtn;
+    status_ = foot.status;
 
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
@@ -144,14 +134,7 @@ void TAnalogSensorF::buildWindow() {
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
     body->addLayout(ranges, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 }
 
 void TAnalogSensorF::connectWindow() {
