@@ -4,6 +4,7 @@
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
+#include "config/devedit/GridCells.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -195,18 +196,11 @@ int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
 }
 
 QString TASensorFHZF::rangeCell(int row, int column) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
+    return GridCellText(*SteGrid, row, column);
 }
 
 void TASensorFHZF::setRangeCell(int row, int column, const QString& text) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    SetGridCellText(*SteGrid, row, column, text);
 }
 
 QList<QPair<QString, QString>> TASensorFHZF::ranges() const {

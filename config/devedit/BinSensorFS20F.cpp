@@ -4,6 +4,7 @@
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
+#include "config/devedit/GridCells.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
@@ -191,8 +192,7 @@ int TBinSensorFS20F::dataRows() const {
 }
 
 QString TBinSensorFS20F::cell(int column, int row) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
+    return GridCellText(*SteGrid, row, column);
 }
 
 QString TBinSensorFS20F::headerText(int column) const {
@@ -202,12 +202,7 @@ QString TBinSensorFS20F::headerText(int column) const {
 
 void TBinSensorFS20F::setCell(int column, int row, const QString& text) {
     if (row < 1 || row > SteGrid->rowCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    SetGridCellText(*SteGrid, row, column, text);
     if (column == 2) cleared_.erase(ActChannelFrom + row - 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
+#include "config/devedit/GridCells.h"
 #include "config/hmanalog/rules/AnalogChannels.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
@@ -177,18 +178,11 @@ TDevice* TAnalogSensorF::device(int index) const {
 }
 
 QString TAnalogSensorF::rangeCell(int row, int column) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
+    return GridCellText(*SteGrid, row, column);
 }
 
 void TAnalogSensorF::setRangeCell(int row, int column, const QString& text) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    SetGridCellText(*SteGrid, row, column, text);
 }
 
 QList<RangeRow> TAnalogSensorF::ranges() const {
