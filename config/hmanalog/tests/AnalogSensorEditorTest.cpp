@@ -108,6 +108,34 @@ TEST_F(AnalogSensorEditorTest, UnitsFollowTheChannelsValueType) {
     }
 }
 
+TEST_F(AnalogSensorEditorTest, RightsDisableWhatTheyProtect) {
+    PPSModul module = addModule(u"Klima"_s, 6601,
+                                {{"Temp", u'N', "TEMPERATURE", "TEMPERATURE"}, {"Feuchte", u'N', "HUMIDITY", "HUMIDITY"}});
+    const QStringList all{u"SteGrid"_s,   u"FloatInpFrom"_s, u"FloatInpTo"_s, u"NewRangeBtn"_s, u"WorkAnwBtn"_s,
+                          u"DelRangeBtn"_s, u"MakroBtn"_s,   u"ObjNamEdt"_s,  u"ModNamEdt"_s,   u"Memo1"_s,
+                          u"LocationEd"_s, u"ChannelCB"_s,  u"ObjDescrEdt"_s};
+    const struct {
+        int mask;
+        QStringList disabled;
+    } cases[] = {
+        {0x00, {}},
+        {0x10, {u"SteGrid"_s, u"FloatInpFrom"_s, u"FloatInpTo"_s, u"NewRangeBtn"_s, u"WorkAnwBtn"_s, u"DelRangeBtn"_s,
+                u"MakroBtn"_s, u"ObjNamEdt"_s}},
+        {0x20, {u"MakroBtn"_s}},
+        {0x02, {u"ObjNamEdt"_s, u"ModNamEdt"_s, u"Memo1"_s, u"LocationEd"_s, u"ChannelCB"_s}},
+        {0x04, {u"ObjDescrEdt"_s}},
+    };
+    for (const auto& c : cases) {
+        services.accessRightsMask = c.mask;
+        auto editor = open(module);
+        for (const QString& name : all) {
+            QWidget* w = editor->findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            EXPECT_EQ(w->isEnabled(), !c.disabled.contains(name)) << c.mask << " " << name.toStdString();
+        }
+    }
+}
+
 TEST_F(AnalogSensorEditorTest, RenamedChannelListedByObjectNameIsFoundAgain) {
     PPSModul module = addModule(u"Klima"_s, 6601,
                                 {{"Temp", u'N', "TEMPERATURE", "TEMPERATURE"},
