@@ -7,6 +7,7 @@
 #include "comm/CallbackService.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/RawPush.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -88,38 +89,6 @@ TEST(ClientEntriesStandIn, ABusyQueueHasAResultOfItsOwn) {
     EXPECT_NE(SKERVIL_BUSY, SKERVIL_FAILED);
 }
 
-// A push over a connection from the given loopback source address.
-bool PushFrom(const char* source, int port, int index) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &own.sin_addr);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
-    bool answered = false;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
-        ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
-        const std::string body =
-            "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName>"
-            "<params><param><value><i4>" +
-            std::to_string(index) +
-            "</i4></value></param><param><value>D1</value></param></params></methodCall>";
-        const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-                                    "Connection: close\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size())) {
-            char reply[4096];
-            answered = ::recv(fd, reply, sizeof reply, 0) > 0;
-        }
-    }
-    ::close(fd);
-    return answered;
-}
-
 TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
@@ -130,15 +99,15 @@ TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     while (lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
     }
     const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
-    EXPECT_TRUE(PushFrom("127.0.0.3", ownPort, 7));
+    EXPECT_TRUE(testsupport::PushFrom("127.0.0.3", ownPort, 7));
     EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 1);
     EXPECT_EQ(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
-    EXPECT_TRUE(PushFrom("127.0.0.1", ownPort, 8));
+    EXPECT_TRUE(testsupport::PushFrom("127.0.0.1", ownPort, 8));
     EXPECT_GT(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
     EXPECT_STREQ(buffer.data(), "8=D1");
     // no peer at all (signed off): the engine's own address is refused as well
     lib.SetAcceptedPeers("");
-    EXPECT_TRUE(PushFrom("127.0.0.1", ownPort, 9));
+    EXPECT_TRUE(testsupport::PushFrom("127.0.0.1", ownPort, 9));
     EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 2);
     EXPECT_EQ(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
     lib.SetAcceptedPeers(nullptr);

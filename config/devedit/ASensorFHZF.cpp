@@ -3,6 +3,8 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
+#include "config/devedit/GridCells.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -42,24 +44,19 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     : QDialog(parent), services_(services), model_(services.model) {
     setWindowTitle(u"Sensoren FHZ"_s);
     setObjectName(u"ASensorFHZF"_s);
-    BezLb = new QLabel(this);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = new QLabel(this);
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(120, 90);
     ChannelCB = new QComboBox(this);
     ChannelCB->setObjectName(u"ChannelCB"_s);
-    ModNamEdt = new QLineEdit(this);
-    ObjNamEdt = new TExtInpEdt(this);
-    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 10, 1, this);
-    ObjDescrEdt = new QLineEdit(this);
-    LocationEd = new QLineEdit(this);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setMaximumHeight(60);
+    const ModuleHead head = BuildModuleHead(this);
+    BezLb = head.BezLb;
+    ModTypLb = head.ModTypLb;
+    Image1 = head.Image1;
+    ModNamEdt = head.ModNamEdt;
+    modNamLb_ = head.modNamLb;
+    const ObjectFields object = BuildObjectFields(this, 10);
+    ObjNamEdt = object.ObjNamEdt;
+    ObjDescrEdt = object.ObjDescrEdt;
+    LocationEd = object.LocationEd;
+    Memo1 = object.Memo1;
     AddressEd = new QLineEdit(this);
     AddressEd->setObjectName(u"AddressEd"_s);
     AddressEd->installEventFilter(this);
@@ -117,20 +114,12 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     CounterConstSE->setValue(75);
     (new QFormLayout(CounterConstPn))->addRow(u"Zählerkonstante"_s, CounterConstSE);
     CounterConstPn->hide();
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(Image1, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
     fields->addRow(kanalLb_, ChannelCB);
@@ -153,14 +142,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
     body->addWidget(AnalogPn, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
@@ -214,18 +196,11 @@ int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
 }
 
 QString TASensorFHZF::rangeCell(int row, int column) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
+    return GridCellText(*SteGrid, row, column);
 }
 
 void TASensorFHZF::setRangeCell(int row, int column, const QString& text) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    SetGridCellText(*SteGrid, row, column, text);
 }
 
 QList<QPair<QString, QString>> TASensorFHZF::ranges() const {

@@ -5,6 +5,7 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
 #include "config/devedit/SwitchTable.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/HdwPeerPorts.h"
@@ -47,36 +48,27 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     setObjectName(u"BinAktorFS20F"_s);
     learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
 
-    BezLb = new QLabel(this);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = new QLabel(this);
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(120, 90);
-    ModNamEdt = new QLineEdit(this);
-    ModNamEdt->setObjectName(u"ModNamEdt"_s);
+    const ModuleHead head = BuildModuleHead(this);
+    BezLb = head.BezLb;
+    ModTypLb = head.ModTypLb;
+    Image1 = head.Image1;
+    ModNamEdt = head.ModNamEdt;
+    modNamLb_ = head.modNamLb;
     KanalLb = new QLabel(u"Kanal"_s, this);
     AktChannelSE = new QSpinBox(this);
     AktChannelSE->setObjectName(u"AktChannelSE"_s);
     AktChannelSE->setMinimum(1);
-    ObjNamEdt = new TExtInpEdt(this);
-    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
-    ObjDescrEdt = new QLineEdit(this);
-    ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
+    const ObjectFields object = BuildObjectFields(this, 12);
+    ObjNamEdt = object.ObjNamEdt;
+    ObjDescrEdt = object.ObjDescrEdt;
+    LocationEd = object.LocationEd;
+    Memo1 = object.Memo1;
     AdressEd = new TELVSpezInp(this);
     AdressEd->setObjectName(u"AdressEd"_s);
     InterfCB = new QComboBox(this);
     InterfCB->setObjectName(u"InterfCB"_s);
     SendAddrBt = new QPushButton(u"Adresse einstellen"_s, this);
     SendAddrBt->setObjectName(u"SendAddrBt"_s);
-    LocationEd = new QLineEdit(this);
-    LocationEd->setObjectName(u"LocationEd"_s);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(u"Memo1"_s);
-    Memo1->setMaximumHeight(60);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
     MakroBtn = new QPushButton(u"Makro"_s, this);
     MakroBtn->setToolTip(u"Hier können Anweisungen hinterlegt werden, die alle 5 Sekunden ausgeführt werden"_s);
@@ -99,20 +91,11 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
 
     SteGrid = new TSwitchTable(model_, this);
     SteGrid->setObjectName(u"SwitchTable"_s);
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setObjectName(u"StatusBar"_s);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
 
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(Image1, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
     auto* channel = new QFormLayout;
     auto* channelRow = new QHBoxLayout;
     channelRow->addWidget(KanalLb);
@@ -134,14 +117,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->addLayout(channel, 1);
     body->addWidget(SteGrid, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     SteGrid->setValues({});
     connect(AktChannelSE, &QSpinBox::valueChanged, this, [this] { ChannelChange(); });

@@ -3,7 +3,10 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
+#include "config/devedit/GridCells.h"
 #include "config/devedit/KeyMacros.h"
+#include "config/model/ModelTexts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -34,23 +37,18 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     : QDialog(parent), services_(services), model_(services.model) {
     setWindowTitle(u"Tast/Schaltsensoren"_s);
     setObjectName(u"BinSensorFS20F"_s);
-    BezLb = new QLabel(this);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = new QLabel(this);
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(120, 90);
+    const ModuleHead head = BuildModuleHead(this);
+    BezLb = head.BezLb;
+    ModTypLb = head.ModTypLb;
+    Image1 = head.Image1;
     Image1->hide();
-    ModNamEdt = new QLineEdit(this);
-    ObjNamEdt = new TExtInpEdt(this);
-    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
-    ObjDescrEdt = new QLineEdit(this);
-    LocationEd = new QLineEdit(this);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setMaximumHeight(60);
+    ModNamEdt = head.ModNamEdt;
+    modNamLb_ = head.modNamLb;
+    const ObjectFields object = BuildObjectFields(this, 12);
+    ObjNamEdt = object.ObjNamEdt;
+    ObjDescrEdt = object.ObjDescrEdt;
+    LocationEd = object.LocationEd;
+    Memo1 = object.Memo1;
 
     SteGrid = new QTableWidget(0, 3, this);
     SteGrid->setObjectName(u"SteGrid"_s);
@@ -89,20 +87,12 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);
     pnEnoConfig->hide();
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    status_ = new QLabel(this);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this);
+    OKBtn = foot.OKBtn;
+    HelpBtn = foot.HelpBtn;
+    status_ = foot.status;
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(Image1, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
     fields->addRow(u"Objektname"_s, ObjNamEdt);
     fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
@@ -119,14 +109,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     body->addLayout(fields, 1);
     body->addWidget(SteGrid, 1);
     body->addLayout(macroButtons);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    StackEditor(this, head.layout, body, foot);
 
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);
@@ -195,8 +178,7 @@ int TBinSensorFS20F::dataRows() const {
 }
 
 QString TBinSensorFS20F::cell(int column, int row) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
+    return GridCellText(*SteGrid, row, column);
 }
 
 QString TBinSensorFS20F::headerText(int column) const {
@@ -206,12 +188,7 @@ QString TBinSensorFS20F::headerText(int column) const {
 
 void TBinSensorFS20F::setCell(int column, int row, const QString& text) {
     if (row < 1 || row > SteGrid->rowCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
+    SetGridCellText(*SteGrid, row, column, text);
     if (column == 2) cleared_.erase(ActChannelFrom + row - 1);
 }
 

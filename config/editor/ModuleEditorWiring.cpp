@@ -11,6 +11,7 @@
 #include "config/editor/MainF.h"
 #include "config/hmactor/ActorEditors.h"
 #include "config/hmsensor/HmSensorEditors.h"
+#include "config/hmanalog/AnalogSensorEditor.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/DeviceTypeSeam.h"
@@ -86,9 +87,23 @@ ChannelEditorHook ChannelEditors(const StateRef& ref) {
         else if (request.kind == ChannelEditorKind::BinSensor)
             editor = CreateHmSensorEditor(state->devEdit, *request.module, request.owner, request.minChannel,
                                           request.maxChannel, request.mode);
+        else if (request.kind == ChannelEditorKind::AnalogSensor)
+            return OpenAnalogSensorEditor(state->devEdit, request.module, request.minChannel, request.maxChannel,
+                                          request.mode, request.modId, request.owner);
         if (editor) ExecModal(*editor);
         return 0;
     };
+}
+
+void RegisterAnalogSensorEditor(const StateRef& ref) {
+    const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
+        const auto state = ref.lock();
+        if (!state || !module) return;
+        state->devEdit.accessRightsMask = state->main.AccessMask;
+        OpenAnalogSensorEditor(state->devEdit, module, -1, -1, 0, module->ModID, owner);
+    };
+    RegisterModuleEditor(6601, 6650, QStringLiteral("Sensoren HomeMatic"), open);
+    RegisterModuleEditor(6660, 6660, QStringLiteral("Sensoren HomeMatic"), open);
 }
 
 void RegisterCompositeEditors(const StateRef& ref) {
@@ -148,6 +163,7 @@ ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& set
     modules.setDeviceTypeServices(TypeServices(state_));
     RegisterDeviceEditors(state_);
     RegisterCompositeEditors(state_);
+    RegisterAnalogSensorEditor(state_);
 }
 
 ModuleEditorWiring::~ModuleEditorWiring() { EndConfigModePrograms(); }

@@ -14,6 +14,7 @@
 #include "controls/ModalRun.h"
 #include "testsupport/ClientHome.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/RawPush.h"
 
 #include <gtest/gtest.h>
 
@@ -217,34 +218,7 @@ protected:
     // A push ("setvisuval") to the client's callback from the given loopback source
     // address; true when the client's server answered (with a result or a fault).
     bool pushFrom(const char* source, int index, const std::string& text = "D1") {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return false;
-        sockaddr_in own{};
-        own.sin_family = AF_INET;
-        inet_pton(AF_INET, source, &own.sin_addr);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(static_cast<uint16_t>(ownPort));
-        inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
-        bool answered = false;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
-            const std::string body =
-                "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName><params>"
-                "<param><value><i4>" +
-                std::to_string(index) + "</i4></value></param><param><value>" + text +
-                "</value></param></params></methodCall>";
-            const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-                                        "Connection: close\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body;
-            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-                static_cast<ssize_t>(request.size())) {
-                char reply[4096];
-                answered = ::recv(fd, reply, sizeof reply, 0) > 0;
-            }
-        }
-        ::close(fd);
-        return answered;
+        return testsupport::PushFrom(source, ownPort, index, text);
     }
     // Callers the client's library refused so far.
     int refusedPushes() {

@@ -1,0 +1,46 @@
+#include "config/hmanalog/rules/AnalogChannels.h"
+
+namespace analogrules {
+
+QList<ChannelEntry> ChannelEntries(const TPSModul& module, int minChannel, int maxChannel) {
+    QList<ChannelEntry> entries;
+    const int count = int(module.DeviceList.size());
+    const bool whole = minChannel < 0;
+    const int first = whole ? 0 : minChannel;
+    const int last = whole ? count - 1 : std::min(maxChannel, count - 1);
+    for (int i = first; i <= last; ++i) {
+        const TDevice* dev = module.DeviceList.at(i).get();
+        if (!dev || !dev->ObjP) continue;
+        const TPSObj& obj = *dev->ObjP;
+        const bool number = obj.ObjArt == u'N' || obj.ObjArt == u'F';
+        const bool byValue = !dev->ValueName.isEmpty() && (!whole || number);
+        entries.append({byValue ? dev->ValueName : obj.ObjNam, i, !byValue});
+    }
+    return entries;
+}
+
+std::optional<QString> ModuleAddressOf(const QString& channelAddress) {
+    const qsizetype colon = channelAddress.indexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    return channelAddress.left(colon);
+}
+
+bool MoveModuleAddress(TPSModul& module, const QString& channelAddress) {
+    const std::optional<QString> address = ModuleAddressOf(channelAddress);
+    if (!address || *address == module.AdrS) return false;
+    module.AdrS = *address;
+    for (const PDevice& dev : module.DeviceList) {
+        if (!dev) continue;
+        const qsizetype colon = dev->AdrS.indexOf(u':');
+        if (colon >= 0) dev->AdrS = *address + dev->AdrS.mid(colon, 5);
+    }
+    return true;
+}
+
+QString ChangedChannelAddress(const QString& newAddress, const QString& oldChannelAddress, int index) {
+    const qsizetype colon = oldChannelAddress.indexOf(u':');
+    if (colon < 0) return newAddress + u':' + QString::number(index + 1);
+    return newAddress + oldChannelAddress.mid(colon, 4);
+}
+
+} // namespace analogrules

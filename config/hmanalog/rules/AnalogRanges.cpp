@@ -1,0 +1,72 @@
+#include "config/hmanalog/rules/AnalogRanges.h"
+
+#include "common/qt/TextFields.h"
+#include "config/model/StringList.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace analogrules {
+
+QString UnitOfValueType(const QString& valueType) {
+    static const struct {
+        const char* type;
+        const char* unit;
+    } units[] = {{"TEMPERATURE", "°C"},  {"HUMIDITY", "%"},        {"RAIN_COUNTER", "l/m2"},
+                 {"WIND_SPEED", "km/h"}, {"SUNSHINEDURATION", "Stunden"}, {"VOLTAGE", "V"}};
+    for (const auto& u : units)
+        if (valueType == QLatin1StringView(u.type)) return QString::fromUtf8(u.unit);
+    return {};
+}
+
+QString ValueLabel(const QString& unit) {
+    return unit.isEmpty() ? QString() : u"Werte in "_s;
+}
+
+std::optional<double> BoundValue(const QString& text) {
+    static const QRegularExpression number(u"^\\s*[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?\\s*$"_s);
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+int BadBoundColumn(const RangeRow& row) {
+    if (!BoundValue(row.from)) return 1;
+    if (!BoundValue(row.to)) return 2;
+    return 0;
+}
+
+QString BadBoundText(int column) {
+    return u"Ungültiges Zahlenformat in Spalte"_s + u' ' + QString::number(column);
+}
+
+bool IsRangeHeader(const QString& line) {
+    return line.size() >= 5 && line.at(2) == QChar(25) && line.at(3) == u'S' && line.at(4) == u'A';
+}
+
+QList<RangeRow> RangesOfMacro(const TextList& anwList) {
+    QList<RangeRow> rows;
+    for (int i = 0; i < anwList.count(); ++i) {
+        const QString& line = anwList.text(i);
+        if (IsRangeHeader(line)) rows.append({GetKeyField(u"VW:"_s, line), GetKeyField(u"BW:"_s, line)});
+    }
+    return rows;
+}
+
+void SortRanges(QList<RangeRow>& rows) {
+    const qsizetype count = rows.size();
+    for (qsizetype pass = 0; pass <= count; ++pass)
+        for (qsizetype r = 1; r < count; ++r) {
+            const auto upper = BoundValue(rows[r - 1].from);
+            const auto lower = BoundValue(rows[r].from);
+            if (!upper || !lower || *lower >= *upper) continue;
+            const RangeRow moved{rows[r - 1].from.left(8), rows[r - 1].to.left(8)};
+            rows[r - 1] = rows[r];
+            rows[r] = moved;
+        }
+}
+
+} // namespace analogrules

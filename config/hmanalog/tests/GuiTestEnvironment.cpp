@@ -1,0 +1,5 @@
+#include "controls/tests/GuiTestApp.h"
+
+namespace {
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
+}
