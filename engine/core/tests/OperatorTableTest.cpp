@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,10 +49,20 @@ protected:
         Var(TRtValue::MakeText("5"));         // v13
         Var(TRtValue::MakeInt(0));            // v14: the branch taken
     }
-    void TearDown() override {
-        SetDecodedRuns(true);
-        MacroTest::TearDown();
+
+    // Runs decoded, or all from the byte code (the reference).
+    void SetDecodedRuns(bool on) { decoded_ = on; }
+    int Run(TRtObject* object = nullptr) {
+        TRtObject& p = object ? *object : *program;
+        return decoded_ ? RunObjectProgram(p) : RunObjectProgramFromByteCode(p);
     }
+    int RunText(std::string_view text) {
+        Load(program, text);
+        return Run();
+    }
+
+private:
+    bool decoded_ = true;
 };
 
 constexpr bool kDecoded[] = {true, false};
