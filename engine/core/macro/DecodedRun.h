@@ -1,10 +1,9 @@
 // The runner's loop over a program's decoded records (DecodedProgram.h),
 // inline in the runner. The common cases run here: a bounded sum into an
 // int variable without an owner, a comparison of two ints, a jump inside the
-// code. Every other case, text records and compound conditions run in the
-// out-of-line functions below
-// (DecodedStatements.cpp), on the view, exactly as its statement runs from the
-// byte code.
+// code. Every other case runs in the out-of-line functions below
+// (DecodedStatements.cpp, DecodedText.cpp, DecodedCondition.cpp) exactly as
+// its statement runs from the byte code.
 #pragma once
 
 #include <atomic>

@@ -196,7 +196,14 @@ struct TTestNumber {
     return true;
 }
 
-int Branch(const TDecodedRecord& r, bool holds, TCodeView& code, TValueLockHold& lock);
+// The jump of an IF record to the target its condition chose.
+int Branch(const TDecodedRecord& r, bool holds, TCodeView& code, TValueLockHold& lock) {
+    const std::int64_t field = r.Start + 3;
+    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
+    code.Pc = r.End;
+    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+}
 
 // A comparison record from the view's counter, every case.
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
@@ -219,15 +226,6 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
             return kRunFromByteCode; // an int against a double converts the double
     }
     return Branch(r, holds, code, lock);
-}
-
-// The jump of an IF record to the target its condition chose.
-int Branch(const TDecodedRecord& r, bool holds, TCodeView& code, TValueLockHold& lock) {
-    const std::int64_t field = r.Start + 3;
-    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
-    const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
-    code.Pc = r.End;
-    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
 }
 
 template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValueLockHold& lock, F run) {
