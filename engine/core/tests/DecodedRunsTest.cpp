@@ -261,6 +261,7 @@ TEST_F(DecodedRunsTest, TextsAndConditionsShareTheirVariablesWithOtherThreads) {
                   "      set v13 = [v13 + 1]\n"
                   "      if v13 < 20 and (v5 >= 0 or not v8) then loop else done\n"
                   "done:");
+    VariableAt(2)->Value = TRtValue::MakeText("12");
     std::atomic<bool> stop{false};
     std::thread other([&] {
         for (int n = 0; !stop.load(); ++n) {
