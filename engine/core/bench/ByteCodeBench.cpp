@@ -1,5 +1,6 @@
 // Speed of the byte-code interpreter: statements per second for numeric
-// expressions, IF conditions and text expressions.
+// expressions, IF conditions and text expressions. The rows ending in
+// "FromByteCode" run the same statements without the decoded forms.
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +40,10 @@ TRtObject* Project(const std::string& statement) {
     return program;
 }
 
-void RunStatements(benchmark::State& state, const std::string& statement) {
+void RunStatements(benchmark::State& state, const std::string& statement, bool decoded = true) {
     TRtObject* program = Project(statement);
     for (auto _ : state)
-        benchmark::DoNotOptimize(RunObjectProgram(*program));
+        benchmark::DoNotOptimize(decoded ? RunObjectProgram(*program) : RunObjectProgramFromByteCode(*program));
     state.SetItemsProcessed(state.iterations() * kStatements);
     state.SetBytesProcessed(state.iterations() * program->CodeLength);
     FreeEngineTables();
@@ -63,5 +64,26 @@ BENCHMARK(BM_TextExpression);
 
 void BM_ConstantAssignment(benchmark::State& state) { RunStatements(state, "set v5 = 5"); }
 BENCHMARK(BM_ConstantAssignment);
+
+void BM_ConditionFromByteCode(benchmark::State& state) {
+    RunStatements(state, "if v1 < 5 and (v2 >= 20 or not v0) then n# else n#\nn#:", false);
+}
+BENCHMARK(BM_ConditionFromByteCode);
+
+void BM_TextExpressionFromByteCode(benchmark::State& state) {
+    RunStatements(state, "set v4 = [v3 + v2 + 42]", false);
+}
+BENCHMARK(BM_TextExpressionFromByteCode);
+
+// A text that changes at every statement: the number counts up.
+void BM_ChangingTextExpression(benchmark::State& state) {
+    RunStatements(state, "set v5 = [v5 + 1]\nset v4 = [v3 + v5 + v2]");
+}
+BENCHMARK(BM_ChangingTextExpression);
+
+void BM_ChangingTextExpressionFromByteCode(benchmark::State& state) {
+    RunStatements(state, "set v5 = [v5 + 1]\nset v4 = [v3 + v5 + v2]", false);
+}
+BENCHMARK(BM_ChangingTextExpressionFromByteCode);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Runs arbitrary bytes as a program on a small fixed project: whatever the
 // code holds, the run ends without a fault. The first input byte chooses the
-// IF target form and whether job slots are installed; the rest is the code of
+// IF target form, whether job slots are installed and whether the program
+// runs decoded or all from the byte code; the rest is the code of
 // objects 0 and 1 (so calls between them meet the call-chain check).
 
 #include <cstddef>
@@ -89,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A few runs, so yielded programs continue where they stopped.
     TRtObject* program = ObjectAt(0);
+    const bool fromByteCode = (mode & 4) != 0;
     for (int run = 0; run < 4; ++run) {
-        RunObjectProgram(*program);
+        if (fromByteCode)
+            RunObjectProgramFromByteCode(*program);
+        else
+            RunObjectProgram(*program);
         program->WaitState = 0;
     }
     FreeEngineTables();

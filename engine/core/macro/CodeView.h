@@ -143,6 +143,10 @@ TRtValue CallBuiltinAt(TCodeView& code, TValueLockHold& lock, std::uint8_t kind,
 // the caller holds ValueLock.
 TRtValue OwnValueLocked(const TRtVariable& var);
 
+// The variable's value as text, as GetVarValueAs(var, rvText) gives it,
+// added to out; the caller holds ValueLock.
+void AppendVariableText(std::string& out, const TRtVariable& var);
+
 // EvalExpression and EvalTextConcat (Expressions.h) on a view.
 TRtValue EvalExpressionAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok);
 std::string EvalTextConcatAt(TCodeView& code, TValueLockHold& lock, bool* closed);

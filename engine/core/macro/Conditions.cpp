@@ -6,6 +6,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
+#include "engine/core/macro/ConditionTests.h"
 #include "engine/core/schedule/DateTime.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/macro/Orderings.h"
@@ -27,18 +28,7 @@ namespace {
 
 constexpr std::uint8_t Byte(Cond c) { return static_cast<std::uint8_t>(c); }
 
-// Level 0 and up to 31 nested parentheses.
-constexpr int kCondLevels = 32;
-
-// Set up when its level is entered, not for all levels at the start.
-struct TCondLevel {
-    bool Left;       // running result saved by the last AND or OR
-    bool Not;        // NOT pending for the next test
-    bool Saved;      // running result saved at the '(' that opened the level
-    std::uint8_t Op; // AND, OR or none (as AND)
-
-    static TCondLevel Fresh() { return {true, false, true, 0}; }
-};
+using namespace conditiontests;
 
 bool IsSignedType(T t) { return t == T::rvListItem || t == T::rvInt || t == T::rvTime; }
 
@@ -148,46 +138,6 @@ bool ReadTestValue(TCodeView& code, TValueLockHold& lock, T wanted, TRtValue& va
     else if (b == static_cast<std::uint8_t>(Token::ExprOpen))
         value = EvalExpressionAt(code, lock, wanted, ok);
     return ok && value.Type != T::None;
-}
-
-// An int, double or bool test value, read without building a TRtValue.
-struct TSimpleValue {
-    T Type;
-    std::int32_t I; // int; bool 0 or 1
-    double D;
-
-    TRtValue ToValue() const {
-        if (Type == T::rvDouble)
-            return TRtValue::MakeDouble(D);
-        if (Type == T::rvBool)
-            return TRtValue::MakeBool(I != 0);
-        return TRtValue::MakeInt(I);
-    }
-};
-
-// Compare for the orderings of two simple values: the right one converted
-// to the left one's type as ConvertValue converts it. False when cmp is no
-// ordering (Compare decides then).
-[[gnu::always_inline]] inline bool CompareSimple(const TSimpleValue& left, const TSimpleValue& right, std::uint8_t cmp,
-                                                 bool& holds) {
-    using orderings::Compares;
-    if (cmp < Byte(Cond::Equal) || cmp > Byte(Cond::GreaterEqual))
-        return false;
-    const bool rightDouble = right.Type == T::rvDouble;
-    switch (left.Type) {
-    case T::rvInt:
-        holds = Compares(left.I, rightDouble ? TruncToInt32(right.D) : right.I, cmp);
-        break;
-    case T::rvDouble:
-        holds = Compares(left.D, rightDouble ? right.D : static_cast<double>(right.I), cmp);
-        break;
-    default: { // bool: equal or unequal only
-        const bool r = rightDouble ? TruncToInt32(right.D) != 0 : right.I != 0;
-        holds = cmp == Byte(Cond::Equal) ? (left.I != 0) == r : cmp == Byte(Cond::NotEqual) && (left.I != 0) != r;
-        break;
-    }
-    }
-    return true;
 }
 
 // The evaluation of one IF condition. Tokens are read left to right from a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -18,8 +19,6 @@ using bytecode::StatementByte;
 using bytecode::Token;
 using T = TRtValueType;
 
-std::atomic<bool> DecodedRunsOn{true};
-
 void TDecodedProgramFree::operator()(TDecodedProgram* form) const { delete form; }
 
 namespace {
@@ -27,7 +26,8 @@ namespace {
 constexpr std::uint8_t Byte(Token t) { return static_cast<std::uint8_t>(t); }
 constexpr std::uint8_t Byte(OperandKind k) { return static_cast<std::uint8_t>(k); }
 
-// Items of one decoded expression at most; longer ones run from the byte code.
+// Items of one decoded expression, parts of one text expression and tokens
+// of one condition at most; longer ones run from the byte code.
 constexpr int kMaxItems = 64;
 
 // Reads the code of one statement for decoding: every read checks the
@@ -55,6 +55,11 @@ public:
         return v;
     }
     std::uint8_t PeekByte() const { return at_ < code_.Length ? code_.Code[at_] : 0; }
+    // Reads on from at, as far as nothing was read past the end.
+    void Seek(int at) {
+        at_ = at;
+        ok_ = true;
+    }
     int Length() const { return code_.Length; }
 
 private:
@@ -132,15 +137,57 @@ bool IntStepsBounded(const TDecodedItem* items, int count) {
     return total <= kLimit;
 }
 
+// The decimal text of a text expression's constant, as EvalTextConcat writes it.
+std::string ConstantText(std::int32_t n) {
+    char digits[16];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// 1E 01 <operand> { 2B 01 <operand> } 1F after the target of a value
+// statement, each operand a constant or an existing variable: every operand
+// is followed by '+' or 1F, so each one joins the text.
+bool DecodeText(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
+    if (bytes.Byte() != Byte(Token::ExprOpen))
+        return false;
+    r.Kind = TDecodedRecord::TKind::Text;
+    r.First = static_cast<int>(form.TextParts.size());
+    for (;;) {
+        if (bytes.Byte() != Byte(Token::Operand) ||
+            static_cast<int>(form.TextParts.size()) - r.First >= kMaxItems)
+            return false;
+        TDecodedTextPart part;
+        const std::uint8_t kind = bytes.Byte();
+        if (kind == Byte(OperandKind::Byte))
+            part.Text = ConstantText(bytes.Byte());
+        else if (kind == Byte(OperandKind::Int))
+            part.Text = ConstantText(bytes.Int32());
+        else if (kind == Byte(OperandKind::Variable))
+            part.Var = VarAt(bytes.Int32());
+        if (!bytes.Ok() || (kind == Byte(OperandKind::Variable) && !part.Var) ||
+            (kind != Byte(OperandKind::Variable) && part.Text.empty()))
+            return false;
+        form.TextParts.push_back(std::move(part));
+        const std::uint8_t next = bytes.Byte();
+        if (next == Byte(Token::ExprClose))
+            break;
+        if (next != Byte(Token::Add))
+            return false;
+    }
+    r.Count = static_cast<int>(form.TextParts.size()) - r.First;
+    return bytes.Ok();
+}
+
 // B0 01 08 <variable> A9, then 1E items 1F or one constant operand.
 bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
     bytes.Byte(); // B0
     if (bytes.Byte() != Byte(Token::Operand) || bytes.Byte() != Byte(OperandKind::Variable))
         return false;
     r.Var = VarAt(bytes.Int32());
-    if (bytes.Byte() != static_cast<std::uint8_t>(bytecode::ValueOp::Set) || !bytes.Ok())
+    if (bytes.Byte() != static_cast<std::uint8_t>(bytecode::ValueOp::Set) || !bytes.Ok() || !r.Var)
         return false;
-    if (!r.Var || (r.Var->Value.Type != T::rvInt && r.Var->Value.Type != T::rvDouble))
+    if (r.Var->Value.Type == T::rvText)
+        return DecodeText(form, bytes, r);
+    if (r.Var->Value.Type != T::rvInt && r.Var->Value.Type != T::rvDouble)
         return false;
     r.Kind = TDecodedRecord::TKind::Sum;
     r.First = static_cast<int>(form.Items.size());
@@ -232,7 +279,43 @@ bool DecodeTestOperand(TDecodedProgram& form, TStatementBytes& bytes, TDecodedOp
            DecodeOperand(form, bytes, operand.IsVariable, operand.Value, var, operand.Src);
 }
 
-// B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0.
+bool IsCondToken(std::uint8_t b) {
+    return (b >= static_cast<std::uint8_t>(Cond::Equal) && b <= static_cast<std::uint8_t>(Cond::GreaterEqual)) ||
+           b == static_cast<std::uint8_t>(Cond::Not) || b == static_cast<std::uint8_t>(Cond::And) ||
+           b == static_cast<std::uint8_t>(Cond::Or) || b == static_cast<std::uint8_t>(Cond::Open) ||
+           b == static_cast<std::uint8_t>(Cond::Close);
+}
+
+// The tokens of a compound condition up to E0: operands (constants and
+// existing variables), the comparisons = <> < <= > >=, NOT, AND, OR and
+// parentheses.
+bool DecodeCompound(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
+    r.Kind = TDecodedRecord::TKind::Condition;
+    r.First = static_cast<int>(form.CondItems.size());
+    for (;;) {
+        const std::uint8_t b = bytes.Byte();
+        if (!bytes.Ok())
+            return false;
+        if (b == static_cast<std::uint8_t>(Cond::End))
+            break;
+        if (static_cast<int>(form.CondItems.size()) - r.First >= kMaxItems)
+            return false;
+        TDecodedCondItem item{b};
+        if (b == Byte(Token::Operand)) {
+            TRtVariable* var = nullptr;
+            if (!DecodeOperand(form, bytes, item.Operand.IsVariable, item.Operand.Value, var, item.Operand.Src))
+                return false;
+        } else if (!IsCondToken(b)) {
+            return false;
+        }
+        form.CondItems.push_back(item);
+    }
+    r.Count = static_cast<int>(form.CondItems.size()) - r.First;
+    return true;
+}
+
+// B1 01/06 <target>, or B1 05 <any byte> <then> <else> <operand> <comparison> <operand> E0,
+// or B1 05 <any byte> <then> <else> <compound condition> E0.
 bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& r) {
     bytes.Byte(); // B1
     const std::uint8_t code = bytes.Byte();
@@ -254,23 +337,31 @@ bool DecodeControl(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord
     const std::int64_t field = r.Start + 3;
     r.Next.At = InsideCode(r.TargetsAbsolute ? r.ThenRaw : field + r.ThenRaw, bytes.Length());
     r.ElseNext.At = InsideCode(r.TargetsAbsolute ? r.ElseRaw : field + r.ElseRaw, bytes.Length());
-    if (!DecodeTestOperand(form, bytes, r.Left))
+    if (!bytes.Ok())
         return false;
-    r.Cmp = bytes.Byte();
-    if (r.Cmp < static_cast<std::uint8_t>(Cond::Equal) || r.Cmp > static_cast<std::uint8_t>(Cond::GreaterEqual))
-        return false;
-    for (int order = -1; order <= 2; ++order)
-        if (orderings::Holds(order, r.Cmp))
-            r.HoldsFor = static_cast<std::uint8_t>(r.HoldsFor | (1U << (order + 1)));
-    return DecodeTestOperand(form, bytes, r.Right) && bytes.Byte() == static_cast<std::uint8_t>(Cond::End) && bytes.Ok();
+    const int tokens = bytes.At();
+    if (DecodeTestOperand(form, bytes, r.Left)) {
+        r.Cmp = bytes.Byte();
+        if (r.Cmp >= static_cast<std::uint8_t>(Cond::Equal) && r.Cmp <= static_cast<std::uint8_t>(Cond::GreaterEqual) &&
+            DecodeTestOperand(form, bytes, r.Right) && bytes.Byte() == static_cast<std::uint8_t>(Cond::End) &&
+            bytes.Ok()) {
+            for (int order = -1; order <= 2; ++order)
+                if (orderings::Holds(order, r.Cmp))
+                    r.HoldsFor = static_cast<std::uint8_t>(r.HoldsFor | (1U << (order + 1)));
+            return true;
+        }
+    }
+    bytes.Seek(tokens);
+    r.Cmp = 0;
+    r.Left = {};
+    r.Right = {};
+    return DecodeCompound(form, bytes, r);
 }
 
 } // namespace
 
-void SetDecodedRuns(bool on) { DecodedRunsOn.store(on, std::memory_order_relaxed); }
-
 TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart) {
-    if (length <= 0 || !DecodedRunsOn.load(std::memory_order_relaxed))
+    if (length <= 0)
         return nullptr;
     const std::uint8_t* code = program.Code.data();
     const std::size_t size = static_cast<std::size_t>(length);
@@ -294,6 +385,8 @@ std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
     TDecodedRecord r{};
     r.Start = code.Pc;
     const std::size_t firstItem = form.Items.size();
+    const std::size_t firstPart = form.TextParts.size();
+    const std::size_t firstCondItem = form.CondItems.size();
     bool decoded = false;
     switch (code.Code[code.Pc]) {
     case static_cast<std::uint8_t>(StatementByte::Value):
@@ -308,11 +401,13 @@ std::int32_t DecodeStatementAt(TDecodedProgram& form, const TCodeView& code) {
     std::int32_t& slot = form.RecordAt[static_cast<std::size_t>(code.Pc)];
     if (!decoded) {
         form.Items.resize(firstItem);
+        form.TextParts.resize(firstPart);
+        form.CondItems.resize(firstCondItem);
         slot = TDecodedProgram::kNone;
         return slot;
     }
     r.End = bytes.At();
-    if (r.Kind == TDecodedRecord::TKind::Sum)
+    if (r.Kind == TDecodedRecord::TKind::Sum || r.Kind == TDecodedRecord::TKind::Text)
         r.Next.At = r.End;
     slot = static_cast<std::int32_t>(form.Records.size());
     form.Records.push_back(r);

@@ -9,6 +9,11 @@
 //     functions), or to one constant;
 //   - an IF whose condition is one comparison (= <> < <= > >=) of two
 //     constants or variables;
+//   - a value statement setting a text variable to a text expression of
+//     constants and variables (1E 01 K { 2B 01 K } 1F);
+//   - an IF whose condition is one comparison (= <> < <= > >=) of two
+//     constants or variables, or a compound condition of such comparisons
+//     and of operands, with AND, OR, NOT and parentheses;
 //   - an absolute or relative jump;
 // every other offset is marked as not decoded and runs from the byte code.
 // A record keeps the byte offsets of its statement, so the program counter,
@@ -16,7 +21,9 @@
 //
 // A record runs only where it gives exactly what the byte code gives: where a
 // variable's type differs from the one the fast form needs (an int sum
-// reading a double, a comparison of mixed or non-numeric types) it falls back,
+// reading a double, a comparison of mixed or non-numeric types, a compound
+// condition reading a variable that holds no int, double or bool, a text
+// target that holds no text) it falls back,
 // before changing anything, and the statement runs from the byte code. A sum
 // into an int variable runs in integers for as long as every step stays
 // exact, else with the byte-code evaluator's own steps (SumSteps.h); a sum
@@ -36,10 +43,10 @@
 // rewritten, while its program runs.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/macro/CodeView.h"
@@ -71,6 +78,26 @@ struct TIntStep {
     const TRtValue* Src = nullptr; // the variable's value
 };
 
+// One operand of a decoded text expression: a variable's value as text, or
+// a constant's decimal text. A double variable's text is kept with the value
+// it was made from, and made again only when the value, the variable's
+// decimals or the decimal separator differ.
+struct TDecodedTextPart {
+    const TRtVariable* Var = nullptr;
+    std::string Text; // the constant's, or the double's last text
+    bool Cached = false;
+    std::uint64_t Bits = 0; // the double the text was made from
+    std::uint8_t Decimals = 0;
+    bool Point = false;
+};
+
+// One token of a decoded compound condition: an operand (a constant or a
+// variable) or the token byte of a comparison, NOT, AND, OR or a parenthesis.
+struct TDecodedCondItem {
+    std::uint8_t Token; // Operand for an operand
+    TDecodedOperand Operand{};
+};
+
 // Where a record goes on to: the offset inside the code (-1 for a place
 // outside it) and, once looked up, the record there (TDecodedProgram::kUntried
 // before, kNone for none).
@@ -81,18 +108,18 @@ struct TDecodedNext {
 
 // 128 bytes; the fields the runner's loop reads first.
 struct alignas(64) TDecodedRecord {
-    enum class TKind : std::uint8_t { Sum, Compare, Jump };
+    enum class TKind : std::uint8_t { Sum, Compare, Jump, Text, Condition };
     TKind Kind;
     bool Bounded = false;         // Sum: plain, and no int step can leave +-2^53
     std::uint8_t HoldsFor = 0;    // Compare: bit order+1 set where the comparison holds for that order
     std::uint8_t Cmp = 0;         // Compare: the comparison token
-    bool TargetsAbsolute = false; // Compare: the jump-target mode Next and ElseNext were worked out for
+    bool TargetsAbsolute = false; // Compare, Condition: the jump-target mode Next and ElseNext were worked out for
     int Start = 0;                // offset of the statement byte
     int End = 0;                  // offset after the statement
-    // Sum: End; Jump: the target; Compare: the THEN target (ElseNext the ELSE target).
+    // Sum, Text: End; Jump: the target; Compare, Condition: the THEN target (ElseNext the ELSE target).
     TDecodedNext Next;
     TDecodedNext ElseNext;
-    TRtVariable* Var = nullptr; // Sum: the variable set
+    TRtVariable* Var = nullptr; // Sum, Text: the variable set
     // Sum: a bounded variable plus a constant (Var = IncrementOf + IncrementBy).
     const TRtValue* IncrementOf = nullptr;
     std::int64_t IncrementBy = 0;
@@ -100,10 +127,12 @@ struct alignas(64) TDecodedRecord {
     int StepCount = 0;
     TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
-    std::int32_t ThenRaw = 0;   // Compare: the targets as written
+    std::int32_t ThenRaw = 0;   // Compare, Condition: the targets as written
     std::int32_t ElseRaw = 0;
     std::int64_t Target = 0;    // Jump: the target, also outside the code
-    int First = 0;              // Sum: its items in TDecodedProgram::Items
+    // Sum: its items in TDecodedProgram::Items; Text: its parts in TextParts;
+    // Condition: its tokens in CondItems.
+    int First = 0;
     int Count = 0;
     bool Plain = false;         // Sum: operands and operators alternate, operands first and last
 };
@@ -126,8 +155,12 @@ struct TDecodedProgram {
     std::vector<TDecodedRecord> Records;
     std::vector<TDecodedItem> Items;
     std::vector<TIntStep> Steps;
+    std::vector<TDecodedTextPart> TextParts;
+    std::vector<TDecodedCondItem> CondItems;
     // The constant operands as int values (a deque keeps them in place).
     std::deque<TRtValue> Constants;
+    // The text a text record builds, kept for its buffer.
+    std::string Text;
 };
 
 // RunDecodedStatements' answer when the statement at the counter must run from
@@ -136,13 +169,12 @@ inline constexpr int kRunFromByteCode = -2147483647 - 1;
 
 // The form of the program's code for a run, built or rebuilt as needed;
 // length is the code's usable length (ProgramCodeLength), and fromStart also
-// compares the code's bytes. Null without code and while decoded runs are off.
-extern std::atomic<bool> DecodedRunsOn; // see SetDecodedRuns
+// compares the code's bytes. Null without code.
 TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart);
 inline TDecodedProgram* DecodedFormFor(TRtObject& program, int length, bool fromStart) {
     TDecodedProgram* form = fromStart ? nullptr : program.Decoded.Form.get();
     if (form && form->Data == program.Code.data() && form->Length == length && form->VarData == VarTable.data() &&
-        form->VarEnd == std::to_address(VarTable.end()) && DecodedRunsOn.load(std::memory_order_relaxed))
+        form->VarEnd == std::to_address(VarTable.end()))
         return form;
     return FindDecodedForm(program, length, fromStart);
 }
@@ -156,6 +188,3 @@ inline std::int32_t DecodedRecordAt(TDecodedProgram& form, const TCodeView& code
 }
 
 // RunDecodedStatements (DecodedRun.h) runs the records.
-
-// Decoded runs are on unless switched off (tests compare both ways).
-void SetDecodedRuns(bool on);

@@ -2,8 +2,8 @@
 // inline in the runner. The common cases run here: a bounded sum into an
 // int variable without an owner, a comparison of two ints, a jump inside the
 // code. Every other case runs in the out-of-line functions below
-// (DecodedStatements.cpp), on the view, exactly as its statement runs from the
-// byte code.
+// (DecodedStatements.cpp, DecodedText.cpp, DecodedCondition.cpp) exactly as
+// its statement runs from the byte code.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,14 @@ namespace decoded {
 int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc,
                TValueLockHold& lock);
 int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// The IF record's jump to its THEN target (holds) or its ELSE target, by
+// the present jump-target mode.
+int RunBranchFrom(const TDecodedRecord& r, bool holds, TRtObject& program, int& pc, TValueLockHold& lock);
+// A text record: builds the text and writes it; pc after the statement.
+int RunText(TDecodedProgram& form, const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
+// Whether a compound condition holds (1) or not (0); -1 where an operand
+// holds no int, double or bool, so the condition runs from the byte code.
+int ConditionHolds(const TDecodedCondItem* item, const TDecodedCondItem* end);
 // TransferAt from the jump record's end to its target.
 int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock);
 // DecodeStatementAt on a view at pc.
@@ -224,6 +232,33 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
             ran = RunCompareFrom(r, program, pc, lock);
             break;
         }
+        case TDecodedRecord::TKind::Condition: {
+            const TDecodedCondItem* items = form.CondItems.data() + r.First;
+            const int holds = ConditionHolds(items, items + r.Count);
+            if (holds < 0) {
+                ran = kRunFromByteCode;
+                break;
+            }
+            if (r.TargetsAbsolute == AbsoluteJumpTargets.load(std::memory_order_relaxed)) {
+                way = PickByJump(holds != 0, &r.Next, &r.ElseNext);
+                if (way->At >= 0) {
+                    pc = way->At;
+                    if (pc <= r.Start) {
+                        program.Resume.store(true, std::memory_order_release);
+                        ran = RunResult::Yield;
+                    }
+                    break;
+                }
+                way = nullptr;
+            }
+            ran = RunBranchFrom(r, holds != 0, program, pc, lock);
+            break;
+        }
+        case TDecodedRecord::TKind::Text:
+            ran = RunText(form, r, program, pc, lock);
+            if (ran == RunResult::GoOn)
+                way = &r.Next;
+            break;
         default: // Jump
             if (r.Next.At >= 0) {
                 pc = r.Next.At;

@@ -196,6 +196,15 @@ struct TTestNumber {
     return true;
 }
 
+// The jump of an IF record to the target its condition chose.
+int Branch(const TDecodedRecord& r, bool holds, TCodeView& code, TValueLockHold& lock) {
+    const std::int64_t field = r.Start + 3;
+    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
+    const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
+    code.Pc = r.End;
+    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+}
+
 // A comparison record from the view's counter, every case.
 int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
     using orderings::Holds;
@@ -216,11 +225,7 @@ int RunCompare(const TDecodedRecord& r, TCodeView& code, TValueLockHold& lock) {
         else
             return kRunFromByteCode; // an int against a double converts the double
     }
-    const std::int64_t field = r.Start + 3;
-    const bool absolute = AbsoluteJumpTargets.load(std::memory_order_relaxed);
-    const std::int32_t raw = holds ? r.ThenRaw : r.ElseRaw;
-    code.Pc = r.End;
-    return TransferAt(code, lock, absolute ? raw : field + raw, static_cast<std::int64_t>(r.Start) + 1);
+    return Branch(r, holds, code, lock);
 }
 
 template <typename F> int RunOnView(TRtObject& program, int from, int& pc, TValueLockHold& lock, F run) {
@@ -243,6 +248,10 @@ int RunSumFrom(const TDecodedProgram& form, const TDecodedRecord& r, TRtObject& 
 
 int RunCompareFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {
     return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return RunCompare(r, view, lock); });
+}
+
+int RunBranchFrom(const TDecodedRecord& r, bool holds, TRtObject& program, int& pc, TValueLockHold& lock) {
+    return RunOnView(program, pc, pc, lock, [&](TCodeView& view) { return Branch(r, holds, view, lock); });
 }
 
 int RunJumpFrom(const TDecodedRecord& r, TRtObject& program, int& pc, TValueLockHold& lock) {

@@ -363,6 +363,8 @@ void AppendValueText(std::string& out, const TRtVariable& var) {
 
 } // namespace
 
+void AppendVariableText(std::string& out, const TRtVariable& var) { AppendValueText(out, var); }
+
 TRtValue EvalExpressionAt(TCodeView& code, TValueLockHold& lock, TRtValueType wanted, bool& ok) {
     ok = false;
     const std::uint8_t b = code.Peek();

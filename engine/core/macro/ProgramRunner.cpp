@@ -46,8 +46,10 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
 
 // The run from the byte code, from pc on, with the decoded form's records
 // where they start.
-[[gnu::noinline]] int RunFromByteCode(TRtObject* program, int pc, TDecodedProgram* decoded, TValueLockHold& lock,
-                                      int underHold, int result) {
+// decodedWay: the programs that become CurrentProgram later in the run use
+// their decoded forms too.
+[[gnu::noinline]] int RunFromByteCode(TRtObject* program, int pc, TDecodedProgram* decoded, bool decodedWay,
+                                      TValueLockHold& lock, int underHold, int result) {
     TCodeView code(program);
     code.Pc = pc;
     for (;;) {
@@ -82,7 +84,7 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
             code.Sync();
             lock.Release();
             code.Load(running);
-            decoded = running ? DecodedFormFor(*running, code.Length, true) : nullptr;
+            decoded = running && decodedWay ? DecodedFormFor(*running, code.Length, true) : nullptr;
         }
         if (result <= 0)
             break;
@@ -107,8 +109,9 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
 }
 
 // RunProgram on the program (CurrentProgram): the decoded records from the
-// program's counter, then the rest from the byte code.
-[[gnu::always_inline]] inline int RunCurrent(TRtObject* program) {
+// program's counter, then the rest from the byte code; with decodedWay false
+// all of it from the byte code.
+[[gnu::always_inline]] inline int RunCurrent(TRtObject* program, bool decodedWay) {
     if (!program)
         return RunResult::NoProgram;
     const int held = static_cast<int>(program->Code.size());
@@ -127,7 +130,7 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
         program->ProgramCounter = 0;
     }
 
-    TDecodedProgram* decoded = DecodedFormFor(*program, length, !resumed);
+    TDecodedProgram* decoded = decodedWay ? DecodedFormFor(*program, length, !resumed) : nullptr;
     TValueLockHold lock;
     int underHold = 0;
     int result = RunResult::GoOn;
@@ -141,16 +144,23 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
             }
         }
     }
-    return RunFromByteCode(program, pc, decoded, lock, underHold, result);
+    return RunFromByteCode(program, pc, decoded, decodedWay, lock, underHold, result);
 }
 
 } // namespace
 
-int RunProgram() { return RunCurrent(CurrentProgram.load(std::memory_order_relaxed)); }
+int RunProgram() { return RunCurrent(CurrentProgram.load(std::memory_order_relaxed), true); }
 
 int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(&program, std::memory_order_relaxed);
-    const int result = RunCurrent(&program);
+    const int result = RunCurrent(&program, true);
+    CurrentProgram.store(nullptr, std::memory_order_relaxed);
+    return result;
+}
+
+int RunObjectProgramFromByteCode(TRtObject& program) {
+    CurrentProgram.store(&program, std::memory_order_relaxed);
+    const int result = RunCurrent(&program, false);
     CurrentProgram.store(nullptr, std::memory_order_relaxed);
     return result;
 }

@@ -21,3 +21,8 @@ int RunProgram();
 // afterwards: the engine step that runs the start and end programs and the
 // scheduler's run list (EngineSteps.h).
 int RunObjectProgram(TRtObject& program);
+
+// RunObjectProgram all from the byte code, without decoded forms: the
+// reference that the decoded runs must match. A program that a call statement
+// runs from inside it runs as RunProgram runs it.
+int RunObjectProgramFromByteCode(TRtObject& program);

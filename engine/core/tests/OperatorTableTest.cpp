@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -48,10 +49,20 @@ protected:
         Var(TRtValue::MakeText("5"));         // v13
         Var(TRtValue::MakeInt(0));            // v14: the branch taken
     }
-    void TearDown() override {
-        SetDecodedRuns(true);
-        MacroTest::TearDown();
+
+    // Runs decoded, or all from the byte code (the reference).
+    void SetDecodedRuns(bool on) { decoded_ = on; }
+    int Run(TRtObject* object = nullptr) {
+        TRtObject& p = object ? *object : *program;
+        return decoded_ ? RunObjectProgram(p) : RunObjectProgramFromByteCode(p);
     }
+    int RunText(std::string_view text) {
+        Load(program, text);
+        return Run();
+    }
+
+private:
+    bool decoded_ = true;
 };
 
 constexpr bool kDecoded[] = {true, false};
@@ -375,35 +386,43 @@ TEST_F(OperatorTableMoreTypes, CompoundConditionsTakeThePinnedBranches) {
 }
 
 TEST_F(OperatorTableMoreTypes, TextExpressionsJoinThePinnedTexts) {
-    for (const bool point : {false, true}) {
-        UseDecimalPoint = point;
-        for (const TextRow& row : kTexts) {
-            SCOPED_TRACE(row.expression);
-            VariableAt(4)->Value = TRtValue::MakeText("?");
-            ASSERT_EQ(RunText(std::string("set v4 = ") + row.expression), RunResult::GoOn);
-            EXPECT_EQ(VariableAt(4)->Value.Text, point ? row.withPoint : row.withComma);
-        }
-    }
-    // An object's text value is watched: the text reaches it through the
-    // setter, which marks the object changed when the text differs.
     TRtObject* note = AddObject("NOTIZ", 'T', TRtValue::MakeText("125"));
     AllocChangedList(ObjCount());
     const std::string target = V(note->ValueVar);
-    ASSERT_EQ(RunText("set " + target + " = [v9 + v13]"), RunResult::GoOn);
-    EXPECT_FALSE(note->ValueChanged);
-    ASSERT_EQ(RunText("set " + target + " = [v13 + v9]"), RunResult::GoOn);
-    EXPECT_EQ(note->ValueVar->Value.Text, "512");
-    EXPECT_TRUE(note->ValueChanged);
+    for (const bool decoded : kDecoded) {
+        SetDecodedRuns(decoded);
+        for (const bool point : {false, true}) {
+            UseDecimalPoint = point;
+            for (const TextRow& row : kTexts) {
+                SCOPED_TRACE(std::string(row.expression) + (decoded ? " decoded" : " from the byte code"));
+                VariableAt(4)->Value = TRtValue::MakeText("?");
+                ASSERT_EQ(RunText(std::string("set v4 = ") + row.expression), RunResult::GoOn);
+                EXPECT_EQ(VariableAt(4)->Value.Text, point ? row.withPoint : row.withComma);
+            }
+        }
+        UseDecimalPoint = false;
+        // An object's text value is watched: the text reaches it through the
+        // setter, which marks the object changed when the text differs.
+        SCOPED_TRACE(decoded ? "decoded" : "from the byte code");
+        note->ValueVar->Value = TRtValue::MakeText("125");
+        note->ValueChanged = false;
+        ASSERT_EQ(RunText("set " + target + " = [v9 + v13]"), RunResult::GoOn);
+        EXPECT_FALSE(note->ValueChanged);
+        ASSERT_EQ(RunText("set " + target + " = [v13 + v9]"), RunResult::GoOn);
+        EXPECT_EQ(note->ValueVar->Value.Text, "512");
+        EXPECT_TRUE(note->ValueChanged);
 
-    // An operand that no '+' follows joins only as the first to give text.
-    const std::uint8_t v6 = 6;
-    const std::uint8_t v18 = 18;
-    for (const auto& [first, text] : {std::pair{v6, "7123"}, std::pair{v18, "123"}}) {
-        VariableAt(4)->Value = TRtValue::MakeText("?");
-        Load(program, Join({{0xB0, 0x01, 0x08, 4, 0, 0, 0, 0xA9, 0x1E, 0x01, 0x08, first, 0, 0, 0, 0x08, 9, 0, 0, 0},
-                            {0x2B, 0x01, 0x01, 3, 0x1F, 0xFF}}));
-        ASSERT_EQ(Run(), RunResult::GoOn);
-        EXPECT_EQ(VariableAt(4)->Value.Text, text);
+        // An operand that no '+' follows joins only as the first to give text.
+        const std::uint8_t v6 = 6;
+        const std::uint8_t v18 = 18;
+        for (const auto& [first, text] : {std::pair{v6, "7123"}, std::pair{v18, "123"}}) {
+            VariableAt(4)->Value = TRtValue::MakeText("?");
+            Load(program,
+                 Join({{0xB0, 0x01, 0x08, 4, 0, 0, 0, 0xA9, 0x1E, 0x01, 0x08, first, 0, 0, 0, 0x08, 9, 0, 0, 0},
+                       {0x2B, 0x01, 0x01, 3, 0x1F, 0xFF}}));
+            ASSERT_EQ(Run(), RunResult::GoOn);
+            EXPECT_EQ(VariableAt(4)->Value.Text, text);
+        }
     }
 }
 
