@@ -9,7 +9,6 @@
 #include "controls/Beep.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/FloatInp.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -55,7 +54,9 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     ModNamEdt = new QLineEdit(this);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 10, 1, this);
+    ObjNamEdt->Init(1, 32, 10, 1);
+    connect(ObjNamEdt, &TExtInpEdt::inputError, this,
+            [this](short, int state) { status_->setText(channeltexts::NameFieldStatus(state)); });
     ObjDescrEdt = new QLineEdit(this);
     LocationEd = new QLineEdit(this);
     Memo1 = new QPlainTextEdit(this);
@@ -568,9 +569,4 @@ bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
             AddressEd->setText(u'0' + AddressEd->text());
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TASensorFHZF::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

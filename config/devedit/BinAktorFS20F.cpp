@@ -14,7 +14,6 @@
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -63,7 +62,9 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     AktChannelSE->setMinimum(1);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
+    ObjNamEdt->Init(1, 32, 12, 1);
+    connect(ObjNamEdt, &TExtInpEdt::inputError, this,
+            [this](short, int state) { status_->setText(channeltexts::NameFieldStatus(state)); });
     ObjDescrEdt = new QLineEdit(this);
     ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
     AdressEd = new TELVSpezInp(this);
@@ -192,8 +193,8 @@ TDevice* TBinAktorFS20F::device(int index) const {
 
 void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
     ModulID = modId;
-    if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address, this);
-    if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode, this);
+    if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
+    if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
@@ -588,10 +589,4 @@ void TBinAktorFS20F::done(int result) {
     }
     learning_->Release(InterfCB->currentText());
     QDialog::done(result);
-}
-
-void TBinAktorFS20F::customEvent(QEvent* event) {
-    const int message = WindowMessageEvent::messageOf(event);
-    if (message == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

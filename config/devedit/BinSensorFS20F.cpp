@@ -11,7 +11,6 @@
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
-#include "controls/WindowMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +51,9 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     ModNamEdt = new QLineEdit(this);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
+    ObjNamEdt->Init(1, 32, 12, 1);
+    connect(ObjNamEdt, &TExtInpEdt::inputError, this,
+            [this](short, int state) { status_->setText(channeltexts::NameFieldStatus(state)); });
     ObjDescrEdt = new QLineEdit(this);
     LocationEd = new QLineEdit(this);
     Memo1 = new QPlainTextEdit(this);
@@ -69,7 +70,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     SteGrid->setMinimumWidth(320);
     AdrInp = new TELVSpezInp(SteGrid->viewport());
     AdrInp->setObjectName(u"AdrInp"_s);
-    AdrInp->Init(1, TELVSpezInp::FS20Address, this);
+    AdrInp->Init(1, TELVSpezInp::FS20Address);
     AdrInp->hide();
     AdrInp->installEventFilter(this);
 
@@ -617,9 +618,4 @@ void TBinSensorFS20F::done(int result) {
 bool TBinSensorFS20F::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     return QDialog::eventFilter(watched, event);
-}
-
-void TBinSensorFS20F::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

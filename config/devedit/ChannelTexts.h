@@ -30,7 +30,7 @@ bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QSt
 void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, const QString& description,
                       const QStringList& note, const QString& mrkObjNam);
 
-// The status texts of WM_EXTINPUTERROR (lParam 0 clears).
-QString NameFieldStatus(int lParam);
+// The status texts of the name field's input errors (state 0 clears).
+QString NameFieldStatus(int state);
 
 } // namespace channeltexts
