@@ -1,7 +1,6 @@
 #include "controls/ClockInpE.h"
 
 #include "controls/MaskedText.h"
-#include "controls/WindowMessages.h"
 
 namespace {
 const QString kEmpty = QStringLiteral("  :  :  ");
@@ -20,9 +19,8 @@ int partValue(const QString& text, int position, int length) {
 
 TClockInpE::TClockInpE(QWidget* parent) : QLineEdit(parent) {}
 
-void TClockInpE::Init(short inputId, unsigned char mode, QObject* aktHandle) {
+void TClockInpE::Init(short inputId, unsigned char mode) {
     InpID = inputId;
-    Parenthandle = aktHandle;
     if (inputMask().isEmpty())
         setInputMask(QStringLiteral(">99:99:99; "));
     else if (!inputMask().startsWith(u'>'))
@@ -41,7 +39,7 @@ void TClockInpE::MaskEditChange() {
     using namespace MaskedText;
     if (AktError) {
         AktError = false;
-        SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 0);
+        emit inputError(InpID, 0);
     }
     if (read(*this) == kEmpty || at(read(*this), 1) == u'S') return;
     bool corrected = false;
@@ -67,14 +65,14 @@ void TClockInpE::MaskEditChange() {
     if (corrected) {
         setSelection(caret, 8);
         AktError = true;
-        SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 1);
+        emit inputError(InpID, 1);
     }
 }
 
 void TClockInpE::MaskEditExit() {
     if (!AktError) return;
     AktError = false;
-    SendWindowMessage(Parenthandle, WM_TIMEINPUTERROR, InpID, 0);
+    emit inputError(InpID, 0);
 }
 
 int TClockInpE::CheckInp() const {

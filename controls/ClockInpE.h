@@ -1,10 +1,9 @@
 // The configurable time field (time of day or duration): corrects impossible
-// digits while they are typed and reports each correction, and its clearing, to
-// the owner window with WM_TIMEINPUTERROR (wParam InpID, lParam 1 or 0).
+// digits while they are typed and reports each correction, and its clearing,
+// with inputError(InpID, 1 or 0).
 #pragma once
 
 #include <QLineEdit>
-#include <QPointer>
 
 class TClockInpE : public QLineEdit {
     Q_OBJECT
@@ -18,19 +17,25 @@ public:
 
     explicit TClockInpE(QWidget* parent = nullptr);
 
-    void Init(short inputId, unsigned char mode, QObject* aktHandle);
+    void Init(short inputId, unsigned char mode);
     void MaskEditChange();
     void MaskEditExit();
     // 0 when the text is a valid time or empty, -1 when not.
     int CheckInp() const;
 
+    // A time of day (hours 0..23) rather than a duration.
+    bool onlyClock() const { return OnlyClock; }
+    // A correction was made and not cleared yet.
+    bool hasError() const { return AktError; }
+
+signals:
+    void inputError(short inputId, int state);
+
+private:
     bool Sec5 = false;
     bool OnlyClock = false;
     bool TimeVal = false;
     bool AktError = false;
     short InpID = 0;
-    QPointer<QObject> Parenthandle;
-
-private:
     bool wired_ = false;
 };

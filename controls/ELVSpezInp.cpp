@@ -1,7 +1,6 @@
 #include "controls/ELVSpezInp.h"
 
 #include "controls/Beep.h"
-#include "controls/WindowMessages.h"
 
 namespace {
 // Qt masks: '0' an optional digit; the blanks and " - " are literals.
@@ -23,9 +22,8 @@ const char* maskOf(unsigned char mode) {
 
 TELVSpezInp::TELVSpezInp(QWidget* parent) : QLineEdit(parent) {}
 
-void TELVSpezInp::Init(short inputId, unsigned char mode, QObject* aktHandle) {
+void TELVSpezInp::Init(short inputId, unsigned char mode) {
     InpID = inputId;
-    Parenthandle = aktHandle;
     if (!wired_) {
         connect(this, &QLineEdit::textChanged, this, [this] { MaskEditChange(); });
         wired_ = true;
@@ -83,7 +81,7 @@ void TELVSpezInp::MaskEditChange() {
     if (digits.isEmpty()) return;
     if (AktError) {
         AktError = false;
-        SendWindowMessage(Parenthandle, WM_ADDRINPUTERROR, InpID, 0);
+        emit inputError(InpID, 0);
     }
     if (!(FS20Adr || FS20Hauscode)) return;
     // Each pass corrects the first wrong digit; setting the text runs it again.
@@ -107,7 +105,7 @@ void TELVSpezInp::MaskEditChange() {
     SetDigits(fixed.left(12));
     Beep(BeepKind::Error);
     setSelection(shownPosition(p), 1);
-    SendWindowMessage(Parenthandle, WM_ADDRINPUTERROR, InpID, 1);
+    emit inputError(InpID, 1);
     AktError = true;
 }
 
@@ -115,7 +113,7 @@ void TELVSpezInp::MaskEditExit() {
     Error = false;
     if (AktError) {
         AktError = false;
-        SendWindowMessage(Parenthandle, WM_ADDRINPUTERROR, InpID, 0);
+        emit inputError(InpID, 0);
     }
     const QString digits = Digits();
     const int wanted = FS20Adr ? 12 : FS20Hauscode ? 8 : 0;
@@ -124,7 +122,7 @@ void TELVSpezInp::MaskEditExit() {
         for (QChar c : digits)
             if (c < u'1' || c > u'4') Error = true;
     }
-    if (Error) SendWindowMessage(Parenthandle, WM_ADDRINPUTERROR, InpID, 1);
+    if (Error) emit inputError(InpID, 1);
 }
 
 int TELVSpezInp::CheckInp() const {

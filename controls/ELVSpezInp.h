@@ -1,12 +1,10 @@
 // The entry field of FS20 and FHT addresses (FS20 address, HMS address, FHT code,
 // FS20 house code). FS20 digits run from 1 to 4: a 0, a gap or a digit above 4 is
-// corrected while it is typed, with the error beep and WM_ADDRINPUTERROR to the
-// owner window (wParam InpID, lParam 1); the next change clears the error first
-// (lParam 0). HMS addresses and FHT codes take any digit.
+// corrected while it is typed, with the error beep and inputError(InpID, 1); the
+// next change clears the error first (inputError(InpID, 0)). HMS addresses and FHT codes take any digit.
 #pragma once
 
 #include <QLineEdit>
-#include <QPointer>
 
 class TELVSpezInp : public QLineEdit {
     Q_OBJECT
@@ -16,7 +14,7 @@ public:
 
     explicit TELVSpezInp(QWidget* parent = nullptr);
 
-    void Init(short inputId, unsigned char mode, QObject* aktHandle);
+    void Init(short inputId, unsigned char mode);
     // The digits alone, without the mask's literals; an empty place before the
     // last typed digit reads as a blank.
     QString Digits() const;
@@ -30,6 +28,13 @@ public:
     // 0 for an empty field or digits 1..4 alone, -1 otherwise.
     int CheckInp() const;
 
+    // The exit check found an invalid address.
+    bool hasError() const { return Error; }
+
+signals:
+    void inputError(short inputId, int state);
+
+private:
     bool FS20Adr = false;
     bool HMSAdr = false;
     bool FHTAdr = false;
@@ -37,9 +42,7 @@ public:
     bool AktError = false;
     bool Error = false;
     short InpID = 0;
-    QPointer<QObject> Parenthandle;
 
-private:
     // Positions of the digit places in the shown text.
     QList<int> places() const;
     // Shown position of digit index p.

@@ -1,7 +1,6 @@
 #include "controls/ExtInpEdt.h"
 
 #include "controls/Beep.h"
-#include "controls/WindowMessages.h"
 
 namespace {
 bool isLetter(QChar c) {
@@ -34,11 +33,10 @@ TExtInpEdt::TExtInpEdt(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this] { EditChange(); });
 }
 
-void TExtInpEdt::Init(short inputId, short cnt, int aMode, int, QObject* aktHandle) {
+void TExtInpEdt::Init(short inputId, short cnt, int aMode, int) {
     Mode = aMode;
     maxcnt = cnt;
     InpID = inputId;
-    Parenthandle = aktHandle;
 }
 
 bool TExtInpEdt::HasFirstRule(int mode) {
@@ -97,8 +95,8 @@ bool TExtInpEdt::OtherAllowed(int mode, QChar c) {
     }
 }
 
-void TExtInpEdt::report(int lParam) {
-    SendWindowMessage(Parenthandle, WM_EXTINPUTERROR, InpID, lParam);
+void TExtInpEdt::report(int state) {
+    emit inputError(InpID, state);
 }
 
 void TExtInpEdt::removeAt(int index, int caret, bool setError) {

@@ -1,6 +1,5 @@
 #include "controls/InputDialog.h"
 
-#include "controls/WindowMessages.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -48,11 +47,12 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(UsrInpLBox, &QListWidget::itemDoubleClicked, this, [this] { UsrInpLBoxClick(); });
+    connect(EingFeld, &TExtInpEdt::inputError, this, [this](short, int state) { ExtInputError(state); });
 }
 
 void TEingabeF::Init() {
     const short anz = static_cast<short>(InpAnz & 0xFFFF);
-    auto text = [&](int mode, short length) { EingFeld->Init(1, length, mode, 0, this); };
+    auto text = [&](int mode, short length) { EingFeld->Init(1, length, mode, 0); };
     switch (InpArt) {
     case 0:
         text(0, anz);
@@ -160,27 +160,14 @@ void TEingabeF::UsrInpLBoxClick() {
 void TEingabeF::UsrInpLBoxKeyDown() {
     const auto selected = UsrInpLBox->selectedItems();
     InpWert = selected.isEmpty() ? -1 : UsrInpLBox->row(selected.first());
-    SendWindowMessage(ParentHandle, WM_INPUTCHOSEN, 10, 0);
+    emit inputChosen();
 }
 
-void TEingabeF::ExtInputError(qintptr lParam) {
-    if (lParam == 0)
+void TEingabeF::ExtInputError(int state) {
+    if (state == 0)
         StatusBar->clearMessage();
     else
         StatusBar->showMessage(InpArt == 31 ? invalidObjectNameText() : invalidCharacterText());
-}
-
-bool TEingabeF::event(QEvent* e) {
-    switch (WindowMessageEvent::messageOf(e)) {
-    case WM_EXTINPUTERROR:
-        ExtInputError(static_cast<WindowMessageEvent*>(e)->lParam());
-        return true;
-    case WM_INPUTREQUEST:
-        show();
-        return true;
-    default:
-        return QDialog::event(e);
-    }
 }
 
 bool TEingabeF::eventFilter(QObject* watched, QEvent* e) {

@@ -6,7 +6,6 @@
 #include "controls/ExtInpEdt.h"
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QListWidget;
@@ -29,10 +28,11 @@ public:
     QString InpBez;
     QString InpStr;
     QString ACaption;
-    QPointer<QObject> ParentHandle;
     int VarIdx = 0;
 
     void Init();
+    // Shows the dialog without making it modal.
+    void InputRequest() { show(); }
     void OKBtnClick();
     void CancelBtnClick();
     void UsrInpLBoxClick();
@@ -50,13 +50,16 @@ public:
     static QString invalidObjectNameText() { return QStringLiteral("Ungültiges Zeichen für Objektname"); }
     static QString invalidCharacterText() { return QStringLiteral("Ungültiges Zeichen eingegeben"); }
 
+signals:
+    // Return in the choice list: InpWert holds the chosen row (-1: none).
+    void inputChosen();
+
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
-    void ExtInputError(qintptr lParam);
+    void ExtInputError(int state);
     void UsrInpLBoxKeyDown();
 };

@@ -162,7 +162,7 @@ TClockInpE* TTimeTableGridDialog::addClock(const QString& name, const QString& m
     edit->setObjectName(name);
     edit->setInputMask(mask);
     edit->setMaxLength(8);
-    edit->Init(1, mode, this);
+    edit->Init(1, mode);
     edit->hide();
     edit->installEventFilter(new ReturnFilter(edit, [this](QWidget* w) {
         const int row = aktRow_, column = aktCol_;

@@ -11,7 +11,6 @@
 #include "controls/Beep.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/FloatInp.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -118,6 +117,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     OKBtn = foot.OKBtn;
     HelpBtn = foot.HelpBtn;
     status_ = foot.status;
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -543,9 +543,4 @@ bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
             AddressEd->setText(u'0' + AddressEd->text());
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TASensorFHZF::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

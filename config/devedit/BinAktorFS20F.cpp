@@ -15,7 +15,6 @@
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -95,6 +94,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     OKBtn = foot.OKBtn;
     HelpBtn = foot.HelpBtn;
     status_ = foot.status;
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
 
     auto* channel = new QFormLayout;
     auto* channelRow = new QHBoxLayout;
@@ -168,8 +168,8 @@ TDevice* TBinAktorFS20F::device(int index) const {
 
 void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
     ModulID = modId;
-    if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address, this);
-    if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode, this);
+    if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
+    if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
@@ -555,10 +555,4 @@ void TBinAktorFS20F::done(int result) {
     }
     learning_->Release(InterfCB->currentText());
     QDialog::done(result);
-}
-
-void TBinAktorFS20F::customEvent(QEvent* event) {
-    const int message = WindowMessageEvent::messageOf(event);
-    if (message == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

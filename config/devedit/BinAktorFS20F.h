@@ -72,7 +72,6 @@ public:
     QPushButton* HelpBtn;
 
 protected:
-    void customEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 

@@ -14,7 +14,6 @@
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
-#include "controls/WindowMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +60,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     SteGrid->setMinimumWidth(320);
     AdrInp = new TELVSpezInp(SteGrid->viewport());
     AdrInp->setObjectName(u"AdrInp"_s);
-    AdrInp->Init(1, TELVSpezInp::FS20Address, this);
+    AdrInp->Init(1, TELVSpezInp::FS20Address);
     AdrInp->hide();
     AdrInp->installEventFilter(this);
 
@@ -91,6 +90,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     OKBtn = foot.OKBtn;
     HelpBtn = foot.HelpBtn;
     status_ = foot.status;
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -552,9 +552,4 @@ void TBinSensorFS20F::done(int result) {
 bool TBinSensorFS20F::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     return QDialog::eventFilter(watched, event);
-}
-
-void TBinSensorFS20F::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

@@ -85,7 +85,6 @@ public:
     QPushButton* HelpBtn;
 
 protected:
-    void customEvent(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -7,6 +7,8 @@
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
 
+#include <QLabel>
+
 using namespace Qt::StringLiterals;
 
 namespace channeltexts {
@@ -85,7 +87,7 @@ void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, co
     if (index >= 0) m.ObjList.setText(index, obj.ObjNam);
 }
 
-QString NameFieldStatus(int lParam) {
+QString NameFieldStatus(int state) {
     switch (lParam) {
     case 1:
         return u"Objektnamen können aus Buchstaben (ohne landesspezifische Sonderzeichen), Zahlen und Leerzeichen bestehen"_s;
@@ -94,6 +96,11 @@ QString NameFieldStatus(int lParam) {
     default:
         return QString();
     }
+}
+
+void ShowNameFieldErrors(TExtInpEdt& field, QLabel& status) {
+    QObject::connect(&field, &TExtInpEdt::inputError, &status,
+                     [label = &status](short, int state) { label->setText(NameFieldStatus(state)); });
 }
 
 } // namespace channeltexts

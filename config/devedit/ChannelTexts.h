@@ -10,6 +10,7 @@ class ProjectModel;
 class TPSObj;
 class TPSModul;
 class TExtInpEdt;
+class QLabel;
 class QLineEdit;
 
 namespace channeltexts {
@@ -35,7 +36,9 @@ bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, co
 void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, const QString& description,
                       const QStringList& note, const QString& mrkObjNam);
 
-// The status texts of WM_EXTINPUTERROR (lParam 0 clears).
-QString NameFieldStatus(int lParam);
+// The status texts of the name field's input errors (state 0 clears).
+QString NameFieldStatus(int state);
+// Shows the name field's input errors in status.
+void ShowNameFieldErrors(TExtInpEdt& field, QLabel& status);
 
 } // namespace channeltexts

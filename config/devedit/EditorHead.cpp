@@ -37,7 +37,7 @@ ObjectFields BuildObjectFields(QWidget* owner, int nameMode) {
     ObjectFields fields{};
     fields.ObjNamEdt = new TExtInpEdt(owner);
     fields.ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    fields.ObjNamEdt->Init(1, 32, nameMode, 1, owner);
+    fields.ObjNamEdt->Init(1, 32, nameMode, 1);
     fields.ObjDescrEdt = new QLineEdit(owner);
     fields.ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
     fields.LocationEd = new QLineEdit(owner);

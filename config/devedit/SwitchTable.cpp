@@ -3,7 +3,6 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -48,10 +47,12 @@ TSwitchTable::TSwitchTable(ProjectModel& model, QWidget* parent) : QWidget(paren
     ClockEdt = new TClockInpE(SteGrid->viewport());
     ClockEdt->setObjectName(u"ClockEdt"_s);
     ClockEdt->setInputMask(QString::fromLatin1(TClockInpE::kSunTimeMask));
-    ClockEdt->Init(1, TClockInpE::kSec5 | TClockInpE::kOnlyClock, this);
+    ClockEdt->Init(1, TClockInpE::kSec5 | TClockInpE::kOnlyClock);
     DauerEdt = new TClockInpE(SteGrid->viewport());
     DauerEdt->setObjectName(u"DauerEdt"_s);
-    DauerEdt->Init(1, TClockInpE::kTimeVal, this);
+    DauerEdt->Init(1, TClockInpE::kTimeVal);
+    for (TClockInpE* field : {ClockEdt, DauerEdt})
+        connect(field, &TClockInpE::inputError, this, [this](short, int state) { emit timeInputError(state); });
     for (QWidget* editor : {static_cast<QWidget*>(ValCB), static_cast<QWidget*>(TagCB),
                             static_cast<QWidget*>(ClockEdt), static_cast<QWidget*>(DauerEdt)}) {
         editor->hide();
@@ -326,9 +327,4 @@ bool TSwitchTable::eventFilter(QObject* watched, QEvent* event) {
         if (focus->reason() != Qt::PopupFocusReason) leave();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TSwitchTable::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_TIMEINPUTERROR)
-        emit timeInputError(int(static_cast<WindowMessageEvent*>(event)->lParam()));
 }

@@ -62,11 +62,10 @@ public:
 
 signals:
     // A time field corrected its input (1) or the correction was cleared (0).
-    void timeInputError(int lParam);
+    void timeInputError(int state);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void customEvent(QEvent* event) override;
 
 private:
     void setRowCount(int rows);

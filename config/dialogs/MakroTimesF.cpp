@@ -18,7 +18,7 @@ const QString kBlank = QStringLiteral("  :  :  ");
 
 void PrepareClockEntry(TClockInpE& entry, bool duration) {
     entry.setInputMask(duration ? QStringLiteral("99:99:99; ") : QString::fromLatin1(TClockInpE::kSunTimeMask));
-    entry.Init(0, duration ? TClockInpE::kTimeVal : TClockInpE::kSec5 | TClockInpE::kOnlyClock, nullptr);
+    entry.Init(0, duration ? TClockInpE::kTimeVal : TClockInpE::kSec5 | TClockInpE::kOnlyClock);
     if (!duration) {
         entry.setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(&entry, &QWidget::customContextMenuRequested, &entry, [&entry](const QPoint& at) {
@@ -43,7 +43,7 @@ bool ClockEntryToCell(const TClockInpE& entry, QString& cell) {
     }
     static const QRegularExpression full(QStringLiteral("^[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
     if (!full.match(text).hasMatch() || entry.CheckInp() != 0) return false;
-    if (entry.OnlyClock && !ValidTimeText(text)) return false;
+    if (entry.onlyClock() && !ValidTimeText(text)) return false;
     cell = text;
     return true;
 }

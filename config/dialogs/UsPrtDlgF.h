@@ -39,8 +39,6 @@ public:
 
     // The font dialog (true and the font on OK); tests answer it.
     std::function<bool(QFont&)> chooseFont;
-    QFont AktPrtFont;
-    bool fontSet = false;
 
     QTabWidget* pages() const { return pages_; }
     QListWidget* objListBox() const { return objListBox_; }
@@ -53,6 +51,8 @@ public:
     QCheckBox* prtAktEintrCB() const { return prtAktEintrCB_; }
 
 private:
+    QFont AktPrtFont;
+    bool fontSet = false;
     int printOn(QPrinter& printer);
 
     ProjectModel& model_;

@@ -1,6 +1,5 @@
 #include "config/editor/CancelF.h"
 
-#include "controls/WindowMessages.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -43,7 +42,7 @@ void TCancelF::StartTimer() {
 }
 
 void TCancelF::CancelBtClick() {
-    if (ParentHandle) SendWindowMessage(ParentHandle, WM_CHILDCOMMAND, 10, 0);
+    emit cancelPressed();
     Canceled = true;
     CancelState = true;
     close();

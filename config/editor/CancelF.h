@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -20,7 +19,6 @@ public:
     // One tick of the count-down (1 s).
     void Timer1Timer();
 
-    QPointer<QObject> ParentHandle;
     int CountDown = 0;
     QString Text;
     bool Canceled = false;
@@ -29,6 +27,10 @@ public:
     QLabel* TextLb;
     QPushButton* CancelBt;
     QTimer* Timer1;
+
+signals:
+    // "Abbruch" was pressed (not sent when the count-down closes the window).
+    void cancelPressed();
 
 protected:
     void showEvent(QShowEvent* event) override;

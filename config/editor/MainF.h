@@ -52,18 +52,18 @@ public:
     EditorHooks& hooks() { return hooks_; }
     void refreshCommands();
 
-    int StartStep = 0;
-    unsigned char RunMode = 1;
     bool LumaraWasCalledByMain = false;
-    bool HwKeyPressed = false;
-    bool SkipAutoLoad = false;
-    QDateTime LastAutoSave;
     int AccessMask = 0;
-    bool TabKeyDown = false;
-    bool DebugLogOpen = false;
-    QString CurModuleName;
-    // Rounds of 10 ms in which a key press switches the hardware off.
-    int KeyWindowRounds = 100;
+
+    // The start-up step reached (2: done).
+    int startStep() const { return StartStep; }
+    // 1 while the configuration is edited, 0 while a command runs.
+    unsigned char runMode() const { return RunMode; }
+    // A key was pressed in the start-up window that switches the hardware off.
+    bool hwKeyPressed() const { return HwKeyPressed; }
+    QDateTime lastAutoSave() const { return LastAutoSave; }
+    // True once the engine probe of the start-up step has answered.
+    bool engineProbeDone() const { return EngineProbeDone; }
 
     void ATimerTimer();
     void StartInit();
@@ -99,9 +99,6 @@ public:
     void CheckProjectPassword();
     // The quick-save file of the project at that time.
     static QString QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when);
-    // True once the engine probe of the start-up step has answered.
-    bool EngineProbeDone = false;
-
     // Removes ProgramDir/_updatetemp with its contents, following no links;
     // true when it is gone afterwards.
     static bool RemoveUpdateTemp(const QString& programDir);
@@ -189,6 +186,20 @@ private:
     void projectLoaded();
     // The engine start of the autostart setting, once the engine probe has answered.
     void autostart();
+
+    friend struct MainFTestAccess; // the tests' own start-up pacing and clock
+
+    int StartStep = 0;
+    unsigned char RunMode = 1;
+    bool HwKeyPressed = false;
+    bool SkipAutoLoad = false;
+    QDateTime LastAutoSave;
+    bool TabKeyDown = false;
+    bool DebugLogOpen = false;
+    QString CurModuleName;
+    // Rounds of 10 ms in which a key press switches the hardware off.
+    int KeyWindowRounds = 100;
+    bool EngineProbeDone = false;
 
     ProjectModel& model_;
     ProgramSettings& settings_;

@@ -12,7 +12,6 @@
 #include "controls/EActPanel.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -70,7 +69,7 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     AktChannelSE->findChild<QLineEdit*>()->setReadOnly(true); // changed by its arrows only
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
+    ObjNamEdt->Init(1, 32, 12, 1);
     ObjDescrEdt = new QLineEdit(this);
     ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
     LocationEd = new QLineEdit(this);
@@ -129,6 +128,7 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     OKBtn = new QPushButton(u"&OK"_s, this);
     OKBtn->setObjectName(u"OKBtn"_s);
     StatusBar = new QLabel(this);
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *StatusBar);
     StatusBar->setObjectName(u"StatusBar"_s);
     StatusBar->setFrameShape(QFrame::StyledPanel);
 
@@ -447,9 +447,4 @@ bool TBinAktorF::eventFilter(QObject* watched, QEvent* event) {
         if (watched == AdressEd) AdressEdEnter();
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TBinAktorF::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        StatusBar->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

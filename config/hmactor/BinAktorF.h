@@ -46,12 +46,11 @@ public:
     TEActPanel* picturePanel() const { return ActPanel; }
 
 public slots:
-    // A shape of a picture panel was released (WM_SHAPEBUTTON): panel 1 shows
+    // A shape of a picture panel was released: panel 1 shows
     // the channel of the shape (long presses report the id raised by 1000).
     void ShapeButton(int panelId, int shapeId);
 
 protected:
-    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

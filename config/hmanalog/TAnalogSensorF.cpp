@@ -9,7 +9,6 @@
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/FloatInp.h"
-#include "controls/WindowMessages.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -94,6 +93,7 @@ void TAnalogSensorF::buildWindow() {
     HelpBtn = named(foot.HelpBtn, u"HelpBtn"_s);
     OKBtn = foot.OKBtn;
     status_ = foot.status;
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
 
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
@@ -440,9 +440,4 @@ bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
                                      u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TAnalogSensorF::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

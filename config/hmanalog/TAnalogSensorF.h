@@ -51,7 +51,6 @@ public:
     QString statusText() const;
 
 protected:
-    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -16,7 +16,6 @@
 #include "config/model/TypeTables.h"
 #include "controls/Beep.h"
 #include "controls/ExtInpEdt.h"
-#include "controls/WindowMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +53,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     ModNamEdt = new QLineEdit(this);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1, this);
+    ObjNamEdt->Init(1, 32, 12, 1);
     ObjDescrEdt = new QLineEdit(this);
     LocationEd = new QLineEdit(this);
     Memo1 = new QPlainTextEdit(this);
@@ -97,6 +96,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     OKBtn = new QPushButton(u"&OK"_s, this);
     OKBtn->setObjectName(u"OKBtn"_s);
     status_ = new QLabel(this);
+    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
     status_->setFrameShape(QFrame::StyledPanel);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
@@ -500,10 +500,4 @@ bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
     return QDialog::eventFilter(watched, event);
-}
-
-void TBinSensorF::customEvent(QEvent* event) {
-    if (WindowMessageEvent::messageOf(event) == WM_EXTINPUTERROR)
-        status_->setText(
-            channeltexts::NameFieldStatus(int(static_cast<WindowMessageEvent*>(event)->lParam())));
 }

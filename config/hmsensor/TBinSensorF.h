@@ -86,7 +86,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void customEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

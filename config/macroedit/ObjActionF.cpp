@@ -59,7 +59,7 @@ TObjActionF::TObjActionF(ProjectModel& m, QWidget* parent) : TimeNoticeDialog(pa
     g->addWidget(DauerTxtLb, 0, 2);
     DauerEdt = new TClockInpE(Panel1);
     DauerEdt->setObjectName(u"DauerEdt"_s);
-    DauerEdt->Init(1, TClockInpE::kTimeVal, this);
+    initTimeField(DauerEdt, 1, TClockInpE::kTimeVal);
     g->addWidget(DauerEdt, 1, 2);
     NewValCB = new QComboBox(Panel1);
     NewValCB->setObjectName(u"NewValCB"_s);

@@ -3,7 +3,6 @@
 #include "config/macro/ObjectOffers.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
-#include "controls/WindowMessages.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,16 +29,14 @@ QDialogButtonBox* okCancel(QDialog* d) {
 }
 } // namespace
 
-bool TimeNoticeDialog::event(QEvent* e) {
-    if (WindowMessageEvent::messageOf(e) == WM_TIMEINPUTERROR && statusLine_) {
-        const auto* w = static_cast<WindowMessageEvent*>(e);
-        statusLine_->setText(
-            w->lParam() == 1 && (w->wParam() == 1 || w->wParam() == 2)
-                ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
-                : QString());
-        return true;
-    }
-    return QDialog::event(e);
+void TimeNoticeDialog::initTimeField(TClockInpE* field, short inputId, unsigned char mode) {
+    field->Init(inputId, mode);
+    connect(field, &TClockInpE::inputError, this, [this](short id, int state) {
+        if (!statusLine_) return;
+        statusLine_->setText(state == 1 && (id == 1 || id == 2)
+                                 ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
+                                 : QString());
+    });
 }
 
 // --- warten ---------------------------------------------------------------------
@@ -53,7 +50,7 @@ TMakroWaitF::TMakroWaitF(QWidget* parent) : TimeNoticeDialog(parent) {
     col->addWidget(new QLabel(u"Zeitdauer"_s, this));
     DauerEdt = new TClockInpE(this);
     DauerEdt->setObjectName(u"DauerEdt"_s);
-    DauerEdt->Init(1, TClockInpE::kTimeVal, this);
+    initTimeField(DauerEdt, 1, TClockInpE::kTimeVal);
     col->addWidget(DauerEdt);
     row->addLayout(col);
     layout->addLayout(row);

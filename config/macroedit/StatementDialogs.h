@@ -21,7 +21,8 @@ public:
     using QDialog::QDialog;
 
 protected:
-    bool event(QEvent* e) override;
+    // Initialises a time field whose corrections are noted in the status line.
+    void initTimeField(TClockInpE* field, short inputId, unsigned char mode);
     QLabel* statusLine_ = nullptr;
 };
 

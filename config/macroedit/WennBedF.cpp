@@ -45,7 +45,7 @@ TWennBedF::TWennBedF(ProjectModel& m, QWidget* parent) : TimeNoticeDialog(parent
         w.date->setDisplayFormat(u"dd.MM.yyyy"_s);
         w.date->setCalendarPopup(true);
         w.time->setInputMask(QString::fromLatin1(TClockInpE::kSunTimeMask));
-        w.time->Init(short(r + 1), TClockInpE::kSec5 | TClockInpE::kOnlyClock, this);
+        initTimeField(w.time, short(r + 1), TClockInpE::kSec5 | TClockInpE::kOnlyClock);
         w.time->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(w.time, &QWidget::customContextMenuRequested, this, [this, r](const QPoint& at) {
             QMenu menu;

@@ -18,7 +18,7 @@ TNewObjF::TNewObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     setWindowTitle(QStringLiteral("Neues Objekt anlegen"));
     auto* grid = new QGridLayout(this);
     ObjNam = new TExtInpEdt(this);
-    ObjNam->Init(1, 32, 10, 0, this);
+    ObjNam->Init(1, 32, 10, 0);
     ObjDescr = new QLineEdit(this);
     ObjTypBox = new QListWidget(this);
     LbHinwBez = new QLabel(QStringLiteral("Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."), this);

@@ -39,7 +39,7 @@ bool ClockCell(const TClockInpE& entry, bool sunTimes, QString& cell) {
     }
     static const QRegularExpression full(u"^[0-9]{2}:[0-9]{2}:[0-9]{2}$"_s);
     if (!full.match(text).hasMatch() || entry.CheckInp() != 0) return false;
-    if (entry.OnlyClock && !ValidTimeText(text)) return false;
+    if (entry.onlyClock() && !ValidTimeText(text)) return false;
     cell = text;
     return true;
 }
@@ -69,10 +69,10 @@ TTimeTablePage::TTimeTablePage(ProjectModel& m, const PPSObj& object, QWidget* p
     TagCB->addItems(TimeTableDays());
     ClockEdt = new TClockInpE(SteGrid->viewport());
     ClockEdt->setInputMask(QString::fromLatin1(TClockInpE::kSunTimeMask));
-    ClockEdt->Init(0, TClockInpE::kSec5 | TClockInpE::kOnlyClock, nullptr);
+    ClockEdt->Init(0, TClockInpE::kSec5 | TClockInpE::kOnlyClock);
     DauerEdt = new TClockInpE(SteGrid->viewport());
     DauerEdt->setInputMask(u"99:99:99; "_s);
-    DauerEdt->Init(0, TClockInpE::kTimeVal, nullptr);
+    DauerEdt->Init(0, TClockInpE::kTimeVal);
     for (QWidget* e : {static_cast<QWidget*>(ValCB), static_cast<QWidget*>(TagCB), static_cast<QWidget*>(ClockEdt),
                        static_cast<QWidget*>(DauerEdt)}) {
         e->hide();

@@ -13,7 +13,7 @@ protected:
     }
     void TearDown() override { SetBeepHook({}); }
 
-    MessageRecorder owner;
+    ErrorRecorder owner;
     std::vector<BeepKind> beeps;
 };
 
@@ -22,7 +22,7 @@ TEST_F(AddressFieldTest, TypingCorrectsFS20DigitsAndReports) {
         unsigned char mode;
         QString typed;
         QString digits;
-        std::vector<qintptr> lParams;
+        std::vector<int> lParams;
     };
     const std::vector<Row> rows = {
         {TELVSpezInp::FS20Address, u"7"_qs, u"4"_qs, {1}},
@@ -38,18 +38,18 @@ TEST_F(AddressFieldTest, TypingCorrectsFS20DigitsAndReports) {
     for (const Row& r : rows) {
         SCOPED_TRACE(QStringLiteral("mode %1 typing %2").arg(r.mode).arg(r.typed).toStdString());
         TELVSpezInp field;
-        field.Init(1, r.mode, &owner);
+        field.Init(1, r.mode);
+        owner.listen(field);
         field.setCursorPosition(0);
         owner.received.clear();
         beeps.clear();
         TypeText(&field, r.typed);
         EXPECT_EQ(field.Digits(), r.digits);
-        EXPECT_EQ(owner.lParams(), r.lParams);
+        EXPECT_EQ(owner.states(), r.lParams);
         size_t corrections = 0;
         for (const auto& m : owner.received) {
-            EXPECT_EQ(m.message, WM_ADDRINPUTERROR);
-            EXPECT_EQ(m.wParam, 1);
-            corrections += m.lParam == 1;
+            EXPECT_EQ(m.inputId, 1);
+            corrections += m.state == 1;
         }
         EXPECT_EQ(beeps.size(), corrections);
     }
@@ -57,17 +57,19 @@ TEST_F(AddressFieldTest, TypingCorrectsFS20DigitsAndReports) {
 
 TEST_F(AddressFieldTest, GapBeforeTheLastDigitBecomesOne) {
     TELVSpezInp field;
-    field.Init(3, TELVSpezInp::FS20Address, &owner);
+    field.Init(3, TELVSpezInp::FS20Address);
+    owner.listen(field);
     field.SetDigits(u"12 4"_qs);
     EXPECT_EQ(field.Digits(), u"1214"_qs);
-    EXPECT_EQ(owner.lParams(), std::vector<qintptr>{1});
+    EXPECT_EQ(owner.states(), std::vector<int>{1});
     EXPECT_EQ(field.selectedText(), u"1"_qs);
     EXPECT_EQ(field.selectionStart(), 2);
 }
 
 TEST_F(AddressFieldTest, SelectionSkipsTheLiterals) {
     TELVSpezInp field;
-    field.Init(1, TELVSpezInp::FS20Address, &owner);
+    field.Init(1, TELVSpezInp::FS20Address);
+    owner.listen(field);
     field.SetDigits(u"111111111118"_qs);
     EXPECT_EQ(field.displayText(), u"1111 1111 - 1114"_qs);
     EXPECT_EQ(field.selectionStart(), 15); // digit 12 is shown at 11 + 4
@@ -75,22 +77,24 @@ TEST_F(AddressFieldTest, SelectionSkipsTheLiterals) {
 
 TEST_F(AddressFieldTest, ExitCheckAndCheckInp) {
     TELVSpezInp field;
-    field.Init(2, TELVSpezInp::FS20Address, &owner);
+    field.Init(2, TELVSpezInp::FS20Address);
+    owner.listen(field);
     field.SetDigits(u"1234"_qs);
     field.MaskEditExit();
-    EXPECT_TRUE(field.Error);
-    EXPECT_EQ(owner.lParams(), std::vector<qintptr>{1});
+    EXPECT_TRUE(field.hasError());
+    EXPECT_EQ(owner.states(), std::vector<int>{1});
     EXPECT_EQ(field.CheckInp(), 0);
     field.SetDigits(u"123412341234"_qs);
     owner.received.clear();
     field.MaskEditExit();
-    EXPECT_FALSE(field.Error);
+    EXPECT_FALSE(field.hasError());
     EXPECT_TRUE(owner.received.empty());
     field.clear();
     EXPECT_EQ(field.CheckInp(), 0);
 
     TELVSpezInp hms;
-    hms.Init(2, TELVSpezInp::HMSAddress, &owner);
+    hms.Init(2, TELVSpezInp::HMSAddress);
+    owner.listen(hms);
     hms.SetDigits(u"90"_qs);
     EXPECT_EQ(hms.CheckInp(), -1);
 }

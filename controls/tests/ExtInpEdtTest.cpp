@@ -14,18 +14,25 @@ struct Typing {
     int maxcnt;
     QString typed;
     QString expected;
-    std::vector<qintptr> lParams;
+    std::vector<int> lParams;
 };
 
 class ExtInpEdtTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetBeepHook([this](BeepKind kind) { beeps.push_back(kind); });
+        renew();
+    }
+    // A new field listened to by owner (a field keeps its error state).
+    TExtInpEdt& renew() {
+        field_ = std::make_unique<TExtInpEdt>();
+        owner.listen(*field_);
+        return *field_;
     }
     void TearDown() override { SetBeepHook({}); }
 
-    TExtInpEdt edit;
-    MessageRecorder owner;
+    std::unique_ptr<TExtInpEdt> field_;
+    ErrorRecorder owner;
     std::vector<BeepKind> beeps;
 };
 
@@ -55,45 +62,42 @@ TEST_F(ExtInpEdtTest, TypingKeepsOnlyTheModesCharacters) {
     };
     for (const Typing& c : cases) {
         SCOPED_TRACE(QStringLiteral("mode %1 typing \"%2\"").arg(c.mode).arg(c.typed).toStdString());
-        {
-            const QSignalBlocker quiet(&edit);
-            edit.clear();
-        }
-        edit.AktError = false;
-        edit.Init(7, static_cast<short>(c.maxcnt), c.mode, 0, &owner);
+        TExtInpEdt& edit = renew();
+        edit.Init(7, static_cast<short>(c.maxcnt), c.mode, 0);
         owner.received.clear();
         beeps.clear();
         TypeText(&edit, c.typed);
         EXPECT_EQ(edit.text(), c.expected);
-        EXPECT_EQ(owner.lParams(), c.lParams);
+        EXPECT_EQ(owner.states(), c.lParams);
         const auto errors =
-            std::count_if(c.lParams.begin(), c.lParams.end(), [](qintptr l) { return l != 0; });
+            std::count_if(c.lParams.begin(), c.lParams.end(), [](int l) { return l != 0; });
         EXPECT_EQ(static_cast<long>(beeps.size()), errors);
         for (const auto& m : owner.received) {
-            EXPECT_EQ(m.message, WM_EXTINPUTERROR);
-            EXPECT_EQ(m.wParam, 7);
+            EXPECT_EQ(m.inputId, 7);
         }
     }
 }
 
 TEST_F(ExtInpEdtTest, RemovalPutsTheCaretWhereTheCharacterWas) {
-    edit.Init(1, 32, 10, 0, &owner);
+    TExtInpEdt& edit = *field_;
+    edit.Init(1, 32, 10, 0);
     edit.setText("abcd");
     edit.setCursorPosition(2);
     TypeChar(&edit, u' ');
     EXPECT_EQ(edit.text(), "abcd");
     EXPECT_EQ(edit.cursorPosition(), 2);
-    EXPECT_TRUE(edit.AktError);
+    EXPECT_TRUE(edit.hasError());
 
     edit.setCursorPosition(0);
     TypeChar(&edit, u'9');
     EXPECT_EQ(edit.text(), "abcd");
     EXPECT_EQ(edit.cursorPosition(), 0);
-    EXPECT_EQ(owner.lParams(), (std::vector<qintptr>{1, 0, 1}));
+    EXPECT_EQ(owner.states(), (std::vector<int>{1, 0, 1}));
 }
 
-TEST_F(ExtInpEdtTest, ProgramTextPassesTheSameFilterAndANullOwnerGetsNothing) {
-    edit.Init(1, 32, 10, 0, nullptr);
+TEST_F(ExtInpEdtTest, ProgramTextPassesTheSameFilter) {
+    TExtInpEdt& edit = *field_;
+    edit.Init(1, 32, 10, 0);
     edit.setText("a b");
     EXPECT_EQ(edit.text(), "ab");
     EXPECT_EQ(beeps.size(), 1u);
@@ -105,7 +109,7 @@ TEST_F(ExtInpEdtTest, FinalCheck) {
         QString text;
         bool result;
         QString after;
-        std::vector<qintptr> lParams;
+        std::vector<int> lParams;
     };
     const std::vector<Check> cases = {
         {12, " x", true, " x", {}},   {1, " ab", false, "ab", {}}, // removed silently
@@ -115,17 +119,17 @@ TEST_F(ExtInpEdtTest, FinalCheck) {
     };
     for (const Check& c : cases) {
         SCOPED_TRACE(QStringLiteral("mode %1 \"%2\"").arg(c.mode).arg(c.text).toStdString());
-        edit.Init(1, 32, c.mode, 0, &owner);
+        TExtInpEdt& edit = renew();
+        edit.Init(1, 32, c.mode, 0);
         {
             const QSignalBlocker quiet(&edit);
             edit.setText(c.text);
         }
-        edit.AktError = false;
         owner.received.clear();
         beeps.clear();
         EXPECT_EQ(edit.CheckInp(), c.result);
         EXPECT_EQ(edit.text(), c.after);
-        EXPECT_EQ(owner.lParams(), c.lParams);
+        EXPECT_EQ(owner.states(), c.lParams);
         EXPECT_EQ(beeps.size(), c.lParams.size());
     }
 }

@@ -2,8 +2,6 @@
 // created before the first test, and small helpers to drive widgets.
 #pragma once
 
-#include "controls/WindowMessages.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -48,30 +46,24 @@ inline void PressKey(QWidget* widget, int key) {
     QCoreApplication::sendEvent(widget, &release);
 }
 
-// Records the window messages it receives as (message, wParam, lParam).
-class MessageRecorder : public QObject {
+// Records what an entry control reports through inputError as (inputId, state).
+class ErrorRecorder : public QObject {
 public:
     struct Entry {
-        int message;
-        qintptr wParam;
-        qintptr lParam;
+        short inputId;
+        int state;
         bool operator==(const Entry&) const = default;
     };
     std::vector<Entry> received;
-    std::vector<qintptr> lParams() const {
-        std::vector<qintptr> out;
+    std::vector<int> states() const {
+        std::vector<int> out;
         for (const Entry& e : received)
-            out.push_back(e.lParam);
+            out.push_back(e.state);
         return out;
     }
-
-protected:
-    bool event(QEvent* e) override {
-        if (const int m = WindowMessageEvent::messageOf(e)) {
-            const auto* w = static_cast<WindowMessageEvent*>(e);
-            received.push_back({m, w->wParam(), w->lParam()});
-            return true;
-        }
-        return QObject::event(e);
+    template <class Control>
+    void listen(Control& control) {
+        QObject::connect(&control, &Control::inputError, this,
+                         [this](short inputId, int state) { received.push_back({inputId, state}); });
     }
 };

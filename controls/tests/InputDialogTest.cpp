@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -46,14 +47,13 @@ TEST_F(InputDialogTest, KindsGiveTheFieldItsModeAndLength) {
         dialog.InpArt = r.kind == 0x10005 ? 0 : r.kind;
         dialog.InpAnz = r.anz;
         dialog.Init();
-        EXPECT_EQ(dialog.EingFeld->Mode, r.mode);
-        EXPECT_EQ(dialog.EingFeld->maxcnt, r.maxcnt);
-        EXPECT_EQ(dialog.EingFeld->Parenthandle, &dialog);
+        EXPECT_EQ(dialog.EingFeld->mode(), r.mode);
+        EXPECT_EQ(dialog.EingFeld->maxCount(), r.maxcnt);
     }
     // Kinds 1..9 keep the previous use's mode.
     dialog.InpArt = 4;
     dialog.Init();
-    EXPECT_EQ(dialog.EingFeld->Mode, 0);
+    EXPECT_EQ(dialog.EingFeld->mode(), 0);
 }
 
 TEST_F(InputDialogTest, ObjectNameKindExplainsTheRejectedCharacter) {
@@ -104,15 +104,13 @@ TEST_F(InputDialogTest, ListKindsReturnTheChosenIndex) {
         dialog.OKBtn->click();
         EXPECT_EQ(dialog.InpWert, 2);
     }
-    // Enter in the list reports the choice to the parent window.
-    MessageRecorder parent;
-    dialog.ParentHandle = &parent;
+    // Enter in the list reports the choice.
+    QSignalSpy chosen(&dialog, &TEingabeF::inputChosen);
     dialog.show();
     dialog.UsrInpLBox->setCurrentRow(1);
     PressKey(dialog.UsrInpLBox, Qt::Key_Return);
     EXPECT_EQ(dialog.InpWert, 1);
-    ASSERT_EQ(parent.received.size(), 1u);
-    EXPECT_EQ(parent.received[0], (MessageRecorder::Entry{WM_INPUTCHOSEN, 10, 0}));
+    EXPECT_EQ(chosen.count(), 1);
     dialog.hide();
 }
 
@@ -134,7 +132,7 @@ TEST_F(InputDialogTest, SpinKindStartsAtTheValueAndReturnsIt) {
 TEST_F(InputDialogTest, InputRequestShowsTheDialogWithoutModality) {
     dialog.InpArt = 0;
     dialog.Init();
-    SendWindowMessage(&dialog, WM_INPUTREQUEST, 0, 0);
+    dialog.InputRequest();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
     dialog.hide();
@@ -144,7 +142,7 @@ TEST_F(InputDialogTest, InputTextTrimsOnOkAndClearsOnCancel) {
     ScriptedDialogs script;
     script.expect([](QDialog& d) {
         auto& input = static_cast<TEingabeF&>(d);
-        EXPECT_EQ(input.EingFeld->Mode, 10); // object name
+        EXPECT_EQ(input.EingFeld->mode(), 10); // object name
         EXPECT_EQ(input.BezLb->text(), "Name:");
         input.EingFeld->end(false);
         TypeText(input.EingFeld, "_2  ");

@@ -16,7 +16,7 @@ protected:
     }
     void TearDown() override { SetBeepHook({}); }
 
-    MessageRecorder owner;
+    ErrorRecorder owner;
     std::vector<BeepKind> beeps;
 };
 
@@ -26,7 +26,7 @@ TEST_F(TimeFieldsTest, ConfigurableFieldCorrectsAndReports) {
         bool sunMask;
         QString typed;
         QString expected;
-        std::vector<qintptr> lParams;
+        std::vector<int> lParams;
     };
     const std::vector<Row> rows = {
         {3, false, "7", "2 :  :  ", {1}},
@@ -43,31 +43,32 @@ TEST_F(TimeFieldsTest, ConfigurableFieldCorrectsAndReports) {
         SCOPED_TRACE(QStringLiteral("mode %1 typing %2").arg(r.mode).arg(r.typed).toStdString());
         TClockInpE field;
         if (r.sunMask) field.setInputMask(QString::fromLatin1(TClockInpE::kSunTimeMask));
-        field.Init(5, r.mode, &owner);
+        field.Init(5, r.mode);
+        owner.listen(field);
         field.setCursorPosition(0);
         owner.received.clear();
         TypeText(&field, r.typed);
         EXPECT_EQ(field.displayText(), r.expected);
-        EXPECT_EQ(owner.lParams(), r.lParams);
+        EXPECT_EQ(owner.states(), r.lParams);
         for (const auto& m : owner.received) {
-            EXPECT_EQ(m.message, WM_TIMEINPUTERROR);
-            EXPECT_EQ(m.wParam, 5);
+            EXPECT_EQ(m.inputId, 5);
         }
     }
 }
 
 TEST_F(TimeFieldsTest, CorrectionSelectsFromTheCaretAndExitClearsTheError) {
     TClockInpE field;
-    field.Init(2, 3, &owner);
+    field.Init(2, 3);
+    owner.listen(field);
     field.setCursorPosition(0);
     TypeChar(&field, u'7');
     EXPECT_EQ(field.selectionStart(), 0);
     EXPECT_EQ(field.selectedText().size(), 8);
-    EXPECT_TRUE(field.AktError);
+    EXPECT_TRUE(field.hasError());
     field.MaskEditExit();
-    EXPECT_FALSE(field.AktError);
+    EXPECT_FALSE(field.hasError());
     field.MaskEditExit();
-    EXPECT_EQ(owner.lParams(), (std::vector<qintptr>{1, 0}));
+    EXPECT_EQ(owner.states(), (std::vector<int>{1, 0}));
     EXPECT_TRUE(beeps.empty());
 }
 
@@ -89,13 +90,13 @@ TEST_F(TimeFieldsTest, FinalCheckOfTheConfigurableField) {
         SCOPED_TRACE(r.text.toStdString());
         TClockInpE field;
         if (r.sunMask) field.setInputMask(QString::fromLatin1(TClockInpE::kSunTimeMask));
-        field.Init(1, r.mode, nullptr);
+        field.Init(1, r.mode);
         field.setText(r.text);
         EXPECT_EQ(field.CheckInp(), r.result) << field.displayText().toStdString();
     }
     // A leading blank of a part is accepted.
     TClockInpE field;
-    field.Init(1, 2, nullptr);
+    field.Init(1, 2);
     field.setText("12:00:00");
     field.setCursorPosition(0);
     PressKey(&field, Qt::Key_Delete);

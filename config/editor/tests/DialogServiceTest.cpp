@@ -59,7 +59,7 @@ TEST(DialogService, PromptUsesTheInputDialogWithTheMappedKind) {
     script.expect([](QDialog& d) {
         auto& in = static_cast<TEingabeF&>(d);
         EXPECT_EQ(in.InpArt, 31);
-        EXPECT_EQ(in.EingFeld->Mode, 10);
+        EXPECT_EQ(in.EingFeld->mode(), 10);
         in.EingFeld->setText("Neu_1");
         in.OKBtn->click();
     });

@@ -73,7 +73,7 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         settings.FirstRun = false;
         const int before = engine.calls;
         program = std::make_unique<QuintordeskProgram>(m, settings);
-        program->MainF->KeyWindowRounds = 1;
+        MainFTestAccess::setKeyWindowRounds(*program->MainF, 1);
         program->MainF->ATimer->stop();
         program->MainF->ATimerTimer();
         program->MainF->ATimer->stop();
@@ -129,11 +129,11 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
     program = std::make_unique<QuintordeskProgram>(model, settings);
     ASSERT_TRUE(program->HdwInterfacesF->Library.loaded());
     program->HdwInterfacesF->Library.SetCallTimeouts(300, 500);
-    main()->KeyWindowRounds = 1;
+    MainFTestAccess::setKeyWindowRounds(*main(), 1);
     main()->ATimer->stop();
     main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
     main()->ATimer->stop();
-    EXPECT_FALSE(main()->EngineProbeDone);
+    EXPECT_FALSE(main()->engineProbeDone());
     EXPECT_TRUE(main()->ToolBar1->isEnabled());
     EXPECT_FALSE(main()->grab().isNull()); // it paints
     waitForEngineProbe();

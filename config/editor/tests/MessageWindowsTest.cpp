@@ -79,8 +79,8 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
 
 TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     TCancelF window;
-    MessageRecorder parent;
-    window.ParentHandle = &parent;
+    int pressed = 0;
+    QObject::connect(&window, &TCancelF::cancelPressed, [&pressed] { ++pressed; });
     window.Text = "Gerät wird gesucht";
     window.show();
     EXPECT_EQ(window.TextLb->text(), "Gerät wird gesucht");
@@ -90,8 +90,7 @@ TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     EXPECT_TRUE(window.CancelState);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Meldung");
-    ASSERT_EQ(parent.received.size(), 1u);
-    EXPECT_EQ(parent.received[0], (MessageRecorder::Entry{WM_CHILDCOMMAND, 10, 0}));
+    EXPECT_EQ(pressed, 1);
 
     window.show();
     EXPECT_FALSE(window.CancelState);
@@ -104,7 +103,7 @@ TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.Timer1->isActive());
     EXPECT_FALSE(window.CancelState);
-    EXPECT_EQ(parent.received.size(), 1u);
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST(MsgListF, ShowsAndEmptiesTheSystemMessages) {

@@ -22,6 +22,13 @@
 #include <memory>
 #include <vector>
 
+// The main window's start-up pacing and clock, set by the tests.
+struct MainFTestAccess {
+    static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
+    static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
+    static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
+};
+
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +64,7 @@ protected:
     void start(int keyRounds = 1) {
         program =
             std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
-        main()->KeyWindowRounds = keyRounds;
+        MainFTestAccess::setKeyWindowRounds(*main(), keyRounds);
         main()->ATimer->stop();
         main()->ATimerTimer(); // start-up step
         main()->ATimer->stop();
@@ -68,11 +75,11 @@ protected:
     // The engine probe runs beside the window; its answer arrives as an event.
     void waitForEngineProbe(TMainF* window = nullptr) {
         TMainF* w = window ? window : main();
-        for (int i = 0; i < 20000 && !w->EngineProbeDone; ++i) {
+        for (int i = 0; i < 20000 && !w->engineProbeDone(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::msleep(1);
         }
-        ASSERT_TRUE(w->EngineProbeDone);
+        ASSERT_TRUE(w->engineProbeDone());
     }
     TMainF* main() const { return program->MainF.get(); }
 

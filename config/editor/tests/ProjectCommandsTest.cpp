@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<QuintordeskProgram> startAgain(ProjectModel& m, ProgramSettings& s) {
         s.ProgramDir = programDir;
         auto p = std::make_unique<QuintordeskProgram>(m, s);
-        p->MainF->KeyWindowRounds = 1;
+        MainFTestAccess::setKeyWindowRounds(*p->MainF, 1);
         p->MainF->ATimer->stop();
         p->MainF->ATimerTimer();
         p->MainF->ATimer->stop();
@@ -276,7 +276,7 @@ TEST_F(ProjectCommandsTest, WrongPasswordIsAskedAgainAndTheRightOneOpens) {
     EXPECT_EQ(script.messages[0], "Falsches Kennwort");
     EXPECT_EQ(model.ProjectName, "Tresor");
     EXPECT_TRUE(model.ObjList.contains("Tresorlicht"));
-    EXPECT_EQ(main()->RunMode, 1);
+    EXPECT_EQ(main()->runMode(), 1);
 }
 
 TEST_F(ProjectCommandsTest, RefusedPasswordOnThisPcLocksSavingAndRunning) {
@@ -284,7 +284,7 @@ TEST_F(ProjectCommandsTest, RefusedPasswordOnThisPcLocksSavingAndRunning) {
     const QByteArray before = bytesOf(file);
     password({});
     start();
-    EXPECT_EQ(main()->RunMode, 0);
+    EXPECT_EQ(main()->runMode(), 0);
     EXPECT_TRUE(model.ObjList.contains("Tresorlicht")); // stays loaded, locked
     for (QAction* a : {main()->Speichern1, main()->QuickSaveMp, main()->SaveBtn, main()->EinstellBtn})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -297,7 +297,7 @@ TEST_F(ProjectCommandsTest, RefusedPasswordOnThisPcLocksSavingAndRunning) {
     chooseFile(file);
     password({"geheim"});
     main()->OpenTBtn->trigger();
-    EXPECT_EQ(main()->RunMode, 1);
+    EXPECT_EQ(main()->runMode(), 1);
     EXPECT_TRUE(main()->ProjectHM->isEnabled());
     EXPECT_TRUE(main()->Speichern1->isEnabled());
 }
@@ -353,7 +353,7 @@ TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswe
     int started = 0;
     main()->hooks().startExecution = [&] { ++started; };
     main()->refreshCommands();
-    main()->KeyWindowRounds = 1;
+    MainFTestAccess::setKeyWindowRounds(*main(), 1);
     main()->ATimer->stop();
     main()->ATimerTimer();
     main()->ATimer->stop();

@@ -28,7 +28,7 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     ASSERT_EQ(model.ObjList.count(), 1);
     EXPECT_EQ(model.ObjList.text(0), "Uhr");
     EXPECT_EQ(main()->ProjNamLb->text(), "...");
-    EXPECT_EQ(main()->StartStep, 2);
+    EXPECT_EQ(main()->startStep(), 2);
     EXPECT_EQ(main()->ATimer->interval(), 30000);
     for (QMenu* menu : {main()->ProjectHM, main()->ExecuteHM, main()->ConfigHM})
         EXPECT_TRUE(menu->isEnabled());
@@ -95,7 +95,7 @@ TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Error});
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0], "Hardwareverbindung deaktiviert.");
-    EXPECT_TRUE(main()->HwKeyPressed);
+    EXPECT_TRUE(main()->hwKeyPressed());
     EXPECT_TRUE(model.EinstData.HardwareDisabled);
     EXPECT_FALSE(model.EinstData.DravxInCent);
     EXPECT_EQ(main()->ProjNamLb->text(), "...");
@@ -192,7 +192,7 @@ TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
     start();
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
     setClock([&] { return now; });
-    main()->LastAutoSave = now;
+    MainFTestAccess::setLastAutoSave(*main(), now);
     model.EinstData.AutoSave = true;
     model.EinstData.AutoSaveMinutes = 5;
     model.EinstData.SaveFilesCount = 3;
@@ -208,7 +208,7 @@ TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
     now = now.addSecs(1);
     main()->ATimerTimer();
     EXPECT_TRUE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
-    EXPECT_EQ(main()->LastAutoSave, now);
+    EXPECT_EQ(main()->lastAutoSave(), now);
     EXPECT_TRUE(model.ProjectChanged);
     setClock({});
     model.ProjectChanged = false;
@@ -237,7 +237,7 @@ TEST_F(StartupTest, AccessMaskLocksItsCommands) {
             EXPECT_FALSE(main()->EinstellungenMp->isEnabled());
         }
     }
-    main()->RunMode = 0;
+    MainFTestAccess::setRunMode(*main(), 0);
     main()->EnableMenus();
     EXPECT_FALSE(main()->ProjectHM->isEnabled());
     EXPECT_FALSE(main()->ConfigHM->isEnabled());
