@@ -1,7 +1,8 @@
 // One bounded waiting queue: producers put without waiting (an item beyond
 // the capacity is folded into a waiting one when the merge takes it, else
-// refused), the consumer waits in the kernel for an item, a close or its
-// timeout. Nothing sleeps blind: a put and a close wake the waiting taker.
+// refused; or, for a queue that keeps the newest, the oldest is dropped), the
+// consumer waits in the kernel for an item, a close or its timeout. Nothing
+// sleeps blind: a put and a close wake the waiting taker.
 #pragma once
 
 #include <chrono>
@@ -51,8 +52,11 @@ public:
     // waiting item first: true when it folded incoming into waiting.
     using TMerge = std::function<bool(Item& waiting, Item& incoming)>;
     enum class TPut { Queued, Merged, Dropped };
+    // What a put does when the queue is full and the merge (if any) did not take it.
+    enum class TWhenFull { RefuseNew, DropOldest };
 
     explicit TWaitQueue(std::size_t capacity, TMerge merge = {}) : capacity_(capacity), merge_(std::move(merge)) {}
+    TWaitQueue(std::size_t capacity, TWhenFull whenFull) : capacity_(capacity), whenFull_(whenFull) {}
 
     TPut Put(Item item) {
         std::lock_guard lock(mutex_);
@@ -89,6 +93,19 @@ public:
         return item;
     }
 
+    // Takes items from the front without waiting while take(item) accepts
+    // them (it may move from the item it accepts); the count taken.
+    template <class Take> std::size_t TakeWhile(Take take) {
+        std::lock_guard lock(mutex_);
+        std::size_t taken = 0;
+        while (!waiting_.empty() && take(waiting_.front())) {
+            waiting_.pop_front();
+            ++taken;
+        }
+        if (taken > 0 && unfinished_ == 0 && waiting_.empty()) NotifyIdle();
+        return taken;
+    }
+
     // Drops what waits; returns how many.
     std::size_t Clear() {
         std::lock_guard lock(mutex_);
@@ -110,14 +127,19 @@ private:
             waiting_.push_back(std::move(in));
             return TPut::Queued;
         }
-        if (!merge_) return TPut::Dropped;
         Item incoming(std::move(in));
-        for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
-            if (merge_(*it, incoming)) return TPut::Merged;
+        if (merge_)
+            for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it)
+                if (merge_(*it, incoming)) return TPut::Merged;
+        if (whenFull_ == TWhenFull::DropOldest && capacity_ > 0) {
+            waiting_.pop_front();
+            waiting_.push_back(std::move(incoming));
+        }
         return TPut::Dropped;
     }
 
     const std::size_t capacity_;
     const TMerge merge_;
+    const TWhenFull whenFull_ = TWhenFull::RefuseNew;
     std::deque<Item> waiting_; // guarded by mutex_
 };

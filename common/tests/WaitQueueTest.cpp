@@ -78,3 +78,25 @@ TEST(WaitQueue, IsIdleOnlyWhenEmptyAndTheTakenItemIsDone) {
 }
 
 } // namespace
+
+namespace {
+
+// A queue that keeps the newest drops the oldest when full; the consumer
+// takes a batch from the front while its test accepts.
+TEST(WaitQueue, KeepingTheNewestDropsTheOldestAndTakesABatchFromTheFront) {
+    TWaitQueue<int> queue(3, TWaitQueue<int>::TWhenFull::DropOldest);
+    for (int item : {1, 2, 3})
+        EXPECT_EQ(queue.Put(item), TWaitQueue<int>::TPut::Queued);
+    EXPECT_EQ(queue.Put(4), TWaitQueue<int>::TPut::Dropped);
+    std::vector<int> batch;
+    EXPECT_EQ(queue.TakeWhile([&](int item) {
+        if (item > 3) return false;
+        batch.push_back(item);
+        return true;
+    }),
+              2U);
+    EXPECT_EQ(batch, (std::vector<int>{2, 3}));
+    EXPECT_EQ(queue.Take(0ms), 4);
+}
+
+} // namespace
