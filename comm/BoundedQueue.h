@@ -4,23 +4,19 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
-#include <mutex>
 #include <string>
+
+#include "common/WaitQueue.h"
 
 namespace skervil {
 
 class BoundedQueue {
 public:
-    explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+    explicit BoundedQueue(std::size_t capacity)
+        : capacity_(capacity), items_(capacity, TWaitQueue<std::string>::TWhenFull::DropOldest) {}
 
     void push(std::string text) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= capacity_) {
-            items_.pop_front();
-            dropped_.fetch_add(1);
-        }
-        items_.push_back(std::move(text));
+        if (items_.Put(std::move(text)) == TWaitQueue<std::string>::TPut::Dropped) dropped_.fetch_add(1);
     }
 
     // Takes the texts from the front joined by separator while the joined text stays
@@ -29,39 +25,29 @@ public:
     std::size_t take(char separator, std::size_t limit, std::string& out) {
         out.clear();
         if (limit < 2) return 0;
-        std::lock_guard lock(mutex_);
-        std::size_t taken = 0;
-        while (!items_.empty()) {
-            const std::string& next = items_.front();
-            const std::size_t needed = next.size() + (taken > 0 ? 1 : 0);
+        bool first = true;
+        return items_.TakeWhile([&](const std::string& next) {
+            const std::size_t needed = next.size() + (first ? 0 : 1);
             if (out.size() + needed > limit - 1) {
-                if (taken > 0) break;
+                if (!first) return false;
                 out.assign(next, 0, limit - 1);
             } else {
-                if (taken > 0) out += separator;
+                if (!first) out += separator;
                 out += next;
             }
-            items_.pop_front();
-            ++taken;
-        }
-        return taken;
+            first = false;
+            return true;
+        });
     }
 
-    std::size_t size() const {
-        std::lock_guard lock(mutex_);
-        return items_.size();
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        items_.clear();
-    }
+    std::size_t size() const { return items_.Size(); }
+    void clear() { items_.Clear(); }
     std::size_t dropped() const { return dropped_.load(); }
     std::size_t capacity() const { return capacity_; }
 
 private:
     const std::size_t capacity_;
-    mutable std::mutex mutex_;
-    std::deque<std::string> items_;
+    TWaitQueue<std::string> items_;
     std::atomic<std::size_t> dropped_{0};
 };
 

@@ -26,6 +26,7 @@ TInterfaceRequest storedRequest;
 
 void RequestServerStop() {
     ServerStop = true;
+    ServerStop.notify_all(); // IdleServerThread
     if (void (*waker)() = serverStopWaker.load()) waker();
 }
 

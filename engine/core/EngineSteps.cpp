@@ -1,8 +1,5 @@
 #include "engine/core/EngineSteps.h"
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
 TEngineSteps& Steps() {
@@ -21,6 +18,7 @@ void ResetEngineSteps() {
 }
 
 void IdleServerThread() {
+    // Waits in the kernel; RequestServerStop wakes it.
     while (!ServerStop.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ServerStop.wait(false);
 }

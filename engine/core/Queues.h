@@ -10,10 +10,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/BusyFlag.h"
 #include "engine/core/values/RtValue.h"
 
 // Input entry kinds; kinds 5 and up are set requests whose kind is the change source.
@@ -62,15 +64,23 @@ public:
     std::atomic<int> LastIndex{-1};
 
     // Takes the busy flag; false when another thread holds it.
-    bool TakeBusy() { return !busy_.test_and_set(std::memory_order_acquire); }
-    void ReleaseBusy() { busy_.clear(std::memory_order_release); }
-    bool IsBusy() const { return busy_.test(std::memory_order_relaxed); }
+    bool TakeBusy() { return busy_.TryTake(); }
+    // After a change; wakes the writers that wait for the flag or for room.
+    void ReleaseBusy() { busy_.Release(); }
+    // Nothing changed (the queue was full): no writer is woken.
+    void GiveBackBusy() { busy_.GiveBack(); }
+    bool IsBusy() const { return busy_.IsBusy(); }
+    // Takes the flag when usable() agrees, checking at most `checks` times;
+    // each pause between two checks ends early at a release.
+    template <class Usable> bool TakeBusyWithin(int checks, int pauseMs, Usable usable) {
+        return busy_.TakeWithin(checks, std::chrono::milliseconds(pauseMs), usable);
+    }
 
     bool Empty() const { return LastIndex.load() < 0; }
     int Capacity() const { return static_cast<int>(Entries.size()); }
 
 private:
-    std::atomic_flag busy_; // clear at construction
+    TBusyFlag busy_;
 };
 
 // Live from start to quit; they survive restarts.

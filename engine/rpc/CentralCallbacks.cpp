@@ -29,15 +29,11 @@ void AnswerOne(XmlRpcValue& result, XmlRpcValue value) {
 // The input queue can take an entry now or within its retries (the flag is
 // given back at once).
 bool InputQueueTakes(const TQueueRetry& retry) {
-    for (int check = 1;; ++check) {
-        if (InputQueue.TakeBusy()) {
-            const bool room = InputQueue.LastIndex.load() < InputQueue.Capacity() - 1;
-            InputQueue.ReleaseBusy();
-            if (room) return true;
-        }
-        if (check >= retry.Checks) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(retry.PauseMs));
-    }
+    if (!InputQueue.TakeBusyWithin(retry.Checks, retry.PauseMs,
+                                   [] { return InputQueue.LastIndex.load() < InputQueue.Capacity() - 1; }))
+        return false;
+    InputQueue.GiveBackBusy();
+    return true;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/rpc/DatapointPolling.h"
 
+#include "common/WorkerThread.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,8 +25,6 @@ constexpr int kPolledBit = 2; // HC=
 constexpr int kBlindWithSlats = 1301;
 constexpr int kManyDevices = 300;
 constexpr int kLastPollSlot = 30;
-constexpr int kStopWaitMs = 200;
-constexpr int kPauseStepMs = 50;
 
 // One extra read: at the device's own address (channel 0) or at its channel.
 struct TExtraRead {
@@ -109,9 +107,7 @@ TPollSettings CurrentSettings() {
     return settings;
 }
 
-std::atomic<bool> running{false};
-std::mutex threadMutex; // leaf: guards pollThreadObject, held only to swap it
-std::thread pollThreadObject;
+TWorkerThread pollWorker;
 
 // The address with its last character replaced by the channel.
 std::string AtChannel(const std::string& address, char channel) {
@@ -168,17 +164,17 @@ void RequestWebState(const TPolledDevice& d, unsigned generation) {
     if (device && device->Owner) queueDeviceHttpJob(kLastPollSlot, *device->Owner, url);
 }
 
-// The pause after a polled device, cut short by PollStop.
-void Pause(int ms) {
-    for (int waited = 0; waited < ms && !PollStop.load(); waited += kPauseStepMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kPauseStepMs, ms - waited)));
+// A pass ends at PollStop (set at the end of execution and by a restart of
+// the pass) or when its worker is stopped, which also ends its pause.
+bool Stopping(TWorkerRun& run) {
+    return PollStop.load() || run.StopRequested();
 }
 
 bool IsPolledCentralDevice(const TPolledDevice& d) {
     return d.InterfaceKind == kCentralKind && d.Polled;
 }
 
-void PollPass() {
+void PollPass(TWorkerRun& run) {
     if (NoHardware.load()) return;
     const TPollSettings s = CurrentSettings();
     unsigned generation = 0;
@@ -189,13 +185,13 @@ void PollPass() {
         many = DevCount() > kManyDevices;
     }
     TPolledDevice d;
-    for (int i = 0; !PollStop.load(); ++i) {
+    for (int i = 0; !Stopping(run); ++i) {
         const TCopy copied = CopyDevice(i, generation, d);
         if (copied == TCopy::End) break;
         if (copied == TCopy::EmptySlot) continue;
         if (IsPolledCentralDevice(d)) {
             ReadDevice(s, d, generation, false);
-            Pause(many ? s.LargePauseMs : s.PauseMs);
+            run.Pause(std::chrono::milliseconds(many ? s.LargePauseMs : s.PauseMs));
         } else if (d.InterfaceKind == kWebKind && d.DeviceType == kWebDeviceType && d.Address.size() > 4) {
             RequestWebState(d, generation);
         }
@@ -216,43 +212,33 @@ void SetPollSettings(TPollSettings s) {
 }
 
 bool PollThreadRunning() {
-    return running.load();
+    return pollWorker.Running();
 }
 
-void pollThread() {
-    if (!PollStop.load()) PollPass();
+namespace {
+
+// The thread body: one polling pass.
+void PollThreadBody(TWorkerRun& run) {
+    if (!Stopping(run)) PollPass(run);
     PollStop = true;
-    running = false;
 }
+
+} // namespace
 
 int startPollThread() {
+    // A second caller may start a pass between this one's stop and start:
+    // that pass is stopped in turn, so one pass runs, started last.
     for (;;) {
-        while (running.load()) {
-            PollStop = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kStopWaitMs));
-        }
-        std::thread ended;
-        {
-            std::lock_guard lock(threadMutex);
-            if (running.load()) continue; // another caller started one first
-            ended = std::move(pollThreadObject);
-            running = true;
-            PollStop = false;
-            pollThreadObject = std::thread(pollThread);
-        }
-        if (ended.joinable()) ended.join(); // it has cleared running: only its exit is left
-        return 1;
+        PollStop = true;
+        pollWorker.Stop();
+        PollStop = false;
+        if (pollWorker.Start(PollThreadBody)) return 1;
     }
 }
 
 void StopPollThread() {
     PollStop = true;
-    std::thread stopping;
-    {
-        std::lock_guard lock(threadMutex);
-        stopping = std::move(pollThreadObject);
-    }
-    if (stopping.joinable()) stopping.join();
+    pollWorker.Stop();
 }
 
 void readAllDatapointsOnce() {

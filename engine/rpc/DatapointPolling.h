@@ -8,7 +8,7 @@
 //
 // The polling thread copies one device's fields at a time under EngineLock
 // (shared) and calls the central with no lock held; it looks at PollStop
-// between devices and during its pauses. It is joined before the tables are
+// between devices and after its pauses, which a stop ends at once. It is joined before the tables are
 // freed (StopPollThread, the engine step StopPollingThread).
 
 #include "engine/core/EngineSteps.h"
@@ -31,11 +31,9 @@ struct TPollSettings {
 void SetPollSettings(TPollSettings settings);
 TPollSettings DefaultPollSettings();
 
-// Ends a running pass (PollStop, then 200 ms waits) and starts a new polling
-// thread. Returns 1.
+// Ends a running pass (PollStop, and its pause is woken) and starts a new
+// polling thread. Returns 1.
 int startPollThread();
-// The thread body: one polling pass.
-void pollThread();
 // Reads the polled datapoints once on the calling thread; sends the FHT
 // report requests.
 void readAllDatapointsOnce();

@@ -1,6 +1,7 @@
 #include "engine/rpc/SetMacro.h"
 
 #include "common/TextUtils.h"
+#include "common/WorkerThread.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"
@@ -18,9 +19,10 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +33,6 @@ using XmlRpc::XmlRpcValue;
 namespace {
 
 constexpr auto kCompileWait = std::chrono::seconds(5);
-constexpr auto kPollStep = std::chrono::milliseconds(50);
 
 void Log(const std::string& line) {
     WriteSysLog(1, line, {}, true);
@@ -75,60 +76,62 @@ pid_t StartCompiler(const std::string& compiler, const std::string& sourceFile) 
 }
 
 // The compiler's exit status when it ended within the wait; none otherwise
-// (it is then stopped, so it writes no add-on file later).
+// (it is then stopped, so it writes no add-on file later). Waits in the
+// kernel on the process's descriptor, which becomes readable when it ends.
 std::optional<int> WaitForCompiler(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kCompileWait;
-    int status = 0;
-    while (true) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 && errno != EINTR) return std::nullopt;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(kPollStep);
+    const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (processFd >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + kCompileWait;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ended{processFd, POLLIN, 0};
+            const int ready = poll(&ended, 1, static_cast<int>(left.count()));
+            if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        }
+        close(processFd);
     }
+    int status = 0;
+    pid_t done = 0;
+    do
+        done = waitpid(pid, &status, WNOHANG);
+    while (done < 0 && errno == EINTR);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return std::nullopt;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return std::nullopt;
 }
 
 // The compile threads of "setmacro" calls, joined at the end of the engine so
-// none outlives what it merges into. Each sets its flag when it is done.
-struct TCompileThread {
-    std::thread Thread;
-    std::shared_ptr<std::atomic<bool>> Done;
-};
-std::mutex compileThreadsLock;
-std::vector<TCompileThread> compileThreads; // guarded by compileThreadsLock
+// none outlives what it merges into.
+std::mutex compileThreadsLock;                           // leaf: held only to change the list
+std::vector<std::unique_ptr<TWorkerThread>> compileThreads; // guarded by compileThreadsLock
 
 void StartCompileThread(std::string sourceFile) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([file = std::move(sourceFile), done] {
-        CompileAndMergeAddOn(file, AddOnCompilerPath());
-        done->store(true);
-    });
-    std::vector<TCompileThread> finished;
+    auto worker = std::make_unique<TWorkerThread>();
+    worker->Start([file = std::move(sourceFile)](TWorkerRun&) { CompileAndMergeAddOn(file, AddOnCompilerPath()); });
+    std::vector<std::unique_ptr<TWorkerThread>> finished;
     {
         std::lock_guard lock(compileThreadsLock);
-        auto firstDone = std::partition(compileThreads.begin(), compileThreads.end(),
-                                        [](const TCompileThread& t) { return !t.Done->load(); });
-        std::move(firstDone, compileThreads.end(), std::back_inserter(finished));
-        compileThreads.erase(firstDone, compileThreads.end());
-        compileThreads.push_back({std::move(thread), std::move(done)});
+        auto firstEnded = std::partition(compileThreads.begin(), compileThreads.end(),
+                                         [](const auto& t) { return t->Running(); });
+        std::move(firstEnded, compileThreads.end(), std::back_inserter(finished));
+        compileThreads.erase(firstEnded, compileThreads.end());
+        compileThreads.push_back(std::move(worker));
     }
-    for (TCompileThread& t : finished)
-        t.Thread.join();
+    finished.clear(); // joins them: their bodies have returned
 }
 
 } // namespace
 
 void JoinSetMacroThreads() {
-    std::vector<TCompileThread> threads;
+    std::vector<std::unique_ptr<TWorkerThread>> threads;
     {
         std::lock_guard lock(compileThreadsLock);
         threads.swap(compileThreads);
     }
-    for (TCompileThread& t : threads)
-        t.Thread.join();
+    threads.clear(); // each joins its run
 }
 
 std::optional<TSetMacroRequest> ReadSetMacroText(std::string text) {

@@ -2,8 +2,6 @@
 #include "engine/core/devices/DeviceCodes.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
@@ -24,18 +22,12 @@ std::string_view CutField(std::string_view text, int maxLength) {
 } // namespace
 
 TQueueEntry* BeginAppend(TEntryQueue& queue, const TQueueRetry& retry) {
-    for (int check = 1;; ++check) {
-        if (queue.TakeBusy()) {
-            const int last = queue.LastIndex.load();
-            if (last < queue.Capacity() - 1) {
-                queue.LastIndex.store(last + 1);
-                return &queue.Entries[static_cast<std::size_t>(last + 1)];
-            }
-            queue.ReleaseBusy(); // full
-        }
-        if (check >= retry.Checks) return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(retry.PauseMs));
-    }
+    if (!queue.TakeBusyWithin(retry.Checks, retry.PauseMs,
+                              [&] { return queue.LastIndex.load() < queue.Capacity() - 1; }))
+        return nullptr;
+    const int last = queue.LastIndex.load() + 1;
+    queue.LastIndex.store(last);
+    return &queue.Entries[static_cast<std::size_t>(last)];
 }
 
 bool PutDeviceValueEvent(std::string_view address, std::string_view datapoint, TRtValue value, int port,

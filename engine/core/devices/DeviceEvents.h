@@ -2,7 +2,8 @@
 //
 // Every writer appends under the queue's busy flag: one atomic test-and-set;
 // a writer that finds the flag taken or the queue full pauses and checks
-// again, up to its bound, and then gives up. The flag is never held across a
+// again, up to its bound, and then gives up; a pause ends early when the
+// flag is released after a change (TBusyFlag). The flag is never held across a
 // pause. Addresses longer than 31 and datapoints longer than 32 characters
 // are cut to the entry's fields.
 #pragma once

@@ -1,26 +1,23 @@
 // The job thread: visits the slots 0..30 in turn and runs each ready job,
 // one at a time, until the program ends.
 #include <atomic>
-#include <mutex>
-#include <thread>
 
+#include "common/WorkerThread.h"
 #include "engine/core/jobs/JobRun.h"
 #include "engine/core/jobs/Jobs.h"
 
 namespace {
 
-// How long the thread sleeps when no slot is ready (a new job wakes it).
+// How long the thread waits when no slot is ready (a new job wakes it).
 constexpr int kIdleWaitMs = 100;
 
-std::mutex threadMutex;
-std::thread jobThread;
-std::atomic<bool> jobThreadRun{false};
+TWorkerThread jobWorker;
 
-void JobThreadBody() {
+void JobThreadBody(TWorkerRun& run) {
     for (;;) {
         bool ran = false;
         for (int slot = 0; slot <= kLastStatementSlot; ++slot) {
-            if (!jobThreadRun.load()) return;
+            if (run.StopRequested()) return;
             int expected = JobSlotReady;
             if (!JobSlots[slot].State.compare_exchange_strong(expected, JobSlotRunning, std::memory_order_acquire))
                 continue;
@@ -36,22 +33,18 @@ void JobThreadBody() {
 net::TCancelFlag JobCancel{false};
 
 void startJobThread() {
-    std::lock_guard lock(threadMutex);
-    if (jobThreadRun.load()) return;
-    if (jobThread.joinable()) jobThread.join();
+    if (jobWorker.Running()) return;
     JobCancel.store(false);
-    jobThreadRun.store(true);
-    jobThread = std::thread(JobThreadBody);
+    jobWorker.Start(JobThreadBody);
 }
 
 void stopJobThread() {
-    std::lock_guard lock(threadMutex);
-    jobThreadRun.store(false);
+    jobWorker.RequestStop();
     JobCancel.store(true);
     NotifyJobReady();
-    if (jobThread.joinable()) jobThread.join();
+    jobWorker.Stop();
 }
 
 bool JobThreadRunning() {
-    return jobThreadRun.load();
+    return jobWorker.Running();
 }

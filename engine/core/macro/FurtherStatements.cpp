@@ -77,14 +77,9 @@ int StopWait() {
 
 // Takes OutputQueue's flag with room for one entry, pausing between tries.
 bool TakeOutputQueueWithRoom() {
-    for (int pauses = 0;; ++pauses) {
-        if (OutputQueue.TakeBusy()) {
-            if (OutputQueue.LastIndex.load() <= 1022 && OutputQueueHasRoom()) return true;
-            OutputQueue.ReleaseBusy();
-        }
-        if (pauses == kOutputPolls) return false;
-        std::this_thread::sleep_for(kPause);
-    }
+    return OutputQueue.TakeBusyWithin(kOutputPolls + 1, static_cast<int>(kPause.count()), [] {
+        return OutputQueue.LastIndex.load() <= 1022 && OutputQueueHasRoom();
+    });
 }
 
 int SetDatapoint() {

@@ -2,14 +2,15 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
+
+#include "common/BusyFlag.h"
 
 std::array<TMailJob, kMailQueueSize> MailQueue;
 std::atomic<int> MailQueueLast{-1};
 
 namespace {
 
-std::atomic_flag MailQueueBusy;
+TBusyFlag MailQueueBusy;
 
 std::mutex ResultsLock;
 std::array<std::string, kMailResultCount> Results; // newest first
@@ -17,11 +18,15 @@ std::array<std::string, kMailResultCount> Results; // newest first
 } // namespace
 
 bool TakeMailQueue() {
-    return !MailQueueBusy.test_and_set(std::memory_order_acquire);
+    return MailQueueBusy.TryTake();
+}
+
+bool TakeMailQueueWithin(int checks, int pauseMs) {
+    return MailQueueBusy.TakeWithin(checks, std::chrono::milliseconds(pauseMs));
 }
 
 void ReleaseMailQueue() {
-    MailQueueBusy.clear(std::memory_order_release);
+    MailQueueBusy.Release();
 }
 
 bool AppendMailJobLocked(TMailJob job) {
@@ -71,9 +76,7 @@ std::optional<std::string> MailResult(int n) {
 
 void ResetMailQueue() {
     // The mail thread holds the flag only while it moves jobs out.
-    bool taken = false;
-    for (int tries = 0; tries < 50 && !(taken = TakeMailQueue()); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool taken = TakeMailQueueWithin(50, 1);
     MailQueueLast.store(-1);
     if (taken) ReleaseMailQueue();
 }

@@ -30,6 +30,9 @@ extern std::atomic<int> MailQueueLast;
 
 // Takes the queue's busy flag; false when another thread holds it.
 bool TakeMailQueue();
+// Checks at most `checks` times; each pause between two ends early when the
+// holder releases the flag.
+bool TakeMailQueueWithin(int checks, int pauseMs);
 void ReleaseMailQueue();
 
 // Appends the job under the busy flag (taken by the caller). False when the

@@ -1,8 +1,6 @@
 // The mail statement: queues a mail for the mail thread; a mail that cannot
 // be queued is reported through the general-error object.
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
@@ -20,10 +18,7 @@ int QueueMail(TMailJob job) {
     if (job.Recipients.empty()) return -412;
     if (job.Subject.empty()) return -413;
     if (job.Body.empty()) return -414;
-    if (!TakeMailQueue()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!TakeMailQueue()) return -415;
-    }
+    if (!TakeMailQueueWithin(2, 5)) return -415;
     const bool queued = AppendMailJobLocked(std::move(job));
     ReleaseMailQueue();
     return queued ? 0 : -411;

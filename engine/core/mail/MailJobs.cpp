@@ -1,16 +1,16 @@
 #include "engine/core/mail/MailJobs.h"
 
 #include "common/TextUtils.h"
+#include "common/WorkerThread.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineConfig.h"
 #include "engine/core/logs/LogFolders.h"
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/schedule/DateTime.h"
 
-#include <chrono>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
-#include <thread>
 
 namespace {
 
@@ -20,11 +20,10 @@ constexpr std::size_t kShortestRecipientList = 7;
 constexpr std::size_t kShortestRecipient = 6;
 constexpr int kLongestRecipient = 127;
 
-std::atomic<bool> threadRunning{false};
 net::TCancelFlag threadCancel{false};
-// Guards the thread object only; nobody waits while holding it.
-std::mutex threadLock;
-std::thread mailThread;
+// Taken only to look at the worker and start it: one start at a time.
+std::mutex startLock;
+TWorkerThread mailWorker;
 
 void SendJob(const TMailJob& job, const TMailAccount& account, const std::string& folder) {
     std::string line = FormatLocalDateTime(NowLocal(), ' ') + "->";
@@ -50,13 +49,12 @@ void SendJob(const TMailJob& job, const TMailAccount& account, const std::string
     AddMailResult(std::move(line));
 }
 
-void MailThreadBody(TMailJob job, TMailAccount account, std::string folder) {
+void MailThreadBody(const TMailJob& job, const TMailAccount& account, const std::string& folder) {
     try {
         SendJob(job, account, folder);
     } catch (...) {
-        // No result line; the flag is cleared all the same.
+        // No result line; the thread ends all the same.
     }
-    threadRunning.store(false);
 }
 
 } // namespace
@@ -70,10 +68,7 @@ int queueMail(const std::string& recipients, const std::string& subject, const s
     if (alarm.size() < kShortestAlarmAddress) return -100;
     if (MailQueueLast.load() >= kMailQueueSize - 1) return -411;
     const std::string list = StrTrim(recipients.size() >= kShortestRecipientList ? recipients : alarm);
-    if (!TakeMailQueue()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyWaitMs));
-        if (!TakeMailQueue()) return -415;
-    }
+    if (!TakeMailQueueWithin(2, kBusyWaitMs)) return -415;
     for (int k = 1;; ++k) {
         const std::string field = StrTrim(StrField(list, k, ';'));
         if (field.empty()) break;
@@ -85,40 +80,23 @@ int queueMail(const std::string& recipients, const std::string& subject, const s
 }
 
 int startMailThread() {
-    bool idle = false;
-    if (!threadRunning.compare_exchange_strong(idle, true)) return -1;
-    if (!TakeMailQueue()) {
-        threadRunning.store(false);
-        return -1;
-    }
+    std::lock_guard lock(startLock);
+    if (mailWorker.Running() || !TakeMailQueue()) return -1;
     std::optional<TMailJob> job = TakeOldestMailJobLocked();
     ReleaseMailQueue();
-    if (!job) {
-        threadRunning.store(false);
-        return -1;
-    }
-    std::thread finished;
-    {
-        std::lock_guard lock(threadLock);
-        finished = std::move(mailThread);
-    }
-    if (finished.joinable()) finished.join(); // it has cleared the flag: at its end
-    std::lock_guard lock(threadLock);
-    mailThread = std::thread(MailThreadBody, std::move(*job), MailAccountCopy(), WriteFolder);
+    if (!job) return -1;
+    mailWorker.Start([job = std::move(*job), account = MailAccountCopy(), folder = WriteFolder](TWorkerRun&) {
+        MailThreadBody(job, account, folder);
+    });
     return 0;
 }
 
 void stopMailThread() {
     threadCancel.store(true);
-    std::thread running;
-    {
-        std::lock_guard lock(threadLock);
-        running = std::move(mailThread);
-    }
-    if (running.joinable()) running.join();
+    mailWorker.Stop();
     threadCancel.store(false);
 }
 
 bool MailThreadRunning() {
-    return threadRunning.load();
+    return mailWorker.Running();
 }

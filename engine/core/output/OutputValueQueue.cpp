@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "engine/core/output/OutputEntries.h"
@@ -16,14 +15,7 @@ constexpr auto kPause = std::chrono::milliseconds(5);
 
 // Takes the busy flag with room for one entry, pausing between tries.
 bool TakeOutputQueue() {
-    for (int pauses = 0;; ++pauses) {
-        if (OutputQueue.TakeBusy()) {
-            if (OutputQueueHasRoom()) return true;
-            OutputQueue.ReleaseBusy();
-        }
-        if (pauses == kPolls) return false;
-        std::this_thread::sleep_for(kPause);
-    }
+    return OutputQueue.TakeBusyWithin(kPolls + 1, static_cast<int>(kPause.count()), OutputQueueHasRoom);
 }
 
 } // namespace

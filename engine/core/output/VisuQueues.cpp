@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <limits>
 
 #include "engine/core/Records.h"
 
@@ -16,19 +16,15 @@ constexpr int kChangeQueuePolls = 1; // one pause, then the statement yields
 constexpr int kTextQueuePolls = 50;
 
 template <typename Queue> bool TakeWaiting(Queue& queue, int pauses) {
-    for (int i = 0;; ++i) {
-        if (queue.TryTake()) return true;
-        if (i >= pauses) return false;
-        std::this_thread::sleep_for(kBusyPause);
-    }
+    return queue.Busy.TakeWithin(pauses + 1, kBusyPause);
 }
 
 // Sizing and freeing take the flags like every other user, so a push that
 // is copying entries out (on the main thread, while a stop frees the tables)
 // never reads a vector being swapped. Holders keep a flag only for a copy.
 template <typename Queue> void TakeForResize(Queue& queue) {
-    while (!queue.TryTake())
-        std::this_thread::yield();
+    while (!queue.Busy.TakeWithin(std::numeric_limits<int>::max(), kBusyPause)) {
+    }
 }
 
 } // namespace

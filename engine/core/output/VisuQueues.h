@@ -13,9 +13,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/BusyFlag.h"
 
 struct TRtObject;
 
@@ -27,19 +30,19 @@ inline constexpr int VisuTextCapacity = 32;
 struct TVisuChangeQueue {
     std::vector<int> Entries;  // object indices, ActiveObjectCount + 1 places
     std::atomic<int> Last{-1}; // last pending index, -1 = empty; raised under Busy
-    std::atomic<bool> Busy{false};
+    TBusyFlag Busy;
 
-    bool TryTake() { return !Busy.exchange(true, std::memory_order_acquire); }
-    void Release() { Busy.store(false, std::memory_order_release); }
+    bool TryTake() { return Busy.TryTake(); }
+    void Release() { Busy.Release(); }
 };
 
 struct TVisuTextQueue {
     std::vector<std::string> Texts; // VisuTextCapacity + 1 places
     std::atomic<int> Last{-1};
-    std::atomic<bool> Busy{false};
+    TBusyFlag Busy;
 
-    bool TryTake() { return !Busy.exchange(true, std::memory_order_acquire); }
-    void Release() { Busy.store(false, std::memory_order_release); }
+    bool TryTake() { return Busy.TryTake(); }
+    void Release() { Busy.Release(); }
 };
 
 extern TVisuChangeQueue VisuChangeQueue;

@@ -1,7 +1,6 @@
 // The drain of InputQueue, the device search of value reports and the final
 // write of a prepared report.
-#include <chrono>
-#include <thread>
+#include <limits>
 
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
@@ -89,12 +88,8 @@ void ProcessInputQueue() {
 void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
     InputQueue.ReleaseBusy();
     PutDeviceStatusEvent(interfaceKind, address, bits, port);
-    // Writers hold the flag for one entry; after a short spin, pause between tries.
-    for (int tries = 0; !InputQueue.TakeBusy(); ++tries) {
-        if (tries < 100)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Writers hold the flag for one entry; each wait ends at their release.
+    while (!InputQueue.TakeBusyWithin(std::numeric_limits<int>::max(), 1, [] { return true; })) {
     }
 }
 
