@@ -88,7 +88,7 @@ void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, co
 }
 
 QString NameFieldStatus(int state) {
-    switch (lParam) {
+    switch (state) {
     case 1:
         return u"Objektnamen können aus Buchstaben (ohne landesspezifische Sonderzeichen), Zahlen und Leerzeichen bestehen"_s;
     case 2:
