@@ -102,3 +102,15 @@ void ClearDeviceStatusBits(std::string_view address, int bits) {
 void ReleaseLargeText(TQueueEntry& entry) {
     if (entry.Value.Text && entry.Value.Text->size() >= 17) entry.Value.Text.reset();
 }
+
+void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
+    InputQueue.ReleaseBusy();
+    PutDeviceStatusEvent(interfaceKind, address, bits, port);
+    // Writers hold the flag for one entry; after a short spin, pause between tries.
+    for (int tries = 0; !InputQueue.TakeBusy(); ++tries) {
+        if (tries < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

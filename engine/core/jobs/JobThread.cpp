@@ -33,8 +33,6 @@ void JobThreadBody() {
 
 } // namespace
 
-net::TCancelFlag JobCancel{false};
-
 void startJobThread() {
     std::lock_guard lock(threadMutex);
     if (jobThreadRun.load()) return;

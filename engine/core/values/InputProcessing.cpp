@@ -1,5 +1,7 @@
 // The drain of InputQueue, the device search of value reports and the final
 // write of a prepared report.
+#include "engine/core/values/InputProcessing.h"
+
 #include <chrono>
 #include <thread>
 
@@ -7,7 +9,11 @@
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/devices/CentralReports.h"
+#include "engine/core/devices/OtherDeviceReports.h"
+#include "engine/core/devices/DeviceStatusEntries.h"
+#include "engine/core/values/SetRequests.h"
+#include "engine/core/values/CompositeValues.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ClimateControl.h"
@@ -84,18 +90,6 @@ void ProcessInputQueue() {
     }
     q.LastIndex.store(-1);
     q.ReleaseBusy();
-}
-
-void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
-    InputQueue.ReleaseBusy();
-    PutDeviceStatusEvent(interfaceKind, address, bits, port);
-    // Writers hold the flag for one entry; after a short spin, pause between tries.
-    for (int tries = 0; !InputQueue.TakeBusy(); ++tries) {
-        if (tries < 100)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 TRtDevice* FindReportDevice(const TQueueEntry& entry, bool* byRule) {
