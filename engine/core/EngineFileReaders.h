@@ -62,7 +62,7 @@ struct TEngineFileReaders {
     void CompleteAll() const;
 };
 
-// The readers of the engine core's own modules (CoreFileReaders.cpp). A
+// The readers of the engine core's own modules (file/CoreFileReaders.cpp). A
 // module that reads a section or block of the engine file installs itself there.
 TEngineFileReaders MakeCoreReaders();
 // The installed readers; the first call builds them with MakeCoreReaders.

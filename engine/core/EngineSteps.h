@@ -153,7 +153,8 @@ struct TEngineSteps {
 TEngineSteps& EngineSteps();
 // Puts every entry back to its default.
 void ResetEngineSteps();
-// The defaults (EngineStepDefaults.cpp).
+// The defaults (start/EngineStepDefaults.cpp).
 TEngineSteps DefaultEngineSteps();
+
 // The server thread's body while no RPC server is installed: waits for ServerStop.
 void IdleServerThread();
