@@ -69,4 +69,14 @@ std::vector<std::string> splitFields(std::string_view text, char sep) {
 
 std::string upperName(std::string_view text) { return Cp1252Upper(trimmed(text)); }
 
+std::string engineDescription(std::string_view text) {
+    std::string s(text);
+    for (char& ch : s)
+        if (ch == ';')
+            ch = ',';
+        else if (ch == '&')
+            ch = '+';
+    return s;
+}
+
 } // namespace projectcompiler

@@ -20,5 +20,7 @@ int decimalsOf(std::string_view text);
 std::vector<std::string> splitFields(std::string_view text, char sep = ';');
 std::string upperName(std::string_view text);
 std::string trimmed(std::string_view text);
+// An object description as the engine file can carry it: ';' -> ',', '&' -> '+'.
+std::string engineDescription(std::string_view text);
 
 } // namespace projectcompiler

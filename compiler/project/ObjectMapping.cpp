@@ -2,7 +2,6 @@
 #include "compiler/Symbols.h"
 #include "compiler/project/MappingContext.h"
 #include "compiler/project/MappingSupport.h"
-#include "compiler/project/ProjectMapping.h"
 #include "config/model/ProjectModel.h"
 
 namespace projectcompiler {

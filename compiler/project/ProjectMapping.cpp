@@ -36,16 +36,6 @@ std::vector<enginefile::ValueKey> builtInValueKeys() {
             {'F', "ON_TIME", ""},         {'F', "RAMP_TIME", ""},     {'S', "SUBMIT", ""}};
 }
 
-std::string engineDescription(std::string_view text) {
-    std::string s(text);
-    for (char& ch : s)
-        if (ch == ';')
-            ch = ',';
-        else if (ch == '&')
-            ch = '+';
-    return s;
-}
-
 namespace {
 
 void mapConfig(MappingContext& c) {

@@ -15,7 +15,4 @@ enginefile::Project mapProject(const ProjectModel& model, const WorkFileLines& l
 // The built-in value keys the engine's value-key statement looks up.
 std::vector<enginefile::ValueKey> builtInValueKeys();
 
-// An object description as the engine file can carry it: ';' -> ',', '&' -> '+'.
-std::string engineDescription(std::string_view text);
-
 } // namespace projectcompiler

@@ -1,5 +1,5 @@
-// Creating, naming, renaming and deleting model objects; kinds and
-// representation defaults by type.
+// Naming and renaming model objects; kinds and representation defaults by
+// type. Creating objects and deleting modules: ProjectModel.h.
 #pragma once
 
 #include "config/model/ProjectModel.h"
@@ -7,16 +7,8 @@
 #include <QChar>
 #include <QString>
 
-// New object Name; nil when an object of that name exists (case-insensitive),
-// with the error box when showError is set and Name is not "Uhr".
-PPSObj CreateObj(ProjectModel& m, const QString& name, bool assignOrdNo, bool showError);
-// 1 + the highest OrdNo in ObjList, at least 1.
-int NextOrdNo(const ProjectModel& m);
-void CreateClockObj(ProjectModel& m);
 void CreateAnwSimObj(ProjectModel& m);
 
-QString MakeObjName(const QString& text);  // blanks become '_'
-QString MakeObjDescr(const QString& text); // unchanged
 QString NameWithoutExt(const QString& fileName);
 
 void RefreshObjNames(ProjectModel& m);
@@ -31,11 +23,6 @@ QString MakroUseInfo(const TPSObj& obj);
 // by newName; renames the object column of presence-simulation rows and the
 // macro column of macro-time rows.
 void RenameObjRefs(ProjectModel& m, const QString& oldName, const QString& newName);
-
-// Deletes a module with its devices and their objects. Always completes; the
-// freed objects' cells read as none.
-void DeleteModule(ProjectModel& m, const QString& name);
-void DeleteMakroTimes(ProjectModel& m, const QString& macroName);
 
 void SetObjKindByType(ProjectModel& m, const PPSObj& obj);
 int ValCodeByType(QChar objArt, const QString& typeName, int curValCode);

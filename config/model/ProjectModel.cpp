@@ -1,11 +1,28 @@
 #include "config/model/ProjectModel.h"
 
 #include "common/qt/MacroTables.h"
-#include "config/model/ObjectOperations.h"
 #include "config/model/ProjectObserver.h"
 #include "config/model/ModelTexts.h"
+#include "common/qt/TextFields.h"
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Removes the entry of list that holds obj: the one found by key when it holds
+// obj, otherwise the first that does.
+template <class L, class T>
+void removeEntryOf(L& list, const QString& key, const T* obj) {
+    int i = list.indexOf(key);
+    if (i < 0 || list.object(i) != obj)
+        i = list.indexOfObject(obj);
+    if (i >= 0)
+        list.removeAt(i);
+}
+
+} // namespace
 
 ProjectModel::ProjectModel() {
     InitProductIdentity();
@@ -160,4 +177,93 @@ void ProjectModel::notify(F f) {
 ProjectModel& projectModel() {
     static ProjectModel model;
     return model;
+}
+
+PPSObj CreateObj(ProjectModel& m, const QString& name, bool assignOrdNo, bool showError) {
+    if (m.ObjList.contains(name)) {
+        if (showError && name != ModelTexts::clockName())
+            m.prompts().showMessage(MessageKind::Error, ModelTexts::duplicateObject());
+        return {};
+    }
+    m.ProjectChanged = true;
+    PPSObj cell = PPSObj::create(std::make_unique<TPSObj>());
+    TPSObj& obj = *cell;
+    obj.OwnP = cell;
+    obj.ObjNam = MakeObjName(name);
+    obj.ObjDescr = MakeObjDescr(name);
+    obj.ObjArt = u'U';
+    obj.OrdNo.attach(m.ordNoRegistry());
+    m.ObjList.add(name, &obj);
+    if (assignOrdNo)
+        obj.OrdNo = NextOrdNo(m);
+    return cell;
+}
+
+int NextOrdNo(const ProjectModel& m) {
+    const OrdNoRegistry& registry = *m.ordNoRegistry();
+    int highest = 0;
+    if (registry.total() == m.ObjList.count()) {
+        highest = registry.highest();
+    } else {
+        // Objects that did not come from CreateObj: count them one by one.
+        for (int i = 0; i < m.ObjList.count(); ++i)
+            if (const TPSObj* obj = m.ObjList.object(i))
+                highest = std::max(highest, static_cast<int>(obj->OrdNo));
+    }
+    return std::max(highest + 1, 1);
+}
+
+void CreateClockObj(ProjectModel& m) {
+    const PPSObj cell = CreateObj(m, ModelTexts::clockName(), true, false);
+    if (!cell)
+        return;
+    TPSObj& obj = *cell;
+    obj.AnwList.add(u"-"_s + ModelTexts::clockName() + u":="_s + ModelTexts::clockWord());
+    obj.ObjTyp = ModelTexts::textType();
+    obj.ObjArt = u'S';
+    obj.HdwKind = 0;
+    obj.ExecTime = 32;
+    obj.InternObj = InternClock;
+}
+
+QString MakeObjName(const QString& text) {
+    QString out = text;
+    return out.replace(u' ', u'_');
+}
+
+QString MakeObjDescr(const QString& text) {
+    return text;
+}
+
+void DeleteModule(ProjectModel& m, const QString& name) {
+    const int index = m.ModulList.indexOf(name);
+    if (index < 0)
+        return;
+    TPSModul* mod = m.ModulList.object(index);
+    m.ModulList.removeAt(index);
+    if (!mod)
+        return;
+    for (PDevice devCell : mod->DeviceList) {
+        TDevice* dev = devCell.get();
+        if (!dev)
+            continue;
+        if (TPSObj* obj = dev->ObjP.get()) {
+            const QString objName = obj->ObjNam;
+            removeEntryOf(m.ObjList, objName, obj);
+            DeleteMakroTimes(m, objName);
+            PPSObj objCell = dev->ObjP;
+            objCell.free();
+        }
+        removeEntryOf(m.DevList, dev->DevNam, dev);
+        devCell.free();
+    }
+    PPSModul modCell = mod->ModulP;
+    if (modCell.get() == mod)
+        modCell.free();
+}
+
+void DeleteMakroTimes(ProjectModel& m, const QString& macroName) {
+    for (int i = m.MakroTimeList.count() - 1; i >= 0; --i)
+        if (GetSepField(3, m.MakroTimeList.text(i)) == macroName)
+            m.MakroTimeList.removeAt(i);
 }

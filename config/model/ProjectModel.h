@@ -134,3 +134,21 @@ struct NameDelimiterSet {
     }
 };
 inline constexpr NameDelimiterSet NameDelimiters;
+
+// Creating objects and deleting modules, which the model's own clearing uses
+// (the other object operations: ObjectOperations.h).
+
+// New object Name; nil when an object of that name exists (case-insensitive),
+// with the error box when showError is set and Name is not "Uhr".
+PPSObj CreateObj(ProjectModel& m, const QString& name, bool assignOrdNo, bool showError);
+// 1 + the highest OrdNo in ObjList, at least 1.
+int NextOrdNo(const ProjectModel& m);
+void CreateClockObj(ProjectModel& m);
+
+QString MakeObjName(const QString& text);  // blanks become '_'
+QString MakeObjDescr(const QString& text); // unchanged
+
+// Deletes a module with its devices and their objects. Always completes; the
+// freed objects' cells read as none.
+void DeleteModule(ProjectModel& m, const QString& name);
+void DeleteMakroTimes(ProjectModel& m, const QString& macroName);

@@ -1,6 +1,6 @@
 #include "engine/core/EngineFlags.h"
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/ExecutionWake.h"
 
 #include <mutex>

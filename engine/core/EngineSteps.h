@@ -139,7 +139,7 @@ struct TEngineSteps {
     std::function<void(const std::string& entry)> AppChangeSink;
     // Direct output of one variable to its device datapoint (mode 0: the
     // variable's own value under its VY= datapoint). Returns 1 when queued.
-    // Called with ValueLock held inside a TOutputDeferral (OutputBuilding.h):
+    // Called with ValueLock held inside a TOutputDeferral (OutputDeferral.h):
     // it must not wait; the default appends when the deferral ends.
     std::function<int(TRtVariable* var, int mode)> QueueOutputValue;
 
@@ -153,16 +153,8 @@ struct TEngineSteps {
 TEngineSteps& EngineSteps();
 // Puts every entry back to its default.
 void ResetEngineSteps();
-// The defaults (EngineStepDefaults.cpp).
+// The defaults (start/EngineStepDefaults.cpp).
 TEngineSteps DefaultEngineSteps();
 
-// The engine's own steps, the registry's defaults.
-void InitializeEngine();
-int RestoreStateFile();
-void WriteStateFile();
-int RunObjectProgram(TRtObject& object);
-void ProcessInputQueue();
-void SchedulerStep();
-void BuildOutputCommands();
 // The server thread's body while no RPC server is installed: waits for ServerStop.
 void IdleServerThread();

@@ -38,5 +38,5 @@ void RunProjectResetHooks();
 void RunProjectLoadedHooks();
 void RunProjectInitHooks();
 void RunProjectReleaseHooks();
-// The engine core's own sets, first in the list (CoreProjectHooks.cpp).
+// The engine core's own sets, first in the list (start/CoreProjectHooks.cpp).
 std::vector<TProjectStateHooks> CoreProjectStateHooks();

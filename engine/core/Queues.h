@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/BusyFlag.h"
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 // Input entry kinds; kinds 5 and up are set requests whose kind is the change source.
 inline constexpr std::uint8_t qkDeviceValue = 2;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/core/RecordArena.h"
-#include "engine/core/macro/DecodedSlot.h"
-#include "engine/core/values/RtValue.h"
-#include "engine/core/schedule/TimeTableRef.h"
+#include "engine/core/DecodedSlot.h"
+#include "engine/core/RtValue.h"
+#include "engine/core/TimeTableRef.h"
 
 struct TRtDevice;
 struct TRtVariable;

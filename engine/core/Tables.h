@@ -13,7 +13,7 @@
 //      state of the objects (change flags, changed list, reset timers, waits);
 //      every thread that sets values holds it, and so does a thread that reads
 //      them while another may set them (programs read their operands under it).
-//   4. the busy flags of ExecQueue (macro/ExecQueue.h) and OutputQueue
+//   4. the busy flags of ExecQueue (ExecQueue.h) and OutputQueue
 //      (Queues.h): taken for a few entries at a time.
 //   5. the leaf mutexes: the history file, the system log, the history
 //      sender's queue, the interface request; nothing is taken under them.
@@ -129,7 +129,7 @@ extern std::atomic<unsigned> TablesGeneration;
 // special-object entries of the project. Takes EngineLock exclusively.
 void FreeEngineTables();
 // Closes the macros' output file, the system log and the history file; each
-// opens again on its next line.
+// opens again on its next line (start/EngineWriteFiles.cpp).
 void CloseEngineWriteFiles();
 // The same release for a caller that already holds EngineLock exclusively.
 void ReleaseEngineTablesLocked();

@@ -4,7 +4,7 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 
 std::vector<std::unique_ptr<TRtView>> ViewTable;
 

@@ -5,7 +5,7 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/rpc/RpcErrorLog.h"
-#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/served/ServedMethods.h"
 
 class TEngineRpc {
 public:

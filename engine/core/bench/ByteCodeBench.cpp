@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/ByteCodeAssembler.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
 #include "engine/core/tests/EngineTestSupport.h"

@@ -8,6 +8,7 @@
 
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/values/InputProcessing.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"

@@ -1,11 +1,12 @@
 // Preparation of value reports from devices of the central (interface kind
 // 6000) by device family.
+#include "engine/core/devices/CentralReports.h"
+
 #include <string_view>
 
 #include "engine/core/Queues.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ValueLists.h"

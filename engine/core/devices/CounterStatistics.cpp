@@ -5,8 +5,8 @@
 
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/schedule/TimerBits.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/CycleTimerBits.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 

@@ -2,6 +2,7 @@
 #include "engine/core/devices/DeviceCodes.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
@@ -93,4 +94,12 @@ void ClearDeviceStatusBits(std::string_view address, int bits) {
 
 void ReleaseLargeText(TQueueEntry& entry) {
     if (entry.Value.Text && entry.Value.Text->size() >= 17) entry.Value.Text.reset();
+}
+
+void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
+    InputQueue.ReleaseBusy();
+    PutDeviceStatusEvent(interfaceKind, address, bits, port);
+    // Writers hold the flag for one entry; each wait ends at their release.
+    while (!InputQueue.TakeBusyWithin(std::numeric_limits<int>::max(), 1, [] { return true; })) {
+    }
 }

@@ -32,6 +32,9 @@ bool PutDeviceValueEvent(std::string_view address, std::string_view datapoint, T
 // 6000 the address is cut before its first ':' at position 1 or later; an
 // address without one puts nothing. Returns true when queued.
 bool PutDeviceStatusEvent(int interfaceKind, std::string_view address, int bits, int port);
+// Puts a status entry while the drain holds the queue: releases the busy flag
+// around the append and takes it back.
+void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port);
 
 // A set request (kind 5, 6 or a client slot 11 to 18) for an object. Returns
 // false when the queue stayed busy or full; the RPC method then answers -1.

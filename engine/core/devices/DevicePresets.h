@@ -2,7 +2,7 @@
 // engine file loads (enable switches on, counter bases at zero).
 #pragma once
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 // Writes value into VarTable entry varIndex as a silent write (no change
 // propagation), converted to the variable's type. False for an index outside

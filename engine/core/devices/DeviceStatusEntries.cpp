@@ -2,15 +2,16 @@
 // reported address, the system log notes them and the project's alarm
 // objects receive the reporting object. Sabotage (bit 8) is never stored in
 // the status bits.
+#include "engine/core/devices/DeviceStatusEntries.h"
+
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -2,14 +2,15 @@
 // and gas counters), the EnOcean gateway and interface kind 11000. Some
 // reports are consumed here; the others go on with a possibly changed
 // datapoint and value.
+#include "engine/core/devices/OtherDeviceReports.h"
+
 #include <mutex>
 #include <string>
 
 #include "common/NumberText.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/Queues.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"

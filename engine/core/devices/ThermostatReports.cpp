@@ -6,9 +6,9 @@
 
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ClimateSettings.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 

@@ -22,7 +22,7 @@
 #include "engine/core/file/EngineFileContext.h"
 #include "engine/core/file/EngineFileLines.h"
 #include "engine/core/file/EngineFileLink.h"
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 #include "engine/core/file/EngineFileSections.h"
 #include "engine/core/file/ObjectSection.h"
 #include "engine/core/logs/SysLog.h"

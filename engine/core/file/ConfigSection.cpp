@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/schedule/Holidays.h"
 #include "common/NumberText.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DevicePresets.h"
 #include "common/NumberText.h"

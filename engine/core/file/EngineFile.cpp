@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/core/file/ConfigSection.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/file/EngineFileContext.h"
 #include "engine/core/file/EngineFileLines.h"
 #include "engine/core/file/EngineFileLink.h"
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 #include "engine/core/file/EngineFileSections.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/RecordArena.h"

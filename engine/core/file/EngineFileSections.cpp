@@ -5,8 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "common/NumberText.h"
 #include "engine/core/schedule/SunTimes.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"

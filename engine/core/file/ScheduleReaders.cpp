@@ -1,7 +1,7 @@
 #include "engine/core/file/ScheduleReaders.h"
 
 #include "engine/core/file/DeviceLines.h"
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"

@@ -8,11 +8,10 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/EngineArgs.h"
-#include "engine/core/EngineSteps.h" // WriteStateFile
 #include "engine/core/Tables.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 

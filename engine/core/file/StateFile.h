@@ -22,6 +22,8 @@ void SaveStateFile();
 // Applies the state file of EngineFilePath silently and returns its age in
 // seconds; 9002 when it does not open, 9005 when reading it failed.
 int RestoreStateFile();
+// The registry's WriteStateFile: SaveStateFile.
+void WriteStateFile();
 // Applies one "name=value" line: a name with a '.' sets the variable of that
 // name, any other the value variable of the object of that name. 0 when the
 // line has no '=' (or it stands first) or no value, else 1.

@@ -1,6 +1,6 @@
 // Date and time texts from outside (values sent by clients, engine-file start
 // values): the parsers must never fail, and what they accept reads back the same.
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 
 #include <cstdint>
 #include <cstdlib>

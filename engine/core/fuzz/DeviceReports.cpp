@@ -11,8 +11,8 @@
 
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceExtra.h"
-#include "engine/core/devices/DeviceMessages.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/values/InputProcessing.h"
+#include "engine/core/ExecQueue.h"
 #include "common/NumberText.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"

@@ -17,10 +17,11 @@
 
 #include "common/EngineFileBuilder.h"
 #include "engine/core/EngineArgs.h"
-#include "engine/core/EngineMain.h"
+#include "engine/core/start/EngineMain.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/schedule/Scheduler.h"
 
 namespace fuzzproject {

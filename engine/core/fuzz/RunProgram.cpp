@@ -14,7 +14,7 @@
 
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/file/EngineFile.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"

@@ -5,7 +5,7 @@
 #include "common/TextUtils.h"
 #include "engine/core/Records.h"
 #include "engine/core/Tables.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
 #include "engine/net/HttpsRequest.h"
 #include "engine/core/macro/ByteCodeReader.h"

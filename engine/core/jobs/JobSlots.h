@@ -12,7 +12,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 struct TRtObject;
 

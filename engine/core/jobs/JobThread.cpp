@@ -30,8 +30,6 @@ void JobThreadBody(TWorkerRun& run) {
 
 } // namespace
 
-net::TCancelFlag JobCancel{false};
-
 void startJobThread() {
     if (jobWorker.Running()) return;
     JobCancel.store(false);

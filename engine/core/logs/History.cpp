@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"

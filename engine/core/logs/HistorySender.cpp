@@ -7,7 +7,6 @@
 #include "engine/core/logs/LogFolders.h"
 
 std::atomic<bool> HistoryServiceOpen{false};
-std::string HistoryServiceHost = "127.0.0.1";
 std::atomic<int> HistoryServicePort{2501};
 
 namespace {

@@ -11,11 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/EngineConfig.h"
+
 // The service accepted "opendb".
 extern std::atomic<bool> HistoryServiceOpen;
-// SQLADDR=: host of the history service, "127.0.0.1" by default. Written by
-// the loader only.
-extern std::string HistoryServiceHost;
 // Port of the history service.
 extern std::atomic<int> HistoryServicePort;
 

@@ -1,7 +1,7 @@
 #include "engine/core/logs/InfoFiles.h"
 
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineConfig.h"
 #include "common/FileRewrite.h"
 #include "common/TextUtils.h"
 

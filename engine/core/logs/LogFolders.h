@@ -1,4 +1,4 @@
-// The folders the logs are written to (defined with the system log).
+// The folders the logs are written to.
 #pragma once
 
 #include <string>

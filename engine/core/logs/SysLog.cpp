@@ -8,15 +8,13 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 
 std::atomic<bool> SysLogOn{false};
-std::string HistoryFolder;
-std::string WriteFolder;
 
 namespace {
 

@@ -9,7 +9,7 @@
 // read fails.
 #pragma once
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 TRtValue EvalTimeFunction(TRtValueType wanted);
 TRtValue EvalStringFunction(TRtValueType wanted);

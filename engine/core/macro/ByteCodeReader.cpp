@@ -8,7 +8,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/BuiltinFunctions.h"
 #include "common/NumberText.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 

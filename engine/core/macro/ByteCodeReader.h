@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 struct TRtObject;
 struct TRtVariable;

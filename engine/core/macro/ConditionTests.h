@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "common/ByteCode.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/macro/Orderings.h"
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 namespace conditiontests {
 

@@ -11,7 +11,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/SumSteps.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
 #include "engine/core/values/ValueConvert.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 // Longest text a text expression builds; longer results are cut.
 inline constexpr std::size_t kMaxTextExpression = 32785;

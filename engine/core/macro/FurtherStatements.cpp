@@ -24,7 +24,7 @@
 #include "engine/core/output/Encoders.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputEntries.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"

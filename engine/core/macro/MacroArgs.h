@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 // Steps over a '(' at the program counter; true when there was one.
 bool ArgListOpen();

@@ -25,7 +25,3 @@ int ExecJobStatement();
 int EvalCondition();
 // EvalCondition on a view: the counter on the code byte.
 int EvalConditionAt(TCodeView& code, TValueLockHold& lock);
-
-// Applies the object's latest time-table switch point of the last seven days:
-// writes its value and, for an entry with a duration, arms the object's reset.
-void EvalTimeTable(TRtObject& object);

@@ -5,11 +5,11 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/macro/ByteCodeReader.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/UnavailableLog.h"
 

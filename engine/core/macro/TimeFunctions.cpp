@@ -9,7 +9,7 @@
 #include "engine/core/macro/BuiltinFunctions.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/MacroArgs.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimerBits.h"

@@ -3,10 +3,10 @@
 #include "common/TextUtils.h"
 #include "common/WorkerThread.h"
 #include "engine/core/Tables.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/LogFolders.h"
 #include "engine/core/macro/MailQueue.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 
 #include <mutex>
 #include <optional>

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/core/mail/MailAccount.h"
+#include "engine/core/file/MailAccount.h"
 #include "engine/net/NetWait.h"
 
 // Queues one job per recipient (';'-separated; an empty or short text means

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/output/OutputRows.h"
 #include "engine/core/Tables.h"

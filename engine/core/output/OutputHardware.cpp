@@ -3,7 +3,7 @@
 // entries.
 #include <cmath>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/output/Encoders.h"

@@ -22,9 +22,6 @@ bool TakeOutputQueue() {
 
 namespace {
 
-thread_local int deferrals = 0;
-thread_local std::vector<TQueueEntry> deferred;
-
 std::optional<TQueueEntry> MakeEntry(const TRtVariable* var, int mode) {
     if (var == nullptr || var->Owner == nullptr || var->Owner->Device == nullptr) return std::nullopt;
     const TRtDevice& device = *var->Owner->Device;
@@ -57,21 +54,9 @@ int AppendEntry(TQueueEntry& entry) {
 int QueueOutputValue(TRtVariable* var, int mode) {
     std::optional<TQueueEntry> entry = MakeEntry(var, mode);
     if (!entry || OutputQueue.Capacity() == 0) return 0;
-    if (deferrals > 0) {
-        deferred.push_back(std::move(*entry));
+    if (OutputDeferralOpen()) {
+        DeferUntilDeferralEnds([held = std::move(*entry)]() mutable { AppendEntry(held); });
         return 1;
     }
     return AppendEntry(*entry);
-}
-
-TOutputDeferral::TOutputDeferral() {
-    ++deferrals;
-}
-
-TOutputDeferral::~TOutputDeferral() {
-    if (--deferrals > 0) return;
-    std::vector<TQueueEntry> entries;
-    entries.swap(deferred);
-    for (TQueueEntry& entry : entries)
-        AppendEntry(entry);
 }

@@ -2,6 +2,8 @@
 // building of the cycle.
 #pragma once
 
+#include "engine/core/OutputDeferral.h"
+
 struct TRtVariable;
 
 // Modes of QueueOutputValue.
@@ -18,15 +20,3 @@ inline constexpr int Submit = 2;       // the command "SUBMIT"
 // returned at once). Returns 1 when the entry was appended or kept, 0 when
 // nothing was queued.
 int QueueOutputValue(TRtVariable* var, int mode);
-
-// Holds back the appending of QueueOutputValue on this thread until the
-// outermost deferral ends: declare one before taking a lock under which
-// values are set, so the wait for the output queue runs after the lock is
-// released.
-class TOutputDeferral {
-public:
-    TOutputDeferral();
-    ~TOutputDeferral();
-    TOutputDeferral(const TOutputDeferral&) = delete;
-    TOutputDeferral& operator=(const TOutputDeferral&) = delete;
-};

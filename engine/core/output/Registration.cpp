@@ -3,7 +3,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/core/macro/ExecQueue.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/values/ValueSetter.h"
 

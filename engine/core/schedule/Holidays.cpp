@@ -1,6 +1,6 @@
 #include "engine/core/schedule/Holidays.h"
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "engine/core/schedule/CycleIdle.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableFiles.h"

@@ -46,10 +46,3 @@ void RunObjectTimers();
 // Runs every queued program once, in queue order; nothing when the queue is
 // empty or another thread holds it (the programs then run next cycle).
 void RunQueuedPrograms();
-
-// Prepares the run-time structures before the execution thread starts, at
-// start and at every restart: summer time and random seed, the execution
-// queue and the changed-object list, the objects' change times, the tick,
-// the holiday list and today's weekday bit, and the client state of the RPC
-// side. Installs QueueOutputValue as the setter's direct output.
-void InitEngine();

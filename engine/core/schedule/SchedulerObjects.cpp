@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/output/OutputEntries.h"

@@ -8,7 +8,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTableClimate.h"

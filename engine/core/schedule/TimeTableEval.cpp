@@ -1,10 +1,10 @@
 // The time-table statement: applies an object's latest switch point.
+#include "engine/core/schedule/TimeTableEval.h"
+
 #include <cstdint>
 
-#include "engine/core/schedule/DateTime.h"
-#include "engine/core/macro/ByteCodeReader.h"
-#include "engine/core/macro/Statements.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTableClimate.h"
 #include "engine/core/schedule/TimeTables.h"

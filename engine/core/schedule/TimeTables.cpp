@@ -4,11 +4,11 @@
 #include <limits>
 #include <optional>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
-#include "engine/core/schedule/TimeTableRef.h"
+#include "engine/core/TimeTableRef.h"
 #include "engine/core/values/ValueConvert.h"
 
 TPublishedTable<TPresenceTable> PresenceTable;

@@ -1,9 +1,8 @@
 #include "engine/core/schedule/TimerBits.h"
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
 
-std::atomic<int> TimerBits{0};
 TSchedulerClock SchedulerClock;
 
 namespace {

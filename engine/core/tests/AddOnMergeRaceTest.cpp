@@ -11,7 +11,7 @@
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/Tables.h"

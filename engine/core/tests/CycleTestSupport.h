@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/Queues.h"

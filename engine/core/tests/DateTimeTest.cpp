@@ -1,4 +1,4 @@
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 
 #include "engine/core/tests/TestClock.h"
 

@@ -14,7 +14,7 @@
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
 #include "testsupport/TestProject.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "testsupport/ChildProcess.h"
 #include "engine/core/tests/EngineTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/Queues.h"
 #include "engine/core/logs/SysLog.h"

@@ -12,7 +12,7 @@
 #include "common/EngineFileBuilder.h"
 #include "testsupport/TestProject.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/values/ValueSetter.h"

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "common/LineScramble.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/file/EngineFile.h"
-#include "engine/core/file/EngineFileReaders.h"
+#include "engine/core/EngineFileReaders.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/SunTimes.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/core/EngineArgs.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineMain.h"
+#include "engine/core/start/EngineMain.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Queues.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <csignal>
 
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/tests/EngineRunFixture.h"

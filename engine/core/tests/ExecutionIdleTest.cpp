@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/EngineFlags.h"
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"

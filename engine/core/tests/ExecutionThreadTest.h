@@ -7,7 +7,7 @@
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/EngineThreads.h"
+#include "engine/core/start/EngineThreads.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/SysLog.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/output/VisuQueues.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/SysLog.h"

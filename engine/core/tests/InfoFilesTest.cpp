@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/tests/EngineTestSupport.h"
 #include "engine/core/tests/TestClock.h"
 

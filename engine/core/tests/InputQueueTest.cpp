@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/values/InputProcessing.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/tests/ValuesProject.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/ByteCodeAssembler.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"

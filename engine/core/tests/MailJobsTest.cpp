@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/Tables.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/macro/MailQueue.h"
-#include "engine/core/mail/MailAccount.h"
+#include "engine/core/file/MailAccount.h"
 #include "engine/core/mail/MailJobs.h"
 #include "testsupport/ChildProcess.h"
 

@@ -18,7 +18,7 @@
 #include "common/ByteCode.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/DecodedProgram.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/tests/CycleTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/core/tests/MacroTestSupport.h"
 

@@ -3,7 +3,7 @@
 // initialisation.
 #include <gtest/gtest.h>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/tests/CycleTestSupport.h"

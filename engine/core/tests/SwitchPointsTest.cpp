@@ -2,7 +2,7 @@
 // presence simulation and the expiry of manual thermostat set points.
 #include <gtest/gtest.h>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTables.h"

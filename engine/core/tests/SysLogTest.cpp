@@ -6,7 +6,7 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"

@@ -2,7 +2,7 @@
 // Test helpers: a fixed engine clock and a time zone switched for one scope.
 
 #include "engine/core/ExecutionWake.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/macro/Statements.h"
+#include "engine/core/schedule/TimeTableEval.h"
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/MacroTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/tests/EngineTestSupport.h"

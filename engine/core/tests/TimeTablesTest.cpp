@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/tests/SmallProject.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // calendar refresh at full hours.
 #include <gtest/gtest.h>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/tests/CycleTestSupport.h"
 

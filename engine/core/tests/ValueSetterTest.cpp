@@ -3,9 +3,9 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/values/SetterDeviceLinks.h"
-#include "engine/core/file/StoreConversion.h"
+#include "engine/core/values/StoreConversion.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/tests/ValuesProject.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/devices/DeviceExtra.h"
-#include "engine/core/file/EngineConfig.h"
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/ExecQueue.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/SysLog.h"

@@ -1,7 +1,7 @@
 // MarkObjectChanged, QueueObjectProgram and the app change entries.
 #include <thread>
 
-#include "engine/core/macro/ExecQueue.h"
+#include "engine/core/ExecQueue.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
 #include "engine/core/ExecutionWake.h"

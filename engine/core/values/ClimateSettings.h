@@ -2,7 +2,7 @@
 // HEATPR=) as the climate control and the input side read them.
 #pragma once
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 
 // HEATPR= pair 1 to 7 (low, high); any other index gives (0.0, 0.0).
 THeatProfile ClimateProfile(int index);

@@ -1,10 +1,11 @@
 // Values that carry several '%'-separated parts: colour lamps and dimmers.
+#include "engine/core/values/CompositeValues.h"
+
 #include <string>
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/devices/DeviceCodes.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"

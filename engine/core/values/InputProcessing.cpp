@@ -1,12 +1,16 @@
 // The drain of InputQueue, the device search of value reports and the final
 // write of a prepared report.
-#include <limits>
+#include "engine/core/values/InputProcessing.h"
 
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/devices/CentralReports.h"
+#include "engine/core/devices/OtherDeviceReports.h"
+#include "engine/core/devices/DeviceStatusEntries.h"
+#include "engine/core/values/SetRequests.h"
+#include "engine/core/values/CompositeValues.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ClimateControl.h"
@@ -83,14 +87,6 @@ void ProcessInputQueue() {
     }
     q.LastIndex.store(-1);
     q.ReleaseBusy();
-}
-
-void PutStatusEntryDuringDrain(int interfaceKind, std::string_view address, int bits, int port) {
-    InputQueue.ReleaseBusy();
-    PutDeviceStatusEvent(interfaceKind, address, bits, port);
-    // Writers hold the flag for one entry; each wait ends at their release.
-    while (!InputQueue.TakeBusyWithin(std::numeric_limits<int>::max(), 1, [] { return true; })) {
-    }
 }
 
 TRtDevice* FindReportDevice(const TQueueEntry& entry, bool* byRule) {

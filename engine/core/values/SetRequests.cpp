@@ -3,6 +3,8 @@
 // Plain objects are written through the setter with the request's kind as
 // change source and origin; composite values are split into their parts.
 // Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
+#include "engine/core/values/SetRequests.h"
+
 #include <string>
 
 #include "common/NumberText.h"
@@ -10,7 +12,8 @@
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceMessages.h"
+#include "engine/core/values/ThermostatRequests.h"
+#include "engine/core/values/CompositeValues.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"
 #include "engine/core/values/ValueConvert.h"

@@ -5,16 +5,17 @@
 // SetPointVar names. A room thermostat's source-5 request is held back while a
 // set point chosen at the device still holds (CCMANTD=); the scheduler's
 // expiry of the manual set point applies it later.
+#include "engine/core/values/ThermostatRequests.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/Queues.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ClimateSettings.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/values/ValueLists.h"

@@ -5,14 +5,14 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/file/StoreConversion.h"
-#include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/values/StoreConversion.h"
+#include "engine/core/OutputDeferral.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "common/FastMutex.h"
-#include "engine/core/values/RtValue.h"
+#include "engine/core/RtValue.h"
 
 struct TRtObject;
 struct TRtVariable;

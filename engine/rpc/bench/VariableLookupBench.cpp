@@ -2,7 +2,7 @@
 
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/Tables.h"
-#include "engine/rpc/VarListMethods.h"
+#include "engine/rpc/served/VarListMethods.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,16 +3,17 @@
 // scheduler's minute sign-off, and the change sink against the RPC reader
 // on two threads.
 
-#include "engine/rpc/AppConnections.h"
+#include "engine/rpc/served/AppConnections.h"
+#include "engine/core/schedule/EngineInit.h"
 #include "engine/core/EngineSteps.h"
 #include "common/LineScramble.h"
 #include "engine/core/tests/CycleTestSupport.h"
-#include "engine/rpc/AppButtonCodes.h"
-#include "engine/rpc/AppData.h"
-#include "engine/rpc/AppRequests.h"
-#include "engine/rpc/AppServices.h"
+#include "engine/rpc/served/AppButtonCodes.h"
+#include "engine/rpc/served/AppData.h"
+#include "engine/rpc/served/AppRequests.h"
+#include "engine/rpc/served/AppServices.h"
 
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/file/EngineFile.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 // parts of the object records, the module numbers, the snapshot and the
 // failures that write the log line.
 
-#include "engine/rpc/AppData.h"
-#include "engine/rpc/AppButtonCodes.h"
+#include "engine/rpc/served/AppData.h"
+#include "engine/rpc/served/AppButtonCodes.h"
 
 #include "common/TextUtils.h"
-#include "engine/core/schedule/DateTime.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/tests/ValuesProject.h"
 #include "engine/core/values/ValueConvert.h"
 

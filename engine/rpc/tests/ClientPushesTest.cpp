@@ -1,15 +1,15 @@
 // What the signed-on clients receive from the output sender and the pushes,
 // with clients as small servers on loopback.
 
-#include "engine/rpc/ClientPushes.h"
+#include "engine/rpc/outgoing/ClientPushes.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
-#include "engine/rpc/OutputSender.h"
-#include "engine/rpc/VisuClientSlots.h"
+#include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // is asked: which datapoints of which devices, in which order, and how the
 // polling thread stops and starts again (also under ThreadSanitizer).
 
-#include "engine/rpc/DatapointPolling.h"
+#include "engine/rpc/outgoing/DatapointPolling.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"

@@ -1,12 +1,12 @@
 // What the device calls send for an output entry, and how a read answers.
 
-#include "engine/rpc/DeviceCalls.h"
+#include "engine/rpc/outgoing/DeviceCalls.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/file/EngineConfig.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/rpc/DeviceValueRules.h"
+#include "engine/rpc/outgoing/DeviceValueRules.h"
 
 #include <gtest/gtest.h>
 

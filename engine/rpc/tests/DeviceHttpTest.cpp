@@ -1,5 +1,5 @@
 // The request text of a web device's output.
-#include "engine/rpc/DeviceHttp.h"
+#include "engine/rpc/outgoing/DeviceHttp.h"
 
 #include <gtest/gtest.h>
 

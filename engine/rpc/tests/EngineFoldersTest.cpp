@@ -1,7 +1,7 @@
 // Which paths the file methods may touch: only files inside the engine's
 // data, history and write folders.
 
-#include "engine/rpc/EngineFolders.h"
+#include "engine/rpc/served/EngineFolders.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/logs/SysLog.h"
 #include "testsupport/EngineProcess.h"

@@ -1,7 +1,7 @@
 // Value calls the central did not answer: held per device and datapoint,
 // sent again once it answers (those of a device before its next call), and
 // given up when too old or too many.
-#include "engine/rpc/HeldDeviceCalls.h"
+#include "engine/rpc/outgoing/HeldDeviceCalls.h"
 
 #include <gtest/gtest.h>
 

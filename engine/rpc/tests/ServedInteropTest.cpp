@@ -1,6 +1,6 @@
 // Other clients than ours: Python's xmlrpc.client and curl talk to the engine.
 
-#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/tests/RpcTestSupport.h"
-#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/served/ServedMethods.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
-#include "engine/rpc/CallerTrust.h"
-#include "engine/rpc/ServedMethods.h"
+#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "testsupport/EngineProcess.h"
 

@@ -1,7 +1,7 @@
 // "setmacro": the parameter text and source file, then a copy of the real
 // engine with a stand-in compiler beside it (or none) on the fixture home.
 #include "common/ByteCodeAssembler.h"
-#include "engine/rpc/SetMacro.h"
+#include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/tests/ServedEngineFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The time-table codes and methods on a project built in the tables: the
 // texts, the files they write, the scheduler taking a written file over, and
 // a write that cannot replace its file.
-#include "engine/rpc/TimeTableCommands.h"
-#include "engine/rpc/TimeTableMethods.h"
-#include "engine/rpc/TimeTableWriters.h"
+#include "engine/rpc/served/TimeTableCommands.h"
+#include "engine/rpc/served/TimeTableMethods.h"
+#include "engine/rpc/served/TimeTableWriters.h"
 
 #include <gtest/gtest.h>
 

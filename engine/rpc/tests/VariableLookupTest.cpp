@@ -1,7 +1,7 @@
 // Name lookups through the shared index: the first of equal names, "name" as
 // "name.name", and an index that follows the table when it is rebuilt.
 
-#include "engine/rpc/VariableLookup.h"
+#include "engine/rpc/served/VariableLookup.h"
 #include "engine/core/Tables.h"
 
 #include <gtest/gtest.h>

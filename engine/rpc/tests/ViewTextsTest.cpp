@@ -1,6 +1,6 @@
 // The object records of the client texts by device code and optional field,
 // on a project built in the tables.
-#include "engine/rpc/ViewTexts.h"
+#include "engine/rpc/served/ViewTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A client that calls from its slot again wakes the slot, unless it never signed on.
 
-#include "engine/rpc/VisuClientSlots.h"
+#include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Sign-on, sign-off, the slot check and the user check of visualisation clients.
 
-#include "engine/rpc/VisuSignOn.h"
+#include "engine/rpc/served/VisuSignOn.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/rpc/ComDravix.h"
-#include "engine/rpc/VisuClientSlots.h"
+#include "engine/rpc/served/ComDravix.h"
+#include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
 

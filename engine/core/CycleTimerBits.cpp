@@ -1,0 +1,3 @@
+#include "engine/core/CycleTimerBits.h"
+
+std::atomic<int> TimerBits{0};

@@ -1,0 +1,3 @@
+#include "engine/core/jobs/JobRun.h"
+
+net::TCancelFlag JobCancel{false};

@@ -1,0 +1,4 @@
+#include "engine/core/logs/LogFolders.h"
+
+std::string HistoryFolder;
+std::string WriteFolder;

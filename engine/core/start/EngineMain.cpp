@@ -1,0 +1,143 @@
+#include "engine/core/start/EngineMain.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineArgs.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/start/EngineThreads.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/MainLoopWake.h"
+#include "engine/core/Queues.h"
+#include "engine/core/output/Registration.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/Tables.h"
+
+namespace {
+
+// Why the engine file did not load, for standard error: the system log has
+// no path yet.
+void ReportLoadFailure(int result, const std::string& path) {
+    if (path.empty()) return; // the choice of the file said why
+    if (result == -3) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> probe(std::fopen(path.c_str(), "rb"), std::fclose);
+        const char* reason = probe ? "cannot be read" : std::strerror(errno);
+        std::fprintf(stderr, "Dravix: cannot open the engine file %s: %s\n", path.c_str(), reason);
+    } else
+        std::fprintf(stderr, "Dravix: the engine file %s could not be loaded (result %d)\n", path.c_str(),
+                     result);
+}
+
+void FindAlertObject() {
+    std::shared_lock lock(EngineLock);
+    const int index = FindObjectByName(AlarmObjectName);
+    if (index >= 0) SpecialObjects.Set(SpecialObject::AlertObject, index);
+}
+
+extern "C" void OnQuitSignal(int) {
+    QuitRequested.store(true);
+    WakeMainLoop();
+}
+
+} // namespace
+
+void ResolveCallbackPeerNames() {
+    if (const auto& resolve = EngineSteps().ResolveCallbackPeers) resolve();
+}
+
+void RestoreValuesAndReadDevices() {
+    TEngineSteps& steps = EngineSteps();
+    if (SaveValues.load()) {
+        const int stateFileAge = steps.RestoreStateFile();
+        const int limit = LimStart.load();
+        if (NoHdwReq.load() <= 0 || (stateFileAge > limit && limit > 1)) steps.StartPollingThread();
+    } else if (NoHdwReq.load() < 1) {
+        RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
+    }
+}
+
+void InitQueues() {
+    AllocInputQueue(QueueCapacity);
+    AllocOutputQueue(QueueCapacity);
+    UpdateLocalOffset();
+    CentralAddress.clear();
+    OwnAddress.clear();
+    OwnRpcPort = 2110;
+    HistoryServiceHost = "127.0.0.1";
+}
+
+void InstallQuitSignals() {
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    OpenMainLoopWake();
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int RunEngine(const std::vector<std::string>& args) {
+    TEngineSteps& steps = EngineSteps();
+
+    CentralType = 1;
+    for (auto& flag : HdwCentralRegistered)
+        flag = 0;
+    {
+        std::unique_lock lock(EngineLock);
+        IfTable.clear();
+    }
+
+    TEngineFileChoice choice = ChooseEngineFile(args);
+    if (!choice.Note.empty())
+        std::fprintf(stderr, "Dravix: %s\n", choice.Note.c_str());
+    else if (choice.Path.empty())
+        std::fprintf(stderr, "Dravix: no engine file given\n");
+    EngineFilePath = choice.Path;
+    DataFolder = choice.DataFolder;
+    if (choice.NoHardware) NoHardware = true;
+
+    InitQueues();
+    const int loaded = steps.LoadEngineFile(EngineFilePath);
+    if (loaded < 1) {
+        ReportLoadFailure(loaded, EngineFilePath);
+        FreeEngineTables(); // whatever the failed load left
+        FreeQueues();
+        EngineFilePath.clear();
+        DataFolder.reset();
+        return EngineNotLoadedResult;
+    }
+    InitLogPaths();
+
+    StartServerThread();
+    // The server settles before the initialisation; a quit cuts the wait short.
+    WaitMainLoopWake(250);
+
+    WriteSysLog(2, LogMsg::StartInitialization);
+    steps.InitializeEngine();
+    RestoreValuesAndReadDevices();
+    FindAlertObject();
+    // A quit asked for from here on (by an "INIT_" program, a command or a
+    // signal) stays set: the main loop takes it on its first pass.
+    StartExecutionThread();
+    // Behind the first reads, on the device-call thread: the main loop
+    // serves clients at once, however long a silent central takes.
+    RunOnDeviceCallThread([] {
+        ResolveCallbackPeerNames();
+        SendUlmoActive(1);
+        RegisterInterfaces();
+    });
+    return RunMainLoop();
+}

@@ -1,0 +1,120 @@
+#include "engine/core/start/EngineThreads.h"
+
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "engine/core/file/AddOnFile.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/ExecutionWake.h"
+#include "engine/core/MainLoopWake.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/logs/HistorySender.h"
+#include "engine/core/logs/InfoFiles.h"
+#include "engine/core/output/Registration.h"
+#include "engine/core/schedule/CycleIdle.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/Tables.h"
+
+namespace {
+
+std::thread executionThread;
+std::thread serverThread;
+
+// Runs the program of every object whose name begins with prefix, in index
+// order. The tables stay put: only this thread frees them.
+void RunProgramsNamed(std::string_view prefix) {
+    TEngineSteps& steps = EngineSteps();
+    for (int i = 0; i < ObjCount(); ++i) {
+        TRtObject* object = ObjectAt(i);
+        if (!object || !object->Name.starts_with(prefix)) continue;
+        CurrentProgram.store(object);
+        steps.RunObjectProgram(*object);
+        CurrentProgram.store(nullptr);
+    }
+}
+
+} // namespace
+
+int StartExecutionThread() {
+    OpenExecutionWake();
+    RestartRequested = false;
+    StopExecution = false;
+    executionThread = std::thread([] { ExecutionThread(); });
+    return 1;
+}
+
+void RequestExecutionStop() {
+    StopExecution = true;
+    WakeExecutionThread();
+}
+
+void JoinExecutionThread() {
+    if (executionThread.joinable()) executionThread.join();
+}
+
+bool ExecutionThreadStarted() {
+    return executionThread.joinable();
+}
+
+int ExecutionThread() {
+    TEngineSteps& steps = EngineSteps();
+    Executing = true;
+    TakeAddOnMergesOnExecutionThread(true);
+    WriteSysLog(1, LogMsg::StartExecution);
+    WriteInfoFile();
+    SendGatewayCommands("START");
+    RunProgramsNamed("INIT_");
+
+    // Between cycles the thread sleeps while nothing is due (CycleIdle.h).
+    std::optional<std::uint64_t> previousPassCount;
+    while (!StopExecution.load()) {
+        const std::uint64_t passCount = ExecutionWakeCount();
+        BeginLoopCycle(previousPassCount);
+        ApplyPendingAddOnMerges();
+        steps.ProcessInputQueue();
+        steps.SchedulerStep();
+        steps.BuildOutputCommands();
+        WakeMainLoopForWork();
+        CountExecutionPass();
+        if (const int idleMs = LoopIdleMs(); idleMs > 0) SleepUntilExecutionWake(idleMs, *previousPassCount);
+        previousPassCount = passCount;
+    }
+    EndLoopCycles();
+
+    PollStop = true;
+    Executing = false;
+    WakeMainLoop(); // the main loop leaves its long wait
+    if (SaveValues.load()) steps.WriteStateFile();
+    WriteSysLog(1, LogMsg::StopExecution);
+    steps.NotifyExecutionEnded();
+    SendGatewayCommands("STOP");
+    UnregisterInterfaces();
+    RunProgramsNamed("END_");
+    SendUlmoActive(0);
+    // The outputs of the "END_" programs still leave.
+    steps.SchedulerStep();
+    steps.BuildOutputCommands();
+    steps.RunOutputSender();
+    WriteMessageFile(ExecutionEndedMessage, 1);
+
+    TakeAddOnMergesOnExecutionThread(false);
+    steps.StopPollingThread(); // it reads the tables
+    FreeEngineTables();
+    CloseSysLog();
+    StopHistorySender();
+    CloseHistoryFile();
+    return 1;
+}
+
+void StartServerThread() {
+    serverThread = std::thread([] { EngineSteps().ServerThread(); });
+}
+
+void JoinServerThread() {
+    RequestServerStop();
+    if (serverThread.joinable()) serverThread.join();
+}

@@ -1,0 +1,114 @@
+// The main thread's loop. One pass every MainLoopPassMs: quit, restart, and
+// while the project runs, the answers to "getinterfaces", the output sender,
+// the client pushes and the re-registration of restarted interfaces. The
+// pass does no work unless a flag or a queue asks for it. Between passes the
+// loop waits on its wake-up descriptor (MainLoopWake.h): a quit wakes it at
+// once; the other flags are taken up within one pass, the time the client
+// pushes and the output sender are allowed to lag. While the project runs and
+// no client is signed on, the loop waits longer and the execution thread
+// wakes it after a cycle that left it work.
+#include "engine/core/EngineArgs.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/start/EngineMain.h"
+#include "engine/core/EngineSteps.h"
+#include "engine/core/start/EngineThreads.h"
+#include "engine/core/MainLoopWake.h"
+#include "engine/core/logs/History.h"
+#include "engine/core/Queues.h"
+#include "engine/core/output/Registration.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/core/Tables.h"
+
+namespace {
+
+// Both threads ended, files closed, queues and paths released: what is left
+// for the program to do is to return.
+void ShutDown() {
+    RequestExecutionStop();
+    JoinExecutionThread(); // "END_" programs and the last output pass run first
+    JoinServerThread();
+}
+
+void ReleaseProgramState() {
+    CloseHistoryFile();
+    CloseSysLog();
+    FreeQueues();
+    EngineFilePath.clear();
+    DataFolder.reset();
+    ReleaseLogPaths();
+}
+
+int Quit() {
+    ShutDown();
+    WriteSysLog(1, LogMsg::EndExecution);
+    ReleaseProgramState();
+    return EngineQuitResult;
+}
+
+// Reloads the engine file and starts a new run. False when it did not load.
+bool Restart() {
+    TEngineSteps& steps = EngineSteps();
+    if (ExecutionThreadStarted()) {
+        // A run still in its cycle ignores the request; one that is stopping
+        // finishes (and frees its tables) before the new load.
+        if (!StopExecution.load()) {
+            RestartRequested = false;
+            return true;
+        }
+        JoinExecutionThread();
+    }
+    WriteSysLog(2, LogMsg::StartExecution);
+    StopExecution = false;
+    if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
+    steps.InitializeEngine();
+    const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
+    if (NoHdwReq.load() < 1) {
+        if (stateFileAge >= 2)
+            RunOnDeviceCallThread([] { EngineSteps().ReadAllDatapoints(); });
+        else
+            steps.StartPollingThread();
+    }
+    StartExecutionThread();
+    RunOnDeviceCallThread([] {
+        ResolveCallbackPeerNames();
+        RegisterInterfaces();
+    });
+    RestartRequested = false;
+    return true;
+}
+
+void RunProjectSteps() {
+    TEngineSteps& steps = EngineSteps();
+    if (InterfaceListRequested.load()) AnswerInterfaceListRequest();
+    if (!OutputQueue.Empty() && !OutputQueue.IsBusy()) steps.RunOutputSender();
+    if (steps.RetryDeviceCalls) steps.RetryDeviceCalls();
+    if (steps.VisuClientCount() > 0) steps.PushClientChanges();
+    if (InterfaceRestarted.exchange(0) != 0)
+        RunOnDeviceCallThread([] {
+            ResolveCallbackPeerNames();
+            ReRegisterInterfaces();
+        });
+}
+
+} // namespace
+
+int RunMainLoop() {
+    for (;;) {
+        if (QuitRequested.load()) return Quit();
+        if (RestartRequested.load() && !Restart()) {
+            ShutDown();
+            FreeEngineTables(); // whatever the failed load left
+            ReleaseProgramState();
+            return EngineNotLoadedResult;
+        }
+        if (Executing.load() && EngineSteps().VisuClientCount() == 0)
+            WaitMainLoopIdle(MainLoopIdleWaitMs);
+        else
+            WaitMainLoopWake(MainLoopPassMs);
+        if (QuitRequested.load()) return Quit();
+        if (!Executing.load()) continue;
+        RunProjectSteps();
+    }
+}

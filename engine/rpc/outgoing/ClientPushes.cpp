@@ -1,0 +1,151 @@
+#include "engine/rpc/outgoing/ClientPushes.h"
+
+#include "common/NumberText.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Tables.h"
+#include "engine/core/output/VisuQueues.h"
+#include "engine/core/DateTime.h"
+#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/served/VisuClientSlots.h"
+
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+constexpr int kOriginPort = 3311;
+
+// A failed call makes the slot dormant, unless it was signed on anew meanwhile.
+void MarkDormant(const TClientTarget& target) {
+    std::lock_guard lock(VisuClientLock);
+    TVisuClientSlot& slot = VisuClientSlots[target.Slot];
+    if (!slot.Active || slot.Address != target.Address || slot.Port != target.Port) return;
+    slot.Active = false;
+    slot.LastFailureTime = NowLocal();
+}
+
+void CallClient(const TClientTarget& target, const std::string& method, const XmlRpcValue& params) {
+    if (CallPeer(PeerTarget(target.Address, target.Port), method, params) != TPeerCallResult::Ok)
+        MarkDormant(target);
+}
+
+// Sends text with index to every slot that is still active.
+void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages) {
+    if (messages.empty()) return;
+    const std::vector<TClientTarget> targets = ActiveClientTargets();
+    for (const auto& [index, text] : messages)
+        for (const TClientTarget& target : targets)
+            if (ClientStillActive(target)) rpcSetVisuVal(text, index, target);
+}
+
+} // namespace
+
+bool ClientStillActive(const TClientTarget& target) {
+    std::lock_guard lock(VisuClientLock);
+    const TVisuClientSlot& slot = VisuClientSlots[target.Slot];
+    return slot.Active && slot.Address == target.Address && slot.Port == target.Port;
+}
+
+std::vector<TClientTarget> ActiveClientTargets() {
+    std::vector<TClientTarget> targets;
+    std::lock_guard lock(VisuClientLock);
+    for (int i = 0; i < VisuClientSlotCount; ++i) {
+        const TVisuClientSlot& slot = VisuClientSlots[i];
+        if (slot.Active) targets.push_back({i, slot.Address, slot.Port, slot.Kind});
+    }
+    return targets;
+}
+
+void rpcSetVisuVal(const std::string& text, int index, const TClientTarget& target) {
+    if (target.Kind != 'V') return;
+    XmlRpcValue params;
+    params[0] = index;
+    params[1] = text;
+    CallClient(target, "setvisuval", params);
+}
+
+std::string ClientValueText(const TQueueEntry& entry) {
+    const std::string text = entry.Value.Text.value_or(std::string());
+    if (entry.Value.Type == TRtValueType::rvText || entry.SendMode == smMultiPart) return '"' + text + '"';
+    return text;
+}
+
+void pushEntryToVisuClient(const TQueueEntry& entry, const TClientTarget& target,
+                           const std::string& objectName, int lastOrigin) {
+    XmlRpcValue params;
+    if (target.Kind == 'V') {
+        params[0] = static_cast<int>(entry.Index);
+        params[1] = "D" + ClientValueText(entry);
+        CallClient(target, "setvisuval", params);
+        return;
+    }
+    std::string text = ClientValueText(entry);
+    if (target.Port == kOriginPort) text += "&" + IntToCStr(lastOrigin);
+    params[0] = objectName;
+    params[1] = text;
+    CallClient(target, "objevent", params);
+}
+
+void pushVisibilityChanges() {
+    std::vector<int> indices;
+    if (!TakeVisibilityChanges(indices)) return;
+    std::vector<std::pair<int, std::string>> messages;
+    {
+        std::shared_lock lock(EngineLock);
+        for (int index : indices) {
+            TRtObject* object = ObjectAt(index);
+            if (!object) continue;
+            const int flags = TakeClientFlags(*object);
+            std::string text = "V";
+            if (flags & cfVisuQueued) text += "VI=" + IntToCStr(ObjectVisibility(*object));
+            if (text.size() > 1) messages.emplace_back(object->Index, std::move(text));
+        }
+    }
+    SendToEveryClient(messages);
+}
+
+void pushInfoTexts() {
+    std::vector<std::string> texts;
+    if (!TakeVisuTexts(texts)) return;
+    std::vector<std::pair<int, std::string>> messages;
+    for (std::string& text : texts)
+        if (!text.empty()) messages.emplace_back(-1, "I" + std::move(text));
+    SendToEveryClient(messages);
+}
+
+void pushDeviceStates() {
+    std::vector<std::pair<int, std::string>> messages;
+    {
+        std::shared_lock lock(EngineLock);
+        for (const auto& device : DevTable) {
+            if (!device || device->StatusChanged.load() == 0) continue;
+            const int owner = device->Owner ? device->Owner->Index : -1;
+            messages.emplace_back(owner, "SDS=" + IntToCStr(device->StatusBits.load()));
+            device->StatusChanged.store(0);
+        }
+    }
+    SendToEveryClient(messages);
+}
+
+void PushClientChanges() {
+    if (VisibilityChangesPending()) pushVisibilityChanges();
+    if (VisuTextsPending()) pushInfoTexts();
+    if (DeviceStatusChanged.load()) pushDeviceStates();
+}
+
+void pushEngineEnd() {
+    const std::vector<TClientTarget> targets = ActiveClientTargets();
+    for (const TClientTarget& target : targets)
+        rpcSetVisuVal("IE", -2, target);
+    std::lock_guard lock(VisuClientLock);
+    for (const TClientTarget& target : targets) {
+        TVisuClientSlot& slot = VisuClientSlots[target.Slot];
+        if (slot.Address != target.Address || slot.Port != target.Port) continue; // signed on anew meanwhile
+        slot.Active = false;
+        slot.Port = 0;
+    }
+    VisuClientCount = 0;
+}

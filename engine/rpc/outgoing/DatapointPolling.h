@@ -1,0 +1,46 @@
+#pragma once
+// Datapoint polling: after a start or restart the engine reads the current
+// state of the devices whose object asks for it (HC= bit 1) from the central
+// and hands every answer to InputQueue like a device report. The polling
+// pass runs on its own thread with a pause after each device; the start-up
+// read runs once on the calling thread without pauses. Web devices (kind
+// 10000, DI= 7000) are asked for their state through a device request job.
+//
+// The polling thread copies one device's fields at a time under EngineLock
+// (shared) and calls the central with no lock held; it looks at PollStop
+// between devices and after its pauses, which a stop ends at once. It is joined before the tables are
+// freed (StopPollThread, the engine step StopPollingThread).
+
+#include "engine/core/EngineSteps.h"
+#include "engine/core/RtValue.h"
+
+#include <functional>
+#include <string>
+
+// One datapoint read: interface index, address, interface kind, BT=,
+// datapoint; type None when nothing was read. The engine's is rpcGetValue.
+using TDatapointReader = std::function<TRtValue(int iface, const std::string& address, int kind, int bt,
+                                                const std::string& datapoint)>;
+
+struct TPollSettings {
+    TDatapointReader Read;
+    int PauseMs = 2000;      // after each polled central device
+    int LargePauseMs = 3000; // the same in projects of more than 300 devices
+};
+// Replaces the settings; only while no polling thread runs.
+void SetPollSettings(TPollSettings settings);
+TPollSettings DefaultPollSettings();
+
+// Ends a running pass (PollStop, and its pause is woken) and starts a new
+// polling thread. Returns 1.
+int startPollThread();
+// Reads the polled datapoints once on the calling thread; sends the FHT
+// report requests.
+void readAllDatapointsOnce();
+// Sets PollStop and joins a polling thread; returns at once when none runs.
+void StopPollThread();
+// A pass is running.
+bool PollThreadRunning();
+
+// The engine steps StartPollingThread, ReadAllDatapoints and StopPollingThread.
+void InstallDatapointPolling(TEngineSteps& steps);

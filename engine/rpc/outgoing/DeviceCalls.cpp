@@ -1,0 +1,262 @@
+#include "engine/rpc/outgoing/DeviceCalls.h"
+#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "common/xmlrpc/XmlRpcParams.h"
+#include "engine/core/EngineFlags.h"
+#include "engine/core/Tables.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/rpc/outgoing/DeviceValueRules.h"
+#include "engine/rpc/outgoing/PeerCall.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+using XmlRpc::Params;
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+constexpr int kCentralKind = 6000;
+constexpr int kServingDeviceKind = 10000;
+constexpr int kLocalKind = 5000;
+constexpr int kLocalKind2 = 5100;
+constexpr int kInterfaceControlPort = 3456;
+constexpr int kRegisterPortBase = 1930;
+
+std::string CentralAddressCopy() {
+    std::shared_lock lock(EngineLock);
+    return CentralAddress;
+}
+
+std::string OwnAddressCopy() {
+    std::shared_lock lock(EngineLock);
+    return OwnAddress;
+}
+
+// "host:port" of the default central (index -1) or a valid interface; none otherwise.
+std::optional<std::string> CentralOrInterface(int index, int port) {
+    if (index == -1) return PeerTarget(CentralAddressCopy(), port);
+    std::optional<TInterfaceInfo> iface = InterfaceSnapshot(index);
+    if (!iface) return std::nullopt;
+    return PeerTarget(iface->Address, port);
+}
+
+std::string ObjectName(int index) {
+    std::shared_lock lock(EngineLock);
+    const TRtObject* object = ObjectAt(index);
+    return object ? object->Name : std::string();
+}
+
+bool Succeeded(TPeerCallResult r) {
+    return r == TPeerCallResult::Ok;
+}
+
+TDeviceCallOutcome Outcome(TPeerCallResult r) {
+    return r == TPeerCallResult::Failed ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
+}
+
+} // namespace
+
+std::optional<TInterfaceInfo> InterfaceSnapshot(int index) {
+    std::shared_lock lock(EngineLock);
+    const TRtInterface* i = InterfaceAt(index);
+    if (!i) return std::nullopt;
+    return TInterfaceInfo{index, i->Name, i->Type, i->Address, i->Port, i->Kind, i->ExtraText};
+}
+
+std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool registerEngine) {
+    if (!registerEngine) return std::string();
+    return (iface ? iface->Name + "_" : std::string()) + IntToCStr(port - kRegisterPortBase);
+}
+
+int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
+    if (NoHardware.load()) return 1;
+    std::string target;
+    if (iface) {
+        if (!InterfaceSnapshot(iface->Index)) return 0;
+        target = PeerTarget(iface->Address, port);
+    } else {
+        target = PeerTarget(CentralAddressCopy(), port);
+    }
+    const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
+    return Succeeded(
+               CallPeer(target, "init", Params({callback, InitInterfaceId(iface, port, registerEngine)})))
+               ? 1
+               : 0;
+}
+
+int rpcSetInterface(const TInterfaceInfo& iface, const std::string& target) {
+    XmlRpcValue params = Params({iface.Name, iface.Kind, iface.Type, iface.Address});
+    if (!iface.ExtraText.empty()) params.asArray().push_back(iface.ExtraText);
+    return Succeeded(CallPeer(target, "setinterface", params)) ? 1 : 0;
+}
+
+void rpcSetInterfaceForKind(int kind, int type, const std::string& target) {
+    std::vector<TInterfaceInfo> matching;
+    {
+        std::shared_lock lock(EngineLock);
+        for (int i = 0; i < IfCount(); ++i) {
+            const TRtInterface* f = InterfaceAt(i);
+            if (f && f->Kind == kind && f->Type == type)
+                matching.push_back({i, f->Name, f->Type, f->Address, f->Port, f->Kind, f->ExtraText});
+        }
+    }
+    for (const TInterfaceInfo& info : matching)
+        rpcSetInterface(info, target);
+}
+
+void rpcSetCentState(const TInterfaceInfo& iface) {
+    CallPeer(PeerTarget(iface.Address, kInterfaceControlPort), "setcentstate", Params({2}));
+}
+
+void rpcRcvCcuData(const TInterfaceInfo& iface) {
+    CallPeer(PeerTarget(iface.Address, kInterfaceControlPort), "rcvccudata",
+             Params({OwnAddressCopy(), OwnRpcPort.load(), iface.Index, iface.Address, iface.Name}));
+}
+
+void rpcCommand(const TInterfaceInfo& iface, const std::string& text) {
+    CallPeer(PeerTarget(iface.Address, iface.Port), "command", Params({text}));
+}
+
+int rpcControlInfo(const std::string& target, const std::string& name, int value) {
+    return Succeeded(CallPeer(target, "controlinfo", Params({name, value}))) ? 1 : 0;
+}
+
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry) {
+    if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
+    std::optional<XmlRpcValue> values =
+        ParamsetStruct(entry.Datapoint, entry.Value.Text.value_or(std::string()));
+    if (!values) return TDeviceCallOutcome::NotSent;
+    std::optional<std::string> target = CentralOrInterface(entry.InterfaceIndex, entry.Port);
+    if (!target) return TDeviceCallOutcome::NotSent;
+    std::string address = entry.Address;
+    if (address.starts_with('@')) address.erase(0, 1);
+    return Outcome(CallPeer(*target, "putParamset", Params({address, "VALUES", *values})));
+}
+
+int rpcSetValueLocal(const TQueueEntry& entry) {
+    if (NoHardware.load()) return -1;
+    std::string target;
+    if (entry.Port == 500) target = "127.0.0.1:15112";
+    if (entry.Port == 600) target = "127.0.0.1:15114";
+    std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+    const XmlRpcValue value = entry.Value.Type == TRtValueType::rvText && entry.Datapoint != "STATE"
+                                  ? XmlRpcValue(entry.Value.Text.value_or(std::string()))
+                                  : XmlRpcValue(entry.Value.Int());
+    XmlRpcValue result;
+    const TPeerCallResult r = CallPeer(
+        target, "setValue",
+        Params({entry.Port, iface ? iface->Address : std::string(), entry.Address, entry.Datapoint, value}),
+        &result);
+    if (r == TPeerCallResult::Failed) return -1;
+    if (r == TPeerCallResult::Fault) return -2;
+    try {
+        const XmlRpcValue& first =
+            result.type() == XmlRpc::XmlRpcValueType::Array ? result.checkedAt(0) : result;
+        return first.getInt();
+    } catch (...) {
+        return 0;
+    }
+}
+
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
+    if (NoHardware.load()) return TDeviceCallOutcome::NotSent;
+    if (!entry.Datapoint.empty() && entry.Datapoint[0] == '*') {
+        return rpcPutParamset(entry);
+    }
+    if (entry.Address.empty() || entry.Address == " ") return TDeviceCallOutcome::NotSent;
+    std::string target;
+    const int kind = entry.InterfaceKind;
+    if (kind == kCentralKind && entry.InterfaceIndex == -1) {
+        target = PeerTarget(CentralAddressCopy(), entry.Port);
+    } else if (kind == kServingDeviceKind) {
+        target = PeerTarget(entry.Address, entry.IpValue);
+    } else if (kind == kLocalKind || kind == kLocalKind2) {
+        if (entry.InterfaceIndex < 0) return TDeviceCallOutcome::NotSent;
+        std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+        const int local = rpcSetValueLocal(entry);
+        if (local >= 0 && iface) rpcSetInterfaceForKind(kind, entry.Port, iface->Address);
+        return local == -1 ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
+    } else if (entry.Port == 12000) {
+        if (entry.InterfaceIndex > 0) entry.Port = 12001;
+        target = PeerTarget(CentralAddressCopy(), entry.Port);
+    } else if (entry.Port == 14000) {
+        std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+        if (!iface) return TDeviceCallOutcome::NotSent;
+        target = PeerTarget(iface->Address, iface->Port);
+    } else {
+        std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+        if (!iface) return TDeviceCallOutcome::NotSent;
+        target = PeerTarget(iface->Address, entry.Port);
+    }
+    const bool submit = entry.Index == -99;
+    if (entry.Address.starts_with('@')) entry.Address.erase(0, 1);
+    std::optional<TSetValueArgs> args = SetValueArgs(entry, submit);
+    if (!args) return TDeviceCallOutcome::NotSent;
+    return Outcome(CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value})));
+}
+
+void rpcSetValueIdx(const TQueueEntry& entry) {
+    if (NoHardware.load()) return;
+    std::optional<XmlRpcValue> value = IndexedValue(entry);
+    if (!value) return;
+    std::optional<std::string> target = CentralOrInterface(entry.InterfaceIndex, entry.Port);
+    if (!target) return;
+    CallPeer(*target, "setvalueidx", Params({entry.Index, entry.Datapoint, *value}));
+}
+
+void rpcSetValueIpAdr(const TQueueEntry& entry) {
+    if (NoHardware.load() || entry.Address.size() < 4) return;
+    std::optional<XmlRpcValue> value = IpAddressValue(entry);
+    if (!value) return;
+    const char c = entry.Address[0];
+    const std::string data = entry.Address.substr(2);
+    std::string target, key;
+    if (entry.InterfaceIndex == -1) {
+        if (c == '1') {
+            const size_t hash = data.find('#');
+            target = data.substr(0, std::min<size_t>(hash, 31));
+            key = hash == std::string::npos ? std::string() : data.substr(hash + 1, 31);
+        } else {
+            key = ObjectName(entry.Index);
+            if (key.empty()) return;
+            target = data;
+        }
+    } else {
+        std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
+        if (!iface) return;
+        target = PeerTarget(iface->Address, iface->Port);
+        key = ObjectName(entry.Index);
+    }
+    CallPeer(target, "setvalueipadr", Params({key, *value, entry.Datapoint}));
+}
+
+TRtValue rpcGetValue(int interfaceIndex, const std::string& address, int interfaceKind, int bt,
+                     const std::string& datapoint) {
+    TRtValue none;
+    if (NoHardware.load() || interfaceKind == IfKind::NoReadBack || interfaceKind == IfKind::Fhz ||
+        address.size() < 2)
+        return none;
+    std::optional<std::string> target = CentralOrInterface(interfaceIndex, bt);
+    if (!target) return none;
+    const std::string sent = address.starts_with('@') ? address.substr(1) : address;
+    XmlRpcValue result;
+    if (CallPeer(*target, "getValue", Params({sent, datapoint}), &result) != TPeerCallResult::Ok) {
+        WriteSysLog(1, LogMsg::HardwareReadFailed, address);
+        return none;
+    }
+    switch (result.type()) {
+    case XmlRpc::XmlRpcValueType::Boolean:
+        return TRtValue::MakeInt(result.getBool() ? 1 : 0, TRtValueType::rvListItem);
+    case XmlRpc::XmlRpcValueType::Int:
+        return TRtValue::MakeInt(result.getInt());
+    case XmlRpc::XmlRpcValueType::Double:
+        return TRtValue::MakeDouble(result.getDouble());
+    default:
+        return none;
+    }
+}

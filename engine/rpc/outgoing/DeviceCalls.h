@@ -1,0 +1,46 @@
+#pragma once
+// The engine's calls to devices, centrals, gateways and interface processes.
+// Each call copies what it needs from the tables under EngineLock (shared),
+// releases it and then calls with a client of its own (PeerCall.h); nothing
+// is retried.
+
+#include "engine/core/EngineSteps.h"
+#include "engine/core/Queues.h"
+#include "engine/core/RtValue.h"
+
+#include <optional>
+#include <string>
+
+// The interface at index, copied; none for an index outside the table.
+std::optional<TInterfaceInfo> InterfaceSnapshot(int index);
+
+// "init" on port: register (id name_70/71/80, or 70/71/80 for the default
+// central) or unregister (empty id). iface null: the default central.
+// 1 when accepted; NoHardware: 1 without a call.
+int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
+// The interface id "init" sends.
+std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool registerEngine);
+
+int rpcSetInterface(const TInterfaceInfo& iface, const std::string& target);
+void rpcSetInterfaceForKind(int kind, int type, const std::string& target);
+void rpcSetCentState(const TInterfaceInfo& iface);
+void rpcRcvCcuData(const TInterfaceInfo& iface);
+void rpcCommand(const TInterfaceInfo& iface, const std::string& text);
+int rpcControlInfo(const std::string& target, const std::string& name, int value);
+
+// What became of a value call: not sent (nothing to send, no target, no
+// hardware), answered (also by a fault), or not answered (the peer refused the
+// connection or kept silent).
+enum class TDeviceCallOutcome { NotSent, Answered, Unanswered };
+
+// Value calls for one output entry (a copy; rpcSetValue rewrites its address
+// and BT= as it sends).
+TDeviceCallOutcome rpcSetValue(TQueueEntry& entry);
+TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry);
+int rpcSetValueLocal(const TQueueEntry& entry);
+void rpcSetValueIdx(const TQueueEntry& entry);
+void rpcSetValueIpAdr(const TQueueEntry& entry);
+
+// "getValue"; type None when nothing was read. A failed call or a fault logs CE3.
+TRtValue rpcGetValue(int interfaceIndex, const std::string& address, int interfaceKind, int bt,
+                     const std::string& datapoint);

@@ -1,0 +1,88 @@
+#include "engine/rpc/outgoing/PeerCall.h"
+
+#include "common/NumberText.h"
+#include "common/PeerPorts.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex mapMutex;
+std::map<int, int> portMap;
+std::atomic<int> replyTimeoutMs{PeerReplyTimeoutMs};
+// Steady-clock time (ns since its epoch) after which calls give up; 0: never.
+std::atomic<std::int64_t> giveUpAt{0};
+
+std::int64_t SteadyNow() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+bool GivingUp() {
+    const std::int64_t at = giveUpAt.load();
+    return at != 0 && SteadyNow() >= at;
+}
+
+} // namespace
+
+void LoadPeerPortMap() {
+    std::map<int, int> fresh = PeerPortPairsFromEnvironment("DRAVIX_PEER_PORTS");
+    int reply = PeerReplyTimeoutMs;
+    if (const char* text = std::getenv("DRAVIX_PEER_REPLY_MS")) {
+        bool ok = false;
+        const int ms = CStrToIntOk(text, ok);
+        if (ok && ms >= 100 && ms <= 60000) reply = ms;
+    }
+    replyTimeoutMs.store(reply);
+    std::lock_guard lock(mapMutex);
+    portMap = std::move(fresh);
+}
+
+void GiveUpPeerCallsAfter(int ms) {
+    const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(ms));
+    giveUpAt.store(SteadyNow() + delay.count());
+}
+
+void AllowPeerCalls() {
+    giveUpAt.store(0);
+}
+
+int PeerReplyTimeout() {
+    return replyTimeoutMs.load();
+}
+
+int MappedPeerPort(int standardPort) {
+    std::lock_guard lock(mapMutex);
+    return MapPeerPort(portMap, standardPort);
+}
+
+std::string PeerTarget(const std::string& host, int port) {
+    return host + ":" + IntToCStr(port);
+}
+
+TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    if (target.starts_with("xmlrpc://")) target.remove_prefix(9);
+    if (target.empty()) return TPeerCallResult::Failed;
+    std::string hostPort(target);
+    const size_t colon = hostPort.rfind(':');
+    if (colon != std::string::npos) {
+        bool ok = false;
+        const int port = CStrToIntOk(std::string_view(hostPort).substr(colon + 1), ok);
+        if (ok) hostPort = hostPort.substr(0, colon + 1) + IntToCStr(MappedPeerPort(port));
+    }
+    XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort);
+    client.setConnectTimeout(PeerConnectTimeoutMs);
+    client.setReplyTimeout(PeerReplyTimeout());
+    client.setGiveUp(GivingUp);
+    XmlRpc::XmlRpcValue answer;
+    const bool done = client.execute(method, params, answer);
+    if (result) *result = answer;
+    if (!done) return TPeerCallResult::Failed;
+    return client.faultReceived() ? TPeerCallResult::Fault : TPeerCallResult::Ok;
+}

@@ -1,0 +1,126 @@
+#include "engine/rpc/served/AppRequests.h"
+
+#include "common/LineScramble.h"
+#include "engine/core/Tables.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/file/EngineFile.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/values/ValueSetter.h"
+#include "engine/rpc/served/AppConnections.h"
+#include "engine/rpc/served/AppData.h"
+#include "engine/rpc/served/VariablesByText.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+constexpr const char* kUncheckedSignOn =
+    "App sign-on accepted unchecked: the project sets no app sign-on text";
+
+std::atomic<bool> uncheckedSignOnLogged{false};
+
+// Equal texts, compared through their SHA-256 digests in constant time, so
+// the time taken tells nothing about the secret.
+bool SameSecret(const std::string& given, const std::string& expected) {
+    unsigned char a[EVP_MAX_MD_SIZE], b[EVP_MAX_MD_SIZE];
+    unsigned int lengthA = 0, lengthB = 0;
+    if (EVP_Digest(given.data(), given.size(), a, &lengthA, EVP_sha256(), nullptr) != 1 ||
+        EVP_Digest(expected.data(), expected.size(), b, &lengthB, EVP_sha256(), nullptr) != 1 ||
+        lengthA != lengthB)
+        return false;
+    return CRYPTO_memcmp(a, b, lengthA) == 0;
+}
+
+// APPUP1= of one character or none lets every app on; that is logged once
+// after every engine initialisation.
+bool SignOnTextAccepted(const std::string& data) {
+    std::string expected;
+    {
+        std::shared_lock tables(EngineLock);
+        expected = AppSignOn;
+    }
+    if (expected.size() <= 1) {
+        if (!uncheckedSignOnLogged.exchange(true)) WriteSysLog(1, kUncheckedSignOn, {}, true);
+        return true;
+    }
+    std::string given = DescrambleText(data);
+    const bool same = SameSecret(given, expected);
+    OPENSSL_cleanse(given.data(), given.size());
+    OPENSSL_cleanse(expected.data(), expected.size());
+    return same;
+}
+
+std::string SignOn(const std::string& data) {
+    if (!SignOnTextAccepted(data)) return "-1";
+    return std::to_string(SignOnApp());
+}
+
+std::string DataList(int filter) {
+    std::shared_lock tables(EngineLock);
+    return buildAppDataList(filter);
+}
+
+// The snapshot and the clearing of the changes under ValueLock: a change
+// either shows in the snapshot or arrives with the next poll.
+std::string Snapshot(int id) {
+    std::shared_lock tables(EngineLock);
+    std::lock_guard values(ValueLock);
+    std::string snapshot = buildAppValueSnapshot();
+    ClearAppChanges(id);
+    return snapshot;
+}
+
+} // namespace
+
+void ResetAppSignOnNote() {
+    uncheckedSignOnLogged.store(false);
+}
+
+std::string AnswerAppRequest(int id, int code, const std::string& data) {
+    if (code == AppRequest::SignOn) return SignOn(data);
+    if (code < AppRequest::SignOff) return "0";
+    if (!TouchApp(id, code > 3)) return "*ERROR ID";
+    switch (code) {
+    case AppRequest::SignOff:
+        SignOffApp(id);
+        return "0";
+    case AppRequest::Version: {
+        std::shared_lock tables(EngineLock);
+        return ProjectVersion + VersionLine;
+    }
+    case AppRequest::DataList1:
+        return DataList(1);
+    case AppRequest::DataList3:
+        return DataList(3);
+    case AppRequest::DataList7:
+        return DataList(7);
+    case AppRequest::Groups: {
+        std::shared_lock tables(EngineLock);
+        return GroupsText;
+    }
+    case AppRequest::Snapshot:
+        return Snapshot(id);
+    case AppRequest::Changes:
+        return TakeAppChanges(id).value_or("*ERROR ID");
+    case AppRequest::SetVariables:
+        return setVariablesByText(data) < 1 ? "*ERROR 1" : "1";
+    case AppRequest::StartProgram:
+        return startProgramByName(data) < 1 ? "*ERROR 2" : "1";
+    default:
+        return "0";
+    }
+}
+
+void xmlAppReq::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    const int id = parameters[0].asInt();
+    const int code = parameters[1].asInt();
+    const std::string data = parameters[2].asString();
+    result[0] = AnswerAppRequest(id, code, data);
+}

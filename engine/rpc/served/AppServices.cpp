@@ -1,0 +1,44 @@
+#include "engine/rpc/served/AppServices.h"
+
+#include "engine/core/EngineSteps.h"
+#include "engine/core/ProjectStateHooks.h"
+#include "engine/rpc/served/AppButtonCodes.h"
+#include "engine/rpc/served/AppConnections.h"
+#include "engine/rpc/served/AppRequests.h"
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kAppHooks = "app connections";
+
+std::function<void()> previousInputStep;
+
+} // namespace
+
+void ResetAppState() {
+    ResetAppConnections();
+    ClearRoutedButtonDeviceCodes();
+    ResetAppSignOnNote();
+}
+
+void InstallAppServices() {
+    TEngineSteps& steps = EngineSteps();
+    steps.AppChangeSink = AppendAppChange;
+    steps.SignOffSilentApps = SignOffSilentApps;
+    AddProjectStateHooks({.Name = kAppHooks, .Init = ResetAppState});
+    previousInputStep = steps.ProcessInputQueue;
+    steps.ProcessInputQueue = [] {
+        ApplyRoutedButtonDeviceCodes();
+        if (previousInputStep) previousInputStep();
+    };
+}
+
+void RemoveAppServices() {
+    TEngineSteps& steps = EngineSteps();
+    steps.AppChangeSink = nullptr;
+    steps.SignOffSilentApps = nullptr;
+    RemoveProjectStateHooks(kAppHooks);
+    if (previousInputStep) steps.ProcessInputQueue = previousInputStep;
+    previousInputStep = nullptr;
+}

@@ -1,0 +1,42 @@
+#include "engine/rpc/served/VisuClientSlots.h"
+
+#include "engine/core/MainLoopWake.h"
+
+std::mutex VisuClientLock;
+std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
+int VisuClientCount = 0;
+
+bool WakeVisuClientSlot(int slot) {
+    if (slot < 0 || slot >= VisuClientSlotCount) return false;
+    {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& entry = VisuClientSlots[slot];
+        if (!entry.Active) {
+            if (entry.Port == 0) return false;
+            entry.Active = true;
+            entry.LastFailureTime = 0;
+        }
+        if (VisuClientCount <= 0) VisuClientCount = 1;
+    }
+    WakeMainLoop(); // its pushes now run every pass
+    return true;
+}
+
+int CurrentVisuClientCount() {
+    std::lock_guard lock(VisuClientLock);
+    return VisuClientCount;
+}
+
+int ActiveVisuClientCount() {
+    std::lock_guard lock(VisuClientLock);
+    int active = 0;
+    for (const TVisuClientSlot& slot : VisuClientSlots)
+        if (slot.Active) ++active;
+    return active;
+}
+
+void ResetVisuClientSlots() {
+    std::lock_guard lock(VisuClientLock);
+    VisuClientSlots = {};
+    VisuClientCount = 0;
+}

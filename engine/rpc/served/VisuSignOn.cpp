@@ -1,0 +1,215 @@
+#include "engine/rpc/served/VisuSignOn.h"
+
+#include "common/NumberText.h"
+#include "common/TextUtils.h"
+#include "engine/core/MainLoopWake.h"
+#include "engine/core/Tables.h"
+#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/SysLogMessages.h"
+#include "engine/rpc/served/VisuClientSlots.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxAddressLength = 23;
+constexpr int kChallengeBytes = 32;
+constexpr const char* kFailed = "*F";
+
+std::string Hex(const unsigned char* data, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 15];
+    }
+    return out;
+}
+
+std::string NewChallenge() {
+    unsigned char bytes[kChallengeBytes];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+    return Hex(bytes, sizeof bytes);
+}
+
+int ReadInt(std::string_view text) {
+    bool ok = false;
+    const int value = CStrToIntOk(text, ok);
+    return ok ? value : 0;
+}
+
+std::vector<std::string> CopyUserLines() {
+    std::shared_lock lock(EngineLock);
+    return UserLines;
+}
+
+// The text after "User=".
+std::string_view UserText(std::string_view line) {
+    const size_t at = line.find("User=");
+    return at == std::string_view::npos ? line : line.substr(at + 5);
+}
+
+} // namespace
+
+std::string DescramblePassword(std::string_view scrambled) {
+    if (scrambled.empty()) return std::string();
+    const auto key = static_cast<unsigned char>(scrambled[0]);
+    std::string out;
+    for (char ch : scrambled.substr(1)) {
+        const auto c = static_cast<unsigned char>(ch);
+        const auto x = static_cast<unsigned char>(c ^ key);
+        out += static_cast<char>(c >= 32 && x >= 32 ? x : c);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::string UserLineWithoutPassword(std::string_view line) {
+    const std::string_view user = UserText(line);
+    const size_t first = user.find(';');
+    const size_t second = first == std::string_view::npos ? first : user.find(';', first + 1);
+    const std::string_view views =
+        second == std::string_view::npos ? std::string_view() : user.substr(second + 1);
+    return "User=" + std::string(user.substr(0, first)) + ";;" + std::string(views);
+}
+
+std::string UserPassword(std::string_view line) {
+    const std::string field = StrField(UserText(line), 2, ';');
+    if (field.find_first_not_of(' ') == std::string::npos) return std::string();
+    return DescramblePassword(field);
+}
+
+std::string HmacSha256Hex(std::string_view key, std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
+        return std::string();
+    return Hex(digest, length);
+}
+
+std::string VisuSignOn(const std::string& argument, const std::string& projectVersion) {
+    const std::string address = StrField(argument, 1, ';');
+    const int port = ReadInt(StrField(argument, 2, ';'));
+    const std::string kind = StrField(argument, 3, ';');
+    const std::vector<std::string> users = CopyUserLines();
+    const std::string challenge = users.empty() ? std::string() : NewChallenge();
+    int slot = -1;
+    {
+        std::lock_guard lock(VisuClientLock);
+        for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
+            if (VisuClientSlots[i].Address == address && VisuClientSlots[i].Port == port) slot = i;
+        auto findFree = [&] {
+            for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
+                if (!VisuClientSlots[i].Active && VisuClientSlots[i].Port == 0) slot = i;
+        };
+        findFree();
+        if (slot < 0) {
+            for (TVisuClientSlot& s : VisuClientSlots)
+                if (!s.Active) s.Port = 0;
+            findFree();
+        }
+        if (slot < 0) return "-1";
+        if (address.size() > kMaxAddressLength) return std::string();
+        TVisuClientSlot& s = VisuClientSlots[slot];
+        if (!s.Active) ++VisuClientCount;
+        s.Active = true;
+        s.Address = address;
+        s.Port = port;
+        s.LastFailureTime = 0;
+        s.Kind = kind.empty() ? 'V' : kind[0];
+        s.Challenge = challenge;
+        s.UserChecked = false;
+    }
+    WakeMainLoop(); // its pushes now run every pass
+    std::string reply = IntToCStr(slot) + ";" + projectVersion;
+    if (!users.empty()) {
+        reply += "@USR:" + IntToCStr(static_cast<int>(users.size())) + "#";
+        for (const std::string& line : users)
+            reply += UserLineWithoutPassword(line) + "#";
+        reply += "@CHL:" + challenge;
+    }
+    WriteSysLog(3, std::string(LogMsg::SignonVisu) + address + " -> ", IntToCStr(slot + 1));
+    return reply;
+}
+
+std::string VisuSignOff(const std::string& argument) {
+    const int slot = ReadInt(argument);
+    if (slot < 0 || slot >= VisuClientSlotCount) return "0";
+    std::string address;
+    {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& s = VisuClientSlots[slot];
+        s.Active = false;
+        s.Port = 0;
+        s.Challenge.clear();
+        s.UserChecked = false;
+        address = s.Address;
+        if (VisuClientCount >= 1) --VisuClientCount;
+    }
+    WriteSysLog(3, LogMsg::SignoffVisu, address);
+    return "1";
+}
+
+int CheckVisuSignOn(const std::string& argument) {
+    const int slot = ReadInt(StrField(argument, 1, ';'));
+    if (slot < 0 || slot >= VisuClientSlotCount) return 4;
+    const std::string address = StrField(argument, 2, ';');
+    std::lock_guard lock(VisuClientLock);
+    const TVisuClientSlot& s = VisuClientSlots[slot];
+    if (!s.Active) return 3;
+    return s.Address == address ? 1 : 2;
+}
+
+std::string VisuUserCheck(const std::string& argument) {
+    const int slot = ReadInt(StrField(argument, 1, ';'));
+    const std::string name = StrField(argument, 2, ';');
+    std::string proof = StrField(argument, 3, ';');
+    for (char& c : proof)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
+    std::string challenge;
+    {
+        std::lock_guard lock(VisuClientLock);
+        TVisuClientSlot& s = VisuClientSlots[slot];
+        if (!s.Active || s.Challenge.empty()) return kFailed;
+        challenge = std::move(s.Challenge); // one attempt per challenge
+        s.Challenge.clear();
+    }
+    for (const std::string& line : CopyUserLines()) {
+        const std::string_view user = UserText(line);
+        if (StrField(user, 1, ';') != name) continue;
+        const std::string expected = HmacSha256Hex(UserPassword(line), challenge);
+        if (expected.empty() || proof.size() != expected.size() ||
+            CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
+            return kFailed;
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;
+        return StrField(user, 3, ';');
+    }
+    return kFailed;
+}
+
+TClientTrust ClientTrustAt(const std::string& address) {
+    const bool users = !CopyUserLines().empty();
+    std::lock_guard lock(VisuClientLock);
+    for (const TVisuClientSlot& s : VisuClientSlots) {
+        if (!s.Active || s.Address != address) continue;
+        if (!users) return TClientTrust::SignedOnWithoutUsers;
+        if (s.UserChecked) return TClientTrust::UserChecked;
+    }
+    return TClientTrust::None;
+}
+
+bool SignedOnClientAt(const std::string& address) {
+    return ClientTrustAt(address) != TClientTrust::None;
+}

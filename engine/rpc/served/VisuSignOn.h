@@ -1,0 +1,42 @@
+#pragma once
+// Sign-on, sign-off and the checks of visualisation clients on the slot
+// table, and the proof of a user's password.
+//
+// Passwords never leave the engine: the sign-on reply lists the users with an
+// empty password field, followed by "@CHL:" and a random challenge (64 hex
+// digits) when the project has users. The client proves a user with
+// CmdVisuUserCheck: "slot;name;proof", proof being HMAC-SHA256 of the
+// challenge text keyed with the password, in hex. Each challenge serves one
+// attempt.
+
+#include "engine/rpc/served/CallerTrust.h"
+
+#include <string>
+#include <string_view>
+
+// The user lines ("User=name;scrambled password;views") as the reply carries
+// them: "User=name;;views".
+std::string UserLineWithoutPassword(std::string_view line);
+// The password of a stored user line (unscrambled); empty when none.
+std::string UserPassword(std::string_view line);
+// Reverses the project's password scrambling (key character first).
+std::string DescramblePassword(std::string_view scrambled);
+
+// HMAC-SHA256 of text keyed with key, as lower-case hex.
+std::string HmacSha256Hex(std::string_view key, std::string_view text);
+
+// Code 1001; the reply text. Writes the "Signon Visu" log line.
+std::string VisuSignOn(const std::string& argument, const std::string& projectVersion);
+// Code 1002.
+std::string VisuSignOff(const std::string& argument);
+// Code 1300.
+int CheckVisuSignOn(const std::string& argument);
+// The user check: the user's view rights (field 3 of its line), or "*F" for
+// a slot not signed on, no challenge, an unknown user or a wrong proof.
+std::string VisuUserCheck(const std::string& argument);
+
+// True for an active slot at this address whose user passed the check, or
+// any active slot there when the project has no users.
+bool SignedOnClientAt(const std::string& address);
+// The same as a trust level for the trusted methods (SetSignedOnCheck).
+TClientTrust ClientTrustAt(const std::string& address);

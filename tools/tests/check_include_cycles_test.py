@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The include checker fails on what it is there to catch and passes the tree."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKER = os.path.join(HERE, "..", "check-include-cycles")
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+LAYERS_README = """# lib
+
+## Layers
+
+1. `.` — records
+2. `low/` — helpers
+3. `high/` — users
+
+The bottom reaches up only here:
+
+- `Registry.h` → `high/Defaults.cpp`
+"""
+
+# A small layered tree that passes: the top level below low/, low/ below high/.
+BASE = {
+    "lib/README.md": LAYERS_README,
+    "lib/Records.h": "#pragma once\nstruct Rec { int a; };\n",
+    "lib/Registry.h": "#pragma once\nint Defaults();\n",
+    "lib/Registry.cpp": '#include "lib/Registry.h"\nint Registered() { return Defaults(); }\n',
+    "lib/low/Helper.h": '#pragma once\n#include "lib/Records.h"\nint Help(const Rec& r);\n',
+    "lib/low/Helper.cpp": '#include "lib/low/Helper.h"\nint Help(const Rec& r) { return r.a; }\n',
+    "lib/high/User.h": "#pragma once\nint Use();\n",
+    "lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/low/Helper.h"\nint Use() { return Help(Rec{1}); }\n',
+    "lib/high/Defaults.cpp": '#include "lib/Registry.h"\nint Defaults() { return 0; }\n',
+    "lib/tests/UserTest.cpp": '#include "lib/high/User.h"\n',
+}
+
+
+def run_checker(root, *folders):
+    result = subprocess.run([sys.executable, CHECKER, root, *folders],
+                            capture_output=True, text=True)
+    return result.returncode, result.stdout
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class SmallTree(unittest.TestCase):
+    # name, files changed or added, expected exit status, a text of the report
+    CASES = [
+        ("layered tree passes", {}, 0, ""),
+        ("upward include", {"lib/low/Helper.cpp": '#include "lib/low/Helper.h"\n#include "lib/high/User.h"\n'},
+         1, "layer: lib/low/Helper (low) -> lib/high/User (high)"),
+        ("upward include from the top level", {"lib/Records.h": '#pragma once\n#include "lib/low/Helper.h"\n'},
+         1, "layer: lib/Records (.) -> lib/low/Helper (low)"),
+        ("include of a folder outside the layers", {"lib/high/User.h": '#pragma once\n#include "lib/tests/Fixture.h"\n',
+                                                    "lib/tests/Fixture.h": "#pragma once\n"},
+         1, "layer: lib/high/User (high) -> lib/tests/Fixture (not a layer)"),
+        ("a lower header declaring what a higher file defines",
+         {"lib/low/Helper.h": '#pragma once\n#include "lib/Records.h"\nint Help(const Rec& r);\nint Use();\n'},
+         1, "layer: lib/low/Helper (low) -> lib/high/User (high)"),
+        ("an include relative to the file's folder", {"lib/low/Helper.cpp": '#include "Helper.h"\n#include "../high/User.h"\n'},
+         1, "layer: lib/low/Helper (low) -> lib/high/User (high)"),
+        ("include cycle", {"lib/high/Other.h": '#pragma once\n#include "lib/high/User.h"\n',
+                           "lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/high/Other.h"\n',
+                           "lib/high/User.h": '#pragma once\n#include "lib/high/Other.h"\n'},
+         1, "include cycle: lib/high/Other -> lib/high/User"),
+        ("cycle hidden behind a header that declares what two other files define",
+         {"lib/high/Calls.h": "#pragma once\nint Use();\nint Called();\n",
+          "lib/high/Called.cpp": '#include "lib/high/Calls.h"\nint Called() { return Use(); }\n',
+          "lib/high/User.cpp": '#include "lib/high/Calls.h"\n#include "lib/low/Helper.h"\nint Use() { return Called(); }\n'},
+         1, "include cycle: lib/high/Called -> lib/high/User"),
+        ("extern variable defined by another file, upward",
+         {"lib/low/Helper.h": '#pragma once\n#include "lib/Records.h"\nint Help(const Rec& r);\nextern int Shared;\n',
+          "lib/high/Shared.cpp": "int Shared = 0;\n"},
+         1, "layer: lib/low/Helper (low) -> lib/high/Shared (high)"),
+        ("reaching up not listed in the README",
+         {"lib/Registry.h": "#pragma once\nint Defaults();\nint More();\n",
+          "lib/high/More.cpp": "int More() { return 2; }\n"},
+         1, "layer: lib/Registry (.) -> lib/high/More (high)"),
+        ("static and anonymous helpers are no definitions of a declaration",
+         {"lib/low/Helper.h": '#pragma once\n#include "lib/Records.h"\nint Help(const Rec& r);\nint Local();\n',
+          "lib/low/Helper.cpp": '#include "lib/low/Helper.h"\nint Help(const Rec& r) { return r.a; }\nint Local() { return 0; }\n',
+          "lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/low/Helper.h"\nnamespace {\nint Local() { return 1; }\n}\n'
+                               'static int Help2() { return 2; }\nint Use() { return Local() + Help2(); }\n'},
+         0, ""),
+    ]
+
+    def test_cases(self):
+        for name, changes, status, text in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**BASE, **changes})
+                code, out = run_checker(root, "lib")
+                self.assertEqual(code, status, out)
+                self.assertIn(text, out)
+
+
+class RealTree(unittest.TestCase):
+    def copy_engine(self, root):
+        shutil.copytree(os.path.join(SOURCE, "engine"), os.path.join(root, "engine"),
+                        ignore=shutil.ignore_patterns("corpus", "build*"))
+
+    def test_engine_passes(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.copy_engine(root)
+            code, out = run_checker(root, "engine")
+            self.assertEqual(code, 0, out)
+
+    def test_planted_upward_include_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.copy_engine(root)
+            records = os.path.join(root, "engine", "core", "Records.h")
+            with open(records, "a", encoding="latin-1") as f:
+                f.write('#include "engine/core/macro/ProgramRunner.h"\n')
+            code, out = run_checker(root, "engine")
+            self.assertEqual(code, 1, out)
+            self.assertIn("layer: engine/core/Records (.) -> engine/core/macro/ProgramRunner (macro)", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
