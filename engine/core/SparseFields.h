@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -172,23 +173,27 @@ public:
     TSparseOptional& operator=(const TSparseOptional& other) {
         if (this == &other) return *this;
         if (other.value_)
-            *this = *other.value_;
+            *this = static_cast<const T&>(*other.value_);
         else
             value_.reset();
         return *this;
     }
     TSparseOptional& operator=(TSparseOptional&&) noexcept = default;
     // A held value is overwritten in place.
-    TSparseOptional& operator=(const T& value) {
+    template <typename U>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, TSparseOptional> &&
+                 !std::is_same_v<std::decay_t<U>, std::optional<T>> &&
+                 !std::is_same_v<std::decay_t<U>, std::nullopt_t>)
+    TSparseOptional& operator=(U&& value) {
         if (value_)
-            *value_ = value;
+            *value_ = T(std::forward<U>(value));
         else
-            value_ = std::make_unique<T>(value);
+            value_ = std::make_unique<T>(std::forward<U>(value));
         return *this;
     }
     TSparseOptional& operator=(const std::optional<T>& value) {
         if (value)
-            *this = *value;
+            *this = static_cast<const T&>(*value);
         else
             value_.reset();
         return *this;
@@ -206,6 +211,13 @@ public:
     const T* operator->() const { return value_.get(); }
     void reset() { value_.reset(); }
     T value_or(T otherwise) const { return value_ ? *value_ : otherwise; }
+
+    // As std::optional: equal to a value only when holding an equal one.
+    template <typename U>
+        requires(!std::is_same_v<U, TSparseOptional>)
+    friend bool operator==(const TSparseOptional& a, const U& b) {
+        return a.value_ && *a.value_ == b;
+    }
 
 private:
     std::unique_ptr<T> value_;
