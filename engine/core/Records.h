@@ -20,6 +20,7 @@
 #include "engine/core/DecodedSlot.h"
 #include "engine/core/RtValue.h"
 #include "engine/core/TimeTableRef.h"
+#include "engine/core/SparseFields.h"
 
 struct TRtDevice;
 struct TRtVariable;
@@ -78,13 +79,14 @@ struct TRtObject {
 
     std::string Name;        // NA=; "Object <index>" when missing
     std::string Description; // OD=; " " when missing
-    std::string ListText;    // TI=: item names and attributes of a list object
-    std::string SI;
-    std::string VM;
-    std::string Unit; // VU=
-    std::string LO;
-    std::string TC;
-    std::string RC; // begins "R="
+    std::string Unit;        // VU=
+    // Rarely set: no storage while empty (SparseFields.h).
+    TSparseText ListText; // TI=: item names and attributes of a list object
+    TSparseText SI;
+    TSparseText VM;
+    TSparseText LO;
+    TSparseText TC;
+    TSparseText RC; // begins "R="
 
     char Kind = ' ';     // OK=: the object's kind letter
     std::uint8_t IN = 0; // flag bits; bit 0 marks a log-switch object
@@ -122,7 +124,7 @@ struct TRtObject {
     bool ResetTimer = false;
 
     std::uint8_t AS = 1;
-    std::optional<TRtValue> ResetValue; // value restored when the reset timer is due
+    TSparseOptional<TRtValue> ResetValue; // value restored when the reset timer is due
     std::int64_t ResetDue = 0;          // local seconds
     std::int64_t LastLowBatteryMessage = 0; // local seconds
     int ProgramCounter = 0;             // next byte-code byte; while loading, the bytes stored
@@ -136,12 +138,12 @@ struct TRtObject {
 
     std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
     TDecodedSlot Decoded;                         // the runner's decoded form of Code
-    std::vector<std::string> GTable;              // &G cells
-    std::vector<std::string> PLLines;             // &PL lines
-    std::vector<std::string> VILines;             // &VI lines
-    std::vector<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
     TTimeTableRef TimeTable;                      // &TT entries (TimeTables.h)
-    std::vector<int> SV;                          // SV=: variable indices (SC= entries)
+    TSparseList<std::string> GTable;              // &G cells
+    TSparseList<std::string> PLLines;             // &PL lines
+    TSparseList<std::string> VILines;             // &VI lines
+    TSparseList<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
+    TSparseList<int> SV;                          // SV=: variable indices (SC= entries)
 };
 
 // History dead band of an rvInt or rvDouble variable.
@@ -164,8 +166,8 @@ struct TRtVariable {
     std::uint8_t Decimals = 0;            // NK=: decimals of a double value in texts
     std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
     std::uint8_t VS = 0;                  // flag bits
-    std::optional<std::string> Datapoint; // VY=: the device datapoint it mirrors
-    std::optional<THistoryDeadBand> HistoryDeadBand;
+    TSparseOptional<std::string> Datapoint; // VY=: the device datapoint it mirrors
+    TSparseOptional<THistoryDeadBand> HistoryDeadBand;
     TRtValue Value;
 };
 
@@ -187,10 +189,10 @@ struct TRtDevice {
     int InterfaceIndex = -1;        // II=: index into IfTable
     int IP = 0;
     std::string Address;            // AD=; " " when missing
-    std::string OutputAddress;      // ADO=
     std::string Datapoint;          // VK=; " " when missing
-    std::string DatapointQualifier; // from VK=
-    std::string MD;
+    TSparseText OutputAddress;      // ADO=
+    TSparseText DatapointQualifier; // from VK=
+    TSparseText MD;
     // Written by the input side, read and cleared by the output sender.
     std::atomic<std::uint8_t> StatusBits{0};
     std::atomic<std::uint8_t> StatusChanged{0};

@@ -82,3 +82,43 @@ enginefile::Project LoadProject(int objects, int rpcPort) {
 }
 
 } // namespace loadrun
+
+namespace loadrun {
+
+enginefile::Project DenseProject(int objects, int rpcPort) {
+    using namespace enginefile;
+    Project p = LoadProject(objects, rpcPort);
+    p.variables.reserve(static_cast<std::size_t>(objects) * 2);
+    for (int i = 0; i < objects; ++i) {
+        Variable counter;
+        counter.name = ObjectName(i) + ".Zaehler";
+        counter.owner = i;
+        counter.type = ValueType::Int;
+        counter.startValue = std::to_string(i % 97);
+        p.variables.push_back(std::move(counter));
+
+        Object& o = p.objects[static_cast<std::size_t>(i)];
+        o.description = "Raum " + std::to_string(i / 10) + " Kanal " + std::to_string(i % 10);
+        if (o.kind == 'N') o.unit = "W";
+        if (IsMacro(i)) {
+            const std::string value = "v" + std::to_string(i - 2);
+            const std::string counterVar = "v" + std::to_string(objects + i);
+            o.code = bytecode::assemble("    if " + value + " > 100 then reset else count\n"
+                                        "reset:\n"
+                                        "    set " + value + " = 0\n"
+                                        "    jump done\n"
+                                        "count:\n"
+                                        "    set " + value + " = [" + value + " + 1]\n"
+                                        "done:\n"
+                                        "    set " + counterVar + " = [" + counterVar + " + 1]\n");
+        }
+        if (i % 10 == 6) {
+            o.timeTable = {{"1", kWorkdays, 6 * 3600 + 30 * 60, 0},
+                           {"0", kWorkdays, 22 * 3600, 0},
+                           {"1", 65, 8 * 3600, 3600}};
+        }
+    }
+    return p;
+}
+
+} // namespace loadrun

@@ -3,6 +3,11 @@
 // datapoint on the central ("D<i>"), two plain numbers ("V<i>") and two macros
 // ("M<i>") that count one of the numbers up, every fifth macro once a minute.
 // Object i owns variable i.
+//
+// DenseProject: the same objects, names and devices, each with a second
+// variable (a counter, variable objects + i), a description and a unit; every
+// tenth object has a time table and the macros test and count in a few
+// statements, so the engine file holds about 240 bytes an object.
 
 #include "common/EngineFileBuilder.h"
 
@@ -14,6 +19,7 @@ namespace loadrun {
 inline constexpr const char* kDatapoint = "ISTATE";
 
 enginefile::Project LoadProject(int objects, int rpcPort);
+enginefile::Project DenseProject(int objects, int rpcPort);
 // The object indices with a device, in order.
 std::vector<int> DeviceObjects(int objects);
 std::string ObjectName(int index);

@@ -7,6 +7,7 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/file/LineKeys.h"
 #include "engine/core/logs/History.h"
 #include "common/NumberText.h"
 #include "engine/core/schedule/SunTimes.h"
@@ -200,6 +201,13 @@ void ReadVarLine(TRtVariable& var, std::string_view line) {
     // holds ";NA=" or another key.
     if (line.starts_with("SV=")) {
         if (line.size() > 3) SetStartValue(var.Value, std::string(line.substr(3)));
+        return;
+    }
+    // A line without ';' can hold only the key it begins with.
+    if (line.find(';') == std::string_view::npos) {
+        const TVarKey* leading = LeadingKey(kVarKeys, line);
+        if (leading && line.size() > leading->Key.size())
+            leading->Apply(var, std::string(line.substr(leading->Key.size())));
         return;
     }
     for (const auto& key : kVarKeys) {

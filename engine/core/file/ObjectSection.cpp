@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/EngineFileReaders.h"
+#include "engine/core/file/LineKeys.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
@@ -216,7 +217,7 @@ bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
     return true;
 }
 
-void AppendLine(std::vector<std::string>& lines, int capacity, std::string_view line) {
+void AppendLine(TSparseList<std::string>& lines, int capacity, std::string_view line) {
     if (static_cast<int>(lines.size()) < capacity) lines.emplace_back(line);
 }
 
@@ -274,13 +275,16 @@ void ReadObjectSectionLine(TEngineFileContext& ctx, std::string_view line) {
 
 void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
     // A line that begins with a key whose value runs to the line end is that
-    // key, whatever its text holds.
-    for (const auto& key : kObjectKeys) {
-        if (key.ToLineEnd && line.starts_with(key.Key)) {
-            if (line.size() > key.Key.size()) key.Apply(ctx, obj, std::string(line.substr(key.Key.size())));
-            return;
-        }
+    // key, whatever its text holds. A line without ';' can hold only the key
+    // it begins with. Only a line with ';' is searched for the first key of
+    // the table that it holds after a ';'.
+    const TObjectKey* leading = LeadingKey(kObjectKeys, line);
+    if (leading && (leading->ToLineEnd || line.find(';') == std::string_view::npos)) {
+        if (line.size() > leading->Key.size())
+            leading->Apply(ctx, obj, std::string(line.substr(leading->Key.size())));
+        return;
     }
+    if (line.find(';') == std::string_view::npos) return;
     for (const auto& key : kObjectKeys) {
         if (key.ToLineEnd) continue; // found only at the line start, handled above
         const auto value = StrKeyValue(key.Key, line, ';');

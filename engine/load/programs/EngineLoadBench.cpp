@@ -1,8 +1,10 @@
-// Dravix under load: for projects of 1,000 and 10,000 objects, the time until
-// the engine listens, its resident memory after the load, its CPU while idle,
-// and the time from a set request to the "setValue" at the central.
+// Dravix under load: for projects of 1,000 and 10,000 objects, and a dense
+// project of 10,000 objects (two variables each, time tables, longer macros),
+// the time until the engine listens, its resident memory after the load, its
+// CPU while idle, and the time from a set request to the "setValue" at the
+// central.
 //
-// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...]
+// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
 #include "testsupport/SimulatedCentral.h"
@@ -22,10 +24,13 @@ struct Options {
     int idleSeconds = 60;
     int requests = 200;
     std::vector<int> objects = {1000, 10000};
+    std::vector<int> dense = {10000}; // may be empty: "--dense 0"
 };
 
 struct Figures {
     int objects = 0;
+    bool dense = false;
+    double fileMb = -1;
     double loadMs = -1;
     double residentMb = -1;
     double idleCorePercent = -1;
@@ -43,17 +48,19 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.idleSeconds = std::atoi(value.c_str());
         } else if (name == "--requests") {
             options.requests = std::atoi(value.c_str());
-        } else if (name == "--objects") {
-            options.objects.clear();
+        } else if (name == "--objects" || name == "--dense") {
+            std::vector<int>& list = name == "--objects" ? options.objects : options.dense;
+            list.clear();
             std::istringstream in(value);
             std::string item;
             while (std::getline(in, item, ','))
-                options.objects.push_back(std::atoi(item.c_str()));
+                if (const int n = std::atoi(item.c_str()); n > 0) list.push_back(n);
         } else {
             return false;
         }
     }
-    return argc % 2 == 1 && options.idleSeconds > 0 && options.requests > 0 && !options.objects.empty();
+    return argc % 2 == 1 && options.idleSeconds > 0 && options.requests > 0 &&
+           !(options.objects.empty() && options.dense.empty());
 }
 
 // The arrival time of a "setValue" for the address and value among the
@@ -75,18 +82,22 @@ bool FindSetValue(const SimulatedCentral& central, std::size_t& from, const std:
     return false;
 }
 
-Figures Measure(int objects, const Options& options) {
+Figures Measure(int objects, bool dense, const Options& options) {
     Figures f;
     f.objects = objects;
+    f.dense = dense;
     f.requests = options.requests;
     ScratchFolder folder;
     const int port = FreePort();
     const std::filesystem::path file = folder.path() / "Load.QVP";
     std::string error;
-    if (!enginefile::saveEngineFile(file.string(), LoadProject(objects, port), {}, &error)) {
+    const enginefile::Project project = dense ? DenseProject(objects, port) : LoadProject(objects, port);
+    if (!enginefile::saveEngineFile(file.string(), project, {}, &error)) {
         std::fprintf(stderr, "engine file not written: %s\n", error.c_str());
         return f;
     }
+    std::error_code sizeError;
+    f.fileMb = static_cast<double>(std::filesystem::file_size(file, sizeError)) / (1024.0 * 1024.0);
     SimulatedCentral central;
     if (!central.start()) {
         std::fprintf(stderr, "the simulated central did not start\n");
@@ -144,21 +155,26 @@ Figures Measure(int objects, const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--requests N] [--objects N,N...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]\n", argv[0]);
         return 2;
     }
     std::vector<Figures> all;
     for (int objects : options.objects) {
         std::fprintf(stderr, "measuring %d objects ...\n", objects);
-        all.push_back(Measure(objects, options));
+        all.push_back(Measure(objects, false, options));
     }
-    std::printf("\n%8s | %10s | %9s | %15s | %14s | %11s | %11s | %s\n", "objects", "listen ms", "RSS MB",
-                "idle % of core", "idle CPU s/min", "set med ms", "set p99 ms", "delivered");
+    for (int objects : options.dense) {
+        std::fprintf(stderr, "measuring %d dense objects ...\n", objects);
+        all.push_back(Measure(objects, true, options));
+    }
+    std::printf("\n%8s | %7s | %7s | %10s | %9s | %15s | %14s | %11s | %11s | %s\n", "objects", "project",
+                "file MB", "listen ms", "RSS MB", "idle % of core", "idle CPU s/min", "set med ms", "set p99 ms",
+                "delivered");
     bool complete = true;
     for (const Figures& f : all) {
-        std::printf("%8d | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n", f.objects, f.loadMs,
-                    f.residentMb, f.idleCorePercent, f.idleCorePercent * 0.6, f.latencyMedianMs,
-                    f.latencyP99Ms, f.answered, f.requests);
+        std::printf("%8d | %7s | %7.2f | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n", f.objects,
+                    f.dense ? "dense" : "bench", f.fileMb, f.loadMs, f.residentMb, f.idleCorePercent,
+                    f.idleCorePercent * 0.6, f.latencyMedianMs, f.latencyP99Ms, f.answered, f.requests);
         complete = complete && f.loadMs >= 0 && f.answered == f.requests;
     }
     std::printf("(idle CPU over %d s; set latency over %d requests, one at a time)\n", options.idleSeconds,
