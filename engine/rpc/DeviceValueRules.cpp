@@ -1,5 +1,6 @@
 #include "engine/rpc/DeviceValueRules.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"

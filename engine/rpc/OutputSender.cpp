@@ -1,5 +1,6 @@
 #include "engine/rpc/OutputSender.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include "common/SenderThread.h"
 #include "engine/core/EngineSteps.h"

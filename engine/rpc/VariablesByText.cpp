@@ -1,5 +1,6 @@
 #include "engine/rpc/VariablesByText.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"

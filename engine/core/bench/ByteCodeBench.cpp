@@ -9,7 +9,7 @@
 #include "engine/core/macro/ExecQueue.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

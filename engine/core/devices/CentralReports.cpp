@@ -2,8 +2,8 @@
 // 6000) by device family.
 #include <string_view>
 
+#include "common/DeviceCodes.h"
 #include "engine/core/Queues.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"

@@ -2,9 +2,9 @@
 // reported address, the system log notes them and the project's alarm
 // objects receive the reporting object. Sabotage (bit 8) is never stored in
 // the status bits.
+#include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"

@@ -1,9 +1,9 @@
 // Values that carry several '%'-separated parts: colour lamps and dimmers.
 #include <string>
 
+#include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueConvert.h"

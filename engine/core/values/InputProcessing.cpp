@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/DeviceCodes.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"

@@ -5,10 +5,10 @@
 // Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
 #include <string>
 
+#include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"

@@ -5,6 +5,7 @@
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...]
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <cstdio>
@@ -80,7 +81,7 @@ Figures Measure(int objects, const Options& options) {
     f.objects = objects;
     f.requests = options.requests;
     ScratchFolder folder;
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const std::filesystem::path file = folder.path() / "Load.QVP";
     std::string error;
     if (!enginefile::saveEngineFile(file.string(), LoadProject(objects, port), {}, &error)) {

@@ -6,7 +6,7 @@
 #include "engine/rpc/AppConnections.h"
 #include "engine/core/EngineSteps.h"
 #include "common/LineScramble.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 #include "engine/rpc/AppButtonCodes.h"
 #include "engine/rpc/AppData.h"
 #include "engine/rpc/AppRequests.h"
