@@ -5,6 +5,7 @@
 
 #include "client/ViewHooks.h"
 #include "client/model/ClientViewRules.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
@@ -87,7 +88,7 @@ int ScaleStep(double min, double max) {
 }
 
 bool HeatingCode(int dc) {
-    return (dc >= 10001 && dc <= 10019) || dc == 10060 || dc == 10065;
+    return DevCode::isRoomController(dc);
 }
 
 } // namespace
@@ -260,7 +261,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
             c->init(obj.DevCode, 1);
             ApplyLook(*c, layout, stored::clWhite);
             c->valColor = layout ? layout->BarColor : stored::clBlue;
-            const bool noHumidity = obj.DevCode >= 10050 && obj.DevCode <= 10099;
+            const bool noHumidity = DevCode::isEnOceanRoomController(obj.DevCode);
             c->noValue = noHumidity ? true : (layout ? layout->NoValue : false);
             c->showHumidity = noHumidity ? false : (layout ? layout->Stretch : true);
             c->objIdx = obj.ObjIdx;

@@ -1,6 +1,6 @@
 #include "controls/EActPanel.h"
 
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
 

@@ -1,6 +1,6 @@
 #include "controls/ImageWidget.h"
 
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 
 #include <QPainter>
 

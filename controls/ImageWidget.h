@@ -1,6 +1,6 @@
 // An image control: shows its picture centred, proportional and shrunk to fit when
 // stretching is on, unscaled otherwise; transparent pixels show the parent. The
-// loaders fill it from a picture text (see config/qtgui/PictureLoader.h).
+// loaders fill it from a picture text (see controls/pictures/PictureLoader.h).
 #pragma once
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "controls/ObjectStatePanel.h"
 
 #include "common/qt/TextFields.h"
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 #include "controls/StoredColor.h"
 
 #include <QMouseEvent>

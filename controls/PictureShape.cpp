@@ -1,6 +1,6 @@
 #include "controls/PictureShape.h"
 
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 
 #include <QPainter>
 

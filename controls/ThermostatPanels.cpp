@@ -1,5 +1,6 @@
 #include "controls/ThermostatPanels.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/FormatSettings.h"
 #include "controls/StoredColor.h"
 
@@ -46,7 +47,7 @@ void RoomThermostatPanel::setTopText(const QString& text) {
 
 QString RoomThermostatPanel::setPointText() const {
     const double sp = values.setPoint;
-    if (devCode >= 10000 && devCode <= 10049) {
+    if (DevCode::showsTemperatures(devCode)) {
         if (sp < 6) return QStringLiteral("Off");
         if (sp > 30) return QStringLiteral("On");
         return FormatOneDecimal(sp) + kDegrees;
@@ -57,7 +58,7 @@ QString RoomThermostatPanel::setPointText() const {
 }
 
 QString RoomThermostatPanel::actualText() const {
-    if (devCode < 10000 || devCode > 10049) return {};
+    if (!DevCode::showsTemperatures(devCode)) return {};
     if (values.actTemperature <= 0) return QStringLiteral("------");
     return FormatOneDecimal(values.actTemperature) + kDegrees;
 }

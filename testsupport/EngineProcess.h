@@ -5,7 +5,7 @@
 // hardware switched off, and called over loopback.
 
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/ChildProcess.h"
 
 #include <cerrno>

@@ -1,11 +1,13 @@
 #include "client/model/ClientViewRules.h"
 
+#include "common/DeviceCodes.h"
+
 #include <algorithm>
 
 namespace {
 
 bool HeatingCode(int devCode) {
-    return (devCode >= 10001 && devCode <= 10019) || devCode == 10060 || devCode == 10065;
+    return DevCode::isRoomController(devCode);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "client/model/TimeTableTexts.h"
 
 #include "client/model/ClientTextHelpers.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 
 #include <QTime>
@@ -170,7 +171,7 @@ QString ObjTimeTableText(TPSObj& obj, const std::vector<TimeTableRow>& rows, boo
 
 QStringList ObjTimeTableValueChoices(const TPSObj& obj) {
     if (IsNumberCode(obj.ValCode)) return Numbers(obj);
-    if (obj.ValCode >= 10000 && obj.ValCode <= 10200) {
+    if (DevCode::isClimate(obj.ValCode)) {
         QStringList temperatures;
         for (int half = 12; half <= 60; ++half) {
             QString t = QString::number(half / 2.0, 'f', 1);

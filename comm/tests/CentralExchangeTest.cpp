@@ -3,7 +3,7 @@
 
 #include "comm/tests/LibraryFixture.h"
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <cstring>

@@ -5,8 +5,8 @@
 #include "comm/tests/LibraryFixture.h"
 
 #include "comm/CallbackService.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/ServedEngineFixture.h"
 #include "testsupport/RawPush.h"
 
 #include <arpa/inet.h>

@@ -4,7 +4,7 @@
 #include "comm/tests/LibraryFixture.h"
 
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <cstring>
 #include <mutex>

@@ -3,7 +3,7 @@
 
 #include "comm/tests/LibraryFixture.h"
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <cctype>
 #include <cstdio>

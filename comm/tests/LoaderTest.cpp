@@ -2,7 +2,7 @@
 
 #include "comm/Skervil.h"
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "common/DeviceCodes.h"
 #include "common/qt/QtCp1252.h"
 #include "compiler/Symbols.h"
 #include "compiler/project/MappingContext.h"
@@ -29,7 +30,7 @@ void valueVariable(const TPSObj& o, const ObjectRecord& r, Variable& v) {
     }
     if (kind == 'N' || kind == 'F') {
         const int dc = o.DevCode, vc = o.ValCode;
-        const bool thermostat = dc >= 10001 && dc <= 10200;
+        const bool thermostat = DevCode::isClimateDevice(dc);
         if (thermostat || dc == 55 || dc == 71 || dc == 75 || (vc >= 151 && vc <= 159) || o.Format > 0 ||
             hasDecimalMark(start)) {
             v.type = ValueType::Double;

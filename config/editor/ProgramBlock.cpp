@@ -36,7 +36,6 @@
 #include "config/viewedit/TypDefF.h"
 #include "controls/ModalRun.h"
 #include "controls/InputDialog.h"
-#include "controls/ModalRun.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

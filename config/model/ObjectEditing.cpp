@@ -1,5 +1,6 @@
 #include "config/model/ObjectEditing.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
@@ -22,7 +23,7 @@ bool isAnyOf(const QString& type, std::initializer_list<const char16_t*> names) 
 } // namespace
 
 bool RefusesThermostatType(const TPSObj& obj, const QString& type) {
-    return isThermostat(type) && (obj.DevCode < 10000 || obj.DevCode > 10200);
+    return isThermostat(type) && !DevCode::isClimate(obj.DevCode);
 }
 
 void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool firstEntry) {

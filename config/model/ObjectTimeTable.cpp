@@ -1,5 +1,6 @@
 #include "config/model/ObjectTimeTable.h"
 
+#include "common/DeviceCodes.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/ProjectFileTexts.h"
 
@@ -35,7 +36,7 @@ QStringList TimeTableValues(const TPSObj& obj) {
     const int code = obj.ValCode;
     if (code == 31 || code == 32) {
         for (int i = 0; i <= 100; ++i) values << QString::number(i);
-    } else if (code >= 10000 && code <= 10200) {
+    } else if (DevCode::isClimate(code)) {
         for (int tenths = 60; tenths <= 300; tenths += 5)
             values << QString::number(tenths / 10) + u',' + QString::number(tenths % 10);
     } else if (code == 40 || (code >= 40000 && code <= 41000)) {

@@ -1,5 +1,6 @@
 #include "config/model/ProjectFileWriter.h"
 
+#include "common/DeviceCodes.h"
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
@@ -293,7 +294,7 @@ void tidyObject(TPSObj& obj) {
     }
     if (obj.TimeTabList && !obj.TimeTabList->isEmpty() && !obj.SysVars.contains(ProjectFileTexts::timeTable()))
         obj.SysVars += ProjectFileTexts::timeTable() + QStringLiteral("&4&1&0&1&");
-    if (obj.DevCode >= 10001 && obj.DevCode <= 10200) obj.StartVal = QStringLiteral("0.0");
+    if (DevCode::isClimateDevice(obj.DevCode)) obj.StartVal = QStringLiteral("0.0");
     if (obj.DevCode == 10010 && !blank(obj.SysVars)) {
         QString& v = obj.SysVars;
         if (v.contains(u"VentilPosition"_qs))

@@ -3,7 +3,7 @@
 #include "config/viewedit/LayoutF.h"
 
 #include "config/model/ObjectOperations.h"
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 #include "config/viewedit/ResizeFrame.h"
 #include "config/viewedit/SelectObjF.h"
 #include "config/viewedit/ViewCanvas.h"

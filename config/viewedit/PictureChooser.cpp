@@ -4,7 +4,7 @@
 #include "common/qt/RawResources.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectFileDialogs.h"
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 #include "controls/ImageWidget.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "common/qt/TextFields.h"
 #include "config/model/SharedHelpers.h"
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"

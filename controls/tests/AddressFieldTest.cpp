@@ -2,7 +2,7 @@
 
 #include "controls/Beep.h"
 #include "controls/ELVSpezInp.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 namespace {
 

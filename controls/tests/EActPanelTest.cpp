@@ -1,7 +1,7 @@
 // The device picture panel's shape buttons: presses by ticks, blinking, hiding,
 // look-up by id and indexes out of range.
 #include "controls/EActPanel.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QPainter>

@@ -3,7 +3,7 @@
 
 #include "controls/ExtInpEdt.h"
 #include "controls/Beep.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QSignalBlocker>
 

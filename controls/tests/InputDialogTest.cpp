@@ -5,8 +5,8 @@
 #include "controls/ExtListBox.h"
 #include "controls/ExtMemo.h"
 #include "controls/InputText.h"
-#include "controls/tests/GuiTestApp.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/GuiTestApp.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -3,7 +3,7 @@
 #include "controls/DimmerPanel.h"
 #include "controls/SliderPanel.h"
 #include "controls/StoredColor.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QPushButton>
 #include <QSlider>

@@ -2,7 +2,7 @@
 #include "controls/ImageWidget.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/StoredColor.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QMouseEvent>
 #include <QTemporaryDir>

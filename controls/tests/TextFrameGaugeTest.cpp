@@ -1,7 +1,7 @@
 #include "controls/BarGauge.h"
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

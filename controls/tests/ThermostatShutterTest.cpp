@@ -1,7 +1,7 @@
 #include "controls/ShutterPanel.h"
 #include "controls/StoredColor.h"
 #include "controls/ThermostatPanels.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QSpinBox>
 

@@ -5,7 +5,7 @@
 #include "controls/ClockInp.h"
 #include "controls/ClockInpE.h"
 #include "controls/FloatInp.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 namespace {
 

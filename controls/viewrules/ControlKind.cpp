@@ -1,5 +1,7 @@
 #include "controls/viewrules/ControlKind.h"
 
+#include "common/DeviceCodes.h"
+
 namespace {
 
 // Numeric objects: the kind number of the representation, overridden by type and device.
@@ -12,7 +14,7 @@ QChar NumericLetter(const ControlKindInput& in) {
     else
         k = in.outKindNumIdx;
     if (k == 3) {
-        if (in.devCode >= 10001 && in.devCode <= 10019)
+        if (DevCode::isRoomThermostat(in.devCode))
             k = 4;
         else if (in.devCode == 10020)
             k = 11;

@@ -55,21 +55,6 @@ ScratchFolder::~ScratchFolder() {
     if (!path_.empty()) fs::remove_all(path_, ec);
 }
 
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 double EngineChild::start(const fs::path& folder, const fs::path& engineFile, int port, int centralPort) {
     port_ = port;
     log_ = folder / "engine-output.txt";

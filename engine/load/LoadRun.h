@@ -36,9 +36,6 @@ private:
     std::filesystem::path path_;
 };
 
-// A loopback port that was free a moment ago.
-int FreePort();
-
 // Dravix from the program directory on an engine file, with hardware, every
 // central port mapped to centralPort. Only this process is ever signalled.
 class EngineChild {

@@ -7,7 +7,7 @@
 #include "client/model/UserProof.h"
 #include "client/model/ValueTexts.h"
 #include "common/qt/SettingsStore.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "common/qt/SettingsStore.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 
-#include "RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/ChildProcess.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 
-#include "RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
-#include "RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/xmlrpc/XmlRpcValue.h"
 
-#include "RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 #include <gtest/gtest.h>
 

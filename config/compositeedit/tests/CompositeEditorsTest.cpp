@@ -2,7 +2,7 @@
 
 #include "common/ScrambledFile.h"
 #include "config/model/ObjectOperations.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,13 +8,13 @@
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/SimPeers.h"
+#include "testsupport/qt/SimPeers.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "controls/Beep.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QCheckBox>
 #include <QDir>

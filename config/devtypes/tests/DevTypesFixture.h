@@ -8,7 +8,7 @@
 #include "config/devtypes/DevTypeSession.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QDir>
 #include <QFile>

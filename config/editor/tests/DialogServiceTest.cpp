@@ -1,8 +1,8 @@
 // The dialog service behind the model's prompts, answered by a script.
 
 #include "config/editor/DialogService.h"
-#include "controls/tests/GuiTestApp.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/GuiTestApp.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -3,10 +3,10 @@
 
 #include "config/editor/tests/ProgramFixture.h"
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/ChildProcess.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>

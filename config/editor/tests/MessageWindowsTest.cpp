@@ -5,8 +5,8 @@
 #include "config/editor/ShowMesF.h"
 #include "config/editor/UpdateHintsF.h"
 #include "config/model/ProjectModel.h"
-#include "controls/tests/GuiTestApp.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/GuiTestApp.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,14 +2,14 @@
 // folder holding links to the built communication library and catalogue.
 #pragma once
 
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/editor/Application.h"
 #include "config/editor/MainF.h"
 #include "config/editor/ProgramBlock.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "controls/Beep.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/SimPeers.h"
+#include "testsupport/qt/SimPeers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/FakePrompts.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/config/FakePrompts.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The hardware and module windows: the library, the engine panel, the FHZ
 // interface programs (started only by us, closed only if we started them).
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/FakePrompts.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/config/FakePrompts.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

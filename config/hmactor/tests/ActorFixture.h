@@ -7,9 +7,9 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "controls/ModalRun.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QDir>
 #include <QFile>

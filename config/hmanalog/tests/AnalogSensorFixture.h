@@ -10,8 +10,8 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QDir>
 #include <QFile>

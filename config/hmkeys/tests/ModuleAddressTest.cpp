@@ -3,7 +3,7 @@
 #include "config/hmkeys/ModuleAddress.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 

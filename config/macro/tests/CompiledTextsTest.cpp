@@ -7,7 +7,7 @@
 #include "config/macro/ObjectOffers.h"
 #include "config/macro/StatementTexts.h"
 
-#include "MacroProject.h"
+#include "testsupport/config/MacroProject.h"
 #include "common/ByteCodeDisassembler.h"
 #include "common/ByteCodeHex.h"
 #include "compiler/project/ProjectCompiler.h"

@@ -3,7 +3,7 @@
 // line is tried with the real compiler in config/editor's run tests.)
 #include "config/macro/ObjectMacro.h"
 
-#include "MacroProject.h"
+#include "testsupport/config/MacroProject.h"
 #include "config/macro/MacroLines.h"
 
 #include <gtest/gtest.h>

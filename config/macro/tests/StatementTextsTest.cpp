@@ -3,7 +3,7 @@
 #include "config/macro/ConditionTexts.h"
 #include "config/macro/ObjectOffers.h"
 
-#include "MacroProject.h"
+#include "testsupport/config/MacroProject.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "config/macroedit/ObjActionF.h"
 #include "config/macroedit/WennBedF.h"
 
-#include "config/macro/tests/MacroProject.h"
-#include "config/model/tests/FakePrompts.h"
+#include "testsupport/config/MacroProject.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include "controls/ClockInpE.h"
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "config/macroedit/WennBedF.h"
 
 #include "common/xmlrpc/XmlRpcParams.h"
-#include "config/macro/tests/MacroProject.h"
+#include "testsupport/config/MacroProject.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "controls/ClockInpE.h"

@@ -1,6 +1,6 @@
 #include "config/model/DefaultsFile.h"
 
-#include "config/model/tests/FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
 
-#include "FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
-#include "config/model/tests/FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "config/model/ProgramSettings.h"
 
 #include "common/qt/SettingsStore.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 
-#include "FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 #include "FileBytes.h"
 #include "ProjectFixture.h"
 #include "common/LineScramble.h"

@@ -3,7 +3,7 @@
 #include "config/model/ProjectObserver.h"
 #include "config/model/TypeTables.h"
 
-#include "FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "config/model/SharedHelpers.h"
 
-#include "FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/LineScramble.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/modulelogic/ModuleImport.h"
 
 #include <gtest/gtest.h>

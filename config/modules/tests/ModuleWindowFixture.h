@@ -5,12 +5,12 @@
 
 #include "common/LineScramble.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/SimPeers.h"
+#include "testsupport/qt/SimPeers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/modules/ModulAuswF.h"
-#include "controls/tests/GuiTestApp.h"
+#include "testsupport/qt/GuiTestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

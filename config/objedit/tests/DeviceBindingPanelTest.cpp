@@ -9,8 +9,8 @@
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QDir>

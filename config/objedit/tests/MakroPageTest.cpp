@@ -7,14 +7,14 @@
 #include "config/objedit/FindReplaceF.h"
 #include "config/objedit/ObjDefF.h"
 
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/macro/MacroLines.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/macroedit/ObjActionF.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "controls/Beep.h"
 #include "controls/ModalRun.h"
 

@@ -4,20 +4,20 @@
 #include "config/objedit/ObjDefF.h"
 
 #include "common/qt/Clock.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/SelectModuleF.h"
 #include "config/objedit/TimeTablePage.h"
 #include "config/objedit/VisuPage.h"
 #include "controls/ClockInpE.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
 
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "common/qt/Clock.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"

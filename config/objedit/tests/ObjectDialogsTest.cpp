@@ -3,8 +3,8 @@
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
 
-#include "config/model/tests/QueuedPrompts.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"

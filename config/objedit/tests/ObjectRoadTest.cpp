@@ -9,8 +9,8 @@
 #include "config/macroedit/EditMakroF.h"
 #include "config/macroedit/ObjActionF.h"
 
-#include "config/model/tests/QueuedPrompts.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/TempXdg.h"
 #include "common/qt/Clock.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"

@@ -12,7 +12,7 @@
 
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/NewObject.h"
@@ -21,10 +21,10 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/model/UserTypes.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/TypDefF.h"
 #include "controls/ClockInpE.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/EngineProcess.h"
 

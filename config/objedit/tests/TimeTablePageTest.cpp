@@ -6,7 +6,7 @@
 #include "config/model/NewObject.h"
 #include "config/model/ObjectTimeTable.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "controls/ClockInpE.h"
 
 #include <QComboBox>

@@ -5,11 +5,11 @@
 
 #include "config/model/NewObject.h"
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/FrameDefaultsDialog.h"
 #include "config/viewedit/GetBitmapF.h"
 #include "controls/ImageWidget.h"
-#include "controls/tests/ScriptedDialogs.h"
+#include "testsupport/qt/ScriptedDialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

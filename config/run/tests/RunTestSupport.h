@@ -5,7 +5,7 @@
 
 #include "comm/Skervil.h"
 #include "common/qt/QtCp1252.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"

@@ -1,7 +1,7 @@
 #include "config/settings/EinstellF.h"
 
-#include "config/model/tests/QueuedPrompts.h"
-#include "common/qt/tests/TempXdg.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/TempXdg.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/settings/PlaceList.h"

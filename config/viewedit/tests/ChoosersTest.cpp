@@ -4,7 +4,7 @@
 #include "config/viewedit/PictureChooser.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>

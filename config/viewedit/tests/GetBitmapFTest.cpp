@@ -3,7 +3,7 @@
 #include "config/viewedit/GetBitmapF.h"
 
 #include "config/model/TypeTables.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/tests/ViewFixture.h"
 #include "controls/ImageWidget.h"
 

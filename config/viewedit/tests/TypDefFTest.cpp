@@ -5,7 +5,7 @@
 #include "config/model/DefaultsFile.h"
 #include "config/model/TypeTables.h"
 #include "config/model/UserTypes.h"
-#include "config/model/tests/QueuedPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/tests/ViewFixture.h"
 #include "controls/ImageWidget.h"
 

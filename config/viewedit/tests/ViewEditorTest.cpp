@@ -8,7 +8,7 @@
 #include "controls/ObjectStatePanel.h"
 #include "controls/PictureShape.h"
 #include "controls/TextFrame.h"
-#include "config/model/tests/FakePrompts.h"
+#include "testsupport/config/FakePrompts.h"
 
 #include <QAction>
 #include <QCheckBox>

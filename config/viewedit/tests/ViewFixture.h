@@ -7,7 +7,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/viewedit/LayoutF.h"
-#include "controls/tests/WidgetTestSupport.h"
+#include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

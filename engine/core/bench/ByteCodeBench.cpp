@@ -10,7 +10,7 @@
 #include "engine/core/ExecQueue.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

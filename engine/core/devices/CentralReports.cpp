@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "common/DeviceCodes.h"
 #include "engine/core/Queues.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/devices/ThermostatReports.h"

@@ -1,5 +1,6 @@
 #include "engine/core/devices/CounterStatistics.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include <mutex>
 

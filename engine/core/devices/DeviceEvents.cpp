@@ -1,5 +1,6 @@
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include <algorithm>
 #include <limits>

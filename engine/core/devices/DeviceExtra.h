@@ -11,7 +11,7 @@
 #include <optional>
 #include <variant>
 
-#include "engine/core/devices/DeviceCodes.h"
+#include "common/DeviceCodes.h"
 
 // DC= 55.
 struct TRtRainData {

@@ -3,10 +3,9 @@
 // objects receive the reporting object. Sabotage (bit 8) is never stored in
 // the status bits.
 #include "engine/core/devices/DeviceStatusEntries.h"
-
+#include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/logs/SysLog.h"

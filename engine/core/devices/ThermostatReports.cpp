@@ -1,5 +1,6 @@
 #include "engine/core/devices/ThermostatReports.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "common/ByteCode.h"
+#include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/EngineFlags.h"
@@ -30,6 +32,7 @@
 #include "engine/core/values/ValueSetter.h"
 
 using T = TRtValueType;
+using bytecode::Control;
 
 namespace {
 
@@ -262,7 +265,7 @@ int SeasonDefaults() {
     const bool heating = SeasonOn(SpecialObject::HeatingSeason);
     const bool cooling = !heating && SeasonOn(SpecialObject::CoolingSeason);
     for (const auto& object : ObjTable) {
-        if (!object || !IsRoomThermostat(*object, 10019) || !object->ValueVar) continue;
+        if (!object || !IsRoomThermostat(*object, DevCode::LastRoomThermostat) || !object->ValueVar) continue;
         double setPoint = 0.0;
         if (const TRtThermostatData* record = ThermostatRecordOf(*object, object->Device))
             setPoint = heating ? record->LoweredSetPoint : cooling ? record->SavedSetPoint : 0.0;
@@ -298,63 +301,63 @@ int DeadBand() {
 
 int ExecFurtherControlStatement(std::uint8_t code) {
     int result = RunResult::GoOn;
-    switch (code) {
-    case 22:
-    case 23:
+    switch (static_cast<Control>(code)) {
+    case Control::AutoStartOff:
+    case Control::AutoStartOn:
         if (TRtObject* object = RefObject(0, result)) {
             std::lock_guard lock(ValueLock);
-            object->AS = code == 23 ? 1 : 0;
+            object->AS = code == std::uint8_t(Control::AutoStartOn) ? 1 : 0;
         }
         return result;
-    case 25:
-    case 26:
-    case 65:
-    case 66:
-    case 67:
+    case Control::Hide:
+    case Control::Show:
+    case Control::ClientPlay:
+    case Control::ClientLaunch:
+    case Control::ClientSay:
         return ExecClientStatement(code);
-    case 31:
+    case Control::ClearChanged:
         if (TRtObject* object = RefObject(-9031, result)) {
             std::lock_guard lock(ValueLock);
             object->ValueChanged = false;
         }
         return result;
-    case 32:
+    case Control::StampNow:
         return StampNow();
-    case 48:
+    case Control::Resend:
         return Mark(1, -9048);
-    case 49:
+    case Control::ReadBack:
         return Mark(2, -9049);
-    case 50:
+    case Control::Poll:
         EngineSteps().StartPollingThread();
         return Mark(16, -9053);
-    case 53:
+    case Control::SendStop:
         return Mark(16, -9053);
-    case 54:
+    case Control::StopWait:
         return StopWait();
-    case 57:
+    case Control::SetDatapoint:
         return SetDatapoint();
-    case 81:
+    case Control::SetByClass:
         return SetByClass();
-    case 89:
+    case Control::EngineCommand:
         return EngineCommand();
-    case 97:
-    case 98:
+    case Control::Mail:
+    case Control::MailAlt:
         return ExecMailStatement();
-    case 113:
-    case 114:
-    case 115:
-    case 119:
-    case 129:
+    case Control::WriteLine:
+    case Control::DeleteFile:
+    case Control::CloseFile:
+    case Control::ReadValues:
+    case Control::Exec:
         return ExecFileStatement(code);
-    case 145:
+    case Control::SendChannels:
         return SendChannels();
-    case 146:
+    case Control::ClearChannels:
         return ClearChannels();
-    case 176:
+    case Control::SetPoint:
         return SetPoint();
-    case 178:
+    case Control::SeasonDefaults:
         return SeasonDefaults();
-    case 186:
+    case Control::DeadBand:
         return DeadBand();
     default:
         return RunResult::Stop;

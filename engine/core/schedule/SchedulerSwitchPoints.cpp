@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/schedule/Scheduler.h"

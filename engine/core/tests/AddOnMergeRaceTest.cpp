@@ -15,7 +15,7 @@
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/core/values/ClimateControl.h"
 
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/core/DateTime.h"
 
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/TestClock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/logs/SysLogMessages.h"
 #include "testsupport/ChildProcess.h"
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 namespace {
 

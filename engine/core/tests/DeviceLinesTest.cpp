@@ -9,8 +9,8 @@
 
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
-#include "engine/core/tests/SmallProject.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/SmallProject.h"
+#include "testsupport/engine/TestClock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "testsupport/TestProject.h"
 #include "engine/core/DateTime.h"
 #include "testsupport/ChildProcess.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/EngineFileBuilder.h"
 #include "testsupport/TestProject.h"
 #include "testsupport/ChildProcess.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

@@ -3,66 +3,21 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 
-#include "engine/core/tests/EngineTestSupport.h"
-
-extern char** environ;
+#include "testsupport/ChildProcess.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 
 const std::string kDravix = std::string(HA_BIN_DIR) + "/Dravix";
+constexpr std::chrono::seconds kEndLimit{20};
 
-// A started Dravix process with standard error going to a file.
-class DravixProcess {
-public:
-    explicit DravixProcess(const std::vector<std::string>& args, const std::string& errFile) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kDravix.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        spawned_ = posix_spawn(&pid_, kDravix.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~DravixProcess() {
-        if (spawned_ && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Spawned() const { return spawned_; }
-    void Signal(int signal) { kill(pid_, signal); }
-    // The exit status once the process ended within 20 s; nothing otherwise.
-    std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!status_) {
-            int status = 0;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_)
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-            else if (std::chrono::steady_clock::now() > deadline)
-                return std::nullopt;
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-private:
-    pid_t pid_ = 0;
-    bool spawned_ = false;
-    std::optional<int> status_;
-};
+// Dravix of this build with the arguments given.
+std::vector<std::string> WithDravix(std::vector<std::string> args) {
+    args.insert(args.begin(), kDravix);
+    return args;
+}
 
 constexpr int kNotLoadedStatus = 254; // main returns -2
 
@@ -70,7 +25,7 @@ struct FailureCase {
     const char* name;
     std::vector<std::string> args;
     const char* cfg;     // DRAVIX.CFG content; nullptr: none; "<dir>": a folder
-    const char* message; // expected on standard error
+    const char* message; // expected in the output
 };
 
 TEST(DravixProgram, FailsWithAReasonWhenTheEngineFileDoesNotLoad) {
@@ -100,25 +55,13 @@ TEST(DravixProgram, FailsWithAReasonWhenTheEngineFileDoesNotLoad) {
         else if (c.cfg)
             WriteWhole("DRAVIX.CFG", c.cfg);
         const std::string err = (folder.Path() / "stderr.txt").string();
-        DravixProcess dravix(c.args, err);
+        ChildProcess dravix(WithDravix(c.args), err);
         ASSERT_TRUE(dravix.Spawned());
-        EXPECT_EQ(dravix.Wait(), kNotLoadedStatus);
+        EXPECT_EQ(dravix.Wait(kEndLimit), kNotLoadedStatus);
         EXPECT_NE(ReadWhole(err).find(c.message), std::string::npos) << ReadWhole(err);
         EXPECT_FALSE(std::filesystem::exists("syslog.txt"));
         EXPECT_FALSE(std::filesystem::exists("UlmoInfo.txt"));
     }
-}
-
-int FreeLoopbackPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // A small project: the log on, the server on a free loopback port, no
@@ -146,7 +89,7 @@ TEST(DravixProgram, StopsCleanlyOnTerminationSignals) {
         ScratchFolder folder;
         WriteWhole("small.QVP", SmallProject(folder.Prefix()));
         const std::string err = (folder.Path() / "stderr.txt").string();
-        DravixProcess dravix({"small.QVP", "NOHDW"}, err);
+        ChildProcess dravix(WithDravix({"small.QVP", "NOHDW"}), err);
         ASSERT_TRUE(dravix.Spawned());
         // Running once the execution thread has written its info file.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -160,7 +103,7 @@ TEST(DravixProgram, StopsCleanlyOnTerminationSignals) {
         }
         ASSERT_TRUE(std::filesystem::exists("UlmoInfo.txt"));
         dravix.Signal(signal);
-        EXPECT_EQ(dravix.Wait(), 1);
+        EXPECT_EQ(dravix.Wait(kEndLimit), 1);
         const std::string log = ReadWhole("syslog.txt");
         EXPECT_NE(log.find("SLP - Stopp Ausf\xFChrung"), std::string::npos) << log;
         EXPECT_NE(log.find("SLE - Ende Ausf\xFChrung\n"), std::string::npos) << log;

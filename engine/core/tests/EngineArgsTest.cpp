@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Queues.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 namespace {
 

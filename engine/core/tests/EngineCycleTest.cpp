@@ -16,7 +16,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/values/ValueSetter.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/NumberText.h"
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 namespace {
 

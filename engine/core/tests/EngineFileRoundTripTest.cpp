@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 namespace {
 

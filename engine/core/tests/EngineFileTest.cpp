@@ -8,7 +8,7 @@
 
 #include "engine/core/file/EngineFileSections.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 namespace {
 

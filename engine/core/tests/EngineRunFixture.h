@@ -23,7 +23,7 @@
 #include "engine/core/Queues.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 // Waits up to 10 s for the condition, polling every 2 ms.
 inline bool WaitFor(const std::function<bool()>& condition) {

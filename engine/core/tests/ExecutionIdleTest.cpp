@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "engine/core/schedule/EngineInit.h"
+#include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/ExecutionWake.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

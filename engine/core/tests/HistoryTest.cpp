@@ -11,8 +11,8 @@
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/TestClock.h"
 
 namespace {
 

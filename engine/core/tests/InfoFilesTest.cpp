@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/EngineConfig.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/TestClock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/values/InputProcessing.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 namespace {
 

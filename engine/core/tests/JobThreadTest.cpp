@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/core/jobs/Jobs.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 #include "engine/core/values/ValueSetter.h"
 #include "testsupport/ChildProcess.h"
 

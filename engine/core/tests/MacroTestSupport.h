@@ -15,8 +15,8 @@
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/TestClock.h"
 
 class MacroTest : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/core/DateTime.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/EngineFileTestSupport.h"
+#include "testsupport/engine/EngineFileTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

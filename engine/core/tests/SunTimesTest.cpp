@@ -1,7 +1,7 @@
 #include "engine/core/schedule/SunTimes.h"
 
 #include "engine/core/DateTime.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/TestClock.h"
 
 #include <gtest/gtest.h>
 

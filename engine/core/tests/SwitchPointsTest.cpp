@@ -6,7 +6,7 @@
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

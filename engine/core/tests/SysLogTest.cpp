@@ -10,8 +10,8 @@
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/TestClock.h"
 
 namespace {
 

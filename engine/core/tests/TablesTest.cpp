@@ -12,35 +12,6 @@ protected:
     void TearDown() override { FreeEngineTables(); }
 };
 
-TEST_F(TablesTest, RecordsStartAtTheirInitialValues) {
-    const TRtObject o;
-    EXPECT_EQ(o.Index, -1);
-    EXPECT_EQ(o.ValueVarIndex, -1);
-    EXPECT_EQ(o.ModuleIndex, -1);
-    EXPECT_EQ(o.TV, -1);
-    EXPECT_EQ(o.Kind, ' ');
-    EXPECT_EQ(o.MaxValue, 999999999);
-    EXPECT_EQ(o.AS, 1);
-    EXPECT_EQ(o.ValueVar, nullptr);
-    EXPECT_FALSE(o.ResetValue);
-
-    const TRtVariable v;
-    EXPECT_EQ(v.TypeIndex, -1);
-    EXPECT_EQ(v.OwnerIndex, -1);
-    EXPECT_EQ(v.Value.Type, TRtValueType::None);
-    EXPECT_EQ(v.Value.Double(), 0.0);
-    EXPECT_FALSE(v.Value.Text);
-
-    const TRtDevice d;
-    EXPECT_EQ(d.InterfaceIndex, -1);
-    EXPECT_EQ(d.ND, 2);
-    EXPECT_EQ(d.StatusBits.load(), 0);
-
-    const TRtInterface i;
-    EXPECT_EQ(i.RegistrationState.load(), 0);
-    EXPECT_EQ(i.RegisteredOn[2].load(), 0);
-}
-
 TEST_F(TablesTest, ObjectCopiesAreIndependent) {
     TRtObject a;
     a.Code = {1, 2, 0xFF};

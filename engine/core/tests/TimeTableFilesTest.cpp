@@ -8,8 +8,8 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineArgs.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/SmallProject.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/SmallProject.h"
 
 namespace {
 

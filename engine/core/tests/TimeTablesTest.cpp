@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/core/DateTime.h"
-#include "engine/core/tests/SmallProject.h"
+#include "testsupport/engine/SmallProject.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/schedule/Holidays.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/values/SetterDeviceLinks.h"
 #include "engine/core/values/StoreConversion.h"
 #include "engine/core/values/ValueConvert.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // write of a prepared report.
 #include "engine/core/values/InputProcessing.h"
 
+#include "common/DeviceCodes.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/CentralReports.h"
 #include "engine/core/devices/OtherDeviceReports.h"

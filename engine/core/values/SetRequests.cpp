@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/Tables.h"
-#include "engine/core/devices/DeviceCodes.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/values/ThermostatRequests.h"
 #include "engine/core/values/CompositeValues.h"

@@ -1,5 +1,6 @@
 #include "engine/core/values/ValueSetter.h"
-#include "engine/core/devices/DeviceCodes.h"
+
+#include "common/DeviceCodes.h"
 
 #include <array>
 #include <atomic>

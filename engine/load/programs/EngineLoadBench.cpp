@@ -7,6 +7,7 @@
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <cstdio>
@@ -88,7 +89,7 @@ Figures Measure(int objects, bool dense, const Options& options) {
     f.dense = dense;
     f.requests = options.requests;
     ScratchFolder folder;
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const std::filesystem::path file = folder.path() / "Load.QVP";
     std::string error;
     const enginefile::Project project = dense ? DenseProject(objects, port) : LoadProject(objects, port);

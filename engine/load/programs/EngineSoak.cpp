@@ -14,6 +14,7 @@
 #include "engine/load/Deliveries.h"
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ScratchFolder folder;
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     const std::filesystem::path file = folder.path() / "Soak.QVP";
     std::string error;
     if (!enginefile::saveEngineFile(file.string(), LoadProject(options.objects, port), {}, &error)) {

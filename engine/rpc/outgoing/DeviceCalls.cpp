@@ -1,5 +1,5 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
-#include "engine/core/devices/DeviceCodes.h"
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"

@@ -1,5 +1,5 @@
 #include "engine/rpc/outgoing/DeviceValueRules.h"
-#include "engine/core/devices/DeviceCodes.h"
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"

@@ -1,5 +1,5 @@
 #include "engine/rpc/outgoing/OutputSender.h"
-#include "engine/core/devices/DeviceCodes.h"
+#include "common/DeviceCodes.h"
 
 #include "common/SenderThread.h"
 #include "engine/core/EngineSteps.h"

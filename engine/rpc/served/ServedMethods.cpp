@@ -26,7 +26,6 @@ template <typename Method> std::unique_ptr<XmlRpc::XmlRpcServerMethod> Make(XmlR
 
 TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
     SetCallbackPeerServer(&server);
-    methods_.reserve(kServedMethodNames.size());
     methods_.push_back(Make<xmlComGetVarValueI>(server));
     methods_.push_back(Make<xmlComSetVarValueI>(server));
     methods_.push_back(Make<xmlComSetObjValName>(server));
@@ -65,11 +64,4 @@ TServedMethods::~TServedMethods() {
     SetCallbackPeerServer(nullptr);
     while (!methods_.empty())
         methods_.pop_back();
-}
-
-std::vector<std::string> TServedMethods::Names() const {
-    std::vector<std::string> names;
-    for (const auto& method : methods_)
-        names.push_back(method->name());
-    return names;
 }

@@ -1,5 +1,5 @@
 #include "engine/rpc/served/VariablesByText.h"
-#include "engine/core/devices/DeviceCodes.h"
+#include "common/DeviceCodes.h"
 
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"

@@ -7,7 +7,7 @@
 #include "engine/core/schedule/EngineInit.h"
 #include "engine/core/EngineSteps.h"
 #include "common/LineScramble.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 #include "engine/rpc/served/AppButtonCodes.h"
 #include "engine/rpc/served/AppData.h"
 #include "engine/rpc/served/AppRequests.h"

@@ -7,7 +7,7 @@
 
 #include "common/TextUtils.h"
 #include "engine/core/DateTime.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 #include "engine/core/values/ValueConvert.h"
 
 #include <mutex>

@@ -4,7 +4,7 @@
 // fails in the common ways (down at start, restarting, answering "init" too
 // late, never answering). A recording peer stands in for a signed-on client.
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 
 #include <memory>

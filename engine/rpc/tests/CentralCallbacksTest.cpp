@@ -4,7 +4,7 @@
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
@@ -13,7 +13,7 @@
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CentralEvents.h"
 #include "engine/rpc/served/ServedMethods.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // with clients as small servers on loopback.
 
 #include "engine/rpc/outgoing/ClientPushes.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Queues.h"

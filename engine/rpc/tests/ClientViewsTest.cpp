@@ -2,7 +2,7 @@
 // object definitions and the list-view values, and the time tables written
 // back and read again after a restart.
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 
 namespace {

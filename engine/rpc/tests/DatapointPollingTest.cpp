@@ -3,7 +3,7 @@
 // polling thread stops and starts again (also under ThreadSanitizer).
 
 #include "engine/rpc/outgoing/DatapointPolling.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"

@@ -1,7 +1,7 @@
 // What the device calls send for an output entry, and how a read answers.
 
 #include "engine/rpc/outgoing/DeviceCalls.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/EngineConfig.h"

@@ -8,7 +8,7 @@
 #include "common/ByteCodeAssembler.h"
 #include "common/EngineFileBuilder.h"
 #include "testsupport/TestProject.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 namespace {
 

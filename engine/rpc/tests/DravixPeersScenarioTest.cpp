@@ -3,7 +3,7 @@
 // pushes, a central that never answers and a history service.
 
 #include "engine/rpc/outgoing/PeerCall.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 
 #include <memory>

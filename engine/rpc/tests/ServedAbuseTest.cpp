@@ -2,8 +2,8 @@
 // meet it: held-open connections, oversized calls, pipelined requests, the header
 // and XML forms other clients write.
 
-#include "common/xmlrpc/tests/RpcTestSupport.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <fstream>
 #include <thread>

@@ -4,7 +4,7 @@
 
 #include "common/ByteCodeAssembler.h"
 #include "common/LineScramble.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // The variable list and the file methods: texts with escapes, files written,
 // renamed and deleted inside the engine's folders only, and the end request.
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 using EngineTest::Params;
 using EngineTest::ReadFile;

@@ -1,7 +1,8 @@
 // Other clients than ours: Python's xmlrpc.client and curl talk to the engine.
 
 #include "engine/rpc/served/ServedMethods.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
+#include "engine/rpc/tests/ServedMethodNames.h"
 #include "testsupport/ChildProcess.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // engine process.
 
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "common/xmlrpc/tests/RpcTestSupport.h"
+#include "testsupport/RpcTestSupport.h"
 #include "engine/rpc/served/ServedMethods.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/EngineFileBuilder.h"
 #include "common/NumberText.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine answers reads of objects, variables and settings over loopback.
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 using EngineTest::Params;
 using XmlRpc::XmlRpcValue;

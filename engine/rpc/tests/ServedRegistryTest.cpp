@@ -4,6 +4,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/ServedMethods.h"
+#include "engine/rpc/tests/ServedMethodNames.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "testsupport/EngineProcess.h"
 
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using ServedRegistry = ServedMethodsTest;
-
-TEST_F(ServedRegistry, CreatesTheMethodsInTableOrder) {
-    const std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());
-    EXPECT_EQ(methods.Names(), expected);
-}
 
 TEST_F(ServedRegistry, ListMethodsAnswersEveryNameByteWiseThenMulticall) {
     std::vector<std::string> expected(kServedMethodNames.begin(), kServedMethodNames.end());

@@ -1,7 +1,7 @@
 // Sets of variables and objects change what the next read answers and what
 // the history records; object sets travel through the input queue.
 
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 using EngineTest::Params;
 using XmlRpc::XmlRpcValue;

@@ -2,7 +2,7 @@
 // engine with a stand-in compiler beside it (or none) on the fixture home.
 #include "common/ByteCodeAssembler.h"
 #include "engine/rpc/served/SetMacro.h"
-#include "engine/rpc/tests/ServedEngineFixture.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <gtest/gtest.h>
 

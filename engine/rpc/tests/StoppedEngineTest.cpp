@@ -3,7 +3,7 @@
 // the loaded project, never a read of freed tables.
 
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/tests/CycleTestSupport.h"
+#include "testsupport/engine/CycleTestSupport.h"
 
 namespace {
 

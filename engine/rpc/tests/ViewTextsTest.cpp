@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/ViewTable.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 namespace {
 

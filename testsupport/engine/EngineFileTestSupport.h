@@ -16,7 +16,7 @@
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
-#include "engine/core/tests/EngineTestSupport.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 // Writes text to name in the folder and loads it.
 inline int LoadText(const ScratchFolder& folder, const std::string& text, const std::string& name = "t.QVP") {

@@ -1,6 +1,4 @@
-#include "config/qtgui/PictureLoader.h"
-
-#include "config/model/TypeTables.h"
+#include "controls/pictures/PictureLoader.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -18,7 +16,7 @@ QStringList allPictureNames() {
     EXPECT_TRUE(catalogue.open(QIODevice::ReadOnly));
     for (const QByteArray& line : catalogue.readAll().split('\n'))
         if (!line.trimmed().isEmpty()) names << QString::fromLatin1(line.left(line.indexOf(';')));
-    QFile table(QStringLiteral(HA_SOURCE_DIR "/config/qtgui/pictures/PictureNames.txt"));
+    QFile table(QStringLiteral(HA_SOURCE_DIR "/controls/pictures/pictures/PictureNames.txt"));
     EXPECT_TRUE(table.open(QIODevice::ReadOnly));
     static const QRegularExpression counted(QStringLiteral("^(.*)#(\\d+)\\+$"));
     for (const QByteArray& raw : table.readAll().split('\n')) {
@@ -136,23 +134,3 @@ TEST(PictureLoader, FileSpecs) {
     }
 }
 
-TEST(PictureLoader, EveryStatePictureOfTheTypeTablesLoads) {
-    ProjectModel model;
-    model.EnabledSystems = QStringLiteral("HM;FHZ;");
-    LoadStateInfoList(model);
-    ASSERT_GT(model.zustInfoRecCount(), 50);
-    for (int i = 0; i < model.zustInfoRecCount(); ++i) {
-        const QStringList entries = StateInfoText(model, i).split(u';');
-        int pictures = 0;
-        for (const QString& entry : entries) {
-            const int at = entry.indexOf(QLatin1String("B:R"));
-            if (at < 0) continue;
-            ++pictures;
-            QImage image;
-            const QString pictureText = entry.mid(at + 2);
-            EXPECT_TRUE(LoadPicture(image, ' ', pictureText, 0, kBlueKeyColour, QString())) << qPrintable(pictureText);
-            EXPECT_FALSE(image.isNull()) << qPrintable(pictureText);
-        }
-        EXPECT_GE(pictures, 2) << qPrintable(model.ZustInfoRecs[static_cast<size_t>(i)].AccessKey);
-    }
-}

@@ -1,4 +1,4 @@
-#include "config/qtgui/PictureLoader.h"
+#include "controls/pictures/PictureLoader.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,5 +1,6 @@
-// Named device codes (DC=), device types (DI=) and interface kinds (SY=),
-// for comparisons in place of raw numbers.
+// Named device codes (DC=), device types (DI=) and interface kinds (SY=) and the
+// code ranges, for comparisons in place of raw numbers; shared by the engine, the
+// compiler, the configuration program, the controls and the client.
 #pragma once
 
 namespace DevCode {
@@ -33,7 +34,32 @@ constexpr int Fht = 10020; // FHT radiator thermostat on an FHZ interface
 constexpr int EnOceanRoom60 = 10060;
 constexpr int EnOceanRoom65 = 10065;
 constexpr int LastThermostat = 10069;
+constexpr int LastRoomControllerPanel = 10099; // EnOcean room controllers run from 10050
+constexpr int FirstEnOceanRoomController = 10050;
+constexpr int LastTemperaturePanel = 10049; // panels that show set point and temperatures
+constexpr int LastClimate = 10200;          // climate codes end here
 constexpr int SoundPlayer = 16312; // "SOUNDFILE"
+
+// The thermostat objects of the engine: set requests keep a set-point record
+// (10001 to 10069, the FHT radiator thermostat 10020 among them).
+constexpr bool isThermostat(int dc) { return dc >= FirstThermostat && dc <= LastThermostat; }
+// Room thermostats and their kin (10001 to 10019): heating control, the room
+// controller panel, the seasons' set points.
+constexpr bool isRoomThermostat(int dc) { return dc >= FirstThermostat && dc <= LastRoomThermostat; }
+// The room controller panel of a view: the room thermostats and the two EnOcean
+// room controllers.
+constexpr bool isRoomController(int dc) { return isRoomThermostat(dc) || dc == EnOceanRoom60 || dc == EnOceanRoom65; }
+// Every climate code (10000 to 10200): set points as values, the temperature list
+// of the time tables.
+constexpr bool isClimate(int dc) { return dc >= FirstClimate && dc <= LastClimate; }
+// A climate code of a device (10001 to 10200): a set point with one decimal.
+constexpr bool isClimateDevice(int dc) { return dc > FirstClimate && dc <= LastClimate; }
+// The room controller panel's groups: set point and temperatures (10000 to 10049),
+// EnOcean room controllers with a switch or a set point alone (10050 to 10099).
+constexpr bool showsTemperatures(int dc) { return dc >= FirstClimate && dc <= LastTemperaturePanel; }
+constexpr bool isEnOceanRoomController(int dc) {
+    return dc >= FirstEnOceanRoomController && dc <= LastRoomControllerPanel;
+}
 } // namespace DevCode
 
 namespace DevType {

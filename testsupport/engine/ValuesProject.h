@@ -17,9 +17,9 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
-#include "engine/core/tests/EngineTestSupport.h"
-#include "engine/core/tests/SmallProject.h"
-#include "engine/core/tests/TestClock.h"
+#include "testsupport/engine/EngineTestSupport.h"
+#include "testsupport/engine/SmallProject.h"
+#include "testsupport/engine/TestClock.h"
 
 class ValuesProject : public SmallProject {
 protected:

@@ -12,7 +12,7 @@
 #include "engine/core/Queues.h"
 #include "engine/core/schedule/Scheduler.h"
 #include "engine/core/schedule/TimerBits.h"
-#include "engine/core/tests/ValuesProject.h"
+#include "testsupport/engine/ValuesProject.h"
 
 // UTC seconds of a local time in the process's zone (TZ=Europe/Berlin in the tests).
 inline std::int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
