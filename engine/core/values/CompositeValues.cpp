@@ -6,7 +6,6 @@
 #include "common/DeviceCodes.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/devices/DeviceMessages.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
