@@ -1,5 +1,6 @@
 #include "config/compositeedit/CompositeShell.h"
 
+#include "config/model/ModuleAddressChange.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/SharedHelpers.h"
 
@@ -70,18 +71,8 @@ QString TCompositeShell::channelAddress(int index, const QString& newAddress, co
 void TCompositeShell::changeAddress(AddressSuffix suffix) {
     TPSModul* mod = ModulP.get();
     if (!mod) return;
-    if (model_.prompts().showMessage(
-            MessageKind::Warning,
-            QStringLiteral("Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul ausgetauscht "
-                           "wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul nicht mehr "
-                           "funktioniert. Soll die Adresse jetzt geändert werden?"),
-            MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    QString address = mod->AdrS;
-    if (!model_.prompts().inputText(QStringLiteral("Neue Adresse"), QStringLiteral("Adresse"), address, 88, 32))
-        return;
-    mod->AdrS = address;
-    mod->SerNo = address;
+    if (!AskNewModuleAddress(model_, *mod)) return;
+    const QString address = mod->AdrS;
     for (int i = 0; i < mod->DeviceList.size(); ++i)
         if (TDevice* d = mod->DeviceList[i].get()) d->AdrS = channelAddress(i, address, d->AdrS, suffix);
     model_.ProjectChanged = true;

@@ -5,6 +5,7 @@
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/SwitchTable.h"
 #include "config/hmactor/ManageHeatProfsF.h"
+#include "config/model/ModuleAddressChange.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -397,17 +398,8 @@ void TBinAktorF::AdressEdEnter() {
 
 void TBinAktorF::ChangeAddrBtClick() {
     if (!ModulP) return;
-    if (model_.prompts().showMessage(
-            MessageKind::Warning,
-            u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul ausgetauscht wurde. Eine "
-            u"fehlerhafte Adressänderung führt dazu, dass das Modul nicht mehr funktioniert. Soll die Adresse jetzt "
-            u"geändert werden?"_s,
-            MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    QString address = ModulP->AdrS;
-    if (!model_.prompts().inputText(u"Neue Adresse"_s, u"Adresse"_s, address, 88, 32)) return;
-    ModulP->AdrS = address;
-    ModulP->SerNo = address;
+    if (!AskNewModuleAddress(model_, *ModulP)) return;
+    const QString address = ModulP->AdrS;
     const QString shown = AdressEd->text();
     const int colon = shown.indexOf(u':');
     for (int i = 0; i < ModulP->DeviceList.size(); ++i) {

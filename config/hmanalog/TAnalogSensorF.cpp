@@ -4,6 +4,7 @@
 #include "config/devedit/EditorHead.h"
 #include "config/devedit/GridCells.h"
 #include "config/hmanalog/rules/AnalogChannels.h"
+#include "config/model/ModuleAddressChange.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -397,17 +398,8 @@ void TAnalogSensorF::DelRangeBtnClick() {
 
 void TAnalogSensorF::ChangeAddrBtClick() {
     if (!ModulP) return;
-    if (model_.prompts().showMessage(
-            MessageKind::Warning,
-            u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul ausgetauscht wurde. Eine "
-            u"fehlerhafte Adressänderung führt dazu, dass das Modul nicht mehr funktioniert. Soll die Adresse jetzt "
-            u"geändert werden?"_s,
-            MessageButtons::YesNo) != MessageAnswer::Yes)
-        return;
-    QString address = ModulP->AdrS;
-    if (!model_.prompts().inputText(u"Neue Adresse"_s, u"Adresse"_s, address, 88, 32)) return;
-    ModulP->AdrS = address;
-    ModulP->SerNo = address;
+    if (!AskNewModuleAddress(model_, *ModulP)) return;
+    const QString address = ModulP->AdrS;
     for (int i = 0; i < ModulP->DeviceList.size(); ++i)
         if (TDevice* dev = device(i)) dev->AdrS = analogrules::ChangedChannelAddress(address, dev->AdrS, i);
     ShowChannel();

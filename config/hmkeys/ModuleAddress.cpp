@@ -1,5 +1,6 @@
 #include "config/hmkeys/ModuleAddress.h"
 
+#include "config/model/ModuleAddressChange.h"
 #include "config/model/ProjectModel.h"
 
 using namespace Qt::StringLiterals;
@@ -24,17 +25,8 @@ bool MoveModuleToChannelAddress(TPSModul& module, const QString& channelAddress)
 }
 
 bool AskAndChangeModuleAddress(ProjectModel& m, TPSModul& module) {
-    if (m.prompts().showMessage(
-            MessageKind::Warning,
-            u"Die Funktion zur Adressänderung sollte nur benutzt werden, wenn ein Modul "
-            u"ausgetauscht wurde. Eine fehlerhafte Adressänderung führt dazu, dass das Modul "
-            u"nicht mehr funktioniert. Soll die Adresse jetzt geändert werden?"_s,
-            MessageButtons::YesNo) != MessageAnswer::Yes)
-        return false;
-    QString address = module.AdrS;
-    if (!m.prompts().inputText(u"Neue Adresse"_s, u"Adresse"_s, address, 88, 32)) return false;
-    module.AdrS = address;
-    module.SerNo = address;
+    if (!AskNewModuleAddress(m, module)) return false;
+    const QString address = module.AdrS;
     for (int i = 0; i < module.DeviceList.size(); ++i)
         if (TDevice* dev = module.DeviceList[i].get()) dev->AdrS = ChannelAddress(address, dev->AdrS, i, 3);
     return true;
