@@ -420,11 +420,8 @@ void TASensorFHZF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj || !ModulP) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
-                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
-    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
-    dev->DevNam = obj.ObjNam;
-    dev->DevBez = obj.ObjDescr;
+    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
+                                    MrkObjNam);
     dev->Location = LocationEd->text();
     std::optional<QString> address;
     if (ModulID >= 2700 && ModulID <= 2719) {

@@ -364,12 +364,9 @@ void TBinSensorFS20F::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
-                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
-    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
+    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
+                                    MrkObjNam);
     if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
-    dev->DevNam = obj.ObjNam;
-    dev->DevBez = obj.ObjDescr;
     dev->Location = LocationEd->text();
     if (AktSteGridRow > 0) dev->AdrS = storedAddress(AktDevIdx, AktSteGridRow);
     RefreshDevNames(model_);

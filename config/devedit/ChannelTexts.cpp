@@ -87,6 +87,15 @@ void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, co
     if (index >= 0) m.ObjList.setText(index, obj.ObjNam);
 }
 
+void StoreChannelTexts(ProjectModel& m, TDevice& dev, TPSObj& obj, const QString& nameField,
+                       const QString& description, const QString& noteText, const QString& mrkObjNam) {
+    StoreObjectTexts(m, obj, nameField, description, noteText.isEmpty() ? QStringList() : noteText.split(u'\n'),
+                     mrkObjNam);
+    if (noteText.isEmpty()) obj.Note.clear();
+    dev.DevNam = obj.ObjNam;
+    dev.DevBez = obj.ObjDescr;
+}
+
 QString NameFieldStatus(int state) {
     switch (state) {
     case 1:

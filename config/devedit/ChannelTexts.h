@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class ProjectModel;
+class TDevice;
 class TPSObj;
 class TPSModul;
 class TExtInpEdt;
@@ -35,6 +36,11 @@ bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, co
 // back to mrkObjNam.
 void StoreObjectTexts(ProjectModel& m, TPSObj& obj, const QString& nameField, const QString& description,
                       const QStringList& note, const QString& mrkObjNam);
+// A channel's texts as the device editors store them: the object's texts as
+// above (an empty note text clears the note), then the device's name and
+// description from the object.
+void StoreChannelTexts(ProjectModel& m, TDevice& dev, TPSObj& obj, const QString& nameField,
+                       const QString& description, const QString& noteText, const QString& mrkObjNam);
 
 // The status texts of the name field's input errors (state 0 clears).
 QString NameFieldStatus(int state);

@@ -290,12 +290,9 @@ void TAnalogSensorF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj || !ModulP) return;
     TPSObj& obj = *AktObj;
-    const QString note = Memo1->toPlainText();
-    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
-                                   note.isEmpty() ? QStringList() : note.split(u'\n'), MrkObjNam);
+    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
+                                    MrkObjNam);
     MrkObjNam = obj.ObjNam;
-    dev->DevNam = obj.ObjNam;
-    dev->DevBez = obj.ObjDescr;
     dev->Location = LocationEd->text();
     // A gateway missing from the project's list stays as it is.
     if (InterfCB->currentIndex() >= 0) dev->HdwInterf = InterfCB->currentText();

@@ -343,12 +343,9 @@ void TBinSensorF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
-                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
-    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
+    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
+                                    MrkObjNam);
     if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
-    dev->DevNam = obj.ObjNam;
-    dev->DevBez = obj.ObjDescr;
     dev->HdwInterf = InterfCB->currentText();
     dev->Location = LocationEd->text();
     if (ModulP && hmkeys::MoveModuleToChannelAddress(*ModulP, dev->AdrS)) {
