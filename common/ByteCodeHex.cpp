@@ -1,6 +1,7 @@
 #include "common/ByteCodeHex.h"
 
 #include "common/ByteCode.h"
+#include "common/NumberParse.h"
 
 #include <algorithm>
 
@@ -9,12 +10,6 @@ namespace bytecode {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
-
-int digitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -36,7 +31,7 @@ std::vector<uint8_t> fromCodeHex(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c <= '/') continue;
-        int v = digitValue(char(c));
+        int v = HexDigitValue(char(c), true);
         if (v < 0) throw ByteCodeError::atOffset(i, "not an upper-case hex digit in the code");
         if (high < 0) {
             high = v;

@@ -1,5 +1,8 @@
 #include "common/NumberText.h"
 
+#include "common/NumberParse.h"
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <climits>
@@ -9,90 +12,8 @@
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-size_t SkipSpace(std::string_view text, size_t i) {
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    return i;
-}
-
-// Reads [sign] digits from i on. Returns false when no digit follows; the value
-// saturates at the int range and `exact` tells whether it fitted.
-bool ReadInt(std::string_view text, size_t& i, int& value, bool& exact) {
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || !IsDigit(text[i])) return false;
-    int64_t v = 0;
-    exact = true;
-    for (; i < text.size() && IsDigit(text[i]); ++i) {
-        if (v <= int64_t(INT_MAX) + 1) v = v * 10 + (text[i] - '0');
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) {
-        v = INT_MAX;
-        exact = false;
-    } else if (v < INT_MIN) {
-        v = INT_MIN;
-        exact = false;
-    }
-    value = static_cast<int>(v);
-    return true;
-}
-
-// Reads the leading decimal number of text (after white space): sign, digits,
-// '.', digits and an exponent, as the C library would without a locale.
-bool ReadDouble(std::string_view text, double& value) {
-    size_t i = SkipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t begin = i;
-    size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) return false;
-    bool negativeExponent = false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            negativeExponent = text[j] == '-';
-            ++j;
-        }
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j]))
-                ++j;
-            i = j;
-        }
-    }
-    double v = 0.0;
-    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + i, v);
-    (void)ptr;
-    if (ec == std::errc::result_out_of_range)
-        v = negativeExponent ? 0.0 : HUGE_VAL;
-    else if (ec != std::errc())
-        return false;
-    value = negative ? -v : v;
-    return true;
 }
 
 std::string FixedText(double value, int decimals) {
@@ -110,42 +31,37 @@ std::mt19937& Generator() {
 
 } // namespace
 
+namespace {
+
+int ClampToInt(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
 int CStrToInt(std::string_view text) {
-    size_t i = SkipSpace(text, 0);
-    int value = 0;
-    bool exact = false;
-    return ReadInt(text, i, value, exact) ? value : 0;
+    const LeadingInteger n = ReadLeadingInteger(text);
+    return n.read ? ClampToInt(n.value) : 0;
 }
 
 std::optional<int> CStrLeadingInt(std::string_view text) {
-    size_t i = SkipSpace(text, 0);
-    int value = 0;
-    bool exact = false;
-    if (!ReadInt(text, i, value, exact)) return std::nullopt;
-    return value;
+    const LeadingInteger n = ReadLeadingInteger(text);
+    if (!n.read) return std::nullopt;
+    return ClampToInt(n.value);
 }
 
 int CStrToIntOk(std::string_view text, bool& ok) {
-    size_t i = SkipSpace(text, 0);
-    int value = 0;
-    bool exact = false;
-    ok = ReadInt(text, i, value, exact) && exact && SkipSpace(text, i) == text.size();
-    return ok ? value : 0;
+    const auto n = ParseInt(text);
+    ok = n.has_value();
+    return n.value_or(0);
 }
 
 double CStrToDouble(std::string_view text, bool& ok) {
     ok = false;
     if (text.size() >= 31) return 0.0;
-    std::string work(text);
-    const auto comma = work.find(',');
-    if (comma != std::string::npos && comma > 0) {
-        if (work.front() != '.') std::erase(work, '.');
-        for (char& c : work)
-            if (c == ',') c = '.';
-    }
-    double value = 0.0;
-    ok = ReadDouble(work, value);
-    return ok ? value : 0.0;
+    const LeadingDecimal n = ReadLeadingDecimal(text, DecimalMark::CommaThousands);
+    ok = n.read;
+    return n.value;
 }
 
 std::string IntToCStr(int value) {
@@ -196,11 +112,7 @@ int StringToInt(std::string_view text) {
 }
 
 double StringToDouble(std::string_view text) {
-    std::string work(text);
-    for (char& c : work)
-        if (c == ',') c = '.';
-    double value = 0.0;
-    return ReadDouble(work, value) ? value : 0.0;
+    return ReadLeadingDecimal(text, DecimalMark::DotOrComma).value;
 }
 
 std::string DoubleToString(double value, int decimals) {

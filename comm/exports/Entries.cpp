@@ -5,11 +5,11 @@
 #include "comm/RecordText.h"
 #include "comm/Skervil.h"
 
+#include "common/NumberParse.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <set>
 #include <string>
 
@@ -28,21 +28,22 @@ std::string Text(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
+// Blanks before the number, none after it; one sign.
 bool ToInt(const std::string& text, int& value) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin < end && *begin == ' ')
-        ++begin;
-    if (begin < end && *begin == '+') ++begin;
-    const auto [stop, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && stop == end && begin < end;
+    const std::string_view number = std::string_view(text).substr(std::min(text.find_first_not_of(' '), text.size()));
+    if (number.empty() || IsAsciiSpace(number.front()) || IsAsciiSpace(number.back())) return false;
+    const auto parsed = ParseInt(number);
+    if (parsed) value = *parsed;
+    return parsed.has_value();
 }
 
+// '.' as the mark, an exponent allowed; no blanks, no '+', no "inf" or "nan" (an
+// XML-RPC double has no form for them).
 bool ToDouble(const std::string& text, double& value) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [stop, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && stop == end && begin < end;
+    if (text.empty() || text.front() == '+' || IsAsciiSpace(text.front()) || IsAsciiSpace(text.back())) return false;
+    const auto parsed = ParseDecimal(text, DecimalMark::Dot, true);
+    if (parsed) value = *parsed;
+    return parsed.has_value();
 }
 
 // The call to address/port, or a Failed reply without a call when the address is unusable.

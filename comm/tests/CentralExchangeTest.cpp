@@ -143,6 +143,12 @@ TEST_F(CentralExchange, ValuesTravelTypedAndReadBack) {
         {"Flur, oben", 4, 0, XmlRpcValue("Flur, oben"), "Flur, oben"},
         {"zz", 2, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
         {"0,5", 3, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
+        {" +7", 2, 0, XmlRpcValue(7), "7"},
+        {"-2.5e2", 3, 0, XmlRpcValue(-250.0), "-250.000000"},
+        // One sign, and no number an XML-RPC double cannot carry.
+        {"+-5", 2, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
+        {"inf", 3, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
+        {"nan", 3, SKERVIL_BAD_ARGUMENT, XmlRpcValue(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -1,5 +1,7 @@
 #include "common/qt/TextFields.h"
 
+#include "common/NumberParse.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -245,12 +247,7 @@ std::int32_t RadixToInt(const QString& text, int radix) {
     std::uint32_t result = 0;
     std::uint32_t weight = 1;
     for (qsizetype i = upper.size() - 1; i >= 0; --i) {
-        const char16_t c = upper[i].unicode();
-        std::uint32_t digit = 0;
-        if (c <= u'9')
-            digit = c >= u'0' ? static_cast<std::uint32_t>(c - u'0') : 0;
-        else
-            digit = static_cast<std::uint32_t>(c) - 55u;
+        const auto digit = static_cast<std::uint32_t>(RadixDigitValue(upper[i].unicode(), true));
         result += digit * weight;
         weight *= static_cast<std::uint32_t>(radix);
         if (weight == 0)

@@ -76,6 +76,10 @@ TEST(NumberText, StringToDouble) {
     EXPECT_DOUBLE_EQ(StringToDouble(" -0.25"), -0.25);
     EXPECT_DOUBLE_EQ(StringToDouble("1.234,5"), 1.234); // every ',' becomes '.'
     EXPECT_DOUBLE_EQ(StringToDouble("x"), 0.0);
+    // Beyond the double range: a huge number saturates, a tiny one is 0, not huge.
+    EXPECT_EQ(StringToDouble("1" + std::string(400, '0')), HUGE_VAL);
+    EXPECT_EQ(StringToDouble("0." + std::string(400, '0') + "1"), 0.0);
+    EXPECT_EQ(StringToDouble("-0," + std::string(400, '0') + "1"), 0.0);
 }
 
 TEST(NumberText, IntTexts) {

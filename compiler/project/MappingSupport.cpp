@@ -1,8 +1,7 @@
 #include "compiler/project/MappingSupport.h"
 
 #include "common/Cp1252.h"
-
-#include <charconv>
+#include "common/NumberParse.h"
 
 namespace projectcompiler {
 
@@ -15,15 +14,21 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(a, b - a));
 }
 
+namespace {
+
+// The field without its blanks and tabs, when nothing else surrounds the number.
+std::optional<std::string> numberField(std::string_view text) {
+    std::string t = trimmed(text);
+    if (t.empty() || IsAsciiSpace(t.front()) || IsAsciiSpace(t.back())) return std::nullopt;
+    return t;
+}
+
+} // namespace
+
 std::optional<long long> parseInteger(std::string_view text) {
-    const std::string t = trimmed(text);
-    if (t.empty()) return std::nullopt;
-    const char* first = t.data();
-    if (*first == '+') ++first;
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
+    const auto t = numberField(text);
+    if (!t) return std::nullopt;
+    return ParseInteger(*t);
 }
 
 std::string withDot(std::string_view text) {
@@ -34,14 +39,9 @@ std::string withDot(std::string_view text) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-    const std::string t = withDot(trimmed(text));
-    if (t.empty()) return std::nullopt;
-    const char* first = t.data();
-    if (*first == '+') ++first;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(first, t.data() + t.size(), value, std::chars_format::fixed);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
+    const auto t = numberField(text);
+    if (!t) return std::nullopt;
+    return ParseDecimal(*t, DecimalMark::DotOrComma);
 }
 
 int decimalsOf(std::string_view text) {

@@ -8,9 +8,10 @@
 
 namespace projectcompiler {
 
-// A whole number (surrounding blanks allowed); nothing for any other text.
+// A whole number (blanks and tabs around it allowed); nothing for any other text.
 std::optional<long long> parseInteger(std::string_view text);
-// A number with '.' or ',' as decimal mark; nothing for any other text.
+// A number with '.' or ',' as decimal mark, no exponent (blanks and tabs around it
+// allowed); nothing for any other text.
 std::optional<double> parseNumber(std::string_view text);
 // The text with ',' turned into '.'.
 std::string withDot(std::string_view text);

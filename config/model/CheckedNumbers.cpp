@@ -1,26 +1,16 @@
 #include "config/model/CheckedNumbers.h"
 
-#include <QRegularExpression>
+#include "common/NumberParse.h"
+#include "common/qt/QtCp1252.h"
 
+// Entries are trimmed of any Unicode blank here, at the Qt boundary; a character
+// left that Windows-1252 lacks becomes '?' and refuses the number.
 std::optional<double> ParseDecimalEntry(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
-    QString t = text.trimmed();
-    if (!form.match(t).hasMatch()) return std::nullopt;
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok); // QString::toDouble reads the C form, never the locale
-    if (!ok) return std::nullopt;
-    return v;
+    return ParseDecimal(toCp1252(text.trimmed()), DecimalMark::DotOrComma);
 }
 
 std::optional<int> ParseIntegerEntry(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = text.trimmed();
-    if (!form.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    return ParseInt(toCp1252(text.trimmed()));
 }
 
 QString DecimalEntryText(double value) {

@@ -1,5 +1,6 @@
 #include "config/model/SharedHelpers.h"
 
+#include "common/NumberParse.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 
@@ -110,9 +111,7 @@ namespace {
 std::uint64_t hexValue(const QString& text) {
     std::uint64_t value = 0;
     for (QChar c : text.toUpper()) {
-        const char16_t u = c.unicode();
-        const std::uint64_t digit = u <= u'9' ? (u >= u'0' ? u - u'0' : 0) : std::uint64_t(u) - 55u;
-        value = value * 16 + digit;
+        value = value * 16 + RadixDigitValue(c.unicode(), true);
     }
     return value;
 }

@@ -7,6 +7,7 @@
 #include "engine/core/EngineFileReaders.h"
 #include "engine/core/file/LineKeys.h"
 #include "common/NumberText.h"
+#include "common/NumberParse.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
 
@@ -315,13 +316,8 @@ void ReadCodeLine(TRtObject& obj, std::string_view line) {
 }
 
 int ParseRadix(std::string_view text, int base) {
-    std::uint32_t value = 0;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const std::uint32_t digit = (c >= '0' && c <= '9') ? c - '0' : static_cast<std::uint32_t>(c) - 55u;
-        value = value * static_cast<std::uint32_t>(base) + digit;
-    }
-    return static_cast<int>(value);
+    // Wraps at 32 bits: the low half of the 64-bit sum.
+    return static_cast<int>(static_cast<std::uint32_t>(RadixDigitsValue(text, static_cast<unsigned>(base))));
 }
 
 int FindCodeMarker(const TRtObject& obj, std::uint8_t mode) {
