@@ -1,9 +1,9 @@
 #include "comm/Library.h"
 
+#include "common/NumberParse.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 
 #include <arpa/inet.h>
-#include <charconv>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,10 +22,12 @@ bool ParseTarget(const std::string& address, int port, Target& target) {
     target.port = port;
     if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
         const std::string_view digits = rest.substr(colon + 1);
-        int given = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), given);
-        if (ec != std::errc() || end != digits.data() + digits.size()) return false;
-        target.port = given;
+        // Digits only: no blanks, no sign.
+        const LeadingInteger given = ReadLeadingInteger(digits);
+        if (digits.empty() || digits.front() < '0' || digits.front() > '9' || given.end != digits.size() ||
+            !given.exact || given.value > 65535)
+            return false;
+        target.port = static_cast<int>(given.value);
         rest = rest.substr(0, colon);
     }
     target.host = std::string(rest);

@@ -24,6 +24,7 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
 #include "engine/rpc/served/WorkFile.h"
+#include "common/NumberParse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,7 @@
 #include <thread>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <cstdlib>
 
 namespace {
@@ -45,9 +47,10 @@ constexpr int kScriptInterfacePort = 8181;
 // the cores, at least 2 and at most 4.
 int RpcIoThreads() {
     if (const char* text = std::getenv("DRAVIX_RPC_IO_THREADS")) {
-        char* end = nullptr;
-        const long count = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && count >= 1 && count <= 16) return static_cast<int>(count);
+        const std::string_view given(text);
+        const LeadingInteger count = ReadLeadingInteger(given); // as strtol: blanks and a sign before
+        if (count.read && count.end == given.size() && count.value >= 1 && count.value <= 16)
+            return static_cast<int>(count.value);
         WriteSysLog(1, "Error - DRAVIX_RPC_IO_THREADS: no number from 1 to 16 ", text);
     }
     const unsigned cores = std::thread::hardware_concurrency();
