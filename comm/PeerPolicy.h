@@ -13,12 +13,15 @@ namespace skervil {
 
 class PeerPolicy {
 public:
+    // Whether loopback callers count as allowed (the library's use), or only as
+    // what setExact lists (a stand-in for a foreign address).
+    enum class Loopback { Accepted, Refused };
+    explicit PeerPolicy(Loopback loopback = Loopback::Accepted) : acceptLoopback_(loopback == Loopback::Accepted) {}
+
     // Adds the host's IPv4 addresses (a dotted address as it is; a name as it resolves).
     void allow(const std::string& host);
     // peer: the caller's dotted IPv4 address. Counts a refusal.
     bool accepts(const std::string& peer);
-    // Loopback callers are accepted unless switched off (tests of the refusal).
-    void setAcceptLoopback(bool accept) { acceptLoopback_ = accept; }
     // From now on exactly these dotted addresses are accepted (loopback only when
     // listed; an empty list accepts nobody), until clearExact() returns to the
     // default of loopback and the allowed hosts.
@@ -33,7 +36,7 @@ private:
     std::set<std::string> allowed_;
     bool exactMode_ = false;
     std::set<std::string> exact_;
-    std::atomic<bool> acceptLoopback_{true};
+    const bool acceptLoopback_;
     std::atomic<std::size_t> refused_{0};
 };
 

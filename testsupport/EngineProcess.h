@@ -71,16 +71,19 @@ public:
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    // Set before start: whether "NOHDW" is passed, and further environment entries.
+    // Set before start: whether "NOHDW" is passed, and further environment
+    // entries ("NAME=value", each in place of an inherited entry of its name).
     bool noHardware = true;
     std::vector<std::string> extraEnvironment;
     // The engine program; empty: Dravix of this build.
     std::string program;
+    // How often start tries the engine's port.
+    std::chrono::milliseconds startPoll{20};
 
     // Starts Dravix on the engine file (with "NOHDW" unless switched off or
     // hardware is asked for) in
-    // the folder and waits until it accepts connections on port. False when
-    // it did not come up.
+    // the folder and waits until it accepts connections on port (at most 20 s).
+    // False when it did not come up.
     bool start(const fs::path& folder, const fs::path& engineFile, int port, bool hardware = false) {
         port_ = port;
         const std::string program = this->program.empty() ? ProgramPath("Dravix") : this->program;
@@ -97,25 +100,37 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<std::string> env = Environment();
-        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        for (const std::string& entry : extraEnvironment) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(env, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(entry);
+        }
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
+        startMs_ = -1;
+        const auto started = std::chrono::steady_clock::now();
         const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             pid_ = -1;
             return false;
         }
-        for (int waited = 0; waited < 20000; waited += 20) {
-            if (RpcTest::Socket::connectTo(port).valid()) return true;
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+            if (RpcTest::Socket::connectTo(port).valid()) {
+                startMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                return true;
+            }
             if (exited()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(startPoll);
         }
         return false;
     }
 
+    // The milliseconds from the spawn until the engine first accepted a
+    // connection (to within startPoll); -1 when the last start failed.
+    double startMilliseconds() const { return startMs_; }
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
 
@@ -196,6 +211,7 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     int status_ = -1;
+    double startMs_ = -1;
 };
 
 } // namespace EngineTest

@@ -114,12 +114,11 @@ TEST(CallbackService, FullQueuesDropTheOldestAndStillNotify) {
 }
 
 // Over the network: a caller that is neither loopback nor a named peer gets a fault
-// and is counted; nothing is queued. Loopback acceptance is switched off to stand in
-// for a foreign address.
+// and is counted; nothing is queued. A policy that refuses loopback stands in for a
+// foreign address.
 TEST(CallbackServer, RefusesCallersItWasNotToldAbout) {
     skervil::CallbackService service;
-    skervil::PeerPolicy policy;
-    policy.setAcceptLoopback(false);
+    skervil::PeerPolicy policy(skervil::PeerPolicy::Loopback::Refused);
     skervil::CallbackServer server(service, policy);
     ASSERT_TRUE(server.start(0, "127.0.0.1"));
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/RPC2";

@@ -16,10 +16,6 @@
 namespace XmlRpc {
 namespace {
 
-std::atomic<int> defaultConnectTimeoutMs{XmlRpcClient::kDefaultConnectTimeoutMs};
-std::atomic<int> defaultReplyTimeoutMs{XmlRpcClient::kDefaultReplyTimeoutMs};
-std::atomic<std::size_t> defaultMaxResponseSize{XmlRpcClient::kDefaultMaxResponseSize};
-
 const char* const kUserAgent = "XMLRPC++ 0.7";
 
 // Clears a flag however the scope ends.
@@ -42,18 +38,9 @@ std::string number(long long n) {
 
 } // namespace
 
-void XmlRpcClient::setDefaultTimeouts(int connectMs, int replyMs) {
-    defaultConnectTimeoutMs = connectMs;
-    defaultReplyTimeoutMs = replyMs;
-}
-
-void XmlRpcClient::setDefaultMaxResponseSize(std::size_t bytes) {
-    defaultMaxResponseSize = bytes;
-}
-
 XmlRpcClient::XmlRpcClient(const std::string& url)
-    : connectTimeoutMs_(defaultConnectTimeoutMs), replyTimeoutMs_(defaultReplyTimeoutMs),
-      maxResponseSize_(defaultMaxResponseSize) {
+    : connectTimeoutMs_(kDefaultConnectTimeoutMs), replyTimeoutMs_(kDefaultReplyTimeoutMs),
+      maxResponseSize_(kDefaultMaxResponseSize) {
     XmlRpcTools::trace(1, [&] { return "XmlRpcClient new client: url " + url; });
     std::string scheme;
     std::size_t hostStart = 0;

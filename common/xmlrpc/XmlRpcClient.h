@@ -27,13 +27,11 @@ public:
         Idle = 5,
     };
 
-    // Process-wide defaults taken by every new client.
+    // What every new client starts with (its setters below change them).
     static constexpr int kDefaultConnectTimeoutMs = 5000;
     static constexpr int kDefaultReplyTimeoutMs = 30000;
     static constexpr std::size_t kDefaultMaxResponseSize = 32u << 20;
     static constexpr std::size_t kMaxHeaderSize = 64u << 10;
-    static void setDefaultTimeouts(int connectMs, int replyMs);
-    static void setDefaultMaxResponseSize(std::size_t bytes);
 
     // url: [scheme://]host[:port][/path]; port 80 and path "/RPC2" unless given.
     explicit XmlRpcClient(const std::string& url);

@@ -3,7 +3,6 @@
 #include "common/DeviceCodes.h"
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
-#include "common/ScrambledFile.h"
 #include "common/qt/Clock.h"
 #include "common/qt/FormatSettings.h"
 #include "common/qt/MacroTables.h"
@@ -29,18 +28,12 @@
 
 namespace {
 
-std::function<std::pair<char, char>()>& fillerSource() {
-    static std::function<std::pair<char, char>()> source;
-    return source;
-}
-
 // The stored form of a user's password (key character, reversed text XORed
 // with the key). A key whose text would hold ';' would cut the "User=" fields,
-// so the first key from a random (with fixed fillers: fixed) start that gives
-// none is taken.
-QString userPassword(const QString& password) {
+// so the first key from the fillers' start that gives none is taken.
+QString userPassword(const QString& password, const HeaderFillers& fillers) {
     const std::string bytes = toCp1252(password);
-    const int start = fillerSource() ? 10 : static_cast<int>(static_cast<unsigned char>(RandomScrambleFiller()) % 26);
+    const int start = fillers.passwordKeyStart();
     std::string best;
     for (int i = 0; i < 26; ++i) {
         const char key = static_cast<char>('A' + (start + i) % 26);
@@ -105,8 +98,7 @@ private:
 };
 
 std::string Writer::build(const QString& baseName) {
-    auto fillers = fillerSource() ? fillerSource()()
-                                  : std::make_pair(RandomScrambleFiller(), RandomScrambleFiller());
+    const auto fillers = m_.headerFillers().header();
     out_ = MakeScrambleHeader(kProjectScrambleKey, fillers.first, fillers.second) + "\r\n";
     sum_ = 0;
     line(QStringLiteral("KAMBRELL"));
@@ -202,7 +194,7 @@ void Writer::config(const QString& baseName) {
         key("USRCNT=", m_.UserList.count());
         for (int i = 0; i < m_.UserList.count(); ++i) {
             const TUserData* u = m_.UserList.object(i);
-            key("User=", m_.UserList.text(i) + u';' + (u ? userPassword(u->Passw) : QString()) + u';' +
+            key("User=", m_.UserList.text(i) + u';' + (u ? userPassword(u->Passw, m_.headerFillers()) : QString()) + u';' +
                              (u ? u->Views : QString()));
         }
         if (e.ShowPassw) line(QStringLiteral("ShowPassw=1"));
@@ -668,7 +660,6 @@ std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes) {
     return static_cast<std::int32_t>(u);
 }
 
-void setProjectFileFillers(std::function<std::pair<char, char>()> fillers) { fillerSource() = std::move(fillers); }
 
 std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName) {
     return Writer(m, s).build(baseName);

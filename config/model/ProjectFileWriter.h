@@ -7,9 +7,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
 
 struct ProgramSettings;
 
@@ -25,13 +23,10 @@ inline constexpr const char* kProgramBuild = "201204";
 // keeps its value. The project, backup and work files are owner-only (0600).
 bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& fileName, SaveMode mode);
 
-// The bytes a save writes; baseName is the "VER=" name field. Clears
+// The bytes a save writes (the header fillers from m.headerFillers()); baseName
+// is the "VER=" name field. Clears
 // ProjectChanged (setting CodeCompiled false when it was set) like a save.
 std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName);
-
-// The two header fillers; the default draws random printable characters.
-// Tests fix them to make the output reproducible. Empty restores the default.
-void setProjectFileFillers(std::function<std::pair<char, char>()> fillers);
 
 // The wrapping signed 32-bit sum of the byte values (0 to 255).
 std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes);

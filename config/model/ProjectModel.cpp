@@ -24,7 +24,8 @@ void removeEntryOf(L& list, const QString& key, const T* obj) {
 
 } // namespace
 
-ProjectModel::ProjectModel() {
+ProjectModel::ProjectModel(std::shared_ptr<const HeaderFillers> fillers) : headerFillers_(std::move(fillers)) {
+    if (!headerFillers_) headerFillers_ = std::make_shared<const HeaderFillers>();
     InitProductIdentity();
 }
 

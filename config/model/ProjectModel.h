@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/model/ElementKindDefaults.h"
+#include "config/model/HeaderFillers.h"
 #include "config/model/ModelObjects.h"
 #include "config/model/ModelRecords.h"
 #include "config/model/SettingsData.h"
@@ -22,7 +23,8 @@ class ProjectObserver;
 
 class ProjectModel {
 public:
-    ProjectModel();
+    // fillers: where the project file's writer takes its random characters.
+    explicit ProjectModel(std::shared_ptr<const HeaderFillers> fillers = std::make_shared<const HeaderFillers>());
     ~ProjectModel();
     ProjectModel(const ProjectModel&) = delete;
     ProjectModel& operator=(const ProjectModel&) = delete;
@@ -98,6 +100,9 @@ public:
     // Releases the whole model (program end); the lists stay usable but empty.
     void FreeProjectLists();
 
+    // The random characters of the project file's header and user passwords.
+    const HeaderFillers& headerFillers() const { return *headerFillers_; }
+
     // The registry of the objects' ordinal numbers (objects made by CreateObj join it).
     const std::shared_ptr<OrdNoRegistry>& ordNoRegistry() const { return ordNos_; }
 
@@ -115,6 +120,7 @@ private:
     template <class F>
     void notify(F f);
 
+    std::shared_ptr<const HeaderFillers> headerFillers_;
     std::shared_ptr<OrdNoRegistry> ordNos_ = std::make_shared<OrdNoRegistry>();
     SilentPrompts silent_;
     UserPrompts* prompts_ = &silent_;

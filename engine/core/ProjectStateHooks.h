@@ -32,7 +32,7 @@ struct TProjectStateHooks {
     std::function<void()> Release = {};
 };
 void AddProjectStateHooks(TProjectStateHooks hooks);
-// Removes the named set (for tests); nothing when there is none.
+// Removes the named set (a service torn down); nothing when there is none.
 void RemoveProjectStateHooks(std::string_view name);
 void RunProjectResetHooks();
 void RunProjectLoadedHooks();

@@ -1,11 +1,12 @@
 #pragma once
-// What the load programs share: Dravix as a child process on a loopback port,
-// its resident memory and CPU time from /proc, simulated clients that record
-// the values pushed to them, and percentiles.
+// What the load programs share: Dravix as a child process on a loopback port
+// (testsupport's engine process), its resident memory and CPU time from /proc,
+// simulated clients that record the values pushed to them, and percentiles.
 
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcValue.h"
+#include "testsupport/EngineProcess.h"
 
 #include <sys/types.h>
 
@@ -24,47 +25,23 @@ namespace loadrun {
 using Clock = std::chrono::steady_clock;
 
 // A fresh folder under the temporary folder, removed with its content.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = EngineTest::TempFolder;
 
 // Dravix from the program directory on an engine file, with hardware, every
-// central port mapped to centralPort. Only this process is ever signalled.
-class EngineChild {
+// central port mapped to centralPort. Only this process is ever signalled;
+// stop() ends it (SIGTERM, after 20 s SIGKILL) with its exit status, -1 when killed.
+class LoadEngine : public EngineTest::EngineProcess {
 public:
-    EngineChild() = default;
-    ~EngineChild() { stop(); }
-    EngineChild(const EngineChild&) = delete;
-    EngineChild& operator=(const EngineChild&) = delete;
-
+    LoadEngine();
     // Starts the engine in folder and polls its port every millisecond; the
     // milliseconds from the start until it accepted a connection, -1 when it
     // did not within 20 s.
-    double start(const std::filesystem::path& folder, const std::filesystem::path& engineFile, int port,
-                 int centralPort);
+    double startWithCentral(const std::filesystem::path& folder, const std::filesystem::path& engineFile, int port,
+                            int centralPort);
     // Polls until execution runs (command 200 answers 1), up to 20 s.
     bool waitExecuting();
-    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params,
-                             bool* faultReceived = nullptr) const;
     // "setvarbyname" with "name=value"; true when the engine answered 1.
-    bool set(const std::string& assignment) const;
-    // Ends the engine (SIGTERM, after 20 s SIGKILL); its exit status, -1 when killed.
-    int stop();
-    pid_t pid() const { return pid_; }
-    std::string output() const;
-
-private:
-    std::filesystem::path log_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    bool set(const std::string& assignment);
 };
 
 // VmRSS of the process in kB, -1 when unreadable.

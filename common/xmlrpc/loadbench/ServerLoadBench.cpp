@@ -14,6 +14,8 @@
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/EngineProcess.h"
 
 #include <xmlrpc-c/base.h>
 #include <xmlrpc-c/server.h>
@@ -44,6 +46,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The Abyss server's socket: bound to a free loopback port, handed over open.
 int listenOnFreePort(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -56,12 +59,6 @@ int listenOnFreePort(int& port) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
     port = ntohs(addr.sin_port);
     return fd;
-}
-
-int freePort() {
-    int port = 0;
-    ::close(listenOnFreePort(port));
-    return port;
 }
 
 // --- the servers -------------------------------------------------------------
@@ -112,7 +109,8 @@ xmlrpc_value* abyssPing(xmlrpc_env* env, xmlrpc_value* parameters, void*) {
     std::_Exit(env.fault_occurred ? 4 : 0);
 }
 
-[[noreturn]] void runPythonServer(int port) {
+// Python's threaded xmlrpc.server on port, output discarded.
+std::unique_ptr<ChildProcess> startPythonServer(int port) {
     const std::string script =
         "import sys, socketserver\n"
         "from xmlrpc.server import SimpleXMLRPCServer, SimpleXMLRPCRequestHandler\n"
@@ -125,18 +123,16 @@ xmlrpc_value* abyssPing(xmlrpc_env* env, xmlrpc_value* parameters, void*) {
         "s = Server(('127.0.0.1', int(sys.argv[1])), requestHandler=Handler, logRequests=False)\n"
         "s.register_function(lambda n: n, 'ping')\n"
         "s.serve_forever()\n";
-    const std::string portText = std::to_string(port);
-    ::execlp("python3", "python3", "-c", script.c_str(), portText.c_str(), static_cast<char*>(nullptr));
-    std::_Exit(5);
+    return std::make_unique<ChildProcess>(std::vector<std::string>{"python3", "-c", script, std::to_string(port)},
+                                          "/dev/null");
 }
 
 constexpr int kEngineObjects = 100;
 
-// The real engine on a home of kEngineObjects number objects, in a scratch folder.
-pid_t startEngine(const std::string& program, int port, std::string& folder) {
-    char pattern[] = "/tmp/loadbench-XXXXXX";
-    if (!::mkdtemp(pattern)) return -1;
-    folder = pattern;
+// The real engine on a home of kEngineObjects number objects, in the folder;
+// false when it did not come up.
+bool startEngine(EngineTest::EngineProcess& engine, const std::string& program, int port,
+                 const std::filesystem::path& folder) {
     enginefile::Project p;
     p.versionLine = enginefile::versionLineFor(false, "load bench");
     p.config.centralAddress = "127.0.0.1";
@@ -158,15 +154,10 @@ pid_t startEngine(const std::string& program, int port, std::string& folder) {
         object.valueVar = i;
         p.objects.push_back(object);
     }
-    const std::string file = folder + "/bench.QVP";
-    if (!enginefile::saveEngineFile(file, p)) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) std::_Exit(6);
-        ::execl(program.c_str(), program.c_str(), file.c_str(), "NOHDW", static_cast<char*>(nullptr));
-        std::_Exit(5);
-    }
-    return pid;
+    const std::string file = (folder / "bench.QVP").string();
+    if (!enginefile::saveEngineFile(file, p)) return false;
+    engine.program = program;
+    return engine.start(folder, file, port);
 }
 
 // --- the load generator ------------------------------------------------------
@@ -376,7 +367,7 @@ Result driveThreads(int port, bool bin, int connections, double seconds, const s
 
 struct Server {
     const char* name;
-    pid_t pid;
+    bool running;
     int port;
     bool bin;
     std::string request; // empty: "ping"
@@ -393,10 +384,10 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     std::signal(SIGPIPE, SIG_IGN);
 
-    const int ownPort = freePort();
+    const int ownPort = FreeLoopbackPort();
     const pid_t own = ::fork();
     if (own == 0) runOwnServer(ownPort, 0);
-    const int ownIoPort = freePort();
+    const int ownIoPort = FreeLoopbackPort();
     const pid_t ownIo = ::fork();
     if (ownIo == 0) runOwnServer(ownIoPort, 4);
     int abyssPort = 0;
@@ -404,26 +395,26 @@ int main(int argc, char** argv) {
     const pid_t abyss = ::fork();
     if (abyss == 0) runAbyssServer(abyssFd);
     ::close(abyssFd);
-    const int pythonPort = freePort();
-    const pid_t python = ::fork();
-    if (python == 0) runPythonServer(pythonPort);
-    const int enginePort = freePort();
-    std::string engineFolder;
-    const pid_t engine = startEngine(programFolder() + "/Dravix", enginePort, engineFolder);
+    const int pythonPort = FreeLoopbackPort();
+    const std::unique_ptr<ChildProcess> pythonServer = startPythonServer(pythonPort);
+    const int enginePort = FreeLoopbackPort();
+    const EngineTest::TempFolder engineFolder;
+    EngineTest::EngineProcess engineProcess;
+    const bool engine = startEngine(engineProcess, programFolder() + "/Dravix", enginePort, engineFolder.path());
 
     const std::string getRequest = xmlRequest("getvarvali", "<value><i4>42</i4></value>");
     const std::string setRequest = xmlRequest("setvarbyidx", "<value>42=7</value>");
     const Server servers[] = {
-        {"library, XML", own, ownPort, false, {}},
-        {"library, Bin", own, ownPort, true, {}},
-        {"library 4 I/O thr, XML", ownIo, ownIoPort, false, {}},
-        {"xmlrpc-c Abyss", abyss, abyssPort, false, {}},
-        {"Python xmlrpc.server", python, pythonPort, false, {}},
+        {"library, XML", own > 0, ownPort, false, {}},
+        {"library, Bin", own > 0, ownPort, true, {}},
+        {"library 4 I/O thr, XML", ownIo > 0, ownIoPort, false, {}},
+        {"xmlrpc-c Abyss", abyss > 0, abyssPort, false, {}},
+        {"Python xmlrpc.server", pythonServer->Spawned(), pythonPort, false, {}},
         {"Dravix getvarvali", engine, enginePort, false, getRequest},
         {"Dravix setvarbyidx", engine, enginePort, false, setRequest},
     };
     for (const Server& server : servers) // every server up and answering before the runs
-        if (server.pid > 0) drive(server.port, server.bin, 1, 0.2, server.request);
+        if (server.running) drive(server.port, server.bin, 1, 0.2, server.request);
     std::map<std::pair<int, std::string>, Result> results;
     for (const bool threaded : {false, true}) {
         std::printf("\n%s\n", threaded ? "one thread per connection" : "one poll-driven thread");
@@ -431,7 +422,7 @@ int main(int argc, char** argv) {
                     "errors");
         for (const int connections : {1, 16, 64}) {
             for (const Server& server : servers) {
-                if (server.pid <= 0) continue;
+                if (!server.running) continue;
                 const Result r = threaded ? driveThreads(server.port, server.bin, connections, seconds, server.request)
                                           : drive(server.port, server.bin, connections, seconds, server.request);
                 if (threaded) results[{connections, server.name}] = r;
@@ -452,14 +443,13 @@ int main(int argc, char** argv) {
                         base.p99Us > 0 ? it->second.p99Us / base.p99Us : 0.0);
         }
     }
-    for (const pid_t pid : {own, ownIo, abyss, python, engine}) {
+    for (const pid_t pid : {own, ownIo, abyss}) {
         if (pid <= 0) continue;
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
     }
-    if (!engineFolder.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(engineFolder, error);
-    }
+    pythonServer->Signal(SIGTERM);
+    pythonServer->Wait(std::chrono::seconds(20));
+    engineProcess.stop();
     return 0;
 }

@@ -209,11 +209,11 @@ TEST(XmlRpcClient, ReadsResponsesAndReportsBadOnes) {
         {"bin fault", binFrame(0xFF, faultValue.writeBin()), true, true, true, faultValue, ""},
         {"bin body that does not decode", binFrame(1, be32(9)), true, false, false, {}, ""},
     };
-    XmlRpcClient::setDefaultMaxResponseSize(1 << 20);
     for (const auto& c : cases) {
         ErrorRecorder errors;
         ScriptedPeer peer(answer(c.reply));
         XmlRpcClient client((c.bin ? "bin://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(peer.port()));
+        client.setMaxResponseSize(1 << 20);
         XmlRpcValue result;
         EXPECT_EQ(client.execute("m", XmlRpcValue(), result), c.ok) << c.what;
         EXPECT_EQ(client.faultReceived(), c.fault) << c.what;
@@ -228,7 +228,6 @@ TEST(XmlRpcClient, ReadsResponsesAndReportsBadOnes) {
             EXPECT_EQ(lines[0].rfind(c.errorLine, 0), 0u) << c.what << ": " << lines[0];
         }
     }
-    XmlRpcClient::setDefaultMaxResponseSize(XmlRpcClient::kDefaultMaxResponseSize);
 }
 
 TEST(XmlRpcClient, ResendsOnceWhenTheServerClosesBeforeAnswering) {

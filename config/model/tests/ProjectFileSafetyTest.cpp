@@ -3,6 +3,7 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/FixedHeaderFillers.h"
 #include "FileBytes.h"
 #include "ProjectFixture.h"
 #include "common/LineScramble.h"
@@ -47,7 +48,9 @@ QStringList smallProject(const QString& build = u"201204"_s) {
 
 class ProjectFileSafety : public ::testing::Test {
 protected:
-    ProjectFileSafety() {
+    // fillers: the model's header fillers (random unless a test fixes them).
+    explicit ProjectFileSafety(std::shared_ptr<const HeaderFillers> fillers = std::make_shared<const HeaderFillers>())
+        : m(std::move(fillers)) {
         m.InitGlobalDefs();
         m.setPrompts(&prompts);
         m.ProgramVersion = u"4.1"_s;
@@ -196,16 +199,12 @@ TEST_F(ProjectFileSafety, LoadFileTakesOnlyABareProjectNameBesideTheFile) {
 
 class ProjectSave : public ProjectFileSafety {
 protected:
-    ProjectSave() {
+    ProjectSave() : ProjectFileSafety(FixedFillers('a', 'z')) {
         setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
-        setProjectFileFillers([] { return std::make_pair('a', 'z'); });
         FillFullProject(m, s);
         s.DataDir = dir;
     }
-    ~ProjectSave() override {
-        setClock({});
-        setProjectFileFillers({});
-    }
+    ~ProjectSave() override { setClock({}); }
 };
 
 TEST_F(ProjectSave, ThreeSavesLeaveProjectAndTwoBackups) {

@@ -2,6 +2,7 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/FixedHeaderFillers.h"
 #include "FileBytes.h"
 #include "ProjectFixture.h"
 #include "common/LineScramble.h"
@@ -38,14 +39,12 @@ class ProjectFile : public ::testing::Test {
 protected:
     ProjectFile() {
         setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
-        setProjectFileFillers([] { return std::make_pair('a', 'z'); });
         prepare(m, s);
         dir = tmp.path();
         s.DataDir = dir;
     }
     ~ProjectFile() override {
         setClock({});
-        setProjectFileFillers({});
     }
     void prepare(ProjectModel& model, ProgramSettings& settings) {
         model.InitGlobalDefs();
@@ -58,7 +57,7 @@ protected:
     QTemporaryDir tmp;
     QString dir;
     FakePrompts prompts;
-    ProjectModel m;
+    ProjectModel m{FixedFillers('a', 'z')};
     ProgramSettings s;
 };
 
@@ -75,7 +74,7 @@ TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
     if (qEnvironmentVariableIsSet("HA_UPDATE_GOLDEN")) writeAll(golden, QByteArray::fromStdString(descrambled(first)));
     EXPECT_EQ(descrambled(first), readAll(golden).toStdString());
 
-    ProjectModel again;
+    ProjectModel again{FixedFillers('a', 'z')};
     ProgramSettings s2;
     prepare(again, s2);
     again.EinstData.MultiProjMode = true;

@@ -10,6 +10,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
+#include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
@@ -53,10 +54,8 @@ protected:
         SetVisuFormDefaults(m, lamp, 1, u"Gross"_s, u'Q', false, w, h);
         lamp->Plan.push_back({u"Wohnen"_s, u"Standard"_s, 5, 5, 80, 40});
         lamp->Plan.push_back({u"Keller"_s, u"Gross"_s, 10, 10, 120, 60});
-        setProjectFileFillers([] { return std::pair{'a', 'b'}; });
     }
     ~ObjDefFPages() override {
-        setProjectFileFillers({});
         m.setPrompts(nullptr);
     }
     std::string bytes() {
@@ -74,7 +73,7 @@ protected:
 
     TempXdgFolders xdg;
     QueuedPrompts prompts;
-    ProjectModel m;
+    ProjectModel m{FixedFillers('a', 'b')};
     ProgramSettings s;
     PPSObj lamp;
 };

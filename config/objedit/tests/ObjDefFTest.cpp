@@ -1,6 +1,7 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
 
+#include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "common/qt/Clock.h"
 #include "testsupport/qt/TempXdg.h"
@@ -38,10 +39,8 @@ protected:
         m.GroupList.add(u"Licht"_s);
         m.GroupList.add(u"Flur"_s);
         lamp->Groups.add(u"Licht"_s);
-        setProjectFileFillers([] { return std::pair{'a', 'b'}; });
     }
     ~ObjDefF() override {
-        setProjectFileFillers({});
         m.setPrompts(nullptr);
     }
     std::string bytes() {
@@ -60,7 +59,7 @@ protected:
 
     TempXdgFolders xdg;
     QueuedPrompts prompts;
-    ProjectModel m;
+    ProjectModel m{FixedFillers('a', 'b')};
     ProgramSettings s;
     PPSObj lamp, evening;
 };

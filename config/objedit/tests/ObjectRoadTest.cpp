@@ -9,6 +9,7 @@
 #include "config/macroedit/EditMakroF.h"
 #include "config/macroedit/ObjActionF.h"
 
+#include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
 #include "common/qt/Clock.h"
@@ -110,7 +111,7 @@ protected:
     TempXdgFolders xdg;
     QTemporaryDir folder;
     QueuedPrompts prompts;
-    ProjectModel m;
+    ProjectModel m{FixedFillers('a', 'b')};
     ProgramSettings s;
     EditorHooks hooks;
     std::unique_ptr<TEinstellF> window;
@@ -249,12 +250,8 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     // Cancel after changes leaves the saved file as it was (same save time and fillers).
     const QDateTime now = QDateTime::currentDateTime();
     setClock([now] { return now; });
-    setProjectFileFillers([] { return std::pair{'a', 'b'}; });
     struct Restore {
-        ~Restore() {
-            setClock({});
-            setProjectFileFillers({});
-        }
+        ~Restore() { setClock({}); }
     } restore;
     ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));
     const QByteArray saved = fileBytes(file);

@@ -13,8 +13,6 @@
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/values/ValueSetter.h"
 
-std::atomic<int> SchedulerCycleMs{50};
-
 namespace {
 
 void RunPeriodicDeviceJobs(const TEngineSteps& services) {
@@ -31,7 +29,7 @@ void RunPeriodicDeviceJobs(const TEngineSteps& services) {
 
 void PaceSchedulerCycle() {
     const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
-    const int shortest = SchedulerCycleMs.load(std::memory_order_relaxed);
+    const int shortest = SchedulerCycleMs;
     if (elapsed < shortest) std::this_thread::sleep_for(std::chrono::milliseconds(shortest - elapsed));
 }
 
@@ -63,7 +61,7 @@ void RunSchedulerCycle() {
     RunObjectTimers();
     RunQueuedPrograms();
     NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
-                       SchedulerCycleMs.load(std::memory_order_relaxed));
+                       SchedulerCycleMs);
 }
 
 void SchedulerStep() {

@@ -15,10 +15,8 @@
 // ValueLock; the setter itself is called without it.
 #pragma once
 
-#include <atomic>
-
-// The shortest cycle in milliseconds (50); tests lower it.
-extern std::atomic<int> SchedulerCycleMs;
+// The shortest cycle in milliseconds.
+inline constexpr int SchedulerCycleMs = 50;
 
 // Sleeps for what is left of the shortest cycle since the last
 // cycle start.

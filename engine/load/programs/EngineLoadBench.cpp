@@ -104,8 +104,8 @@ Figures Measure(int objects, bool dense, const Options& options) {
         std::fprintf(stderr, "the simulated central did not start\n");
         return f;
     }
-    EngineChild engine;
-    f.loadMs = engine.start(folder.path(), file, port, central.port());
+    LoadEngine engine;
+    f.loadMs = engine.startWithCentral(folder.path(), file, port, central.port());
     if (f.loadMs < 0 || !engine.waitExecuting()) {
         std::fprintf(stderr, "Dravix did not come up:\n%s\n", engine.output().c_str());
         f.loadMs = -1;

@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     auto central = std::make_unique<SimulatedCentral>();
     if (!central->start()) return 2;
     const int centralPort = central->port();
-    EngineChild engine;
-    if (engine.start(folder.path(), file, port, centralPort) < 0 || !engine.waitExecuting()) {
+    LoadEngine engine;
+    if (engine.startWithCentral(folder.path(), file, port, centralPort) < 0 || !engine.waitExecuting()) {
         std::fprintf(stderr, "Dravix did not come up:\n%s\n", engine.output().c_str());
         return 2;
     }

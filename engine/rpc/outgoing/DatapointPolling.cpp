@@ -206,11 +206,6 @@ TPollSettings DefaultPollSettings() {
     return s;
 }
 
-void SetPollSettings(TPollSettings s) {
-    std::lock_guard lock(settingsMutex);
-    settings = std::move(s);
-}
-
 bool PollThreadRunning() {
     return pollWorker.Running();
 }
@@ -259,7 +254,11 @@ void readAllDatapointsOnce() {
     SendFhtReportRequests();
 }
 
-void InstallDatapointPolling(TEngineSteps& steps) {
+void InstallDatapointPolling(TEngineSteps& steps, TPollSettings s) {
+    {
+        std::lock_guard lock(settingsMutex);
+        settings = std::move(s);
+    }
     steps.StartPollingThread = [] { startPollThread(); };
     steps.ReadAllDatapoints = readAllDatapointsOnce;
     steps.StopPollingThread = StopPollThread;

@@ -27,8 +27,7 @@ struct TPollSettings {
     int PauseMs = 2000;      // after each polled central device
     int LargePauseMs = 3000; // the same in projects of more than 300 devices
 };
-// Replaces the settings; only while no polling thread runs.
-void SetPollSettings(TPollSettings settings);
+// The engine's: rpcGetValue and the pauses above.
 TPollSettings DefaultPollSettings();
 
 // Ends a running pass (PollStop, and its pause is woken) and starts a new
@@ -42,5 +41,6 @@ void StopPollThread();
 // A pass is running.
 bool PollThreadRunning();
 
-// The engine steps StartPollingThread, ReadAllDatapoints and StopPollingThread.
-void InstallDatapointPolling(TEngineSteps& steps);
+// The engine steps StartPollingThread, ReadAllDatapoints and StopPollingThread,
+// reading with the settings given (installed while no polling thread runs).
+void InstallDatapointPolling(TEngineSteps& steps, TPollSettings settings = DefaultPollSettings());

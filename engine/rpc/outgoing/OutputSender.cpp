@@ -186,20 +186,12 @@ void RetryHeldDeviceCalls() {
     DeviceCallThread().PostBeyondCapacity(std::function<void()>(RetryHeldCalls));
 }
 
-std::size_t HeldDeviceCallCount() {
-    return heldCount.load();
-}
-
 void PostDeviceCallWork(std::function<void()> work) {
     DeviceCallThread().PostBeyondCapacity(std::move(work));
 }
 
 void StopDeviceCallThread() {
     DeviceCallThread().Stop();
-}
-
-bool WaitDeviceCallsIdle(int timeoutMs) {
-    return DeviceCallThread().WaitIdle(std::chrono::milliseconds(timeoutMs));
 }
 
 void sendOutputQueue() {

@@ -26,12 +26,9 @@ void PostDeviceCallWork(std::function<void()> work);
 
 // Value calls whose peer did not answer are held (HeldDeviceCalls.h) and sent
 // when it answers again; the main loop asks for a retry every 2 s while some
-// are held. The count of held calls (tests).
+// are held.
 void RetryHeldDeviceCalls();
-std::size_t HeldDeviceCallCount();
 // At most once a minute, one system-log line counting merged, dropped and
 // given-up device calls.
 void WriteDeviceCallCounts();
 void StopDeviceCallThread();
-// Waits until the device-call thread has nothing left to send (tests).
-bool WaitDeviceCallsIdle(int timeoutMs);

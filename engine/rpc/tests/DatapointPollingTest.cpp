@@ -33,7 +33,8 @@ protected:
     }
     void TearDown() override {
         StopPollThread();
-        SetPollSettings(DefaultPollSettings());
+        TEngineSteps steps;
+        InstallDatapointPolling(steps);
         FreeEngineTables();
         FreeQueues();
         ResetEngineFlags();
@@ -67,7 +68,8 @@ protected:
             }
             return address.starts_with("FAIL") ? TRtValue() : TRtValue::MakeInt(21);
         };
-        SetPollSettings(s);
+        TEngineSteps steps;
+        InstallDatapointPolling(steps, s);
     }
     std::vector<std::string> Reads() {
         std::lock_guard lock(mutex_);
