@@ -11,7 +11,7 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-void CheckPeer(const XmlRpcServer* server, PeerPolicy& policy, const std::string& method) {
+void CheckPeer(const XmlRpc::XmlRpcMethodHost* server, PeerPolicy& policy, const std::string& method) {
     if (!policy.accepts(server->currentPeerAddress()))
         throw XmlRpcException(method + ": caller not accepted", -1);
 }
@@ -64,17 +64,18 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
     methods_.push_back(std::make_unique<ListMethods>(*server, policy_));
     port_ = server->getPort();
     server_ = std::move(server);
-    stop_ = false;
-    thread_ = std::thread([this] {
-        while (!stop_)
-            server_->serverWork(kPassMs);
-    });
+    XmlRpcServer* serving = server_.get();
+    thread_.Start(
+        [serving](TWorkerRun& run) {
+            while (!run.StopRequested())
+                serving->serverWork(kPassMs);
+        },
+        [serving] { serving->wake(); });
     return true;
 }
 
 void CallbackServer::stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    thread_.Stop();
     methods_.clear();
     server_.reset();
     port_ = -1;

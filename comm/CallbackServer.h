@@ -6,12 +6,11 @@
 #include "comm/CallbackService.h"
 #include "comm/PeerPolicy.h"
 
+#include "common/WorkerThread.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace skervil {
@@ -32,7 +31,7 @@ public:
     // when given, and starts the thread. False when the port cannot be bound.
     bool start(int port, const std::string& listenAddress = {});
     void stop();
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return thread_.Started(); }
     int port() const { return port_; }
 
 private:
@@ -43,8 +42,7 @@ private:
     PeerPolicy& policy_;
     std::unique_ptr<XmlRpc::XmlRpcServer> server_;
     std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    TWorkerThread thread_;
     int port_ = -1;
 };
 

@@ -1,15 +1,11 @@
 #include "common/RunAside.h"
 
-#include <atomic>
-#include <thread>
+#include "common/WorkerThread.h"
 
 void RunAside(const std::function<void()>& work, const std::function<void()>& pump) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        work();
-        done.store(true, std::memory_order_release);
-    });
-    while (!done.load(std::memory_order_acquire))
+    TWorkerThread worker;
+    worker.Start([&](TWorkerRun&) { work(); });
+    while (worker.Running())
         pump();
-    worker.join();
+    worker.Join();
 }

@@ -16,25 +16,32 @@ bool TWorkerRun::Pause(std::chrono::milliseconds timeout) {
 }
 
 void TWorkerRun::Wake() {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-    changed_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        changed_.notify_all();
+    }
+    if (ownWake_) ownWake_();
 }
 
 void TWorkerRun::RequestStop(TClock::time_point deadline) {
-    std::lock_guard lock(mutex_);
-    if (!StopRequested() || deadline < deadline_) deadline_ = deadline;
-    stop_.store(true, std::memory_order_release);
-    changed_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        if (!StopRequested() || deadline < deadline_) deadline_ = deadline;
+        stop_.store(true, std::memory_order_release);
+        changed_.notify_all();
+    }
+    if (ownWake_) ownWake_();
 }
 
-bool TWorkerThread::Start(TBody body) {
+bool TWorkerThread::Start(TBody body, std::function<void()> ownWake) {
     std::thread ended;
     {
         std::lock_guard lock(mutex_);
         if (run_ && !run_->Ended()) return false;
         ended = std::move(thread_);
         auto run = std::make_shared<TWorkerRun>();
+        run->SetOwnWake(std::move(ownWake));
         run_ = run;
         thread_ = std::thread([run, body = std::move(body)] {
             body(*run);
@@ -58,17 +65,41 @@ void TWorkerThread::Stop(std::optional<std::chrono::milliseconds> drainLimit) {
     if (thread.joinable()) thread.join();
 }
 
-void TWorkerThread::RequestStop() {
+std::shared_ptr<TWorkerRun> TWorkerThread::CurrentRun() const {
     std::lock_guard lock(mutex_);
-    if (run_) run_->RequestStop(TWorkerRun::TClock::now());
+    return run_;
+}
+
+// The run's wakes are given outside mutex_: the body's own wake is the
+// caller's code.
+void TWorkerThread::RequestStop() {
+    if (const auto run = CurrentRun()) run->RequestStop(TWorkerRun::TClock::now());
+}
+
+// The run stays current while it is joined, so no second one starts beside it.
+void TWorkerThread::Join() {
+    std::shared_ptr<TWorkerRun> run;
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex_);
+        run = run_;
+        thread = std::move(thread_);
+    }
+    if (thread.joinable()) thread.join();
+    std::lock_guard lock(mutex_);
+    if (run_ == run) run_.reset();
 }
 
 void TWorkerThread::Wake() {
-    std::lock_guard lock(mutex_);
-    if (run_) run_->Wake();
+    if (const auto run = CurrentRun()) run->Wake();
 }
 
 bool TWorkerThread::Running() const {
     std::lock_guard lock(mutex_);
     return run_ && !run_->Ended();
+}
+
+bool TWorkerThread::Started() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable();
 }

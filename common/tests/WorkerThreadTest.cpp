@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -105,6 +107,140 @@ TEST(WorkerThread, StopsFromSeveralThreadsAtOnce) {
     a.join();
     b.join();
     EXPECT_FALSE(worker.Running());
+}
+
+// A long-lived body that waits on a wake of its own and ends on a stop flag of
+// its own, as the engine's execution and server threads and the RPC I/O
+// threads do.
+class TOwnSignal {
+public:
+    void Give(bool stop) {
+        std::lock_guard lock(mutex_);
+        given_ = true;
+        stop_ = stop_ || stop;
+        changed_.notify_all();
+    }
+    // Waits far longer than any test for a wake; true when a stop was given.
+    bool WaitGiven() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::hours(24), [this] { return given_; });
+        given_ = false;
+        return stop_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool given_ = false;
+    bool stop_ = false;
+};
+
+// Stop, RequestStop and Wake give the body's own wake, so a body that never
+// pauses through its run still ends at once.
+TEST(WorkerThread, TheBodysOwnWakeIsGivenOnWakeAndStop) {
+    TOwnSignal signal;
+    TWorkerThread worker;
+    std::atomic<int> wakes{0};
+    ASSERT_TRUE(worker.Start(
+        [&](TWorkerRun& run) {
+            while (!run.StopRequested()) {
+                signal.WaitGiven();
+                ++wakes;
+            }
+        },
+        [&] { signal.Give(false); }));
+    worker.Wake();
+    ASSERT_TRUE(Eventually([&] { return wakes.load() >= 1; }));
+    worker.RequestStop();
+    EXPECT_TRUE(Eventually([&] { return !worker.Running(); }));
+    worker.Stop();
+    EXPECT_FALSE(worker.Started());
+}
+
+// Join waits for a body that ends on its own signal and never tells it to
+// stop: what it still does after its signal (the "END_" programs of the
+// execution thread) is not cut short. Started holds until the join.
+TEST(WorkerThread, JoinWaitsForTheBodyToEndOnItsOwnSignal) {
+    TOwnSignal signal;
+    TWorkerThread worker;
+    std::atomic<bool> sawStopRequest{true};
+    std::atomic<bool> finished{false};
+    ASSERT_TRUE(worker.Start([&](TWorkerRun& run) {
+        while (!signal.WaitGiven()) {
+        }
+        sawStopRequest = run.StopRequested();
+        finished = true;
+    }));
+    EXPECT_TRUE(worker.Started());
+    signal.Give(true);
+    ASSERT_TRUE(Eventually([&] { return !worker.Running(); }));
+    EXPECT_TRUE(worker.Started()) << "ended by itself, not joined yet";
+    worker.Join();
+    EXPECT_FALSE(worker.Started());
+    EXPECT_TRUE(finished.load());
+    EXPECT_FALSE(sawStopRequest.load());
+    worker.Join(); // nothing left to join
+}
+
+// While a join waits, the run still counts as running: no second run starts
+// beside the one being joined.
+TEST(WorkerThread, NoSecondRunStartsWhileOneIsJoined) {
+    TOwnSignal signal;
+    TWorkerThread worker;
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(worker.Start([&](TWorkerRun&) {
+        signal.WaitGiven();
+        while (!release.load())
+            std::this_thread::yield();
+    }));
+    std::thread joiner([&] { worker.Join(); });
+    signal.Give(true);
+    ASSERT_TRUE(Eventually([&] { return !worker.Started(); })) << "the joiner took the thread";
+    EXPECT_TRUE(worker.Running());
+    EXPECT_FALSE(worker.Start([](TWorkerRun&) {}));
+    release = true;
+    joiner.join();
+    EXPECT_FALSE(worker.Running());
+    EXPECT_TRUE(worker.Start([](TWorkerRun&) {}));
+    worker.Join();
+}
+
+// Starts, stops, joins and wakes from three threads at once (under
+// ThreadSanitizer in CI): every run ends, none is left behind.
+TEST(WorkerThread, StartsStopsAndJoinsFromSeveralThreadsAtOnce) {
+    TWorkerThread worker;
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    const auto body = [&](TWorkerRun& run) {
+        ++started;
+        while (run.Pause(std::chrono::hours(24))) {
+        }
+        ++ended;
+    };
+    std::thread starter([&] {
+        for (int i = 0; i < 300; ++i)
+            worker.Start(body, [&worker] { (void)worker.Running(); });
+    });
+    std::thread stopper([&] {
+        for (int i = 0; i < 300; ++i) {
+            worker.Wake();
+            worker.Stop();
+        }
+    });
+    std::thread asker([&] {
+        for (int i = 0; i < 300; ++i) {
+            (void)worker.Started();
+            worker.RequestStop();
+        }
+    });
+    starter.join();
+    stopper.join();
+    asker.join();
+    worker.Stop();
+    EXPECT_FALSE(worker.Started());
+    EXPECT_FALSE(worker.Running());
+    EXPECT_EQ(started.load(), ended.load());
+    EXPECT_GE(started.load(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/xmlrpc/XmlRpcIntrospection.h"
 
-#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcMethodHost.h"
 
 namespace XmlRpc {
 

@@ -12,14 +12,14 @@ inline constexpr const char* kMulticallName = "system.multicall";
 
 class ListMethods : public XmlRpcServerMethod {
 public:
-    explicit ListMethods(XmlRpcServer* server) : XmlRpcServerMethod(kListMethodsName, server) {}
+    explicit ListMethods(XmlRpcMethodHost* server) : XmlRpcServerMethod(kListMethodsName, server) {}
     void execute(XmlRpcValue& parameters, XmlRpcValue& result) override;
     std::string helpText() override;
 };
 
 class MethodHelp : public XmlRpcServerMethod {
 public:
-    explicit MethodHelp(XmlRpcServer* server) : XmlRpcServerMethod(kMethodHelpName, server) {}
+    explicit MethodHelp(XmlRpcMethodHost* server) : XmlRpcServerMethod(kMethodHelpName, server) {}
     void execute(XmlRpcValue& parameters, XmlRpcValue& result) override;
     std::string helpText() override;
 };

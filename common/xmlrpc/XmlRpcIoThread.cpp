@@ -1,6 +1,6 @@
 #include "common/xmlrpc/XmlRpcIoThread.h"
 
-#include "common/xmlrpc/XmlRpcServer.h"
+#include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
 #include <algorithm>
@@ -8,22 +8,18 @@
 
 namespace XmlRpc {
 
-XmlRpcIoThread::XmlRpcIoThread(XmlRpcServer& server) : server_(server) {}
+XmlRpcIoThread::XmlRpcIoThread(XmlRpcConnectionHost& server) : server_(server) {}
 
 XmlRpcIoThread::~XmlRpcIoThread() {
     stop();
 }
 
 void XmlRpcIoThread::start() {
-    if (thread_.joinable()) return;
-    stop_ = false;
-    thread_ = std::thread([this] { run(); });
+    worker_.Start([this](TWorkerRun& current) { run(current); }, [this] { dispatcher_.wake(); });
 }
 
 void XmlRpcIoThread::stop() {
-    stop_ = true;
-    dispatcher_.wake();
-    if (thread_.joinable()) thread_.join();
+    worker_.Stop();
     takeInbox(); // connections handed over after the thread's last pass
     closeAll();
 }
@@ -55,10 +51,10 @@ void XmlRpcIoThread::closeLater(std::uint64_t id) {
     dispatcher_.wake();
 }
 
-void XmlRpcIoThread::run() {
+void XmlRpcIoThread::run(TWorkerRun& current) {
     using Clock = std::chrono::steady_clock;
-    int waitMs = XmlRpcServer::kIoRoundMs;
-    while (!stop_.load()) {
+    int waitMs = XmlRpcConnectionHost::kIoRoundMs;
+    while (!current.StopRequested()) {
         dispatcher_.work(waitMs);
         takeInbox();
         std::vector<XmlRpcServerConnection*> open;
@@ -66,9 +62,8 @@ void XmlRpcIoThread::run() {
         for (const auto& [id, connection] : connections_)
             open.push_back(connection.get());
         const Clock::duration next = server_.applyDeadlines(open);
-        waitMs = static_cast<int>(
-            std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(next).count(), 1,
-                                  XmlRpcServer::kIoRoundMs));
+        waitMs = static_cast<int>(std::clamp<long long>(
+            std::chrono::ceil<std::chrono::milliseconds>(next).count(), 1, XmlRpcConnectionHost::kIoRoundMs));
     }
 }
 

@@ -5,6 +5,7 @@
 // elsewhere and owned here from adopt on; only adopt, postAnswer, closeLater, wake and
 // connectionCount may be used from other threads.
 
+#include "common/WorkerThread.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -13,29 +14,25 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace XmlRpc {
 
-class XmlRpcServer;
+class XmlRpcConnectionHost;
 class XmlRpcServerConnection;
 
 class XmlRpcIoThread {
 public:
-    explicit XmlRpcIoThread(XmlRpcServer& server);
+    explicit XmlRpcIoThread(XmlRpcConnectionHost& server);
     // Stops the thread and closes its connections.
     ~XmlRpcIoThread();
     XmlRpcIoThread(const XmlRpcIoThread&) = delete;
     XmlRpcIoThread& operator=(const XmlRpcIoThread&) = delete;
 
     void start();
-    // Sets the stop flag and ends the thread's wait at once (stop then joins it).
-    void requestStop() {
-        stop_ = true;
-        dispatcher_.wake();
-    }
+    // Asks the thread to stop and ends its wait at once (stop then joins it).
+    void requestStop() { worker_.RequestStop(); }
     // Ends the thread's wait at once, joins it and closes every connection it owned.
     void stop();
 
@@ -59,13 +56,12 @@ private:
         XmlRpcValue value;
     };
 
-    void run();
+    void run(TWorkerRun& run);
     void takeInbox();
     void closeAll();
 
-    XmlRpcServer& server_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
+    XmlRpcConnectionHost& server_;
+    TWorkerThread worker_;
     std::atomic<std::size_t> count_{0};
     // owned by the thread
     std::unordered_map<std::uint64_t, std::unique_ptr<XmlRpcServerConnection>> connections_;

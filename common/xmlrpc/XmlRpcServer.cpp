@@ -112,13 +112,6 @@ void XmlRpcServer::serveUntilStopped(int ms) {
     stopRequested_ = false;
 }
 
-XmlRpcValue XmlRpcServer::faultValue(int code, const std::string& message) {
-    XmlRpcValue fault;
-    fault["faultCode"] = code;
-    fault["faultString"] = message;
-    return fault;
-}
-
 bool XmlRpcServer::runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
                            const std::string& peer, XmlRpcValue& result) {
     currentPeerAddress_ = peer;
@@ -525,10 +518,17 @@ std::unique_ptr<XmlRpcServerConnection> XmlRpcServer::newConnection(int fd, cons
 }
 
 void XmlRpcServer::dropConnection(XmlRpcServerConnection* connection) {
-    dispatcher_.unwatchSource(connection);
+    if (XmlRpcIoThread* owner = connection->owner())
+        owner->dropConnection(connection);
+    else
+        dispatcher_.unwatchSource(connection);
 }
 
 void XmlRpcServer::releaseConnection(XmlRpcServerConnection* connection) {
+    if (XmlRpcIoThread* owner = connection->owner()) {
+        owner->releaseConnection(connection); // destroys it
+        return;
+    }
     auto node = connections_.extract(connection);
     connectionCount_ = connections_.size();
     // node's connection is destroyed here, after the table no longer holds it

@@ -9,7 +9,9 @@
 // writing run on the I/O thread it was given; the connection limits, deadlines and the
 // order of pipelined answers hold as without them.
 
+#include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
+#include "common/xmlrpc/XmlRpcMethodHost.h"
 #include "common/xmlrpc/XmlRpcSource.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -31,12 +33,12 @@ class XmlRpcIoThread;
 class XmlRpcServerConnection;
 class XmlRpcServerMethod;
 
-class XmlRpcServer : public XmlRpcSource {
+class XmlRpcServer : public XmlRpcSource, public XmlRpcMethodHost, public XmlRpcConnectionHost {
 public:
     // Limits. A longer request is refused with "413" (Bin: the connection closes); an
-    // answer beyond the answer limit, or a multicall of more calls, becomes a fault.
+    // answer beyond the answer limit, or a multicall of more calls, becomes a fault. An
+    // HTTP header is at most kMaxHeaderSize (XmlRpcConnectionHost).
     static constexpr std::size_t kDefaultMaxRequestSize = 16u << 20;
-    static constexpr std::size_t kMaxHeaderSize = 64u << 10;
     static constexpr std::size_t kDefaultMaxAnswerSize = 8u << 20;
     static constexpr int kDefaultMaxMulticallCalls = 10000;
     // Connections: at most this many open, at most this many from one peer address
@@ -53,8 +55,8 @@ public:
     static constexpr int kDefaultIdleTimeoutMs = 60000;
     // At most this many connection error lines a minute; the rest are counted in one line.
     static constexpr int kErrorLinesPerMinute = 20;
-    // An I/O thread waits at most this long between looks at its deadlines.
-    static constexpr int kIoRoundMs = 1000;
+    // An I/O thread waits at most kIoRoundMs (XmlRpcConnectionHost) between looks at
+    // its deadlines.
     static constexpr int kMaxIoThreads = 64;
 
     using PeerPredicate = std::function<bool(const std::string& address)>;
@@ -88,17 +90,17 @@ public:
     void serveUntilStopped(int ms);
 
     void setIntrospection(bool enabled);
-    void registerMethod(XmlRpcServerMethod* method);
-    void unregisterMethod(XmlRpcServerMethod* method);
+    void registerMethod(XmlRpcServerMethod* method) override;
+    void unregisterMethod(XmlRpcServerMethod* method) override;
     void removeMethod(const std::string& name);
-    XmlRpcServerMethod* findMethodByName(const std::string& name) const;
+    XmlRpcServerMethod* findMethodByName(const std::string& name) const override;
     // An Array of every registered name in byte-wise order, then "system.multicall".
-    void listMethodNames(XmlRpcValue& result) const;
+    void listMethodNames(XmlRpcValue& result) const override;
 
     void setMaxRequestSize(std::size_t bytes) { maxRequestSize_ = bytes; }
-    std::size_t maxRequestSize() const { return maxRequestSize_.load(std::memory_order_relaxed); }
+    std::size_t maxRequestSize() const override { return maxRequestSize_.load(std::memory_order_relaxed); }
     void setMaxAnswerSize(std::size_t bytes) { maxAnswerSize_ = bytes; }
-    std::size_t maxAnswerSize() const { return maxAnswerSize_.load(std::memory_order_relaxed); }
+    std::size_t maxAnswerSize() const override { return maxAnswerSize_.load(std::memory_order_relaxed); }
     void setMaxMulticallCalls(int calls) { maxMulticallCalls_ = calls; }
     int maxMulticallCalls() const { return maxMulticallCalls_.load(std::memory_order_relaxed); }
     void setMaxConnections(std::size_t count) { maxConnections_ = count; }
@@ -114,7 +116,7 @@ public:
 
     // The dotted IPv4 address of the peer whose request is being executed (empty outside
     // a method's execute), for methods that accept only certain peers.
-    const std::string& currentPeerAddress() const { return currentPeerAddress_; }
+    const std::string& currentPeerAddress() const override { return currentPeerAddress_; }
 
     // Open connections; may be read from any thread.
     std::size_t connectionCount() const { return connectionCount_.load(); }
@@ -123,35 +125,25 @@ public:
     // Serves a socket connected elsewhere (one end of a socket pair) as an accepted
     // connection from peerAddress; the server owns it from now on.
     void adoptConnection(int fd, const std::string& peerAddress);
-    // The dispatcher stops watching the connection.
-    void dropConnection(XmlRpcServerConnection* connection);
+    // The dispatcher serving the connection (the server's or its I/O thread's) stops
+    // watching it.
+    void dropConnection(XmlRpcServerConnection* connection) override;
 
-    // A connection's error line, rate-limited; from any thread.
-    void connectionError(const std::string& line);
-    // Gives memory back to the system after a large call.
-    void releaseMemory();
-
-    // Runs a parsed call on the server thread: the answer or the fault value into
-    // result; true for a fault.
+    void connectionError(const std::string& line) override;
+    void releaseMemory() override;
     bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep, const std::string& peer,
-                 XmlRpcValue& result);
-    // Hands the parsed call of a connection of an I/O thread to the server thread; its
-    // answer goes back to the connection's I/O thread.
+                 XmlRpcValue& result) override;
     void submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,
-                    bool tooDeep);
-    // Closes the connections whose deadline has passed; answers the time until the next
-    // deadline of the others. On the connections' own thread.
-    std::chrono::steady_clock::duration applyDeadlines(const std::vector<XmlRpcServerConnection*>& open);
-    // An I/O thread's connection has ended; from that thread.
-    void unregisterConnection(std::uint64_t id);
-    static XmlRpcValue faultValue(int code, const std::string& message);
+                    bool tooDeep) override;
+    std::chrono::steady_clock::duration
+    applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) override;
+    void unregisterConnection(std::uint64_t id) override;
 
 protected:
     virtual void acceptConnection();
     virtual std::unique_ptr<XmlRpcServerConnection> newConnection(int fd, const std::string& peerAddress);
 
 private:
-    friend class XmlRpcServerConnection;
     using Clock = std::chrono::steady_clock;
 
     struct Call {
@@ -163,8 +155,8 @@ private:
         bool tooDeep;
     };
 
-    // Ends the life of a connection that has closed.
-    void releaseConnection(XmlRpcServerConnection* connection);
+    // Ends the life of a connection that has closed (its I/O thread's, or the server's).
+    void releaseConnection(XmlRpcServerConnection* connection) override;
     void applyDeadlines();
     void startIoThreads();
     void runSubmittedCalls();

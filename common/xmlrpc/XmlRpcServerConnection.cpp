@@ -1,10 +1,10 @@
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
 #include "common/xmlrpc/XmlRpcBinReader.h"
+#include "common/xmlrpc/XmlRpcConnectionHost.h"
+#include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcHttp.h"
-#include "common/xmlrpc/XmlRpcIoThread.h"
 #include "common/xmlrpc/XmlRpcNumbers.h"
-#include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcSocket.h"
 #include "common/xmlrpc/XmlRpcTools.h"
 #include "common/xmlrpc/XmlRpcXmlScanner.h"
@@ -40,7 +40,7 @@ void releaseIfLarge(std::string& buffer) {
 
 } // namespace
 
-XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress)
+XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcConnectionHost& server, std::string peerAddress)
     : XmlRpcSource(fd), server_(server), peerAddress_(std::move(peerAddress)) {
     XmlRpcTools::trace(2, [&] { return "XmlRpcServerConnection: new socket " + number(fd) + "."; });
     publish();
@@ -48,19 +48,13 @@ XmlRpcServerConnection::XmlRpcServerConnection(int fd, XmlRpcServer& server, std
 
 XmlRpcServerConnection::~XmlRpcServerConnection() {
     XmlRpcTools::log(4, "XmlRpcServerConnection dtor.");
-    if (owner_)
-        owner_->dropConnection(this);
-    else
-        server_.dropConnection(this);
+    server_.dropConnection(this);
     closeSocket();
 }
 
 void XmlRpcServerConnection::close() {
     closeSocket();
-    if (owner_)
-        owner_->releaseConnection(this); // destroys this
-    else
-        server_.releaseConnection(this); // destroys this
+    server_.releaseConnection(this); // destroys this
 }
 
 void XmlRpcServerConnection::publish() {
@@ -144,7 +138,7 @@ bool XmlRpcServerConnection::readInput() {
         in_.erase(0, inStart_);
         inStart_ = 0;
     }
-    std::size_t need = XmlRpcServer::kMaxHeaderSize;
+    std::size_t need = XmlRpcConnectionHost::kMaxHeaderSize;
     if (binMode_ || headerDone_) need = headerDone_ ? bodyStart_ + bodyLength_ : 8;
     const std::size_t limit = inStart_ + std::max(need, kReadAhead);
     if (in_.size() >= limit) return true; // enough to go on with
@@ -220,11 +214,11 @@ bool XmlRpcServerConnection::takeHttpRequest() {
     if (!headerDone_) {
         const std::size_t end = Http::findHeaderEnd(input, headerScan_);
         if (end == std::string_view::npos) {
-            if (input.size() >= XmlRpcServer::kMaxHeaderSize)
+            if (input.size() >= XmlRpcConnectionHost::kMaxHeaderSize)
                 fail("XmlRpcServerConnection::readHeader: header too long", 400);
             return false;
         }
-        if (end > XmlRpcServer::kMaxHeaderSize) {
+        if (end > XmlRpcConnectionHost::kMaxHeaderSize) {
             fail("XmlRpcServerConnection::readHeader: header too long", 400);
             return false;
         }
@@ -412,8 +406,9 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
         const std::size_t length = out_.size() - start - 8;
         if (length > limit && !fault) {
             out_.resize(start);
-            appendAnswer(true, XmlRpcServer::faultValue(-1, "answer too large (at most " +
-                                                  number(static_cast<long long>(limit)) + " bytes)"));
+            appendAnswer(true, XmlRpcConnectionHost::faultValue(
+                                   -1, "answer too large (at most " + number(static_cast<long long>(limit)) +
+                                           " bytes)"));
             return;
         }
         setBe32At(out_, start + 4, static_cast<std::uint32_t>(length));
@@ -427,8 +422,9 @@ void XmlRpcServerConnection::appendAnswer(bool fault, const XmlRpcValue& value) 
     value.writeXml(body);
     body += fault ? "\r\n</fault></methodResponse>\r\n" : "</param></params></methodResponse>\r\n";
     if (body.size() > limit && !fault) {
-        appendAnswer(true, XmlRpcServer::faultValue(-1, "answer too large (at most " +
-                                              number(static_cast<long long>(limit)) + " bytes)"));
+        appendAnswer(true, XmlRpcConnectionHost::faultValue(-1, "answer too large (at most " +
+                                                                    number(static_cast<long long>(limit)) +
+                                                                    " bytes)"));
         return;
     }
     if (answerCharset_ == XmlRpcCharset::Utf8 && !isAscii(body)) body = Cp1252ToUtf8(body);

@@ -27,7 +27,7 @@
 
 namespace XmlRpc {
 
-class XmlRpcServer;
+class XmlRpcConnectionHost;
 class XmlRpcIoThread;
 
 class XmlRpcServerConnection : public XmlRpcSource {
@@ -47,7 +47,7 @@ public:
     // runs on the server thread.
     static constexpr unsigned kParked = 8;
 
-    XmlRpcServerConnection(int fd, XmlRpcServer& server, std::string peerAddress = {});
+    XmlRpcServerConnection(int fd, XmlRpcConnectionHost& server, std::string peerAddress = {});
     ~XmlRpcServerConnection() override;
 
     // Closes the socket and ends the connection's life (the server owns it).
@@ -121,7 +121,7 @@ private:
 
     void appendAnswer(bool fault, const XmlRpcValue& value);
 
-    XmlRpcServer& server_;
+    XmlRpcConnectionHost& server_;
     std::string peerAddress_;
     std::string in_;             // received bytes; those before inStart_ are answered
     std::size_t inStart_ = 0;    // start of the request being assembled

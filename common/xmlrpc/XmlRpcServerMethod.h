@@ -2,6 +2,7 @@
 // Base of every served method: registers itself under its name with the server it is
 // given and unregisters when destroyed.
 
+#include "common/xmlrpc/XmlRpcMethodHost.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <string>
@@ -12,13 +13,14 @@ class XmlRpcServer;
 
 class XmlRpcServerMethod {
 public:
-    explicit XmlRpcServerMethod(std::string name, XmlRpcServer* server = nullptr);
+    // server: the server to register with (an XmlRpcServer), or none.
+    explicit XmlRpcServerMethod(std::string name, XmlRpcMethodHost* server = nullptr);
     virtual ~XmlRpcServerMethod();
     XmlRpcServerMethod(const XmlRpcServerMethod&) = delete;
     XmlRpcServerMethod& operator=(const XmlRpcServerMethod&) = delete;
 
     const std::string& name() const { return name_; }
-    XmlRpcServer* server() const { return server_; }
+    XmlRpcMethodHost* server() const { return server_; }
 
     // The method's body. parameters: the call's parameter list (an Array; Invalid for an
     // XML call without parameters). Fills result; may throw XmlRpcException to answer
@@ -31,7 +33,7 @@ private:
     friend class XmlRpcServer; // clears server_ when the server goes first
 
     std::string name_;
-    XmlRpcServer* server_;
+    XmlRpcMethodHost* server_;
 };
 
 } // namespace XmlRpc

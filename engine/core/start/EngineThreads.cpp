@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <thread>
+
+#include "common/WorkerThread.h"
 
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/EngineConfig.h"
@@ -21,8 +22,10 @@
 
 namespace {
 
-std::thread executionThread;
-std::thread serverThread;
+// Both end on stop signals of their own (StopExecution, ServerStop), which the
+// rest of the engine reads too; the workers only start and join them.
+TWorkerThread executionThread;
+TWorkerThread serverThread;
 
 // Runs the program of every object whose name begins with prefix, in index
 // order. The tables stay put: only this thread frees them.
@@ -40,11 +43,12 @@ void RunProgramsNamed(std::string_view prefix) {
 } // namespace
 
 int StartExecutionThread() {
+    // A run not joined yet keeps its stop request.
+    if (executionThread.Running()) return 0;
     OpenExecutionWake();
     RestartRequested = false;
     StopExecution = false;
-    executionThread = std::thread([] { ExecutionThread(); });
-    return 1;
+    return executionThread.Start([](TWorkerRun&) { ExecutionThread(); }) ? 1 : 0;
 }
 
 void RequestExecutionStop() {
@@ -53,11 +57,11 @@ void RequestExecutionStop() {
 }
 
 void JoinExecutionThread() {
-    if (executionThread.joinable()) executionThread.join();
+    executionThread.Join();
 }
 
 bool ExecutionThreadStarted() {
-    return executionThread.joinable();
+    return executionThread.Started();
 }
 
 int ExecutionThread() {
@@ -111,10 +115,10 @@ int ExecutionThread() {
 }
 
 void StartServerThread() {
-    serverThread = std::thread([] { EngineSteps().ServerThread(); });
+    serverThread.Start([](TWorkerRun&) { EngineSteps().ServerThread(); });
 }
 
 void JoinServerThread() {
     RequestServerStop();
-    if (serverThread.joinable()) serverThread.join();
+    serverThread.Join();
 }

@@ -2,11 +2,12 @@
 // of the project: "INIT_" programs, the engine cycle until StopExecution,
 // the shut-down with the "END_" programs, then the tables are freed; between
 // cycles it sleeps while nothing is due, ExecutionWake.h) and the
-// RPC server thread (from start to quit). Their handles belong to the main
-// thread, which starts and joins them.
+// RPC server thread (from start to quit). Both are TWorkerThreads that end on
+// their own stop flags; the main thread starts and joins them.
 #pragma once
 
-// Clears RestartRequested and StopExecution and starts the execution thread. Returns 1.
+// Clears RestartRequested and StopExecution and starts the execution thread.
+// Returns 1; 0 (and nothing changes) while an earlier run has not ended.
 int StartExecutionThread();
 // Sets StopExecution and wakes the execution thread's sleep between cycles.
 void RequestExecutionStop();

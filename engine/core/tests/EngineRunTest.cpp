@@ -319,4 +319,57 @@ TEST_F(EngineRunTest, RestartReadsByTheAgeOfSavedValues) {
                       "init default 2001", "init default 2010"}));
 }
 
+int Count(const Events& events, const std::string& event) {
+    return static_cast<int>(std::count(events.begin(), events.end(), event));
+}
+
+// A stop while the "INIT_" programs still run ends that run as any stop does;
+// a restart after it starts a new one.
+TEST_F(EngineRunTest, StopDuringTheStartEndsTheRunAndARestartFollows) {
+    std::atomic<bool> stopped{false};
+    onProgram = [&stopped](TRtObject& object) {
+        if (object.Name == "INIT_LAMPS" && !stopped.exchange(true)) RequestExecutionStop();
+    };
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
+    EXPECT_EQ(Count(ExecEvents(), "program END_LAMPS"), 1);
+    EXPECT_FALSE(Executing);
+
+    RestartRequested = true;
+    ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && cycles.load() >= 2; }));
+    EXPECT_TRUE(Executing);
+    QuitRequested = true;
+    EXPECT_EQ(Finish(), EngineQuitResult);
+    EXPECT_EQ(Count(ExecEvents(), "program INIT_LAMPS"), 2);
+    EXPECT_EQ(Count(ExecEvents(), "program END_LAMPS"), 2);
+    EXPECT_TRUE(serverEnded);
+}
+
+// Stops and restarts in a row, each restart asked for once the run has ended
+// or at once while it is still stopping (the main loop then joins the
+// stopping run before it loads again): every run starts and ends once.
+TEST_F(EngineRunTest, StopsAndRestartsInARowRunEachRunOnce) {
+    StartRunning();
+    constexpr int kRestarts = 6;
+    for (int round = 1; round <= kRestarts; ++round) {
+        const int cyclesBefore = cycles.load();
+        RequestExecutionStop();
+        if (round % 2 == 0) {
+            ASSERT_TRUE(WaitFor([&] { return Count(ExecEvents(), "final-output") == round; })) << round;
+        }
+        RestartRequested = true;
+        ASSERT_TRUE(WaitFor([&] { return Loads() == round + 1 && cycles.load() > cyclesBefore + 1; }))
+            << round;
+        ASSERT_TRUE(WaitFor([] { return Executing.load(); })) << round;
+    }
+    QuitRequested = true;
+    EXPECT_EQ(Finish(), EngineQuitResult);
+    const Events exec = ExecEvents();
+    EXPECT_EQ(Count(exec, "program INIT_LAMPS"), kRestarts + 1);
+    EXPECT_EQ(Count(exec, "program END_LAMPS"), kRestarts + 1);
+    EXPECT_EQ(Count(exec, "final-output"), kRestarts + 1);
+    EXPECT_EQ(ObjCount(), 0);
+    EXPECT_TRUE(serverEnded);
+}
+
 } // namespace

@@ -39,6 +39,6 @@ void ResetAppSignOnNote();
 
 class xmlAppReq : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlAppReq(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("appreq", &server) {}
+    explicit xmlAppReq(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("appreq", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

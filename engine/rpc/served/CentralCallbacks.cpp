@@ -38,21 +38,22 @@ bool InputQueueTakes(const TQueueRetry& retry) {
 
 } // namespace
 
-xmlListDevices::xmlListDevices(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("listDevices", &server) {}
+xmlListDevices::xmlListDevices(XmlRpc::XmlRpcMethodHost& server)
+    : XmlRpcServerMethod("listDevices", &server) {}
 
 void xmlListDevices::execute(XmlRpcValue&, XmlRpcValue& result) {
     RequireCallbackPeer(*this);
     result.asArray().clear(); // the engine lists no devices of its own: an empty array
 }
 
-xmlDeviceListChange::xmlDeviceListChange(std::string name, XmlRpc::XmlRpcServer& server)
+xmlDeviceListChange::xmlDeviceListChange(std::string name, XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod(std::move(name), &server) {}
 
 void xmlDeviceListChange::execute(XmlRpcValue&, XmlRpcValue&) {
     RequireCallbackPeer(*this);
 }
 
-xmlInterfaceStart::xmlInterfaceStart(XmlRpc::XmlRpcServer& server)
+xmlInterfaceStart::xmlInterfaceStart(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("interfacestart", &server) {}
 
 void xmlInterfaceStart::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
@@ -71,7 +72,7 @@ void xmlInterfaceStart::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     AnswerOne(result, 1);
 }
 
-xmlDateTimeRequest::xmlDateTimeRequest(XmlRpc::XmlRpcServer& server)
+xmlDateTimeRequest::xmlDateTimeRequest(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("datetimerequest", &server) {}
 
 void xmlDateTimeRequest::execute(XmlRpcValue&, XmlRpcValue& result) {
@@ -79,7 +80,7 @@ void xmlDateTimeRequest::execute(XmlRpcValue&, XmlRpcValue& result) {
     AnswerOne(result, static_cast<int>(NowLocal()));
 }
 
-xmlGetInterfaces::xmlGetInterfaces(XmlRpc::XmlRpcServer& server)
+xmlGetInterfaces::xmlGetInterfaces(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("getinterfaces", &server) {}
 
 void xmlGetInterfaces::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
@@ -95,7 +96,7 @@ void xmlGetInterfaces::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     AnswerOne(result, std::string(1, PostInterfaceListRequest(request) ? kAccepted : kBusy));
 }
 
-xmlGetCentralType::xmlGetCentralType(XmlRpc::XmlRpcServer& server)
+xmlGetCentralType::xmlGetCentralType(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("getcentraltype", &server) {}
 
 void xmlGetCentralType::execute(XmlRpcValue&, XmlRpcValue& result) {
@@ -103,7 +104,7 @@ void xmlGetCentralType::execute(XmlRpcValue&, XmlRpcValue& result) {
     AnswerOne(result, std::string(1, static_cast<char>(CentralType.load())));
 }
 
-xmlNewHdwMsg::xmlNewHdwMsg(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("newhdwmsg", &server) {}
+xmlNewHdwMsg::xmlNewHdwMsg(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("newhdwmsg", &server) {}
 
 void xmlNewHdwMsg::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     RequireCallbackPeer(*this);

@@ -11,7 +11,7 @@
 // "listDevices": an empty Array (the engine mirrors no device list).
 class xmlListDevices : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlListDevices(XmlRpc::XmlRpcServer& server);
+    explicit xmlListDevices(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -19,7 +19,7 @@ public:
 // "readdedDevices": no effect, no result.
 class xmlDeviceListChange : public XmlRpc::XmlRpcServerMethod {
 public:
-    xmlDeviceListChange(std::string name, XmlRpc::XmlRpcServer& server);
+    xmlDeviceListChange(std::string name, XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -27,14 +27,14 @@ public:
 // registration state 0 and the main loop registers it again. Answers [1].
 class xmlInterfaceStart : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlInterfaceStart(XmlRpc::XmlRpcServer& server);
+    explicit xmlInterfaceStart(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
 // "datetimerequest": [local seconds since 1970].
 class xmlDateTimeRequest : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlDateTimeRequest(XmlRpc::XmlRpcServer& server);
+    explicit xmlDateTimeRequest(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -43,14 +43,14 @@ public:
 // code 1, or code 9 while an earlier request waits.
 class xmlGetInterfaces : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlGetInterfaces(XmlRpc::XmlRpcServer& server);
+    explicit xmlGetInterfaces(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
 // "getcentraltype": the one-character text whose code is CentralType.
 class xmlGetCentralType : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlGetCentralType(XmlRpc::XmlRpcServer& server);
+    explicit xmlGetCentralType(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -60,6 +60,6 @@ public:
 // queue stays busy or full for about 5 s.
 class xmlNewHdwMsg : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlNewHdwMsg(XmlRpc::XmlRpcServer& server);
+    explicit xmlNewHdwMsg(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

@@ -134,7 +134,7 @@ void RequireCallbackPeer(const XmlRpc::XmlRpcServerMethod& method) {
     if (!CallerIsCallbackPeer()) throw XmlRpc::XmlRpcException(method.name() + ": caller not accepted", -1);
 }
 
-xmlEvent::xmlEvent(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("event", &server) {}
+xmlEvent::xmlEvent(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("event", &server) {}
 
 void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     RequireCallbackPeer(*this);

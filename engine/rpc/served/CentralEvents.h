@@ -42,7 +42,7 @@ void HandleCentralEvent(const TInterfaceOrigin& origin, const std::string& addre
 
 class xmlEvent : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlEvent(XmlRpc::XmlRpcServer& server);
+    explicit xmlEvent(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 
 private:

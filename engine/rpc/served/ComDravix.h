@@ -20,6 +20,6 @@ enum EngineCommand : int {
 
 class ComDravix : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit ComDravix(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("comdravix", &server) {}
+    explicit ComDravix(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("comdravix", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

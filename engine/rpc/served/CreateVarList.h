@@ -19,6 +19,7 @@ std::string BuildVarList(TVarListMode mode);
 // written for a trusted caller: [1] written, [0] not.
 class xmlCreateVarList : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlCreateVarList(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("createvarlist", &server) {}
+    explicit xmlCreateVarList(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("createvarlist", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

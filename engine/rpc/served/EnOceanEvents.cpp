@@ -19,7 +19,7 @@ TRtValue ListItem(int n) {
 
 } // namespace
 
-xmlEnoEvent::xmlEnoEvent(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("enoevent", &server) {}
+xmlEnoEvent::xmlEnoEvent(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("enoevent", &server) {}
 
 void xmlEnoEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
     RequireCallbackPeer(*this);

@@ -6,6 +6,6 @@
 
 class xmlEnoEvent : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlEnoEvent(XmlRpc::XmlRpcServer& server);
+    explicit xmlEnoEvent(XmlRpc::XmlRpcMethodHost& server);
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

@@ -8,7 +8,7 @@
 
 class xmlNotifyAlert : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlNotifyAlert(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("NotifyAlert", &server) {}
+    explicit xmlNotifyAlert(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("NotifyAlert", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 

@@ -9,7 +9,8 @@
 // on; [-9] source above 18; empty when the value is empty.
 class xmlComSetVarValueI : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlComSetVarValueI(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("setobjvalidx", &server) {}
+    explicit xmlComSetVarValueI(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("setobjvalidx", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -18,7 +19,7 @@ public:
 // value is empty.
 class xmlComSetObjValName : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlComSetObjValName(XmlRpc::XmlRpcServer& server)
+    explicit xmlComSetObjValName(XmlRpc::XmlRpcMethodHost& server)
         : XmlRpcServerMethod("setobjvalname", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
@@ -27,6 +28,7 @@ public:
 // [String object name] answers [0] queued or [-1] unknown; other types [0].
 class xmlStartMacroIdx : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlStartMacroIdx(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("startmacroidx", &server) {}
+    explicit xmlStartMacroIdx(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("startmacroidx", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

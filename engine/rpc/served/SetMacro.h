@@ -41,6 +41,6 @@ void JoinSetMacroThreads();
 // [String text] -> [String "OK" | "ERROR"]: "OK" once the compile thread runs.
 class xmlsetMacro : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlsetMacro(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("setmacro", &server) {}
+    explicit xmlsetMacro(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("setmacro", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

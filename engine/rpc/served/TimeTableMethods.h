@@ -15,7 +15,8 @@ struct TObjTimeTable;
 // bits;time;duration...}" blocks joined by "%07", empty when nothing matched.
 class xmlgetTimeTable : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlgetTimeTable(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("gettimetable", &server) {}
+    explicit xmlgetTimeTable(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("gettimetable", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -27,7 +28,8 @@ public:
 // objects' tables; "ERROR" when it cannot be written.
 class xmlsetTimeTable : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlsetTimeTable(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("settimetable", &server) {}
+    explicit xmlsetTimeTable(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("settimetable", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 

@@ -16,7 +16,7 @@ std::string VarReadEntry(const TRtVariable& var, int level);
 // "getvarbyidx": [Int level, String indices].
 class xmlGetVarByIdx : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlGetVarByIdx(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("getvarbyidx", &server) {}
+    explicit xmlGetVarByIdx(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("getvarbyidx", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -24,6 +24,7 @@ public:
 // project's version text.
 class xmlGetVarByName : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlGetVarByName(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("getvarbyname", &server) {}
+    explicit xmlGetVarByName(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("getvarbyname", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

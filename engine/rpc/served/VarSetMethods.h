@@ -7,7 +7,7 @@
 // parameter is not a text.
 class xmlSetVarByIdx : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlSetVarByIdx(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("setvarbyidx", &server) {}
+    explicit xmlSetVarByIdx(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("setvarbyidx", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };
 
@@ -15,6 +15,7 @@ public:
 // [setVariablesByText(text)], or [0] when the parameter is not a text.
 class xmlSetVarByName : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlSetVarByName(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("setvarbyname", &server) {}
+    explicit xmlSetVarByName(XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod("setvarbyname", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

@@ -20,6 +20,6 @@ void SetDataFileCloser(TDataFileCloser closer);
 // the path (history, system log, the macros' data file) are closed first.
 class xmlWorkFile : public XmlRpc::XmlRpcServerMethod {
 public:
-    explicit xmlWorkFile(XmlRpc::XmlRpcServer& server) : XmlRpcServerMethod("workfile", &server) {}
+    explicit xmlWorkFile(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("workfile", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
 };

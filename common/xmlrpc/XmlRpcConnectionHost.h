@@ -1,0 +1,64 @@
+#pragma once
+// What an accepted connection, and the I/O thread that carries it, ask of the server
+// that accepted it: its limits, its error lines, the calls, the deadlines and the end
+// of a connection's life. The server implements it, so connections and I/O threads
+// need not include the server.
+
+#include "common/xmlrpc/XmlRpcValue.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace XmlRpc {
+
+class XmlRpcServerConnection;
+
+class XmlRpcConnectionHost {
+public:
+    using Clock = std::chrono::steady_clock;
+    // An I/O thread waits at most this long between looks at its deadlines.
+    static constexpr int kIoRoundMs = 1000;
+    // The longest HTTP request header.
+    static constexpr std::size_t kMaxHeaderSize = 64u << 10;
+
+    // The answer of a fault.
+    static XmlRpcValue faultValue(int code, const std::string& message) {
+        XmlRpcValue fault;
+        fault["faultCode"] = code;
+        fault["faultString"] = message;
+        return fault;
+    }
+
+    virtual std::size_t maxRequestSize() const = 0;
+    virtual std::size_t maxAnswerSize() const = 0;
+    // A connection's error line, rate-limited; from any thread.
+    virtual void connectionError(const std::string& line) = 0;
+    // Gives memory back to the system after a large call.
+    virtual void releaseMemory() = 0;
+    // Runs a parsed call on the server thread: the answer or the fault value into
+    // result; true for a fault.
+    virtual bool runCall(const std::string& name, XmlRpcValue& parameters, bool tooDeep,
+                         const std::string& peer, XmlRpcValue& result) = 0;
+    // Hands the parsed call of a connection of an I/O thread to the server thread; its
+    // answer goes back to the connection's I/O thread.
+    virtual void submitCall(XmlRpcServerConnection& connection, std::string name, XmlRpcValue parameters,
+                            bool tooDeep) = 0;
+    // On the connection's own thread (the server thread or its I/O thread): the
+    // dispatcher serving it stops watching it; it has closed and its life ends
+    // (destroys it).
+    virtual void dropConnection(XmlRpcServerConnection* connection) = 0;
+    virtual void releaseConnection(XmlRpcServerConnection* connection) = 0;
+    // Closes the connections whose deadline has passed; answers the time until the next
+    // deadline of the others. On the connections' own thread.
+    virtual Clock::duration applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) = 0;
+    // An I/O thread's connection has ended; from that thread.
+    virtual void unregisterConnection(std::uint64_t id) = 0;
+
+protected:
+    ~XmlRpcConnectionHost() = default;
+};
+
+} // namespace XmlRpc
