@@ -70,6 +70,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     EinheitLb->setObjectName(u"EinheitLb"_s);
 
     AnalogPn = new QWidget(this);
+    AnalogPn->setObjectName(u"AnalogPn"_s);
     SteGrid = new QTableWidget(1, 2, AnalogPn);
     SteGrid->setObjectName(u"SteGrid"_s);
     SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
@@ -77,8 +78,10 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SteGrid->verticalHeader()->hide();
     FloatInpFrom = new TFloatInp(AnalogPn);
+    FloatInpFrom->setObjectName(u"FloatInpFrom"_s);
     FloatInpFrom->setDecimalSeparator(u',');
     FloatInpTo = new TFloatInp(AnalogPn);
+    FloatInpTo->setObjectName(u"FloatInpTo"_s);
     FloatInpTo->setDecimalSeparator(u',');
     NewRangeBtn = new QPushButton(u"N&euer Bereich"_s, AnalogPn);
     WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, AnalogPn);
@@ -107,6 +110,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     (new QFormLayout(RainPnl))->addRow(u"ml je Zähleinheit"_s, MilliLiterCounterSE);
     RainPnl->hide();
     CounterConstPn = new QWidget(this);
+    CounterConstPn->setObjectName(u"CounterConstPn"_s);
     CounterConstSE = new QSpinBox(CounterConstPn);
     CounterConstSE->setObjectName(u"CounterConstSE"_s);
     CounterConstSE->setRange(0, 1000000);
@@ -215,7 +219,12 @@ void TASensorFHZF::setCursorRow(int row) {
     AktSteGridRow = row;
 }
 
-void TASensorFHZF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TASensorFHZF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     ModulID = modId;
     if (isWsSensor()) {
         WaitForAddrBt->hide();

@@ -166,7 +166,12 @@ TDevice* TBinAktorFS20F::device(int index) const {
     return ModulP->DeviceList.at(index).get();
 }
 
-void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     ModulID = modId;
     if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
     if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
@@ -330,9 +335,7 @@ void TBinAktorFS20F::ShowChannel() {
     Memo1->setEnabled(!modules);
     LocationEd->setEnabled(!modules);
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
-    SteGrid->SteGrid->setEnabled((rights & 0x80) == 0);
-    SteGrid->DelBtn->setEnabled((rights & 0x80) == 0);
-    SteGrid->DelAllBtn->setEnabled((rights & 0x80) == 0);
+    SteGrid->setEditable((rights & 0x80) == 0);
 }
 
 void TBinAktorFS20F::StoreChannel() {

@@ -218,7 +218,12 @@ TDevice* TBinAktorF::device(int index) const {
     return ModulP->DeviceList.at(index).get();
 }
 
-void TBinAktorF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinAktorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
@@ -261,7 +266,7 @@ void TBinAktorF::Init(std::uint8_t modus, std::uint32_t modId) {
     ModNamLb->setVisible(!ModNamEdt->isHidden());
     if (AktObj) {
         SteGrid->setValues(actorrules::ValueChoices(*AktObj, ProgFormatSettings().DecimalSeparator));
-        SteGrid->SteGrid->horizontalHeaderItem(0)->setText(actorrules::ValueHeader(*AktObj));
+        SteGrid->setValueHeader(actorrules::ValueHeader(*AktObj));
         SteGrid->setDurationColumn(actorrules::HasDurationColumn(*AktObj));
     }
     ChannelBezLb->setVisible(!AktChannelSE->isHidden());
@@ -336,9 +341,7 @@ void TBinAktorF::applyRights() {
     LocationEd->setEnabled(modules);
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
     const bool table = (rights & 0x80) == 0;
-    SteGrid->SteGrid->setEnabled(table);
-    SteGrid->DelBtn->setEnabled(table);
-    SteGrid->DelAllBtn->setEnabled(table);
+    SteGrid->setEditable(table);
 }
 
 void TBinAktorF::StoreChannel() {

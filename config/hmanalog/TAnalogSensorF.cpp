@@ -212,7 +212,12 @@ void TAnalogSensorF::setCursorRow(int row) {
     AktSteGridRow = row;
 }
 
-int TAnalogSensorF::Init(std::uint8_t modus, std::uint32_t modId) {
+int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);

@@ -48,9 +48,11 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     BezLb->setFont(bold);
     ModTypLb = new QLabel(this);
     ModulPictPnl = new QLabel(this);
+    ModulPictPnl->setObjectName(u"ModulPictPnl"_s);
     ModulPictPnl->setFixedSize(120, 90);
     ModulPictPnl->hide();
     ModNamEdt = new QLineEdit(this);
+    ModNamEdt->setObjectName(u"ModNamEdt"_s);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
     ObjNamEdt->Init(1, 32, 12, 1);
@@ -80,6 +82,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     AdrInp->installEventFilter(this);
 
     AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
+    AdressEditCB->setObjectName(u"AdressEditCB"_s);
     WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
     SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
     DelMakroBtn = new QPushButton(u"Makro lös&chen"_s, this);
@@ -229,7 +232,12 @@ int TBinSensorF::rowOfChannel(int i) const {
     return i + 1 - (MinChannel == -1 ? 0 : MinChannel);
 }
 
-void TBinSensorF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinSensorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     Initialisation = true;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
