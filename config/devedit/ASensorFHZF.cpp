@@ -159,14 +159,9 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     connect(DelRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::DelRangeBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &TASensorFHZF::OKBtnClick);
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        StoreChannel();
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
         if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, false))
             BezLb->setText(ModulP->Name);
@@ -188,8 +183,7 @@ QString TASensorFHZF::unitText() const {
 }
 
 TDevice* TASensorFHZF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {

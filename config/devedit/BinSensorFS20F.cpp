@@ -118,14 +118,11 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     });
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkMakro->click(); });
     connect(WorkMakro, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        services_.goToObj(*AktObj, 1, 1);
+        if (!services_.openMacroPage(AktObj)) return;
         ShowChannel();
         refreshMacroCell();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::SelectMakroBtnClick);
     connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::DelMakroBtnClick);
     connect(DelAllAddrBt, &QPushButton::clicked, this, &TBinSensorFS20F::DelAllAddrBtClick);
@@ -164,8 +161,7 @@ QString TBinSensorFS20F::statusText() const {
 }
 
 TDevice* TBinSensorFS20F::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TBinSensorFS20F::rowCount() const {

@@ -15,3 +15,6 @@ struct DeviceEditorRequest {
     std::uint8_t mode = 0;
     std::uint32_t modId = 0;
 };
+
+// The module's channel index (DeviceList), or nullptr outside the list or without a module.
+TDevice* ModuleDevice(const PPSModul& module, int index);

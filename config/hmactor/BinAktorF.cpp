@@ -192,13 +192,9 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     connect(ManageProfsBt, &QPushButton::clicked, this, [this] { ManageProfsBtClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj)) ShowChannel();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SteGrid, &TSwitchTable::timeInputError, this, [this](int lParam) {
         StatusBar->setText(lParam == 1
                                ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
@@ -214,8 +210,7 @@ QString TBinAktorF::statusText() const {
 }
 
 TDevice* TBinAktorF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 void TBinAktorF::Init(const DeviceEditorRequest& request) {

@@ -143,9 +143,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     });
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, &TBinSensorF::WorkMakroClick);
     connect(WorkMakro, &QPushButton::clicked, this, &TBinSensorF::WorkMakroClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorF::SelectMakroBtnClick);
     connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorF::DelMakroBtnClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorF::RecAdrBtClick);
@@ -180,8 +178,7 @@ QString TBinSensorF::statusText() const {
 }
 
 TDevice* TBinSensorF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TBinSensorF::channelCount() const {
@@ -432,9 +429,8 @@ void TBinSensorF::refreshMacroCell() {
 }
 
 void TBinSensorF::WorkMakroClick() {
-    if (!AktObj || !services_.goToObj) return;
     const int row = AktSteGridrOW >= 1 ? AktSteGridrOW : AktDevIdx + 1;
-    services_.goToObj(*AktObj, 1, 1);
+    if (!services_.openMacroPage(AktObj)) return;
     ShowChannel();
     if (AktObj) setCell(1, row, MakroUseInfo(*AktObj));
 }
