@@ -7,6 +7,7 @@
 #include "config/compositeedit/TMultiIOModulF.h"
 #include "config/compositeedit/TSirenContrF.h"
 #include "config/compositeedit/TWeatherModul1F.h"
+#include "controls/ModalRun.h"
 
 std::unique_ptr<TCompositeShell> CreateCompositeEditor(ProjectModel& model, const QString& programDir, int editPgm,
                                                        const PPSModul& module, ChannelEditorHook hook,
@@ -34,6 +35,6 @@ bool OpenCompositeEditor(ProjectModel& model, const QString& programDir, int edi
                          ChannelEditorHook hook, QWidget* parent) {
     auto shell = CreateCompositeEditor(model, programDir, editPgm, module, std::move(hook), parent);
     if (!shell) return false;
-    shell->exec();
+    ExecModal(*shell);
     return true;
 }

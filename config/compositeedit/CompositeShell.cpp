@@ -1,6 +1,7 @@
 #include "config/compositeedit/CompositeShell.h"
 
 #include "config/model/ModuleAddressChange.h"
+#include "config/modulelogic/ActorRules.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/SharedHelpers.h"
 
@@ -54,7 +55,6 @@ int TCompositeShell::openEditor(ChannelEditorKind kind, int minChannel, int maxC
     TPSModul* mod = ModulP.get();
     if (!mod) return 0;
     if (storeAndShow) storeName();
-    opened_.push_back({kind, minChannel, maxChannel});
     int result = 0;
     if (hook_) result = hook_({kind, ModulP, minChannel, maxChannel, 0, mod->ModID, this});
     if (storeAndShow) showName();
@@ -63,9 +63,8 @@ int TCompositeShell::openEditor(ChannelEditorKind kind, int minChannel, int maxC
 
 QString TCompositeShell::channelAddress(int index, const QString& newAddress, const QString& old,
                                         AddressSuffix suffix) const {
-    const int colon = old.indexOf(u':');
-    if (colon >= 0) return newAddress + old.mid(colon, 4);
-    return newAddress + (suffix == AddressSuffix::Question ? QStringLiteral(":?") : u':' + QString::number(index + 1));
+    if (suffix == AddressSuffix::Question && !old.contains(u':')) return newAddress + QStringLiteral(":?");
+    return newAddress + actorrules::ChannelSuffix(old, index);
 }
 
 void TCompositeShell::changeAddress(AddressSuffix suffix) {

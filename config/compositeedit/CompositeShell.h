@@ -39,14 +39,6 @@ public:
     // Stores the module and shows its name.
     virtual void Init(const PPSModul& module);
     const PPSModul& modulP() const { return ModulP; }
-    // The editors opened so far (kind, range), for the window's owner and tests.
-    struct Opened {
-        ChannelEditorKind kind;
-        int minChannel;
-        int maxChannel;
-        bool operator==(const Opened&) const = default;
-    };
-    const std::vector<Opened>& opened() const { return opened_; }
 
 protected:
     enum class AddressSuffix { Question, ChannelNumber };
@@ -76,5 +68,4 @@ protected:
 
 private:
     ChannelEditorHook hook_;
-    std::vector<Opened> opened_;
 };

@@ -70,6 +70,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     EinheitLb->setObjectName(u"EinheitLb"_s);
 
     AnalogPn = new QWidget(this);
+    AnalogPn->setObjectName(u"AnalogPn"_s);
     SteGrid = new QTableWidget(1, 2, AnalogPn);
     SteGrid->setObjectName(u"SteGrid"_s);
     SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
@@ -77,8 +78,10 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     SteGrid->verticalHeader()->hide();
     FloatInpFrom = new TFloatInp(AnalogPn);
+    FloatInpFrom->setObjectName(u"FloatInpFrom"_s);
     FloatInpFrom->setDecimalSeparator(u',');
     FloatInpTo = new TFloatInp(AnalogPn);
+    FloatInpTo->setObjectName(u"FloatInpTo"_s);
     FloatInpTo->setDecimalSeparator(u',');
     NewRangeBtn = new QPushButton(u"N&euer Bereich"_s, AnalogPn);
     WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, AnalogPn);
@@ -107,6 +110,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     (new QFormLayout(RainPnl))->addRow(u"ml je Zähleinheit"_s, MilliLiterCounterSE);
     RainPnl->hide();
     CounterConstPn = new QWidget(this);
+    CounterConstPn->setObjectName(u"CounterConstPn"_s);
     CounterConstSE = new QSpinBox(CounterConstPn);
     CounterConstSE->setObjectName(u"CounterConstSE"_s);
     CounterConstSE->setRange(0, 1000000);
@@ -155,14 +159,9 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     connect(DelRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::DelRangeBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &TASensorFHZF::OKBtnClick);
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        StoreChannel();
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
         if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, false))
             BezLb->setText(ModulP->Name);
@@ -184,8 +183,7 @@ QString TASensorFHZF::unitText() const {
 }
 
 TDevice* TASensorFHZF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
@@ -215,7 +213,12 @@ void TASensorFHZF::setCursorRow(int row) {
     AktSteGridRow = row;
 }
 
-void TASensorFHZF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TASensorFHZF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     ModulID = modId;
     if (isWsSensor()) {
         WaitForAddrBt->hide();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/model/ModelObjects.h"
 
 #include <QDialog>
@@ -29,11 +30,7 @@ public:
     TASensorFHZF(DevEditServices& services, QWidget* parent = nullptr);
     ~TASensorFHZF() override;
 
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    void Init(std::uint8_t modus, std::uint32_t modId);
+    void Init(const DeviceEditorRequest& request);
     bool ChannelChange();
     void WaitForAddrBtClick();
     void NewRangeBtnClick();
@@ -48,6 +45,12 @@ public:
     QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* Image1;
@@ -77,12 +80,6 @@ public:
     QPushButton* OKBtn;
     QPushButton* HelpBtn;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void ShowChannel();
     void StoreChannel();
     void SortRanges();
@@ -97,6 +94,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

@@ -172,7 +172,7 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     THdwInterfacesF* hardware = services_.hardware;
     for (QWidget* w : disabled)
         if (w) w->setEnabled(false);
-    cancel_->Text = prompt;
+    cancel_->setText(prompt);
     if (editor_) {
         const QRect frame = editor_->frameGeometry();
         cancel_->move((frame.left() + frame.width()) / 2, (frame.top() + frame.height()) / 2);
@@ -180,7 +180,7 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     cancel_->show();
     if (status_) status_->setText(u"Warte auf Empfang"_s);
     bool matched = false;
-    for (int pass = 1; !cancel_->CancelState && !matched; ++pass) {
+    for (int pass = 1; !cancel_->cancelState() && !matched; ++pass) {
         QCoreApplication::processEvents();
         Pause(50);
         if (pass % 21 == 0) cancel_->raise();

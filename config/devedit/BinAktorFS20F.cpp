@@ -127,13 +127,9 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
             [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
     connect(SendAddrBt, &QPushButton::clicked, this, &TBinAktorFS20F::SendAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinAktorFS20F::OKBtnClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj)) ShowChannel();
     });
     connect(RolloZustCB, &QComboBox::currentIndexChanged, this, [this] { RolloZustCBChange(); });
     connect(ZustLaufSE, &QSpinBox::valueChanged, this,
@@ -162,11 +158,15 @@ bool TBinAktorFS20F::isEnOceanModule() const {
 }
 
 TDevice* TBinAktorFS20F::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
-void TBinAktorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     ModulID = modId;
     if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
     if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
@@ -330,9 +330,7 @@ void TBinAktorFS20F::ShowChannel() {
     Memo1->setEnabled(!modules);
     LocationEd->setEnabled(!modules);
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
-    SteGrid->SteGrid->setEnabled((rights & 0x80) == 0);
-    SteGrid->DelBtn->setEnabled((rights & 0x80) == 0);
-    SteGrid->DelAllBtn->setEnabled((rights & 0x80) == 0);
+    SteGrid->setEditable((rights & 0x80) == 0);
 }
 
 void TBinAktorFS20F::StoreChannel() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/model/ModelObjects.h"
 
 #include <QDialog>
@@ -32,11 +33,7 @@ public:
     TBinAktorFS20F(DevEditServices& services, QWidget* parent = nullptr);
     ~TBinAktorFS20F() override;
 
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    void Init(std::uint8_t modus, std::uint32_t modId);
+    void Init(const DeviceEditorRequest& request);
     // The commands of the buttons and fields.
     void ChannelChange();
     void SendAddrBtClick();
@@ -48,6 +45,11 @@ public:
     QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* KanalLb;
@@ -71,11 +73,6 @@ public:
     QPushButton* OKBtn;
     QPushButton* HelpBtn;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
-private:
     void ShowChannel();
     void StoreChannel();
     void buildValueList();
@@ -89,6 +86,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

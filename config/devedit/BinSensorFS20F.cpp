@@ -65,6 +65,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     AdrInp->installEventFilter(this);
 
     RCModeRG = new QGroupBox(u"Tastenbelegung"_s, this);
+    RCModeRG->setObjectName(u"RCModeRG"_s);
     auto* rcLayout = new QVBoxLayout(RCModeRG);
     for (const QString& caption : {u"Auto (nach Empfang)"_s, u"Tastenpaar (aus/an)"_s, u"Einzeltasten"_s}) {
         auto* item = new QRadioButton(caption, RCModeRG);
@@ -77,6 +78,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
     DelMakroBtn = new QPushButton(u"Makro &löschen"_s, this);
     AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
+    AdressEditCB->setObjectName(u"AdressEditCB"_s);
     RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
     RecAdrBt->setObjectName(u"RecAdrBt"_s);
     DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
@@ -116,14 +118,11 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     });
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkMakro->click(); });
     connect(WorkMakro, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        services_.goToObj(*AktObj, 1, 1);
+        if (!services_.openMacroPage(AktObj)) return;
         ShowChannel();
         refreshMacroCell();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::SelectMakroBtnClick);
     connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::DelMakroBtnClick);
     connect(DelAllAddrBt, &QPushButton::clicked, this, &TBinSensorFS20F::DelAllAddrBtClick);
@@ -162,8 +161,7 @@ QString TBinSensorFS20F::statusText() const {
 }
 
 TDevice* TBinSensorFS20F::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TBinSensorFS20F::rowCount() const {
@@ -198,7 +196,12 @@ void TBinSensorFS20F::moveCursor(int column, int row) {
     selecting_ = false;
 }
 
-void TBinSensorFS20F::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     Initialisation = true;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/model/ModelObjects.h"
 
 #include <QDialog>
@@ -32,11 +33,7 @@ public:
     TBinSensorFS20F(DevEditServices& services, QWidget* parent = nullptr);
     ~TBinSensorFS20F() override;
 
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    void Init(std::uint8_t modus, std::uint32_t modId);
+    void Init(const DeviceEditorRequest& request);
 
     // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
     // 2 "Einzeltasten"; setting it acts as a click.
@@ -60,6 +57,11 @@ public:
     QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* Image1;
@@ -84,11 +86,6 @@ public:
     QPushButton* OKBtn;
     QPushButton* HelpBtn;
 
-protected:
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void ShowChannel();
     void StoreChannel();
     void SwitchChannel();
@@ -104,6 +101,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

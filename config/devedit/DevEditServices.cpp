@@ -5,6 +5,19 @@
 #include "config/macroedit/StatementDialogs.h"
 #include "config/model/ProjectModel.h"
 
+bool DevEditServices::openMacroPage(TPSObj* obj, const std::function<void()>& beforeOpening) const {
+    if (!obj || !goToObj) return false;
+    if (beforeOpening) beforeOpening();
+    goToObj(*obj, 1, 1);
+    return true;
+}
+
+bool DevEditServices::openVisuPage(TPSObj* obj) const {
+    if (!obj || !goToObj) return false;
+    goToObj(*obj, 0, 4);
+    return true;
+}
+
 void FillDefaultMacroHooks(DevEditServices& services) {
     ProjectModel& model = services.model;
     if (!services.editRange)

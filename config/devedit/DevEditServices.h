@@ -28,6 +28,10 @@ struct DevEditServices {
     // The object editor on a start page: sCode 1 with page 1 ("Makro"), sCode 0
     // with page 4 ("Visualisierung"); returns when it is closed.
     std::function<void(TPSObj& obj, int sCode, int sPage)> goToObj;
+    // goToObj on obj's page "Makro" (beforeOpening runs first) or "Visualisierung";
+    // false when there is no obj or no hook, and nothing runs then.
+    bool openMacroPage(TPSObj* obj, const std::function<void()>& beforeOpening = {}) const;
+    bool openVisuPage(TPSObj* obj) const;
     // The macro editor on the value-range block from..to of obj (mode 3); true on
     // OK, with the bounds as the editor left them.
     std::function<bool(TPSObj& obj, QString& from, QString& to, QWidget* parent)> editRange;

@@ -25,10 +25,7 @@ template <class Editor>
 std::unique_ptr<QDialog> prepare(DevEditServices& services, TPSModul& module, QWidget* parent, int minChannel,
                                  int maxChannel) {
     auto editor = std::make_unique<Editor>(services, parent);
-    editor->ModulP = module.ModulP;
-    editor->MinChannel = minChannel;
-    editor->MaxChannel = maxChannel;
-    editor->Init(0, module.ModID);
+    editor->Init({module.ModulP, minChannel, maxChannel, 0, module.ModID});
     return editor;
 }
 } // namespace

@@ -1,7 +1,7 @@
 // The module window's way into the device editors of this folder: which editor
 // numbers (EditPgm) each handles, and one factory that creates the editor for a
-// module, sets ModulP (and the channel range) and runs Init with mode 0 and the
-// module's ModID. The caller shows it modally and frees it.
+// module and runs Init on the module (and the channel range) with mode 0 and
+// the module's ModID. The caller shows it modally and frees it.
 #pragma once
 
 #include "config/devedit/DevEditServices.h"

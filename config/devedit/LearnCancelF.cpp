@@ -9,6 +9,7 @@ TLearnCancelF::TLearnCancelF(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("CancelF"));
     TextLb = new QLabel(this);
+    TextLb->setObjectName(QStringLiteral("TextLb"));
     QFont bold = TextLb->font();
     bold.setBold(true);
     TextLb->setFont(bold);

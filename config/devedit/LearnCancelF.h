@@ -16,12 +16,17 @@ public:
 
     // A new prompt while the window shows.
     void ShowNewText(const QString& text);
+    // The prompt the window shows when it opens next.
+    void setText(const QString& text) { Text = text; }
+    // Whether "Abbruch" was pressed since the window showed.
+    bool cancelState() const { return CancelState; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     QString Text;
     bool CancelState = false;
     QLabel* TextLb;
     QPushButton* CancelBt;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };

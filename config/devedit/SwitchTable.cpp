@@ -97,6 +97,16 @@ void TSwitchTable::setDurationColumn(bool shown) {
     SteGrid->setColumnHidden(3, !shown);
 }
 
+void TSwitchTable::setValueHeader(const QString& text) {
+    SteGrid->horizontalHeaderItem(0)->setText(text);
+}
+
+void TSwitchTable::setEditable(bool editable) {
+    SteGrid->setEnabled(editable);
+    DelBtn->setEnabled(editable);
+    DelAllBtn->setEnabled(editable);
+}
+
 int TSwitchTable::rowCount() const {
     return SteGrid->rowCount() + 1;
 }

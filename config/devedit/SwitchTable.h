@@ -26,6 +26,10 @@ public:
     void setValues(const QStringList& values);
     void setDurationColumn(bool shown);
     bool hasDurationColumn() const { return duration_; }
+    // The value column's header text.
+    void setValueHeader(const QString& text);
+    // The grid and its delete buttons on or off (the owner's rights).
+    void setEditable(bool editable);
 
     // Fills the rows from obj's time table (an object without one gets an empty one).
     void load(TPSObj& obj);
@@ -47,18 +51,6 @@ public:
     void DauerEdtExit();
     void DelBtnClick();
     void DelAllBtnClick();
-    // The cell being edited.
-    int AktSteGridCol = 0;
-    int AktSteGridRow = 1;
-
-    // The grid and its editors (for the owner's rights and for tests).
-    QTableWidget* SteGrid;
-    QComboBox* ValCB;
-    QComboBox* TagCB;
-    TClockInpE* ClockEdt;
-    TClockInpE* DauerEdt;
-    QPushButton* DelBtn;
-    QPushButton* DelAllBtn;
 
 signals:
     // A time field corrected its input (1) or the correction was cleared (0).
@@ -68,12 +60,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct SwitchTableTestAccess; // the tests' cursor
+
     void setRowCount(int rows);
     void placeEditor(QWidget* editor, int column, int row);
     // The grid cursor to (column, row) without opening an editor.
     void moveCursor(int column, int row);
     void leaveWithTab(int column, int row);
     QWidget* openEditor() const;
+
+    // The cell being edited.
+    int AktSteGridCol = 0;
+    int AktSteGridRow = 1;
+
+    // The grid and its editors.
+    QTableWidget* SteGrid;
+    QComboBox* ValCB;
+    QComboBox* TagCB;
+    TClockInpE* ClockEdt;
+    TClockInpE* DauerEdt;
+    QPushButton* DelBtn;
+    QPushButton* DelAllBtn;
 
     ProjectModel& model_;
     bool duration_ = false;

@@ -7,9 +7,6 @@ bool IsHmActorEditor(int editPgm) {
 std::unique_ptr<TBinAktorF> CreateBinAktorF(DevEditServices& services, const PPSModul& module, QWidget* parent,
                                             int minChannel, int maxChannel, int mode) {
     auto editor = std::make_unique<TBinAktorF>(services, parent);
-    editor->ModulP = module;
-    editor->MinChannel = minChannel;
-    editor->MaxChannel = maxChannel;
-    if (module) editor->Init(std::uint8_t(mode), module->ModID);
+    if (module) editor->Init({module, minChannel, maxChannel, std::uint8_t(mode), module->ModID});
     return editor;
 }

@@ -192,13 +192,9 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     connect(ManageProfsBt, &QPushButton::clicked, this, [this] { ManageProfsBtClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj)) ShowChannel();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SteGrid, &TSwitchTable::timeInputError, this, [this](int lParam) {
         StatusBar->setText(lParam == 1
                                ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
@@ -214,11 +210,15 @@ QString TBinAktorF::statusText() const {
 }
 
 TDevice* TBinAktorF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
-void TBinAktorF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinAktorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
@@ -261,7 +261,7 @@ void TBinAktorF::Init(std::uint8_t modus, std::uint32_t modId) {
     ModNamLb->setVisible(!ModNamEdt->isHidden());
     if (AktObj) {
         SteGrid->setValues(actorrules::ValueChoices(*AktObj, ProgFormatSettings().DecimalSeparator));
-        SteGrid->SteGrid->horizontalHeaderItem(0)->setText(actorrules::ValueHeader(*AktObj));
+        SteGrid->setValueHeader(actorrules::ValueHeader(*AktObj));
         SteGrid->setDurationColumn(actorrules::HasDurationColumn(*AktObj));
     }
     ChannelBezLb->setVisible(!AktChannelSE->isHidden());
@@ -336,9 +336,7 @@ void TBinAktorF::applyRights() {
     LocationEd->setEnabled(modules);
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
     const bool table = (rights & 0x80) == 0;
-    SteGrid->SteGrid->setEnabled(table);
-    SteGrid->DelBtn->setEnabled(table);
-    SteGrid->DelAllBtn->setEnabled(table);
+    SteGrid->setEditable(table);
 }
 
 void TBinAktorF::StoreChannel() {

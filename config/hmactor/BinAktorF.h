@@ -7,6 +7,7 @@
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/model/ModelObjects.h"
 
 #include <QDialog>
@@ -30,15 +31,10 @@ public:
     explicit TBinAktorF(DevEditServices& services, QWidget* parent = nullptr);
     ~TBinAktorF() override;
 
-    // Set by the caller before Init: the module and the channel range
-    // (DeviceList indexes; -1 and -1 the whole module).
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    // modus 1: module and object names read-only. modId selects the module's
-    // own behaviour (6312 no switching table on its second channel, 6320 a fixed address).
-    void Init(std::uint8_t modus, std::uint32_t modId);
+    // The module and its channel range. Mode 1: module and object names
+    // read-only. modId selects the module's own behaviour (6312 no switching
+    // table on its second channel, 6320 a fixed address).
+    void Init(const DeviceEditorRequest& request);
 
     // The status bar's text.
     QString statusText() const;
@@ -70,6 +66,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
 
     QLabel* BezLb;
     QLabel* ModTypLb;

@@ -11,10 +11,7 @@ int OpenAnalogSensorEditor(DevEditServices& services, const PPSModul& module, in
                            int mode, std::uint32_t modId, QWidget* owner) {
     if (!module) return 1;
     TAnalogSensorF editor(services, owner);
-    editor.ModulP = module;
-    editor.MinChannel = minChannel;
-    editor.MaxChannel = maxChannel;
-    const int result = editor.Init(std::uint8_t(mode), modId);
+    const int result = editor.Init({module, minChannel, maxChannel, std::uint8_t(mode), modId});
     if (result <= 0) ExecModal(editor);
     return result;
 }

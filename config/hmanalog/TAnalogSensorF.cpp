@@ -152,14 +152,9 @@ void TAnalogSensorF::connectWindow() {
     connect(ChangeAddrBt, &QPushButton::clicked, this, &TAnalogSensorF::ChangeAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TAnalogSensorF::OKBtnClick);
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (!AktObj || !services_.goToObj) return;
-        StoreChannel();
-        services_.goToObj(*AktObj, 1, 1);
-        ShowChannel();
+        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
         if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true))
             BezLb->setText(ModulP->Name);
@@ -174,8 +169,7 @@ QString TAnalogSensorF::statusText() const {
 }
 
 TDevice* TAnalogSensorF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 QString TAnalogSensorF::rangeCell(int row, int column) const {
@@ -212,7 +206,12 @@ void TAnalogSensorF::setCursorRow(int row) {
     AktSteGridRow = row;
 }
 
-int TAnalogSensorF::Init(std::uint8_t modus, std::uint32_t modId) {
+int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);

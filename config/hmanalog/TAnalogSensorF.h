@@ -6,6 +6,7 @@
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/hmanalog/rules/AnalogRanges.h"
 #include "config/model/ModelObjects.h"
 
@@ -28,13 +29,9 @@ public:
     explicit TAnalogSensorF(DevEditServices& services, QWidget* parent = nullptr);
     ~TAnalogSensorF() override;
 
-    // Set by the caller before Init: the module and the channel range (-1: all).
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    // Modus 1 makes the names read-only. Always 0: the caller shows the window.
-    int Init(std::uint8_t modus, std::uint32_t modId);
+    // The module and its channel range (-1: all); mode 1 makes the names
+    // read-only. Always 0: the caller shows the window.
+    int Init(const DeviceEditorRequest& request);
     // Stores the shown channel and shows the one chosen in the channel list; false
     // when the object name is refused.
     bool ChannelChange();
@@ -70,6 +67,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
     std::uint32_t ModulID = 0;
     int AktDevIdx = 0;
     int AktSteGridRow = 1;

@@ -9,9 +9,6 @@ bool IsHmSensorEditor(int editPgm) {
 std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module, QWidget* parent,
                                               int minChannel, int maxChannel, int mode) {
     auto editor = std::make_unique<TBinSensorF>(services, parent);
-    editor->ModulP = module.ModulP;
-    editor->MinChannel = minChannel;
-    editor->MaxChannel = maxChannel;
-    editor->Init(std::uint8_t(mode), module.ModID);
+    editor->Init({module.ModulP, minChannel, maxChannel, std::uint8_t(mode), module.ModID});
     return editor;
 }

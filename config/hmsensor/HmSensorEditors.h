@@ -13,7 +13,7 @@ class TPSModul;
 // 6401 "Taster- und Binärsensoren".
 bool IsHmSensorEditor(int editPgm);
 
-// The editor with ModulP, the range (-1, -1: the whole module) and Init(mode, the module's ModID).
+// The editor after Init on the module, the range (-1, -1: the whole module), mode and the module's ModID.
 std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module,
                                               QWidget* parent = nullptr, int minChannel = -1,
                                               int maxChannel = -1, int mode = 0);

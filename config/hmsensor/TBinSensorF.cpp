@@ -48,9 +48,11 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     BezLb->setFont(bold);
     ModTypLb = new QLabel(this);
     ModulPictPnl = new QLabel(this);
+    ModulPictPnl->setObjectName(u"ModulPictPnl"_s);
     ModulPictPnl->setFixedSize(120, 90);
     ModulPictPnl->hide();
     ModNamEdt = new QLineEdit(this);
+    ModNamEdt->setObjectName(u"ModNamEdt"_s);
     ObjNamEdt = new TExtInpEdt(this);
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
     ObjNamEdt->Init(1, 32, 12, 1);
@@ -80,6 +82,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     AdrInp->installEventFilter(this);
 
     AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
+    AdressEditCB->setObjectName(u"AdressEditCB"_s);
     WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
     SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
     DelMakroBtn = new QPushButton(u"Makro lös&chen"_s, this);
@@ -140,9 +143,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     });
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, &TBinSensorF::WorkMakroClick);
     connect(WorkMakro, &QPushButton::clicked, this, &TBinSensorF::WorkMakroClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] {
-        if (AktObj && services_.goToObj) services_.goToObj(*AktObj, 0, 4);
-    });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorF::SelectMakroBtnClick);
     connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorF::DelMakroBtnClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorF::RecAdrBtClick);
@@ -177,8 +178,7 @@ QString TBinSensorF::statusText() const {
 }
 
 TDevice* TBinSensorF::device(int index) const {
-    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
-    return ModulP->DeviceList.at(index).get();
+    return ModuleDevice(ModulP, index);
 }
 
 int TBinSensorF::channelCount() const {
@@ -229,7 +229,12 @@ int TBinSensorF::rowOfChannel(int i) const {
     return i + 1 - (MinChannel == -1 ? 0 : MinChannel);
 }
 
-void TBinSensorF::Init(std::uint8_t modus, std::uint32_t modId) {
+void TBinSensorF::Init(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+    const std::uint8_t modus = request.mode;
+    const std::uint32_t modId = request.modId;
     Initialisation = true;
     if (modus == 1) {
         ModNamEdt->setReadOnly(true);
@@ -424,9 +429,8 @@ void TBinSensorF::refreshMacroCell() {
 }
 
 void TBinSensorF::WorkMakroClick() {
-    if (!AktObj || !services_.goToObj) return;
     const int row = AktSteGridrOW >= 1 ? AktSteGridrOW : AktDevIdx + 1;
-    services_.goToObj(*AktObj, 1, 1);
+    if (!services_.openMacroPage(AktObj)) return;
     ShowChannel();
     if (AktObj) setCell(1, row, MakroUseInfo(*AktObj));
 }

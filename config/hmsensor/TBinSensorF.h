@@ -3,11 +3,12 @@
 // for the channel shown its object's name, description, note, room and gateway.
 // Addresses are typed (once the address fields are released) or learned from the
 // key's own press; a key or the whole module is registered at the gateway so that
-// its presses are reported. The caller sets ModulP (and a channel range), runs
-// Init, shows it modally and frees it.
+// its presses are reported. The caller runs Init on the module (and a channel
+// range), shows it modally and frees it.
 #pragma once
 
 #include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
 #include "config/hmkeys/KeySensorSetup.h"
 #include "config/model/ModelObjects.h"
 
@@ -31,12 +32,8 @@ public:
     TBinSensorF(DevEditServices& services, QWidget* parent = nullptr);
     ~TBinSensorF() override;
 
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
-
-    // modus 1: names read-only; modId: the module's ModID.
-    void Init(std::uint8_t modus, std::uint32_t modId);
+    // Mode 1: names read-only; modId: the module's ModID.
+    void Init(const DeviceEditorRequest& request);
 
     // The key table: rows including the header row, cells (row 1 the first key).
     int rowCount() const;
@@ -61,6 +58,11 @@ public:
     QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* ModulPictPnl;
@@ -84,11 +86,6 @@ public:
     QPushButton* HelpBtn;
     QPushButton* OKBtn;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void FormShow();
     void ShowChannel();
     void StoreChannel();
@@ -115,6 +112,9 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

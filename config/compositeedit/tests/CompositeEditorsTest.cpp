@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,6 +40,14 @@ private:
     QApplication* app_ = nullptr;
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new OffscreenApp);
+
+// An editor a shell opened (kind, range), as its hook saw it.
+struct Opened {
+    ChannelEditorKind kind;
+    int minChannel;
+    int maxChannel;
+    bool operator==(const Opened&) const = default;
+};
 
 class CompositeTest : public ::testing::Test {
 protected:
@@ -67,8 +77,10 @@ protected:
     std::unique_ptr<TCompositeShell> open(int editPgm, const PPSModul& mod) {
         auto shell = CreateCompositeEditor(model, dir.path(), editPgm, mod, [this](const ChannelEditorRequest& r) {
             requests.push_back(r);
+            opened[r.owner].push_back({r.kind, r.minChannel, r.maxChannel});
             return 0;
         });
+        opened.erase(shell.get()); // a shell before it at the same address
         shell->show();
         QApplication::processEvents();
         return shell;
@@ -87,16 +99,20 @@ protected:
         QDir().mkpath(folder);
         EXPECT_TRUE(w.grab().save(folder + u'/' + name + u".png"_s));
     }
-    std::vector<TCompositeShell::Opened> openedBy(const TCompositeShell& shell) const { return shell.opened(); }
+    // The editors shell opened so far.
+    std::vector<Opened> openedBy(const TCompositeShell& shell) const {
+        const auto it = opened.find(&shell);
+        return it == opened.end() ? std::vector<Opened>{} : it->second;
+    }
 
     QTemporaryDir dir;
     ProjectModel model;
     QueuedPrompts prompts;
     std::vector<ChannelEditorRequest> requests;
+    std::map<const QWidget*, std::vector<Opened>> opened;
     int made = 0;
 };
 
-using Opened = TCompositeShell::Opened;
 constexpr auto BinAktor = ChannelEditorKind::BinAktor;
 constexpr auto BinSensor = ChannelEditorKind::BinSensor;
 constexpr auto Analog = ChannelEditorKind::AnalogSensor;

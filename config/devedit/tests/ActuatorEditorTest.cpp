@@ -19,8 +19,7 @@ class ActuatorEditorTest : public DevEditFixture {
 protected:
     std::unique_ptr<TBinAktorFS20F> open(const PPSModul& module) {
         auto editor = std::make_unique<TBinAktorFS20F>(services);
-        editor->ModulP = module;
-        editor->Init(0, module->ModID);
+        editor->Init({.module = module, .modId = module->ModID});
         editor->show();
         return editor;
     }
@@ -44,9 +43,9 @@ TEST_F(ActuatorEditorTest, OneHouseCodePerModuleAndThePrefixAfterOK) {
     for (int i = 0; i < 4; ++i)
         module->DeviceList[i]->AdrS = QStringLiteral("12345:00000") + QString::number(i);
     auto editor = open(module);
-    EXPECT_EQ(editor->AdressEd->displayText(), QStringLiteral("1111 1111 - 1111"));
+    EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->displayText(), QStringLiteral("1111 1111 - 1111"));
     EXPECT_EQ(module->DeviceList[2]->AdrS, QStringLiteral("000002")); // prefix off while open
-    editor->AdressEd->SetDigits(QStringLiteral("121211111113"));
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
     picture(*editor, QStringLiteral("BinAktorFS20F"));
     editor->OKBtnClick();
     EXPECT_EQ(editor->result(), QDialog::Accepted);
@@ -73,9 +72,9 @@ TEST_F(ActuatorEditorTest, FhtCodeOfFourDigitsAndAnIncompleteOne) {
     PPSModul module = addModule(QStringLiteral("Heizung"), 2810, 1, 2000, 10001);
     module->DeviceList[0]->AdrS = QStringLiteral("0A1F");
     auto editor = open(module);
-    EXPECT_EQ(editor->AdressEd->Digits(), QStringLiteral("1031"));
-    EXPECT_TRUE(editor->SendAddrBt->isHidden());
-    editor->AdressEd->SetDigits(QStringLiteral("103"));
+    EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->Digits(), QStringLiteral("1031"));
+    EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isHidden());
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("103"));
     editor->OKBtnClick();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Der FHT-Code muss aus 4 Ziffern bestehen")));
@@ -91,14 +90,14 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
     auto editor = open(module);
-    editor->AdressEd->SetDigits(QStringLiteral("121211111113"));
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
     editor->SendAddrBtClick();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     const QString text = LogLines(log).join(u'\n');
     EXPECT_TRUE(text.contains(QStringLiteral("12345:110002"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ISTATE"))) << text.toStdString();
-    EXPECT_TRUE(editor->SendAddrBt->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
 }
 
@@ -112,7 +111,7 @@ TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
     addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
     PPSModul module = addModule(QStringLiteral("Ventil"), 2810, 1);
     auto editor = open(module);
-    editor->AdressEd->SetDigits(QStringLiteral("1031"));
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("1031"));
     editor->SendAddrBtClick();
     ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     EXPECT_TRUE(LogLines(log).join(u'\n').contains(QStringLiteral("[/dev/ttyUSB0:0A1F,ISTATE,0]")))
@@ -129,7 +128,7 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     PPSModul module = addModule(QStringLiteral("Schalter"), 14001, 1, 14000);
     auto editor = open(module);
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
-        editor->AdressEd->setText(typed);
+        child<TELVSpezInp>(*editor, "AdressEd")->setText(typed);
         editor->SendAddrBtClick();
     }
     EXPECT_EQ(prompts.messages,
@@ -148,14 +147,14 @@ TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
     obj.TypInfo = QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B30;2V:B12");
     auto editor = open(module);
     EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B30;2V:B12;3V:B5;4V:B10"));
-    EXPECT_FALSE(editor->RolloPnl->isHidden());
-    EXPECT_EQ(editor->GesLaufSE->value(), 30);
-    EXPECT_EQ(editor->ZustLaufSE->value(), 12);
-    EXPECT_EQ(editor->RolloZustCB->count(), 3);
-    editor->RolloZustCB->setCurrentIndex(1);
-    EXPECT_EQ(editor->ZustLaufSE->value(), 5);
-    editor->ZustLaufSE->setValue(7);
-    editor->GesLaufSE->setValue(40);
+    EXPECT_FALSE(child<QWidget>(*editor, "RolloPnl")->isHidden());
+    EXPECT_EQ(child<QSpinBox>(*editor, "GesLaufSE")->value(), 30);
+    EXPECT_EQ(child<QSpinBox>(*editor, "ZustLaufSE")->value(), 12);
+    EXPECT_EQ(child<QComboBox>(*editor, "RolloZustCB")->count(), 3);
+    child<QComboBox>(*editor, "RolloZustCB")->setCurrentIndex(1);
+    EXPECT_EQ(child<QSpinBox>(*editor, "ZustLaufSE")->value(), 5);
+    child<QSpinBox>(*editor, "ZustLaufSE")->setValue(7);
+    child<QSpinBox>(*editor, "GesLaufSE")->setValue(40);
     picture(*editor, QStringLiteral("BinAktorFS20F-Rollo"));
     editor->OKBtnClick();
     EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B40;2V:B12;3V:B7;4V:B10"));
@@ -169,28 +168,28 @@ TEST_F(ActuatorEditorTest, ValueListAndDurationColumnFollowTheObject) {
     obj.ValCode = 5;
     auto editor = open(module);
     QStringList values;
-    for (int i = 0; i < editor->SteGrid->ValCB->count(); ++i)
-        values << editor->SteGrid->ValCB->itemText(i);
+    for (int i = 0; i < child<QComboBox>(*editor, "ValCB")->count(); ++i)
+        values << child<QComboBox>(*editor, "ValCB")->itemText(i);
     EXPECT_EQ(values, QStringList({QStringLiteral("aus"), QStringLiteral("ein")}));
-    EXPECT_FALSE(editor->SteGrid->hasDurationColumn());
+    EXPECT_FALSE(child<TSwitchTable>(*editor, "SwitchTable")->hasDurationColumn());
 }
 
 TEST_F(ActuatorEditorTest, ObjectNameOfAnotherObjectIsRefused) {
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 2);
     auto editor = open(module);
-    editor->ObjNamEdt->setText(QStringLiteral("licht_2"));
+    child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("licht_2"));
     EXPECT_FALSE(editor->CheckObjName());
     EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")));
-    editor->AktChannelSE->setValue(2); // the switch is refused too
-    EXPECT_EQ(editor->AktChannelSE->value(), 1);
-    editor->ObjNamEdt->setText(QStringLiteral("LICHT_1"));
+    child<QSpinBox>(*editor, "AktChannelSE")->setValue(2); // the switch is refused too
+    EXPECT_EQ(child<QSpinBox>(*editor, "AktChannelSE")->value(), 1);
+    child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("LICHT_1"));
     EXPECT_TRUE(editor->CheckObjName());
-    editor->ObjNamEdt->setText(QStringLiteral("FlurLicht"));
-    editor->AktChannelSE->setValue(2);
+    child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("FlurLicht"));
+    child<QSpinBox>(*editor, "AktChannelSE")->setValue(2);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("FlurLicht"));
     EXPECT_EQ(module->DeviceList[0]->DevNam, QStringLiteral("FlurLicht"));
-    EXPECT_EQ(editor->ObjNamEdt->text(), QStringLiteral("Licht_2"));
+    EXPECT_EQ(child<TExtInpEdt>(*editor, "ObjNamEdt")->text(), QStringLiteral("Licht_2"));
 }
 
 TEST_F(ActuatorEditorTest, FactoryKnowsItsEditorNumbers) {

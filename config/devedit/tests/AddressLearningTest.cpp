@@ -54,15 +54,14 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     PPSModul module = keyModule(4);
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.show();
     ASSERT_EQ(editor.keyLayout(), 0);
     editor.SelectCell(1, 1);
 
     whenWaiting(editor.learning(), [&] {
         picture(*editor.learning().cancelWindow(), QStringLiteral("LearnCancelF"));
-        EXPECT_EQ(editor.learning().cancelWindow()->TextLb->text(),
+        EXPECT_EQ(child<QLabel>(*editor.learning().cancelWindow(), "TextLb")->text(),
                   QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
         EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18));
     });
@@ -86,7 +85,7 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
               QStringList(QStringLiteral("Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
                                          "Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet.")));
     EXPECT_FALSE(editor.learning().cancelWindow()->isVisible());
-    EXPECT_TRUE(editor.OKBtn->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
     picture(editor, QStringLiteral("BinSensorFS20F"));
 
     editor.OKBtnClick();
@@ -102,8 +101,7 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
 TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
     PPSModul module = keyModule(2);
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.RecAdrBtClick();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
@@ -121,13 +119,12 @@ TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
     for (const PDevice& dev : module->DeviceList)
         dev->ValueType = QStringLiteral("F6");
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.show();
     EXPECT_EQ(editor.headerText(0), QStringLiteral("Taste"));
-    EXPECT_TRUE(editor.RCModeRG->isHidden());
+    EXPECT_TRUE(child<QGroupBox>(editor, "RCModeRG")->isHidden());
     editor.SelectCell(1, 2); // the last row: one telegram ends the wait
-    editor.InterfCB->setCurrentIndex(0);
+    child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
     whenWaiting(editor.learning(), [&] {
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 48, 0})));
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 112, 2})));
@@ -150,8 +147,7 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
     module->DeviceList[0]->ValueType = QStringLiteral("TEMPERATURE");
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.show();
     whenWaiting(editor.learning(), [&] {
         EXPECT_TRUE(fhzEvent("INSTHMS", "2B", "true")); // not a number: skipped
@@ -160,7 +156,7 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     });
     cancelAfterTimeout(editor.learning());
     editor.WaitForAddrBtClick();
-    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("26"));
+    EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
     editor.OKBtnClick();
@@ -173,14 +169,13 @@ TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
     PPSModul module = addModule(QStringLiteral("Zaehler"), 2765, 1);
     module->DeviceList[0]->AdrS = QStringLiteral("07");
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     whenWaiting(editor.learning(), [&] {
         EXPECT_TRUE(fhzEvent("INST-EM-DEV", "09", 2)); // belongs to 2755
-        QTimer::singleShot(300, [&] { editor.learning().cancelWindow()->CancelBt->click(); });
+        QTimer::singleShot(300, [&] { child<QPushButton>(*editor.learning().cancelWindow(), "CancelBt")->click(); });
     });
     editor.WaitForAddrBtClick();
-    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("07"));
+    EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("07"));
     EXPECT_TRUE(module->DeviceList[0]->IData.empty());
 }
 
@@ -189,8 +184,7 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
     addFhz(QStringLiteral("FHZ1300"), ITypeFHZ1000, QStringLiteral("/dev/ttyUSB0"));
     PPSModul module = addModule(QStringLiteral("Wasser"), 2760, 1);
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     whenWaiting(editor.learning(), [&] {
         EXPECT_TRUE(SimCall(TestPort(12001), "sim.event", XmlRpc::Params({"INST-ES-DEV", "0D", 1})));
     });
@@ -200,7 +194,7 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().endsWith(QStringLiteral("args 3 /dev/ttyUSB0|127.0.0.1:2110|CFG")))
         << lines.front().toStdString();
-    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("0D"));
+    EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("0D"));
     EXPECT_EQ(module->DeviceList[0]->IData, std::vector<int>{1});
     editor.reject();
     ASSERT_TRUE(WaitUntil([&] { return registeredIds(programLog(QStringLiteral("Ambrel1"))).size() == 2; }));
@@ -216,19 +210,18 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
     addEnoGateway(QStringLiteral("Eno"), 14000);
     PPSModul module = addModule(QStringLiteral("Dose"), 14010, 1, 14000, 10050);
     auto editor = std::make_unique<TBinAktorFS20F>(services);
-    editor->ModulP = module;
-    editor->Init(0, module->ModID);
+    editor->Init({.module = module, .modId = module->ModID});
     editor->show();
-    EXPECT_EQ(editor->SendAddrBt->text(), QStringLiteral("Adresse empfangen"));
-    editor->InterfCB->setCurrentIndex(0);
+    EXPECT_EQ(child<QPushButton>(*editor, "SendAddrBt")->text(), QStringLiteral("Adresse empfangen"));
+    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
     whenWaiting(editor->learning(), [&] {
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"A5", "0181B2C4", 8, 0})));
     });
     cancelAfterTimeout(editor->learning());
     editor->SendAddrBtClick();
-    EXPECT_EQ(editor->AdressEd->text(), QStringLiteral("0181B2C4"));
-    EXPECT_TRUE(editor->SendAddrBt->isEnabled());
+    EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->text(), QStringLiteral("0181B2C4"));
+    EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
     editor->OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0181B2C4"));
     EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,8 +123,16 @@ protected:
     // Presses "Abbruch" when nothing matched within 15 s, so a failing test ends.
     void cancelAfterTimeout(AddressLearning& learning) {
         QTimer::singleShot(15000, learning.cancelWindow(), [&learning] {
-            if (learning.cancelWindow()->isVisible()) learning.cancelWindow()->CancelBt->click();
+            if (learning.cancelWindow()->isVisible()) child<QPushButton>(*learning.cancelWindow(), "CancelBt")->click();
         });
+    }
+
+    // A child widget of a window by its object name.
+    template <class T>
+    static T* child(const QWidget& window, const char* name) {
+        T* widget = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
     }
 
     // Writes the window as a picture under the build folder.

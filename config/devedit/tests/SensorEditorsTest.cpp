@@ -32,8 +32,7 @@ TEST_F(SensorEditorsTest, KeyPairsHalveTheRowsAndSingleKeysRetypeTheObjects) {
     PPSModul module = keyModule(4);
     module->ZInfo = 1;
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     EXPECT_EQ(editor.headerText(0), QStringLiteral("Tastenpaar"));
     EXPECT_EQ(editor.dataRows(), 2);
     EXPECT_TRUE(module->DeviceList[1]->ObjP->Used);
@@ -57,14 +56,12 @@ TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayE
     for (int i = 0; i < 4; ++i)
         module->DeviceList[i]->AdrS = QStringLiteral("6500C") + QString::number(i);
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[3]->AdrS, QStringLiteral("6500C3"));
 
     TBinSensorFS20F again(services);
-    again.ModulP = module;
-    again.Init(0, module->ModID);
+    again.Init({.module = module, .modId = module->ModID});
     again.DelAllAddrBtClick();
     EXPECT_EQ(again.cell(2, 1), QStringLiteral("1111 1111 - 1111"));
     again.OKBtnClick();
@@ -75,17 +72,16 @@ TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayE
 TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
     PPSModul module = keyModule(2);
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     editor.show();
     editor.SelectCell(2, 1);
-    EXPECT_TRUE(editor.AdrInp->isHidden());
+    EXPECT_TRUE(child<TELVSpezInp>(editor, "AdrInp")->isHidden());
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Die Adresse sollte nur in Ausnahmefällen")));
-    editor.AdressEditCB->setChecked(true);
+    child<QCheckBox>(editor, "AdressEditCB")->setChecked(true);
     editor.SelectCell(2, 2);
-    ASSERT_TRUE(editor.AdrInp->isVisible());
-    editor.AdrInp->SetDigits(QStringLiteral("121211111113"));
+    ASSERT_TRUE(child<TELVSpezInp>(editor, "AdrInp")->isVisible());
+    child<TELVSpezInp>(editor, "AdrInp")->SetDigits(QStringLiteral("121211111113"));
     editor.AdrInpExit();
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
     editor.OKBtnClick();
@@ -103,8 +99,7 @@ TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {
         return answer;
     };
     TBinSensorFS20F editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
+    editor.Init({.module = module, .modId = module->ModID});
     EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Alt"));
     editor.SelectMakroBtnClick(); // Cancel
     EXPECT_EQ(askedFor, obj.ObjNam);
@@ -134,12 +129,11 @@ TEST_F(SensorEditorsTest, WsSensorStoresItsNumberInEveryChannel) {
     module->DeviceList[1]->ValueName = QStringLiteral("Feuchte");
     module->DeviceList[1]->ValueType = QStringLiteral("HUMIDITY");
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
-    EXPECT_EQ(editor.AddrCB->currentText(), QStringLiteral("5"));
-    EXPECT_TRUE(editor.WaitForAddrBt->isHidden());
+    editor.Init({.module = module, .modId = module->ModID});
+    EXPECT_EQ(child<QComboBox>(editor, "AddrCB")->currentText(), QStringLiteral("5"));
+    EXPECT_TRUE(child<QPushButton>(editor, "WaitForAddrBt")->isHidden());
     EXPECT_EQ(editor.unitText(), QStringLiteral("°C"));
-    editor.ChannelCB->setCurrentIndex(1);
+    child<QComboBox>(editor, "ChannelCB")->setCurrentIndex(1);
     EXPECT_EQ(editor.unitText(), QStringLiteral("%"));
     picture(editor, QStringLiteral("ASensorFHZF-WS"));
     editor.OKBtnClick();
@@ -151,14 +145,13 @@ TEST_F(SensorEditorsTest, HmsAddressInDecimal) {
     PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
     module->DeviceList[0]->AdrS = QStringLiteral("1A");
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
-    EXPECT_EQ(editor.AddressEd->text(), QStringLiteral("26"));
-    EXPECT_TRUE(editor.ChannelCB->isHidden());
-    editor.AddressEd->setText(QStringLiteral("abc"));
+    editor.Init({.module = module, .modId = module->ModID});
+    EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
+    EXPECT_TRUE(child<QComboBox>(editor, "ChannelCB")->isHidden());
+    child<QLineEdit>(editor, "AddressEd")->setText(QStringLiteral("abc"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
-    editor.AddressEd->setText(QStringLiteral("255"));
+    child<QLineEdit>(editor, "AddressEd")->setText(QStringLiteral("255"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("FF"));
     EXPECT_EQ(module->Name, module->DeviceList[0]->ObjP->ObjNam); // one channel names the module
@@ -177,13 +170,12 @@ TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
     };
     services.deleteRange = [&](TPSObj&, const QString& from, const QString& to) { deleted.append({from, to}); };
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
-    editor.FloatInpFrom->setText(QStringLiteral("10"));
-    editor.FloatInpTo->setText(QStringLiteral("20"));
+    editor.Init({.module = module, .modId = module->ModID});
+    child<TFloatInp>(editor, "FloatInpFrom")->setText(QStringLiteral("10"));
+    child<TFloatInp>(editor, "FloatInpTo")->setText(QStringLiteral("20"));
     editor.NewRangeBtnClick();
-    editor.FloatInpFrom->setText(QStringLiteral("-5"));
-    editor.FloatInpTo->setText(QStringLiteral("0"));
+    child<TFloatInp>(editor, "FloatInpFrom")->setText(QStringLiteral("-5"));
+    child<TFloatInp>(editor, "FloatInpTo")->setText(QStringLiteral("0"));
     editor.NewRangeBtnClick();
     using Row = QPair<QString, QString>;
     EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("-5"), QStringLiteral("0")},
@@ -203,28 +195,25 @@ TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
 
     // Reopened, the table lists the blocks of the macro, sorted.
     TASensorFHZF reopened(services);
-    reopened.ModulP = module;
-    reopened.Init(0, module->ModID);
+    reopened.Init({.module = module, .modId = module->ModID});
     EXPECT_EQ(reopened.ranges().first(), (Row{QStringLiteral("-5"), QStringLiteral("0")}));
 }
 
 TEST_F(SensorEditorsTest, MeterConstantDefaultsTo75) {
     PPSModul module = addModule(QStringLiteral("Strom"), 2765, 1);
     TASensorFHZF editor(services);
-    editor.ModulP = module;
-    editor.Init(0, module->ModID);
-    EXPECT_EQ(editor.CounterConstSE->value(), 75);
-    EXPECT_FALSE(editor.CounterConstPn->isHidden());
-    EXPECT_TRUE(editor.AnalogPn->isHidden());
-    editor.CounterConstSE->setValue(120);
+    editor.Init({.module = module, .modId = module->ModID});
+    EXPECT_EQ(child<QSpinBox>(editor, "CounterConstSE")->value(), 75);
+    EXPECT_FALSE(child<QWidget>(editor, "CounterConstPn")->isHidden());
+    EXPECT_TRUE(child<QWidget>(editor, "AnalogPn")->isHidden());
+    child<QSpinBox>(editor, "CounterConstSE")->setValue(120);
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->ObjP->AllVal, 120);
 
     PPSModul gas = addModule(QStringLiteral("Gas"), 2755, 1);
     gas->DeviceList[0]->ObjP->AllVal = 5;
     TASensorFHZF other(services);
-    other.ModulP = gas;
-    other.Init(0, gas->ModID);
+    other.Init({.module = gas, .modId = gas->ModID});
     other.OKBtnClick();
     EXPECT_EQ(gas->DeviceList[0]->ObjP->AllVal, 1000);
 }

@@ -9,6 +9,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+// The cell the table edits, read and set by the tests.
+struct SwitchTableTestAccess {
+    static int column(const TSwitchTable& table) { return table.AktSteGridCol; }
+    static void setRow(TSwitchTable& table, int row) { table.AktSteGridRow = row; }
+};
+
 namespace {
 
 class SwitchTableTest : public DevEditFixture {
@@ -30,14 +36,14 @@ protected:
     // Chooses value in the editor of (column, row) and leaves it.
     void chooseIn(int column, int row, const QString& value) {
         table->SelectCell(column, row);
-        QComboBox* box = column == 0 ? table->ValCB : table->TagCB;
+        QComboBox* box = column == 0 ? child<QComboBox>(*table, "ValCB") : child<QComboBox>(*table, "TagCB");
         ASSERT_TRUE(box->isVisible());
         box->setCurrentIndex(box->findText(value));
         column == 0 ? table->ValCBExit() : table->TagCBExit();
     }
     void typeTime(int column, int row, const QString& keys) {
         table->SelectCell(column, row);
-        TClockInpE* edit = column == 2 ? table->ClockEdt : table->DauerEdt;
+        TClockInpE* edit = column == 2 ? child<TClockInpE>(*table, "ClockEdt") : child<TClockInpE>(*table, "DauerEdt");
         ASSERT_TRUE(edit->isVisible());
         edit->setCursorPosition(0);
         TypeText(edit, keys);
@@ -68,7 +74,7 @@ TEST_F(SwitchTableTest, StoresCompleteRowsAndMarksTheObjectOnce) {
     // The sunrise cell opens as "SA" again.
     table->load(*obj);
     table->SelectCell(2, 2);
-    EXPECT_EQ(table->ClockEdt->displayText().left(2), QStringLiteral("SA"));
+    EXPECT_EQ(child<TClockInpE>(*table, "ClockEdt")->displayText().left(2), QStringLiteral("SA"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     DevEditFixture::picture(*table, QStringLiteral("SwitchTable"));
 }
@@ -83,22 +89,22 @@ TEST_F(SwitchTableTest, OffClearsTheDurationAndRefusesOne) {
     EXPECT_EQ(table->cell(3, 1), QString());
     const int rows = table->rowCount();
     table->SelectCell(3, 1);
-    EXPECT_FALSE(table->DauerEdt->isVisible());
+    EXPECT_FALSE(child<TClockInpE>(*table, "DauerEdt")->isVisible());
     EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt")));
     EXPECT_EQ(table->rowCount(), rows);
-    EXPECT_EQ(table->AktSteGridCol, 0); // the cursor stays where it was
+    EXPECT_EQ(SwitchTableTestAccess::column(*table), 0); // the cursor stays where it was
 }
 
 TEST_F(SwitchTableTest, InvalidAndEmptyTimes) {
     table->setCell(2, 1, QStringLiteral("08:00:00"));
     table->SelectCell(2, 1);
-    table->ClockEdt->setText(QString());
+    child<TClockInpE>(*table, "ClockEdt")->setText(QString());
     table->ClockEdtExit();
     EXPECT_EQ(table->cell(2, 1), QString()); // the empty pattern empties the cell
 
     table->setCell(3, 1, QStringLiteral("00:10:00"));
     table->SelectCell(3, 1);
-    table->DauerEdt->setText(QStringLiteral("00:7"));
+    child<TClockInpE>(*table, "DauerEdt")->setText(QStringLiteral("00:7"));
     table->DauerEdtExit();
     EXPECT_EQ(table->cell(3, 1), QStringLiteral("00:10:00"));
     EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ungültige Uhrzeit")));
@@ -118,7 +124,7 @@ TEST_F(SwitchTableTest, RowCountFollowsTheListAndTheCursor) {
     EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows + 1);
     table->setCell(0, 1, QStringLiteral("ein"));
     table->setCell(0, 2, QStringLiteral("aus"));
-    table->AktSteGridRow = 1;
+    SwitchTableTestAccess::setRow(*table, 1);
     table->DelBtnClick();
     EXPECT_EQ(table->cell(0, 1), QStringLiteral("aus"));
     EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
@@ -137,31 +143,32 @@ TEST_F(SwitchTableTest, RowCountFollowsTheListAndTheCursor) {
 
 TEST_F(SwitchTableTest, TabMovesToTheNextColumn) {
     table->SelectCell(0, 1);
-    table->ValCB->setCurrentIndex(1);
-    QTest::keyClick(table->ValCB, Qt::Key_Tab);
+    child<QComboBox>(*table, "ValCB")->setCurrentIndex(1);
+    QTest::keyClick(child<QComboBox>(*table, "ValCB"), Qt::Key_Tab);
     EXPECT_EQ(table->cell(0, 1), QStringLiteral("ein"));
-    EXPECT_TRUE(table->TagCB->isVisible());
-    EXPECT_EQ(table->AktSteGridCol, 1);
+    EXPECT_TRUE(child<QComboBox>(*table, "TagCB")->isVisible());
+    EXPECT_EQ(SwitchTableTestAccess::column(*table), 1);
 }
 
 TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {
     QApplication::setActiveWindow(table.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(table.get(), 10000));
     auto click = [&](int column, int row) {
-        const QRect rect = table->SteGrid->visualRect(table->SteGrid->model()->index(row - 1, column));
-        QTest::mouseClick(table->SteGrid->viewport(), Qt::LeftButton, {}, rect.center());
+        auto* grid = child<QTableWidget>(*table, "SteGrid");
+        const QRect rect = grid->visualRect(grid->model()->index(row - 1, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
     };
     click(1, 1);
-    ASSERT_TRUE(table->TagCB->isVisible());
-    QTest::keyClick(table->TagCB, Qt::Key_Down); // Sonntag -> Montag
+    ASSERT_TRUE(child<QComboBox>(*table, "TagCB")->isVisible());
+    QTest::keyClick(child<QComboBox>(*table, "TagCB"), Qt::Key_Down); // Sonntag -> Montag
     EXPECT_EQ(table->cell(1, 1), QStringLiteral("Montag"));
     click(2, 1);
-    ASSERT_TRUE(table->ClockEdt->isVisible());
-    QTest::keyClicks(table->ClockEdt, QStringLiteral("070005"));
+    ASSERT_TRUE(child<TClockInpE>(*table, "ClockEdt")->isVisible());
+    QTest::keyClicks(child<TClockInpE>(*table, "ClockEdt"), QStringLiteral("070005"));
     click(0, 2); // leaving the time field stores it
     EXPECT_EQ(table->cell(2, 1), QStringLiteral("07:00:05"));
-    EXPECT_TRUE(table->ValCB->isVisible());
-    EXPECT_FALSE(table->ClockEdt->isVisible());
+    EXPECT_TRUE(child<QComboBox>(*table, "ValCB")->isVisible());
+    EXPECT_FALSE(child<TClockInpE>(*table, "ClockEdt")->isVisible());
 }
 
 } // namespace

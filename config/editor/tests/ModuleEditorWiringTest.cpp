@@ -7,11 +7,9 @@
 #include "config/modulelogic/EditorDispatch.h"
 #include "controls/ModalRun.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace {
 
@@ -52,26 +50,13 @@ TEST_F(ModuleEditorWiringTest, ActuatorModulesAndCompositeRangesOpenTheActorEdit
             seen += u' ' + name->text() + u' ' +
                     QString::number(dialog.findChild<QSpinBox*>(QStringLiteral("AktChannelSE"))->maximum());
         opened << seen;
+        // The composite shell: its actuator button opens the editor on its range.
+        if (auto* actorButton = dialog.findChild<QPushButton*>(QStringLiteral("AktorBt"))) actorButton->click();
         return int(QDialog::Rejected);
-    });
-    // The composite shell runs its own event loop: its actuator button is clicked
-    // and the shell closed once it shows.
-    QTimer shellDriver;
-    shellDriver.setInterval(20);
-    QObject::connect(&shellDriver, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* shell = qobject_cast<QDialog*>(top);
-            if (!shell || !shell->isVisible() || shell->windowTitle() != QStringLiteral("LED Status-Anzeige")) continue;
-            shellDriver.stop();
-            opened << shell->windowTitle();
-            shell->findChild<QPushButton*>(QStringLiteral("AktorBt"))->click();
-            shell->reject();
-        }
     });
     for (const PPSModul& module : {actor, composite}) {
         const std::optional<ModuleEditorEntry> entry = moduleEditors().forModule(model, *module);
         ASSERT_TRUE(entry && entry->open);
-        if (module == composite) shellDriver.start();
         entry->open(module, main());
     }
     EXPECT_EQ(opened, QStringList({QStringLiteral("Aktoren HomeMatic Licht_1 2"), QStringLiteral("LED Status-Anzeige"),

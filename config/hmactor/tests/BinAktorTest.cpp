@@ -84,7 +84,7 @@ TEST_F(BinAktorTest, TemperatureValuesAreListedInHalfDegrees) {
     PPSModul module = addModule(QStringLiteral("Heizung"), 6101, 2, 10000, 1);
     auto editor = open(module);
     auto* table = child<TSwitchTable>(*editor, "SwitchTable");
-    const QStringList values = items(*table->ValCB);
+    const QStringList values = items(*child<QComboBox>(*table, "ValCB"));
     ASSERT_EQ(values.size(), 49);
     EXPECT_EQ(values.front(), QStringLiteral("6,0"));
     EXPECT_EQ(values.at(1), QStringLiteral("6,5"));
@@ -110,8 +110,8 @@ TEST_F(BinAktorTest, ValueListsAndHeaderByValCode) {
         PPSModul module = addModule(QStringLiteral("M") + QString::number(c.valCode), 6001, 2, c.valCode);
         auto editor = open(module);
         auto* table = child<TSwitchTable>(*editor, "SwitchTable");
-        EXPECT_EQ(table->ValCB->count(), c.count) << c.valCode;
-        EXPECT_EQ(table->SteGrid->horizontalHeaderItem(0)->text(), QString::fromLatin1(c.header)) << c.valCode;
+        EXPECT_EQ(child<QComboBox>(*table, "ValCB")->count(), c.count) << c.valCode;
+        EXPECT_EQ(child<QTableWidget>(*table, "SteGrid")->horizontalHeaderItem(0)->text(), QString::fromLatin1(c.header)) << c.valCode;
         EXPECT_EQ(table->hasDurationColumn(), c.duration) << c.valCode;
     }
 }
@@ -320,7 +320,7 @@ TEST_F(BinAktorTest, ModuleSpecificFieldsAndRights) {
     EXPECT_TRUE(child<QPushButton>(*keysEditor, "ChangeAddrBt")->isHidden());
     EXPECT_FALSE(child<QLineEdit>(*keysEditor, "AdressEd")->isEnabled());
     EXPECT_TRUE(child<TExtInpEdt>(*keysEditor, "ObjNamEdt")->isEnabled());
-    EXPECT_FALSE(child<TSwitchTable>(*keysEditor, "SwitchTable")->DelAllBtn->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*keysEditor, "DelAllBtn")->isEnabled());
 
     services.accessRightsMask = 0x10 | 0x04;
     auto limited = open(addModule(QStringLiteral("Licht"), 6001, 2));

@@ -62,8 +62,7 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     ASSERT_EQ(reread.ModulList.count(), 1);
     DevEditServices rereadServices{reread, rereadSettings};
     TAnalogSensorF reopened(rereadServices);
-    reopened.ModulP = reread.ModulList.object(0)->ModulP;
-    reopened.Init(0, 6601);
+    reopened.Init({.module = reread.ModulList.object(0)->ModulP, .modId = 6601});
     EXPECT_EQ(reopened.ranges(), (QList<RangeRow>{{u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
     reread.setPrompts(nullptr);
 }

@@ -75,10 +75,7 @@ protected:
     }
     std::unique_ptr<TAnalogSensorF> open(const PPSModul& module, int minChannel = -1, int maxChannel = -1) {
         auto editor = std::make_unique<TAnalogSensorF>(services);
-        editor->ModulP = module;
-        editor->MinChannel = minChannel;
-        editor->MaxChannel = maxChannel;
-        EXPECT_EQ(editor->Init(0, module->ModID), 0);
+        EXPECT_EQ(editor->Init({module, minChannel, maxChannel, 0, module->ModID}), 0);
         editor->show();
         return editor;
     }

@@ -38,10 +38,7 @@ protected:
     }
     std::unique_ptr<TBinSensorF> open(const PPSModul& module, int minChannel = -1, int maxChannel = -1) {
         auto editor = std::make_unique<TBinSensorF>(services);
-        editor->ModulP = module;
-        editor->MinChannel = minChannel;
-        editor->MaxChannel = maxChannel;
-        editor->Init(0, module->ModID);
+        editor->Init({module, minChannel, maxChannel, 0, module->ModID});
         editor->show();
         return editor;
     }

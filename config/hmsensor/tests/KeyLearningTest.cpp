@@ -21,9 +21,9 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     editor->SelectCell(1, 1);
 
     whenWaiting(editor->learning(), [&] {
-        EXPECT_EQ(editor->learning().cancelWindow()->TextLb->text(), hmkeys::LearnPrompt());
+        EXPECT_EQ(child<QLabel>(*editor->learning().cancelWindow(), "TextLb")->text(), hmkeys::LearnPrompt());
         EXPECT_EQ(editor->statusText(), QStringLiteral("Warte auf Empfang"));
-        EXPECT_FALSE(editor->OKBtn->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "INSTALL_TEST"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
     });
@@ -32,8 +32,8 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
-    EXPECT_TRUE(editor->OKBtn->isEnabled());
-    EXPECT_TRUE(editor->RecAdrBt->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*editor, "RecAdrBt")->isEnabled());
     // The PC registered at its BidCoS service on the radio port.
     EXPECT_TRUE(
         LogLines(centralLog()).filter(QStringLiteral(" init ")).value(0).contains(QStringLiteral(",81]")));
@@ -83,12 +83,12 @@ TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {
     auto editor = open(module);
     whenWaiting(editor->learning(), [&] {
         EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
-        QTimer::singleShot(300, [&] { editor->learning().cancelWindow()->CancelBt->click(); });
+        QTimer::singleShot(300, [&] { child<QPushButton>(*editor->learning().cancelWindow(), "CancelBt")->click(); });
     });
     editor->RecAdrBtClick();
     EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_TRUE(beeps.empty());
-    EXPECT_TRUE(editor->OKBtn->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
 }
 
 TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {

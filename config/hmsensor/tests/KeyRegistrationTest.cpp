@@ -14,10 +14,10 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 2, 2001, QStringLiteral("HM-PB-2-WM55"),
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
-    EXPECT_TRUE(editor->RegisterButtonBt->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*editor, "RegisterButtonBt")->isVisible());
     // Another device's configuration request leaves the prompt; the key's press ends the wait.
     whenWaiting(editor->learning(), [&] {
-        EXPECT_EQ(editor->learning().cancelWindow()->TextLb->text(), hmkeys::KeyRegisterPrompt());
+        EXPECT_EQ(child<QLabel>(*editor->learning().cancelWindow(), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
         EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:2", "PRESS_SHORT"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
@@ -27,7 +27,7 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     EXPECT_EQ(valueUsages(),
               QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
-    EXPECT_EQ(editor->learning().cancelWindow()->Text, hmkeys::KeyRegisterPrompt());
+    EXPECT_EQ(child<QLabel>(*editor->learning().cancelWindow(), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
     EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
 
@@ -35,7 +35,7 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     prompts.messages.clear();
     whenWaiting(editor->learning(),
                 [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:0", "CONFIG_PENDING")); });
-    when([&] { return editor->learning().cancelWindow()->TextLb->text() == hmkeys::ConfigPendingPrompt(); },
+    when([&] { return child<QLabel>(*editor->learning().cancelWindow(), "TextLb")->text() == hmkeys::ConfigPendingPrompt(); },
          [&] {
              EXPECT_EQ(editor->statusText(), hmkeys::ConfigPendingPrompt());
              shot(*editor->learning().cancelWindow(), QStringLiteral("CancelF-configuration-key"));
@@ -58,7 +58,7 @@ TEST_F(KeyRegistrationTest, RefusalNamesTheGatewayAndItsPort) {
     EXPECT_EQ(valueUsages().size(), 1);
     EXPECT_FALSE(editor->learning().cancelWindow()->isVisible());
     for (QWidget* w :
-         std::initializer_list<QWidget*>{editor->RecAdrBt, editor->RegisterButtonBt, editor->OKBtn})
+         std::initializer_list<QWidget*>{child<QPushButton>(*editor, "RecAdrBt"), child<QPushButton>(*editor, "RegisterButtonBt"), child<QPushButton>(*editor, "OKBtn")})
         EXPECT_TRUE(w->isEnabled());
 }
 
@@ -86,8 +86,8 @@ TEST_F(KeyRegistrationTest, ModuleRegistrationStopsWhenTheFirstChannelIsRefused)
     PPSModul module = keyModule(QStringLiteral("Display"), 6412, 3, 2010, QStringLiteral("HmIP-WRCD"),
                                 QStringLiteral("DISP000001"));
     auto editor = open(module);
-    EXPECT_TRUE(editor->RegisterModulBt->isVisible());
-    EXPECT_FALSE(editor->RegisterButtonBt->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*editor, "RegisterModulBt")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(*editor, "RegisterButtonBt")->isVisible());
     editor->RegisterModulBtClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler bei Registrierung. Abbruch.")});
     EXPECT_EQ(valueUsages(),
@@ -108,7 +108,7 @@ TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
               QStringList({QStringLiteral("Fehler bei Registrierung des Kanals DISP000001:2\n"
                                           "Die Registrierung muss erneut durchgeführt werden."),
                            hmkeys::ModuleRegisteredText(6430)}));
-    EXPECT_TRUE(editor->OKBtn->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
 }
 
 } // namespace

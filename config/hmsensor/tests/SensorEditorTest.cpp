@@ -30,12 +30,12 @@ TEST_F(SensorEditorTest, KeyRowsBeyondTheChannelsShowTheLastChannel) {
     EXPECT_EQ(editor->cell(0, 50), QStringLiteral("50"));
     EXPECT_EQ(editor->cell(2, 3), QStringLiteral("ABC0001234:3"));
     EXPECT_EQ(editor->cell(1, 1), QStringLiteral("frei"));
-    EXPECT_TRUE(editor->ModulPictPnl->isVisible());
+    EXPECT_TRUE(child<QLabel>(*editor, "ModulPictPnl")->isVisible());
     editor->SelectCell(1, 40);
     EXPECT_EQ(editor->shownChannel(), 2);
-    EXPECT_EQ(editor->ObjNamEdt->text(), QStringLiteral("Taster_3"));
+    EXPECT_EQ(child<TExtInpEdt>(*editor, "ObjNamEdt")->text(), QStringLiteral("Taster_3"));
     editor->SelectCell(1, 2);
-    EXPECT_EQ(editor->ObjNamEdt->text(), QStringLiteral("Taster_2"));
+    EXPECT_EQ(child<TExtInpEdt>(*editor, "ObjNamEdt")->text(), QStringLiteral("Taster_2"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
@@ -59,15 +59,15 @@ TEST_F(SensorEditorTest, TypedAddressWithAnotherModulePartMovesTheModule) {
     editor->SelectCell(2, 2);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(editor->shownChannel(), 1);
-    editor->AdressEditCB->setChecked(true);
+    child<QCheckBox>(*editor, "AdressEditCB")->setChecked(true);
     editor->SelectCell(2, 1);
-    ASSERT_TRUE(editor->AdrInp->isVisible());
-    editor->AdrInp->setText(QStringLiteral("NEW0000001:1"));
+    ASSERT_TRUE(child<QLineEdit>(*editor, "AdrInp")->isVisible());
+    child<QLineEdit>(*editor, "AdrInp")->setText(QStringLiteral("NEW0000001:1"));
     editor->AdrInpExit();
     EXPECT_EQ(editor->cell(2, 1), QStringLiteral("NEW0000001:1"));
     // A text without ':' names no module part: nothing moves.
     editor->SelectCell(2, 2);
-    editor->AdrInp->setText(QStringLiteral("NOCOLON"));
+    child<QLineEdit>(*editor, "AdrInp")->setText(QStringLiteral("NOCOLON"));
     editor->SelectCell(1, 1);
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000001"));
     editor->OKBtnClick();
@@ -121,7 +121,7 @@ TEST_F(SensorEditorTest, ChannelRangeOfACompositeEditor) {
     // The range's first channel is in the first row.
     EXPECT_EQ(editor.cell(2, 1), QStringLiteral("KOM0000001:2"));
     EXPECT_EQ(editor.shownChannel(), 1);
-    EXPECT_FALSE(editor.ModNamEdt->isVisible());
+    EXPECT_FALSE(child<QLineEdit>(editor, "ModNamEdt")->isVisible());
     EXPECT_TRUE(IsHmSensorEditor(6401));
 }
 
@@ -134,13 +134,13 @@ TEST_F(SensorEditorTest, OkRefusesAnotherObjectsName) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 2, 2001, QStringLiteral("HM-PB-2-WM55"),
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
-    editor->ObjNamEdt->setText(QStringLiteral("Taster_2"));
+    child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("Taster_2"));
     editor->OKBtnClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")});
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("Taster_1"));
     // Its own name in other letter case is taken.
-    editor->ObjNamEdt->setText(QStringLiteral("TASTER_1"));
+    child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("TASTER_1"));
     editor->OKBtnClick();
     EXPECT_EQ(editor->result(), int(QDialog::Accepted));
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("TASTER_1"));
