@@ -1,16 +1,13 @@
 #include "config/model/CheckedNumbers.h"
 
-#include "common/NumberParse.h"
-#include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 
-// Entries are trimmed of any Unicode blank here, at the Qt boundary; a character
-// left that Windows-1252 lacks becomes '?' and refuses the number.
 std::optional<double> ParseDecimalEntry(const QString& text) {
-    return ParseDecimal(toCp1252(text.trimmed()), DecimalMark::DotOrComma);
+    return ParseDecimalText(text, DecimalMark::DotOrComma);
 }
 
 std::optional<int> ParseIntegerEntry(const QString& text) {
-    return ParseInt(toCp1252(text.trimmed()));
+    return ParseIntText(text);
 }
 
 QString DecimalEntryText(double value) {

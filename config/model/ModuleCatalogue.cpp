@@ -3,6 +3,7 @@
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/JsonReader.h"
 #include "config/model/SharedHelpers.h"
@@ -37,10 +38,9 @@ std::optional<std::vector<std::string>> readLines(const QString& path) {
 }
 
 std::optional<long long> parseInteger(const QString& text, long long low, long long high) {
-    bool ok = false;
-    const long long value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || value < low || value > high) return std::nullopt;
-    return value;
+    const auto value = ParseIntegerText(text);
+    if (!value || *value < low || *value > high) return std::nullopt;
+    return *value;
 }
 
 struct RecordError {};
@@ -248,10 +248,9 @@ QString FindDeviceRecord(ProjectModel& m, const QString& programDir, const QStri
 namespace {
 
 bool parseNumber(const QString& text, double& out) {
-    bool ok = false;
-    const double v = QString(text).trimmed().replace(u',', u'.').toDouble(&ok);
-    if (ok) out = v;
-    return ok;
+    const auto v = ParseDecimalText(text, DecimalMark::DotOrComma, true);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 void setInt(const QString& field, int& target) {

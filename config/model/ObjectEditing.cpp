@@ -1,9 +1,12 @@
 #include "config/model/ObjectEditing.h"
 
 #include "common/DeviceCodes.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -148,10 +151,10 @@ void ApplyResetField(TPSObj& o, const QString& field) {
     const bool taster = o.ObjTyp == u"Taster"_s;
     if (arrow < 0 && taster)
         o.VUnit.clear();
-    bool ok = false;
-    const double value = QString(number).replace(u',', u'.').toDouble(&ok);
-    if (ok) {
-        o.AllVal = static_cast<double>(static_cast<long long>(value));
+    // The whole part; "inf", "nan" and numbers beyond a 64-bit whole number are no number.
+    const auto value = ParseDecimalText(number, DecimalMark::DotOrComma, true);
+    if (value && *value > -9223372036854775808.0 && *value < 9223372036854775808.0) {
+        o.AllVal = std::trunc(*value);
         o.BitInfos |= 1;
     }
     if (taster && !unit.isEmpty())

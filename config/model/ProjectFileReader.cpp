@@ -5,6 +5,7 @@
 #include "common/qt/FormatSettings.h"
 #include "common/qt/PasswordScramble.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/MultiProjectBlock.h"
@@ -25,25 +26,22 @@ namespace {
 struct ParseError {};
 
 int toInt(const QString& v) {
-    bool ok = false;
-    const int n = v.trimmed().toInt(&ok);
-    if (!ok) throw ParseError{};
-    return n;
+    const auto n = ParseIntText(v);
+    if (!n) throw ParseError{};
+    return *n;
 }
 
 // Unsigned 32-bit; old files hold negative values for the upper half.
 std::uint32_t toUInt32(const QString& v) {
-    bool ok = false;
-    const qlonglong n = v.trimmed().toLongLong(&ok);
-    if (!ok || n < -2147483648LL || n > 4294967295LL) throw ParseError{};
-    return static_cast<std::uint32_t>(n);
+    const auto n = ParseIntegerText(v);
+    if (!n || *n < -2147483648LL || *n > 4294967295LL) throw ParseError{};
+    return static_cast<std::uint32_t>(*n);
 }
 
 bool optInt(const QString& v, int& out) {
-    bool ok = false;
-    const int n = v.trimmed().toInt(&ok);
-    if (ok) out = n;
-    return ok;
+    const auto n = ParseIntText(v);
+    if (n) out = *n;
+    return n.has_value();
 }
 
 QChar firstChar(const QString& v, QChar def) { return v.isEmpty() ? def : v[0]; }
@@ -379,10 +377,8 @@ void Reader::object(const QString& key, const QString& value) {
     } else if (key == u"ON"_qs) {
         o.OrdNo = toInt(value);
     } else if (key == u"ALLV"_qs) {
-        QString v = value.trimmed();
-        bool ok = false;
-        const double d = QString(v).replace(u',', u'.').toDouble(&ok);
-        if (ok) o.AllVal = d;
+        // Written as the program writes doubles ("1e+06" included); no "inf" or "nan".
+        if (const auto d = ParseDecimalText(value, DecimalMark::DotOrComma, true)) o.AllVal = *d;
     } else if (key == u"MIV"_qs) {
         o.minVal = toInt(value);
     } else if (key == u"MAV"_qs) {

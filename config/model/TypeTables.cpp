@@ -3,6 +3,7 @@
 #include "common/qt/FormatSettings.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/RawResources.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <stdexcept>
@@ -59,11 +60,10 @@ QStringList loadTable(ProjectModel& m, const QString& base, bool* hmLoaded, bool
 }
 
 int tableNumber(const QString& field, const QString& line) {
-    bool ok = false;
-    const int value = field.trimmed().toInt(&ok);
-    if (!ok)
+    const auto value = ParseIntText(field);
+    if (!value)
         throw std::runtime_error("State-picture table: no number in line " + line.toStdString());
-    return value;
+    return *value;
 }
 
 QString number(int n) {

@@ -100,7 +100,11 @@ TEST(ResetField, ReadsNumberAndUnitOfAButton) {
     };
     for (const Row& r : {Row{u"Taster", u"5->s", 5, u"s", 1}, Row{u"Taster", u"2,5", 2, u"", 1},
                          Row{u"Taster2", u"7.9->min", 7, u"alt", 1}, Row{u"Taster", u"", 0, u"alt", 0},
-                         Row{u"Taster", u"x->s", 3, u"s", 0}}) {
+                         Row{u"Taster", u"x->s", 3, u"s", 0}, Row{u"Taster", u"-2,9", -2, u"", 1},
+                         Row{u"Taster", u"1e3", 1000, u"", 1},
+                         // No number: not finite, or beyond a whole number's range.
+                         Row{u"Taster", u"inf->s", 3, u"s", 0}, Row{u"Taster", u"nan", 3, u"", 0},
+                         Row{u"Taster", u"1e30", 3, u"", 0}}) {
         TPSObj o;
         o.ObjTyp = QString::fromUtf16(r.type);
         o.VUnit = u"alt"_s;

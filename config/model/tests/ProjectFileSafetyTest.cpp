@@ -177,6 +177,27 @@ TEST_F(ProjectFileSafety, UnsignedIdsOldNegativeIdsAndOneToOneBinding) {
     EXPECT_EQ(m.DevList.object(0)->ObjP.get(), m.ObjList.find(u"Lampe"_s));
 }
 
+TEST_F(ProjectFileSafety, AuxiliaryValueReadsNumbersOnly) {
+    const std::pair<const char16_t*, double> rows[] = {
+        {u"2,5", 2.5}, {u"-1.25", -1.25}, {u"1e+06", 1e6}, {u" 7 ", 7.0},
+        // No number: the value stays as a new object has it.
+        {u"inf", 0.0}, {u"nan", 0.0}, {u"-inf", 0.0}, {u"1e400", 0.0}, {u"2,5x", 0.0}, {u"1.000,5", 0.0}};
+    for (const auto& [text, value] : rows) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        QStringList lines = smallProject();
+        lines.insert(lines.size() - 1, u"ALLV="_s + QString::fromUtf16(text));
+        ProjectModel model;
+        model.InitGlobalDefs();
+        model.setPrompts(&prompts);
+        model.ProgramVersion = u"4.1"_s;
+        writeAll(path(u"in.SPG"_s), scrambledFile(lines));
+        ASSERT_EQ(LoadProjectFile(model, s, path(u"in.SPG"_s)), LoadResult::Loaded);
+        const TPSObj* lamp = model.ObjList.find(u"Lampe"_s);
+        ASSERT_TRUE(lamp);
+        EXPECT_EQ(lamp->AllVal, value);
+    }
+}
+
 TEST_F(ProjectFileSafety, LoadFileTakesOnlyABareProjectNameBesideTheFile) {
     m.EinstData.MultiProjMode = true;
     const struct {

@@ -1,0 +1,16 @@
+// The common number readers (common/NumberParse.h) for texts held as QString. The
+// text is trimmed of any Unicode blank here, at the Qt boundary; a character left
+// that Windows-1252 lacks refuses the number.
+#pragma once
+
+#include "common/NumberParse.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+std::optional<std::int64_t> ParseIntegerText(const QString& text);
+std::optional<int> ParseIntText(const QString& text);
+// Refuses "inf" and "nan"; with exponent, "1.5e3" is a number.
+std::optional<double> ParseDecimalText(const QString& text, DecimalMark mark, bool exponent = false);
