@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace RpcTest;
 using XmlRpc::XmlRpcClient;
@@ -514,6 +517,39 @@ TEST(XmlRpcServerTable, ReportsABindFailure) {
         errors.lines()[0].rfind("XmlRpcServer::bindAndListen: Could not bind to specified port (error ", 0),
         0u);
     EXPECT_EQ(server.getPort(), -1);
+}
+
+// The I/O threads end with the connections they carry and start again with the
+// next pass, round after round, while a client calls (under ThreadSanitizer in CI).
+TEST(XmlRpcServerIoThreads, StopWithTheirConnectionsAndStartAgain) {
+    XmlRpcServer server;
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setListenAddress("127.0.0.1");
+    ASSERT_TRUE(server.bindAndListen(0, 16));
+    server.setIoThreads(2);
+    const int port = server.getPort();
+    const std::string expected = resultResponse("<value></value>");
+    for (int round = 0; round < 5; ++round) {
+        Socket kept = Socket::connectTo(port);
+        std::atomic<bool> answered{false};
+        std::string answer;
+        std::thread client([&] {
+            Socket s = Socket::connectTo(port);
+            s.sendAll(httpPost(methodCall("untouched")));
+            answer = s.receiveMessage();
+            answered = true;
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Accepted in turn: once the client is answered, the kept connection is served too.
+        while (!answered.load() && std::chrono::steady_clock::now() < limit)
+            server.serverWork(20);
+        client.join();
+        EXPECT_EQ(answer, expected) << round;
+        EXPECT_GE(server.connectionCount(), 1u) << round;
+        server.stopIoThreads();
+        EXPECT_EQ(server.connectionCount(), 0u) << round;
+        EXPECT_TRUE(kept.peerClosed()) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(IoThreads, XmlRpcServerTest, ::testing::Values(0, 2));
