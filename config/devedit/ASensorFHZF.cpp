@@ -182,10 +182,6 @@ QString TASensorFHZF::unitText() const {
     return EinheitLb->text();
 }
 
-TDevice* TASensorFHZF::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
     if (!ModulP) return -1;
     for (int i = 0; i < ModulP->DeviceList.size(); ++i)
@@ -214,17 +210,13 @@ void TASensorFHZF::setCursorRow(int row) {
 }
 
 void TASensorFHZF::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
-    ModulID = modId;
+    takeRequest(request);
+    ModulID = request.modId;
     if (isWsSensor()) {
         WaitForAddrBt->hide();
         AddressEd->hide();
         AddrCB->show();
-        if (modId == 2910) {
+        if (request.modId == 2910) {
             AddrCB->clear();
             AddrCB->addItems({u"0"_s, u"1"_s});
             AddrCB->setCurrentIndex(1);
@@ -232,7 +224,7 @@ void TASensorFHZF::Init(const DeviceEditorRequest& request) {
             AddrCB->setCurrentIndex(4);
         }
     }
-    if (modus == 1) {
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }
@@ -242,7 +234,7 @@ void TASensorFHZF::Init(const DeviceEditorRequest& request) {
     ModNamEdt->setText(module.Name);
     MrkModNam = module.Name;
     BezLb->setText(module.Name);
-    const int catalogue = model_.ModuleRecIndex(int(modId));
+    const int catalogue = model_.ModuleRecIndex(int(request.modId));
     ModTypLb->setText(catalogue >= 0 ? model_.ModuleTable[size_t(catalogue)].ModulTyp : QString());
     AktDevIdx = 0;
     const QSignalBlocker block(ChannelCB);

@@ -24,7 +24,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-class TASensorFHZF : public QDialog {
+class TASensorFHZF : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     TASensorFHZF(DevEditServices& services, QWidget* parent = nullptr);
@@ -86,7 +86,6 @@ private:
     bool CheckObjName();
     // Edits the statements of the range in the cursor row.
     void editRange();
-    TDevice* device(int index) const;
     int ChannelIndexByValueName(const QString& name) const;
     void setRangeCell(int row, int column, const QString& text);
     QString rangeCell(int row, int column) const;
@@ -94,9 +93,6 @@ private:
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

@@ -157,20 +157,12 @@ bool TBinAktorFS20F::isEnOceanModule() const {
     return ModulID >= 14000 && ModulID <= 14999;
 }
 
-TDevice* TBinAktorFS20F::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
-    ModulID = modId;
+    takeRequest(request);
+    ModulID = request.modId;
     if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
     if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
-    if (modus == 1) {
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }

@@ -27,7 +27,7 @@ class QPushButton;
 class QSpinBox;
 class QWidget;
 
-class TBinAktorFS20F : public QDialog {
+class TBinAktorFS20F : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     TBinAktorFS20F(DevEditServices& services, QWidget* parent = nullptr);
@@ -81,14 +81,10 @@ private:
     bool isFS20Module() const;
     bool isFHTModule() const;
     bool isEnOceanModule() const;
-    TDevice* device(int index) const;
     void receiveAddress();
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

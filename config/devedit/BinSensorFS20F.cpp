@@ -160,10 +160,6 @@ QString TBinSensorFS20F::statusText() const {
     return status_->text();
 }
 
-TDevice* TBinSensorFS20F::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 int TBinSensorFS20F::rowCount() const {
     return dataRows() + 1;
 }
@@ -197,17 +193,13 @@ void TBinSensorFS20F::moveCursor(int column, int row) {
 }
 
 void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
+    takeRequest(request);
     Initialisation = true;
-    if (modus == 1) {
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }
-    ModulID = modId;
+    ModulID = request.modId;
     if (!ModulP) return;
     TPSModul& module = *ModulP;
     ModNamEdt->setText(module.Name);

@@ -27,7 +27,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
-class TBinSensorFS20F : public QDialog {
+class TBinSensorFS20F : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     TBinSensorFS20F(DevEditServices& services, QWidget* parent = nullptr);
@@ -94,16 +94,12 @@ private:
     bool CheckObjName();
     void setCell(int column, int row, const QString& text);
     void moveCursor(int column, int row);
-    TDevice* device(int index) const;
     // The stored form of a row's address cell for the channel.
     QString storedAddress(int channel, int row) const;
     void refreshMacroCell();
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;

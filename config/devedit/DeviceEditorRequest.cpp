@@ -1,6 +1,12 @@
 #include "config/devedit/DeviceEditorRequest.h"
 
-TDevice* ModuleDevice(const PPSModul& module, int index) {
-    if (!module || index < 0 || index >= module->DeviceList.size()) return nullptr;
-    return module->DeviceList.at(index).get();
+void EditedModule::takeRequest(const DeviceEditorRequest& request) {
+    ModulP = request.module;
+    MinChannel = request.minChannel;
+    MaxChannel = request.maxChannel;
+}
+
+TDevice* EditedModule::device(int index) const {
+    if (!ModulP || index < 0 || index >= ModulP->DeviceList.size()) return nullptr;
+    return ModulP->DeviceList.at(index).get();
 }

@@ -16,5 +16,16 @@ struct DeviceEditorRequest {
     std::uint32_t modId = 0;
 };
 
-// The module's channel index (DeviceList), or nullptr outside the list or without a module.
-TDevice* ModuleDevice(const PPSModul& module, int index);
+// The module and channel range an editor works on, as its request gave them;
+// the device editors inherit it privately.
+class EditedModule {
+protected:
+    // ModulP, MinChannel and MaxChannel from the request.
+    void takeRequest(const DeviceEditorRequest& request);
+    // The module's channel index (DeviceList); nullptr outside the list or without a module.
+    TDevice* device(int index) const;
+
+    PPSModul ModulP;
+    int MinChannel = -1;
+    int MaxChannel = -1;
+};

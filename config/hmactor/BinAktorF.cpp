@@ -209,17 +209,9 @@ QString TBinAktorF::statusText() const {
     return StatusBar->text();
 }
 
-TDevice* TBinAktorF::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 void TBinAktorF::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
-    if (modus == 1) {
+    takeRequest(request);
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }
@@ -230,7 +222,7 @@ void TBinAktorF::Init(const DeviceEditorRequest& request) {
         if (!picture.isNull()) ActPanel->setBitmap(picture);
     }
     OldChannel = -1;
-    ModulID = modId;
+    ModulID = request.modId;
     AktDevIdx = 0;
     ModNamEdt->setText(module.Name);
     MrkModNam = module.Name;

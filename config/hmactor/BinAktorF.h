@@ -25,7 +25,7 @@ class QPushButton;
 class QSpinBox;
 class QWidget;
 
-class TBinAktorF : public QDialog {
+class TBinAktorF : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     explicit TBinAktorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -62,13 +62,9 @@ private:
     void InterfCBEnter();
     void AdressEdEnter();
     void applyRights();
-    TDevice* device(int index) const;
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
 
     QLabel* BezLb;
     QLabel* ModTypLb;

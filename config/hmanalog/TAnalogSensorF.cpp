@@ -168,10 +168,6 @@ QString TAnalogSensorF::statusText() const {
     return status_->text();
 }
 
-TDevice* TAnalogSensorF::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 QString TAnalogSensorF::rangeCell(int row, int column) const {
     return GridCellText(*SteGrid, row, column);
 }
@@ -207,16 +203,12 @@ void TAnalogSensorF::setCursorRow(int row) {
 }
 
 int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
-    if (modus == 1) {
+    takeRequest(request);
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }
-    ModulID = modId;
+    ModulID = request.modId;
     if (!ModulP) return 0;
     const TPSModul& module = *ModulP;
     if (!module.ResName.trimmed().isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));

@@ -23,7 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-class TAnalogSensorF : public QDialog {
+class TAnalogSensorF : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     explicit TAnalogSensorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -61,15 +61,11 @@ private:
     void ObjNamEdtExit();
     void editRange(int row);
     void applyRights();
-    TDevice* device(int index) const;
     QString rangeCell(int row, int column) const;
     void setRangeCell(int row, int column, const QString& text);
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
     std::uint32_t ModulID = 0;
     int AktDevIdx = 0;
     int AktSteGridRow = 1;

@@ -177,10 +177,6 @@ QString TBinSensorF::statusText() const {
     return status_->text();
 }
 
-TDevice* TBinSensorF::device(int index) const {
-    return ModuleDevice(ModulP, index);
-}
-
 int TBinSensorF::channelCount() const {
     return ModulP ? int(ModulP->DeviceList.size()) : 0;
 }
@@ -230,17 +226,13 @@ int TBinSensorF::rowOfChannel(int i) const {
 }
 
 void TBinSensorF::Init(const DeviceEditorRequest& request) {
-    ModulP = request.module;
-    MinChannel = request.minChannel;
-    MaxChannel = request.maxChannel;
-    const std::uint8_t modus = request.mode;
-    const std::uint32_t modId = request.modId;
+    takeRequest(request);
     Initialisation = true;
-    if (modus == 1) {
+    if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
         ObjNamEdt->setReadOnly(true);
     }
-    ModulID = modId;
+    ModulID = request.modId;
     if (!ModulP) return;
     TPSModul& module = *ModulP;
     if (!module.ResName.isEmpty()) ModulPictPnl->setPixmap(QPixmap(u":/modules/"_s + module.ResName));

@@ -26,7 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-class TBinSensorF : public QDialog {
+class TBinSensorF : public QDialog, private EditedModule {
     Q_OBJECT
 public:
     TBinSensorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -107,14 +107,10 @@ private:
     void takeAddress(int row, const QString& address);
     void refreshMacroCell();
     void enableDeviceButtons(bool enabled);
-    TDevice* device(int index) const;
     int channelCount() const;
 
     DevEditServices& services_;
     ProjectModel& model_;
-    PPSModul ModulP;
-    int MinChannel = -1;
-    int MaxChannel = -1;
     std::unique_ptr<AddressLearning> learning_;
     QLabel* status_;
     QLabel* modNamLb_;
