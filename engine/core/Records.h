@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CompactText.h"
 #include "engine/core/RecordArena.h"
 #include "engine/core/DecodedSlot.h"
 #include "engine/core/RtValue.h"
@@ -78,8 +79,9 @@ struct TRtObject {
     std::uint8_t LastOrigin = 0;          // origin byte of the last value change
 
     std::string Name;        // NA=; "Object <index>" when missing
-    std::string Description; // OD=; " " when missing
-    std::string Unit;        // VU=
+    // Mostly short or alike: eight bytes each (CompactText.h).
+    TCompactText Description; // OD=; " " when missing
+    TCompactText Unit;        // VU=
     // Rarely set: no storage while empty (SparseFields.h).
     TSparseText ListText; // TI=: item names and attributes of a list object
     TSparseText SI;
@@ -202,7 +204,7 @@ struct TRtDevice {
     int DeviceType = 0;    // DI=
     int InterfaceKind = 0; // SY=
     int BT = 0;
-    std::optional<TRtClimateLink> ClimateLink;
+    TSparseOptional<TRtClimateLink> ClimateLink;
     TRtObject* Owner = nullptr; // the object whose block created it
     // Shared by the devices of one object that use the same record.
     std::shared_ptr<TRtDeviceExtra> Extra;

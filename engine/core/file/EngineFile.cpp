@@ -1,5 +1,7 @@
 #include "engine/core/file/EngineFile.h"
 
+#include <malloc.h>
+
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
@@ -257,5 +259,8 @@ int LoadEngineFile(const std::string& path) {
         if (const TRtObject* obj = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]))
             ApplyLogSwitch(*obj);
     }
+    // The load's lines, indices and the tables it replaced are freed by now:
+    // their pages go back to the system instead of staying resident unused.
+    ::malloc_trim(0);
     return result;
 }

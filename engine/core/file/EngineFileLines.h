@@ -3,14 +3,25 @@
 // skipped; a first line that begins "@QVX317" is the scrambled-file header,
 // whose key descrambles every later line. The version line is the first line
 // of a plain file and the second of a scrambled one.
+//
+// The file is read in blocks of kBlock bytes into one buffer that every line
+// reuses, and split at its line feeds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <string>
 
 class TEngineFileLines {
 public:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    TEngineFileLines() = default;
+    ~TEngineFileLines();
+    TEngineFileLines(const TEngineFileLines&) = delete;
+    TEngineFileLines& operator=(const TEngineFileLines&) = delete;
+
     // False when the file cannot be opened for reading (or is a directory).
     bool Open(const std::string& path);
     // The next line to handle, framing removed and descrambled; false at the end.
@@ -22,7 +33,15 @@ public:
     std::uintmax_t FileSize() const { return size_; }
 
 private:
-    std::ifstream in_;
+    // The next line feed-ended line (the feed removed); the last line of the
+    // file without one. False at the end or on a read error.
+    bool ReadLine(std::string& line);
+    void Close();
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> block_;
+    std::size_t begin_ = 0; // unread bytes of block_: [begin_, end_)
+    std::size_t end_ = 0;
     std::uintmax_t size_ = 0;
     int count_ = 0; // lines returned so far
     bool scrambled_ = false;

@@ -13,6 +13,7 @@
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
+#include "engine/core/schedule/ObjectNameIndex.h"
 #include "engine/core/schedule/TimeTables.h"
 
 std::atomic<std::uint8_t> TimeTableFilesChanged{0};
@@ -36,9 +37,9 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
 // The line with '&' read as ';' and the object name of field nameField put
 // back as "#<index>", each field followed by ';'; nothing when no object has
 // that name.
-std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int nameField) {
+std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int nameField, TObjectNameIndex& names) {
     StrReplaceCharInPlace(line, '&', ';');
-    const int index = FindObjectByName(StrField(line, nameField, ';'));
+    const int index = names.Find(StrField(line, nameField, ';'));
     if (index < 0) return std::nullopt;
     std::string rebuilt;
     for (int k = 1; k <= fieldCount; ++k) {
@@ -75,11 +76,12 @@ std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile
     std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
     TRtObject* current = nullptr;
     std::shared_ptr<TObjTimeTable> table;
+    TObjectNameIndex names;
     for (const std::string& line : *lines) {
         if (IsObjectLine(line)) {
             // The name runs from "O&" to the last '&', which the count follows.
             const size_t last = line.rfind('&');
-            current = ObjectAt(FindObjectByName(std::string_view(line).substr(2, last - 2)));
+            current = ObjectAt(names.Find(std::string_view(line).substr(2, last - 2)));
             table = current ? NewObjTimeTable(StringToInt(std::string_view(line).substr(last + 1))) : nullptr;
             if (current) tables[current->Index] = table;
         } else if (current && !line.empty()) {
@@ -100,8 +102,9 @@ std::shared_ptr<TPresenceTable> ReadPresenceFile() {
     const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
     if (!lines) return nullptr;
     auto table = NewPresenceTable(CountLine(*lines));
+    TObjectNameIndex names;
     for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 7, 4)) ReadPresenceLine(*line, *table);
+        if (auto line = WithObjectIndex((*lines)[i], 7, 4, names)) ReadPresenceLine(*line, *table);
     return table;
 }
 
@@ -109,8 +112,9 @@ std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile() {
     const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
     if (!lines) return nullptr;
     auto table = NewMacroTimeTable(CountLine(*lines));
+    TObjectNameIndex names;
     for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 3, 3)) ReadMacroTimeLine(*line, *table);
+        if (auto line = WithObjectIndex((*lines)[i], 3, 3, names)) ReadMacroTimeLine(*line, *table);
     return table;
 }
 

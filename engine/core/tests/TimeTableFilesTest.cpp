@@ -246,6 +246,32 @@ TEST_F(TimeTableFilesTest, MacroTimeFile) {
     }
 }
 
+// The files name objects; of objects with equal names the first is meant, in
+// every file, and a name no object has is passed over.
+TEST_F(TimeTableFilesTest, EqualNamesMeanTheFirstObject) {
+    AddObject("Doppel", T::rvInt, 0, 'M');
+    AddObject("Andere", T::rvInt, 0, 'M');
+    AddObject("Doppel", T::rvInt, 0, 'M');
+    WriteWhole(File("ObjTT.TCF"), "O&Keiner&1\n9;127;60;0\nO&Doppel&1\n4;127;60;0\nO&Andere&1\n5;127;60;0\n");
+    LoadObjTimeTables();
+    ASSERT_EQ(TimeTableCount(*ObjTable[0]), 1);
+    EXPECT_EQ(TimeTableOf(*ObjTable[0])->Entries[0].Value.Int(), 4);
+    ASSERT_EQ(TimeTableCount(*ObjTable[1]), 1);
+    EXPECT_EQ(TimeTableOf(*ObjTable[1])->Entries[0].Value.Int(), 5);
+    EXPECT_EQ(TimeTableCount(*ObjTable[2]), 0);
+
+    WriteWhole(File("MacTT.TCF"), "3\n127;60;Doppel\n1;0;Keiner\n2;0;Andere\n");
+    LoadMacroTimeTable();
+    ASSERT_EQ(MacroTimeCount(), 2);
+    EXPECT_EQ(MacroTimeTable.Load()->Entries[0].Object, ObjTable[0].get());
+    EXPECT_EQ(MacroTimeTable.Load()->Entries[1].Object, ObjTable[1].get());
+
+    WriteWhole(File("PSiTT.TCF"), "2\n1;0;-1;Doppel;1;0;-1\n1;0;-1;Keiner;1;0;-1\n");
+    LoadPresenceTimeTable();
+    ASSERT_EQ(PresenceEntryCount(), 1);
+    EXPECT_EQ(PresenceTable.Load()->Entries[0].Object, ObjTable[0].get());
+}
+
 TEST_F(TimeTableFilesTest, FirstStartCreatesTheObjectFileAndLaterStartsReadIt) {
     TRtObject& a = WithEntries("A", T::rvInt, {"1;127;60;0"});
     BeginPresenceTable(1);

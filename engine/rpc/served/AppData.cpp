@@ -186,7 +186,7 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
     if ((object->BI & 0xF00) != 0) recordClass = 1;
 
     std::string out = kRecord + object->Name;
-    for (const std::string& field : {object->Description, groups, std::string(1, object->Kind), typeName,
+    for (const std::string& field : {object->Description.str(), groups, std::string(1, object->Kind), typeName,
                                      IntToCStr(object->MinValue), IntToCStr(object->MaxValue), detail,
                                      IntToCStr(recordClass), IntToCStr(ReportedCode(devCode, filter))})
         out += kField + field;
