@@ -117,7 +117,7 @@ public:
 
     void Take() {
         if (!held_) {
-            ValueLock.lock();
+            ValueLock.LockBiased();
             held_ = true;
         }
     }
