@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <cstdlib>
 #include <ctime>
@@ -114,16 +113,17 @@ void BM_LoopEngineResumeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopEngineResumeOnly);
 
-// ValueLock taken and released with no other thread wanting it, as the run
-// takes it once per pass. The C library takes a shortcut without atomics
+// ValueLock taken and released with no other thread wanting it, as a run
+// takes it once per pass (its biased way opens after the first few). The C library takes a shortcut without atomics
 // while a process has only one thread, so a thread is started and ended first.
 void BM_ValueLockUncontended(benchmark::State& state) {
     std::thread([] {}).join();
     long counter = 0;
     for (auto _ : state) {
-        std::lock_guard lock(ValueLock);
+        ValueLock.LockBiased();
         ++counter;
         benchmark::DoNotOptimize(counter);
+        ValueLock.unlock();
     }
 }
 BENCHMARK(BM_ValueLockUncontended);
