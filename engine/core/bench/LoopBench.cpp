@@ -114,13 +114,13 @@ void BM_LoopEngineResumeOnly(benchmark::State& state) {
 BENCHMARK(BM_LoopEngineResumeOnly);
 
 // ValueLock taken and released with no other thread wanting it, as a run
-// takes it once per pass (its biased way opens after the first few). The C library takes a shortcut without atomics
+// takes it once per pass. The C library takes a shortcut without atomics
 // while a process has only one thread, so a thread is started and ended first.
 void BM_ValueLockUncontended(benchmark::State& state) {
     std::thread([] {}).join();
     long counter = 0;
     for (auto _ : state) {
-        ValueLock.LockBiased();
+        ValueLock.lock();
         ++counter;
         benchmark::DoNotOptimize(counter);
         ValueLock.unlock();

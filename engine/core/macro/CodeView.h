@@ -117,7 +117,7 @@ public:
 
     void Take() {
         if (!held_) {
-            ValueLock.LockBiased();
+            ValueLock.lock();
             held_ = true;
         }
     }
