@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -27,6 +28,7 @@
 #include "engine/core/ExecQueue.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/Tables.h"
+#include "engine/core/values/ValueSetter.h"
 #include "testsupport/engine/EngineTestSupport.h"
 
 extern char** environ;
@@ -94,6 +96,37 @@ void BM_LoopEngine(benchmark::State& state) {
     FreeEngineTables();
 }
 BENCHMARK(BM_LoopEngine)->Unit(benchmark::kMillisecond);
+
+// The parts of a pass. A run of a program that only jumps back: resuming the
+// program, its decoded form, the hold on ValueLock and one jump record; the
+// rest of BM_LoopEngine's pass is its three records.
+void BM_LoopEngineResumeOnly(benchmark::State& state) {
+    FreeEngineTables();
+    TRtObject* program = AddObject("LOOP", 'M', TRtValue::MakeBool(true));
+    program->Code = bytecode::assemble("loop: jump loop\n");
+    program->CodeLength = static_cast<int>(program->Code.size());
+    AllocExecQueue(ObjCount());
+    AllocChangedList(ObjCount());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunObjectProgram(*program));
+    FreeEngineTables();
+}
+BENCHMARK(BM_LoopEngineResumeOnly);
+
+// ValueLock taken and released with no other thread wanting it, as a run
+// takes it once per pass. The C library takes a shortcut without atomics
+// while a process has only one thread, so a thread is started and ended first.
+void BM_ValueLockUncontended(benchmark::State& state) {
+    std::thread([] {}).join();
+    long counter = 0;
+    for (auto _ : state) {
+        ValueLock.lock();
+        ++counter;
+        benchmark::DoNotOptimize(counter);
+        ValueLock.unlock();
+    }
+}
+BENCHMARK(BM_ValueLockUncontended);
 
 // The program's path when an executable of that name is on PATH.
 std::string FindProgram(const std::string& name) {
