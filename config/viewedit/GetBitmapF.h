@@ -24,9 +24,10 @@ class TGetBitmapF : public QDialog {
 public:
     TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QString& bitmapDir, QWidget* parent = nullptr);
 
-    // In: "O;" + object name + ";" + its representation, or empty. Out after OK:
-    // the chosen entry's text without its kind, or empty without a selection.
-    QString AktTypInfoB;
+    // In (before SetType): "O;" + object name + ";" + its representation, or empty.
+    void setAktTypInfoB(const QString& info) { AktTypInfoB = info; }
+    // Out after OK: the chosen entry's text without its kind, or empty without a selection.
+    const QString& aktTypInfoB() const { return AktTypInfoB; }
 
     void SetType(int typeId, std::uint32_t typeMask);
     void ClearAll();
@@ -63,6 +64,7 @@ private:
     void showSpec(const QString& pictureRef);
     bool error(const QString& text);
 
+    QString AktTypInfoB;
     ProjectModel& model_;
     PictureHook choosePicture_;
     QString bitmapDir_;

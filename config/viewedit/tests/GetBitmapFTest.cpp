@@ -34,7 +34,7 @@ struct ChooserFixture : ViewFixture {
 TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
     ChooserFixture fx;
     TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
-    f.AktTypInfoB = u"O;Lampe;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s;
+    f.setAktTypInfoB(u"O;Lampe;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
     f.SetType(10000, 0);
     EXPECT_EQ(f.entries()->item(0)->text(), u"Aktuell: Lampe"_s);
     ASSERT_TRUE(f.selectEntry(u"Lampe klein"_s));
@@ -50,7 +50,7 @@ TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
               u"Standard-Definitionen können nicht gelöscht werden, nur selbst erstellte Einträge können gelöscht "
               u"werden"_s);
     f.OKBtnClick();
-    EXPECT_EQ(f.AktTypInfoB, u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
+    EXPECT_EQ(f.aktTypInfoB(), u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
 }
 
 TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelectionGivesNothing) {
@@ -60,7 +60,7 @@ TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelection
     EXPECT_TRUE(f.entries()->findItems(u"Aktuell"_s, Qt::MatchStartsWith).isEmpty());
     f.entries()->setCurrentRow(-1);
     f.OKBtnClick();
-    EXPECT_TRUE(f.AktTypInfoB.isEmpty());
+    EXPECT_TRUE(f.aktTypInfoB().isEmpty());
 }
 
 TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
