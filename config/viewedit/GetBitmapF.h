@@ -39,20 +39,16 @@ public:
     void DelTypViewBtnClick();
     void OKBtnClick();
 
-    QListWidget* entries() const { return TypPictLB; }
-    QListWidget* states() const { return ZustLB; }
-    ImageWidget* image() const { return Image; }
-    QPushButton* copyButton() const { return NewTypViewBtn; }
-    QPushButton* deleteButton() const { return DelTypViewBtn; }
-    QPushButton* moreButton() const { return MoreBmpsBtn; }
-    // The text of entry row ("kind;name;representation").
-    QString entryText(int row) const;
-    bool selectEntry(const QString& shown);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct GetBitmapFTestAccess;
+
+    // The text of entry row ("kind;name;representation").
+    QString entryText(int row) const;
+    bool selectEntry(const QString& shown);
+
     struct Entry {
         QString text;                 // own entries
         TStrObj* user = nullptr;      // "U" entries live in UsrBMPList
