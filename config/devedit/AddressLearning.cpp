@@ -106,7 +106,7 @@ void AddressLearning::StartConfigPrograms() {
     CountFHZInterfaces(m);
     const QString engine = e.IPDravx + u':' + QString::number(e.PortDravx);
     const QString folder = services_.settings.ProgramDir;
-    const int startPause = services_.hardware ? services_.hardware->ProgramStartPauseMs : 1000;
+    const int startPause = services_.hardware ? services_.hardware->programStartPauseMs() : 1000;
     ConfigPrograms& programs = configPrograms();
     const bool fhz2000Runs = running(programs.fhz2000) || (services_.hardware && services_.hardware->fhz2000Running());
     if (m.FHZ2000Count > 0 && !fhz2000Runs) {
@@ -184,9 +184,9 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
         QCoreApplication::processEvents();
         Pause(50);
         if (pass % 21 == 0) cancel_->raise();
-        if (!hardware || hardware->DllEventText.isEmpty()) continue;
-        const QString copy = hardware->DllEventText;
-        hardware->DllEventText.clear();
+        if (!hardware || hardware->dllEventText().isEmpty()) continue;
+        const QString copy = hardware->dllEventText();
+        hardware->clearDllEventText();
         for (const EventRecord& record : SplitEventRecords(copy)) {
             const Verdict verdict = rule(record);
             if (verdict == Verdict::Next) continue;
@@ -200,7 +200,7 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     }
     Pause(services_.learnEndPauseMs);
     QCoreApplication::processEvents();
-    if (hardware) hardware->DllEventText.clear();
+    if (hardware) hardware->clearDllEventText();
     cancel_->close();
     for (QWidget* w : disabled)
         if (w) w->setEnabled(true);

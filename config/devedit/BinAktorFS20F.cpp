@@ -429,7 +429,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
             sent = true;
             const std::string value = toCp1252(typed);
             const std::string central = toCp1252(e.IPCentr);
-            const auto setValue = hardware ? hardware->Library.SetValue : nullptr;
+            const auto setValue = hardware ? hardware->library().SetValue : nullptr;
             result = setValue ? CallAside([&] {
                 return setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), PeerPort(14000));
             })
@@ -447,7 +447,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
             const std::string address = toCp1252(entry->HdwAddr + u':' + hex);
             const std::string central = toCp1252(e.IPCentr);
             const int port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001);
-            const auto setValue = hardware ? hardware->Library.SetValue : nullptr;
+            const auto setValue = hardware ? hardware->library().SetValue : nullptr;
             result = setValue ? CallAside([&] {
                 return setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port);
             })

@@ -20,7 +20,8 @@ public:
     // (the caller then switches the place to "Benutzerdefiniert").
     static bool execute(ProgramSettings& settings, UserPrompts& prompts, bool& userGeoKo, QWidget* parent);
 
-    bool UserGeoKo = false;
+    // After OK: the coordinates were changed.
+    bool userGeoKo() const { return UserGeoKo; }
 
     void pressOk();
 
@@ -34,6 +35,7 @@ public:
     TClockInp* sunsetSpaet() const { return sunsetSpaet_; }
 
 private:
+    bool UserGeoKo = false;
     ProgramSettings& settings_;
     UserPrompts& prompts_;
     double anfL_ = 0, anfB_ = 0;

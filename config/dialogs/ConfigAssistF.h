@@ -34,12 +34,9 @@ public:
     void pressNext();
     void pressBack();
 
-    int ActStep = 1;
     // The PC's own addresses (loopback left out); the hardware window's by default.
     std::function<QStringList()> localAddresses;
     std::function<void()> showHardwareWindow;
-    // The engine control program's path; ProgramDir/DravixWin by default.
-    QString controlProgram;
 
     QPlainTextEdit* assistTextMm() const { return assistTextMm_; }
     QWidget* inputPn() const { return inputPn_; }
@@ -49,10 +46,15 @@ public:
     bool waitingForControlProgram() const { return pid_ > 0; }
 
 private:
+    friend struct ConfigAssistFTestAccess;
+
     bool ownAddressMissing() const;
     void ShowStepText();
     void startControlProgram();
 
+    int ActStep = 1;
+    // The engine control program's path; ProgramDir/DravixWin.
+    QString controlProgram;
     ProjectModel& model_;
     ProgramSettings& settings_;
     UserPrompts& prompts_;

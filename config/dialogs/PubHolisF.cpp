@@ -153,10 +153,14 @@ void TfmPubHolis::pressOk() {
     accept();
 }
 
+void TfmPubHolis::setDays(const QString& feiertage, const QString& freieTage) {
+    Feiertage = feiertage;
+    FreieTage = freieTage;
+}
+
 bool TfmPubHolis::execute(QString& feiertage, QString& freieTage, UserPrompts& prompts, QWidget* parent) {
     TfmPubHolis dialog(prompts, parent);
-    dialog.Feiertage = feiertage;
-    dialog.FreieTage = freieTage;
+    dialog.setDays(feiertage, freieTage);
     dialog.prepare();
     if (ExecModal(dialog) != QDialog::Accepted) return false;
     feiertage = dialog.Feiertage;

@@ -19,9 +19,11 @@ public:
     // Shows the dialog on the two texts; true on OK, and the texts then hold the choice.
     static bool execute(QString& feiertage, QString& freieTage, UserPrompts& prompts, QWidget* parent);
 
-    QString Feiertage;
-    QString FreieTage;
-    bool Duration = false;
+    // The texts shown, before prepare: holidays by their codes and free days.
+    void setDays(const QString& feiertage, const QString& freieTage);
+    // After OK: the texts as chosen.
+    const QString& feiertage() const { return Feiertage; }
+    const QString& freieTage() const { return FreieTage; }
 
     // What showing the dialog does with Feiertage and FreieTage.
     void prepare();
@@ -45,6 +47,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QString Feiertage;
+    QString FreieTage;
+    bool Duration = false;
     UserPrompts& prompts_;
     bool prepared_ = false;
     QList<QCheckBox*> boxes_;

@@ -1,5 +1,5 @@
 // The cancel window "Meldung" for long waits: a note with "Abbruch" and an
-// optional count-down. The caller shows it non-modally and polls CancelState.
+// optional count-down. The caller shows it non-modally and polls cancelState().
 #pragma once
 
 #include <QDialog>
@@ -19,14 +19,10 @@ public:
     // One tick of the count-down (1 s).
     void Timer1Timer();
 
-    int CountDown = 0;
-    QString Text;
-    bool Canceled = false;
-    bool CancelState = false;
-
-    QLabel* TextLb;
-    QPushButton* CancelBt;
-    QTimer* Timer1;
+    // The note shown when the window is shown (ShowNewText shows it at once).
+    void setText(const QString& text) { Text = text; }
+    // "Abbruch" was pressed since the window was last shown.
+    bool cancelState() const { return CancelState; }
 
 signals:
     // "Abbruch" was pressed (not sent when the count-down closes the window).
@@ -37,5 +33,15 @@ protected:
     void done(int result) override;
 
 private:
+    friend struct CancelFTestAccess;
+
+    int CountDown = 0;
+    QString Text;
+    bool Canceled = false;
+    bool CancelState = false;
+
+    QLabel* TextLb;
+    QPushButton* CancelBt;
+    QTimer* Timer1;
     QString MemCaption;
 };

@@ -304,8 +304,28 @@ void TMainF::showEvent(QShowEvent* event) {
     SetWizardCaption();
 }
 
+void TMainF::showEngineActive(bool active) {
+    WizardBt->setVisible(!active);
+    EndUlmoBt->setVisible(active);
+    ActivePn->setVisible(active);
+}
+
+void TMainF::setToolBarEnabled(bool enabled) {
+    ToolBar1->setEnabled(enabled);
+}
+
+void TMainF::showTransferBusy(bool busy, const QString& status) {
+    StatusPanel1->setText(status);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    WizardBt->setEnabled(!busy);
+    WizardMp->setEnabled(!busy);
+}
+
 bool TMainF::PCUlmoActive() const {
-    return win_.HdwInterfacesF && win_.HdwInterfacesF->PCUlmoActive;
+    return win_.HdwInterfacesF && win_.HdwInterfacesF->pcUlmoActive();
 }
 
 void TMainF::ATimerTimer() {
@@ -380,7 +400,7 @@ void TMainF::StartInit() {
     }
     if (!settings_.PrevRelease.isEmpty()) {
         TUpdateHintsF hints(this);
-        if (hints.Memo1->document()->blockCount() > 3) ExecModal(hints);
+        if (hints.lineCount() > 3) ExecModal(hints);
     }
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -399,7 +419,7 @@ void TMainF::StartInit() {
 
     if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
         model_.ClearProject();
-        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
         LoadProjectFile(model_, settings_, model_.ProjectFileName);
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
@@ -417,7 +437,7 @@ void TMainF::StartInit() {
     p.AnzSA = false;
     p.AnzSU = false;
     if (win_.EinstellF) {
-        win_.EinstellF->AccessMask = AccessMask;
+        win_.EinstellF->setAccessMask(AccessMask);
         win_.EinstellF->Init();
     }
 
@@ -436,7 +456,7 @@ void TMainF::StartInit() {
 void TMainF::detectEngine() {
     const TEinstData& e = model_.EinstData;
     THdwInterfacesF* hdw = win_.HdwInterfacesF;
-    if (hdw) hdw->PCUlmoActive = false;
+    if (hdw) hdw->clearPCUlmoActive();
     SetWizardCaption();
     if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
         EngineProbeDone = true;
@@ -623,7 +643,7 @@ bool TMainF::FormClose() {
         e.InfoWinWidth = place.width();
         e.InfoWinHeight = place.height();
     }
-    if (win_.HdwInterfacesF) e.CentTypeCount = win_.HdwInterfacesF->CentTypeCB->count();
+    if (win_.HdwInterfacesF) e.CentTypeCount = win_.HdwInterfacesF->centralTypeCount();
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
     if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
@@ -699,7 +719,7 @@ void TMainF::openHelp(const QString&) {
 
 void TMainF::Einstellungen1Click() {
     if (!win_.EinstellF) return;
-    win_.EinstellF->AccessMask = AccessMask;
+    win_.EinstellF->setAccessMask(AccessMask);
     placeBelow(win_.EinstellF);
     win_.EinstellF->raise();
 }
@@ -773,7 +793,7 @@ void TMainF::OpenProject() {
         const QString file = model_.ProjectFileName;
         model_.ClearProject();
         model_.ProjectFileName = file;
-        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
         LoadProjectFile(model_, settings_, model_.ProjectFileName);
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         projectLoaded();
@@ -867,7 +887,7 @@ void TMainF::CheckProjectPassword() {
     if (right) return;
     if (model_.EinstData.DravxInCent) {
         model_.ClearProject();
-        if (win_.ModulAuswF) win_.ModulAuswF->Modulbox->clear();
+        if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
         model_.ProjectName = QStringLiteral("...");
         // No file name stays behind: a later save cannot overwrite the protected file.
         model_.ProjectFileName.clear();

@@ -52,8 +52,15 @@ public:
     EditorHooks& hooks() { return hooks_; }
     void refreshCommands();
 
-    bool LumaraWasCalledByMain = false;
-    int AccessMask = 0;
+    // The functions locked for the present user (the security dialog changes them).
+    int accessMask() const { return AccessMask; }
+    void setAccessMask(int mask) { AccessMask = mask; }
+    // The run controller's state shown in the tool bar, menus and status line.
+    void showEngineActive(bool active);
+    void setToolBarEnabled(bool enabled);
+    void showTransferBusy(bool busy, const QString& status);
+    // The visualisation client was started from here: it is closed with the program.
+    void visualisationCalled() { LumaraWasCalledByMain = true; }
 
     // The start-up step reached (2: done).
     int startStep() const { return StartStep; }
@@ -105,7 +112,46 @@ public:
     // The name of the error log written at that time.
     static QString ErrorLogName(const QDateTime& when);
 
-    // Controls the tests and other windows reach.
+
+    // The question asked when the program closes with unsaved changes.
+    static QString UnsavedQuestion();
+    static QString HelpFileName() { return QStringLiteral("QuintorKambrellZeph.chm"); }
+
+signals:
+    // The window closed for good: the program ends.
+    void closed();
+    // The engine probe of the start-up step answered (on the window's thread).
+    void engineProbed(bool running);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormKeyPress();
+    bool FormClose();
+    void FormDestroy();
+    void buildMenus();
+    void buildToolBar();
+    void detectEngine();
+    void placeMainWindow();
+    void placeBelow(QWidget* w);
+    void openHelp(const QString& keyword);
+    // A command whose window another folder builds: usable while available.
+    void route(QAction* action, bool available);
+    // The save prompt of new and open; false when the command stops.
+    bool savePrompt();
+    bool askProjectPassword();
+    void engineProbeAnswered(int result, const QString& version);
+    void projectLoaded();
+    // The engine start of the autostart setting, once the engine probe has answered.
+    void autostart();
+
+    friend struct MainFTestAccess; // the tests' own start-up pacing, clock and controls
+
+    // Controls (the tests reach them through MainFTestAccess).
     QToolBar* ToolBar1;
     QAction* NewBtn;
     QAction* OpenTBtn;
@@ -151,43 +197,8 @@ public:
     QAction* CompileMM;
     QAction* ConnectWizardMp;
 
-    // The question asked when the program closes with unsaved changes.
-    static QString UnsavedQuestion();
-    static QString HelpFileName() { return QStringLiteral("QuintorKambrellZeph.chm"); }
-
-signals:
-    // The window closed for good: the program ends.
-    void closed();
-    // The engine probe of the start-up step answered (on the window's thread).
-    void engineProbed(bool running);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FormCreate();
-    void FormKeyPress();
-    bool FormClose();
-    void FormDestroy();
-    void buildMenus();
-    void buildToolBar();
-    void detectEngine();
-    void placeMainWindow();
-    void placeBelow(QWidget* w);
-    void openHelp(const QString& keyword);
-    // A command whose window another folder builds: usable while available.
-    void route(QAction* action, bool available);
-    // The save prompt of new and open; false when the command stops.
-    bool savePrompt();
-    bool askProjectPassword();
-    void engineProbeAnswered(int result, const QString& version);
-    void projectLoaded();
-    // The engine start of the autostart setting, once the engine probe has answered.
-    void autostart();
-
-    friend struct MainFTestAccess; // the tests' own start-up pacing and clock
+    bool LumaraWasCalledByMain = false;
+    int AccessMask = 0;
 
     int StartStep = 0;
     unsigned char RunMode = 1;

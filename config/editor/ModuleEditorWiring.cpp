@@ -50,7 +50,7 @@ void RegisterDeviceEditors(const StateRef& ref) {
     const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        state->devEdit.accessRightsMask = state->main.AccessMask;
+        state->devEdit.accessRightsMask = state->main.accessMask();
         const int number = EditorNumber(state->model, *module);
         if (std::unique_ptr<QDialog> editor = CreateDeviceEditor(state->devEdit, *module, number, owner))
             ExecModal(*editor);
@@ -62,14 +62,14 @@ void RegisterDeviceEditors(const StateRef& ref) {
     RegisterModuleEditor(6001, 6201, QStringLiteral("Aktoren HomeMatic"), [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        state->devEdit.accessRightsMask = state->main.AccessMask;
+        state->devEdit.accessRightsMask = state->main.accessMask();
         ExecModal(*CreateBinAktorF(state->devEdit, module, owner));
     });
     RegisterModuleEditor(6401, 6401, QStringLiteral("Taster- und Binärsensoren"),
                          [ref](const PPSModul& module, QWidget* owner) {
                              const auto state = ref.lock();
                              if (!state || !module) return;
-                             state->devEdit.accessRightsMask = state->main.AccessMask;
+                             state->devEdit.accessRightsMask = state->main.accessMask();
                              ExecModal(*CreateHmSensorEditor(state->devEdit, *module, owner));
                          });
 }
@@ -79,7 +79,7 @@ ChannelEditorHook ChannelEditors(const StateRef& ref) {
     return [ref](const ChannelEditorRequest& request) {
         const auto state = ref.lock();
         if (!state || !request.module) return 1;
-        state->devEdit.accessRightsMask = state->main.AccessMask;
+        state->devEdit.accessRightsMask = state->main.accessMask();
         std::unique_ptr<QDialog> editor;
         if (request.kind == ChannelEditorKind::BinAktor)
             editor = CreateBinAktorF(state->devEdit, request.module, request.owner, request.minChannel,
@@ -99,7 +99,7 @@ void RegisterAnalogSensorEditor(const StateRef& ref) {
     const ModuleEditorFactory open = [ref](const PPSModul& module, QWidget* owner) {
         const auto state = ref.lock();
         if (!state || !module) return;
-        state->devEdit.accessRightsMask = state->main.AccessMask;
+        state->devEdit.accessRightsMask = state->main.accessMask();
         OpenAnalogSensorEditor(state->devEdit, module, -1, -1, 0, module->ModID, owner);
     };
     RegisterModuleEditor(6601, 6650, QStringLiteral("Sensoren HomeMatic"), open);

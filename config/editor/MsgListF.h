@@ -18,14 +18,15 @@ public:
     void Fill();
     void DelBtnClick();
 
-    QPlainTextEdit* MsgBoxMe;
-    QComboBox* MsgAuswCB;
-    QPushButton* DelBtn;
-    QPushButton* OKBtn;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct MsgListFTestAccess;
+
     ProjectModel& model_;
+    QPlainTextEdit* MsgBoxMe;
+    QComboBox* MsgAuswCB;
+    QPushButton* DelBtn;
+    QPushButton* OKBtn;
 };

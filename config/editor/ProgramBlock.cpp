@@ -54,7 +54,7 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     CancelF = std::make_unique<TCancelF>();
     ModulAuswF = std::make_unique<TModulAuswF>(m, settings);
     ShowMesF = std::make_unique<TShowMesF>(m);
-    ShowMesF->MainWindow = MainF.get();
+    ShowMesF->setMainWindow(MainF.get());
     EingabeF = std::make_unique<TEingabeF>();
     dialogs.setInputDialog(EingabeF.get());
     MsgListF = std::make_unique<TMsgListF>(m);
@@ -107,7 +107,7 @@ void QuintordeskProgram::InstallEditorHooks() {
             start.Code = code;
             start.Page = static_cast<std::uint8_t>(page);
             start.GPos = static_cast<std::uint16_t>(pos);
-            RunObjDefF(model, owner, object.OwnP, start, visuIdx, viewIdx, MainF->AccessMask);
+            RunObjDefF(model, owner, object.OwnP, start, visuIdx, viewIdx, MainF->accessMask());
         };
         layout.showReferences = [this, owner](TPSObj& object) {
             RunRelObjF(model, owner, object.ObjNam, false, SettingsTexts::objectInUse());
@@ -127,7 +127,7 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.newObject = [this, owner](QString& name) { return RunNewObjF(model, owner, name); };
     hooks.copyObject = [this, owner](const PPSObj& object) { return RunCopyObjF(model, owner, object); };
     hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
-        RunObjDefF(model, owner, object, page, line, {}, main->AccessMask);
+        RunObjDefF(model, owner, object, page, line, {}, main->accessMask());
     };
     // The choosers of the object editor's visualisation page.
     SetVisuPageServices({[this](QString& name) {
@@ -166,7 +166,7 @@ void QuintordeskProgram::GoToObj(const QString& object, int line, const QString&
     TPSObj* obj = model.ObjList.object(index);
     if (!obj || !obj->OwnP) return;
     QWidget* parent = EinstellF && EinstellF->isVisible() ? static_cast<QWidget*>(EinstellF.get()) : MainF.get();
-    RunObjDefF(model, parent, obj->OwnP, 1, line, message, MainF->AccessMask);
+    RunObjDefF(model, parent, obj->OwnP, 1, line, message, MainF->accessMask());
     if (EinstellF) EinstellF->FillObjLb();
 }
 
@@ -187,7 +187,9 @@ bool QuintordeskProgram::OpenDialog(const QString& name) {
         return true;
     }
     if (name == DialogNames::Security) {
-        const bool done = TPasswordF::execute(model, dialogs, MainF->AccessMask, parent);
+        int accessMask = MainF->accessMask();
+        const bool done = TPasswordF::execute(model, dialogs, accessMask, parent);
+        MainF->setAccessMask(accessMask);
         MainF->SetAccessRights();
         return done;
     }

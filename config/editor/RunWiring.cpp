@@ -24,10 +24,10 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
 
     RunHooks hooks;
     hooks.waitShow = [cancel](const QString& text) {
-        cancel->Text = text;
+        cancel->setText(text);
         cancel->show();
     };
-    hooks.waitCancelled = [cancel] { return cancel->CancelState; };
+    hooks.waitCancelled = [cancel] { return cancel->cancelState(); };
     hooks.waitHide = [cancel] {
         if (cancel->isVisible()) cancel->close();
     };
@@ -40,7 +40,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
         return hdw->ComDravix(buffer, code, size, address, port);
     };
     hooks.setPCUlmoActive = [hdw](const QString& version, bool active) { hdw->SetPCUlmoActive(version, active); };
-    hooks.pcUlmoActive = [hdw] { return hdw->PCUlmoActive; };
+    hooks.pcUlmoActive = [hdw] { return hdw->pcUlmoActive(); };
     hooks.serviceGetState = ServiceGetState;
     hooks.serviceStart = ServiceStart;
     hooks.startFHZ2000 = [hdw] { return hdw->StartFHZ2000Service(); };
@@ -59,22 +59,10 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     editorHooks.startVisualisation = [run] { run->Visualisierung1Click(); };
     main->refreshCommands();
 
-    QObject::connect(run, &TRunController::engineActiveChanged, main, [main](bool active) {
-        main->WizardBt->setVisible(!active);
-        main->EndUlmoBt->setVisible(active);
-        main->ActivePn->setVisible(active);
-    });
+    QObject::connect(run, &TRunController::engineActiveChanged, main, &TMainF::showEngineActive);
     QObject::connect(run, &TRunController::wizardCaptionChanged, main, [main] { main->SetWizardCaption(); });
-    QObject::connect(run, &TRunController::toolBarEnabled, main->ToolBar1, &QWidget::setEnabled);
-    QObject::connect(run, &TRunController::transferBusy, main, [main](bool busy, const QString& status) {
-        main->StatusPanel1->setText(status);
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-        main->WizardBt->setEnabled(!busy);
-        main->WizardMp->setEnabled(!busy);
-    });
-    QObject::connect(run, &TRunController::visualisationCalled, main, [main] { main->LumaraWasCalledByMain = true; });
+    QObject::connect(run, &TRunController::toolBarEnabled, main, &TMainF::setToolBarEnabled);
+    QObject::connect(run, &TRunController::transferBusy, main, &TMainF::showTransferBusy);
+    QObject::connect(run, &TRunController::visualisationCalled, main, &TMainF::visualisationCalled);
     return run;
 }

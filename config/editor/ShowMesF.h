@@ -27,11 +27,7 @@ public:
     void OKBtnClick();
 
     // The window made visible again when this one closes.
-    QPointer<QWidget> MainWindow;
-
-    QLabel* MsgTextLb;
-    QPushButton* OKBtn;
-    QTimer* Timer1;
+    void setMainWindow(QWidget* window) { MainWindow = window; }
 
     // The line SysMsgList gets for a message: date and time, " >" and the text.
     static QString SysMsgLine(const QString& s);
@@ -40,7 +36,14 @@ protected:
     void done(int result) override;
 
 private:
+    friend struct ShowMesFTestAccess;
+
     void centreOnScreen();
+
+    QPointer<QWidget> MainWindow;
+    QLabel* MsgTextLb;
+    QPushButton* OKBtn;
+    QTimer* Timer1;
 
     ProjectModel& model_;
     int DelayTics = 0;

@@ -30,3 +30,7 @@ QString TUpdateHintsF::ReleaseNotes() {
                           "- Laufende Engines werden beim Start über ihre Adresse erkannt.\n"
                           "- Laufzeitfehler werden im Datenverzeichnis protokolliert.");
 }
+
+int TUpdateHintsF::lineCount() const {
+    return Memo1->document()->blockCount();
+}

@@ -12,6 +12,11 @@ public:
 
     // The notes shipped with this version.
     static QString ReleaseNotes();
+    // The number of lines shown.
+    int lineCount() const;
+
+private:
+    friend struct UpdateHintsFTestAccess;
 
     QPlainTextEdit* Memo1;
 };

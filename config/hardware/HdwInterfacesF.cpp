@@ -291,6 +291,10 @@ int THdwInterfacesF::ComDravix(char* buffer, int code, int size, const QString& 
     return Library.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
 }
 
+int THdwInterfacesF::centralTypeCount() const {
+    return CentTypeCB->count();
+}
+
 QStringList THdwInterfacesF::LocalAddresses() {
     QStringList out;
     ifaddrs* list = nullptr;

@@ -38,7 +38,8 @@ public:
     ~THdwInterfacesF() override;
 
     // The library and its entries; unset when it could not be opened.
-    SkervilLibrary Library;
+    SkervilLibrary& library() { return Library; }
+    const SkervilLibrary& library() const { return Library; }
     // Sends command code to the engine at address:port; SKERVIL_FAILED while the
     // library is not open.
     int ComDravix(char* buffer, int code, int size, const QString& address, int port);
@@ -46,7 +47,9 @@ public:
     // --- Window (main window's calls) ----------------------------------------------
     void SetPCUlmoActive(const QString& version, bool mode);
     // The engine runs on this PC.
-    bool PCUlmoActive = false;
+    bool pcUlmoActive() const { return PCUlmoActive; }
+    // Forgets it, the panels unchanged, before the engine is asked again.
+    void clearPCUlmoActive() { PCUlmoActive = false; }
     // Pages by their captions: "Zentrale", "BidCos", "FHZ", "Gateways", "eigene IP".
     void showPage(const QString& caption);
     QStringList visiblePages() const;
@@ -55,7 +58,8 @@ public:
     void StartDravixWin();
     // The PC's own IPv4 addresses (loopback left out).
     static QStringList LocalAddresses();
-    QComboBox* CentTypeCB;
+    // The number of central types offered.
+    int centralTypeCount() const;
 
     // --- Registration and device events ---------------------------------------------
     bool ConnectToPCBidCos(int port);
@@ -72,12 +76,9 @@ public:
     int ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip, int port);
     void DisconnectInterfaces();
     void btEnoConfigClick();
-    // Registered at the PC's BidCoS service or the central on 2001.
-    bool PCBidCosRegistered = false;
     // The collected device events, each record followed by ';'.
-    QString DllEventText;
-    // The pause before each registration call (ms).
-    int RegisterPauseMs = 500;
+    const QString& dllEventText() const { return DllEventText; }
+    void clearDllEventText() { DllEventText.clear(); }
 
     // --- FHZ interfaces and the BidCoS service --------------------------------------
     void SetFHZComPort();
@@ -89,11 +90,8 @@ public:
     // The interface program runs (our own child).
     bool fhz2000Running() const;
     bool fhz1xxxRunning() const;
-    bool FHZ2000PgmStartedHere = false;
-    bool FHZ1xxxPgmStartedHere = false;
-    bool FHZ1xxxPgmStartedByRun = false;
     // Pause after starting an interface program (ms).
-    int ProgramStartPauseMs = 1000;
+    int programStartPauseMs() const { return ProgramStartPauseMs; }
 
     // --- Connection tests and the module import's requests ---------------------------
     void TestCentConnectBtClick();
@@ -110,6 +108,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct HdwInterfacesFTestAccess; // the tests' pacing and state
+
+    SkervilLibrary Library;
+    bool PCUlmoActive = false;
+    QComboBox* CentTypeCB;
+    // Registered at the PC's BidCoS service or the central on 2001.
+    bool PCBidCosRegistered = false;
+    QString DllEventText;
+    // The pause before each registration call (ms).
+    int RegisterPauseMs = 500;
+    bool FHZ2000PgmStartedHere = false;
+    bool FHZ1xxxPgmStartedHere = false;
+    bool FHZ1xxxPgmStartedByRun = false;
+    int ProgramStartPauseMs = 1000;
+
     // Window (HdwInterfacesF.cpp)
     void buildCentralPage(QWidget* page);
     void buildOwnIPPage(QWidget* page);

@@ -201,7 +201,7 @@ void TModulAuswF::setHardwareWindow(THdwInterfacesF* hardware) {
     ImportPeer peer;
     peer.deviceList = [hardware](const QString& address, int port, int size) {
         ImportPeer::ListReply reply;
-        const auto list = hardware->Library.DeviceList;
+        const auto list = hardware->library().DeviceList;
         if (!list) {
             reply.result = -1;
             reply.text = QStringLiteral("ERROR: Skervil.DLL not loaded");
@@ -429,4 +429,8 @@ bool TModulAuswF::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TModulAuswF::clearModuleList() {
+    Modulbox->clear();
 }

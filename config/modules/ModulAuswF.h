@@ -62,8 +62,8 @@ public:
     void DelAllModulBtnClick();
     void ResetModulesBtClick();
     void ModulBoxClick();
-
-    QListWidget* Modulbox;
+    // Empties the list of the project's modules (a project is unloaded).
+    void clearModuleList();
 
 signals:
     // Objects were deleted or created: the settings window refills its object list.
@@ -75,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QListWidget* Modulbox;
     void buildControls();
     void ModulAuswLBClick();
     void importFromGateway(ModuleImport& run, int index);

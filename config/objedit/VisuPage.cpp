@@ -684,12 +684,12 @@ void TVisuPage::GetSymBtnClick() {
                                      MessageButtons::YesNo) != MessageAnswer::Yes)
         return;
     TGetBitmapF chooser(model_, services().choosePicture, model_.EinstData.SysLibBMP, this);
-    chooser.AktTypInfoB = aktTypInfoB_.isEmpty() ? QString() : u"O;"_s + obj_->ObjNam + u';' + aktTypInfoB_;
+    chooser.setAktTypInfoB(aktTypInfoB_.isEmpty() ? QString() : u"O;"_s + obj_->ObjNam + u';' + aktTypInfoB_);
     chooser.SetType(10000, 0);
     chooser.setWindowTitle(u"Objektdarstellung für %1 auswählen"_s.arg(obj_->ObjNam));
-    if (ExecModal(chooser) != QDialog::Accepted || chooser.AktTypInfoB.isEmpty()) return;
+    if (ExecModal(chooser) != QDialog::Accepted || chooser.aktTypInfoB().isEmpty()) return;
     TPSObj& o = *obj_;
-    o.TypInfoB = SepFieldRest(chooser.AktTypInfoB);
+    o.TypInfoB = SepFieldRest(chooser.aktTypInfoB());
     if (!o.TypInfoB.isEmpty()) o.TypInfo = TypInfoFromTypList(model_, GetSepField(1, o.TypInfoB));
     if (!o.TypInfo.isEmpty()) o.ObjTyp = GetSepField(1, o.TypInfo);
     aktTypInfoB_ = o.TypInfoB;

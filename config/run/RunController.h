@@ -20,7 +20,7 @@
 class ProjectModel;
 struct ProgramSettings;
 
-// The pauses of the commands (ms); tests shorten them.
+// The pauses of the commands (ms); tests shorten them (RunControllerTestAccess).
 struct RunPauses {
     int afterStopRequest = 1500;  // before the engine's end is checked
     int stopLimit = 5000;         // SIGTERM, then this long until SIGKILL
@@ -54,9 +54,6 @@ public:
     // A command is running.
     bool busy() const { return busy_; }
 
-    RunPauses Pauses;
-    bool LumaraWasCalledByMain = false;
-    bool FHZ1xxxStarted = false;
     // The engine this program started (none when it was found running).
     OwnProgram& engine() { return engine_; }
 
@@ -82,6 +79,8 @@ signals:
     void visualisationCalled();
 
 private:
+    friend struct RunControllerTestAccess;
+
     // The commands without the guard against a command already running.
     bool compile(int mode);
     void startExecution(std::uint8_t withHdwOption);
@@ -104,4 +103,7 @@ private:
     OwnProgram client_;
     bool active_ = false;
     bool busy_ = false;
+    RunPauses Pauses;
+    bool LumaraWasCalledByMain = false;
+    bool FHZ1xxxStarted = false;
 };

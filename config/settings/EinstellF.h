@@ -62,9 +62,7 @@ public:
     void refreshCommands();
 
     // The functions locked for the present user.
-    int AccessMask = 0;
-    bool UnlockObjDelete = false;
-    QString BitMapPath;
+    void setAccessMask(int mask) { AccessMask = mask; }
 
     // Views page.
     void NewAnsBtnClick();
@@ -95,7 +93,24 @@ public:
     void FontBtnClick();
     void DeleteAllTTBtnClick();
 
-    // Controls the tests and other windows reach.
+
+signals:
+    // Objects were added, renamed or deleted (the main window refreshes its views of them).
+    void objectsChanged();
+    // The main window's presence-simulation command.
+    void presenceSimulationRequested();
+    // "&Modulauswahl": the module window at this window's place.
+    void moduleWindowRequested(QPoint place);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct EinstellFTestAccess;
+
+    // Controls (the tests reach them through EinstellFTestAccess).
     QTabWidget* PageControl1;
     QWidget *ViewsPg, *ObjectsPg, *MacroPg, *GeneralPg, *DirectoriesPg, *SecdataPg, *PCModeSettingsPg;
     QListWidget* AnsichtLB;
@@ -125,20 +140,10 @@ public:
     QCheckBox *DelObjTTCB, *DelMacTTCB, *DelPSiTTCB;
     QPushButton *DeleteAllTTBtn, *HelpBtn1, *btClose;
 
-signals:
-    // Objects were added, renamed or deleted (the main window refreshes its views of them).
-    void objectsChanged();
-    // The main window's presence-simulation command.
-    void presenceSimulationRequested();
-    // "&Modulauswahl": the module window at this window's place.
-    void moduleWindowRequested(QPoint place);
+    int AccessMask = 0;
+    bool UnlockObjDelete = false;
+    QString BitMapPath;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void viewListCleared() override;
     void projectCleared() override;
 

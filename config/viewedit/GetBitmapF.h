@@ -24,9 +24,10 @@ class TGetBitmapF : public QDialog {
 public:
     TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QString& bitmapDir, QWidget* parent = nullptr);
 
-    // In: "O;" + object name + ";" + its representation, or empty. Out after OK:
-    // the chosen entry's text without its kind, or empty without a selection.
-    QString AktTypInfoB;
+    // In (before SetType): "O;" + object name + ";" + its representation, or empty.
+    void setAktTypInfoB(const QString& info) { AktTypInfoB = info; }
+    // Out after OK: the chosen entry's text without its kind, or empty without a selection.
+    const QString& aktTypInfoB() const { return AktTypInfoB; }
 
     void SetType(int typeId, std::uint32_t typeMask);
     void ClearAll();
@@ -38,20 +39,16 @@ public:
     void DelTypViewBtnClick();
     void OKBtnClick();
 
-    QListWidget* entries() const { return TypPictLB; }
-    QListWidget* states() const { return ZustLB; }
-    ImageWidget* image() const { return Image; }
-    QPushButton* copyButton() const { return NewTypViewBtn; }
-    QPushButton* deleteButton() const { return DelTypViewBtn; }
-    QPushButton* moreButton() const { return MoreBmpsBtn; }
-    // The text of entry row ("kind;name;representation").
-    QString entryText(int row) const;
-    bool selectEntry(const QString& shown);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct GetBitmapFTestAccess;
+
+    // The text of entry row ("kind;name;representation").
+    QString entryText(int row) const;
+    bool selectEntry(const QString& shown);
+
     struct Entry {
         QString text;                 // own entries
         TStrObj* user = nullptr;      // "U" entries live in UsrBMPList
@@ -63,6 +60,7 @@ private:
     void showSpec(const QString& pictureRef);
     bool error(const QString& text);
 
+    QString AktTypInfoB;
     ProjectModel& model_;
     PictureHook choosePicture_;
     QString bitmapDir_;

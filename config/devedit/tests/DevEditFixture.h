@@ -8,6 +8,7 @@
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
 #include "testsupport/qt/SimPeers.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
@@ -48,10 +49,10 @@ protected:
         e.PortDravx = 2110;
         e.CentTypeName = QStringLiteral("PC");
         hardware = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(hardware->Library.loaded());
+        ASSERT_TRUE(hardware->library().loaded());
         e.DravxInCent = false; // PC mode: the interface programs run here
-        hardware->RegisterPauseMs = 1;
-        hardware->ProgramStartPauseMs = 1;
+        HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+        HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
         services.hardware = hardware.get();
         services.sendPauseMs = 0;
         services.sendSettleMs = 0;

@@ -1,6 +1,7 @@
 // The connection wizard: the own-address check, the central port, the stored
 // connection settings and the engine control program it starts and waits for.
 #include "config/dialogs/ConfigAssistF.h"
+#include "config/dialogs/tests/ConfigAssistFTestAccess.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
 #include "common/qt/SettingsStore.h"
 
@@ -57,7 +58,7 @@ TEST(ConfigAssist, StepTwoSetsTheCentralPortAndStoresTheConnection) {
     z.m.EinstData.PortOwn = 0;
     z.m.EinstData.IPCentr = QStringLiteral("192.168.1.5");
     z.w->pressNext();
-    EXPECT_EQ(z.w->ActStep, 2);
+    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 2);
     EXPECT_EQ(z.prompts.messages, QStringList{QStringLiteral("Zentralenport wurde verändert und auf 2110 gesetzt.")});
     EXPECT_EQ(z.m.EinstData.PortDravx, 2110);
     EXPECT_FALSE(z.w->inputPn()->isHidden());
@@ -68,7 +69,7 @@ TEST(ConfigAssist, StepTwoSetsTheCentralPortAndStoresTheConnection) {
     z.w->pressNext();
     z.w->inputEd()->setText(QStringLiteral(" zentrale.local "));
     z.w->pressNext();
-    EXPECT_EQ(z.w->ActStep, 3);
+    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 3);
     EXPECT_EQ(z.m.EinstData.PortOwn, 3101);
 
     ProjectModel back;
@@ -105,9 +106,9 @@ TEST(ConfigAssist, StepThreeStartsTheControlProgramAndWaitsForItsEnd) {
 
     // Without the program: a clear error, and the wizard closes.
     Wizard none({QStringLiteral("192.168.1.20")});
-    none.w->controlProgram = dir.filePath(QStringLiteral("fehlt"));
+    ConfigAssistFTestAccess::setControlProgram(*none.w, dir.filePath(QStringLiteral("fehlt")));
     none.w->start();
-    none.w->ActStep = 3;
+    ConfigAssistFTestAccess::setStep(*none.w, 3);
     none.w->pressNext();
     ASSERT_EQ(none.prompts.messages.size(), 1);
     EXPECT_TRUE(none.prompts.messages[0].startsWith(QStringLiteral("Das Steuerprogramm der Zentrale konnte nicht")));

@@ -128,7 +128,7 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
         Shot(d, QStringLiteral("sun-times"));
         Click(d, QStringLiteral("OK"));
         ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
-        EXPECT_TRUE(d.UserGeoKo);
+        EXPECT_TRUE(d.userGeoKo());
         EXPECT_DOUBLE_EQ(s.GeoLongitude, 8.25);
         EXPECT_DOUBLE_EQ(s.GeoLatitude, 50.125);
         EXPECT_EQ(s.SunsetLatest, QStringLiteral("21:30:00"));
@@ -151,8 +151,7 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     }
     { // Three holidays, one free day and a range.
         TfmPubHolis d(prompts);
-        d.Feiertage = m.EinstData.Feiertage;
-        d.FreieTage.clear();
+        d.setDays(m.EinstData.Feiertage, QString());
         d.prepare();
         d.show();
         for (int i : {0, 3, 16})
@@ -166,8 +165,8 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
         Shot(d, QStringLiteral("holidays"));
         d.pressDateOk();
         d.pressOk();
-        m.EinstData.Feiertage = d.Feiertage;
-        m.EinstData.FreieTage = d.FreieTage;
+        m.EinstData.Feiertage = d.feiertage();
+        m.EinstData.FreieTage = d.freieTage();
         EXPECT_EQ(m.EinstData.Feiertage, QStringLiteral("NJ;KF;W1;"));
         EXPECT_EQ(m.EinstData.FreieTage, QStringLiteral("2026-12-24;2026-12-27 -> 2026-12-31;"));
     }

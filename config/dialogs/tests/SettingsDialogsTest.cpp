@@ -83,7 +83,7 @@ TEST(SunTimesDialog, ReadsBothSeparatorsAndKeepsAnUnchangedPlace) {
         d.pressOk();
         ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
         EXPECT_DOUBLE_EQ(s.GeoLongitude, c.value);
-        EXPECT_EQ(d.UserGeoKo, c.changed);
+        EXPECT_EQ(d.userGeoKo(), c.changed);
         EXPECT_TRUE(s.SunriseEarliest.isEmpty()); // a blank entry clears the limit
     }
 }
@@ -135,7 +135,7 @@ TEST(EMailDialog, TheSettingsFileWithThePasswordIsOwnerOnly) {
 TEST(HolidaysDialog, RefusesAReversedRangeAndADeleteWithoutSelection) {
     RecordingPrompts prompts;
     TfmPubHolis d(prompts);
-    d.FreieTage.clear();
+    d.setDays(QString(), QString());
     d.prepare();
     d.pressDeleteDays();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Kein Eintrag zum Löschen ausgewählt.")});
@@ -151,8 +151,7 @@ TEST(HolidaysDialog, RefusesAReversedRangeAndADeleteWithoutSelection) {
 TEST(HolidaysDialog, EntriesAreIsoDatesAndRangesOnlyWhenBisWasTouched) {
     RecordingPrompts prompts;
     TfmPubHolis d(prompts);
-    d.FreieTage = QStringLiteral("2026-01-02;;2026-03-03;"); // stops at the empty field
-    d.Feiertage = QStringLiteral("HM1;KF;");
+    d.setDays(QStringLiteral("HM1;KF;"), QStringLiteral("2026-01-02;;2026-03-03;")); // free days stop at the empty field
     d.prepare();
     EXPECT_EQ(d.lbPubHolis()->count(), 1);
     EXPECT_FALSE(d.holidayBox(5)->isChecked()); // "M1" is not "HM1"
@@ -171,8 +170,8 @@ TEST(HolidaysDialog, EntriesAreIsoDatesAndRangesOnlyWhenBisWasTouched) {
     for (int i = 0; i < 19; ++i)
         d.holidayBox(i)->setChecked(true);
     d.pressOk();
-    EXPECT_EQ(d.FreieTage, QStringLiteral("2026-01-02;2026-08-03;2026-09-01 -> 2026-09-01;"));
-    EXPECT_EQ(d.Feiertage, QStringLiteral("NJ;HDK;RM;KF;OM;M1;HF;PM;FL;J17;MH;RT;AH;DE;BB;HA;W1;W2;SI;"));
+    EXPECT_EQ(d.freieTage(), QStringLiteral("2026-01-02;2026-08-03;2026-09-01 -> 2026-09-01;"));
+    EXPECT_EQ(d.feiertage(), QStringLiteral("NJ;HDK;RM;KF;OM;M1;HF;PM;FL;J17;MH;RT;AH;DE;BB;HA;W1;W2;SI;"));
 }
 
 TEST(SpecialObjectsDialog, OffersOnlySuitableObjectsAndStoresTheChoice) {

@@ -74,16 +74,16 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         const int before = engine.calls;
         program = std::make_unique<QuintordeskProgram>(m, settings);
         MainFTestAccess::setKeyWindowRounds(*program->MainF, 1);
-        program->MainF->ATimer->stop();
+        MainFTestAccess(*program->MainF).ATimer->stop();
         program->MainF->ATimerTimer();
-        program->MainF->ATimer->stop();
+        MainFTestAccess(*program->MainF).ATimer->stop();
         waitForEngineProbe(program->MainF.get());
         TMainF& w = *program->MainF;
-        EXPECT_EQ(w.WizardMp->text(), r.caption);
+        EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), r.caption);
         EXPECT_EQ(w.PCUlmoActive(), r.running);
-        EXPECT_EQ(w.EndUlmoBt->isVisible(), r.running);
-        EXPECT_EQ(w.WizardBt->isVisible(), !r.running);
-        EXPECT_EQ(!w.ActivePn->isHidden(), r.running);
+        EXPECT_EQ(MainFTestAccess(w).EndUlmoBt->isVisible(), r.running);
+        EXPECT_EQ(MainFTestAccess(w).WizardBt->isVisible(), !r.running);
+        EXPECT_EQ(!MainFTestAccess(w).ActivePn->isHidden(), r.running);
         EXPECT_EQ(engine.calls > before, r.asked);
         if (r.running) {
             EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
@@ -110,7 +110,7 @@ TEST_F(EngineDetectionTest, RunningEngineOnThisPcIsFound) {
     });
     start();
     EXPECT_TRUE(main()->PCUlmoActive());
-    EXPECT_EQ(main()->WizardMp->text(), "Ausführung &beenden");
+    EXPECT_EQ(ui().WizardMp->text(), "Ausführung &beenden");
     EXPECT_FALSE(program->HdwInterfacesF->findChild<QLabel*>("PCUlmoVersionLb")->text().isEmpty());
     program.reset();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
@@ -127,19 +127,19 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
         s.FirstRun = false;
     });
     program = std::make_unique<QuintordeskProgram>(model, settings);
-    ASSERT_TRUE(program->HdwInterfacesF->Library.loaded());
-    program->HdwInterfacesF->Library.SetCallTimeouts(300, 500);
+    ASSERT_TRUE(program->HdwInterfacesF->library().loaded());
+    program->HdwInterfacesF->library().SetCallTimeouts(300, 500);
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     EXPECT_FALSE(main()->engineProbeDone());
-    EXPECT_TRUE(main()->ToolBar1->isEnabled());
+    EXPECT_TRUE(ui().ToolBar1->isEnabled());
     EXPECT_FALSE(main()->grab().isNull()); // it paints
     waitForEngineProbe();
     EXPECT_FALSE(main()->PCUlmoActive());
-    EXPECT_EQ(main()->WizardMp->text(), "C&ompilieren und starten");
-    program->HdwInterfacesF->Library.SetCallTimeouts(0, 0);
+    EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
+    program->HdwInterfacesF->library().SetCallTimeouts(0, 0);
 }
 
 TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
@@ -153,8 +153,8 @@ TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
     ASSERT_GE(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0],
               "Schwerer Fehler. DLL " + programDir + "/libSkervil.so nicht gefunden. Programm bitte beenden");
-    EXPECT_FALSE(program->HdwInterfacesF->Library.loaded());
-    EXPECT_EQ(main()->WizardMp->text(), "C&ompilieren und starten");
+    EXPECT_FALSE(program->HdwInterfacesF->library().loaded());
+    EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
     EXPECT_FALSE(main()->PCUlmoActive());
     char buffer[128] = {};
     EXPECT_EQ(program->HdwInterfacesF->ComDravix(buffer, 10, 128, "127.0.0.1", 2110), SKERVIL_FAILED);

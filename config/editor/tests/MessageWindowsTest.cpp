@@ -1,9 +1,6 @@
 // The message windows, stepped by their timer ticks.
 
-#include "config/editor/CancelF.h"
-#include "config/editor/MsgListF.h"
-#include "config/editor/ShowMesF.h"
-#include "config/editor/UpdateHintsF.h"
+#include "config/editor/tests/MessageWindowsTestAccess.h"
 #include "config/model/ProjectModel.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
@@ -34,12 +31,13 @@ TEST(ShowMesF, ClosesAfterItsTicks) {
         ProjectModel model;
         model.SysMsgList.add("alt");
         TShowMesF window(model);
+        ShowMesFTestAccess ui(window);
         window.ShowPgmMessage("Übertragung läuft", r.mode, r.tics, r.toSysList);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_EQ(window.MsgTextLb->text(), "Übertragung läuft");
-        EXPECT_EQ(!window.OKBtn->isHidden(), r.okVisible);
-        EXPECT_EQ(window.Timer1->isActive(), r.tics > 0);
-        EXPECT_EQ(window.Timer1->interval(), 100);
+        EXPECT_EQ(ui.MsgTextLb->text(), "Übertragung läuft");
+        EXPECT_EQ(!ui.OKBtn->isHidden(), r.okVisible);
+        EXPECT_EQ(ui.Timer1->isActive(), r.tics > 0);
+        EXPECT_EQ(ui.Timer1->interval(), 100);
         if (r.toSysList) {
             ASSERT_EQ(model.SysMsgList.count(), 2);
             EXPECT_TRUE(model.SysMsgList.text(1).endsWith(" >Übertragung läuft"));
@@ -52,7 +50,7 @@ TEST(ShowMesF, ClosesAfterItsTicks) {
             EXPECT_TRUE(window.isVisible());
             window.Timer1Timer();
             EXPECT_FALSE(window.isVisible());
-            EXPECT_FALSE(window.Timer1->isActive());
+            EXPECT_FALSE(ui.Timer1->isActive());
         }
         window.hide();
     }
@@ -62,15 +60,15 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
     ProjectModel model;
     TShowMesF window(model);
     QWidget mainWindow;
-    window.MainWindow = &mainWindow;
+    window.setMainWindow(&mainWindow);
     ScriptedDialogs script;
-    script.expect([](QDialog& d) { static_cast<TShowMesF&>(d).OKBtn->click(); });
+    script.expect([](QDialog& d) { ShowMesFTestAccess(static_cast<TShowMesF&>(d)).OKBtn->click(); });
     EXPECT_TRUE(window.ShowPgmModal("Weiter?", 0));
     EXPECT_TRUE(mainWindow.isVisible());
 
     script.expect([](QDialog& d) {
         auto& w = static_cast<TShowMesF&>(d);
-        EXPECT_TRUE(w.Timer1->isActive());
+        EXPECT_TRUE(ShowMesFTestAccess(w).Timer1->isActive());
         for (int i = 0; i < 4; ++i)
             w.Timer1Timer();
     });
@@ -79,30 +77,31 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
 
 TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     TCancelF window;
+    CancelFTestAccess cancel(window);
     int pressed = 0;
     QObject::connect(&window, &TCancelF::cancelPressed, [&pressed] { ++pressed; });
-    window.Text = "Gerät wird gesucht";
+    window.setText("Gerät wird gesucht");
     window.show();
-    EXPECT_EQ(window.TextLb->text(), "Gerät wird gesucht");
+    EXPECT_EQ(cancel.TextLb->text(), "Gerät wird gesucht");
     window.setWindowTitle("Suche");
-    window.CancelBt->click();
-    EXPECT_TRUE(window.Canceled);
-    EXPECT_TRUE(window.CancelState);
+    cancel.CancelBt->click();
+    EXPECT_TRUE(cancel.canceled());
+    EXPECT_TRUE(window.cancelState());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Meldung");
     EXPECT_EQ(pressed, 1);
 
     window.show();
-    EXPECT_FALSE(window.CancelState);
-    window.CountDown = 3;
+    EXPECT_FALSE(window.cancelState());
+    cancel.setCountDown(3);
     window.StartTimer();
     window.Timer1Timer();
-    EXPECT_EQ(window.TextLb->text(), "2");
+    EXPECT_EQ(cancel.TextLb->text(), "2");
     window.Timer1Timer();
     window.Timer1Timer();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(window.Timer1->isActive());
-    EXPECT_FALSE(window.CancelState);
+    EXPECT_FALSE(cancel.Timer1->isActive());
+    EXPECT_FALSE(window.cancelState());
     EXPECT_EQ(pressed, 1);
 }
 
@@ -111,23 +110,24 @@ TEST(MsgListF, ShowsAndEmptiesTheSystemMessages) {
     model.SysMsgList.add("01.02.2026 10:00:00 >eins");
     model.SysMsgList.add("01.02.2026 10:00:05 >zwei");
     TMsgListF window(model);
+    MsgListFTestAccess ui(window);
     window.show();
-    EXPECT_EQ(window.MsgBoxMe->toPlainText(), "01.02.2026 10:00:00 >eins\n01.02.2026 10:00:05 >zwei");
-    EXPECT_FALSE(window.DelBtn->isHidden());
-    window.MsgAuswCB->setCurrentIndex(1);
-    EXPECT_EQ(window.MsgBoxMe->toPlainText(), "");
-    EXPECT_TRUE(window.DelBtn->isHidden());
-    window.MsgAuswCB->setCurrentIndex(0);
-    window.DelBtn->click();
+    EXPECT_EQ(ui.MsgBoxMe->toPlainText(), "01.02.2026 10:00:00 >eins\n01.02.2026 10:00:05 >zwei");
+    EXPECT_FALSE(ui.DelBtn->isHidden());
+    ui.MsgAuswCB->setCurrentIndex(1);
+    EXPECT_EQ(ui.MsgBoxMe->toPlainText(), "");
+    EXPECT_TRUE(ui.DelBtn->isHidden());
+    ui.MsgAuswCB->setCurrentIndex(0);
+    ui.DelBtn->click();
     EXPECT_TRUE(model.SysMsgList.isEmpty());
-    EXPECT_EQ(window.MsgBoxMe->toPlainText(), "");
-    EXPECT_EQ(window.MsgAuswCB->currentIndex(), 0);
+    EXPECT_EQ(ui.MsgBoxMe->toPlainText(), "");
+    EXPECT_EQ(ui.MsgAuswCB->currentIndex(), 0);
 }
 
 TEST(UpdateHintsF, NewestReleaseFirst) {
     TUpdateHintsF window;
     EXPECT_EQ(window.windowTitle(), "Hinweise zu dieser Version ");
-    EXPECT_TRUE(window.Memo1->toPlainText().startsWith("Release 201204:"));
+    EXPECT_TRUE(UpdateHintsFTestAccess(window).Memo1->toPlainText().startsWith("Release 201204:"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
+#include "config/settings/tests/EinstellFTestAccess.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -29,10 +30,10 @@ TEST_F(ObjectDialogsWiring, NewCopyReferencesAndObjectEditorAreSetAndTheirComman
     TEinstellF* settingsWindow = program->EinstellF.get();
     CreateObj(model, QStringLiteral("Licht_Flur"), true, false);
     settingsWindow->FillObjLb();
-    settingsWindow->ObjLB->setCurrentRow(0);
+    EinstellFTestAccess(*settingsWindow).ObjLB->setCurrentRow(0);
     settingsWindow->UpdateButtons();
-    for (QPushButton* b : {settingsWindow->NewObjBtn, settingsWindow->CopyBt, settingsWindow->RelObjBtn,
-                          settingsWindow->ObjBearbBtn})
+    for (QPushButton* b : {EinstellFTestAccess(*settingsWindow).NewObjBtn, EinstellFTestAccess(*settingsWindow).CopyBt, EinstellFTestAccess(*settingsWindow).RelObjBtn,
+                          EinstellFTestAccess(*settingsWindow).ObjBearbBtn})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
@@ -60,8 +61,8 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
         EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
         EXPECT_EQ(f->macroPage()->AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
     });
-    settingsWindow->MakroLB->setCurrentRow(0);
-    settingsWindow->EditMakroBtn->click();
+    EinstellFTestAccess(*settingsWindow).MakroLB->setCurrentRow(0);
+    EinstellFTestAccess(*settingsWindow).EditMakroBtn->click();
 
     script.expect([this](QDialog& d) {
         auto* refs = dynamic_cast<TRelObjF*>(&d);

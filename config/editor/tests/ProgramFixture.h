@@ -22,11 +22,60 @@
 #include <memory>
 #include <vector>
 
-// The main window's start-up pacing and clock, set by the tests.
+// The main window's start-up pacing, clock and access rights, set by the tests, and its
+// controls: MainFTestAccess(window).NewBtn.
 struct MainFTestAccess {
     static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
     static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
+    static bool lumaraWasCalledByMain(const TMainF& w) { return w.LumaraWasCalledByMain; }
+
+    explicit MainFTestAccess(TMainF& window) : w(window) {}
+    TMainF& w;
+    QToolBar* ToolBar1 = w.ToolBar1;
+    QAction* NewBtn = w.NewBtn;
+    QAction* OpenTBtn = w.OpenTBtn;
+    QAction* SaveBtn = w.SaveBtn;
+    QAction* ViewBtn = w.ViewBtn;
+    QAction* WizardBt = w.WizardBt;
+    QAction* EndUlmoBt = w.EndUlmoBt;
+    QAction* RunTBtn = w.RunTBtn;
+    QAction* MsgListBtn = w.MsgListBtn;
+    QAction* ModulAuswBtn = w.ModulAuswBtn;
+    QAction* EinstellBtn = w.EinstellBtn;
+    QAction* HdwTBtn = w.HdwTBtn;
+    QAction* Hdw2Btn = w.Hdw2Btn;
+    QAction* HelpTBtn = w.HelpTBtn;
+    QLabel* ProjNamLb = w.ProjNamLb;
+    QLabel* ActivePn = w.ActivePn;
+    QLabel* StatusPanel0 = w.StatusPanel0;
+    QLabel* StatusPanel1 = w.StatusPanel1;
+    QTimer* ATimer = w.ATimer;
+    QMenu* ProjectHM = w.ProjectHM;
+    QMenu* ExecuteHM = w.ExecuteHM;
+    QMenu* MessagesHM = w.MessagesHM;
+    QMenu* ConfigHM = w.ConfigHM;
+    QMenu* HelpHM = w.HelpHM;
+    QAction* WizardMp = w.WizardMp;
+    QAction* HelpFileMP = w.HelpFileMP;
+    QAction* MenHdw = w.MenHdw;
+    QAction* ModulAuswMp = w.ModulAuswMp;
+    QAction* EinstellungenMp = w.EinstellungenMp;
+    QAction* DruckenMp = w.DruckenMp;
+    QAction* AnwSimMp = w.AnwSimMp;
+    QAction* EndAppMp = w.EndAppMp;
+    QAction* Neu1 = w.Neu1;
+    QAction* ffnen1 = w.ffnen1;
+    QAction* Speichern1 = w.Speichern1;
+    QAction* Speichernunter1 = w.Speichernunter1;
+    QAction* QuickSaveMp = w.QuickSaveMp;
+    QAction* SicherheitMp = w.SicherheitMp;
+    QAction* UserMp = w.UserMp;
+    QAction* ProjectPasswMp = w.ProjectPasswMp;
+    QAction* ImportMp = w.ImportMp;
+    QAction* VisualisierungMp = w.VisualisierungMp;
+    QAction* CompileMM = w.CompileMM;
+    QAction* ConnectWizardMp = w.ConnectWizardMp;
 };
 
 class ProgramFixture : public ::testing::Test {
@@ -65,11 +114,11 @@ protected:
         program =
             std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
         MainFTestAccess::setKeyWindowRounds(*main(), keyRounds);
-        main()->ATimer->stop();
+        ui().ATimer->stop();
         main()->ATimerTimer(); // start-up step
-        main()->ATimer->stop();
+        ui().ATimer->stop();
         main()->ATimerTimer(); // running from now on
-        main()->ATimer->stop();
+        ui().ATimer->stop();
         waitForEngineProbe();
     }
     // The engine probe runs beside the window; its answer arrives as an event.
@@ -82,6 +131,7 @@ protected:
         ASSERT_TRUE(w->engineProbeDone());
     }
     TMainF* main() const { return program->MainF.get(); }
+    MainFTestAccess ui() const { return MainFTestAccess(*main()); }
 
     QByteArray settingsFile() const {
         QFile f(xdg.user() + QStringLiteral("/Zelvaro/Quintorix.ini"));

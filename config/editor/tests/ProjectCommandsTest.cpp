@@ -10,6 +10,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/settings/EinstellF.h"
+#include "config/settings/tests/EinstellFTestAccess.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/InputDialog.h"
 
@@ -94,11 +95,11 @@ protected:
         s.ProgramDir = programDir;
         auto p = std::make_unique<QuintordeskProgram>(m, s);
         MainFTestAccess::setKeyWindowRounds(*p->MainF, 1);
-        p->MainF->ATimer->stop();
+        MainFTestAccess(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
-        p->MainF->ATimer->stop();
+        MainFTestAccess(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
-        p->MainF->ATimer->stop();
+        MainFTestAccess(*p->MainF).ATimer->stop();
         waitForEngineProbe(p->MainF.get());
         return p;
     }
@@ -134,37 +135,37 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     main()->grab().save(shotDir() + "/main-window.png");
 
     type("Haus");
-    main()->Neu1->trigger();
-    EXPECT_EQ(main()->ProjNamLb->text(), "Haus");
-    main()->EinstellungenMp->trigger();
+    ui().Neu1->trigger();
+    EXPECT_EQ(ui().ProjNamLb->text(), "Haus");
+    ui().EinstellungenMp->trigger();
     TEinstellF* settingsWindow = program->EinstellF.get();
     ASSERT_TRUE(settingsWindow->isVisible());
-    settingsWindow->PageControl1->setCurrentWidget(settingsWindow->ViewsPg);
+    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).ViewsPg);
     for (const char* view : {"Erdgeschoss", "Obergeschoss"}) {
         type(QString::fromUtf8(view));
-        settingsWindow->NewAnsBtn->click();
+        EinstellFTestAccess(*settingsWindow).NewAnsBtn->click();
     }
-    settingsWindow->PageControl1->setCurrentWidget(settingsWindow->ObjectsPg);
+    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).ObjectsPg);
     for (const auto& [object, objectType] : {std::pair{"Licht_Kueche", "Schalter"}, std::pair{"Heizung_Bad", "Zahl"},
                                              std::pair{"Rollladen_Flur", "Jalousie"}}) {
         newObject(QString::fromUtf8(object), QString::fromUtf8(objectType));
-        settingsWindow->NewObjBtn->click();
+        EinstellFTestAccess(*settingsWindow).NewObjBtn->click();
     }
-    settingsWindow->PageControl1->setCurrentWidget(settingsWindow->MacroPg);
+    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).MacroPg);
     type("Nachtabsenkung");
-    settingsWindow->NewMakroBtn->click();
-    const QStringList views = items(settingsWindow->AnsichtLB);
-    const QStringList objects = items(settingsWindow->ObjLB);
-    const QStringList macros = items(settingsWindow->MakroLB);
+    EinstellFTestAccess(*settingsWindow).NewMakroBtn->click();
+    const QStringList views = items(EinstellFTestAccess(*settingsWindow).AnsichtLB);
+    const QStringList objects = items(EinstellFTestAccess(*settingsWindow).ObjLB);
+    const QStringList macros = items(EinstellFTestAccess(*settingsWindow).MakroLB);
     EXPECT_EQ(views, QStringList({"Erdgeschoss", "Obergeschoss"}));
     EXPECT_EQ(objects.size(), 5); // with the clock
     EXPECT_TRUE(macros.contains("Nachtabsenkung"));
     settingsWindow->grab().save(shotDir() + "/settings-window.png");
-    settingsWindow->btClose->click();
+    EinstellFTestAccess(*settingsWindow).btClose->click();
 
     const QString file = dataDir() + "/Haus.SPG";
     chooseFile(file);
-    main()->Speichernunter1->trigger();
+    ui().Speichernunter1->trigger();
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(model.ProjectName, "Haus");
     EXPECT_FALSE(model.ProjectChanged);
@@ -177,11 +178,11 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     ProjectModel again;
     ProgramSettings againSettings;
     auto second = startAgain(again, againSettings);
-    EXPECT_EQ(second->MainF->ProjNamLb->text(), "Haus");
-    second->MainF->EinstellungenMp->trigger();
-    EXPECT_EQ(items(second->EinstellF->AnsichtLB), views);
-    EXPECT_EQ(items(second->EinstellF->ObjLB), objects);
-    EXPECT_EQ(items(second->EinstellF->MakroLB), macros);
+    EXPECT_EQ(MainFTestAccess(*second->MainF).ProjNamLb->text(), "Haus");
+    MainFTestAccess(*second->MainF).EinstellungenMp->trigger();
+    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).AnsichtLB), views);
+    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).ObjLB), objects);
+    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).MakroLB), macros);
     second.reset();
 
     // The file reads back into the model with the same lists, and what the model
@@ -224,7 +225,7 @@ TEST_F(ProjectCommandsTest, QuickSaveWritesAStampedCopyAndKeepsTheChangeMark) {
     script.expectMessage();
     start();
     type("Haus");
-    main()->Neu1->trigger();
+    ui().Neu1->trigger();
     CreateObj(model, "Licht", true, false);
     ASSERT_TRUE(model.ProjectChanged);
     main()->QuickSaveMpClick();
@@ -240,9 +241,9 @@ TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {
     script.expectMessage();
     start();
     type("haus");
-    main()->Neu1->trigger();
+    ui().Neu1->trigger();
     chooseFile(dataDir() + "/haus.spg");
-    main()->Speichernunter1->trigger();
+    ui().Speichernunter1->trigger();
     main()->SaveCurFile(); // a second save makes a backup beside it
     const QStringList files = QDir(dataDir()).entryList({"haus.*"}, QDir::Files);
     EXPECT_TRUE(files.contains("haus.spg")) << files.join(u' ').toStdString();
@@ -257,12 +258,12 @@ TEST_F(ProjectCommandsTest, RefusedPasswordAtAutoloadLeavesNothingToOverwrite) {
     EXPECT_EQ(model.ProjectName, "...");
     EXPECT_TRUE(model.ProjectFileName.isEmpty());
     EXPECT_FALSE(model.ObjList.contains("Tresorlicht"));
-    EXPECT_EQ(main()->ProjNamLb->text(), "...");
+    EXPECT_EQ(ui().ProjNamLb->text(), "...");
     // Saving asks for a new name; cancelled, the protected file stays as it was.
     chooseFile({});
-    main()->Speichern1->trigger();
+    ui().Speichern1->trigger();
     chooseFile({});
-    main()->QuickSaveMp->trigger();
+    ui().QuickSaveMp->trigger();
     EXPECT_TRUE(main()->close());
     EXPECT_EQ(bytesOf(file), before);
 }
@@ -286,41 +287,41 @@ TEST_F(ProjectCommandsTest, RefusedPasswordOnThisPcLocksSavingAndRunning) {
     start();
     EXPECT_EQ(main()->runMode(), 0);
     EXPECT_TRUE(model.ObjList.contains("Tresorlicht")); // stays loaded, locked
-    for (QAction* a : {main()->Speichern1, main()->QuickSaveMp, main()->SaveBtn, main()->EinstellBtn})
+    for (QAction* a : {ui().Speichern1, ui().QuickSaveMp, ui().SaveBtn, ui().EinstellBtn})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_FALSE(main()->ProjectHM->isEnabled());
-    EXPECT_FALSE(main()->ExecuteHM->isEnabled());
+    EXPECT_FALSE(ui().ProjectHM->isEnabled());
+    EXPECT_FALSE(ui().ExecuteHM->isEnabled());
     main()->SaveCurFile();
     EXPECT_EQ(bytesOf(file), before);
 
     // Opening it again asks again; the right password unlocks.
     chooseFile(file);
     password({"geheim"});
-    main()->OpenTBtn->trigger();
+    ui().OpenTBtn->trigger();
     EXPECT_EQ(main()->runMode(), 1);
-    EXPECT_TRUE(main()->ProjectHM->isEnabled());
-    EXPECT_TRUE(main()->Speichern1->isEnabled());
+    EXPECT_TRUE(ui().ProjectHM->isEnabled());
+    EXPECT_TRUE(ui().Speichern1->isEnabled());
 }
 
 TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSet) {
     script.expectMessage();
     start();
     // The program wires the dialogs that exist.
-    for (QAction* a : {main()->DruckenMp, main()->UserMp, main()->AnwSimMp, main()->ConnectWizardMp,
-                       main()->ProjectPasswMp})
+    for (QAction* a : {ui().DruckenMp, ui().UserMp, ui().AnwSimMp, ui().ConnectWizardMp,
+                       ui().ProjectPasswMp})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     // Without their hooks the commands wait disabled.
     main()->hooks() = EditorHooks{};
     main()->refreshCommands();
-    for (QAction* a : {main()->ViewBtn, main()->RunTBtn, main()->CompileMM, main()->DruckenMp, main()->UserMp,
-                       main()->AnwSimMp, main()->ConnectWizardMp, main()->ProjectPasswMp}) {
+    for (QAction* a : {ui().ViewBtn, ui().RunTBtn, ui().CompileMM, ui().DruckenMp, ui().UserMp,
+                       ui().AnwSimMp, ui().ConnectWizardMp, ui().ProjectPasswMp}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_EQ(a->toolTip(), ComesLaterHint()) << a->text().toStdString();
     }
-    for (QAction* a : {main()->NewBtn, main()->OpenTBtn, main()->SaveBtn, main()->EinstellBtn, main()->Neu1,
-                       main()->ffnen1, main()->Speichernunter1, main()->QuickSaveMp})
+    for (QAction* a : {ui().NewBtn, ui().OpenTBtn, ui().SaveBtn, ui().EinstellBtn, ui().Neu1,
+                       ui().ffnen1, ui().Speichernunter1, ui().QuickSaveMp})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_FALSE(main()->NewBtn->icon().isNull()); // pictures, not letters
+    EXPECT_FALSE(ui().NewBtn->icon().isNull()); // pictures, not letters
 
     int compiled = -1;
     main()->hooks().compileProject = [&](int mode) { compiled = mode; };
@@ -331,13 +332,13 @@ TEST_F(ProjectCommandsTest, CommandsOfLaterWindowsWaitDisabledUntilTheirHookIsSe
     };
     main()->hooks().dialogNames << DialogNames::Print;
     main()->refreshCommands();
-    ASSERT_TRUE(main()->CompileMM->isEnabled());
-    main()->CompileMM->trigger();
+    ASSERT_TRUE(ui().CompileMM->isEnabled());
+    ui().CompileMM->trigger();
     EXPECT_EQ(compiled, 0);
-    ASSERT_TRUE(main()->DruckenMp->isEnabled());
-    main()->DruckenMp->trigger();
+    ASSERT_TRUE(ui().DruckenMp->isEnabled());
+    ui().DruckenMp->trigger();
     EXPECT_EQ(opened, DialogNames::Print);
-    EXPECT_FALSE(main()->UserMp->isEnabled());
+    EXPECT_FALSE(ui().UserMp->isEnabled());
 }
 
 TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswered) {
@@ -354,9 +355,9 @@ TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswe
     main()->hooks().startExecution = [&] { ++started; };
     main()->refreshCommands();
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     main()->ATimerTimer();
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     waitForEngineProbe();
     EXPECT_EQ(started, 1);
 }

@@ -4,13 +4,14 @@
 // go to pictures/ in the build folder.
 #include "config/editor/tests/ProgramFixture.h"
 
-#include "config/editor/MsgListF.h"
+#include "config/editor/tests/MessageWindowsTestAccess.h"
 #include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/run/RunController.h"
+#include "config/run/tests/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ protected:
             jumps << QStringLiteral("%1:%2:%3").arg(object).arg(line).arg(message);
             if (openEditor) program->GoToObj(object, line, message);
         });
-        run->Pauses.afterStopRequest = 200;
+        RunControllerTestAccess::pauses(*run).afterStopRequest = 200;
     }
     void TearDown() override {
         if (run && run->engine().running()) {
@@ -77,24 +78,24 @@ protected:
 
 TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     TMainF& w = *main();
-    EXPECT_EQ(w.WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
-    EXPECT_TRUE(w.WizardMp->isEnabled());
+    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
+    EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
     Picture(w, "run-main-stopped.png");
 
-    w.WizardMp->trigger();
+    MainFTestAccess(w).WizardMp->trigger();
     ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
-    EXPECT_EQ(w.WizardMp->text(), QStringLiteral("Ausführung &beenden"));
-    EXPECT_TRUE(w.EndUlmoBt->isVisible());
-    EXPECT_FALSE(w.WizardBt->isVisible());
-    EXPECT_FALSE(w.ActivePn->isHidden());
+    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("Ausführung &beenden"));
+    EXPECT_TRUE(MainFTestAccess(w).EndUlmoBt->isVisible());
+    EXPECT_FALSE(MainFTestAccess(w).WizardBt->isVisible());
+    EXPECT_FALSE(MainFTestAccess(w).ActivePn->isHidden());
     EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), QStringLiteral("aktiv"));
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/Haus.QVP")));
     Picture(w, "run-main-running.png");
     Picture(*program->HdwInterfacesF, "run-hardware-running.png");
 
-    w.WizardMp->trigger();
+    MainFTestAccess(w).WizardMp->trigger();
     EXPECT_FALSE(w.PCUlmoActive());
-    EXPECT_EQ(w.WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
+    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(run->engine().waitEnded(10000));
     EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
@@ -105,17 +106,17 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     ASSERT_NE(taster, nullptr);
     taster->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
     model.ProjectChanged = true;
-    main()->RunTBtn->trigger();
+    ui().RunTBtn->trigger();
     ASSERT_EQ(jumps.size(), 1) << model.SysMsgList.count();
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:2:Syntaxfehler in Zeile: Lampe einschalten")))
         << jumps[0].toStdString();
     EXPECT_TRUE(jumps[0].contains(QStringLiteral(" - Objektname nicht gefunden"))) << jumps[0].toStdString();
     EXPECT_FALSE(main()->PCUlmoActive());
-    EXPECT_TRUE(main()->ToolBar1->isEnabled());
+    EXPECT_TRUE(ui().ToolBar1->isEnabled());
     // The listing as the message list shows it.
     program->MsgListF->show();
     Picture(*program->MsgListF, "run-listing.png");
-    EXPECT_TRUE(program->MsgListF->MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
+    EXPECT_TRUE(MsgListFTestAccess(*program->MsgListF).MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
 }
 
 // The program's own road: the macro typed on the object editor's macro page, a
@@ -150,12 +151,12 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         page.AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
         f->OKBtn->click();
     });
-    main()->RunTBtn->trigger();
+    ui().RunTBtn->trigger();
     ASSERT_EQ(jumps.size(), 1);
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:4:"))) << jumps[0].toStdString();
     EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Licht ausschalten"));
 
-    main()->RunTBtn->trigger();
+    ui().RunTBtn->trigger();
     EXPECT_EQ(jumps.size(), 1);
     QFile listing(dataDir() + QStringLiteral("/Haus.LST"));
     if (!listing.exists()) listing.setFileName(dataDir() + QStringLiteral("/Act_File.LST"));

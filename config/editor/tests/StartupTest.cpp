@@ -27,14 +27,14 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     EXPECT_EQ(main()->pos(), QPoint(0, 0));
     ASSERT_EQ(model.ObjList.count(), 1);
     EXPECT_EQ(model.ObjList.text(0), "Uhr");
-    EXPECT_EQ(main()->ProjNamLb->text(), "...");
+    EXPECT_EQ(ui().ProjNamLb->text(), "...");
     EXPECT_EQ(main()->startStep(), 2);
-    EXPECT_EQ(main()->ATimer->interval(), 30000);
-    for (QMenu* menu : {main()->ProjectHM, main()->ExecuteHM, main()->ConfigHM})
+    EXPECT_EQ(ui().ATimer->interval(), 30000);
+    for (QMenu* menu : {ui().ProjectHM, ui().ExecuteHM, ui().ConfigHM})
         EXPECT_TRUE(menu->isEnabled());
-    EXPECT_TRUE(main()->ToolBar1->isEnabled());
-    EXPECT_TRUE(main()->MenHdw->isEnabled());
-    EXPECT_TRUE(main()->ModulAuswBtn->isEnabled());
+    EXPECT_TRUE(ui().ToolBar1->isEnabled());
+    EXPECT_TRUE(ui().MenHdw->isEnabled());
+    EXPECT_TRUE(ui().ModulAuswBtn->isEnabled());
     EXPECT_FALSE(model.ModuleTable.empty()); // the catalogue was read
     EXPECT_FALSE(model.ProjectChanged);
     EXPECT_TRUE(beeps.empty());
@@ -49,7 +49,7 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     s.ProgramDir = programDir;
     LoadSettings(again, s);
     EXPECT_FALSE(s.FirstRun);
-    EXPECT_EQ(again.EinstData.CentTypeCount, program->HdwInterfacesF->CentTypeCB->count());
+    EXPECT_EQ(again.EinstData.CentTypeCount, program->HdwInterfacesF->centralTypeCount());
     EXPECT_EQ(again.EinstData.MainWinTop, 0);
 }
 
@@ -78,27 +78,27 @@ protected:
 
 TEST_F(AutoloadTest, LastProjectOpensAndShowsItsName) {
     start();
-    EXPECT_EQ(main()->ProjNamLb->text(), "Haus");
+    EXPECT_EQ(ui().ProjNamLb->text(), "Haus");
     EXPECT_EQ(model.ProjectName, "Haus");
     EXPECT_TRUE(model.ObjList.contains("Flurlicht"));
-    EXPECT_TRUE(main()->ActivePn->isHidden());
+    EXPECT_TRUE(ui().ActivePn->isHidden());
 }
 
 TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject) {
     script.expectMessage();
     program = std::make_unique<QuintordeskProgram>(model, settings);
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     // A press waiting when the key window opens.
     QCoreApplication::postEvent(main(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     main()->ATimerTimer();
-    main()->ATimer->stop();
+    ui().ATimer->stop();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Error});
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0], "Hardwareverbindung deaktiviert.");
     EXPECT_TRUE(main()->hwKeyPressed());
     EXPECT_TRUE(model.EinstData.HardwareDisabled);
     EXPECT_FALSE(model.EinstData.DravxInCent);
-    EXPECT_EQ(main()->ProjNamLb->text(), "...");
+    EXPECT_EQ(ui().ProjNamLb->text(), "...");
     EXPECT_FALSE(model.ObjList.contains("Flurlicht"));
     EXPECT_TRUE(model.ObjList.contains("Uhr"));
 
@@ -203,7 +203,7 @@ TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
 
     now = now.addSecs(4 * 60 + 59);
     main()->ATimerTimer();
-    EXPECT_EQ(main()->StatusPanel1->text(), "01.03.2026 11:59:00 >Übertragen");
+    EXPECT_EQ(ui().StatusPanel1->text(), "01.03.2026 11:59:00 >Übertragen");
     EXPECT_FALSE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
     now = now.addSecs(1);
     main()->ATimerTimer();
@@ -225,22 +225,22 @@ TEST_F(StartupTest, AccessMaskLocksItsCommands) {
         {0, true, true, true}, {1, false, true, true}, {8, true, false, false}, {9, false, false, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mask);
-        main()->HdwTBtn->setEnabled(true);
-        main()->MenHdw->setEnabled(true);
-        main()->AccessMask = r.mask;
+        ui().HdwTBtn->setEnabled(true);
+        ui().MenHdw->setEnabled(true);
+        main()->setAccessMask(r.mask);
         main()->SetAccessRights();
-        EXPECT_EQ(main()->ModulAuswBtn->isEnabled(), r.modules);
-        EXPECT_EQ(main()->ModulAuswMp->isEnabled(), r.modules);
-        EXPECT_EQ(main()->HdwTBtn->isEnabled(), r.hardware);
-        EXPECT_EQ(main()->MenHdw->isEnabled(), r.hardware);
+        EXPECT_EQ(ui().ModulAuswBtn->isEnabled(), r.modules);
+        EXPECT_EQ(ui().ModulAuswMp->isEnabled(), r.modules);
+        EXPECT_EQ(ui().HdwTBtn->isEnabled(), r.hardware);
+        EXPECT_EQ(ui().MenHdw->isEnabled(), r.hardware);
         if (!r.settingsWindow) {
-            EXPECT_FALSE(main()->EinstellungenMp->isEnabled());
+            EXPECT_FALSE(ui().EinstellungenMp->isEnabled());
         }
     }
     MainFTestAccess::setRunMode(*main(), 0);
     main()->EnableMenus();
-    EXPECT_FALSE(main()->ProjectHM->isEnabled());
-    EXPECT_FALSE(main()->ConfigHM->isEnabled());
+    EXPECT_FALSE(ui().ProjectHM->isEnabled());
+    EXPECT_FALSE(ui().ConfigHM->isEnabled());
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
         model.EinstData.CentTypeName = QStringLiteral("PC");
         model.EinstData.DravxInCent = false;
         model.EinstData.DeactivateBidCos = true;
-        window->ProgramStartPauseMs = 1;
+        HdwInterfacesFTestAccess::setProgramStartPause(*window, 1);
     }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
         auto* entry = new THdwInterface;
@@ -58,7 +58,7 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     window->show();
     EXPECT_TRUE(window->StartFHZ2000Service());
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
-    EXPECT_TRUE(window->FHZ2000PgmStartedHere);
+    EXPECT_TRUE(HdwInterfacesFTestAccess::fhz2000StartedHere(*window));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
@@ -68,13 +68,13 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
-    window->RegisterPauseMs = 1;
+    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
     EXPECT_EQ(window->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
-    window->DllEventText.clear();
+    window->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
-    ASSERT_TRUE(WaitUntil([&] { return window->DllEventText.count(u';') == 2; }));
-    EXPECT_EQ(window->DllEventText,
+    ASSERT_TRUE(WaitUntil([&] { return window->dllEventText().count(u';') == 2; }));
+    EXPECT_EQ(window->dllEventText(),
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");

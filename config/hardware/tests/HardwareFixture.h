@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
 #include "testsupport/qt/SimPeers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -38,7 +39,7 @@ protected:
         e.PortDravx = 2110;
         e.CentTypeName = QStringLiteral("CCU2");
         window = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(window->Library.loaded());
+        ASSERT_TRUE(window->library().loaded());
     }
     void TearDown() override {
         window.reset();

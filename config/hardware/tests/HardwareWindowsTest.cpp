@@ -3,6 +3,7 @@
 
 #include "testsupport/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -56,7 +57,7 @@ protected:
 TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     {
         THdwInterfacesF window(model, settings);
-        EXPECT_FALSE(window.Library.loaded());
+        EXPECT_FALSE(window.library().loaded());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0], "Schwerer Fehler. DLL " + folder.path() +
                                            "/libSkervil.so nicht gefunden. Programm bitte beenden");
@@ -74,7 +75,7 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
 
     settings.ProgramDir = HA_BIN_DIR;
     THdwInterfacesF loaded(model, settings);
-    EXPECT_TRUE(loaded.Library.loaded());
+    EXPECT_TRUE(loaded.library().loaded());
     EXPECT_EQ(prompts.messages.size(), 2);
 }
 
@@ -83,11 +84,11 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
     window.SetPCUlmoActive("3.79", true);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
     EXPECT_EQ(window.findChild<QLabel*>("PCUlmoVersionLb")->text(), "3.79");
-    EXPECT_TRUE(window.PCUlmoActive);
+    EXPECT_TRUE(window.pcUlmoActive());
     EXPECT_FALSE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
     window.SetPCUlmoActive("", false);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(window.PCUlmoActive);
+    EXPECT_FALSE(window.pcUlmoActive());
     EXPECT_TRUE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
     EXPECT_EQ(window.findChild<QCheckBox*>("DisableHardwareCB")->text(), "Hardwareverbindung &deaktivieren");
 
@@ -184,8 +185,8 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
     ASSERT_TRUE(gateway.start());
     settings.ProgramDir = HA_BIN_DIR;
     THdwInterfacesF window(model, settings);
-    ASSERT_TRUE(window.Library.loaded());
-    window.RegisterPauseMs = 1;
+    ASSERT_TRUE(window.library().loaded());
+    HdwInterfacesFTestAccess::setRegisterPause(window, 1);
     model.EinstData.IPAdrOwn = "127.0.0.1";
     model.EinstData.PortOwn = 3101;
     const QString address = "127.0.0.1:" + QString::number(gateway.port());

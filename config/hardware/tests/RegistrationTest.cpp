@@ -58,14 +58,14 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     EXPECT_EQ(window->BuildConnectionToInterface("none"), 3);
 
     // An event of the central becomes one record of DllEventText.
-    window->DllEventText.clear();
+    window->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
-    ASSERT_TRUE(WaitUntil([&] { return !window->DllEventText.isEmpty(); }));
-    EXPECT_EQ(window->DllEventText, "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
-    EXPECT_EQ(window->DllEventText.count(u';'), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !window->dllEventText().isEmpty(); }));
+    EXPECT_EQ(window->dllEventText(), "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
+    EXPECT_EQ(window->dllEventText().count(u';'), 1);
 
     // Quitting unregisters with the empty id on all three ports.
-    window->RegisterPauseMs = 1;
+    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
     window->DisconnectInterfaces();
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
@@ -81,7 +81,7 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
                        {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    window->RegisterPauseMs = 1;
+    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
     EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 2);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
@@ -98,9 +98,9 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
                        {"--port", QString::number(TestPort(14000)), "--log", enoLog});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    window->RegisterPauseMs = 1;
+    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
     EXPECT_TRUE(window->ConnectToPCBidCos(2001));
-    EXPECT_TRUE(window->PCBidCosRegistered);
+    EXPECT_TRUE(HdwInterfacesFTestAccess::pcBidCosRegistered(*window));
     ASSERT_EQ(inits(log).size(), 1u);
     EXPECT_EQ(inits(log)[0].id, "81");
 
@@ -114,22 +114,22 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
         << LogLines(enoLog).join('\n').toStdString();
 
     // A telegram of the gateway lands as a record with kind and key.
-    window->DllEventText.clear();
+    window->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
-    ASSERT_TRUE(WaitUntil([&] { return !window->DllEventText.isEmpty(); }));
-    EXPECT_TRUE(window->DllEventText.contains("\"0181B2C3\",\"F6\",112,3]"));
+    ASSERT_TRUE(WaitUntil([&] { return !window->dllEventText().isEmpty(); }));
+    EXPECT_TRUE(window->dllEventText().contains("\"0181B2C3\",\"F6\",112,3]"));
 
     model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
     window->DisconnectInterfaces();
-    EXPECT_FALSE(window->PCBidCosRegistered);
+    EXPECT_FALSE(HdwInterfacesFTestAccess::pcBidCosRegistered(*window));
     EXPECT_EQ(inits(log).back().id, "");
 }
 
 TEST_F(RegistrationTest, EventTextIsEmptiedBeyond2048CharactersWhateverTheNotice) {
-    window->DllEventText = QString(2049, u'x');
+    HdwInterfacesFTestAccess::dllEventText(*window) = QString(2049, u'x');
     SkervilNoticeEvent notice(SKERVIL_WM_DLLEVENT, SKERVIL_CHANGES_WAITING);
     QCoreApplication::sendEvent(window.get(), &notice);
-    EXPECT_TRUE(window->DllEventText.isEmpty());
+    EXPECT_TRUE(window->dllEventText().isEmpty());
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
         e.IPDravx = QStringLiteral("127.0.0.1");
         e.DravxInCent = true;
         hardware = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(hardware->Library.loaded());
+        ASSERT_TRUE(hardware->library().loaded());
         window = std::make_unique<TModulAuswF>(model, settings);
         window->setHardwareWindow(hardware.get());
         window->InitAll();
@@ -114,7 +114,7 @@ protected:
         child<QComboBox>("InterfaceCB")->setCurrentIndex(index);
     }
     void selectModule(const QString& name) {
-        QListWidget* box = window->Modulbox;
+        QListWidget* box = child<QListWidget>("Modulbox");
         const auto items = box->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
         box->setCurrentItem(items[0]);

@@ -149,7 +149,7 @@ TEST_F(ModuleWindowTest, EditorDispatchRenamesAndEmptyListSaysSo) {
     selectModule("Flur");
     click("EditModulBtn");
     EXPECT_EQ(opened, QStringList({"Flur"}));
-    EXPECT_TRUE(window->Modulbox->findItems("Umbenannt", Qt::MatchExactly).size() == 1);
+    EXPECT_TRUE(child<QListWidget>("Modulbox")->findItems("Umbenannt", Qt::MatchExactly).size() == 1);
     EXPECT_TRUE(model.ModulList.contains("Umbenannt")); // the final refresh of the list texts
     moduleEditors().add(6001, 6201, "Aktoren HomeMatic", {});
 }
@@ -197,7 +197,7 @@ TEST_F(ModuleWindowTest, UsedModuleGoesOnlyThroughTheReferencesWindow) {
     click("DelModulBtn");
     EXPECT_FALSE(model.ModulList.contains("Schalter"));
     EXPECT_FALSE(model.ObjList.contains(channelObject));
-    EXPECT_EQ(window->Modulbox->count(), 0);
+    EXPECT_EQ(child<QListWidget>("Modulbox")->count(), 0);
 }
 
 TEST_F(ModuleWindowTest, DeleteSelectsThePreviousEntryAndDeleteAllIgnoresTheFilter) {
@@ -210,9 +210,9 @@ TEST_F(ModuleWindowTest, DeleteSelectsThePreviousEntryAndDeleteAllIgnoresTheFilt
     window->show();
     window->RefreshBox();
     selectModule("Bad");
-    QTest::keyClick(window->Modulbox, Qt::Key_Delete); // Del released in the list
+    QTest::keyClick(child<QListWidget>("Modulbox"), Qt::Key_Delete); // Del released in the list
     EXPECT_EQ(listed("Modulbox"), QStringList({"Flur", "Keller"}));
-    EXPECT_EQ(window->Modulbox->currentItem()->text(), "Flur");
+    EXPECT_EQ(child<QListWidget>("Modulbox")->currentItem()->text(), "Flur");
     child<QComboBox>("InterfModulCB")->setCurrentIndex(1);
     EXPECT_EQ(listed("Modulbox"), QStringList({"Keller"}));
     click("DelAllModulBtn");

@@ -19,6 +19,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/settings/EinstellF.h"
+#include "config/settings/tests/EinstellFTestAccess.h"
 #include "config/settings/ProjectEdits.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
@@ -82,7 +83,7 @@ protected:
         });
         window = std::make_unique<TEinstellF>(m, s, hooks, SettingsServices{});
         window->show();
-        window->PageControl1->setCurrentWidget(window->ObjectsPg);
+        ui().PageControl1->setCurrentWidget(ui().ObjectsPg);
     }
     ~ObjectRoad() override {
         SetModalHook({});
@@ -102,10 +103,11 @@ protected:
             return dialog->result();
         };
     }
+    EinstellFTestAccess ui() { return EinstellFTestAccess(*window); }
     void select(const QString& name) {
-        const QList<QListWidgetItem*> found = window->ObjLB->findItems(name, Qt::MatchExactly);
+        const QList<QListWidgetItem*> found = ui().ObjLB->findItems(name, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString();
-        window->ObjLB->setCurrentItem(found.first());
+        ui().ObjLB->setCurrentItem(found.first());
     }
 
     TempXdgFolders xdg;
@@ -120,21 +122,21 @@ protected:
 };
 
 TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
-    ASSERT_TRUE(window->NewObjBtn->isEnabled());
+    ASSERT_TRUE(ui().NewObjBtn->isEnabled());
     answer<TNewObjF>([](TNewObjF& f) {
         QTest::keyClicks(f.ObjNam, u"Licht_Flur"_s);
         QTest::keyClicks(f.ObjDescr, u"Licht im Flur"_s);
         f.ObjTypBox->setCurrentItem(f.ObjTypBox->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
         f.OKBtn->click();
     });
-    window->NewObjBtn->click();
-    ASSERT_TRUE(window->ObjLB->currentItem());
-    EXPECT_EQ(window->ObjLB->currentItem()->text(), u"Licht_Flur"_s);
+    ui().NewObjBtn->click();
+    ASSERT_TRUE(ui().ObjLB->currentItem());
+    EXPECT_EQ(ui().ObjLB->currentItem()->text(), u"Licht_Flur"_s);
 
     // A macro that uses the switch: typed lines, a menu statement, a variable
     // and its run settings on the object editor's macro page.
     prompts.inputs.push_back(u"Abend"_s);
-    window->NewMakroBtn->click();
+    ui().NewMakroBtn->click();
     TPSObj* evening = m.ObjList.find(u"Abend"_s);
     ASSERT_TRUE(evening);
     answer<TObjDefF>([this](TObjDefF& f) {
@@ -166,7 +168,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         picture(f, u"TObjDefF-road-macro"_s);
         f.OKBtn->click();
     });
-    window->EditMakroBtn->click();
+    ui().EditMakroBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-"_s + QChar(28) + u"Licht_Flur ausschalten"_s,
                                                      u"-Licht_Flur einschalten"_s, u"-// Licht_Flur bleibt an"_s}));
 
@@ -175,7 +177,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
         f.Button1->click();
     });
-    window->CopyBt->click();
+    ui().CopyBt->click();
     const TPSObj* bath = m.ObjList.find(u"Licht_Bad"_s);
     ASSERT_TRUE(bath);
     EXPECT_EQ(bath->ObjTyp, u"Schalter"_s);
@@ -189,9 +191,9 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         picture(f, u"TObjDefF-road"_s);
         f.OKBtn->click();
     });
-    window->ObjBearbBtn->click();
-    EXPECT_TRUE(items(window->ObjLB).contains(u"Flurlicht"_s));
-    EXPECT_FALSE(items(window->ObjLB).contains(u"Licht_Flur"_s));
+    ui().ObjBearbBtn->click();
+    EXPECT_TRUE(items(ui().ObjLB).contains(u"Flurlicht"_s));
+    EXPECT_FALSE(items(ui().ObjLB).contains(u"Licht_Flur"_s));
     EXPECT_EQ(evening->AnwList.text(1), u"-Flurlicht einschalten"_s);
 
     select(u"Flurlicht"_s);
@@ -202,13 +204,13 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         picture(f, u"TRelObjF-road"_s);
         f.OKBtn->click();
     });
-    window->RelObjBtn->click();
+    ui().RelObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  "_s + QChar(28) + u"Flurlicht ausschalten"_s,
                                    u"Abend  :  Flurlicht einschalten"_s}));
 
     // Deleting it asks first; OK keeps it.
     answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
-    window->DeleteObjBtn->click();
+    ui().DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
     EXPECT_EQ(answered, 7);
     picture(*window, u"TEinstellF-objects"_s);
@@ -264,7 +266,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         f.macroPage()->SWCB->setCurrentIndex(1);
         f.CancelBtn->click();
     });
-    window->ObjBearbBtn->click();
+    ui().ObjBearbBtn->click();
     ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));
     EXPECT_EQ(fileBytes(file), saved);
 
@@ -294,7 +296,7 @@ TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
         listed = items(f.RelObjLB);
         f.DelConfirmBt->click();
     });
-    window->DeleteObjBtn->click();
+    ui().DeleteObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  Licht einschalten"_s, u"Ansicht \"Flur\" (Liste)"_s}));
     EXPECT_FALSE(m.ObjList.contains(u"Licht"_s));
     EXPECT_EQ(m.ViewList.object(0)->ListInfoViewP->ObjectList.count(), 0);

@@ -8,6 +8,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/FrameDefaultsDialog.h"
 #include "config/viewedit/GetBitmapF.h"
+#include "config/viewedit/tests/GetBitmapFTestAccess.h"
 #include "controls/ImageWidget.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 
@@ -174,7 +175,7 @@ TEST_F(VisuPage, APictureSetOfAnotherTypeChangesTheObjectsType) {
     dialogs.expect([](QDialog& d) {
         auto& chooser = dynamic_cast<TGetBitmapF&>(d);
         EXPECT_EQ(chooser.windowTitle(), u"Objektdarstellung für Lampe auswählen"_s);
-        ASSERT_TRUE(chooser.selectEntry(u"Markise"_s));
+        ASSERT_TRUE(GetBitmapFTestAccess(chooser).selectEntry(u"Markise"_s));
         chooser.OKBtnClick();
     });
     page.GetSymBtnClick();

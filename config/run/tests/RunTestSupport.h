@@ -11,6 +11,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 #include "config/run/RunController.h"
+#include "config/run/tests/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
 
 #include <QDir>
@@ -182,10 +183,11 @@ public:
     // A controller with short pauses.
     std::unique_ptr<TRunController> controller(RunHooks h) {
         auto c = std::make_unique<TRunController>(model, settings, std::move(h));
-        c->Pauses.afterStopRequest = 200;
-        c->Pauses.afterTransferCompile = 0;
-        c->Pauses.afterTransfer = 0;
-        c->Pauses.engineAnswerLimit = 20000;
+        RunPauses& pauses = RunControllerTestAccess::pauses(*c);
+        pauses.afterStopRequest = 200;
+        pauses.afterTransferCompile = 0;
+        pauses.afterTransfer = 0;
+        pauses.engineAnswerLimit = 20000;
         return c;
     }
     std::unique_ptr<TRunController> controller() { return controller(hooks()); }

@@ -80,7 +80,7 @@ TEST_F(Transfer, TheClientGetsLocalhostWhileTheEngineRunsHere) {
     auto run = h_.controller();
     run->setPCUlmoActive(QString(), true);
     run->Visualisierung1Click();
-    EXPECT_TRUE(run->LumaraWasCalledByMain);
+    EXPECT_TRUE(RunControllerTestAccess::lumaraWasCalledByMain(*run));
     EXPECT_EQ(Arguments("Lumara"), "localhost\n");
     EXPECT_TRUE(h_.prompts.messages.empty());
 }
@@ -99,7 +99,7 @@ TEST_F(Transfer, AMissingClientIsNamed) {
     run->StartVisualisation();
     ASSERT_EQ(h_.prompts.messages.size(), 1u);
     EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "Lumara")));
-    EXPECT_TRUE(run->LumaraWasCalledByMain);
+    EXPECT_TRUE(RunControllerTestAccess::lumaraWasCalledByMain(*run));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "config/settings/EinstellF.h"
+#include "config/settings/tests/EinstellFTestAccess.h"
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
@@ -48,9 +49,10 @@ protected:
         window.reset();
         m.setPrompts(nullptr);
     }
+    EinstellFTestAccess ui() { return EinstellFTestAccess(*window); }
     void input(const char* text) { prompts.inputs.push_back(QString::fromUtf8(text)); }
     void picture(QWidget* page, const QString& name) {
-        window->PageControl1->setCurrentWidget(page);
+        ui().PageControl1->setCurrentWidget(page);
         const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/settings");
         QDir().mkpath(dir);
         EXPECT_TRUE(window->grab().save(dir + u'/' + name + QStringLiteral(".png")));
@@ -66,17 +68,17 @@ protected:
 };
 
 TEST_F(SettingsWindowTest, NewViewRefusesEmptyAndTakenNamesAndAsksAgain) {
-    window->PageControl1->setCurrentWidget(window->ViewsPg);
+    ui().PageControl1->setCurrentWidget(ui().ViewsPg);
     input("Erdgeschoss");
-    window->NewAnsBtn->click();
+    ui().NewAnsBtn->click();
     input("");
     input("erdgeschoss");
     input("Keller");
-    window->NewAnsBtn->click();
+    ui().NewAnsBtn->click();
     EXPECT_EQ(prompts.messages, QStringList({SettingsTexts::noViewName(), SettingsTexts::viewExists()}));
-    EXPECT_EQ(items(window->AnsichtLB), QStringList({"Erdgeschoss", "Keller"}));
+    EXPECT_EQ(items(ui().AnsichtLB), QStringList({"Erdgeschoss", "Keller"}));
     EXPECT_EQ(m.ViewList.texts(), QStringList({"Erdgeschoss", "Keller"}));
-    EXPECT_TRUE(window->RenameBtn->isEnabled());
+    EXPECT_TRUE(ui().RenameBtn->isEnabled());
 }
 
 TEST_F(SettingsWindowTest, RenameViewRefusesLikeNewAndRewritesUserRights) {
@@ -86,11 +88,11 @@ TEST_F(SettingsWindowTest, RenameViewRefusesLikeNewAndRewritesUserRights) {
     user->Views = QStringLiteral("Keller:1&");
     m.UserList.add(QStringLiteral("Anna"), user);
     window->FillViewLb();
-    window->AnsichtLB->setCurrentRow(1);
+    ui().AnsichtLB->setCurrentRow(1);
     input("ERDGESCHOSS");
     input(" ");
     input("Untergeschoss");
-    window->RenameBtn->click();
+    ui().RenameBtn->click();
     EXPECT_EQ(prompts.messages, QStringList({SettingsTexts::viewExists(), SettingsTexts::noViewName()}));
     EXPECT_EQ(m.ViewList.texts(), QStringList({"Erdgeschoss", "Untergeschoss"}));
     EXPECT_EQ(user->Views, QStringLiteral("Untergeschoss:1&"));
@@ -104,32 +106,32 @@ TEST_F(SettingsWindowTest, ObjectAndMacroRefusals) {
     } cases[] = {
         {"rename to a taken name",
          [&] {
-             window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+             ui().ObjLB->setCurrentItem(ui().ObjLB->findItems("Lampe", Qt::MatchExactly).first());
              input("luefter");
-             window->RenameObjBtn->click();
+             ui().RenameObjBtn->click();
          },
          SettingsTexts::objectExists()},
         {"reserved macro name",
          [&] {
              input("ANWESENHEITSSIMULATION");
-             window->NewMakroBtn->click();
+             ui().NewMakroBtn->click();
          },
          SettingsTexts::reservedName()},
         {"delete a used object",
          [&] {
-             window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
-             window->DeleteObjBtn->click();
+             ui().ObjLB->setCurrentItem(ui().ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+             ui().DeleteObjBtn->click();
          },
          SettingsTexts::objectInUse() + QStringLiteral(":\nNacht")},
         {"delete without a selection",
          [&] {
-             window->ObjLB->setCurrentItem(nullptr);
+             ui().ObjLB->setCurrentItem(nullptr);
              window->DeleteObjBtnClick();
          },
          SettingsTexts::noEntrySelected()},
         {"rename without a selection",
          [&] {
-             window->ObjLB->setCurrentItem(nullptr);
+             ui().ObjLB->setCurrentItem(nullptr);
              window->RenameObjBtnClick();
          },
          SettingsTexts::noEntrySelected()},
@@ -147,7 +149,7 @@ TEST_F(SettingsWindowTest, ObjectAndMacroRefusals) {
     }
     // A longer name that begins with the reserved one is a macro like any other.
     input("Anwesenheitssimulation2");
-    window->NewMakroBtn->click();
+    ui().NewMakroBtn->click();
     EXPECT_TRUE(m.ObjList.contains(QStringLiteral("Anwesenheitssimulation2")));
 }
 
@@ -156,17 +158,17 @@ TEST_F(SettingsWindowTest, RenameObjectRewritesMacroLines) {
     const PPSObj night = CreateObj(m, QStringLiteral("Nacht"), true, false);
     night->AnwList.add(QStringLiteral("IF X=1 THEN Lampe:=1"));
     window->FillObjLb();
-    window->ObjLB->setCurrentItem(window->ObjLB->findItems("Lampe", Qt::MatchExactly).first());
+    ui().ObjLB->setCurrentItem(ui().ObjLB->findItems("Lampe", Qt::MatchExactly).first());
     input("Licht Flur");
-    window->RenameObjBtn->click();
+    ui().RenameObjBtn->click();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
     EXPECT_EQ(night->AnwList.text(0), QStringLiteral("IF X=1 THEN Licht_Flur:=1"));
-    EXPECT_EQ(window->ObjLB->currentItem()->text(), QStringLiteral("Licht Flur"));
+    EXPECT_EQ(ui().ObjLB->currentItem()->text(), QStringLiteral("Licht Flur"));
 }
 
 TEST_F(SettingsWindowTest, CommandsWithoutTheirWindowWaitDisabled) {
-    for (QPushButton* b : {window->LayOutBtn, window->ObjBearbBtn, window->CopyBt, window->TypDefBtn,
-                           window->SpecialMacrosBt, window->MacroTimesBtn, window->UsersBtn, window->EmailBtn}) {
+    for (QPushButton* b : {ui().LayOutBtn, ui().ObjBearbBtn, ui().CopyBt, ui().TypDefBtn,
+                           ui().SpecialMacrosBt, ui().MacroTimesBtn, ui().UsersBtn, ui().EmailBtn}) {
         window->UpdateButtons();
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
         EXPECT_EQ(b->toolTip(), ComesLaterHint()) << b->text().toStdString();
@@ -176,28 +178,28 @@ TEST_F(SettingsWindowTest, CommandsWithoutTheirWindowWaitDisabled) {
     window->refreshCommands();
     AddView(m, QStringLiteral("Erdgeschoss"), 1280, 1024);
     window->FillViewLb();
-    window->AnsichtLB->setCurrentRow(0);
+    ui().AnsichtLB->setCurrentRow(0);
     window->UpdateButtons();
-    ASSERT_TRUE(window->LayOutBtn->isEnabled());
-    window->LayOutBtn->click();
+    ASSERT_TRUE(ui().LayOutBtn->isEnabled());
+    ui().LayOutBtn->click();
     EXPECT_EQ(opened, 0);
 }
 
 TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
-    window->PageControl1->setCurrentWidget(window->GeneralPg);
-    ASSERT_GT(window->PLZBox->count(), 30);
-    for (int i = 0; i < window->PLZBox->count(); ++i) {
+    ui().PageControl1->setCurrentWidget(ui().GeneralPg);
+    ASSERT_GT(ui().PLZBox->count(), 30);
+    for (int i = 0; i < ui().PLZBox->count(); ++i) {
         double lon = 0, lat = 0;
-        EXPECT_TRUE(PlaceCoordinates(window->PLZBox->itemText(i), lon, lat))
-            << window->PLZBox->itemText(i).toStdString();
+        EXPECT_TRUE(PlaceCoordinates(ui().PLZBox->itemText(i), lon, lat))
+            << ui().PLZBox->itemText(i).toStdString();
     }
-    const int berlin = window->PLZBox->findText(QStringLiteral("10115 Berlin"), Qt::MatchStartsWith);
+    const int berlin = ui().PLZBox->findText(QStringLiteral("10115 Berlin"), Qt::MatchStartsWith);
     ASSERT_GE(berlin, 0);
-    window->PLZBox->setCurrentIndex(berlin);
+    ui().PLZBox->setCurrentIndex(berlin);
     window->ReadGeoPos();
     EXPECT_DOUBLE_EQ(s.GeoLongitude, 13.40);
     EXPECT_DOUBLE_EQ(s.GeoLatitude, 52.52);
-    EXPECT_EQ(window->GeoLLb->text(), QStringLiteral("13.4000"));
+    EXPECT_EQ(ui().GeoLLb->text(), QStringLiteral("13.4000"));
     double lon = 0, lat = 0;
     EXPECT_TRUE(PlaceCoordinates(QStringLiteral("X;7,5;50.25"), lon, lat));
     EXPECT_DOUBLE_EQ(lon, 7.5);
@@ -209,29 +211,29 @@ TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {
         const char *user, *password, *stored;
     } cases[] = {{"app", "geheim", "app\x7fgeheim"}, {"app", "", "app"}, {"", "geheim", ""}};
     for (const Case& c : cases) {
-        window->PageControl1->setCurrentWidget(window->SecdataPg);
-        window->AppUserEd->setText(QString::fromUtf8(c.user));
-        window->AppPasswEd->setText(QString::fromUtf8(c.password));
-        window->PageControl1->setCurrentWidget(window->GeneralPg);
+        ui().PageControl1->setCurrentWidget(ui().SecdataPg);
+        ui().AppUserEd->setText(QString::fromUtf8(c.user));
+        ui().AppPasswEd->setText(QString::fromUtf8(c.password));
+        ui().PageControl1->setCurrentWidget(ui().GeneralPg);
         EXPECT_EQ(m.EinstData.AppUserPassw, QString::fromUtf8(c.stored)) << c.user << "/" << c.password;
     }
     // A double click on "Kennwort" shows the password and hides it again.
     auto* label = window->findChild<QLabel*>(QStringLiteral("PasswLb"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(window->AppPasswEd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui().AppPasswEd->echoMode(), QLineEdit::Password);
     for (QLineEdit::EchoMode expected : {QLineEdit::Normal, QLineEdit::Password}) {
         QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(label, &click);
-        EXPECT_EQ(window->AppPasswEd->echoMode(), expected);
+        EXPECT_EQ(ui().AppPasswEd->echoMode(), expected);
     }
 }
 
 TEST_F(SettingsWindowTest, DirectoriesGetADelimiterAndTheDataFolderIsMade) {
-    window->PageControl1->setCurrentWidget(window->DirectoriesPg);
-    window->SysLibBMPEdt->clear();
-    window->SysLibDATEdt->setText(xdg.data() + QStringLiteral("/Projekte"));
-    window->PageControl1->setCurrentWidget(window->GeneralPg);
+    ui().PageControl1->setCurrentWidget(ui().DirectoriesPg);
+    ui().SysLibBMPEdt->clear();
+    ui().SysLibDATEdt->setText(xdg.data() + QStringLiteral("/Projekte"));
+    ui().PageControl1->setCurrentWidget(ui().GeneralPg);
     EXPECT_EQ(m.EinstData.SysLibBMP, QStringLiteral("/"));
     EXPECT_EQ(m.EinstData.SysLibDAT, xdg.data() + QStringLiteral("/Projekte/"));
     EXPECT_EQ(s.DataDir, xdg.data() + QStringLiteral("/Projekte"));
@@ -246,13 +248,13 @@ TEST_F(SettingsWindowTest, EveryPageAsAPicture) {
     m.GroupList.add(QStringLiteral("Licht"));
     window->hide();
     window->show();
-    window->AnsichtLB->setCurrentRow(0);
+    ui().AnsichtLB->setCurrentRow(0);
     window->AnsichtLBClick();
     const std::pair<QWidget*, const char*> pages[] = {
-        {window->ViewsPg, "1-ansichten"},      {window->ObjectsPg, "2-objekte"},
-        {window->MacroPg, "3-makros"},         {window->GeneralPg, "4-allgemein"},
-        {window->DirectoriesPg, "5-verzeichnisse"}, {window->SecdataPg, "6-sicherheit"},
-        {window->PCModeSettingsPg, "7-pc-modus"}};
+        {ui().ViewsPg, "1-ansichten"},      {ui().ObjectsPg, "2-objekte"},
+        {ui().MacroPg, "3-makros"},         {ui().GeneralPg, "4-allgemein"},
+        {ui().DirectoriesPg, "5-verzeichnisse"}, {ui().SecdataPg, "6-sicherheit"},
+        {ui().PCModeSettingsPg, "7-pc-modus"}};
     for (const auto& [page, name] : pages)
         picture(page, QString::fromLatin1(name));
 }

@@ -1,6 +1,7 @@
 // The representation chooser: its entries, copying a built-in set into a user
 // representation, changing one picture, deleting, and what OK hands back.
 #include "config/viewedit/GetBitmapF.h"
+#include "config/viewedit/tests/GetBitmapFTestAccess.h"
 
 #include "config/model/TypeTables.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -34,14 +35,15 @@ struct ChooserFixture : ViewFixture {
 TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
     ChooserFixture fx;
     TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
-    f.AktTypInfoB = u"O;Lampe;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s;
+    GetBitmapFTestAccess ui(f);
+    f.setAktTypInfoB(u"O;Lampe;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
     f.SetType(10000, 0);
-    EXPECT_EQ(f.entries()->item(0)->text(), u"Aktuell: Lampe"_s);
-    ASSERT_TRUE(f.selectEntry(u"Lampe klein"_s));
-    EXPECT_EQ(f.entryText(f.entries()->currentRow()), u"S;Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
-    EXPECT_EQ(f.states()->count(), 2);
-    EXPECT_TRUE(f.copyButton()->isEnabled());
-    EXPECT_FALSE(f.image()->picture().isNull());
+    EXPECT_EQ(ui.TypPictLB->item(0)->text(), u"Aktuell: Lampe"_s);
+    ASSERT_TRUE(ui.selectEntry(u"Lampe klein"_s));
+    EXPECT_EQ(ui.entryText(ui.TypPictLB->currentRow()), u"S;Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
+    EXPECT_EQ(ui.ZustLB->count(), 2);
+    EXPECT_TRUE(ui.NewTypViewBtn->isEnabled());
+    EXPECT_FALSE(ui.Image->picture().isNull());
     f.show();
     grabImage(f).save(ShotPath(u"representation-chooser.png"_s));
     // Deleting a built-in set is refused.
@@ -50,25 +52,27 @@ TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
               u"Standard-Definitionen können nicht gelöscht werden, nur selbst erstellte Einträge können gelöscht "
               u"werden"_s);
     f.OKBtnClick();
-    EXPECT_EQ(f.AktTypInfoB, u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
+    EXPECT_EQ(f.aktTypInfoB(), u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
 }
 
 TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelectionGivesNothing) {
     ChooserFixture fx;
     TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    GetBitmapFTestAccess ui(f);
     f.SetType(10000, 0);
-    EXPECT_TRUE(f.entries()->findItems(u"Aktuell"_s, Qt::MatchStartsWith).isEmpty());
-    f.entries()->setCurrentRow(-1);
+    EXPECT_TRUE(ui.TypPictLB->findItems(u"Aktuell"_s, Qt::MatchStartsWith).isEmpty());
+    ui.TypPictLB->setCurrentRow(-1);
     f.OKBtnClick();
-    EXPECT_TRUE(f.AktTypInfoB.isEmpty());
+    EXPECT_TRUE(f.aktTypInfoB().isEmpty());
 }
 
 TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
     ChooserFixture fx;
     TGetBitmapF f(fx.m, fx.chooser(), fx.s.BitmapDir);
+    GetBitmapFTestAccess ui(f);
     fx.m.UsrBMPList.add(u"Meine"_s, new TStrObj(u"U1;Meine;Licht;1B:RA;2B:RB"_s, 0));
     f.SetType(10000, 0);
-    ASSERT_TRUE(f.selectEntry(u"Markise"_s));
+    ASSERT_TRUE(ui.selectEntry(u"Markise"_s));
     fx.prompts.inputs = {u"Meine"_s, u"Terrasse"_s}; // the first name is taken
     f.NewTypViewBtnClick();
     EXPECT_EQ(fx.prompts.messages, QStringList{u"Dieser Eintrag existiert schon"_s});
@@ -76,17 +80,17 @@ TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->s.section(u';', 1), u"Terrasse;Markise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3;OZ:20"_s);
     EXPECT_TRUE(copy->s.startsWith(u'U'));
-    EXPECT_EQ(f.entries()->currentItem()->text(), u"Terrasse"_s);
-    EXPECT_TRUE(f.deleteButton()->isEnabled());
+    EXPECT_EQ(ui.TypPictLB->currentItem()->text(), u"Terrasse"_s);
+    EXPECT_TRUE(ui.DelTypViewBtn->isEnabled());
     // One picture of the user representation changed.
-    f.states()->setCurrentRow(1);
+    ui.ZustLB->setCurrentRow(1);
     fx.pictures = {u"Pmarkise-halb.png"_s};
     f.ChgBMPClick();
     EXPECT_EQ(copy->s.section(u';', 1),
               u"Terrasse;Markise;1B:RUP_Marq_1;2B:Pmarkise-halb.png;3B:RUP_Marq_3;OZ:20"_s);
     f.DelTypViewBtnClick();
     EXPECT_FALSE(fx.m.UsrBMPList.contains(u"Terrasse"_s));
-    EXPECT_TRUE(f.entries()->findItems(u"Terrasse"_s, Qt::MatchExactly).isEmpty());
+    EXPECT_TRUE(ui.TypPictLB->findItems(u"Terrasse"_s, Qt::MatchExactly).isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+// The hardware window's pacing and state as the tests see them.
+#pragma once
+
+#include "config/hardware/HdwInterfacesF.h"
+
+struct HdwInterfacesFTestAccess {
+    // The pauses before each registration call and after starting an interface program (ms).
+    static void setRegisterPause(THdwInterfacesF& w, int ms) { w.RegisterPauseMs = ms; }
+    static void setProgramStartPause(THdwInterfacesF& w, int ms) { w.ProgramStartPauseMs = ms; }
+    static QString& dllEventText(THdwInterfacesF& w) { return w.DllEventText; }
+    static bool pcBidCosRegistered(const THdwInterfacesF& w) { return w.PCBidCosRegistered; }
+    static bool fhz2000StartedHere(const THdwInterfacesF& w) { return w.FHZ2000PgmStartedHere; }
+};
