@@ -51,8 +51,8 @@ protected:
         script.expect([text](QDialog& d) {
             auto* input = qobject_cast<TEingabeF*>(&d);
             ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
-            input->EingFeld->setText(text);
-            input->OKBtn->click();
+            input->findChild<TExtInpEdt*>("EingFeld")->setText(text);
+            input->findChild<QPushButton*>("OKBtn")->click();
         });
     }
     // The new-object dialog gets the name and the type and OK.

@@ -1,4 +1,5 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
+#include "config/objedit/tests/ObjEditTestAccess.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
@@ -145,22 +146,20 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
         openedLine = line;
         macro->AnwList.removeAt(1);
     });
-    f.AktName = u"Licht"_s;
-    f.NoDeleteMsg = true;
-    f.Suche();
+    f.Init({u"Licht"_s, true});
     f.show();
     EXPECT_EQ(f.windowTitle(), u"Objektbezüge"_s);
-    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
-    EXPECT_EQ(items(f.RelObjLB), QStringList({u"Abend  :  Licht einschalten"_s}));
-    EXPECT_EQ(f.PosList, QStringList({u"1"_s}));
-    EXPECT_EQ(f.AnzEintr, 1);
-    EXPECT_FALSE(f.DelConfirmBt->isVisible());
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
+    EXPECT_EQ(items(child<QListWidget>(f, "RelObjLB")), QStringList({u"Abend  :  Licht einschalten"_s}));
+    EXPECT_EQ(RelObjFTestAccess::PosList(f), QStringList({u"1"_s}));
+    EXPECT_EQ(f.entryCount(), 1);
+    EXPECT_FALSE(child<QPushButton>(f, "DelConfirmBt")->isVisible());
     picture(f, u"TRelObjF"_s);
-    doubleClick(f.RelObjLB, f.RelObjLB->item(0));
+    doubleClick(child<QListWidget>(f, "RelObjLB"), child<QListWidget>(f, "RelObjLB")->item(0));
     EXPECT_EQ(opened, evening);
     EXPECT_EQ(openedLine, 2);
-    EXPECT_EQ(f.AnzEintr, 0); // searched again after the editing
-    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in keinem Makro verwendet"_s);
+    EXPECT_EQ(f.entryCount(), 0); // searched again after the editing
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in keinem Makro verwendet"_s);
 }
 
 TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
@@ -173,13 +172,13 @@ TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
         auto& f = dynamic_cast<TRelObjF&>(d);
         f.show();
         EXPECT_EQ(f.windowTitle(), caption);
-        EXPECT_TRUE(f.DelConfirmBt->isVisible());
-        EXPECT_FALSE(f.HeadLab->isVisible());
+        EXPECT_TRUE(child<QPushButton>(f, "DelConfirmBt")->isVisible());
+        EXPECT_FALSE(child<QLabel>(f, "HeadLab")->isVisible());
         if (shown == 1) {
             picture(f, u"TRelObjF-delete"_s);
-            f.OKBtn->click();
+            child<QPushButton>(f, "OKBtn")->click();
         } else {
-            f.DelConfirmBt->click();
+            child<QPushButton>(f, "DelConfirmBt")->click();
         }
         return f.result();
     });

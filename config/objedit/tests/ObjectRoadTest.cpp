@@ -196,17 +196,17 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     select(u"Flurlicht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(f.RelObjLB);
-        EXPECT_EQ(f.HeadLab->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
+        listed = items(child<QListWidget>(f, "RelObjLB"));
+        EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
         picture(f, u"TRelObjF-road"_s);
-        f.OKBtn->click();
+        child<QPushButton>(f, "OKBtn")->click();
     });
     window->RelObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  "_s + QChar(28) + u"Flurlicht ausschalten"_s,
                                    u"Abend  :  Flurlicht einschalten"_s}));
 
     // Deleting it asks first; OK keeps it.
-    answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
+    answer<TRelObjF>([](TRelObjF& f) { child<QPushButton>(f, "OKBtn")->click(); });
     window->DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
     EXPECT_EQ(answered, 7);
@@ -294,8 +294,8 @@ TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
     select(u"Licht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(f.RelObjLB);
-        f.DelConfirmBt->click();
+        listed = items(child<QListWidget>(f, "RelObjLB"));
+        child<QPushButton>(f, "DelConfirmBt")->click();
     });
     window->DeleteObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  Licht einschalten"_s, u"Ansicht \"Flur\" (Liste)"_s}));
