@@ -121,10 +121,10 @@ protected:
 TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     ASSERT_TRUE(window->NewObjBtn->isEnabled());
     answer<TNewObjF>([](TNewObjF& f) {
-        QTest::keyClicks(f.ObjNam, u"Licht_Flur"_s);
-        QTest::keyClicks(f.ObjDescr, u"Licht im Flur"_s);
-        f.ObjTypBox->setCurrentItem(f.ObjTypBox->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
-        f.OKBtn->click();
+        QTest::keyClicks(child<TExtInpEdt>(f, "ObjNam"), u"Licht_Flur"_s);
+        QTest::keyClicks(child<QLineEdit>(f, "ObjDescr"), u"Licht im Flur"_s);
+        child<QListWidget>(f, "ObjTypBox")->setCurrentItem(child<QListWidget>(f, "ObjTypBox")->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
+        child<QPushButton>(f, "OKBtn")->click();
     });
     window->NewObjBtn->click();
     ASSERT_TRUE(window->ObjLB->currentItem());
@@ -171,8 +171,8 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
 
     select(u"Licht_Flur"_s);
     answer<TCopyObjF>([](TCopyObjF& f) {
-        QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
-        f.Button1->click();
+        QTest::keyClicks(child<QLineEdit>(f, "NewObjNameEd"), u"Licht Bad"_s);
+        child<QPushButton>(f, "Button1")->click();
     });
     window->CopyBt->click();
     const TPSObj* bath = m.ObjList.find(u"Licht_Bad"_s);
