@@ -133,7 +133,9 @@ void TLumaraShowF::buildMenus() {
     objPopUpMn_->setProperty("Tag", -1);
 }
 
-void TLumaraShowF::InitView(int idx, int mode, const TViewInfo& view) {
+void TLumaraShowF::InitView(int idx, int mode, const TViewInfo& view, const QString& viewName, bool inputOK) {
+    ActViewName = viewName;
+    InputOK = inputOK;
     actViewIdx_ = idx;
     autoView_ = mode == 1;
     if (!autoView_) {
@@ -305,6 +307,11 @@ void TLumaraShowF::drawStates(QPainter& painter, const TPSObj& obj) {
 void TLumaraShowF::refreshBackground() {
     canvas_->update();
     if (showGrid_) showGrid_->viewport()->update();
+}
+
+void TLumaraShowF::SetFullMode(bool full) {
+    WinFullMode = full;
+    SetFullMode();
 }
 
 void TLumaraShowF::SetFullMode() {

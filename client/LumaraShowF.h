@@ -36,14 +36,13 @@ public:
     explicit TLumaraShowF(const ViewContext& context, QWidget* parent = nullptr);
     ~TLumaraShowF() override;
 
-    QString ActViewName;
-    bool WinFullMode = false;
-    bool InputOK = true;
-
     // Builds the window for the view at list position idx; mode 1 the all-objects view.
-    void InitView(int idx, int mode, const TViewInfo& view);
+    // viewName is its caption and the name its objects' places are looked up by;
+    // without inputOK the view takes no input.
+    void InitView(int idx, int mode, const TViewInfo& view, const QString& viewName, bool inputOK);
     void ShowObj(TPSObj& obj);
-    void SetFullMode();
+    // Full screen (true) or back to the window it was.
+    void SetFullMode(bool full);
     // Redraws the background and the state marks.
     void refreshBackground();
 
@@ -82,6 +81,12 @@ protected:
 
 private:
     friend class ViewCanvas;
+    friend struct LumaraShowFTestAccess; // whether the view takes input
+    void SetFullMode();
+
+    QString ActViewName;
+    bool WinFullMode = false;
+    bool InputOK = true;
     void buildMenus();
     void loadBackground(const TViewInfo& view);
     void arrangeAutoView();

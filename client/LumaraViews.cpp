@@ -104,8 +104,7 @@ void TLumaraMainF::openView(int index) {
                 if (viewWindows_[i] && static_cast<int>(i) != index) viewWindows_[i]->hide();
         viewWindowOpen_[static_cast<std::size_t>(index)] = true;
         if (settings_.Config.OpenFullScreen && !window->isVisible()) {
-            window->WinFullMode = true;
-            window->SetFullMode();
+            window->SetFullMode(true);
         }
         window->show();
         window->raise();
@@ -129,9 +128,8 @@ void TLumaraMainF::createViewWindow(int index) {
     };
     auto* window = new TLumaraShowF(context, this);
     const bool all = view.Name == QString::fromLatin1(TViewInfo::kAllObjectsName);
-    window->ActViewName = all ? QStringLiteral("Alle Objekte") : view.Name;
-    window->InputOK = all || view.InputOK || userTable_.empty();
-    window->InitView(index, all ? 1 : 0, view);
+    window->InitView(index, all ? 1 : 0, view, all ? QStringLiteral("Alle Objekte") : view.Name,
+                     all || view.InputOK || userTable_.empty());
     window->setGeometry(view.Left, view.Top, std::max(view.Width, 50), std::max(view.Height, 50));
     connect(window, &TLumaraShowF::closed, this, [this](int closedIndex) {
         if (closedIndex >= 0 && closedIndex < static_cast<int>(viewWindowOpen_.size()))

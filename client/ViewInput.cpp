@@ -269,20 +269,20 @@ void TLumaraShowF::stepState(TPSObj& obj) {
 
 bool TLumaraShowF::chooseState(TPSObj& obj, QWidget* control) {
     TEingabeF dialog; // no child of the window, which may close while it runs
-    dialog.InpBez = obj.ObjDescr;
-    dialog.InpArt = 90;
+    TEingabeF::Request request;
+    request.InpBez = obj.ObjDescr;
+    request.InpArt = 90;
     TValData v = GetObjValue(obj);
-    dialog.VarIdx = v.Value.asInt;
-    dialog.UsrInpLBox->clear();
+    request.VarIdx = v.Value.asInt;
     for (int s = 0; HasState(obj, s); ++s)
-        dialog.UsrInpLBox->addItem(GetKeyField(StateKey(s), obj.TypInfo));
-    dialog.InpAnz = 64;
-    dialog.Init();
+        request.Choices << GetKeyField(StateKey(s), obj.TypInfo);
+    request.InpAnz = 64;
+    dialog.Init(request);
     dialog.move(control->mapToGlobal(QPoint(0, control->height())));
     int answer = QDialog::Rejected;
     if (!runModal([&] { answer = ExecModal(dialog); })) return false;
     if (answer != QDialog::Accepted) return true;
-    const int chosen = dialog.UsrInpLBox->currentRow();
+    const int chosen = dialog.inputResult().InpWert;
     if (chosen < 0) return true; // closed without a choice: nothing changes
     v.Value.asInt = chosen;
     SetObjValue(obj, v);
@@ -297,26 +297,27 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     }
     const TValData v = GetObjValue(obj);
     TEingabeF dialog; // no child of the window, which may close while it runs
-    dialog.InpBez = obj.ObjDescr;
+    TEingabeF::Request request;
+    request.InpBez = obj.ObjDescr;
     const QChar sep = ProgFormatSettings().DecimalSeparator;
     switch (v.OrgType) {
     case TValueType::TypeString:
-        dialog.InpStr = v.Value.asString;
-        dialog.InpArt = 10;
+        request.InpStr = v.Value.asString;
+        request.InpArt = 10;
         break;
     case TValueType::TypeInt:
-        dialog.InpStr = QString::number(v.Value.asInt);
-        dialog.InpArt = 20;
+        request.InpStr = QString::number(v.Value.asInt);
+        request.InpArt = 20;
         break;
     case TValueType::TypeUser:
-        dialog.InpStr = ObjValueToText(obj);
-        dialog.InpArt = 10;
+        request.InpStr = ObjValueToText(obj);
+        request.InpArt = 10;
         break;
     case TValueType::TypeDouble: {
         QString text = QString::number(v.Value.asDouble, 'f', obj.Format);
         if (sep == u',') text.replace(u'.', u',');
-        dialog.InpStr = text.trimmed();
-        dialog.InpArt = 30;
+        request.InpStr = text.trimmed();
+        request.InpArt = 30;
         break;
     }
     default:
@@ -327,30 +328,30 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         const TObjView& place = obj.Views[static_cast<std::size_t>(entry)];
         dialog.move(canvas_->mapToGlobal(QPoint(place.Left, place.Top)));
     }
-    dialog.Init();
+    dialog.Init(request);
     int answer = QDialog::Rejected;
     if (!runModal([&] { answer = ExecModal(dialog); })) return false;
     if (answer != QDialog::Accepted) return true;
     TValData n = v;
     switch (v.OrgType) {
     case TValueType::TypeString:
-        n.Value.asString = dialog.InpStr;
+        n.Value.asString = dialog.inputResult().InpStr;
         break;
     case TValueType::TypeInt: {
         bool ok = false;
-        const int i = dialog.InpStr.trimmed().toInt(&ok);
+        const int i = dialog.inputResult().InpStr.trimmed().toInt(&ok);
         if (!ok) return true;
         n.Value.asInt = i;
         break;
     }
     case TValueType::TypeUser: {
-        const int state = UserTextValue(obj, dialog.InpStr);
+        const int state = UserTextValue(obj, dialog.inputResult().InpStr);
         if (state < 0) return true;
         n.Value.asInt = state;
         break;
     }
     case TValueType::TypeDouble: {
-        QString text = dialog.InpStr.trimmed();
+        QString text = dialog.inputResult().InpStr.trimmed();
         text.replace(u',', u'.');
         bool ok = false;
         const double d = text.toDouble(&ok);

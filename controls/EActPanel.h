@@ -44,15 +44,17 @@ enum class TPushAction { Short, Long };
 class ShapeButtonWidget : public QWidget {
 public:
     ShapeButtonWidget(const TShapeBtnRec& rec, QWidget* parent);
-    ShapePen pen = ShapePen::Solid;
-    std::uint8_t penMode = PenModeCopy;
-    int penWidth = 1;
-    std::int32_t fill = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    friend class TEActPanel;            // marks, resets and colours it
+    friend struct ShapeButtonTestAccess; // its look as drawn
+    ShapePen pen = ShapePen::Solid;
+    std::uint8_t penMode = PenModeCopy;
+    int penWidth = 1;
+    std::int32_t fill = 0;
     TShapeBtnRec rec_;
 };
 
@@ -61,7 +63,8 @@ class TEActPanel : public QWidget {
 public:
     explicit TEActPanel(QWidget* parent = nullptr);
 
-    int PanelID = 0;
+    // The panel id its ShapeButton reports carry.
+    void setPanelID(int id) { PanelID = id; }
     static constexpr int LongPressTicks = 10;
     static constexpr int LongPressOffset = 1000;
 
@@ -117,6 +120,7 @@ private:
     void mark(TShapeInfo& s, std::int32_t fill);
     void normal(TShapeInfo& s);
 
+    int PanelID = 0;
     std::vector<TShapeInfo> shapes_;
     ImageWidget* image_ = nullptr;
     bool hideShapes_ = false;

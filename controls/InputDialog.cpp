@@ -18,25 +18,33 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     setFont(f);
 
     EingPnl = new QFrame(this);
+    EingPnl->setObjectName(QStringLiteral("EingPnl"));
     EingPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     EingPnl->setGeometry(0, 0, 268, 149);
     BezLb = new QLabel(EingPnl);
+    BezLb->setObjectName(QStringLiteral("BezLb"));
     BezLb->setGeometry(16, 16, 231, 29);
     BezLb->setWordWrap(true);
     EingFeld = new TExtInpEdt(EingPnl);
+    EingFeld->setObjectName(QStringLiteral("EingFeld"));
     EingFeld->setGeometry(16, 49, 231, 22);
     ValueSE = new QSpinBox(EingPnl);
+    ValueSE->setObjectName(QStringLiteral("ValueSE"));
     ValueSE->setGeometry(90, 49, 63, 23);
     ValueSE->hide();
     OKBtn = new QPushButton(QStringLiteral("&OK"), EingPnl);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(159, 115, 79, 25);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("&Abbruch"), EingPnl);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setGeometry(28, 115, 97, 25);
     StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setGeometry(2, 149, 264, 19);
     UsrInpLBox = new QListWidget(this);
+    UsrInpLBox->setObjectName(QStringLiteral("UsrInpLBox"));
     UsrInpLBox->setGeometry(2, 6, 264, 103);
     UsrInpLBox->hide();
     UsrInpLBox->installEventFilter(this);
@@ -48,6 +56,23 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(UsrInpLBox, &QListWidget::itemDoubleClicked, this, [this] { UsrInpLBoxClick(); });
     connect(EingFeld, &TExtInpEdt::inputError, this, [this](short, int state) { ExtInputError(state); });
+}
+
+void TEingabeF::Init(const Request& request) {
+    request_ = request;
+    InpArt = request.InpArt;
+    InpAnz = request.InpAnz;
+    InpWert = request.InpWert;
+    MinVal = request.MinVal;
+    MaxVal = request.MaxVal;
+    Step = request.Step;
+    InpBez = request.InpBez;
+    InpStr = request.InpStr;
+    if (InpArt >= 90 && InpArt <= 100) {
+        UsrInpLBox->clear();
+        UsrInpLBox->addItems(request.Choices);
+    }
+    Init();
 }
 
 void TEingabeF::Init() {

@@ -1,11 +1,12 @@
 // The general input dialog "Eingabe": one checked text, a choice from a list or
-// a number. The caller sets the public fields, calls Init, places the dialog and
-// shows it modally; the result comes back in the same fields.
+// a number. The caller passes its request to Init, places the dialog and shows
+// it modally; the result comes back through inputResult().
 #pragma once
 
 #include "controls/ExtInpEdt.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QListWidget;
@@ -19,6 +20,56 @@ class TEingabeF : public QDialog {
 public:
     explicit TEingabeF(QWidget* parent = nullptr);
 
+    // What one use asks for; every use gives all of it.
+    struct Request {
+        int InpArt = 0;      // the input kind
+        int InpAnz = 0;      // maximum length of the text kinds that fix none (low 16 bits)
+        int InpWert = 0;     // start value of the spin edit
+        int MinVal = 0;      // spin edit minimum
+        int MaxVal = 0;      // spin edit maximum
+        int Step = 1;        // spin edit increment
+        QString InpBez;      // the prompt
+        QString InpStr;      // the start text
+        QString ACaption;    // carried for the caller
+        int VarIdx = 0;      // carried for the caller
+        QStringList Choices; // the list of the kinds 90..100
+    };
+    // What the dialog gives back.
+    struct Result {
+        int InpArt = 0;  // the kind asked for; 0 after Cancel
+        int InpWert = 0; // the spin value or the chosen list index (-1: none)
+        QString InpStr;  // the entered text
+    };
+
+    // Takes the request and prepares the controls for its kind; call it before showing.
+    void Init(const Request& request);
+    const Request& request() const { return request_; }
+    Result inputResult() const { return {InpArt, InpWert, InpStr}; }
+    // Shows the dialog without making it modal.
+    void InputRequest() { show(); }
+    void OKBtnClick();
+    void CancelBtnClick();
+    void UsrInpLBoxClick();
+
+    // The status texts of rejected characters.
+    static QString invalidObjectNameText() { return QStringLiteral("Ungültiges Zeichen für Objektname"); }
+    static QString invalidCharacterText() { return QStringLiteral("Ungültiges Zeichen eingegeben"); }
+
+signals:
+    // Return in the choice list: the result's InpWert holds the chosen row (-1: none).
+    void inputChosen();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Init();
+    void FormShow();
+    void ExtInputError(int state);
+    void UsrInpLBoxKeyDown();
+
+    Request request_;
     int InpArt = 0;
     int InpAnz = 0;
     int InpWert = 0;
@@ -27,16 +78,8 @@ public:
     int Step = 1;
     QString InpBez;
     QString InpStr;
-    QString ACaption;
-    int VarIdx = 0;
 
-    void Init();
-    // Shows the dialog without making it modal.
-    void InputRequest() { show(); }
-    void OKBtnClick();
-    void CancelBtnClick();
-    void UsrInpLBoxClick();
-
+    // Reached by the tests by these object names.
     QFrame* EingPnl;
     QLabel* BezLb;
     TExtInpEdt* EingFeld;
@@ -45,21 +88,4 @@ public:
     QPushButton* CancelBtn;
     QStatusBar* StatusBar;
     QListWidget* UsrInpLBox;
-
-    // The status texts of rejected characters.
-    static QString invalidObjectNameText() { return QStringLiteral("Ungültiges Zeichen für Objektname"); }
-    static QString invalidCharacterText() { return QStringLiteral("Ungültiges Zeichen eingegeben"); }
-
-signals:
-    // Return in the choice list: InpWert holds the chosen row (-1: none).
-    void inputChosen();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FormShow();
-    void ExtInputError(int state);
-    void UsrInpLBoxKeyDown();
 };

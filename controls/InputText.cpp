@@ -14,14 +14,15 @@ bool InputText(TEingabeF& dialog, const QString& caption, const QString& label, 
                int length) {
     const QPoint mouse = QCursor::pos();
     dialog.move(mouse.x() - dialog.width() / 3, mouse.y() - dialog.height() / 3);
-    dialog.InpStr = text;
-    dialog.InpArt = dialogKind;
-    dialog.InpAnz = length;
-    dialog.Init();
-    dialog.ACaption = caption;
-    dialog.InpBez = label;
+    TEingabeF::Request request;
+    request.InpStr = text;
+    request.InpArt = dialogKind;
+    request.InpAnz = length;
+    request.ACaption = caption;
+    request.InpBez = label;
+    dialog.Init(request);
     if (ExecModal(dialog) == QDialog::Accepted) {
-        QString entry = dialog.InpStr;
+        QString entry = dialog.inputResult().InpStr;
         while (!entry.isEmpty() && entry.back().unicode() <= 32)
             entry.chop(1);
         text = entry;

@@ -35,9 +35,7 @@ struct Model {
         context.config = &config;
         auto w = std::make_unique<TLumaraShowF>(context);
         const TViewInfo& v = views[static_cast<std::size_t>(index)];
-        w->ActViewName = v.Mode == 8 ? QStringLiteral("Alle Objekte") : v.Name;
-        w->InputOK = inputOK;
-        w->InitView(index, v.Mode == 8 ? 1 : 0, v);
+        w->InitView(index, v.Mode == 8 ? 1 : 0, v, v.Mode == 8 ? QStringLiteral("Alle Objekte") : v.Name, inputOK);
         w->show();
         return w;
     }

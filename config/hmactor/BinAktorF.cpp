@@ -57,7 +57,7 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     ModTypLb->setObjectName(u"ModTypLb"_s);
     ActPanel = new TEActPanel(this);
     ActPanel->setObjectName(u"ActPanel"_s);
-    ActPanel->PanelID = 1;
+    ActPanel->setPanelID(1);
     ActPanel->setFixedSize(120, 90);
     ModNamLb = new QLabel(u"Modul - Bezeichnung"_s, this);
     ModNamEdt = new QLineEdit(this);

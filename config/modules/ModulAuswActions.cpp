@@ -250,13 +250,11 @@ bool TModulAuswF::mayDelete(const TPSModul& module) {
     for (const PDevice& channel : module.DeviceList) {
         if (!channel || !channel->ObjP) continue;
         TRelObjF references(model_, this);
-        references.AktName = channel->ObjP->ObjNam;
-        references.Suche();
-        if (references.AnzEintr <= 0) continue;
+        references.Init({channel->ObjP->ObjNam, false});
+        if (references.entryCount() <= 0) continue;
         references.setWindowTitle(QStringLiteral("Das Modul wird verwendet und kann nicht gelöscht werden"));
-        references.NoDeleteMsg = false;
         ExecModal(references);
-        return references.AnzEintr < 0;
+        return references.entryCount() < 0;
     }
     return true;
 }

@@ -19,16 +19,16 @@ public:
     // True when the last copy was refused.
     bool Error() const { return error_; }
 
-    QLabel* SourceObjectLb = nullptr;
-    QLineEdit* NewObjNameEd = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* CancelBtn = nullptr;
-
 public slots:
     void Button1Click();
 
 private:
     ProjectModel& model_;
+    // Reached by the tests by these object names.
+    QLabel* SourceObjectLb = nullptr;
+    QLineEdit* NewObjNameEd = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* CancelBtn = nullptr;
     PPSObj PCurObj;
     bool error_ = false;
 };

@@ -61,18 +61,15 @@ void TDeviceBindingPanel::btConnectToHdwClick() {
                                              MessageButtons::YesNo) != MessageAnswer::Yes)
                 return;
         }
-        selectModule_->CurModule = {};
-        if (ExecModal(*selectModule_) != QDialog::Accepted || !selectModule_->CurModule) return;
-        module = selectModule_->CurModule;
+        if (ExecModal(*selectModule_) != QDialog::Accepted || !selectModule_->chosenModule()) return;
+        module = selectModule_->chosenModule();
         if (!BindObjectToModule(model_, obj_, module)) return;
         bound_ = true;
         lbHardwareName->setText(module->Name);
         lbHardwareAddr->setText(module->AdrS);
     }
     if (!module || !obj_->DeviceP) return;
-    device_->CurModuleP = module;
-    device_->CurDeviceP = obj_->DeviceP;
-    device_->Init();
+    device_->Init(module, obj_->DeviceP);
     if (ExecModal(*device_) != QDialog::Accepted) return;
     bound_ = true;
     lbHardwareAddr->setText(obj_->DeviceP->AdrS);

@@ -44,6 +44,12 @@ TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
 
 QString TfmDevice::moduleName() const { return lbModuleName->text(); }
 
+void TfmDevice::Init(const PPSModul& module, const PDevice& device) {
+    CurModuleP = module;
+    CurDeviceP = device;
+    Init();
+}
+
 void TfmDevice::Init() {
     if (!CurModuleP || !CurDeviceP) return;
     const ChannelSettings s = ReadChannelSettings(*CurModuleP, *CurDeviceP);

@@ -14,11 +14,8 @@ class TfmDevice : public QDialog {
 public:
     explicit TfmDevice(QWidget* parent = nullptr);
 
-    // Set before Init.
-    PPSModul CurModuleP;
-    PDevice CurDeviceP;
-
-    void Init();
+    // Shows the channel device of the module; OK stores the entries into it.
+    void Init(const PPSModul& module, const PDevice& device);
     void btOKClick();
 
     QLineEdit* channelEdit() const { return edChannel; }
@@ -28,6 +25,10 @@ public:
     QString moduleName() const;
 
 private:
+    void Init();
+
+    PPSModul CurModuleP;
+    PDevice CurDeviceP;
     QLabel* lbModuleName;
     QLabel* lbModAddr;
     QLineEdit* edChannel;

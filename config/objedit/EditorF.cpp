@@ -48,7 +48,9 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     row->addWidget(AnwMBox, 1);
 
     ProgLB = new QListWidget(this);
+    ProgLB->setObjectName(QStringLiteral("ProgLB"));
     ProgAnwLB = new QListWidget(this);
+    ProgAnwLB->setObjectName(QStringLiteral("ProgAnwLB"));
     for (QListWidget* list : {ProgLB, ProgAnwLB}) {
         list->setSortingEnabled(true);
         list->setMaximumWidth(220);
@@ -57,14 +59,21 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     }
     auto* panel = new QVBoxLayout;
     SearchBtn = new QPushButton(u"&Suchen"_s, this);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
     ReplaceBtn = new QPushButton(u"Suchen/&Ersetzen"_s, this);
+    ReplaceBtn->setObjectName(QStringLiteral("ReplaceBtn"));
     ObjVarsBtn = new QPushButton(u"O&bjekte/Variablen"_s, this);
+    ObjVarsBtn->setObjectName(QStringLiteral("ObjVarsBtn"));
     AnwBtn = new QPushButton(u"An&weisung"_s, this);
+    AnwBtn->setObjectName(QStringLiteral("AnwBtn"));
     CursorPosPn = new QLabel(u"1 / 1"_s, this);
+    CursorPosPn->setObjectName(QStringLiteral("CursorPosPn"));
     CursorPosPn->setFrameShape(QFrame::StyledPanel);
     CursorPosPn->setAlignment(Qt::AlignCenter);
     CancelBtn = new QPushButton(u"&Abbrechen"_s, this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     OKBtn = new QPushButton(u"&OK"_s, this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn->setAutoDefault(false);
     OKBtn->setDefault(true);
     for (QPushButton* b : {SearchBtn, ReplaceBtn, ObjVarsBtn, AnwBtn}) {
@@ -78,18 +87,20 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     row->addLayout(panel);
 
     FindDialog = new TFindReplaceF(false, this);
+    FindDialog->setObjectName(QStringLiteral("FindDialog"));
     ReplaceDialog = new TFindReplaceF(true, this);
+    ReplaceDialog->setObjectName(QStringLiteral("ReplaceDialog"));
     connect(FindDialog, &TFindReplaceF::findNext, this, [this] {
-        if (!findNext(FindDialog->FindEdt->text(), FindDialog->flags())) FindDialog->close();
+        if (!findNext(FindDialog->findText(), FindDialog->flags())) FindDialog->close();
     });
     connect(ReplaceDialog, &TFindReplaceF::findNext, this, [this] {
-        if (!findNext(ReplaceDialog->FindEdt->text(), ReplaceDialog->flags())) ReplaceDialog->close();
+        if (!findNext(ReplaceDialog->findText(), ReplaceDialog->flags())) ReplaceDialog->close();
     });
     connect(ReplaceDialog, &TFindReplaceF::replaceOne, this, [this] {
-        replaceOne(ReplaceDialog->FindEdt->text(), ReplaceDialog->ReplaceEdt->text(), ReplaceDialog->flags());
+        replaceOne(ReplaceDialog->findText(), ReplaceDialog->replaceText(), ReplaceDialog->flags());
     });
     connect(ReplaceDialog, &TFindReplaceF::replaceAll, this, [this] {
-        replaceAll(ReplaceDialog->FindEdt->text(), ReplaceDialog->ReplaceEdt->text(), ReplaceDialog->flags());
+        replaceAll(ReplaceDialog->findText(), ReplaceDialog->replaceText(), ReplaceDialog->flags());
     });
 
     auto* search = new QAction(u"&Suchen"_s, this);
@@ -193,14 +204,14 @@ void TEditorF::SearchBtnClick() {
     AnwMBox->moveCursor(QTextCursor::Start);
     FindDialog->show();
     FindDialog->raise();
-    FindDialog->FindEdt->setFocus();
+    FindDialog->focusFindText();
 }
 
 void TEditorF::ReplaceBtnClick() {
     AnwMBox->moveCursor(QTextCursor::Start);
     ReplaceDialog->show();
     ReplaceDialog->raise();
-    ReplaceDialog->FindEdt->setFocus();
+    ReplaceDialog->focusFindText();
 }
 
 void TEditorF::ObjVarsBtnClick() {

@@ -20,15 +20,6 @@ class TEditorF : public QDialog {
 public:
     TEditorF(ProjectModel& m, QWidget* parent = nullptr);
 
-    QPlainTextEdit* AnwMBox = nullptr;
-    QPushButton *SearchBtn = nullptr, *ReplaceBtn = nullptr, *ObjVarsBtn = nullptr, *AnwBtn = nullptr;
-    QLabel* CursorPosPn = nullptr;
-    QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
-    QListWidget* ProgLB = nullptr;    // objects and variables
-    QListWidget* ProgAnwLB = nullptr; // keywords
-    TFindReplaceF* FindDialog = nullptr;
-    TFindReplaceF* ReplaceDialog = nullptr;
-
     void setKeywords(const QStringList& keywords);
     void setLines(const QStringList& lines);
     QStringList lines() const;
@@ -57,6 +48,15 @@ private:
     void insertPicked(QListWidget* list, const QString& text);
 
     ProjectModel& model_;
+    // Reached by the tests by these object names.
+    QPlainTextEdit* AnwMBox = nullptr;
+    QPushButton *SearchBtn = nullptr, *ReplaceBtn = nullptr, *ObjVarsBtn = nullptr, *AnwBtn = nullptr;
+    QLabel* CursorPosPn = nullptr;
+    QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
+    QListWidget* ProgLB = nullptr;    // objects and variables
+    QListWidget* ProgAnwLB = nullptr; // keywords
+    TFindReplaceF* FindDialog = nullptr;
+    TFindReplaceF* ReplaceDialog = nullptr;
     QString AktProgPar; // the text last taken from a pick list
     QString lastSearch_;
     QTextDocument::FindFlags lastFlags_;

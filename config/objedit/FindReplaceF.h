@@ -15,6 +15,19 @@ class TFindReplaceF : public QDialog {
 public:
     TFindReplaceF(bool replace, QWidget* parent = nullptr);
 
+    QTextDocument::FindFlags flags() const;
+    QString findText() const;
+    QString replaceText() const; // empty in the find dialog
+    // Puts the focus into the search text.
+    void focusFindText();
+
+signals:
+    void findNext();
+    void replaceOne();
+    void replaceAll();
+
+private:
+    // Reached by the tests by these object names.
     QLineEdit* FindEdt = nullptr;
     QLineEdit* ReplaceEdt = nullptr; // replace dialog only
     QCheckBox* WholeWordCB = nullptr;
@@ -22,11 +35,4 @@ public:
     QPushButton* FindNextBtn = nullptr;
     QPushButton* ReplaceBtn = nullptr;    // replace dialog only
     QPushButton* ReplaceAllBtn = nullptr; // replace dialog only
-
-    QTextDocument::FindFlags flags() const;
-
-signals:
-    void findNext();
-    void replaceOne();
-    void replaceAll();
 };

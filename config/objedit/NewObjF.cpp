@@ -18,12 +18,18 @@ TNewObjF::TNewObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     setWindowTitle(QStringLiteral("Neues Objekt anlegen"));
     auto* grid = new QGridLayout(this);
     ObjNam = new TExtInpEdt(this);
+    ObjNam->setObjectName(QStringLiteral("ObjNam"));
     ObjNam->Init(1, 32, 10, 0);
     ObjDescr = new QLineEdit(this);
+    ObjDescr->setObjectName(QStringLiteral("ObjDescr"));
     ObjTypBox = new QListWidget(this);
+    ObjTypBox->setObjectName(QStringLiteral("ObjTypBox"));
     LbHinwBez = new QLabel(QStringLiteral("Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."), this);
+    LbHinwBez->setObjectName(QStringLiteral("LbHinwBez"));
     OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     OKBtn->setDefault(true);
     grid->addWidget(new QLabel(QStringLiteral("Name"), this), 0, 0);
     grid->addWidget(ObjNam, 1, 0);

@@ -24,13 +24,6 @@ public:
     // The new object's name after OK.
     QString AktObjName() const { return aktObjName_; }
 
-    TExtInpEdt* ObjNam = nullptr;
-    QLineEdit* ObjDescr = nullptr;
-    QListWidget* ObjTypBox = nullptr;
-    QLabel* LbHinwBez = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-
 public slots:
     void OKBtnClick();
     void done(int result) override;
@@ -43,6 +36,13 @@ private:
     void selectType(const QString& type);
 
     ProjectModel& model_;
+    // Reached by the tests by these object names.
+    TExtInpEdt* ObjNam = nullptr;
+    QLineEdit* ObjDescr = nullptr;
+    QListWidget* ObjTypBox = nullptr;
+    QLabel* LbHinwBez = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
     bool NoClose = false;
     QString Plan;
     bool HasBitmap = false;

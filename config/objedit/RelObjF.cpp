@@ -20,14 +20,19 @@ TRelObjF::TRelObjF(ProjectModel& m, QWidget* parent)
     setMinimumSize(520, 410);
     auto* column = new QVBoxLayout(this);
     HeadLab = new QLabel(this);
+    HeadLab->setObjectName(QStringLiteral("HeadLab"));
     QFont bold = HeadLab->font();
     bold.setBold(true);
     HeadLab->setFont(bold);
     DelConfirmBt = new QPushButton(QStringLiteral("Löschen obwohl Bezüge vorhanden sind"), this);
+    DelConfirmBt->setObjectName(QStringLiteral("DelConfirmBt"));
     DelConfirmBt->hide();
     RelObjLB = new QListWidget(this);
+    RelObjLB->setObjectName(QStringLiteral("RelObjLB"));
     HintLab = new QLabel(QStringLiteral("Durch Doppelklick auf eine Zeile kann das Makro direkt bearbeitet werden"), this);
+    HintLab->setObjectName(QStringLiteral("HintLab"));
     OKBtn = new QPushButton(QStringLiteral("&OK"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
     column->addWidget(HeadLab);
     column->addWidget(DelConfirmBt, 0, Qt::AlignLeft);
@@ -45,28 +50,33 @@ TRelObjF::TRelObjF(ProjectModel& m, QWidget* parent)
     connect(RelObjLB, &QListWidget::itemDoubleClicked, this, &TRelObjF::RelObjLBDblClick);
 }
 
+void TRelObjF::Init(const Request& request) {
+    request_ = request;
+    Suche();
+}
+
 void TRelObjF::Suche() {
     RelObjLB->clear();
     PosList.clear();
     AnzEintr = 0;
-    for (const MacroReference& ref : FindMacroReferences(model_, AktName)) {
+    for (const MacroReference& ref : FindMacroReferences(model_, request_.AktName)) {
         auto* item = new QListWidgetItem(ref.objectName + QStringLiteral("  :  ") + ref.text, RelObjLB);
         item->setData(MacroLineRole, ref.line);
         item->setData(MacroNameRole, ref.objectName);
         PosList << QString::number(ref.line);
     }
     // List views naming the object: listed after the macros, not opened by a double click.
-    for (const QString& view : ListViewReferences(model_, AktName))
+    for (const QString& view : ListViewReferences(model_, request_.AktName))
         new QListWidgetItem(QStringLiteral("Ansicht \"%1\" (Liste)").arg(view), RelObjLB);
     const QString tail = RelObjLB->count() == 0 ? QStringLiteral(" wird in keinem Makro verwendet")
                                                 : QStringLiteral(" wird in folgenden Makros verwendet:");
-    HeadLab->setText(AktName + u' ' + tail);
+    HeadLab->setText(request_.AktName + u' ' + tail);
     AnzEintr = RelObjLB->count();
 }
 
 void TRelObjF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!NoDeleteMsg) {
+    if (!request_.NoDeleteMsg) {
         DelConfirmBt->show();
         HeadLab->hide();
     }
@@ -84,15 +94,13 @@ bool RunRelObjF(ProjectModel& m, QWidget* parent, const QString& name, bool offe
                 TRelObjF::OpenAtLine openAtLine) {
     TRelObjF dialog(m, parent);
     dialog.setOpenAtLine(std::move(openAtLine));
-    dialog.AktName = name;
-    dialog.Suche();
+    dialog.Init({name, !offerDelete});
     if (!offerDelete) {
-        dialog.NoDeleteMsg = true;
         ExecModal(dialog);
-        return dialog.AnzEintr == 0;
+        return dialog.entryCount() == 0;
     }
-    if (dialog.AnzEintr == 0) return true;
+    if (dialog.entryCount() == 0) return true;
     dialog.setWindowTitle(caption);
     ExecModal(dialog);
-    return dialog.AnzEintr == -1;
+    return dialog.entryCount() == -1;
 }

@@ -22,29 +22,38 @@ public:
 
     explicit TRelObjF(ProjectModel& m, QWidget* parent = nullptr);
 
+    struct Request {
+        QString AktName;          // the name searched for
+        bool NoDeleteMsg = false; // true: only lists; false: asks before a deletion
+    };
+
     void setOpenAtLine(OpenAtLine open) { openAtLine_ = std::move(open); }
-    // Fills the list with the uses of AktName.
-    void Suche();
-
-    QString AktName;      // the name searched for
-    int AnzEintr = 0;     // entries found; -1 after the deletion was confirmed
-    bool NoDeleteMsg = false; // true: only lists; false: asks before a deletion
-    QStringList PosList;  // for each macro entry its line index in the macro
-
-    QLabel* HeadLab = nullptr;
-    QPushButton* DelConfirmBt = nullptr;
-    QListWidget* RelObjLB = nullptr;
-    QLabel* HintLab = nullptr;
-    QPushButton* OKBtn = nullptr;
+    // Takes the request and fills the list with the uses of its name.
+    void Init(const Request& request);
+    const Request& request() const { return request_; }
+    // Entries found; -1 after the deletion was confirmed.
+    int entryCount() const { return AnzEintr; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct RelObjFTestAccess; // the line list of the macro entries
+    void Suche();
     void RelObjLBDblClick(QListWidgetItem* item);
 
     ProjectModel& model_;
     OpenAtLine openAtLine_;
+    Request request_;
+    int AnzEintr = 0;
+    QStringList PosList; // for each macro entry its line index in the macro
+
+    // Reached by the tests by these object names.
+    QLabel* HeadLab = nullptr;
+    QPushButton* DelConfirmBt = nullptr;
+    QListWidget* RelObjLB = nullptr;
+    QLabel* HintLab = nullptr;
+    QPushButton* OKBtn = nullptr;
 };
 
 // Shows the references of name. offerDelete: asks first with caption, when

@@ -13,8 +13,8 @@ class TfmSelectModule : public QDialog {
 public:
     explicit TfmSelectModule(ProjectModel& m, QWidget* parent = nullptr);
 
-    // The chosen module after OK; nil when none was chosen.
-    PPSModul CurModule;
+    // The chosen module after OK; nil when none was chosen (also after Cancel).
+    PPSModul chosenModule() const { return CurModule; }
 
     // Refills the list from ModulList (done on show).
     void fill();
@@ -26,5 +26,6 @@ protected:
 
 private:
     ProjectModel& model_;
+    PPSModul CurModule;
     QListWidget* lbModules;
 };

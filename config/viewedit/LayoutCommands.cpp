@@ -150,17 +150,18 @@ void TLayoutF::gridSizeCommand() {
     const bool ok = hooks_.askGridSize ? hooks_.askGridSize(value) : [&] {
         // The program's input dialog as a spin value (kind 200), placed on the screen at the pointer.
         TEingabeF dlg(this);
-        dlg.ACaption = QStringLiteral("Rastergrösse");
-        dlg.setWindowTitle(dlg.ACaption);
-        dlg.InpArt = 200;
-        dlg.MinVal = 0;
-        dlg.MaxVal = 100;
-        dlg.Step = 2;
-        dlg.InpWert = value;
-        dlg.Init();
+        TEingabeF::Request request;
+        request.ACaption = QStringLiteral("Rastergrösse");
+        dlg.setWindowTitle(request.ACaption);
+        request.InpArt = 200;
+        request.MinVal = 0;
+        request.MaxVal = 100;
+        request.Step = 2;
+        request.InpWert = value;
+        dlg.Init(request);
         dlg.move(QCursor::pos());
         if (dlg.exec() != QDialog::Accepted) return false;
-        value = dlg.InpWert;
+        value = dlg.inputResult().InpWert;
         return true;
     }();
     if (!ok) return;
@@ -252,16 +253,17 @@ void TLayoutF::statesCommand() {
     const bool ok = hooks_.chooseState ? hooks_.chooseState(obj.ObjDescr, states, chosen) : [&] {
         // The program's input dialog as a list choice (kind 90).
         TEingabeF dlg(this);
-        dlg.ACaption = obj.ObjDescr;
-        dlg.setWindowTitle(dlg.ACaption);
-        dlg.InpArt = 90;
-        dlg.VarIdx = 0;
-        dlg.InpAnz = 64;
-        dlg.Init();
-        dlg.UsrInpLBox->addItems(states);
+        TEingabeF::Request request;
+        request.ACaption = obj.ObjDescr;
+        dlg.setWindowTitle(request.ACaption);
+        request.InpArt = 90;
+        request.VarIdx = 0;
+        request.InpAnz = 64;
+        request.Choices = states;
+        dlg.Init(request);
         dlg.move(QCursor::pos());
         if (dlg.exec() != QDialog::Accepted) return false;
-        chosen = dlg.InpWert;
+        chosen = dlg.inputResult().InpWert;
         return true;
     }();
     if (!ok || chosen < 0) return;

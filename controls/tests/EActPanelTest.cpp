@@ -1,6 +1,7 @@
 // The device picture panel's shape buttons: presses by ticks, blinking, hiding,
 // look-up by id and indexes out of range.
 #include "controls/EActPanel.h"
+#include "controls/tests/ShapeButtonTestAccess.h"
 #include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ struct Panel {
     QSignalSpy spy{&panel, &TEActPanel::ShapeButton};
     Panel() {
         panel.resize(200, 120);
-        panel.PanelID = 7;
+        panel.setPanelID(7);
         for (int i = 0; i < 4; ++i) {
             TShapeBtnRec rec;
             rec.ShapeID = i == 3 ? 3 : 0;
@@ -58,15 +59,16 @@ TEST(EActPanel, PressesCountAsLongAfterMoreThanTenTicks) {
         Panel p;
         const TShapeBtnRec defaults;
         p.panel.pressShape(3);
-        EXPECT_EQ(p.panel.shape(3)->fill, defaults.ColorPressed);
-        EXPECT_EQ(p.panel.shape(3)->penWidth, defaults.PenWidth + 1);
+        EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(3)), defaults.ColorPressed);
+        EXPECT_EQ(ShapeButtonTestAccess::penWidth(*p.panel.shape(3)), defaults.PenWidth + 1);
         for (int i = 0; i < r.ticks; ++i)
             p.panel.tick();
-        EXPECT_EQ(p.panel.shape(3)->fill == defaults.ColorLongPressed, r.longColourBeforeRelease) << r.ticks;
+        EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(3)) == defaults.ColorLongPressed, r.longColourBeforeRelease)
+            << r.ticks;
         p.panel.releaseShape(3);
         EXPECT_EQ(p.reports(), std::vector<int>{r.reported}) << r.ticks;
-        EXPECT_EQ(p.panel.shape(3)->fill, defaults.Color);
-        EXPECT_EQ(p.panel.shape(3)->penWidth, defaults.PenWidth);
+        EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(3)), defaults.Color);
+        EXPECT_EQ(ShapeButtonTestAccess::penWidth(*p.panel.shape(3)), defaults.PenWidth);
     }
 }
 
@@ -90,11 +92,11 @@ TEST(EActPanel, BlinkingShowsTheMarkForItsTicksAlsoWhenShapesAreHidden) {
     for (int i = 0; i < 4; ++i) {
         p.panel.tick();
         EXPECT_TRUE(p.panel.shape(0)->isVisible()) << i;
-        EXPECT_EQ(p.panel.shape(0)->fill, defaults.ColorAct);
+        EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(0)), defaults.ColorAct);
     }
     p.panel.tick();
     EXPECT_FALSE(p.panel.shape(0)->isVisible());
-    EXPECT_EQ(p.panel.shape(0)->fill, defaults.Color);
+    EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(0)), defaults.Color);
     p.panel.tick(); // nothing left to do: the timer stops
     EXPECT_FALSE(p.panel.timerRunning());
     p.panel.ShowShapeBtns();
@@ -114,7 +116,7 @@ TEST(EActPanel, UnknownIdsAndBadIndexesChangeNothing) {
     p.panel.releaseShape(9);
     const TShapeBtnRec defaults;
     for (int i = 0; i < p.panel.ShapeCount(); ++i) {
-        EXPECT_EQ(p.panel.shape(i)->fill, defaults.Color);
+        EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(i)), defaults.Color);
         EXPECT_TRUE(p.panel.shape(i)->isEnabled());
     }
     EXPECT_TRUE(p.reports().empty());
@@ -122,11 +124,11 @@ TEST(EActPanel, UnknownIdsAndBadIndexesChangeNothing) {
     EXPECT_EQ(p.panel.shape(4), nullptr);
 
     p.panel.SetShapeBtnID(3);
-    EXPECT_EQ(p.panel.shape(3)->fill, defaults.ColorAct);
+    EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(3)), defaults.ColorAct);
     p.panel.SetShapeBtnColorID(2, 0x123456);
-    EXPECT_EQ(p.panel.shape(2)->fill, 0x123456);
+    EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(2)), 0x123456);
     p.panel.ResetShapeBtnID(3);
-    EXPECT_EQ(p.panel.shape(3)->fill, defaults.Color);
+    EXPECT_EQ(ShapeButtonTestAccess::fill(*p.panel.shape(3)), defaults.Color);
     p.panel.ActivateShapeBtnID(1, false);
     EXPECT_FALSE(p.panel.shape(1)->isEnabled());
 }
@@ -138,11 +140,11 @@ TEST(EActPanel, ClearOutlinesShowWhileMarked) {
     rec.PenMode = PenModeNop;
     const int i = p.panel.AddShape(rec);
     p.panel.SetShapeBtn(i);
-    EXPECT_EQ(p.panel.shape(i)->pen, ShapePen::Solid);
-    EXPECT_EQ(p.panel.shape(i)->penMode, PenModeCopy);
+    EXPECT_EQ(ShapeButtonTestAccess::pen(*p.panel.shape(i)), ShapePen::Solid);
+    EXPECT_EQ(ShapeButtonTestAccess::penMode(*p.panel.shape(i)), PenModeCopy);
     p.panel.ResetShapeBtn(i);
-    EXPECT_EQ(p.panel.shape(i)->pen, ShapePen::Clear);
-    EXPECT_EQ(p.panel.shape(i)->penMode, PenModeNop);
+    EXPECT_EQ(ShapeButtonTestAccess::pen(*p.panel.shape(i)), ShapePen::Clear);
+    EXPECT_EQ(ShapeButtonTestAccess::penMode(*p.panel.shape(i)), PenModeNop);
 }
 
 TEST(EActPanel, ANewPictureKeepsTheShapesOnTop) {

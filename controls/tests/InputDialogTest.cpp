@@ -17,6 +17,18 @@
 
 namespace {
 
+// The dialog's controls by their object names.
+template <class T> T* part(QDialog& d, const char* name) {
+    T* child = d.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+TExtInpEdt* field(QDialog& d) { return part<TExtInpEdt>(d, "EingFeld"); }
+QListWidget* list(QDialog& d) { return part<QListWidget>(d, "UsrInpLBox"); }
+QPushButton* okButton(QDialog& d) { return part<QPushButton>(d, "OKBtn"); }
+QPushButton* cancelButton(QDialog& d) { return part<QPushButton>(d, "CancelBtn"); }
+QStatusBar* statusBar(QDialog& d) { return part<QStatusBar>(d, "StatusBar"); }
+
 class InputDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,94 +56,99 @@ TEST_F(InputDialogTest, KindsGiveTheFieldItsModeAndLength) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);
-        dialog.InpArt = r.kind == 0x10005 ? 0 : r.kind;
-        dialog.InpAnz = r.anz;
-        dialog.Init();
-        EXPECT_EQ(dialog.EingFeld->mode(), r.mode);
-        EXPECT_EQ(dialog.EingFeld->maxCount(), r.maxcnt);
+        TEingabeF::Request request;
+        request.InpArt = r.kind == 0x10005 ? 0 : r.kind;
+        request.InpAnz = r.anz;
+        dialog.Init(request);
+        EXPECT_EQ(field(dialog)->mode(), r.mode);
+        EXPECT_EQ(field(dialog)->maxCount(), r.maxcnt);
     }
     // Kinds 1..9 keep the previous use's mode.
-    dialog.InpArt = 4;
-    dialog.Init();
-    EXPECT_EQ(dialog.EingFeld->mode(), 0);
+    TEingabeF::Request request;
+    request.InpArt = 4;
+    dialog.Init(request);
+    EXPECT_EQ(field(dialog)->mode(), 0);
 }
 
 TEST_F(InputDialogTest, ObjectNameKindExplainsTheRejectedCharacter) {
-    dialog.InpArt = 31;
-    dialog.InpStr = "Lampe";
-    dialog.InpBez = "Name:";
-    dialog.Init();
+    TEingabeF::Request request;
+    request.InpArt = 31;
+    request.InpStr = "Lampe";
+    request.InpBez = "Name:";
+    dialog.Init(request);
     dialog.show();
-    EXPECT_EQ(dialog.BezLb->text(), "Name:");
-    EXPECT_EQ(dialog.EingFeld->text(), "Lampe");
-    EXPECT_TRUE(dialog.UsrInpLBox->isHidden());
-    dialog.EingFeld->end(false);
-    TypeChar(dialog.EingFeld, u' ');
-    EXPECT_EQ(dialog.StatusBar->currentMessage(), TEingabeF::invalidObjectNameText());
-    TypeChar(dialog.EingFeld, u'2');
-    EXPECT_EQ(dialog.StatusBar->currentMessage(), "");
-    dialog.OKBtn->click();
+    EXPECT_EQ(part<QLabel>(dialog, "BezLb")->text(), "Name:");
+    EXPECT_EQ(field(dialog)->text(), "Lampe");
+    EXPECT_TRUE(list(dialog)->isHidden());
+    field(dialog)->end(false);
+    TypeChar(field(dialog), u' ');
+    EXPECT_EQ(statusBar(dialog)->currentMessage(), TEingabeF::invalidObjectNameText());
+    TypeChar(field(dialog), u'2');
+    EXPECT_EQ(statusBar(dialog)->currentMessage(), "");
+    okButton(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.InpStr, "Lampe2");
+    EXPECT_EQ(dialog.inputResult().InpStr, "Lampe2");
 
-    dialog.InpArt = 10;
-    dialog.InpStr.clear();
-    dialog.Init();
+    request = {};
+    request.InpArt = 10;
+    dialog.Init(request);
     dialog.show();
-    TypeText(dialog.EingFeld, "a!");
-    EXPECT_EQ(dialog.StatusBar->currentMessage(), TEingabeF::invalidCharacterText());
-    dialog.CancelBtn->click();
+    TypeText(field(dialog), "a!");
+    EXPECT_EQ(statusBar(dialog)->currentMessage(), TEingabeF::invalidCharacterText());
+    cancelButton(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.InpArt, 0);
-    EXPECT_EQ(dialog.InpStr, "");
+    EXPECT_EQ(dialog.inputResult().InpArt, 0);
+    EXPECT_EQ(dialog.inputResult().InpStr, "");
 }
 
 TEST_F(InputDialogTest, ListKindsReturnTheChosenIndex) {
     for (int kind : {90, 95, 100}) {
         SCOPED_TRACE(kind);
-        dialog.UsrInpLBox->clear();
-        dialog.UsrInpLBox->addItems({"aus", "an", "halb"});
-        dialog.InpArt = kind;
-        dialog.InpWert = 7;
-        dialog.Init();
+        TEingabeF::Request request;
+        request.Choices = QStringList{"aus", "an", "halb"};
+        request.InpArt = kind;
+        request.InpWert = 7;
+        dialog.Init(request);
         dialog.show();
-        EXPECT_FALSE(dialog.UsrInpLBox->isHidden());
-        EXPECT_TRUE(dialog.EingFeld->isHidden());
-        dialog.OKBtn->click();
-        EXPECT_EQ(dialog.InpWert, -1); // nothing chosen
+        EXPECT_EQ(list(dialog)->count(), 3);
+        EXPECT_FALSE(list(dialog)->isHidden());
+        EXPECT_TRUE(field(dialog)->isHidden());
+        okButton(dialog)->click();
+        EXPECT_EQ(dialog.inputResult().InpWert, -1); // nothing chosen
         dialog.show();
-        dialog.UsrInpLBox->setCurrentRow(2);
-        dialog.OKBtn->click();
-        EXPECT_EQ(dialog.InpWert, 2);
+        list(dialog)->setCurrentRow(2);
+        okButton(dialog)->click();
+        EXPECT_EQ(dialog.inputResult().InpWert, 2);
     }
     // Enter in the list reports the choice.
     QSignalSpy chosen(&dialog, &TEingabeF::inputChosen);
     dialog.show();
-    dialog.UsrInpLBox->setCurrentRow(1);
-    PressKey(dialog.UsrInpLBox, Qt::Key_Return);
-    EXPECT_EQ(dialog.InpWert, 1);
+    list(dialog)->setCurrentRow(1);
+    PressKey(list(dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog.inputResult().InpWert, 1);
     EXPECT_EQ(chosen.count(), 1);
     dialog.hide();
 }
 
 TEST_F(InputDialogTest, SpinKindStartsAtTheValueAndReturnsIt) {
-    dialog.InpArt = 200;
-    dialog.MinVal = 0;
-    dialog.MaxVal = 100;
-    dialog.Step = 2;
-    dialog.InpWert = 10;
-    dialog.Init();
+    TEingabeF::Request request;
+    request.InpArt = 200;
+    request.MinVal = 0;
+    request.MaxVal = 100;
+    request.Step = 2;
+    request.InpWert = 10;
+    dialog.Init(request);
     dialog.show();
-    EXPECT_FALSE(dialog.ValueSE->isHidden());
-    EXPECT_EQ(dialog.ValueSE->value(), 10);
-    dialog.ValueSE->stepUp();
-    dialog.OKBtn->click();
-    EXPECT_EQ(dialog.InpWert, 12);
+    auto* spin = part<QSpinBox>(dialog, "ValueSE");
+    EXPECT_FALSE(spin->isHidden());
+    EXPECT_EQ(spin->value(), 10);
+    spin->stepUp();
+    okButton(dialog)->click();
+    EXPECT_EQ(dialog.inputResult().InpWert, 12);
 }
 
 TEST_F(InputDialogTest, InputRequestShowsTheDialogWithoutModality) {
-    dialog.InpArt = 0;
-    dialog.Init();
+    dialog.Init({});
     dialog.InputRequest();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
@@ -142,18 +159,18 @@ TEST_F(InputDialogTest, InputTextTrimsOnOkAndClearsOnCancel) {
     ScriptedDialogs script;
     script.expect([](QDialog& d) {
         auto& input = static_cast<TEingabeF&>(d);
-        EXPECT_EQ(input.EingFeld->mode(), 10); // object name
-        EXPECT_EQ(input.BezLb->text(), "Name:");
-        input.EingFeld->end(false);
-        TypeText(input.EingFeld, "_2  ");
-        input.OKBtn->click();
+        EXPECT_EQ(field(input)->mode(), 10); // object name
+        EXPECT_EQ(part<QLabel>(input, "BezLb")->text(), "Name:");
+        field(input)->end(false);
+        TypeText(field(input), "_2  ");
+        okButton(input)->click();
     });
     QString text = "Licht";
     EXPECT_TRUE(InputText(dialog, "Umbenennen", "Name:", text, 31, 32));
     EXPECT_EQ(text, "Licht_2");
-    EXPECT_EQ(dialog.ACaption, "Umbenennen");
+    EXPECT_EQ(dialog.request().ACaption, "Umbenennen");
 
-    script.expect([](QDialog& d) { static_cast<TEingabeF&>(d).CancelBtn->click(); });
+    script.expect([](QDialog& d) { cancelButton(d)->click(); });
     text = "bleibt nicht";
     EXPECT_FALSE(InputText(dialog, "Umbenennen", "Name:", text, 0, 32));
     EXPECT_EQ(text, "");

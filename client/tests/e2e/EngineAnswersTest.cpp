@@ -165,8 +165,8 @@ TEST_F(EngineAnswersTest, ABusyQueueKeepsTheInputForALaterTick) {
     dialogs.expect([](QDialog& d) {
         auto* input = qobject_cast<TEingabeF*>(&d);
         ASSERT_NE(input, nullptr);
-        input->UsrInpLBox->setCurrentRow(1);
-        input->OKBtn->click();
+        input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(1);
+        input->findChild<QPushButton*>("OKBtn")->click();
     });
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
     // three busy answers, then the fourth try is taken

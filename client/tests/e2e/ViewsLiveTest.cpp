@@ -15,6 +15,7 @@
 #include "controls/ClockInpE.h"
 #include "controls/ImageWidget.h"
 #include "controls/DimmerPanel.h"
+#include "client/tests/LumaraShowFTestAccess.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/SliderPanel.h"
@@ -141,10 +142,10 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     dialogs.expect([](QDialog& d) {
         auto* input = qobject_cast<TEingabeF*>(&d);
         ASSERT_NE(input, nullptr);
-        ASSERT_EQ(input->UsrInpLBox->count(), 2);
-        input->UsrInpLBox->setCurrentRow(1);
+        ASSERT_EQ(input->findChild<QListWidget*>("UsrInpLBox")->count(), 2);
+        input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(1);
         Shoot(d, QStringLiteral("lumara-view-statelist"));
-        input->OKBtn->click();
+        input->findChild<QPushButton*>("OKBtn")->click();
     });
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(waitFor([&] { return value(Home::kLicht) == "1"; })) << value(Home::kLicht);
@@ -153,8 +154,8 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     dialogs.expect([](QDialog& d) {
         auto* input = qobject_cast<TEingabeF*>(&d);
         ASSERT_NE(input, nullptr);
-        input->UsrInpLBox->setCurrentRow(-1);
-        input->OKBtn->click();
+        input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(-1);
+        input->findChild<QPushButton*>("OKBtn")->click();
     });
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
     QApplication::processEvents();
@@ -187,8 +188,8 @@ TEST_F(ViewsLiveTest, TheEngineEndingWhileAStateListIsOpenStoresNothing) {
         stopExecution();
         ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
         EXPECT_EQ(client->viewWindow(0), nullptr);
-        input->UsrInpLBox->setCurrentRow(1);
-        input->OKBtn->click();
+        input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(1);
+        input->findChild<QPushButton*>("OKBtn")->click();
     });
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
     // the test runs no event loop of its own: deferred deletions are sent by hand
@@ -215,7 +216,7 @@ TEST_F(ViewsLiveTest, AViewWithoutInputRightsTakesNoInput) {
     ASSERT_EQ(client->views().size(), 2u);
     TLumaraShowF* keller = open(1);
     ASSERT_NE(keller, nullptr);
-    EXPECT_FALSE(keller->InputOK);
+    EXPECT_FALSE(LumaraShowFTestAccess::inputOK(*keller));
     auto* licht = control<ObjectStatePanel>(keller, "Licht");
     ASSERT_NE(licht, nullptr);
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5)); // no dialog comes

@@ -58,10 +58,12 @@ TEST(DialogService, PromptUsesTheInputDialogWithTheMappedKind) {
     ScriptedDialogs script;
     script.expect([](QDialog& d) {
         auto& in = static_cast<TEingabeF&>(d);
-        EXPECT_EQ(in.InpArt, 31);
-        EXPECT_EQ(in.EingFeld->mode(), 10);
-        in.EingFeld->setText("Neu_1");
-        in.OKBtn->click();
+        EXPECT_EQ(in.request().InpArt, 31);
+        auto* field = in.findChild<TExtInpEdt*>("EingFeld");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->mode(), 10);
+        field->setText("Neu_1");
+        in.findChild<QPushButton*>("OKBtn")->click();
     });
     QString text = "alt";
     EXPECT_TRUE(dialogs.inputText("Name", "Objektname:", text, 2, 32));

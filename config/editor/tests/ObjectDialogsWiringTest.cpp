@@ -67,13 +67,13 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
     script.expect([this](QDialog& d) {
         auto* refs = dynamic_cast<TRelObjF*>(&d);
         ASSERT_NE(refs, nullptr) << d.windowTitle().toStdString();
-        ASSERT_EQ(refs->RelObjLB->count(), 2);
+        ASSERT_EQ(refs->findChild<QListWidget*>("RelObjLB")->count(), 2);
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
             EXPECT_EQ(f->macroPage()->AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
         });
-        emit refs->RelObjLB->itemDoubleClicked(refs->RelObjLB->item(1));
+        emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(1));
         // A menu statement: the macro page without a selection.
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
@@ -81,7 +81,7 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
             EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
             EXPECT_FALSE(f->macroPage()->AnwMBox->textCursor().hasSelection());
         });
-        emit refs->RelObjLB->itemDoubleClicked(refs->RelObjLB->item(0));
+        emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(0));
     });
     main()->hooks().showReferences(QStringLiteral("Licht_Flur"), false);
 }

@@ -52,8 +52,8 @@ protected:
         script.expect([text](QDialog& d) {
             auto* input = qobject_cast<TEingabeF*>(&d);
             ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
-            input->EingFeld->setText(text);
-            input->OKBtn->click();
+            input->findChild<TExtInpEdt*>("EingFeld")->setText(text);
+            input->findChild<QPushButton*>("OKBtn")->click();
         });
     }
     // The new-object dialog gets the name and the type and OK.
@@ -61,9 +61,10 @@ protected:
         script.expect([name, type](QDialog& d) {
             auto* dialog = qobject_cast<TNewObjF*>(&d);
             ASSERT_NE(dialog, nullptr) << d.windowTitle().toStdString();
-            dialog->ObjNam->setText(name);
-            dialog->ObjTypBox->setCurrentItem(dialog->ObjTypBox->findItems(type, Qt::MatchExactly).value(0));
-            dialog->OKBtn->click();
+            dialog->findChild<TExtInpEdt*>("ObjNam")->setText(name);
+            auto* types = dialog->findChild<QListWidget*>("ObjTypBox");
+            types->setCurrentItem(types->findItems(type, Qt::MatchExactly).value(0));
+            dialog->findChild<QPushButton*>("OKBtn")->click();
         });
     }
     // The file dialog chooses the file (or is cancelled with an empty name).

@@ -8,6 +8,8 @@
 #include "config/objedit/RelObjF.h"
 #include "controls/ModalRun.h"
 
+#include <QPushButton>
+
 namespace {
 
 const QString kNoEntry = QString::fromUtf8("Kein Eintrag ausgewählt");
@@ -172,12 +174,12 @@ TEST_F(ModuleWindowTest, UsedModuleGoesOnlyThroughTheReferencesWindow) {
         if (!references) return 0;
         EXPECT_EQ(references->windowTitle(),
                   QString::fromUtf8("Das Modul wird verwendet und kann nicht gelöscht werden"));
-        EXPECT_FALSE(references->NoDeleteMsg); // offers "Löschen obwohl Bezüge vorhanden sind"
-        EXPECT_GT(references->AnzEintr, 0);
+        EXPECT_FALSE(references->request().NoDeleteMsg); // offers "Löschen obwohl Bezüge vorhanden sind"
+        EXPECT_GT(references->entryCount(), 0);
         if (confirm)
-            references->DelConfirmBt->click();
+            references->findChild<QPushButton*>("DelConfirmBt")->click();
         else
-            references->OKBtn->click();
+            references->findChild<QPushButton*>("OKBtn")->click();
         return dialog.result();
     });
     selectModule("Schalter");

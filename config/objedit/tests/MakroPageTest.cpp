@@ -336,16 +336,16 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
     p.AnwMBox->moveCursor(QTextCursor::End);
     answer<TEditorF>([](TEditorF& e) {
         EXPECT_EQ(e.windowTitle(), u"Editor [Abend]"_s);
-        EXPECT_EQ(e.AnwMBox->font().pointSize(), 13);
-        EXPECT_EQ(e.AnwMBox->palette().color(QPalette::Text), QColor(255, 0, 0));
+        EXPECT_EQ(child<QPlainTextEdit>(e, "AnwMBox")->font().pointSize(), 13);
+        EXPECT_EQ(child<QPlainTextEdit>(e, "AnwMBox")->palette().color(QPalette::Text), QColor(255, 0, 0));
         EXPECT_EQ(e.size(), QSize(720, 480));
         EXPECT_EQ(e.caretPosition(), 22);
-        EXPECT_EQ(e.ProgAnwLB->count(), 45);
-        e.AnwMBox->insertPlainText(u"\nLicht_Flur ausschalten"_s);
-        EXPECT_EQ(e.CursorPosPn->text(), u"2 / 23"_s);
+        EXPECT_EQ(child<QListWidget>(e, "ProgAnwLB")->count(), 45);
+        child<QPlainTextEdit>(e, "AnwMBox")->insertPlainText(u"\nLicht_Flur ausschalten"_s);
+        EXPECT_EQ(child<QLabel>(e, "CursorPosPn")->text(), u"2 / 23"_s);
         picture(e, u"TEditorF"_s);
         e.resize(800, 500);
-        e.OKBtn->click();
+        child<QPushButton>(e, "OKBtn")->click();
     });
     QTest::mouseDClick(p.AnwMBox->viewport(), Qt::LeftButton);
     EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
@@ -355,8 +355,8 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
     // Cancel keeps the memo.
     answer<TEditorF>([](TEditorF& e) {
         EXPECT_EQ(e.size(), QSize(800, 500)); // the stored size
-        e.AnwMBox->clear();
-        e.CancelBtn->click();
+        child<QPlainTextEdit>(e, "AnwMBox")->clear();
+        child<QPushButton>(e, "CancelBtn")->click();
     });
     p.EditBtn->click();
     EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
@@ -412,50 +412,52 @@ protected:
         editor.setLines({u"Licht an"_s, u"wenn Licht dann"_s, u"  Lichtschalter aus"_s, u"endewenn"_s});
         editor.show();
     }
-    QString selected() const { return editor.AnwMBox->textCursor().selectedText(); }
+    QString selected() const { return child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectedText(); }
+    TFindReplaceF& findDialog() { return *child<TFindReplaceF>(editor, "FindDialog"); }
+    TFindReplaceF& replaceDialog() { return *child<TFindReplaceF>(editor, "ReplaceDialog"); }
     TEditorF editor;
 };
 
 TEST_F(EditorF, SearchFindsFromTheStartAndClosesWhenNothingIsLeft) {
     editor.setCaretPosition(20);
-    editor.SearchBtn->click();
-    ASSERT_TRUE(editor.FindDialog->isVisible());
+    child<QPushButton>(editor, "SearchBtn")->click();
+    ASSERT_TRUE(findDialog().isVisible());
     EXPECT_EQ(editor.caretPosition(), 0);
-    QTest::keyClicks(editor.FindDialog->FindEdt, u"licht"_s);
-    picture(*editor.FindDialog, u"TEditorF-find"_s);
-    editor.FindDialog->FindNextBtn->click();
-    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0); // a match at the very start
-    editor.FindDialog->WholeWordCB->setChecked(true);
-    editor.FindDialog->MatchCaseCB->setChecked(true);
-    editor.FindDialog->FindEdt->setText(u"Licht"_s);
-    editor.FindDialog->FindNextBtn->click();
-    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 14); // "wenn Licht", not "Lichtschalter"
-    const int at = editor.AnwMBox->textCursor().selectionStart();
-    editor.FindDialog->FindNextBtn->click();
-    EXPECT_FALSE(editor.FindDialog->isVisible());
-    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), at); // the selection stays
+    QTest::keyClicks(child<QLineEdit>(findDialog(), "FindEdt"), u"licht"_s);
+    picture(findDialog(), u"TEditorF-find"_s);
+    child<QPushButton>(findDialog(), "FindNextBtn")->click();
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart(), 0); // a match at the very start
+    child<QCheckBox>(findDialog(), "WholeWordCB")->setChecked(true);
+    child<QCheckBox>(findDialog(), "MatchCaseCB")->setChecked(true);
+    child<QLineEdit>(findDialog(), "FindEdt")->setText(u"Licht"_s);
+    child<QPushButton>(findDialog(), "FindNextBtn")->click();
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart(), 14); // "wenn Licht", not "Lichtschalter"
+    const int at = child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart();
+    child<QPushButton>(findDialog(), "FindNextBtn")->click();
+    EXPECT_FALSE(findDialog().isVisible());
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart(), at); // the selection stays
     // F3 repeats the last search from the selection's end.
     editor.setCaretPosition(0);
-    QTest::keyClick(editor.AnwMBox, Qt::Key_F3);
+    QTest::keyClick(child<QPlainTextEdit>(editor, "AnwMBox"), Qt::Key_F3);
     EXPECT_EQ(selected(), u"Licht"_s);
-    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0);
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart(), 0);
 }
 
 TEST_F(EditorF, ReplaceOneAndAll) {
-    editor.ReplaceBtn->click();
-    ASSERT_TRUE(editor.ReplaceDialog->isVisible());
-    editor.ReplaceDialog->FindEdt->setText(u"Licht"_s);
-    editor.ReplaceDialog->ReplaceEdt->setText(u"Lampe"_s);
-    picture(*editor.ReplaceDialog, u"TEditorF-replace"_s);
-    editor.ReplaceDialog->FindNextBtn->click();
-    EXPECT_EQ(editor.AnwMBox->textCursor().selectionStart(), 0);
-    editor.ReplaceDialog->ReplaceBtn->click();
+    child<QPushButton>(editor, "ReplaceBtn")->click();
+    ASSERT_TRUE(replaceDialog().isVisible());
+    child<QLineEdit>(replaceDialog(), "FindEdt")->setText(u"Licht"_s);
+    child<QLineEdit>(replaceDialog(), "ReplaceEdt")->setText(u"Lampe"_s);
+    picture(replaceDialog(), u"TEditorF-replace"_s);
+    child<QPushButton>(replaceDialog(), "FindNextBtn")->click();
+    EXPECT_EQ(child<QPlainTextEdit>(editor, "AnwMBox")->textCursor().selectionStart(), 0);
+    child<QPushButton>(replaceDialog(), "ReplaceBtn")->click();
     EXPECT_EQ(editor.lines().value(0), u"Lampe an"_s);
     EXPECT_EQ(editor.caretPosition(), 5);      // after the inserted text
-    editor.ReplaceDialog->ReplaceBtn->click(); // no selection: the next match is replaced
+    child<QPushButton>(replaceDialog(), "ReplaceBtn")->click(); // no selection: the next match is replaced
     EXPECT_EQ(editor.lines().value(1), u"wenn Lampe dann"_s);
     // A replacement holding the search text ends.
-    editor.ReplaceDialog->ReplaceEdt->setText(u"LichtLicht"_s);
+    child<QLineEdit>(replaceDialog(), "ReplaceEdt")->setText(u"LichtLicht"_s);
     editor.setCaretPosition(0);
     EXPECT_EQ(editor.replaceAll(u"licht"_s, u"LichtLicht"_s, {}), 1);
     EXPECT_EQ(editor.lines().value(2), u"  LichtLichtschalter aus"_s);
@@ -468,22 +470,22 @@ TEST_F(EditorF, ReplaceOneAndAll) {
 TEST_F(EditorF, ObjectListHoldsVariablesOfUnusedObjectsButNotTheirNames) {
     lamp->Used = false;
     lamp->VarList.add(u"Merker;Zahl;0;"_s);
-    editor.ObjVarsBtn->click();
+    child<QPushButton>(editor, "ObjVarsBtn")->click();
     QStringList listed;
-    for (int i = 0; i < editor.ProgLB->count(); ++i)
-        listed << editor.ProgLB->item(i)->text();
+    for (int i = 0; i < child<QListWidget>(editor, "ProgLB")->count(); ++i)
+        listed << child<QListWidget>(editor, "ProgLB")->item(i)->text();
     EXPECT_TRUE(listed.contains(u"Licht_Flur.Merker"_s));
     EXPECT_FALSE(listed.contains(u"Licht_Flur"_s));
     EXPECT_TRUE(listed.contains(u"Abend"_s));
     editor.setCaretPosition(0);
-    editor.ProgLB->itemClicked(editor.ProgLB->findItems(u"Licht_Flur.Merker"_s, Qt::MatchExactly).value(0));
+    child<QListWidget>(editor, "ProgLB")->itemClicked(child<QListWidget>(editor, "ProgLB")->findItems(u"Licht_Flur.Merker"_s, Qt::MatchExactly).value(0));
     EXPECT_EQ(editor.lines().value(0), u"Licht_Flur.MerkerLicht an"_s);
-    EXPECT_FALSE(editor.ProgLB->isVisible());
-    EXPECT_EQ(editor.ProgLB->count(), 0);
-    editor.AnwBtn->click();
-    EXPECT_TRUE(editor.ProgAnwLB->isVisible());
-    QTest::keyClick(editor.AnwMBox, Qt::Key_Escape);
-    EXPECT_FALSE(editor.ProgAnwLB->isVisible());
+    EXPECT_FALSE(child<QListWidget>(editor, "ProgLB")->isVisible());
+    EXPECT_EQ(child<QListWidget>(editor, "ProgLB")->count(), 0);
+    child<QPushButton>(editor, "AnwBtn")->click();
+    EXPECT_TRUE(child<QListWidget>(editor, "ProgAnwLB")->isVisible());
+    QTest::keyClick(child<QPlainTextEdit>(editor, "AnwMBox"), Qt::Key_Escape);
+    EXPECT_FALSE(child<QListWidget>(editor, "ProgAnwLB")->isVisible());
     EXPECT_TRUE(editor.isVisible());
 }
 

@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+// A window's control by its object name.
+template <class T> T* child(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 inline void picture(QWidget& window, const QString& name) {
     const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
     QDir().mkpath(dir);

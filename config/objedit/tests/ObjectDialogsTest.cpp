@@ -1,4 +1,5 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
+#include "config/objedit/tests/ObjEditTestAccess.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
@@ -47,9 +48,9 @@ protected:
         m.setPrompts(nullptr);
     }
     void selectType(TNewObjF& f, const QString& type) {
-        const QList<QListWidgetItem*> found = f.ObjTypBox->findItems(type, Qt::MatchExactly);
+        const QList<QListWidgetItem*> found = child<QListWidget>(f, "ObjTypBox")->findItems(type, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << type.toStdString();
-        f.ObjTypBox->setCurrentItem(found.first());
+        child<QListWidget>(f, "ObjTypBox")->setCurrentItem(found.first());
     }
 
     TempXdgFolders xdg;
@@ -62,24 +63,24 @@ TEST_F(ObjectDialogs, NewObjectStaysOpenOnEachRefusalAndMakesInitAMacro) {
     TNewObjF f(m);
     f.show();
     EXPECT_EQ(f.windowTitle(), u"Neues Objekt anlegen"_s);
-    EXPECT_EQ(f.LbHinwBez->text(), u"Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."_s);
-    f.OKBtn->click();
-    QTest::keyClicks(f.ObjNam, u"Licht Flur"_s); // the name entry takes no blank
-    EXPECT_EQ(f.ObjNam->text(), u"LichtFlur"_s);
-    f.ObjNam->setText(u"licht_flur"_s);
-    f.OKBtn->click();
+    EXPECT_EQ(child<QLabel>(f, "LbHinwBez")->text(), u"Wenn keine Bezeichnung ein-\ngegeben wird, wird der Name\nverwendet."_s);
+    child<QPushButton>(f, "OKBtn")->click();
+    QTest::keyClicks(child<TExtInpEdt>(f, "ObjNam"), u"Licht Flur"_s); // the name entry takes no blank
+    EXPECT_EQ(child<TExtInpEdt>(f, "ObjNam")->text(), u"LichtFlur"_s);
+    child<TExtInpEdt>(f, "ObjNam")->setText(u"licht_flur"_s);
+    child<QPushButton>(f, "OKBtn")->click();
     selectType(f, u"Zahl"_s);
-    f.OKBtn->click();
+    child<QPushButton>(f, "OKBtn")->click();
     EXPECT_EQ(prompts.messages, QStringList({u"Kein Name eingegeben"_s, u"Es muss ein Typ ausgewählt werden"_s,
                                              u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.result(), QDialog::Rejected);
 
-    f.ObjNam->setText(u"init"_s);
-    f.ObjTypBox->setCurrentRow(-1);
-    f.OKBtn->click();
-    EXPECT_EQ(f.ObjNam->text(), u"INIT"_s);
-    EXPECT_EQ(f.ObjTypBox->currentItem()->text(), u"Makro"_s);
+    child<TExtInpEdt>(f, "ObjNam")->setText(u"init"_s);
+    child<QListWidget>(f, "ObjTypBox")->setCurrentRow(-1);
+    child<QPushButton>(f, "OKBtn")->click();
+    EXPECT_EQ(child<TExtInpEdt>(f, "ObjNam")->text(), u"INIT"_s);
+    EXPECT_EQ(child<QListWidget>(f, "ObjTypBox")->currentItem()->text(), u"Makro"_s);
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(f.AktObjName(), u"*INIT"_s);
     const TPSObj* init = m.ObjList.find(u"*INIT"_s);
@@ -92,11 +93,11 @@ TEST_F(ObjectDialogs, NewObjectInAViewGetsOnePlacementSizedByItsName) {
     TNewObjF f(m);
     f.setPlan(u"Erdgeschoss"_s, false);
     f.show();
-    f.ObjNam->setText(u"Licht_Flur"_s);
-    f.ObjDescr->setText(u"Licht im Flur"_s);
+    child<TExtInpEdt>(f, "ObjNam")->setText(u"Licht_Flur"_s);
+    child<QLineEdit>(f, "ObjDescr")->setText(u"Licht im Flur"_s);
     selectType(f, u"Schalter"_s);
     picture(f, u"TNewObjF"_s);
-    doubleClick(f.ObjTypBox, f.ObjTypBox->currentItem());
+    doubleClick(child<QListWidget>(f, "ObjTypBox"), child<QListWidget>(f, "ObjTypBox")->currentItem());
     EXPECT_EQ(f.result(), QDialog::Accepted);
     const TPSObj* obj = m.ObjList.find(u"Licht_Flur"_s);
     ASSERT_TRUE(obj);
@@ -113,10 +114,10 @@ TEST_F(ObjectDialogs, CopyWindowClosesAlsoAfterARefusal) {
     f.setSource(source);
     f.show();
     EXPECT_EQ(f.windowTitle(), u"Makros und Objekte kopieren"_s);
-    EXPECT_EQ(f.SourceObjectLb->text(), u"Licht_Flur"_s);
-    QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
+    EXPECT_EQ(child<QLabel>(f, "SourceObjectLb")->text(), u"Licht_Flur"_s);
+    QTest::keyClicks(child<QLineEdit>(f, "NewObjNameEd"), u"Licht Bad"_s);
     picture(f, u"TCopyObjF"_s);
-    f.Button1->click();
+    child<QPushButton>(f, "Button1")->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_FALSE(f.Error());
     ASSERT_TRUE(m.ObjList.find(u"Licht_Bad"_s));
@@ -124,8 +125,8 @@ TEST_F(ObjectDialogs, CopyWindowClosesAlsoAfterARefusal) {
 
     f.setSource(source);
     f.show();
-    f.NewObjNameEd->setText(u"LICHT_BAD"_s);
-    f.Button1->click();
+    child<QLineEdit>(f, "NewObjNameEd")->setText(u"LICHT_BAD"_s);
+    child<QPushButton>(f, "Button1")->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(f.Error());
     EXPECT_EQ(prompts.messages, QStringList({u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
@@ -145,22 +146,20 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
         openedLine = line;
         macro->AnwList.removeAt(1);
     });
-    f.AktName = u"Licht"_s;
-    f.NoDeleteMsg = true;
-    f.Suche();
+    f.Init({u"Licht"_s, true});
     f.show();
     EXPECT_EQ(f.windowTitle(), u"Objektbezüge"_s);
-    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
-    EXPECT_EQ(items(f.RelObjLB), QStringList({u"Abend  :  Licht einschalten"_s}));
-    EXPECT_EQ(f.PosList, QStringList({u"1"_s}));
-    EXPECT_EQ(f.AnzEintr, 1);
-    EXPECT_FALSE(f.DelConfirmBt->isVisible());
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
+    EXPECT_EQ(items(child<QListWidget>(f, "RelObjLB")), QStringList({u"Abend  :  Licht einschalten"_s}));
+    EXPECT_EQ(RelObjFTestAccess::PosList(f), QStringList({u"1"_s}));
+    EXPECT_EQ(f.entryCount(), 1);
+    EXPECT_FALSE(child<QPushButton>(f, "DelConfirmBt")->isVisible());
     picture(f, u"TRelObjF"_s);
-    doubleClick(f.RelObjLB, f.RelObjLB->item(0));
+    doubleClick(child<QListWidget>(f, "RelObjLB"), child<QListWidget>(f, "RelObjLB")->item(0));
     EXPECT_EQ(opened, evening);
     EXPECT_EQ(openedLine, 2);
-    EXPECT_EQ(f.AnzEintr, 0); // searched again after the editing
-    EXPECT_EQ(f.HeadLab->text(), u"Licht  wird in keinem Makro verwendet"_s);
+    EXPECT_EQ(f.entryCount(), 0); // searched again after the editing
+    EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in keinem Makro verwendet"_s);
 }
 
 TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
@@ -173,13 +172,13 @@ TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
         auto& f = dynamic_cast<TRelObjF&>(d);
         f.show();
         EXPECT_EQ(f.windowTitle(), caption);
-        EXPECT_TRUE(f.DelConfirmBt->isVisible());
-        EXPECT_FALSE(f.HeadLab->isVisible());
+        EXPECT_TRUE(child<QPushButton>(f, "DelConfirmBt")->isVisible());
+        EXPECT_FALSE(child<QLabel>(f, "HeadLab")->isVisible());
         if (shown == 1) {
             picture(f, u"TRelObjF-delete"_s);
-            f.OKBtn->click();
+            child<QPushButton>(f, "OKBtn")->click();
         } else {
-            f.DelConfirmBt->click();
+            child<QPushButton>(f, "DelConfirmBt")->click();
         }
         return f.result();
     });

@@ -124,10 +124,10 @@ protected:
 TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     ASSERT_TRUE(ui().NewObjBtn->isEnabled());
     answer<TNewObjF>([](TNewObjF& f) {
-        QTest::keyClicks(f.ObjNam, u"Licht_Flur"_s);
-        QTest::keyClicks(f.ObjDescr, u"Licht im Flur"_s);
-        f.ObjTypBox->setCurrentItem(f.ObjTypBox->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
-        f.OKBtn->click();
+        QTest::keyClicks(child<TExtInpEdt>(f, "ObjNam"), u"Licht_Flur"_s);
+        QTest::keyClicks(child<QLineEdit>(f, "ObjDescr"), u"Licht im Flur"_s);
+        child<QListWidget>(f, "ObjTypBox")->setCurrentItem(child<QListWidget>(f, "ObjTypBox")->findItems(u"Schalter"_s, Qt::MatchExactly).value(0));
+        child<QPushButton>(f, "OKBtn")->click();
     });
     ui().NewObjBtn->click();
     ASSERT_TRUE(ui().ObjLB->currentItem());
@@ -174,8 +174,8 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
 
     select(u"Licht_Flur"_s);
     answer<TCopyObjF>([](TCopyObjF& f) {
-        QTest::keyClicks(f.NewObjNameEd, u"Licht Bad"_s);
-        f.Button1->click();
+        QTest::keyClicks(child<QLineEdit>(f, "NewObjNameEd"), u"Licht Bad"_s);
+        child<QPushButton>(f, "Button1")->click();
     });
     ui().CopyBt->click();
     const TPSObj* bath = m.ObjList.find(u"Licht_Bad"_s);
@@ -199,17 +199,17 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     select(u"Flurlicht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(f.RelObjLB);
-        EXPECT_EQ(f.HeadLab->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
+        listed = items(child<QListWidget>(f, "RelObjLB"));
+        EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
         picture(f, u"TRelObjF-road"_s);
-        f.OKBtn->click();
+        child<QPushButton>(f, "OKBtn")->click();
     });
     ui().RelObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  "_s + QChar(28) + u"Flurlicht ausschalten"_s,
                                    u"Abend  :  Flurlicht einschalten"_s}));
 
     // Deleting it asks first; OK keeps it.
-    answer<TRelObjF>([](TRelObjF& f) { f.OKBtn->click(); });
+    answer<TRelObjF>([](TRelObjF& f) { child<QPushButton>(f, "OKBtn")->click(); });
     ui().DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
     EXPECT_EQ(answered, 7);
@@ -293,8 +293,8 @@ TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
     select(u"Licht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(f.RelObjLB);
-        f.DelConfirmBt->click();
+        listed = items(child<QListWidget>(f, "RelObjLB"));
+        child<QPushButton>(f, "DelConfirmBt")->click();
     });
     ui().DeleteObjBtn->click();
     EXPECT_EQ(listed, QStringList({u"Abend  :  Licht einschalten"_s, u"Ansicht \"Flur\" (Liste)"_s}));
