@@ -4,7 +4,7 @@
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/DevEditors.h"
 #include "config/devedit/SwitchTable.h"
-#include "config/devedit/tests/DevEditFixture.h"
+#include "testsupport/windows/DevEditFixture.h"
 #include "config/model/ProjectFileWriter.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"

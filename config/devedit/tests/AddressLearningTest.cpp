@@ -4,7 +4,7 @@
 #include "config/devedit/ASensorFHZF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
-#include "config/devedit/tests/DevEditFixture.h"
+#include "testsupport/windows/DevEditFixture.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "config/devedit/ASensorFHZF.h"
 #include "config/devedit/BinSensorFS20F.h"
-#include "config/devedit/tests/DevEditFixture.h"
+#include "testsupport/windows/DevEditFixture.h"
 #include "config/model/ModelTexts.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/FloatInp.h"

@@ -1,7 +1,7 @@
 // The switching table: its in-place editors, the rows it stores and how it opens.
 
 #include "config/devedit/SwitchTable.h"
-#include "config/devedit/tests/DevEditFixture.h"
+#include "testsupport/windows/DevEditFixture.h"
 #include "controls/ClockInpE.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
-#include "config/settings/tests/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFTestAccess.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>

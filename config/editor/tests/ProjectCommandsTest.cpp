@@ -10,7 +10,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/settings/EinstellF.h"
-#include "config/settings/tests/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFTestAccess.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/InputDialog.h"
 

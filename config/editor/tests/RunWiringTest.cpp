@@ -11,7 +11,7 @@
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/run/RunController.h"
-#include "config/run/tests/RunControllerTestAccess.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
 
 #include <QLabel>

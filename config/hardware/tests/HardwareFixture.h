@@ -3,7 +3,7 @@
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
+#include "testsupport/windows/HdwInterfacesFTestAccess.h"
 #include "testsupport/qt/SimPeers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"

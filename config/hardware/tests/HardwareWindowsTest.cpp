@@ -3,7 +3,7 @@
 
 #include "testsupport/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
+#include "testsupport/windows/HdwInterfacesFTestAccess.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"

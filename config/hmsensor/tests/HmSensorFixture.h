@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/qt/SettingsStore.h"
-#include "config/devedit/tests/DevEditFixture.h"
+#include "testsupport/windows/DevEditFixture.h"
 #include "config/hmsensor/TBinSensorF.h"
 #include "config/model/ProjectFileWriter.h"
 

@@ -19,7 +19,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/settings/EinstellF.h"
-#include "config/settings/tests/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFTestAccess.h"
 #include "config/settings/ProjectEdits.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"

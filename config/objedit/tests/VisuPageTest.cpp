@@ -8,7 +8,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/FrameDefaultsDialog.h"
 #include "config/viewedit/GetBitmapF.h"
-#include "config/viewedit/tests/GetBitmapFTestAccess.h"
+#include "testsupport/windows/GetBitmapFTestAccess.h"
 #include "controls/ImageWidget.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 

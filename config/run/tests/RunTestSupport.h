@@ -11,7 +11,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 #include "config/run/RunController.h"
-#include "config/run/tests/RunControllerTestAccess.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "config/settings/EinstellF.h"
-#include "config/settings/tests/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFTestAccess.h"
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"

@@ -1,7 +1,7 @@
 // The representation chooser: its entries, copying a built-in set into a user
 // representation, changing one picture, deleting, and what OK hands back.
 #include "config/viewedit/GetBitmapF.h"
-#include "config/viewedit/tests/GetBitmapFTestAccess.h"
+#include "testsupport/windows/GetBitmapFTestAccess.h"
 
 #include "config/model/TypeTables.h"
 #include "testsupport/config/QueuedPrompts.h"

@@ -8,7 +8,7 @@
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/tests/HdwInterfacesFTestAccess.h"
+#include "testsupport/windows/HdwInterfacesFTestAccess.h"
 #include "testsupport/qt/SimPeers.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
