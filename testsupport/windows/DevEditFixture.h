@@ -4,6 +4,7 @@
 // that collects the device events.
 #pragma once
 
+#include "testsupport/qt/WindowChild.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
@@ -126,14 +127,6 @@ protected:
         QTimer::singleShot(15000, learning.cancelWindow(), [&learning] {
             if (learning.cancelWindow()->isVisible()) child<QPushButton>(*learning.cancelWindow(), "CancelBt")->click();
         });
-    }
-
-    // A child widget of a window by its object name.
-    template <class T>
-    static T* child(const QWidget& window, const char* name) {
-        T* widget = window.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
 
     // Writes the window as a picture under the build folder.

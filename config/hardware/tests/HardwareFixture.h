@@ -2,6 +2,7 @@
 // the build), private settings folders and moved peer ports.
 #pragma once
 
+#include "testsupport/qt/WindowChild.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "testsupport/windows/HdwInterfacesFTestAccess.h"
 #include "testsupport/qt/SimPeers.h"
@@ -58,9 +59,7 @@ protected:
         return entry;
     }
     template <typename T> T* child(const char* name) {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
+        return ::child<T>(*window, name);
     }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     // Selects the entry of the list at row as a click does.

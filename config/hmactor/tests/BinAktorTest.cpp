@@ -2,6 +2,7 @@
 // address change, single-channel modules and channel ranges, the climate panel
 // with its profiles, and the picture panel's shapes choosing the channel.
 
+#include "testsupport/qt/WindowChild.h"
 #include "config/devedit/SwitchTable.h"
 #include "config/hmactor/ActorEditors.h"
 #include "config/hmactor/ManageHeatProfsF.h"
@@ -25,12 +26,6 @@ protected:
         auto editor = CreateBinAktorF(services, module, nullptr, minChannel, maxChannel);
         editor->show();
         return editor;
-    }
-    template <class T>
-    static T* child(const QWidget& window, const char* name) {
-        T* widget = window.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
     static void clickOK(const QWidget& window) { child<QPushButton>(window, "OKBtn")->click(); }
     static QStringList items(const QComboBox& box) {

@@ -2,6 +2,7 @@
 // folders and the macro editor's range blocks.
 #pragma once
 
+#include "testsupport/qt/WindowChild.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/hmanalog/TAnalogSensorF.h"
 #include "config/macro/MacroLines.h"
@@ -78,11 +79,6 @@ protected:
         EXPECT_EQ(editor->Init({module, minChannel, maxChannel, 0, module->ModID}), 0);
         editor->show();
         return editor;
-    }
-    template <class T> static T* child(QWidget& window, const char* name) {
-        T* found = window.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
     }
     // A whole range block (header, condition, one statement, end) as the macro editor writes it.
     static void addRange(TPSObj& obj, const QString& from, const QString& to) {

@@ -3,6 +3,7 @@
 // ports and private settings folders.
 #pragma once
 
+#include "testsupport/qt/WindowChild.h"
 #include "common/LineScramble.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "testsupport/qt/SimPeers.h"
@@ -104,9 +105,7 @@ protected:
         return entry;
     }
     template <typename T> T* child(const char* name) {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
+        return ::child<T>(*window, name);
     }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     void selectGateway(int index) {

@@ -2,6 +2,7 @@
 // a model with the type tables loaded, answering through the given prompts.
 #pragma once
 
+#include "testsupport/qt/WindowChild.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 
@@ -10,13 +11,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-// A window's control by its object name.
-template <class T> T* child(const QObject& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 inline void picture(QWidget& window, const QString& name) {
     const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
