@@ -38,6 +38,14 @@ public:
     void DelRangeBtnClick();
     void OKBtnClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct TASensorFHZFTestAccess;
+
     // The range rows (lower and upper bound), the empty last row included.
     QList<QPair<QString, QString>> ranges() const;
     void setCursorRow(int row);
@@ -45,12 +53,6 @@ public:
     QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* Image1;

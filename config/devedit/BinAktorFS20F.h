@@ -42,14 +42,16 @@ public:
     void ObjNamEdtExit();
     void ModNamEdtExit();
 
-    QString statusText() const;
-    AddressLearning& learning() { return *learning_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
+    friend struct TBinAktorFS20FTestAccess;
+
+    QString statusText() const;
+    AddressLearning& learning() { return *learning_; }
+
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* KanalLb;

@@ -35,15 +35,6 @@ public:
 
     void Init(const DeviceEditorRequest& request);
 
-    // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
-    // 2 "Einzeltasten"; setting it acts as a click.
-    int keyLayout() const;
-    void setKeyLayout(int item);
-    // Rows of the key table (header row included) and their cells (row 1 the first key).
-    int rowCount() const;
-    int dataRows() const;
-    QString cell(int column, int row) const;
-    QString headerText(int column) const;
     // The table cursor to (column, row), as a click on the cell does.
     void SelectCell(int column, int row);
 
@@ -54,14 +45,25 @@ public:
     void AdrInpExit();
     void OKBtnClick();
 
-    QString statusText() const;
-    AddressLearning& learning() { return *learning_; }
-
 protected:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct TBinSensorFS20FTestAccess;
+
+    // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
+    // 2 "Einzeltasten"; setting it acts as a click.
+    int keyLayout() const;
+    void setKeyLayout(int item);
+    // Rows of the key table (header row included) and their cells (row 1 the first key).
+    int rowCount() const;
+    int dataRows() const;
+    QString cell(int column, int row) const;
+    QString headerText(int column) const;
+    QString statusText() const;
+    AddressLearning& learning() { return *learning_; }
+
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* Image1;

@@ -20,21 +20,11 @@ public:
     // (the caller then switches the place to "Benutzerdefiniert").
     static bool execute(ProgramSettings& settings, UserPrompts& prompts, bool& userGeoKo, QWidget* parent);
 
-    // After OK: the coordinates were changed.
-    bool userGeoKo() const { return UserGeoKo; }
-
     void pressOk();
 
-    QLineEdit* geoLangEdt() const { return geoLangEdt_; }
-    QLineEdit* geoBreitEdt() const { return geoBreitEdt_; }
-    QSpinBox* sunriseK() const { return sunriseK_; }
-    QSpinBox* sunsetK() const { return sunsetK_; }
-    TClockInp* sunriseFrueh() const { return sunriseFrueh_; }
-    TClockInp* sunriseSpaet() const { return sunriseSpaet_; }
-    TClockInp* sunsetFrueh() const { return sunsetFrueh_; }
-    TClockInp* sunsetSpaet() const { return sunsetSpaet_; }
-
 private:
+    friend struct TAstro1FTestAccess;
+
     bool UserGeoKo = false;
     ProgramSettings& settings_;
     UserPrompts& prompts_;

@@ -38,13 +38,6 @@ public:
     std::function<QStringList()> localAddresses;
     std::function<void()> showHardwareWindow;
 
-    QPlainTextEdit* assistTextMm() const { return assistTextMm_; }
-    QWidget* inputPn() const { return inputPn_; }
-    QLineEdit* inputEd() const { return inputEd_; }
-    QPushButton* backBt() const { return backBt_; }
-    QPushButton* nextBt() const { return nextBt_; }
-    bool waitingForControlProgram() const { return pid_ > 0; }
-
 private:
     friend struct ConfigAssistFTestAccess;
 

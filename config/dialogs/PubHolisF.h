@@ -21,10 +21,6 @@ public:
 
     // The texts shown, before prepare: holidays by their codes and free days.
     void setDays(const QString& feiertage, const QString& freieTage);
-    // After OK: the texts as chosen.
-    const QString& feiertage() const { return Feiertage; }
-    const QString& freieTage() const { return FreieTage; }
-
     // What showing the dialog does with Feiertage and FreieTage.
     void prepare();
     void FillFreeDays();
@@ -37,16 +33,12 @@ public:
     void pressDeleteDays();
     void pressOk();
 
-    QCheckBox* holidayBox(int i) const { return boxes_.at(i); }
-    QListWidget* lbPubHolis() const { return lbPubHolis_; }
-    QWidget* pnDate() const { return pnDate_; }
-    QDateEdit* datePickerVon() const { return von_; }
-    QDateEdit* datePickerBis() const { return bis_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct TfmPubHolisTestAccess;
+
     QString Feiertage;
     QString FreieTage;
     bool Duration = false;

@@ -36,11 +36,6 @@ public:
     // table on its second channel, 6320 a fixed address).
     void Init(const DeviceEditorRequest& request);
 
-    // The status bar's text.
-    QString statusText() const;
-    // The module's picture panel; its shapes report as ShapeButton.
-    TEActPanel* picturePanel() const { return ActPanel; }
-
 public slots:
     // A shape of a picture panel was released: panel 1 shows
     // the channel of the shape (long presses report the id raised by 1000).
@@ -50,6 +45,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct TBinAktorFTestAccess;
+
+    // The status bar's text.
+    QString statusText() const;
+    // The module's picture panel; its shapes report as ShapeButton.
+    TEActPanel* picturePanel() const { return ActPanel; }
+
     void AktChannelSEChange();
     void ShowChannel();
     void StoreChannel();

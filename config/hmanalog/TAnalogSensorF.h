@@ -41,16 +41,18 @@ public:
     void ChangeAddrBtClick();
     void OKBtnClick();
 
-    // What the window shows, for its owner and tests.
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct TAnalogSensorFTestAccess;
+
+    // What the window shows.
     QList<analogrules::RangeRow> ranges() const;
     void setCursorRow(int row);
     int shownChannel() const { return AktDevIdx; }
     QString statusText() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildWindow();
     void connectWindow();
     void ShowChannel();

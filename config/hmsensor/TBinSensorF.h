@@ -35,15 +35,8 @@ public:
     // Mode 1: names read-only; modId: the module's ModID.
     void Init(const DeviceEditorRequest& request);
 
-    // The key table: rows including the header row, cells (row 1 the first key).
-    int rowCount() const;
-    int columnCount() const;
-    QString cell(int column, int row) const;
-    QString headerText(int column) const;
     // The table cursor to (column, row), as a click on the cell does.
     void SelectCell(int column, int row);
-    // The DeviceList index of the channel shown.
-    int shownChannel() const { return AktDevIdx; }
 
     bool EnsureConnection();
     void RecAdrBtClick();
@@ -55,14 +48,23 @@ public:
     void AdrInpExit();
     void OKBtnClick();
 
-    QString statusText() const;
-    AddressLearning& learning() { return *learning_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct TBinSensorFTestAccess;
+
+    // The key table: rows including the header row, cells (row 1 the first key).
+    int rowCount() const;
+    int columnCount() const;
+    QString cell(int column, int row) const;
+    QString headerText(int column) const;
+    QString statusText() const;
+    AddressLearning& learning() { return *learning_; }
+    // The DeviceList index of the channel shown.
+    int shownChannel() const { return AktDevIdx; }
+
     QLabel* BezLb;
     QLabel* ModTypLb;
     QLabel* ModulPictPnl;

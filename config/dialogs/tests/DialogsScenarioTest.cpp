@@ -5,10 +5,12 @@
 // sign on with the password set here.
 #include "config/dialogs/AnwSimF.h"
 #include "config/dialogs/Astro1F.h"
+#include "config/dialogs/tests/TAstro1FTestAccess.h"
 #include "config/dialogs/EMailCfgF.h"
 #include "config/dialogs/MakroTimesF.h"
 #include "config/dialogs/PasswordF.h"
 #include "config/dialogs/PubHolisF.h"
+#include "config/dialogs/tests/TfmPubHolisTestAccess.h"
 #include "config/dialogs/SecurityF.h"
 #include "config/dialogs/UserAdminF.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
@@ -120,15 +122,15 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     { // Place and sun offsets.
         TAstro1F d(s, prompts);
         d.show();
-        Type(d.geoLangEdt(), QStringLiteral("8,25"));
-        Type(d.geoBreitEdt(), QStringLiteral("50.125"));
-        d.sunriseK()->setValue(15);
-        d.sunsetK()->setValue(-10);
-        Type(d.sunsetSpaet(), QStringLiteral("213000"));
+        Type(TAstro1FTestAccess::geoLangEdt(d), QStringLiteral("8,25"));
+        Type(TAstro1FTestAccess::geoBreitEdt(d), QStringLiteral("50.125"));
+        TAstro1FTestAccess::sunriseK(d)->setValue(15);
+        TAstro1FTestAccess::sunsetK(d)->setValue(-10);
+        Type(TAstro1FTestAccess::sunsetSpaet(d), QStringLiteral("213000"));
         Shot(d, QStringLiteral("sun-times"));
         Click(d, QStringLiteral("OK"));
         ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
-        EXPECT_TRUE(d.userGeoKo());
+        EXPECT_TRUE(TAstro1FTestAccess::userGeoKo(d));
         EXPECT_DOUBLE_EQ(s.GeoLongitude, 8.25);
         EXPECT_DOUBLE_EQ(s.GeoLatitude, 50.125);
         EXPECT_EQ(s.SunsetLatest, QStringLiteral("21:30:00"));
@@ -155,18 +157,18 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
         d.prepare();
         d.show();
         for (int i : {0, 3, 16})
-            QTest::mouseClick(d.holidayBox(i), Qt::LeftButton, {}, QPoint(4, d.holidayBox(i)->height() / 2));
+            QTest::mouseClick(TfmPubHolisTestAccess::holidayBox(d, i), Qt::LeftButton, {}, QPoint(4, TfmPubHolisTestAccess::holidayBox(d, i)->height() / 2));
         Click(d, QStringLiteral("&Tage einfügen"));
-        d.datePickerVon()->setDate(QDate(2026, 12, 24));
+        TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 12, 24));
         d.pressDateOk(); // the date panel's OK (the dialog has its own)
         Click(d, QStringLiteral("&Tage einfügen"));
-        d.datePickerVon()->setDate(QDate(2026, 12, 27));
-        d.datePickerBis()->setDate(QDate(2026, 12, 31));
+        TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 12, 27));
+        TfmPubHolisTestAccess::datePickerBis(d)->setDate(QDate(2026, 12, 31));
         Shot(d, QStringLiteral("holidays"));
         d.pressDateOk();
         d.pressOk();
-        m.EinstData.Feiertage = d.feiertage();
-        m.EinstData.FreieTage = d.freieTage();
+        m.EinstData.Feiertage = TfmPubHolisTestAccess::feiertage(d);
+        m.EinstData.FreieTage = TfmPubHolisTestAccess::freieTage(d);
         EXPECT_EQ(m.EinstData.Feiertage, QStringLiteral("NJ;KF;W1;"));
         EXPECT_EQ(m.EinstData.FreieTage, QStringLiteral("2026-12-24;2026-12-27 -> 2026-12-31;"));
     }

@@ -7,6 +7,7 @@
 #include "config/hmactor/ActorEditors.h"
 #include "config/hmactor/ManageHeatProfsF.h"
 #include "config/hmactor/tests/ActorFixture.h"
+#include "config/hmactor/tests/TBinAktorFTestAccess.h"
 #include "controls/EActPanel.h"
 #include "controls/ExtInpEdt.h"
 
@@ -227,7 +228,7 @@ TEST_F(BinAktorTest, ProfilesButtonEditsTheSettingsProfiles) {
 TEST_F(BinAktorTest, APictureShapeShowsItsChannel) {
     PPSModul module = addModule(QStringLiteral("Licht"), 6001, 4);
     auto editor = open(module);
-    TEActPanel* panel = editor->picturePanel();
+    TEActPanel* panel = TBinAktorFTestAccess::picturePanel(*editor);
     for (int i = 0; i < 4; ++i)
         panel->AddShape(TShapeBtnRec{});
     panel->pressShape(2);

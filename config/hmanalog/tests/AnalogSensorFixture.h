@@ -5,6 +5,7 @@
 #include "testsupport/qt/WindowChild.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/hmanalog/TAnalogSensorF.h"
+#include "config/hmanalog/tests/TAnalogSensorFTestAccess.h"
 #include "config/macro/MacroLines.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"

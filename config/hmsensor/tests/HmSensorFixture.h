@@ -6,6 +6,7 @@
 #include "common/qt/SettingsStore.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "config/hmsensor/TBinSensorF.h"
+#include "config/hmsensor/tests/TBinSensorFTestAccess.h"
 #include "config/model/ProjectFileWriter.h"
 
 #include <QLabel>
