@@ -27,14 +27,11 @@ class TObjDefF : public QDialog {
 public:
     TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start, QWidget* parent = nullptr);
 
-    TMakroPage* macroPage() const { return macroPage_; }
     // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page
     // "Allgemein"; 0x80 locks the page "Zeit-Tabelle" whenever it is shown.
     void setAccessMask(int mask);
     // The representation and view the page "Visualisierung" opens at (-2: none asked for).
     void SetViewAndVisuIdx(int visuIdx, int viewIdx);
-    TTimeTablePage* timeTablePage() const { return timeTablePage_; }
-    TVisuPage* visuPage() const { return visuPage_; }
 
 public slots:
     void ChangeNameBtClick();

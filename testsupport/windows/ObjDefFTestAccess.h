@@ -6,6 +6,9 @@
 struct ObjDefFTestAccess {
     explicit ObjDefFTestAccess(TObjDefF& window) : w(window) {}
     TObjDefF& w;
+    TMakroPage* macroPage() const { return w.macroPage_; }
+    TTimeTablePage* timeTablePage() const { return w.timeTablePage_; }
+    TVisuPage* visuPage() const { return w.visuPage_; }
     QLabel* ObjNamLb = w.ObjNamLb;
     QPushButton* ChangeNameBt = w.ChangeNameBt;
     QTabWidget* PageControl = w.PageControl;

@@ -61,7 +61,7 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
         EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-        EXPECT_EQ(MakroPageTestAccess(*f->macroPage()).AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
+        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
     });
     EinstellFTestAccess(*settingsWindow).MakroLB->setCurrentRow(0);
     EinstellFTestAccess(*settingsWindow).EditMakroBtn->click();
@@ -73,7 +73,7 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
-            EXPECT_EQ(MakroPageTestAccess(*f->macroPage()).AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
+            EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(1));
         // A menu statement: the macro page without a selection.
@@ -81,7 +81,7 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
             EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-            EXPECT_FALSE(MakroPageTestAccess(*f->macroPage()).AnwMBox->textCursor().hasSelection());
+            EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().hasSelection());
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(0));
     });

@@ -134,7 +134,7 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-        MakroPageTestAccess(*f->macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
+        MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
         ObjDefFTestAccess(*f).OKBtn->click();
     });
     main()->hooks().openObjectEditor(taster->OwnP, 2, 0);
@@ -144,7 +144,7 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
-        TMakroPage& page = *f->macroPage();
+        TMakroPage& page = *ObjDefFTestAccess(*f).macroPage();
         EXPECT_EQ(MakroPageTestAccess(page).AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
         EXPECT_TRUE(MakroPageTestAccess(page).PgmErrPn->isVisible());
         EXPECT_TRUE(MakroPageTestAccess(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))

@@ -107,7 +107,7 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     evening->AnwList.add(u"-Licht_Flur ausschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
     EXPECT_EQ(items(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
     EXPECT_TRUE(MakroPageTestAccess(p).AutoAnwLB->isVisible());
@@ -128,9 +128,9 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     // Turned into typed lines, the statements join the memo and the block marker goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    MakroPageTestAccess(*again.macroPage()).AutoToManBtn->click();
-    EXPECT_FALSE(MakroPageTestAccess(*again.macroPage()).AutoAnwLB->isVisible());
-    EXPECT_TRUE(MakroPageTestAccess(*again.macroPage()).MakroMenBtn->isEnabled());
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoToManBtn->click();
+    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoAnwLB->isVisible());
+    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).MakroMenBtn->isEnabled());
     ObjDefFTestAccess(again).OKBtn->click();
     EXPECT_EQ(evening->AnwList.texts(),
               QStringList({u"-Licht_Flur einschalten"_s, u"-"_s + QChar(167) + u"erzeugt"_s,
@@ -140,7 +140,7 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
 TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     TObjDefF f(m, evening, start(2));
     f.show();
-    MakroPageTestAccess(*f.macroPage()).AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
     ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(
         prompts.messages,
@@ -149,7 +149,7 @@ TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     EXPECT_NE(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-Licht_Flur einschalten"_s, u"-Haustuer öffnen"_s}));
     // Another object passes.
-    MakroPageTestAccess(*f.macroPage()).AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
     ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.messages.size(), 1);
@@ -165,9 +165,9 @@ TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
         evening->ExecEvent = ExecOnChange | 0x8000;
         TObjDefF f(m, evening, start(2));
         f.show();
-        EXPECT_EQ(MakroPageTestAccess(*f.macroPage()).SWCB->currentIndex(), r.index);
-        EXPECT_TRUE(MakroPageTestAccess(*f.macroPage()).ChangeExecCB->isChecked());
-        EXPECT_FALSE(MakroPageTestAccess(*f.macroPage()).ReceiveExecCB->isChecked());
+        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->currentIndex(), r.index);
+        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
+        EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ReceiveExecCB->isChecked());
         ObjDefFTestAccess(f).OKBtn->click();
         EXPECT_EQ(evening->ExecTime, r.stored);
         // The other bits go; "Ausführen bei Eingabe" comes from the general page.
@@ -178,8 +178,8 @@ TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
     for (int round = 0; round < 2; ++round) {
         TObjDefF f(m, evening, start(2));
         f.show();
-        QTest::mouseClick(MakroPageTestAccess(*f.macroPage()).ChangeExecCB, Qt::LeftButton);
-        EXPECT_TRUE(MakroPageTestAccess(*f.macroPage()).ChangeExecCB->isChecked());
+        QTest::mouseClick(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB, Qt::LeftButton);
+        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
         ObjDefFTestAccess(f).CancelBtn->click();
     }
     ASSERT_LE(prompts.messages.size(), 1);
@@ -194,7 +194,7 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     evening->VarList.add(u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';');
     TObjDefF f(m, evening, start(2));
     f.show();
-    QTableWidget* grid = MakroPageTestAccess(*f.macroPage()).VGrid;
+    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
     ASSERT_EQ(grid->rowCount(), 3); // one empty row at the end
     EXPECT_EQ(grid->item(1, 2)->text(), StateNames(lamp->TypInfo).value(1));
     // Clicking into the start value of a state keeps that state.
@@ -231,8 +231,8 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     // The deleted row goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    MakroPageTestAccess(*again.macroPage()).VGrid->setCurrentCell(0, 0);
-    MakroPageTestAccess(*again.macroPage()).DelVarBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).VGrid->setCurrentCell(0, 0);
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).DelVarBtn->click();
     ObjDefFTestAccess(again).OKBtn->click();
     EXPECT_EQ(evening->VarList.count(), 2);
     EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
@@ -258,7 +258,7 @@ TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    QTableWidget* grid = MakroPageTestAccess(*f.macroPage()).VGrid;
+    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
     auto alt = [&](Qt::Key key) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
         QTest::keyClick(target, key, Qt::AltModifier);
@@ -283,7 +283,7 @@ TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
     evening->AnwList.insert(0, macrolines::menuLine(u"Licht_Flur ausschalten"_s));
     TObjDefF f(m, evening, start(1, 2, 3, u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s));
     f.show();
-    TMakroPage& p = *f.macroPage();
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
     EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
     EXPECT_TRUE(MakroPageTestAccess(p).PgmErrPn->isVisible());
@@ -297,19 +297,19 @@ TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
     // Code 1: from the position to the end of its line.
     TObjDefF g(m, evening, start(1, 1, 3));
     g.show();
-    EXPECT_EQ(MakroPageTestAccess(*g.macroPage()).AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
+    EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(g).macroPage()).AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
     // ROW 0 (a menu line) selects nothing.
     TObjDefF h(m, evening, start(1, 2, 0, u"x"_s));
     h.show();
-    EXPECT_FALSE(MakroPageTestAccess(*h.macroPage()).AnwMBox->textCursor().hasSelection());
-    EXPECT_TRUE(MakroPageTestAccess(*h.macroPage()).PgmErrPn->isVisible());
+    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).AnwMBox->textCursor().hasSelection());
+    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).PgmErrPn->isVisible());
 }
 
 TEST_F(MakroPage, PickListsPutNamesAndWordsAtTheCaret) {
     lamp->VarList.add(u"Merker;Zahl;0;"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     MakroPageTestAccess(p).ProgObjBtn->click();
     ASSERT_TRUE(MakroPageTestAccess(p).ProgLB->isVisible());
     EXPECT_TRUE(items(MakroPageTestAccess(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
@@ -334,7 +334,7 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
     evening->AnwList.add(u"-Licht_Flur einschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     MakroPageTestAccess(p).AnwMBox->moveCursor(QTextCursor::End);
     answer<TEditorF>([](TEditorF& e) {
         EXPECT_EQ(e.windowTitle(), u"Editor [Abend]"_s);
@@ -368,7 +368,7 @@ TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
     evening->AnwList.add(u"-// getippt"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     MakroPageTestAccess(p).AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
     answer<TEditMakroF>([](TEditMakroF& e) {
         QTimer::singleShot(0, [] {
@@ -400,9 +400,9 @@ TEST_F(MakroPage, CancelPutsBackWhatTheMenuEditorWrote) {
     const QStringList before = evening->AnwList.texts();
     TObjDefF f(m, evening, start(2));
     f.show();
-    MakroPageTestAccess(*f.macroPage()).AnwMBox->setPlainText(u"anders"_s);
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"anders"_s);
     answer<TEditMakroF>([](TEditMakroF& e) { e.accept(); });
-    MakroPageTestAccess(*f.macroPage()).MakroMenBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).MakroMenBtn->click();
     EXPECT_NE(evening->AnwList.texts(), before);
     ObjDefFTestAccess(f).CancelBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), before);

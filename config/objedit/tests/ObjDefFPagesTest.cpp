@@ -99,9 +99,9 @@ TEST_F(ObjDefFPages, OpensAtTheRepresentationAndViewAskedFor) {
         f.SetViewAndVisuIdx(r.visuIdx, r.viewIdx);
         f.show();
         EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget() == ObjDefFTestAccess(f).VisuPg, r.visuPage);
-        EXPECT_EQ(f.visuPage()->displayList()->currentRow(), r.display);
-        EXPECT_EQ(f.visuPage()->viewList()->currentRow(), r.view);
-        EXPECT_EQ(f.visuPage()->viewList()->isEnabled(), r.viewsEnabled);
+        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->displayList()->currentRow(), r.display);
+        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->viewList()->currentRow(), r.view);
+        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->viewList()->isEnabled(), r.viewsEnabled);
         ObjDefFTestAccess(f).CancelBtn->click();
     }
     // -1 for an object without representation: "Standard" is made and shown.
@@ -113,13 +113,13 @@ TEST_F(ObjDefFPages, OpensAtTheRepresentationAndViewAskedFor) {
     EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).VisuPg);
     ASSERT_EQ(lamp->VisuForm.size(), 1u);
     EXPECT_EQ(lamp->VisuForm[0].VisuName, u"Standard"_s);
-    EXPECT_EQ(f.visuPage()->displayList()->currentRow(), 0);
+    EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->displayList()->currentRow(), 0);
     picture(f, u"TObjDefF-visualisation"_s);
 }
 
 // Whether "Alle löschen" (all) or "Eintrag &löschen" (not all) is enabled.
 bool deleteButtons(TObjDefF& f, bool all) {
-    for (QPushButton* b : f.timeTablePage()->findChildren<QPushButton*>())
+    for (QPushButton* b : ObjDefFTestAccess(f).timeTablePage()->findChildren<QPushButton*>())
         if (b->text() == (all ? u"Alle löschen"_s : u"Eintrag &löschen"_s)) return b->isEnabled();
     ADD_FAILURE() << "no delete button";
     return false;
@@ -137,12 +137,12 @@ TEST_F(ObjDefFPages, LockedTimeTablesAreLockedWheneverThePageIsShown) {
         f.show();
         ASSERT_TRUE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).ZeitTabPg)));
         ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).ZeitTabPg);
-        EXPECT_EQ(f.timeTablePage()->grid()->isEnabled(), !r.locked);
+        EXPECT_EQ(ObjDefFTestAccess(f).timeTablePage()->grid()->isEnabled(), !r.locked);
         EXPECT_EQ(deleteButtons(f, true), !r.locked);
         if (r.locked) {
             EXPECT_FALSE(deleteButtons(f, false));
             // Selecting a cell by program does not undo the lock.
-            f.timeTablePage()->selectCell(1, 1);
+            ObjDefFTestAccess(f).timeTablePage()->selectCell(1, 1);
             EXPECT_FALSE(deleteButtons(f, false));
             picture(f, u"TObjDefF-time-table-locked"_s);
         }
@@ -151,7 +151,7 @@ TEST_F(ObjDefFPages, LockedTimeTablesAreLockedWheneverThePageIsShown) {
     TObjDefF f(m, lamp, start(0, 0));
     f.setAccessMask(0xB0);
     EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).ZeitTabPg);
-    EXPECT_FALSE(f.timeTablePage()->grid()->isEnabled());
+    EXPECT_FALSE(ObjDefFTestAccess(f).timeTablePage()->grid()->isEnabled());
 }
 
 TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged) {
@@ -164,7 +164,7 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     const std::string before = bytes();
     TObjDefF f(m, lamp, start(4, 0));
     f.show();
-    TVisuPage& visu = *f.visuPage();
+    TVisuPage& visu = *ObjDefFTestAccess(f).visuPage();
     // Representations: one more, one deleted, another output form.
     prompts.inputs.push_back(u"Klein"_s);
     visu.NewVisuBTClick();
@@ -178,7 +178,7 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     visu.displayList()->setCurrentRow(1);
     visu.ConnectViewBtClick();
     // Time table: a second row and the first deleted.
-    TTimeTablePage& times = *f.timeTablePage();
+    TTimeTablePage& times = *ObjDefFTestAccess(f).timeTablePage();
     ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).ZeitTabPg);
     times.selectCell(1, 1);
     times.dayBox()->setCurrentIndex(times.dayBox()->findText(u"Sonntag"_s));

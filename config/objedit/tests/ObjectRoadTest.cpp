@@ -143,7 +143,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     ASSERT_TRUE(evening);
     answer<TObjDefF>([this](TObjDefF& f) {
         EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
-        TMakroPage& page = *f.macroPage();
+        TMakroPage& page = *ObjDefFTestAccess(f).macroPage();
         QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"Licht_Flur einschalten"_s);
         QTest::keyClick(MakroPageTestAccess(page).AnwMBox, Qt::Key_Return);
         QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"// Licht_Flur bleibt an"_s);
@@ -264,8 +264,8 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         prompts.inputs.push_back(u"Anders"_s);
         ObjDefFTestAccess(f).ChangeNameBt->click();
         ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).MakroPg);
-        MakroPageTestAccess(*f.macroPage()).AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
-        MakroPageTestAccess(*f.macroPage()).SWCB->setCurrentIndex(1);
+        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
+        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->setCurrentIndex(1);
         ObjDefFTestAccess(f).CancelBtn->click();
     });
     ui().ObjBearbBtn->click();
