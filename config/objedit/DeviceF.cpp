@@ -42,8 +42,6 @@ TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TfmDevice::moduleName() const { return lbModuleName->text(); }
-
 void TfmDevice::Init(const PPSModul& module, const PDevice& device) {
     CurModuleP = module;
     CurDeviceP = device;

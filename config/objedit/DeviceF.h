@@ -18,13 +18,11 @@ public:
     void Init(const PPSModul& module, const PDevice& device);
     void btOKClick();
 
-    QLineEdit* channelEdit() const { return edChannel; }
-    QLineEdit* valueKeyEdit() const { return edValueKey; }
     QComboBox* kindBox() const { return cbHdwTyp; }
-    QComboBox* busBox() const { return cbBusType; }
-    QString moduleName() const;
 
 private:
+    friend struct TfmDeviceTestAccess;
+
     void Init();
 
     PPSModul CurModuleP;

@@ -347,6 +347,13 @@ void TMakroPage::ShowErrorPanel(const QString& message) {
     PgmErrPn->show();
 }
 
+void TMakroPage::focusMacroLines() { AnwMBox->setFocus(); }
+
+void TMakroPage::focusVariable(int row) {
+    VGrid->setCurrentCell(row, 1);
+    VGrid->setFocus();
+}
+
 void TMakroPage::selectFromPosition(int position) {
     QTextCursor c = AnwMBox->textCursor();
     const int end = AnwMBox->document()->characterCount() - 1;

@@ -24,26 +24,6 @@ class TMakroPage : public QWidget {
 public:
     TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent = nullptr);
 
-    QComboBox* SWCB = nullptr;
-    QCheckBox* ReceiveExecCB = nullptr;
-    QCheckBox* ChangeExecCB = nullptr;
-    QListWidget* AutoAnwLB = nullptr;
-    QPushButton* AutoToManBtn = nullptr;
-    QPushButton* MakroMenBtn = nullptr;
-    QPlainTextEdit* AnwMBox = nullptr;
-    QLabel* CursorPosLb = nullptr;
-    QPushButton* ProgObjBtn = nullptr;
-    QPushButton* ProgAnwBtn = nullptr;
-    QPushButton* EditBtn = nullptr;
-    QListWidget* ProgLB = nullptr;
-    QListWidget* ProgAnwLB = nullptr;
-    QWidget* PgmErrPn = nullptr;
-    QLabel* PgmErrLb = nullptr;
-    QPushButton* CloseMsgPanelBt = nullptr;
-    QWidget* VarDefPn = nullptr;
-    QTableWidget* VGrid = nullptr;
-    QPushButton* DelVarBtn = nullptr;
-
     // Memo, read-only list and kept lines from the object's AnwList.
     void LoadMacroLines();
     // AnwList from the kept lines and the memo. With check: true when a line was
@@ -56,6 +36,10 @@ public:
     // The variables as the grid holds them.
     QList<objectmacro::Variable> variableRows() const;
     void ShowErrorPanel(const QString& message);
+    // Focus into the memo of typed lines.
+    void focusMacroLines();
+    // Focus into the variables grid at the name of that row.
+    void focusVariable(int row);
     // Start request code 1: the selection from that character position to the end of its line.
     void selectFromPosition(int position);
     // Start request code 2: line (from 1) selected whole and scrolled to; 0 selects nothing.
@@ -77,6 +61,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend struct MakroPageTestAccess;
+
+    // Controls (the tests reach them through MakroPageTestAccess).
+    QComboBox* SWCB = nullptr;
+    QCheckBox* ReceiveExecCB = nullptr;
+    QCheckBox* ChangeExecCB = nullptr;
+    QListWidget* AutoAnwLB = nullptr;
+    QPushButton* AutoToManBtn = nullptr;
+    QPushButton* MakroMenBtn = nullptr;
+    QPlainTextEdit* AnwMBox = nullptr;
+    QLabel* CursorPosLb = nullptr;
+    QPushButton* ProgObjBtn = nullptr;
+    QPushButton* ProgAnwBtn = nullptr;
+    QPushButton* EditBtn = nullptr;
+    QListWidget* ProgLB = nullptr;
+    QListWidget* ProgAnwLB = nullptr;
+    QWidget* PgmErrPn = nullptr;
+    QLabel* PgmErrLb = nullptr;
+    QPushButton* CloseMsgPanelBt = nullptr;
+    QWidget* VarDefPn = nullptr;
+    QTableWidget* VGrid = nullptr;
+    QPushButton* DelVarBtn = nullptr;
+
+
     void showPicker(QListWidget* shown);
     void insertPicked(QListWidget* list, const QString& text);
     void updateCaretPosition();

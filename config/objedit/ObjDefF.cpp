@@ -85,7 +85,7 @@ void TObjDefF::applyStart(const TDefStart& start) {
         macroPage_->selectLine(start.GPos);
         if (!start.Msg.isEmpty()) macroPage_->ShowErrorPanel(start.Msg);
     }
-    if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+    if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
 }
 
 void TObjDefF::setAccessMask(int mask) {
@@ -108,7 +108,7 @@ void TObjDefF::setAccessMask(int mask) {
 void TObjDefF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The macro page opens with the memo focused (and a requested line still selected).
-    if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+    if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
 }
 
 QWidget* TObjDefF::buildMacroPage() {
@@ -120,7 +120,7 @@ QWidget* TObjDefF::buildMacroPage() {
         edVUnit->setText(obj_->VUnit);
     };
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl->currentWidget() == MakroPg) macroPage_->AnwMBox->setFocus();
+        if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
         lockTimeTable();
     });
     return macroPage_;
@@ -327,8 +327,7 @@ void TObjDefF::OKBtnClick() {
     if (const int row = objectmacro::untypedVariable(macroPage_->variableRows()); row >= 0) {
         model_.prompts().showMessage(MessageKind::Error, objectmacro::texts::untypedVariable());
         PageControl->setCurrentWidget(MakroPg);
-        macroPage_->VGrid->setCurrentCell(row, 1);
-        macroPage_->VGrid->setFocus();
+        macroPage_->focusVariable(row);
         return;
     }
     o.EditChanged = true;

@@ -27,18 +27,30 @@ class TObjDefF : public QDialog {
 public:
     TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start, QWidget* parent = nullptr);
 
-    QLabel* ObjNamLb = nullptr;
-    QPushButton* ChangeNameBt = nullptr;
-    QTabWidget* PageControl = nullptr;
-    QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
-    TMakroPage* macroPage() const { return macroPage_; }
     // The locks of the security levels: 0x10 hides the page "Makro", 0x20 the page
     // "Allgemein"; 0x80 locks the page "Zeit-Tabelle" whenever it is shown.
     void setAccessMask(int mask);
     // The representation and view the page "Visualisierung" opens at (-2: none asked for).
     void SetViewAndVisuIdx(int visuIdx, int viewIdx);
-    TTimeTablePage* timeTablePage() const { return timeTablePage_; }
-    TVisuPage* visuPage() const { return visuPage_; }
+
+public slots:
+    void ChangeNameBtClick();
+    void OKBtnClick();
+    void DelGroupBtClick();
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend struct ObjDefFTestAccess;
+
+    // Controls (the tests reach them through ObjDefFTestAccess).
+    QLabel* ObjNamLb = nullptr;
+    QPushButton* ChangeNameBt = nullptr;
+    QTabWidget* PageControl = nullptr;
+    QWidget *AllgemeinPg = nullptr, *MakroPg = nullptr, *ZeitTabPg = nullptr, *VisuPg = nullptr;
     QComboBox* ObjTypBox = nullptr;
     QLineEdit* ObjDescrEdt = nullptr;
     QLabel* VUnitLb = nullptr;
@@ -57,17 +69,6 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-public slots:
-    void ChangeNameBtClick();
-    void OKBtnClick();
-    void DelGroupBtClick();
-    void reject() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
     QWidget* buildGeneralPage();
     QWidget* buildMacroPage();
     QWidget* placeholderPage(const QString& text);

@@ -18,13 +18,14 @@ public:
 
     // Refills the list from ModulList (done on show).
     void fill();
-    QListWidget* modules() const { return lbModules; }
     void btOKClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend struct TfmSelectModuleTestAccess;
+
     ProjectModel& model_;
     PPSModul CurModule;
     QListWidget* lbModules;

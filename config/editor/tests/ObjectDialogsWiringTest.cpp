@@ -6,6 +6,8 @@
 #include "config/model/ObjectOperations.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/MakroPageTestAccess.h"
 #include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
 #include "testsupport/windows/EinstellFTestAccess.h"
@@ -58,8 +60,8 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
     script.expect([](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
-        EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
-        EXPECT_EQ(f->macroPage()->AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
+        EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
+        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
     });
     EinstellFTestAccess(*settingsWindow).MakroLB->setCurrentRow(0);
     EinstellFTestAccess(*settingsWindow).EditMakroBtn->click();
@@ -71,15 +73,15 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
-            EXPECT_EQ(f->macroPage()->AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
+            EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(1));
         // A menu statement: the macro page without a selection.
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
-            EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
-            EXPECT_FALSE(f->macroPage()->AnwMBox->textCursor().hasSelection());
+            EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
+            EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().hasSelection());
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(0));
     });

@@ -10,6 +10,8 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/MakroPageTestAccess.h"
 #include "config/run/RunController.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
@@ -131,9 +133,9 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->PageControl->currentWidget(), f->MakroPg);
-        f->macroPage()->AnwMBox->setPlainText(typed.join(u'\n'));
-        f->OKBtn->click();
+        EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
+        MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
+        ObjDefFTestAccess(*f).OKBtn->click();
     });
     main()->hooks().openObjectEditor(taster->OwnP, 2, 0);
     ASSERT_EQ(taster->AnwList.count(), 5);
@@ -142,14 +144,14 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
-        TMakroPage& page = *f->macroPage();
-        EXPECT_EQ(page.AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
-        EXPECT_TRUE(page.PgmErrPn->isVisible());
-        EXPECT_TRUE(page.PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
-            << page.PgmErrLb->text().toStdString();
+        TMakroPage& page = *ObjDefFTestAccess(*f).macroPage();
+        EXPECT_EQ(MakroPageTestAccess(page).AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
+        EXPECT_TRUE(MakroPageTestAccess(page).PgmErrPn->isVisible());
+        EXPECT_TRUE(MakroPageTestAccess(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
+            << MakroPageTestAccess(page).PgmErrLb->text().toStdString();
         Picture(*f, "run-objdef-fault.png");
-        page.AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
-        f->OKBtn->click();
+        MakroPageTestAccess(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
+        ObjDefFTestAccess(*f).OKBtn->click();
     });
     ui().RunTBtn->trigger();
     ASSERT_EQ(jumps.size(), 1);

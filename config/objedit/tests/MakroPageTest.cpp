@@ -6,6 +6,8 @@
 #include "config/objedit/EditorF.h"
 #include "config/objedit/FindReplaceF.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/MakroPageTestAccess.h"
 
 #include "testsupport/qt/TempXdg.h"
 #include "config/macro/MacroLines.h"
@@ -105,19 +107,19 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     evening->AnwList.add(u"-Licht_Flur ausschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
-    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
-    EXPECT_EQ(items(p.AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
-    EXPECT_TRUE(p.AutoAnwLB->isVisible());
-    EXPECT_TRUE(p.AutoToManBtn->isVisible());
-    EXPECT_FALSE(p.MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
-    EXPECT_EQ(p.AnwMBox->toPlainText(), QChar(23) + u"erzeugt\nLicht_Flur ausschalten"_s);
-    EXPECT_EQ(p.ProgAnwLB->count(), 45);
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
+    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
+    EXPECT_EQ(items(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    EXPECT_TRUE(MakroPageTestAccess(p).AutoAnwLB->isVisible());
+    EXPECT_TRUE(MakroPageTestAccess(p).AutoToManBtn->isVisible());
+    EXPECT_FALSE(MakroPageTestAccess(p).MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), QChar(23) + u"erzeugt\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(MakroPageTestAccess(p).ProgAnwLB->count(), 45);
     picture(f, u"TObjDefF-macro"_s);
 
-    p.AnwMBox->moveCursor(QTextCursor::End);
-    p.AnwMBox->insertPlainText(u"\nLicht_Flur umschalten   "_s);
-    f.OKBtn->click();
+    MakroPageTestAccess(p).AnwMBox->moveCursor(QTextCursor::End);
+    MakroPageTestAccess(p).AnwMBox->insertPlainText(u"\nLicht_Flur umschalten   "_s);
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(),
               QStringList({menu, header, u"-"_s + QChar(167) + u"erzeugt"_s, u"-Licht_Flur ausschalten"_s,
@@ -126,10 +128,10 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     // Turned into typed lines, the statements join the memo and the block marker goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    again.macroPage()->AutoToManBtn->click();
-    EXPECT_FALSE(again.macroPage()->AutoAnwLB->isVisible());
-    EXPECT_TRUE(again.macroPage()->MakroMenBtn->isEnabled());
-    again.OKBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoToManBtn->click();
+    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoAnwLB->isVisible());
+    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).MakroMenBtn->isEnabled());
+    ObjDefFTestAccess(again).OKBtn->click();
     EXPECT_EQ(evening->AnwList.texts(),
               QStringList({u"-Licht_Flur einschalten"_s, u"-"_s + QChar(167) + u"erzeugt"_s,
                            u"-Licht_Flur ausschalten"_s, u"-Licht_Flur umschalten"_s}));
@@ -138,8 +140,8 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
 TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     TObjDefF f(m, evening, start(2));
     f.show();
-    f.macroPage()->AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
-    f.OKBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(
         prompts.messages,
         QStringList({u"Für das Objekt Haustuer wird das falsche Schlüsselwort \"öffnen\" verwendet."_s}));
@@ -147,8 +149,8 @@ TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     EXPECT_NE(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-Licht_Flur einschalten"_s, u"-Haustuer öffnen"_s}));
     // Another object passes.
-    f.macroPage()->AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
-    f.OKBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.messages.size(), 1);
 }
@@ -163,22 +165,22 @@ TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
         evening->ExecEvent = ExecOnChange | 0x8000;
         TObjDefF f(m, evening, start(2));
         f.show();
-        EXPECT_EQ(f.macroPage()->SWCB->currentIndex(), r.index);
-        EXPECT_TRUE(f.macroPage()->ChangeExecCB->isChecked());
-        EXPECT_FALSE(f.macroPage()->ReceiveExecCB->isChecked());
-        f.OKBtn->click();
+        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->currentIndex(), r.index);
+        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
+        EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ReceiveExecCB->isChecked());
+        ObjDefFTestAccess(f).OKBtn->click();
         EXPECT_EQ(evening->ExecTime, r.stored);
         // The other bits go; "Ausführen bei Eingabe" comes from the general page.
-        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (f.InputExecCB->isChecked() ? ExecOnInput : 0));
+        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (ObjDefFTestAccess(f).InputExecCB->isChecked() ? ExecOnInput : 0));
     }
     // The run-on-change warning comes once per program run.
     evening->ExecEvent = 0;
     for (int round = 0; round < 2; ++round) {
         TObjDefF f(m, evening, start(2));
         f.show();
-        QTest::mouseClick(f.macroPage()->ChangeExecCB, Qt::LeftButton);
-        EXPECT_TRUE(f.macroPage()->ChangeExecCB->isChecked());
-        f.CancelBtn->click();
+        QTest::mouseClick(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB, Qt::LeftButton);
+        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
+        ObjDefFTestAccess(f).CancelBtn->click();
     }
     ASSERT_LE(prompts.messages.size(), 1);
     if (!prompts.messages.isEmpty()) {
@@ -192,7 +194,7 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     evening->VarList.add(u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';');
     TObjDefF f(m, evening, start(2));
     f.show();
-    QTableWidget* grid = f.macroPage()->VGrid;
+    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
     ASSERT_EQ(grid->rowCount(), 3); // one empty row at the end
     EXPECT_EQ(grid->item(1, 2)->text(), StateNames(lamp->TypInfo).value(1));
     // Clicking into the start value of a state keeps that state.
@@ -209,17 +211,17 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     EXPECT_EQ(grid->rowCount(), 4);
     grid->setItem(3, 0, new QTableWidgetItem(u"Ohne"_s));
     picture(f, u"TObjDefF-macro-variables"_s);
-    f.OKBtn->click();
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(prompts.messages, QStringList({u"Typ der Variablen muss angegeben werden"_s}));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(grid->currentRow(), 2);
     EXPECT_EQ(grid->currentColumn(), 1);
     grid->setItem(2, 1, new QTableWidgetItem(u"Zahl"_s));
-    f.OKBtn->click();
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(grid->currentRow(), 3);
     grid->setItem(3, 1, new QTableWidgetItem(u"Zeichen"_s));
-    f.OKBtn->click();
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(
         evening->VarList.texts(),
@@ -229,9 +231,9 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     // The deleted row goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    again.macroPage()->VGrid->setCurrentCell(0, 0);
-    again.macroPage()->DelVarBtn->click();
-    again.OKBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).VGrid->setCurrentCell(0, 0);
+    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).DelVarBtn->click();
+    ObjDefFTestAccess(again).OKBtn->click();
     EXPECT_EQ(evening->VarList.count(), 2);
     EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
 }
@@ -240,12 +242,12 @@ TEST_F(MakroPage, LockedPagesHideTheirTabs) {
     TObjDefF f(m, evening, start(2));
     f.setAccessMask(0x10);
     f.show();
-    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
-    EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+    EXPECT_FALSE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).MakroPg)));
+    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).AllgemeinPg);
     f.setAccessMask(0x20);
-    EXPECT_TRUE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.MakroPg)));
-    EXPECT_FALSE(f.PageControl->isTabVisible(f.PageControl->indexOf(f.AllgemeinPg)));
-    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
+    EXPECT_TRUE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).MakroPg)));
+    EXPECT_FALSE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).AllgemeinPg)));
+    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
 }
 
 TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
@@ -256,7 +258,7 @@ TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    QTableWidget* grid = f.macroPage()->VGrid;
+    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
     auto alt = [&](Qt::Key key) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
         QTest::keyClick(target, key, Qt::AltModifier);
@@ -281,46 +283,46 @@ TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
     evening->AnwList.insert(0, macrolines::menuLine(u"Licht_Flur ausschalten"_s));
     TObjDefF f(m, evening, start(1, 2, 3, u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s));
     f.show();
-    TMakroPage& p = *f.macroPage();
-    EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
-    EXPECT_EQ(p.AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
-    EXPECT_TRUE(p.PgmErrPn->isVisible());
-    EXPECT_FALSE(p.VarDefPn->isVisible());
-    EXPECT_EQ(p.PgmErrLb->text(), u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s);
-    EXPECT_EQ(p.CursorPosLb->text(), u"3/18"_s);
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
+    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
+    EXPECT_TRUE(MakroPageTestAccess(p).PgmErrPn->isVisible());
+    EXPECT_FALSE(MakroPageTestAccess(p).VarDefPn->isVisible());
+    EXPECT_EQ(MakroPageTestAccess(p).PgmErrLb->text(), u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s);
+    EXPECT_EQ(MakroPageTestAccess(p).CursorPosLb->text(), u"3/18"_s);
     picture(f, u"TObjDefF-macro-error"_s);
-    p.CloseMsgPanelBt->click();
-    EXPECT_FALSE(p.PgmErrPn->isVisible());
-    EXPECT_TRUE(p.VarDefPn->isVisible());
+    MakroPageTestAccess(p).CloseMsgPanelBt->click();
+    EXPECT_FALSE(MakroPageTestAccess(p).PgmErrPn->isVisible());
+    EXPECT_TRUE(MakroPageTestAccess(p).VarDefPn->isVisible());
     // Code 1: from the position to the end of its line.
     TObjDefF g(m, evening, start(1, 1, 3));
     g.show();
-    EXPECT_EQ(g.macroPage()->AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
+    EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(g).macroPage()).AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
     // ROW 0 (a menu line) selects nothing.
     TObjDefF h(m, evening, start(1, 2, 0, u"x"_s));
     h.show();
-    EXPECT_FALSE(h.macroPage()->AnwMBox->textCursor().hasSelection());
-    EXPECT_TRUE(h.macroPage()->PgmErrPn->isVisible());
+    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).AnwMBox->textCursor().hasSelection());
+    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).PgmErrPn->isVisible());
 }
 
 TEST_F(MakroPage, PickListsPutNamesAndWordsAtTheCaret) {
     lamp->VarList.add(u"Merker;Zahl;0;"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
-    p.ProgObjBtn->click();
-    ASSERT_TRUE(p.ProgLB->isVisible());
-    EXPECT_TRUE(items(p.ProgLB).contains(u"Licht_Flur.Merker"_s));
-    p.ProgLB->itemClicked(p.ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
-    EXPECT_FALSE(p.ProgLB->isVisible());
-    p.ProgAnwBtn->click();
-    ASSERT_TRUE(p.ProgAnwLB->isVisible());
-    const QString word = p.ProgAnwLB->item(0)->text();
-    p.ProgAnwLB->itemClicked(p.ProgAnwLB->item(0));
-    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur"_s + word);
-    p.ProgAnwBtn->click();
-    QTest::keyClick(p.AnwMBox, Qt::Key_Escape);
-    EXPECT_FALSE(p.ProgAnwLB->isVisible());
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
+    MakroPageTestAccess(p).ProgObjBtn->click();
+    ASSERT_TRUE(MakroPageTestAccess(p).ProgLB->isVisible());
+    EXPECT_TRUE(items(MakroPageTestAccess(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
+    MakroPageTestAccess(p).ProgLB->itemClicked(MakroPageTestAccess(p).ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
+    EXPECT_FALSE(MakroPageTestAccess(p).ProgLB->isVisible());
+    MakroPageTestAccess(p).ProgAnwBtn->click();
+    ASSERT_TRUE(MakroPageTestAccess(p).ProgAnwLB->isVisible());
+    const QString word = MakroPageTestAccess(p).ProgAnwLB->item(0)->text();
+    MakroPageTestAccess(p).ProgAnwLB->itemClicked(MakroPageTestAccess(p).ProgAnwLB->item(0));
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur"_s + word);
+    MakroPageTestAccess(p).ProgAnwBtn->click();
+    QTest::keyClick(MakroPageTestAccess(p).AnwMBox, Qt::Key_Escape);
+    EXPECT_FALSE(MakroPageTestAccess(p).ProgAnwLB->isVisible());
     EXPECT_TRUE(f.isVisible());
 }
 
@@ -332,8 +334,8 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
     evening->AnwList.add(u"-Licht_Flur einschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
-    p.AnwMBox->moveCursor(QTextCursor::End);
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
+    MakroPageTestAccess(p).AnwMBox->moveCursor(QTextCursor::End);
     answer<TEditorF>([](TEditorF& e) {
         EXPECT_EQ(e.windowTitle(), u"Editor [Abend]"_s);
         EXPECT_EQ(child<QPlainTextEdit>(e, "AnwMBox")->font().pointSize(), 13);
@@ -347,9 +349,9 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
         e.resize(800, 500);
         child<QPushButton>(e, "OKBtn")->click();
     });
-    QTest::mouseDClick(p.AnwMBox->viewport(), Qt::LeftButton);
-    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
-    EXPECT_EQ(p.AnwMBox->textCursor().position(), 45);
+    QTest::mouseDClick(MakroPageTestAccess(p).AnwMBox->viewport(), Qt::LeftButton);
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->textCursor().position(), 45);
     EXPECT_EQ(m.EinstData.EditWinHeight, 500);
     EXPECT_EQ(m.EinstData.EditWinWidth, 800);
     // Cancel keeps the memo.
@@ -358,16 +360,16 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
         child<QPlainTextEdit>(e, "AnwMBox")->clear();
         child<QPushButton>(e, "CancelBtn")->click();
     });
-    p.EditBtn->click();
-    EXPECT_EQ(p.AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+    MakroPageTestAccess(p).EditBtn->click();
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
 }
 
 TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
     evening->AnwList.add(u"-// getippt"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *f.macroPage();
-    p.AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
+    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
+    MakroPageTestAccess(p).AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
     answer<TEditMakroF>([](TEditMakroF& e) {
         QTimer::singleShot(0, [] {
             auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
@@ -384,11 +386,11 @@ TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
         EXPECT_EQ(e.statementList().lines(), QStringList({u"Licht_Flur einschalten"_s}));
         e.accept();
     });
-    p.MakroMenBtn->click();
-    EXPECT_EQ(items(p.AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    MakroPageTestAccess(p).MakroMenBtn->click();
+    EXPECT_EQ(items(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
     // The typed lines, stored before the menu editor opened, come back.
-    EXPECT_EQ(p.AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
-    f.OKBtn->click();
+    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), QStringList({macrolines::menuLine(u"Licht_Flur einschalten"_s),
                                                      u"-// getippt"_s, u"-Licht_Flur ausschalten"_s}));
 }
@@ -398,11 +400,11 @@ TEST_F(MakroPage, CancelPutsBackWhatTheMenuEditorWrote) {
     const QStringList before = evening->AnwList.texts();
     TObjDefF f(m, evening, start(2));
     f.show();
-    f.macroPage()->AnwMBox->setPlainText(u"anders"_s);
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"anders"_s);
     answer<TEditMakroF>([](TEditMakroF& e) { e.accept(); });
-    f.macroPage()->MakroMenBtn->click();
+    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).MakroMenBtn->click();
     EXPECT_NE(evening->AnwList.texts(), before);
-    f.CancelBtn->click();
+    ObjDefFTestAccess(f).CancelBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
 
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -76,26 +77,26 @@ TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
         SCOPED_TRACE(testing::Message() << r.page << '/' << r.code);
         TObjDefF f(m, lamp, start(r.page, r.code, r.mode));
         f.show();
-        EXPECT_EQ(f.PageControl->currentIndex(), r.tab);
-        EXPECT_EQ(f.ChangeNameBt->isVisible(), r.rename);
+        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentIndex(), r.tab);
+        EXPECT_EQ(ObjDefFTestAccess(f).ChangeNameBt->isVisible(), r.rename);
     }
     TObjDefF init(m, CreateNewObject(m, PlanNewObject(u"init"_s, {}), {}), start(1));
-    EXPECT_EQ(init.PageControl->currentWidget(), init.MakroPg);
+    EXPECT_EQ(ObjDefFTestAccess(init).PageControl->currentWidget(), ObjDefFTestAccess(init).MakroPg);
     TObjDefF f(m, lamp, start(0));
     f.show();
-    EXPECT_FALSE(f.SpecialActionEd->isVisible());
+    EXPECT_FALSE(ObjDefFTestAccess(f).SpecialActionEd->isVisible());
     EXPECT_EQ(f.windowTitle(), u"Objekt bearbeiten"_s);
-    EXPECT_EQ(f.ObjNamLb->text(), u"Licht_Flur"_s);
-    EXPECT_EQ(f.ObjTypBox->currentText(), u"Schalter"_s);
-    EXPECT_EQ(f.ObjDescrEdt->text(), u"Licht im Flur"_s);
-    EXPECT_GE(f.StartObjCBox->count(), 2); // the switch's states
-    EXPECT_FALSE(f.edVUnit->isVisible());
-    EXPECT_TRUE(f.InputExecCB->isChecked());
-    QTest::mouseDClick(f.ObjDescrEdt, Qt::LeftButton);
-    EXPECT_TRUE(f.pnSpecVals->isVisible());
-    f.edRoomCode->setText(u"R12"_s);
+    EXPECT_EQ(ObjDefFTestAccess(f).ObjNamLb->text(), u"Licht_Flur"_s);
+    EXPECT_EQ(ObjDefFTestAccess(f).ObjTypBox->currentText(), u"Schalter"_s);
+    EXPECT_EQ(ObjDefFTestAccess(f).ObjDescrEdt->text(), u"Licht im Flur"_s);
+    EXPECT_GE(ObjDefFTestAccess(f).StartObjCBox->count(), 2); // the switch's states
+    EXPECT_FALSE(ObjDefFTestAccess(f).edVUnit->isVisible());
+    EXPECT_TRUE(ObjDefFTestAccess(f).InputExecCB->isChecked());
+    QTest::mouseDClick(ObjDefFTestAccess(f).ObjDescrEdt, Qt::LeftButton);
+    EXPECT_TRUE(ObjDefFTestAccess(f).pnSpecVals->isVisible());
+    ObjDefFTestAccess(f).edRoomCode->setText(u"R12"_s);
     picture(f, u"TObjDefF-general"_s);
-    f.PageControl->setCurrentWidget(f.MakroPg);
+    ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).MakroPg);
     picture(f, u"TObjDefF-macro-switch"_s);
 }
 
@@ -103,27 +104,27 @@ TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
     TObjDefF f(m, lamp, start(0));
     f.show();
     prompts.inputs.push_back(u"Abend"_s);
-    f.ChangeNameBt->click();
+    ObjDefFTestAccess(f).ChangeNameBt->click();
     EXPECT_EQ(prompts.messages, QStringList({u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
     prompts.inputs.push_back(u"Flurlicht"_s);
-    f.ChangeNameBt->click();
-    EXPECT_EQ(f.ObjNamLb->text(), u"Flurlicht"_s);
-    f.ObjTypBox->setCurrentIndex(f.ObjTypBox->findText(u"Zahl"_s));
-    emit f.ObjTypBox->textActivated(u"Zahl"_s);
-    EXPECT_TRUE(f.edVUnit->isVisibleTo(&f));
-    f.edVUnit->setText(u"%"_s);
-    f.edRoomCode->setText(u"  "_s);
-    f.edLocation->setText(u"Haus; Flur"_s);
-    f.ObjDescrEdt->clear();
-    f.HistoryCB->setChecked(true);
-    f.DelGroupBt->click();
+    ObjDefFTestAccess(f).ChangeNameBt->click();
+    EXPECT_EQ(ObjDefFTestAccess(f).ObjNamLb->text(), u"Flurlicht"_s);
+    ObjDefFTestAccess(f).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(f).ObjTypBox->findText(u"Zahl"_s));
+    emit ObjDefFTestAccess(f).ObjTypBox->textActivated(u"Zahl"_s);
+    EXPECT_TRUE(ObjDefFTestAccess(f).edVUnit->isVisibleTo(&f));
+    ObjDefFTestAccess(f).edVUnit->setText(u"%"_s);
+    ObjDefFTestAccess(f).edRoomCode->setText(u"  "_s);
+    ObjDefFTestAccess(f).edLocation->setText(u"Haus; Flur"_s);
+    ObjDefFTestAccess(f).ObjDescrEdt->clear();
+    ObjDefFTestAccess(f).HistoryCB->setChecked(true);
+    ObjDefFTestAccess(f).DelGroupBt->click();
     EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
-    f.GroupLB->setCurrentRow(0);
-    QTest::keyClick(f.GroupLB, Qt::Key_Delete);
-    emit f.GroupsCB->textActivated(u"Flur"_s);
-    emit f.GroupsCB->textActivated(u"Flur"_s);
+    ObjDefFTestAccess(f).GroupLB->setCurrentRow(0);
+    QTest::keyClick(ObjDefFTestAccess(f).GroupLB, Qt::Key_Delete);
+    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
+    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
     m.ProjectChanged = false;
-    f.OKBtn->click();
+    ObjDefFTestAccess(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(m.ProjectChanged);
     EXPECT_EQ(lamp->ObjNam, u"Flurlicht"_s);
@@ -153,18 +154,18 @@ TEST_F(ObjDefF, CancelAfterChangesLeavesTheProjectByteEqual) {
     TObjDefF f(m, lamp, start(0));
     f.show();
     prompts.inputs.push_back(u"Flurlicht"_s);
-    f.ChangeNameBt->click();
+    ObjDefFTestAccess(f).ChangeNameBt->click();
     for (const QString& type : {u"Jalousie"_s, u"Raumthermostat"_s, u"Knopf"_s}) {
-        f.ObjTypBox->setCurrentIndex(f.ObjTypBox->findText(type));
-        emit f.ObjTypBox->textActivated(type);
+        ObjDefFTestAccess(f).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(f).ObjTypBox->findText(type));
+        emit ObjDefFTestAccess(f).ObjTypBox->textActivated(type);
     }
     EXPECT_EQ(prompts.messages, QStringList({u"Dieser Typ kann nur mit entsprechender Hardware verwendet werden."_s}));
-    f.ObjDescrEdt->setText(u"anders"_s);
-    f.edRoomCode->setText(u"R1"_s);
-    f.UnUsedCB->setChecked(true);
-    f.edLocation->setText(u"Küche"_s);
-    emit f.GroupsCB->textActivated(u"Flur"_s);
-    f.CancelBtn->click();
+    ObjDefFTestAccess(f).ObjDescrEdt->setText(u"anders"_s);
+    ObjDefFTestAccess(f).edRoomCode->setText(u"R1"_s);
+    ObjDefFTestAccess(f).UnUsedCB->setChecked(true);
+    ObjDefFTestAccess(f).edLocation->setText(u"Küche"_s);
+    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
+    ObjDefFTestAccess(f).CancelBtn->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(m.ProjectChanged, changedBefore);
     EXPECT_EQ(bytes(), before);
@@ -178,21 +179,21 @@ TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
     {
         TObjDefF f(m, button, start(0));
         f.show();
-        EXPECT_TRUE(f.SpecialActionEd->isVisible());
-        EXPECT_EQ(f.SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
-        f.SpecialActionEd->setText(u"5->s"_s);
-        f.OKBtn->click();
+        EXPECT_TRUE(ObjDefFTestAccess(f).SpecialActionEd->isVisible());
+        EXPECT_EQ(ObjDefFTestAccess(f).SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
+        ObjDefFTestAccess(f).SpecialActionEd->setText(u"5->s"_s);
+        ObjDefFTestAccess(f).OKBtn->click();
     }
     EXPECT_EQ(button->AllVal, 5);
     EXPECT_EQ(button->VUnit, u"s"_s);
     EXPECT_EQ(button->BitInfos & 1, 1);
     TObjDefF again(m, button, start(0));
-    EXPECT_EQ(again.SpecialActionEd->text(), u"5->s"_s);
-    again.ObjTypBox->setCurrentIndex(again.ObjTypBox->findText(u"Knopf"_s));
-    emit again.ObjTypBox->textActivated(u"Knopf"_s);
-    EXPECT_EQ(again.SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
-    again.SpecialActionEd->setText(u" Erdgeschoss "_s);
-    again.OKBtn->click();
+    EXPECT_EQ(ObjDefFTestAccess(again).SpecialActionEd->text(), u"5->s"_s);
+    ObjDefFTestAccess(again).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(again).ObjTypBox->findText(u"Knopf"_s));
+    emit ObjDefFTestAccess(again).ObjTypBox->textActivated(u"Knopf"_s);
+    EXPECT_EQ(ObjDefFTestAccess(again).SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
+    ObjDefFTestAccess(again).SpecialActionEd->setText(u" Erdgeschoss "_s);
+    ObjDefFTestAccess(again).OKBtn->click();
     EXPECT_EQ(button->ObjArt, u'B');
     EXPECT_EQ(button->TypInfo, u"Erdgeschoss"_s);
 }

@@ -4,6 +4,8 @@
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/MakroPageTestAccess.h"
 #include "config/objedit/RelObjF.h"
 #include "config/objedit/MakroPage.h"
 #include "config/macroedit/EditMakroF.h"
@@ -140,11 +142,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     TPSObj* evening = m.ObjList.find(u"Abend"_s);
     ASSERT_TRUE(evening);
     answer<TObjDefF>([this](TObjDefF& f) {
-        EXPECT_EQ(f.PageControl->currentWidget(), f.MakroPg);
-        TMakroPage& page = *f.macroPage();
-        QTest::keyClicks(page.AnwMBox, u"Licht_Flur einschalten"_s);
-        QTest::keyClick(page.AnwMBox, Qt::Key_Return);
-        QTest::keyClicks(page.AnwMBox, u"// Licht_Flur bleibt an"_s);
+        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
+        TMakroPage& page = *ObjDefFTestAccess(f).macroPage();
+        QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"Licht_Flur einschalten"_s);
+        QTest::keyClick(MakroPageTestAccess(page).AnwMBox, Qt::Key_Return);
+        QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"// Licht_Flur bleibt an"_s);
         answer<TEditMakroF>([](TEditMakroF& e) {
             QTimer::singleShot(0, [] {
                 auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
@@ -160,13 +162,13 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
             emit e.objectBox()->activated(at);
             e.accept();
         });
-        page.MakroMenBtn->click();
-        page.SWCB->setCurrentIndex(9); // "jede Minute"
-        page.VGrid->setItem(0, 0, new QTableWidgetItem(u"Zaehler"_s));
-        page.VGrid->setItem(0, 1, new QTableWidgetItem(u"Zahl"_s));
-        page.VGrid->setItem(0, 2, new QTableWidgetItem(u"0"_s));
+        MakroPageTestAccess(page).MakroMenBtn->click();
+        MakroPageTestAccess(page).SWCB->setCurrentIndex(9); // "jede Minute"
+        MakroPageTestAccess(page).VGrid->setItem(0, 0, new QTableWidgetItem(u"Zaehler"_s));
+        MakroPageTestAccess(page).VGrid->setItem(0, 1, new QTableWidgetItem(u"Zahl"_s));
+        MakroPageTestAccess(page).VGrid->setItem(0, 2, new QTableWidgetItem(u"0"_s));
         picture(f, u"TObjDefF-road-macro"_s);
-        f.OKBtn->click();
+        ObjDefFTestAccess(f).OKBtn->click();
     });
     ui().EditMakroBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-"_s + QChar(28) + u"Licht_Flur ausschalten"_s,
@@ -185,11 +187,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     // The rename on the object editor's general page.
     select(u"Licht_Flur"_s);
     answer<TObjDefF>([this](TObjDefF& f) {
-        EXPECT_EQ(f.PageControl->currentWidget(), f.AllgemeinPg);
+        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).AllgemeinPg);
         prompts.inputs.push_back(u"Flurlicht"_s);
-        f.ChangeNameBt->click();
+        ObjDefFTestAccess(f).ChangeNameBt->click();
         picture(f, u"TObjDefF-road"_s);
-        f.OKBtn->click();
+        ObjDefFTestAccess(f).OKBtn->click();
     });
     ui().ObjBearbBtn->click();
     EXPECT_TRUE(items(ui().ObjLB).contains(u"Flurlicht"_s));
@@ -260,11 +262,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     select(u"Flurlicht"_s);
     answer<TObjDefF>([this](TObjDefF& f) {
         prompts.inputs.push_back(u"Anders"_s);
-        f.ChangeNameBt->click();
-        f.PageControl->setCurrentWidget(f.MakroPg);
-        f.macroPage()->AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
-        f.macroPage()->SWCB->setCurrentIndex(1);
-        f.CancelBtn->click();
+        ObjDefFTestAccess(f).ChangeNameBt->click();
+        ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).MakroPg);
+        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
+        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->setCurrentIndex(1);
+        ObjDefFTestAccess(f).CancelBtn->click();
     });
     ui().ObjBearbBtn->click();
     ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));

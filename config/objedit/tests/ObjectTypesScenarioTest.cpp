@@ -6,9 +6,11 @@
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/ObjDefF.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
 #include "config/objedit/SelectModuleF.h"
 #include "config/objedit/TimeTablePage.h"
 #include "config/objedit/VisuPage.h"
+#include "config/objedit/tests/ObjEditTestAccess.h"
 
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
@@ -159,16 +161,16 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         TObjDefF editor(m, awning, start);
         editor.resize(760, 620);
         editor.show();
-        const int typeIndex = editor.ObjTypBox->findText(u"Gartenmarkise"_s);
+        const int typeIndex = ObjDefFTestAccess(editor).ObjTypBox->findText(u"Gartenmarkise"_s);
         ASSERT_GE(typeIndex, 0);
-        editor.ObjTypBox->setCurrentIndex(typeIndex);
-        emit editor.ObjTypBox->textActivated(u"Gartenmarkise"_s);
+        ObjDefFTestAccess(editor).ObjTypBox->setCurrentIndex(typeIndex);
+        emit ObjDefFTestAccess(editor).ObjTypBox->textActivated(u"Gartenmarkise"_s);
         EXPECT_EQ(awning->ObjTyp, u"Gartenmarkise"_s);
 
         // Two views, each with its own representation.
         auto* visu = editor.findChild<TVisuPage*>();
         ASSERT_NE(visu, nullptr);
-        editor.PageControl->setCurrentWidget(visu);
+        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(visu);
         addView(*visu, u"Wohnen"_s);
         prompts.inputs = {u"Gross"_s};
         visu->NewVisuBTClick();
@@ -178,8 +180,8 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         // Two time-table rows.
         auto* times = editor.findChild<TTimeTablePage*>();
         ASSERT_NE(times, nullptr);
-        ASSERT_TRUE(editor.PageControl->isTabVisible(editor.PageControl->indexOf(times)));
-        editor.PageControl->setCurrentWidget(times);
+        ASSERT_TRUE(ObjDefFTestAccess(editor).PageControl->isTabVisible(ObjDefFTestAccess(editor).PageControl->indexOf(times)));
+        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(times);
         EXPECT_EQ(times->valueBox()->count(), 3);
         choose(*times, 0, 0, u"unten"_s);
         choose(*times, 0, 1, u"Montag-Freitag"_s);
@@ -193,17 +195,17 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         // The channel under module Aktor1.
         auto* binding = editor.findChild<TDeviceBindingPanel*>();
         ASSERT_NE(binding, nullptr);
-        editor.PageControl->setCurrentWidget(editor.AllgemeinPg);
+        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(ObjDefFTestAccess(editor).AllgemeinPg);
         ScriptedDialogs dialogs;
         dialogs.expect([](QDialog& d) {
             auto& chooser = dynamic_cast<TfmSelectModule&>(d);
-            chooser.modules()->setCurrentItem(chooser.modules()->findItems(u"Aktor1"_s, Qt::MatchExactly).first());
+            TfmSelectModuleTestAccess(chooser).modules()->setCurrentItem(TfmSelectModuleTestAccess(chooser).modules()->findItems(u"Aktor1"_s, Qt::MatchExactly).first());
             chooser.btOKClick();
         });
         dialogs.expect([](QDialog& d) {
             auto& device = dynamic_cast<TfmDevice&>(d);
-            device.channelEdit()->setText(u"2"_s);
-            device.valueKeyEdit()->setText(u"STATE"_s);
+            TfmDeviceTestAccess(device).channelEdit()->setText(u"2"_s);
+            TfmDeviceTestAccess(device).valueKeyEdit()->setText(u"STATE"_s);
             device.kindBox()->setCurrentIndex(0);
             device.btOKClick();
         });
