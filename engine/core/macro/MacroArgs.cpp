@@ -1,13 +1,12 @@
 #include "engine/core/macro/MacroArgs.h"
 
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
 #include <vector>
 
 #include "common/ByteCode.h"
+#include "common/ChildReaper.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/Expressions.h"
@@ -94,8 +93,7 @@ bool OpenExternally(const std::string& text) {
     const int rc = program ? posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ)
                            : posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return false;
-    // The started program is not waited for; its exit status is collected
-    // so that it leaves no zombie behind.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // The started program is not waited for; the reaper collects its exit.
+    TChildReaper::Shared().Adopt(pid);
     return true;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -51,6 +54,33 @@ bool WaitFor(EngineProcess& engine, int index, const std::string& text) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    for (int waited = 0; waited < 20000; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Children of parent that have ended and were not collected.
+int ZombieChildren(pid_t parent) {
+    int zombies = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent && state == 'Z') ++zombies;
+    }
+    return zombies;
 }
 
 TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
@@ -158,6 +188,8 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     EXPECT_EQ(ReadFile(folder.path() / "opened.txt"), "1|a b; touch pwned\n1|a b; touch pwned\n");
     EXPECT_FALSE(fs::exists(folder.path() / "pwned"));
     EXPECT_FALSE(fs::exists(out / "pwned"));
+    // The openers have ended; the engine collected their exits.
+    EXPECT_TRUE(WaitUntil([&] { return ZombieChildren(engine.pid()) == 0; })) << ZombieChildren(engine.pid());
 
     EXPECT_EQ(engine.call("startmacroidx", Params({ender})), Params({1}));
     ASSERT_TRUE(engine.waitExit(20000)) << engine.output();
