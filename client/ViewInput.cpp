@@ -144,7 +144,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
     }
     case u'J': {
         auto* c = static_cast<ShutterPanel*>(control);
-        c->noInput = !allowed;
+        c->setInputAllowed(allowed);
         if (allowed)
             c->inputEvent = [this, at](ShutterPanel&, int level, int slats) {
                 TPSObj* o = objectAt(at);

@@ -21,7 +21,20 @@ struct SliderReport {
 
 class SliderPanel : public PanelBase {
 public:
+    // What a view builder gives the panel once.
+    struct Setup {
+        std::int32_t valColor = 0xFFFFFF; // value box
+        int idxVal = 0;                   // index carried by every report
+        int timerDelay = 10;              // ticks from a change to its report
+        int vk = 5;                       // width of the value text
+        int nk = 0;                       // its decimals
+        int objIdx = 0;
+    };
+
     explicit SliderPanel(QWidget* parent = nullptr);
+
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
 
     void setTopText(const QString& text);
     QString topText() const { return topText_; }
@@ -50,13 +63,6 @@ public:
     void relayout() override;
 
     std::function<void(const SliderReport&)> valChanged;
-    std::int32_t valColor = 0xFFFFFF;
-    int idxVal = 0;
-    int timerDelay = 10;
-    int vk = 5;
-    int nk = 0;
-    int objIdx = 0;
-    QString textOn, textOff;
 
 protected:
     // The slider position changed (by the user or by program code).
@@ -82,4 +88,7 @@ protected:
     double aktFakt_ = 1.0;
     QString topText_;
     QString valueTxt_;
+
+private:
+    Setup setup_;
 };
