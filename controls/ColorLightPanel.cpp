@@ -106,12 +106,12 @@ void ColorLightPanel::relayout() {
 }
 
 void ColorLightPanel::sliderChanged() {
-    if (valChangedLight) startDelay();
+    if (valChangedLight_) startDelay();
 }
 
 void ColorLightPanel::report(bool byUser) {
-    if (valChangedLight)
-        valChangedLight({light_.state, light_.colorMode, light_.bright, light_.hue, light_.sat,
+    if (valChangedLight_)
+        valChangedLight_({light_.state, light_.colorMode, light_.bright, light_.hue, light_.sat,
                          light_.colorTemp, SliderPanel::setup().idxVal, byUser});
 }
 
@@ -158,9 +158,9 @@ void ColorLightPanel::clickShape() {
     v.colorTemp = light_.colorTemp;
     v.idxVal = SliderPanel::setup().idxVal;
     v.valCode = valCode_;
-    if (valChangedLight)
+    if (valChangedLight_)
         v.valChanged = [this](const ColorLightValues& x) {
-            valChangedLight({x.state, x.colorMode, x.bright, x.hue, x.sat, x.colorTemp, x.idxVal, true});
+            valChangedLight_({x.state, x.colorMode, x.bright, x.hue, x.sat, x.colorTemp, x.idxVal, true});
         };
     if (ColorLightDialogHook && ColorLightDialogHook(v)) {
         light_.state = v.state;

@@ -49,7 +49,10 @@ public:
     const Light& light() const { return light_; }
     // Shows the state with the light's other values kept.
     void setValue(int state);
-    std::function<void(const ColorLightReport&)> valChangedLight;
+    // Gets the reports of slider, buttons and colour dialog; without it the slider reports nothing.
+    void setLightHandler(std::function<void(const ColorLightReport&)> handler) {
+        valChangedLight_ = std::move(handler);
+    }
 
     // The slider's minimum is always 0.
     void setMin(double);
@@ -73,5 +76,6 @@ private:
     int valCode_ = 0;
     Light light_;
     int color7_ = 0;
+    std::function<void(const ColorLightReport&)> valChangedLight_;
     RoundShape* shape_;
 };

@@ -81,12 +81,12 @@ void DimmerPanel::relayout() {
 void DimmerPanel::sliderChanged() {
     setValueTxt(formatValue(aktValue()));
     if (!showSkala_) slider_->setTickPosition(QSlider::NoTicks);
-    if (valChangedDimmer) startDelay();
+    if (valChangedDimmer_) startDelay();
 }
 
 void DimmerPanel::report(bool byUser) {
-    if (valChangedDimmer)
-        valChangedDimmer({state_, aktValue(), colorTemp_, SliderPanel::setup().idxVal, byUser});
+    if (valChangedDimmer_)
+        valChangedDimmer_({state_, aktValue(), colorTemp_, SliderPanel::setup().idxVal, byUser});
 }
 
 void DimmerPanel::fireReport() { report(userMoved_); }

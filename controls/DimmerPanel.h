@@ -32,7 +32,10 @@ public:
     int kind() const { return kind_; }
     void setup(const Setup& s);
     Setup setup() const;
-    std::function<void(const DimmerReport&)> valChangedDimmer;
+    // Gets the reports of slider, buttons and symbol; without it the slider reports nothing.
+    void setDimmerHandler(std::function<void(const DimmerReport&)> handler) {
+        valChangedDimmer_ = std::move(handler);
+    }
 
     // Sets the state and shows it on the lamp symbol (yellow on, grey off).
     void setState(int value);
@@ -54,12 +57,14 @@ protected:
     void paintContent(QPainter& p) override;
 
 private:
+    friend struct DimmerPanelTestAccess;
     void report(bool byUser);
     int kind_;
     char mode_ = 'H';
     int devCode_ = 0;
     int state_ = 0;
     int colorTemp_ = 0;
+    std::function<void(const DimmerReport&)> valChangedDimmer_;
     RoundShape* shape_ = nullptr;
     ImageWidget* bar_ = nullptr;
 };

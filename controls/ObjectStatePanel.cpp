@@ -35,7 +35,7 @@ void ObjectStatePanel::setup(const Setup& s) {
     const int w = textWidth(font(), setup_.objBez);
     const int th = textHeight(font());
     auto click = [this] {
-        if (onClick) onClick(setup_.objIdx);
+        if (onClick_) onClick_(setup_.objIdx);
     };
     if (mode == 1) {
         image_ = new ClickChild<ImageWidget>(this, click);
@@ -101,7 +101,7 @@ void ObjectStatePanel::relayout() {
 }
 
 void ObjectStatePanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onClick) onClick(setup_.objIdx);
+    if (event->button() == Qt::LeftButton && onClick_) onClick_(setup_.objIdx);
 }
 
 void ObjectStatePanel::paintContent(QPainter& p) {

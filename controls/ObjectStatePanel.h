@@ -31,8 +31,8 @@ public:
     void showValue(int value);
     void updateState();
 
-    // Shared by the panel and its child; gets the object index.
-    std::function<void(int)> onClick;
+    // Gets the clicks of the panel and its child with the object index.
+    void setClickHandler(std::function<void(int)> handler) { onClick_ = std::move(handler); }
 
     QString topText() const { return topText_; }
     QString valueText() const { return valueTxt_; }
@@ -47,6 +47,7 @@ protected:
 
 private:
     Setup setup_;
+    std::function<void(int)> onClick_;
     int mode_ = 0;
     int wertIndex_ = 0;
     QString topText_;

@@ -92,7 +92,7 @@ void ShutterPanel::pressOk() {
     input_->hide();
     restoreSize();
     repaint();
-    if (inputEvent) inputEvent(*this, level_, levelSlats_);
+    if (inputEvent_) inputEvent_(*this, level_, levelSlats_);
 }
 
 void ShutterPanel::pressCancel() {

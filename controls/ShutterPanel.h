@@ -35,7 +35,10 @@ public:
     // Without input a click opens nothing.
     void setInputAllowed(bool allowed) { inputAllowed_ = allowed; }
     bool inputAllowed() const { return inputAllowed_; }
-    std::function<void(ShutterPanel&, int level, int levelSlats)> inputEvent;
+    // Gets the levels confirmed with OK.
+    void setInputHandler(std::function<void(ShutterPanel&, int level, int levelSlats)> handler) {
+        inputEvent_ = std::move(handler);
+    }
 
     // The control's click: opens the input panel.
     void panelClick();
@@ -60,6 +63,7 @@ private:
     void restoreSize();
     Setup setup_;
     bool inputAllowed_ = true;
+    std::function<void(ShutterPanel&, int level, int levelSlats)> inputEvent_;
     int level_ = 60;
     int levelSlats_ = -1;
     QString topText_;

@@ -101,7 +101,7 @@ void SliderPanel::tick() {
 }
 
 void SliderPanel::fireReport() {
-    if (valChanged) valChanged({aktValue(), setup_.idxVal, userMoved_});
+    if (valChanged_) valChanged_({aktValue(), setup_.idxVal, userMoved_});
 }
 
 int SliderPanel::sliderTop() const {

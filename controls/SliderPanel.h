@@ -62,7 +62,10 @@ public:
     bool reportPending() const { return timer_.isActive(); }
     void relayout() override;
 
-    std::function<void(const SliderReport&)> valChanged;
+    // Gets the delayed reports; without it nothing is reported.
+    void setValueHandler(std::function<void(const SliderReport&)> handler) {
+        valChanged_ = std::move(handler);
+    }
 
 protected:
     // The slider position changed (by the user or by program code).
@@ -91,4 +94,5 @@ protected:
 
 private:
     Setup setup_;
+    std::function<void(const SliderReport&)> valChanged_;
 };

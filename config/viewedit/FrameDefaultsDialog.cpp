@@ -400,9 +400,9 @@ void FrameDefaultsDialog::buildPreview() {
         if (kind == 4) {
             auto* d = static_cast<DimmerPanel*>(s);
             d->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
-            d->valChangedDimmer = [](const DimmerReport&) {};
+            d->setDimmerHandler([](const DimmerReport&) {});
         } else {
-            s->valChanged = [](const SliderReport&) {};
+            s->setValueHandler([](const SliderReport&) {});
         }
         s->setTopText(actObjDescr);
         SliderPanel::Setup setup = s->setup();

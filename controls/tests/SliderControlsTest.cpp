@@ -35,7 +35,7 @@ TEST(SliderPanel, OneDelayedReportAfterTheLastUserMove) {
     testApp();
     SliderPanel p;
     std::vector<SliderReport> reports;
-    p.valChanged = [&](const SliderReport& r) { reports.push_back(r); };
+    p.setValueHandler([&](const SliderReport& r) { reports.push_back(r); });
     SliderPanel::Setup setup;
     setup.idxVal = 7;
     p.setup(setup);
@@ -57,7 +57,7 @@ TEST(SliderPanel, ProgramValuesReportAsNotMovedByTheUser) {
     testApp();
     SliderPanel p;
     std::vector<SliderReport> reports;
-    p.valChanged = [&](const SliderReport& r) { reports.push_back(r); };
+    p.setValueHandler([&](const SliderReport& r) { reports.push_back(r); });
     p.setValue(40);
     for (int i = 0; i < 10; ++i) p.tick();
     EXPECT_TRUE(reports.empty());
@@ -106,7 +106,7 @@ TEST(DimmerPanel, ButtonsReportAtOnceAndTheSliderMoveAfterTheDelay) {
     testApp();
     DimmerPanel d(nullptr, 1);
     std::vector<DimmerReport> reports;
-    d.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    d.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     d.setColorTemp(3000);
     DimmerPanel::Setup setup;
     setup.idxVal = 4;
@@ -132,7 +132,7 @@ TEST(DimmerPanel, ModeZButtonsSetTheStateOnly) {
     setup.mode = 'Z';
     d.setup(setup);
     std::vector<DimmerReport> reports;
-    d.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    d.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     d.setValue(40);
     for (int i = 0; i < 11; ++i) d.tick();
     reports.clear();
@@ -150,7 +150,7 @@ TEST(DimmerPanel, LampSymbol) {
     toggleSetup.devCode = 1300;
     toggle.setup(toggleSetup);
     std::vector<DimmerReport> reports;
-    toggle.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    toggle.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     toggle.clickShape();
     EXPECT_EQ(toggle.state(), 1);
     EXPECT_EQ(toggle.shape()->fillColor(), stored::clYellow);
@@ -166,7 +166,7 @@ TEST(DimmerPanel, LampSymbol) {
     warm.setup(warmSetup);
     warm.setColorTemp(2700);
     warm.setState(1);
-    warm.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    warm.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     warm.setValue(30);
     for (int i = 0; i < 11; ++i) warm.tick();
     reports.clear();
@@ -249,7 +249,7 @@ TEST(ColorLightPanel, ReportsByTicksAndButtons) {
     testApp();
     ColorLightPanel c;
     std::vector<ColorLightReport> reports;
-    c.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    c.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     userStep(c.slider(), 9);
     EXPECT_EQ(ticksUntilReport(c, reports), 16);
     ASSERT_EQ(reports.size(), 1u);
@@ -274,7 +274,7 @@ TEST(ColorLightPanel, ClickOnTheSymbol) {
     seven.setLight(sevenLight);
     EXPECT_EQ(seven.shape()->fillColor(), stored::clRed);
     std::vector<ColorLightReport> reports;
-    seven.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    seven.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     seven.clickShape(); // no chooser: nothing
     EXPECT_TRUE(reports.empty());
     SelectColor7Hook = [](int& cur) {
@@ -296,7 +296,7 @@ TEST(ColorLightPanel, ClickOnTheSymbol) {
     lampLight.hue = 1000;
     lampLight.sat = 50;
     lamp.setLight(lampLight);
-    lamp.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    lamp.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     reports.clear();
     ColorLightDialogHook = [](ColorLightValues& v) {
         v.hue = 2000;

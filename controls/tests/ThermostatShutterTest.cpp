@@ -120,11 +120,11 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
     s.show();
     s.resize(120, 60);
     int reports = 0, lastLevel = -5, lastSlats = -5;
-    s.inputEvent = [&](ShutterPanel&, int level, int slats) {
+    s.setInputHandler([&](ShutterPanel&, int level, int slats) {
         ++reports;
         lastLevel = level;
         lastSlats = slats;
-    };
+    });
     s.panelClick();
     EXPECT_EQ(s.size(), QSize(200, 80));
     s.levelInput()->setValue(30);
