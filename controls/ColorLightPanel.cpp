@@ -41,7 +41,7 @@ std::int32_t ColorFromHls(int hue, int lum, int sat) {
 ColorLightPanel::ColorLightPanel(QWidget* parent)
     : OnOffSliderPanel(parent), shape_(new RoundShape(this)) {
     shape_->setFillColor(stored::clBlack);
-    shape_->onMouseUp = [this] { clickShape(); };
+    shape_->setReleaseHandler([this] { clickShape(); });
     slider_->setRange(0, 255);
     timer_.setInterval(200);
     setup(Setup());

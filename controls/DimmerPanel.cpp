@@ -22,7 +22,7 @@ DimmerPanel::DimmerPanel(QWidget* parent, int kind)
         shape_ = new RoundShape(this);
         shape_->setGeometry(4, 41 / 2, 41 / 2, 41 / 2);
         shape_->setFillColor(stored::clMedGray);
-        shape_->onMouseUp = [this] { clickShape(); };
+        shape_->setReleaseHandler([this] { clickShape(); });
     } else if (kind == 2) {
         on_->hide();
         off_->hide();
