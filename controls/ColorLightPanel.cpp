@@ -54,14 +54,6 @@ void ColorLightPanel::setup(const Setup& s) {
     valCode_ = s.valCode;
 }
 
-ColorLightPanel::Setup ColorLightPanel::setup() const {
-    Setup s;
-    static_cast<SliderPanel::Setup&>(s) = SliderPanel::setup();
-    s.devCode = devCode_;
-    s.valCode = valCode_;
-    return s;
-}
-
 std::int32_t ColorLightPanel::symbolColor() {
     if (devCode_ == 1410) {
         color7_ = light_.hue;

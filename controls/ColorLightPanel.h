@@ -43,7 +43,6 @@ public:
     explicit ColorLightPanel(QWidget* parent = nullptr);
 
     void setup(const Setup& s);
-    Setup setup() const;
     // Takes the light and shows it on the symbol, the slider and the value box.
     void setLight(const Light& light);
     const Light& light() const { return light_; }

@@ -41,14 +41,6 @@ void DimmerPanel::setup(const Setup& s) {
     relayout();
 }
 
-DimmerPanel::Setup DimmerPanel::setup() const {
-    Setup s;
-    static_cast<SliderPanel::Setup&>(s) = SliderPanel::setup();
-    s.mode = mode_;
-    s.devCode = devCode_;
-    return s;
-}
-
 void DimmerPanel::setState(int value) {
     state_ = value;
     if (shape_) shape_->setFillColor(state_ == 1 ? stored::clYellow : stored::clMedGray);

@@ -31,7 +31,6 @@ public:
 
     int kind() const { return kind_; }
     void setup(const Setup& s);
-    Setup setup() const;
     // Gets the reports of slider, buttons and symbol; without it the slider reports nothing.
     void setDimmerHandler(std::function<void(const DimmerReport&)> handler) {
         valChangedDimmer_ = std::move(handler);
