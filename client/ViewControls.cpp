@@ -104,6 +104,8 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     const QString descr = obj.ObjDescr;
     const bool hasDescr = !DelTrailingBlanks(descr).isEmpty();
     QWidget* control = nullptr;
+    // The setup of the controls that take it once placed and wired.
+    std::function<void()> setupPlaced;
     switch (letter.unicode()) {
     case u'P': {
         auto* c = new TextFrame(canvas_);
@@ -122,11 +124,15 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     case u'Q': {
         auto* c = new ObjectStatePanel(canvas_);
         ApplyLook(*c, layout, stored::clWhite);
-        c->objBez = descr;
-        c->typInfo = obj.TypInfo;
-        c->valColor = layout ? layout->BarColor : stored::clBlue;
-        c->bitmapDir = context_.config ? context_.config->DirBMP : QString();
-        c->objIdx = obj.ObjIdx;
+        ObjectStatePanel::Setup s;
+        s.objBez = descr;
+        s.typInfo = obj.TypInfo;
+        s.typInfoB = obj.TypInfoB;
+        s.valColor = layout ? layout->BarColor : stored::clBlue;
+        s.bitmapDir = context_.config ? context_.config->DirBMP : QString();
+        s.objIdx = obj.ObjIdx;
+        s.mode = obj.TypInfoB.isEmpty() ? 2 : 1;
+        setupPlaced = [c, s] { c->setup(s); };
         control = c;
         break;
     }
@@ -151,16 +157,18 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     case u'C': {
         auto* c = new ColorLightPanel(canvas_);
         ApplyLook(*c, layout, stored::clWhite);
-        c->devCode = obj.DevCode;
-        c->valCode = obj.ValCode;
+        ColorLightPanel::Setup s;
+        s.devCode = obj.DevCode;
+        s.valCode = obj.ValCode;
+        s.timerDelay = 4;
+        s.idxVal = obj.ObjIdx;
+        s.objIdx = obj.ObjIdx;
+        s.valColor = layout ? layout->BarColor : stored::clBlue;
+        c->setup(s);
         c->setMin(0);
         c->setMax(obj.DevCode == 1400 ? 255 : 100);
-        c->timerDelay = 4;
         c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
         c->setShowSkala(false);
-        c->idxVal = obj.ObjIdx;
-        c->objIdx = obj.ObjIdx;
-        c->valColor = layout ? layout->BarColor : stored::clBlue;
         if (layout) c->setNoValue(layout->NoValue);
         if (hasDescr) c->setTopText(descr);
         control = c;
@@ -170,44 +178,49 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         auto* c = new BarGauge(canvas_);
         ApplyLook(*c, layout, 0);
         if (obj.maxVal <= obj.minVal) obj.maxVal = obj.minVal + 1;
-        c->minValue = static_cast<int>(std::lround(obj.minVal));
-        c->maxValue = static_cast<int>(std::lround(obj.maxVal));
-        c->decimals = obj.Format;
-        c->decimalSep = ProgFormatSettings().DecimalSeparator;
-        c->idxVal = obj.ObjIdx;
+        BarGauge::Setup s;
+        s.minValue = static_cast<int>(std::lround(obj.minVal));
+        s.maxValue = static_cast<int>(std::lround(obj.maxVal));
+        s.decimals = obj.Format;
+        s.decimalSep = ProgFormatSettings().DecimalSeparator;
+        s.idxVal = obj.ObjIdx;
         if (layout) {
-            c->noHeadline = layout->NoHeadline;
-            c->noValue = layout->NoValue;
-            c->direction = layout->GgeDir;
-            c->kind = layout->NoValue ? ' ' : (layout->OutValIdx == 2 ? 'P' : (layout->OutValIdx == 1 ? 'W' : ' '));
-            c->barColor = layout->BarColor;
+            s.noHeadline = layout->NoHeadline;
+            s.noValue = layout->NoValue;
+            s.direction = layout->GgeDir;
+            s.kind =
+                layout->NoValue ? ' ' : (layout->OutValIdx == 2 ? 'P' : (layout->OutValIdx == 1 ? 'W' : ' '));
+            s.barColor = layout->BarColor;
         } else {
-            c->kind = 'W';
-            c->barColor = stored::clBlue;
-            c->direction = 0;
+            s.kind = 'W';
+            s.barColor = stored::clBlue;
+            s.direction = 0;
         }
-        if (hasDescr) c->header = descr;
+        if (hasDescr) s.header = descr;
+        setupPlaced = [c, s] { c->setup(s); };
         control = c;
         break;
     }
     case u'R': {
         auto* c = new SliderPanel(canvas_);
         ApplyLook(*c, layout, stored::clWhite);
-        c->timerDelay = 4;
-        c->idxVal = obj.ObjIdx;
-        c->objIdx = obj.ObjIdx;
+        SliderPanel::Setup s;
+        s.timerDelay = 4;
+        s.idxVal = obj.ObjIdx;
+        s.objIdx = obj.ObjIdx;
         if (obj.ValCode == 40 || obj.ValCode > 40000) {
             c->setMin(0);
-            c->vk = 2;
-            c->nk = 0;
+            s.vk = 2;
+            s.nk = 0;
         } else {
             c->setMin(std::round(obj.minVal));
-            c->vk = 5;
-            c->nk = obj.Format;
+            s.vk = 5;
+            s.nk = obj.Format;
         }
+        s.valColor = layout ? layout->BarColor : stored::clBlue;
+        c->setup(s);
         c->setMax(std::round(obj.maxVal));
         c->setSkala(ScaleStep(obj.ValCode == 40 || obj.ValCode > 40000 ? 0 : obj.minVal, obj.maxVal));
-        c->valColor = layout ? layout->BarColor : stored::clBlue;
         c->setShowSkala(layout ? layout->Stretch : true);
         if (layout) {
             c->setNoValue(layout->NoValue);
@@ -231,15 +244,17 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         c->setMin(min);
         c->setMax(max);
         c->setSkala(ScaleStep(min, max));
-        c->vk = vk;
-        c->nk = 0;
-        c->mode = mode;
-        c->devCode = obj.DevCode;
-        c->timerDelay = 4;
+        DimmerPanel::Setup s;
+        s.vk = vk;
+        s.nk = 0;
+        s.mode = mode;
+        s.devCode = obj.DevCode;
+        s.timerDelay = 4;
+        s.idxVal = obj.ObjIdx;
+        s.objIdx = obj.ObjIdx;
+        s.valColor = layout ? layout->BarColor : stored::clBlue;
+        c->setup(s);
         c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
-        c->idxVal = obj.ObjIdx;
-        c->objIdx = obj.ObjIdx;
-        c->valColor = layout ? layout->BarColor : stored::clBlue;
         c->setShowSkala(mode == 'Z' ? false : (layout ? layout->Stretch : true));
         if (layout) {
             c->setNoValue(layout->NoValue);
@@ -253,18 +268,20 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         if (obj.DevCode == 10020) {
             auto* c = new FhtThermostatPanel(canvas_);
             ApplyLook(*c, layout, stored::clWhite);
-            c->objIdx = obj.ObjIdx & 0xFFFF;
+            c->setup({obj.ObjIdx & 0xFFFF});
             if (hasDescr) c->setTopText(descr);
             control = c;
         } else {
             auto* c = new RoomThermostatPanel(canvas_);
-            c->init(obj.DevCode, 1);
             ApplyLook(*c, layout, stored::clWhite);
-            c->valColor = layout ? layout->BarColor : stored::clBlue;
+            RoomThermostatPanel::Setup s;
+            s.devCode = obj.DevCode;
+            s.valColor = layout ? layout->BarColor : stored::clBlue;
             const bool noHumidity = DevCode::isEnOceanRoomController(obj.DevCode);
-            c->noValue = noHumidity ? true : (layout ? layout->NoValue : false);
-            c->showHumidity = noHumidity ? false : (layout ? layout->Stretch : true);
-            c->objIdx = obj.ObjIdx;
+            s.noValue = noHumidity ? true : (layout ? layout->NoValue : false);
+            s.showHumidity = noHumidity ? false : (layout ? layout->Stretch : true);
+            s.objIdx = obj.ObjIdx;
+            c->setup(s);
             if (hasDescr) c->setTopText(descr);
             control = c;
         }
@@ -273,13 +290,15 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     case u'J': {
         auto* c = new ShutterPanel(canvas_);
         ApplyLook(*c, layout, stored::clWhite, 1);
-        c->window = 0;
-        c->valColor = layout ? layout->BarColor : stored::clBlue;
+        ShutterPanel::Setup s;
+        s.window = 0;
+        s.valColor = layout ? layout->BarColor : stored::clBlue;
         if (layout) {
-            c->noValue = layout->NoValue;
-            c->noHeadline = layout->NoHeadline;
+            s.noValue = layout->NoValue;
+            s.noHeadline = layout->NoHeadline;
         }
         if (hasDescr) c->setTopText(descr);
+        setupPlaced = [c, s] { c->setup(s); };
         control = c;
         break;
     }
@@ -293,20 +312,15 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     control->setGeometry(place.Left, place.Top, place.Width, place.Height);
     controls_[obj.ObjIdx] = control;
     wireInput(control, letter, obj, layout);
+    if (setupPlaced) setupPlaced();
     if (letter == u'Q') {
         auto* c = static_cast<ObjectStatePanel*>(control);
-        c->typInfoB = obj.TypInfoB;
-        c->init(obj.TypInfoB.isEmpty() ? 2 : 1);
         // the inner picture or field takes the right button for the object menu too
         for (QWidget* inner : {static_cast<QWidget*>(c->image()), static_cast<QWidget*>(c->field())}) {
             if (!inner) continue;
             inner->setProperty("objListPos", obj.ObjIdx);
             inner->installEventFilter(this);
         }
-    } else if (letter == u'G') {
-        static_cast<BarGauge*>(control)->init();
-    } else if (letter == u'J') {
-        static_cast<ShutterPanel*>(control)->init();
     }
 }
 
@@ -334,9 +348,8 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             doPlace();
             const double v = Part0Double(obj);
             if (layout) {
-                g->barColor = layout->BarColor;
-                if (layout->BarColor != layout->BarColorHigh && v >= layout->BarColorSwitchVal)
-                    g->barColor = layout->BarColorHigh;
+                const bool high = layout->BarColor != layout->BarColorHigh && v >= layout->BarColorSwitchVal;
+                g->setBarColor(high ? layout->BarColorHigh : layout->BarColor);
             }
             c->setVisible(visible);
             g->setValue(v);
@@ -364,7 +377,7 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             if (t == TValueType::TypeUser) {
                 d->setState(PartInt(obj, 0));
                 d->setValue(PartInt(obj, 1));
-                if (obj.DevCode == 1260) d->colorTemp = PartInt(obj, 2);
+                if (obj.DevCode == 1260) d->setColorTemp(PartInt(obj, 2));
             } else {
                 d->setValue(PartInt(obj, 0));
             }
@@ -374,18 +387,20 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             auto* l = static_cast<ColorLightPanel*>(c);
             doPlace();
             c->setVisible(visible);
+            ColorLightPanel::Light light = l->light();
             if (obj.DevCode == 1410) {
                 if (!obj.ValDataList.empty()) obj.ValDataList[0].Value.asInt = 1;
-                l->bright = PartInt(obj, 1);
-                l->hue = PartInt(obj, 2);
+                light.bright = PartInt(obj, 1);
+                light.hue = PartInt(obj, 2);
             } else {
-                l->colorMode = PartInt(obj, 1);
-                l->bright = PartInt(obj, 2);
-                l->hue = PartInt(obj, 3);
-                l->sat = PartInt(obj, 4);
-                l->colorTemp = PartInt(obj, 5);
+                light.colorMode = PartInt(obj, 1);
+                light.bright = PartInt(obj, 2);
+                light.hue = PartInt(obj, 3);
+                light.sat = PartInt(obj, 4);
+                light.colorTemp = PartInt(obj, 5);
             }
-            l->setValue(PartInt(obj, 0));
+            light.state = PartInt(obj, 0);
+            l->setLight(light);
             break;
         }
         case u'X':
@@ -393,27 +408,29 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             c->setVisible(visible);
             if (obj.DevCode == 10020) {
                 auto* f = static_cast<FhtThermostatPanel*>(c);
-                f->values.setPoint = Part0Double(obj, 0);
-                f->values.curTemp = Part0Double(obj, 1);
-                f->values.fenstStat = static_cast<std::uint8_t>(PartInt(obj, 2));
-                f->values.modus = PartInt(obj, 3);
-                f->values.koffer = static_cast<std::int16_t>(PartInt(obj, 4));
-                f->showValues();
+                FhtValues values = f->values();
+                values.setPoint = Part0Double(obj, 0);
+                values.curTemp = Part0Double(obj, 1);
+                values.fenstStat = static_cast<std::uint8_t>(PartInt(obj, 2));
+                values.modus = PartInt(obj, 3);
+                values.koffer = static_cast<std::int16_t>(PartInt(obj, 4));
+                f->setValues(values);
             } else if (HeatingCode(obj.DevCode)) {
                 auto* r = static_cast<RoomThermostatPanel*>(c);
-                r->values.setPoint = Part0Double(obj, 0);
+                RoomThermostatValues values = r->values();
+                values.setPoint = Part0Double(obj, 0);
                 const int dc = obj.DevCode;
                 if (dc == 10010 || dc == 10011 || dc == 10012 || dc == 10014) {
-                    r->values.actHumidity = PartInt(obj, 1);
-                    r->values.actTemperature = Part0Double(obj, 2);
-                    if (dc != 10010) r->values.mode = PartInt(obj, 3);
+                    values.actHumidity = PartInt(obj, 1);
+                    values.actTemperature = Part0Double(obj, 2);
+                    if (dc != 10010) values.mode = PartInt(obj, 3);
                 } else if (dc == 10016 || dc == 10017) {
-                    r->values.actTemperature = Part0Double(obj, 1);
-                    r->values.ventilPos = PartInt(obj, 2);
+                    values.actTemperature = Part0Double(obj, 1);
+                    values.ventilPos = PartInt(obj, 2);
                 } else if (dc == 10060 || dc == 10065) {
-                    r->values.actTemperature = Part0Double(obj, 1);
+                    values.actTemperature = Part0Double(obj, 1);
                 }
-                r->showValues();
+                r->setValues(values);
             }
             break;
         case u'Q':

@@ -61,7 +61,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
         break;
     case u'Q': {
         auto* c = static_cast<ObjectStatePanel*>(control);
-        if (allowed) c->onClick = [this, at, c](int) { controlClicked(at, c); };
+        if (allowed) c->setClickHandler([this, at, c](int) { controlClicked(at, c); });
         control->setProperty("clickable", false); // the panel reports its own clicks
         break;
     }
@@ -77,14 +77,14 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             c->setEnabled(false);
             break;
         }
-        c->valChanged = [this, at](const SliderReport& r) {
+        c->setValueHandler([this, at](const SliderReport& r) {
             TPSObj* o = objectAt(at);
             if (!o || !r.byUser) return;
             TValData v = GetObjValue(*o);
             if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(r.value));
             else v.Value.asDouble = r.value;
             SetObjValue(*o, v);
-        };
+        });
         break;
     }
     case u'D': {
@@ -95,7 +95,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
         }
         // a click on a colour-temperature dimmer opens the colour-light window
         c->setProperty("clickable", obj.DevCode == 1260);
-        c->valChangedDimmer = [this, at](const DimmerReport& r) {
+        c->setDimmerHandler([this, at](const DimmerReport& r) {
             TPSObj* o = objectAt(at);
             if (!o || !r.byUser) return;
             if (o->DevCode == 1250 || o->DevCode == 1260) {
@@ -110,7 +110,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(r.value));
             else v.Value.asDouble = r.value;
             SetObjValue(*o, v);
-        };
+        });
         break;
     }
     case u'C': {
@@ -119,7 +119,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             c->setEnabled(false);
             break;
         }
-        c->valChangedLight = [this, at](const ColorLightReport& r) {
+        c->setLightHandler([this, at](const ColorLightReport& r) {
             TPSObj* o = objectAt(at);
             if (!o || !r.byUser) return;
             auto& parts = o->ValDataList;
@@ -139,14 +139,14 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
                 set(5, r.colorTemp);
             }
             o->NewValue = true;
-        };
+        });
         break;
     }
     case u'J': {
         auto* c = static_cast<ShutterPanel*>(control);
-        c->noInput = !allowed;
+        c->setInputAllowed(allowed);
         if (allowed)
-            c->inputEvent = [this, at](ShutterPanel&, int level, int slats) {
+            c->setInputHandler([this, at](ShutterPanel&, int level, int slats) {
                 TPSObj* o = objectAt(at);
                 if (!o) return;
                 const TVisuForm* l = layoutOf(*o);
@@ -157,7 +157,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
                 SetObjValue(*o, v);
                 v.Value.asInt = slats;
                 SetObjValueIdx(*o, v, 1);
-            };
+            });
         break;
     }
     default:

@@ -59,7 +59,7 @@ void ColorButton::paintEvent(QPaintEvent*) {
         p.setPen(StoredColorToQColor(fontColor_));
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
     }
-    if (onDrawButton) onDrawButton(p, r);
+    if (onDrawButton_) onDrawButton_(p, r);
     if (isDefault() && hasFocus()) {
         p.setPen(QPen(StoredColorToQColor(stored::clWindowFrame), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

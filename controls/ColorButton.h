@@ -17,7 +17,9 @@ public:
     void setSelected(bool on);
     bool selected() const { return selected_; }
     // Called after the button is drawn, with the face rectangle.
-    std::function<void(QPainter&, const QRect&)> onDrawButton;
+    void setDrawHandler(std::function<void(QPainter&, const QRect&)> handler) {
+        onDrawButton_ = std::move(handler);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,4 +30,5 @@ private:
     std::int32_t face_;
     std::int32_t fontColor_ = 0;
     bool selected_ = false;
+    std::function<void(QPainter&, const QRect&)> onDrawButton_;
 };

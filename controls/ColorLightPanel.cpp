@@ -41,37 +41,49 @@ std::int32_t ColorFromHls(int hue, int lum, int sat) {
 ColorLightPanel::ColorLightPanel(QWidget* parent)
     : OnOffSliderPanel(parent), shape_(new RoundShape(this)) {
     shape_->setFillColor(stored::clBlack);
-    shape_->onMouseUp = [this] { clickShape(); };
+    shape_->setReleaseHandler([this] { clickShape(); });
     slider_->setRange(0, 255);
     timer_.setInterval(200);
-    timerDelay = 15;
+    setup(Setup());
     relayout();
 }
 
+void ColorLightPanel::setup(const Setup& s) {
+    SliderPanel::setup(s);
+    devCode_ = s.devCode;
+    valCode_ = s.valCode;
+}
+
 std::int32_t ColorLightPanel::symbolColor() {
-    if (devCode == 1410) {
-        color7 = hue;
+    if (devCode_ == 1410) {
+        color7_ = light_.hue;
         static constexpr std::int32_t kSeven[] = {stored::clMedGray, stored::clBlue,    stored::clLime,
                                                   stored::clAqua,    stored::clRed,     stored::clFuchsia,
                                                   stored::clYellow,  stored::clWhite};
-        return hue >= 0 && hue <= 7 ? kSeven[hue] : stored::clBlack;
+        return light_.hue >= 0 && light_.hue <= 7 ? kSeven[light_.hue] : stored::clBlack;
     }
-    return ColorFromHls(RoundHalfEven(hue / 65535.0 * 240), RoundHalfEven(bright / 255.0 * 240),
-                        RoundHalfEven(sat / 255.0 * 240));
+    return ColorFromHls(RoundHalfEven(light_.hue / 65535.0 * 240), RoundHalfEven(light_.bright / 255.0 * 240),
+                        RoundHalfEven(light_.sat / 255.0 * 240));
 }
 
-void ColorLightPanel::setValue(int val) {
-    state = val;
-    shape_->setFillColor(val != 0 ? symbolColor() : stored::clMedGray);
-    slider_->setValue(bright);
-    setValueTxt(QString::number(bright));
+void ColorLightPanel::setLight(const Light& light) {
+    light_ = light;
+    shape_->setFillColor(light_.state != 0 ? symbolColor() : stored::clMedGray);
+    slider_->setValue(light_.bright);
+    setValueTxt(QString::number(light_.bright));
+}
+
+void ColorLightPanel::setValue(int state) {
+    Light light = light_;
+    light.state = state;
+    setLight(light);
 }
 
 void ColorLightPanel::setMin(double) { slider_->setMinimum(0); }
 
 void ColorLightPanel::showNew() {
-    shape_->setFillColor(state != 0 ? symbolColor() : stored::clMedGray);
-    slider_->setValue(bright);
+    shape_->setFillColor(light_.state != 0 ? symbolColor() : stored::clMedGray);
+    slider_->setValue(light_.bright);
 }
 
 void ColorLightPanel::relayout() {
@@ -86,22 +98,24 @@ void ColorLightPanel::relayout() {
 }
 
 void ColorLightPanel::sliderChanged() {
-    if (valChangedLight) startDelay();
+    if (valChangedLight_) startDelay();
 }
 
 void ColorLightPanel::report(bool byUser) {
-    if (valChangedLight) valChangedLight({state, colorMode, bright, hue, sat, colorTemp, idxVal, byUser});
+    if (valChangedLight_)
+        valChangedLight_({light_.state, light_.colorMode, light_.bright, light_.hue, light_.sat,
+                         light_.colorTemp, SliderPanel::setup().idxVal, byUser});
 }
 
 void ColorLightPanel::fireReport() {
-    bright = slider_->value();
+    light_.bright = slider_->value();
     report(userMoved_);
     showNew();
 }
 
 void ColorLightPanel::clickOn() {
-    state = 1;
-    if (devCode == 1410) {
+    light_.state = 1;
+    if (devCode_ == 1410) {
         userMoved_ = true;
         slider_->setValue(100);
     }
@@ -109,8 +123,8 @@ void ColorLightPanel::clickOn() {
 }
 
 void ColorLightPanel::clickOff() {
-    state = 0;
-    if (devCode == 1410) {
+    light_.state = 0;
+    if (devCode_ == 1410) {
         userMoved_ = true;
         slider_->setValue(0);
     }
@@ -118,37 +132,37 @@ void ColorLightPanel::clickOff() {
 }
 
 void ColorLightPanel::clickShape() {
-    if (devCode == 1410) {
-        int cur = color7;
+    if (devCode_ == 1410) {
+        int cur = color7_;
         if (SelectColor7Hook && SelectColor7Hook(cur)) {
-            hue = cur;
+            light_.hue = cur;
             shape_->setFillColor(symbolColor());
             report(true);
         }
         return;
     }
     ColorLightValues v;
-    v.devCode = devCode;
-    v.state = state;
-    v.bright = bright;
-    v.hue = hue;
-    v.sat = sat;
-    v.colorTemp = colorTemp;
-    v.idxVal = idxVal;
-    v.valCode = valCode;
-    if (valChangedLight)
+    v.devCode = devCode_;
+    v.state = light_.state;
+    v.bright = light_.bright;
+    v.hue = light_.hue;
+    v.sat = light_.sat;
+    v.colorTemp = light_.colorTemp;
+    v.idxVal = SliderPanel::setup().idxVal;
+    v.valCode = valCode_;
+    if (valChangedLight_)
         v.valChanged = [this](const ColorLightValues& x) {
-            valChangedLight({x.state, x.colorMode, x.bright, x.hue, x.sat, x.colorTemp, x.idxVal, true});
+            valChangedLight_({x.state, x.colorMode, x.bright, x.hue, x.sat, x.colorTemp, x.idxVal, true});
         };
     if (ColorLightDialogHook && ColorLightDialogHook(v)) {
-        state = v.state;
-        bright = v.bright;
-        hue = v.hue;
-        sat = v.sat;
+        light_.state = v.state;
+        light_.bright = v.bright;
+        light_.hue = v.hue;
+        light_.sat = v.sat;
         shape_->setFillColor(symbolColor());
         report(true);
         userMoved_ = true;
-        slider_->setValue(bright);
+        slider_->setValue(light_.bright);
         return;
     }
     // Not confirmed: the saved values stand and are reported again.
@@ -167,7 +181,7 @@ void ColorLightPanel::paintContent(QPainter& p) {
         const int thv = textHeight(vf);
         const int b = textWidth(vf, valueTxt_) - 5;
         const int left = areaWidth() - b - bw - on_->width() - 30, top = bw + 3;
-        fill(p, left, top, left + b + 15, top + thv + 3, StoredColorToQColor(valColor));
+        fill(p, left, top, left + b + 15, top + thv + 3, StoredColorToQColor(SliderPanel::setup().valColor));
         p.setFont(vf);
         p.setPen(StoredColorToQColor(valueFont().color));
         textAt(p, left + 5, thv / 3 + bw, valueTxt_);

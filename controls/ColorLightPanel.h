@@ -23,20 +23,36 @@ std::int32_t ColorFromHls(int hue, int luminance, int saturation);
 
 class ColorLightPanel : public OnOffSliderPanel {
 public:
+    // The slider's setup and the lamp's device and value codes.
+    struct Setup : SliderPanel::Setup {
+        Setup() { timerDelay = 15; }
+        int devCode = 0;
+        int valCode = 0;
+    };
+    // What the lamp shows: on or off, colour mode, brightness (0..255), hue (0..65535;
+    // 0..7 for device code 1410), saturation (0..255), colour temperature.
+    struct Light {
+        int state = 0;
+        int colorMode = 0;
+        int bright = 0;
+        int hue = 0;
+        int sat = 0;
+        int colorTemp = 0;
+    };
+
     explicit ColorLightPanel(QWidget* parent = nullptr);
 
-    int devCode = 0;
-    int valCode = 0;
-    int state = 0;
-    int colorMode = 0;
-    int bright = 0;
-    int hue = 0;
-    int sat = 0;
-    int colorTemp = 0;
-    int color7 = 0;
-    std::function<void(const ColorLightReport&)> valChangedLight;
+    void setup(const Setup& s);
+    // Takes the light and shows it on the symbol, the slider and the value box.
+    void setLight(const Light& light);
+    const Light& light() const { return light_; }
+    // Shows the state with the light's other values kept.
+    void setValue(int state);
+    // Gets the reports of slider, buttons and colour dialog; without it the slider reports nothing.
+    void setLightHandler(std::function<void(const ColorLightReport&)> handler) {
+        valChangedLight_ = std::move(handler);
+    }
 
-    void setValue(int val);
     // The slider's minimum is always 0.
     void setMin(double);
     void showNew();
@@ -55,5 +71,10 @@ protected:
 
 private:
     void report(bool byUser);
+    int devCode_ = 0;
+    int valCode_ = 0;
+    Light light_;
+    int color7_ = 0;
+    std::function<void(const ColorLightReport&)> valChangedLight_;
     RoundShape* shape_;
 };

@@ -22,7 +22,7 @@ DimmerPanel::DimmerPanel(QWidget* parent, int kind)
         shape_ = new RoundShape(this);
         shape_->setGeometry(4, 41 / 2, 41 / 2, 41 / 2);
         shape_->setFillColor(stored::clMedGray);
-        shape_->onMouseUp = [this] { clickShape(); };
+        shape_->setReleaseHandler([this] { clickShape(); });
     } else if (kind == 2) {
         on_->hide();
         off_->hide();
@@ -34,9 +34,16 @@ DimmerPanel::DimmerPanel(QWidget* parent, int kind)
     relayout();
 }
 
+void DimmerPanel::setup(const Setup& s) {
+    SliderPanel::setup(s);
+    mode_ = s.mode;
+    devCode_ = s.devCode;
+    relayout();
+}
+
 void DimmerPanel::setState(int value) {
-    state = value;
-    if (shape_) shape_->setFillColor(state == 1 ? stored::clYellow : stored::clMedGray);
+    state_ = value;
+    if (shape_) shape_->setFillColor(state_ == 1 ? stored::clYellow : stored::clMedGray);
 }
 
 void DimmerPanel::relayout() {
@@ -48,7 +55,7 @@ void DimmerPanel::relayout() {
     const int onW = kind_ == 2 ? 0 : onOffButtonWidth();
     int left = bw + 2, width = w - 2 * bw - onW - 10;
     // Kinds 1 and 2 place the slider as for 'H' whatever the mode.
-    if (kind_ == 3 && mode != 'H') {
+    if (kind_ == 3 && mode_ != 'H') {
         const int sw = shape_->width();
         left = bw + sw + 6;
         width = w - 2 * bw - onW - sw - 14;
@@ -66,53 +73,54 @@ void DimmerPanel::relayout() {
 void DimmerPanel::sliderChanged() {
     setValueTxt(formatValue(aktValue()));
     if (!showSkala_) slider_->setTickPosition(QSlider::NoTicks);
-    if (valChangedDimmer) startDelay();
+    if (valChangedDimmer_) startDelay();
 }
 
 void DimmerPanel::report(bool byUser) {
-    if (valChangedDimmer) valChangedDimmer({state, aktValue(), colorTemp, idxVal, byUser});
+    if (valChangedDimmer_)
+        valChangedDimmer_({state_, aktValue(), colorTemp_, SliderPanel::setup().idxVal, byUser});
 }
 
 void DimmerPanel::fireReport() { report(userMoved_); }
 
 void DimmerPanel::clickOn() {
-    if (mode == 'H') {
+    if (mode_ == 'H') {
         userMoved_ = true;
         slider_->setValue(slider_->maximum());
     } else {
-        state = 1;
+        state_ = 1;
     }
     report(true);
 }
 
 void DimmerPanel::clickOff() {
-    if (mode == 'H') {
+    if (mode_ == 'H') {
         userMoved_ = true;
         slider_->setValue(0);
     } else {
-        state = 0;
+        state_ = 0;
     }
     report(true);
 }
 
 void DimmerPanel::clickShape() {
-    if (devCode == 1260) {
+    if (devCode_ == 1260) {
         ColorLightValues v;
         v.devCode = 1260;
-        v.state = state;
+        v.state = state_;
         v.bright = slider_->value();
-        v.colorTemp = colorTemp;
-        v.idxVal = idxVal;
+        v.colorTemp = colorTemp_;
+        v.idxVal = SliderPanel::setup().idxVal;
         if (ColorLightDialogHook && ColorLightDialogHook(v)) {
-            state = v.state;
-            colorTemp = v.colorTemp;
+            state_ = v.state;
+            colorTemp_ = v.colorTemp;
             userMoved_ = true;
             slider_->setValue(v.bright);
         }
     } else {
-        state = 1 - state;
+        state_ = 1 - state_;
     }
-    setState(state);
+    setState(state_);
     report(true);
 }
 

@@ -28,12 +28,14 @@ private:
 
 ObjectStatePanel::ObjectStatePanel(QWidget* parent) : PanelBase(parent) {}
 
-void ObjectStatePanel::init(int mode) {
+void ObjectStatePanel::setup(const Setup& s) {
+    setup_ = s;
+    const int mode = s.mode;
     mode_ = mode;
-    const int w = textWidth(font(), objBez);
+    const int w = textWidth(font(), setup_.objBez);
     const int th = textHeight(font());
     auto click = [this] {
-        if (onClick) onClick(objIdx);
+        if (onClick_) onClick_(setup_.objIdx);
     };
     if (mode == 1) {
         image_ = new ClickChild<ImageWidget>(this, click);
@@ -61,7 +63,7 @@ void ObjectStatePanel::init(int mode) {
 }
 
 void ObjectStatePanel::showValue(int value) {
-    topText_ = objBez;
+    topText_ = setup_.objBez;
     wertIndex_ = value;
     updateState();
     relayout();
@@ -70,13 +72,13 @@ void ObjectStatePanel::showValue(int value) {
 
 void ObjectStatePanel::updateState() {
     const QString n = QString::number(wertIndex_ + 1);
-    valueTxt_ = GetKeyField(n + QStringLiteral("Z:"), typInfo);
+    valueTxt_ = GetKeyField(n + QStringLiteral("Z:"), setup_.typInfo);
     if (mode_ == 1 && image_) {
-        const QString ref = GetKeyField(n + QStringLiteral("B:"), typInfoB);
+        const QString ref = GetKeyField(n + QStringLiteral("B:"), setup_.typInfoB);
         const bool hasPath = ref.contains(u'/') || ref.contains(u'\\');
         ImageWidget temp;
         temp.resize(image_->size());
-        if (LoadImagePicture(temp, ' ', ref, '1', kBlueKeyColour, hasPath ? QString() : bitmapDir)) {
+        if (LoadImagePicture(temp, ' ', ref, '1', kBlueKeyColour, hasPath ? QString() : setup_.bitmapDir)) {
             const QImage& pic = temp.picture();
             image_->setStretch(!(image_->width() >= pic.width() && image_->height() >= pic.height()));
             image_->setPicture(pic);
@@ -99,7 +101,7 @@ void ObjectStatePanel::relayout() {
 }
 
 void ObjectStatePanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onClick) onClick(objIdx);
+    if (event->button() == Qt::LeftButton && onClick_) onClick_(setup_.objIdx);
 }
 
 void ObjectStatePanel::paintContent(QPainter& p) {
@@ -116,7 +118,7 @@ void ObjectStatePanel::paintContent(QPainter& p) {
     if (mode_ == 1) {
         const int tw = textWidth(val, valueTxt_.size() <= 3 ? QStringLiteral("2222") : valueTxt_);
         const QRect box((w - tw) / 2, h - th - bw - a, tw + 6, th + 3);
-        p.fillRect(box, StoredColorToQColor(valColor));
+        p.fillRect(box, StoredColorToQColor(setup_.valColor));
         p.setPen(StoredColorToQColor(valueFont().color));
         textAt(p, box.left() + (box.width() - textWidth(val, valueTxt_)) / 2, box.top(), valueTxt_);
     }

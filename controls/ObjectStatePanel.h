@@ -11,23 +11,28 @@
 
 class ObjectStatePanel : public PanelBase {
 public:
+    // What a view builder gives the panel once.
+    struct Setup {
+        QString objBez;
+        QString typInfo;
+        QString typInfoB;
+        QString bitmapDir; // folder of pictures named without a folder
+        std::int32_t valColor = 0xFFFFFF;
+        int objIdx = 0;
+        int mode = 2; // 1 the state's picture, 2 a coloured field
+    };
+
     explicit ObjectStatePanel(QWidget* parent = nullptr);
 
-    // Creates the child of the mode (1 picture, 2 coloured field); call after size,
-    // click handler and object index are set.
-    void init(int mode);
+    // Takes the setup and creates the child of its mode; call after the size is set.
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
     // Headline := object name; shows state `value` (0-based).
     void showValue(int value);
     void updateState();
 
-    QString objBez;
-    QString typInfo;
-    QString typInfoB;
-    QString bitmapDir;     // folder of pictures named without a folder
-    std::int32_t valColor = 0xFFFFFF;
-    int objIdx = 0;
-    // Shared by the panel and its child; gets the object index.
-    std::function<void(int)> onClick;
+    // Gets the clicks of the panel and its child with the object index.
+    void setClickHandler(std::function<void(int)> handler) { onClick_ = std::move(handler); }
 
     QString topText() const { return topText_; }
     QString valueText() const { return valueTxt_; }
@@ -41,6 +46,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    Setup setup_;
+    std::function<void(int)> onClick_;
     int mode_ = 0;
     int wertIndex_ = 0;
     QString topText_;

@@ -13,13 +13,13 @@ OnOffSliderPanel::OnOffSliderPanel(QWidget* parent)
 }
 
 void OnOffSliderPanel::setButtonTexts(const QString& on, const QString& off) {
-    textOn = on;
-    textOff = off;
+    textOn_ = on;
+    textOff_ = off;
     relayout();
 }
 
 int OnOffSliderPanel::onOffButtonWidth() const {
-    return textWidth(valueFont().font(), textOff) + 8;
+    return textWidth(valueFont().font(), textOff_) + 8;
 }
 
 void OnOffSliderPanel::placeOnOffButtons(int width) {
@@ -28,6 +28,6 @@ void OnOffSliderPanel::placeOnOffButtons(int width) {
     on_->setGeometry(o + btnLeft, o + bw + 4, width, btnH);
     off_->setGeometry(o + btnLeft, o + h - btnH - bw - 4, width, btnH);
     const bool captions = on_->font().pointSize() + 3 < btnH;
-    on_->setText(captions ? textOn : QString());
-    off_->setText(captions ? textOff : QString());
+    on_->setText(captions ? textOn_ : QString());
+    off_->setText(captions ? textOff_ : QString());
 }

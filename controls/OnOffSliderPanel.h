@@ -26,4 +26,7 @@ protected:
 
     QPushButton* on_;
     QPushButton* off_;
+
+private:
+    QString textOn_, textOff_;
 };

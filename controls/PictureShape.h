@@ -9,20 +9,35 @@
 
 class PictureShape : public QWidget {
 public:
+    struct Setup {
+        bool keepSize = false; // the shape keeps its size when a picture loads
+        bool stretch = false;
+    };
+
     explicit PictureShape(QWidget* parent = nullptr);
 
-    QImage picture;
-    bool keepSize = false;
-    bool stretch = false;
-    bool pictureSet = false;
-    int pictureWidth = 0;
-    int pictureHeight = 0;
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
+    // The picture LoadShapePicture loaded; set once a picture text was loaded.
+    const QImage& picture() const { return picture_; }
+    bool pictureSet() const { return pictureSet_; }
+    // The size of the last picture loaded without keep-size.
+    int pictureWidth() const { return pictureWidth_; }
+    int pictureHeight() const { return pictureHeight_; }
 
     // The rectangle PaintShapePicture draws the picture into.
     QRect pictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend void LoadShapePicture(PictureShape&, const QString&, int, bool);
+    Setup setup_;
+    QImage picture_;
+    bool pictureSet_ = false;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
 };
 
 // Loads the picture text into the shape's picture and repaints it. Unless keepSize

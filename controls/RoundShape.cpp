@@ -21,5 +21,5 @@ void RoundShape::paintEvent(QPaintEvent*) {
 }
 
 void RoundShape::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onMouseUp) onMouseUp();
+    if (event->button() == Qt::LeftButton && onMouseUp_) onMouseUp_();
 }

@@ -11,7 +11,8 @@ public:
     explicit RoundShape(QWidget* parent = nullptr);
     void setFillColor(std::int32_t colour);
     std::int32_t fillColor() const { return colour_; }
-    std::function<void()> onMouseUp;
+    // Called on a left mouse release.
+    void setReleaseHandler(std::function<void()> handler) { onMouseUp_ = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -19,4 +20,5 @@ protected:
 
 private:
     std::int32_t colour_ = 0xFFFFFF;
+    std::function<void()> onMouseUp_;
 };

@@ -10,6 +10,11 @@
 
 ShutterPanel::ShutterPanel(QWidget* parent) : PanelBase(parent) { setVisible(false); }
 
+void ShutterPanel::setup(const Setup& s) {
+    setup_ = s;
+    setVisible(true);
+}
+
 void ShutterPanel::setTopText(const QString& text) {
     topText_ = text;
     repaint();
@@ -33,7 +38,7 @@ void ShutterPanel::createInput() {
     levelInp_->setRange(0, 100);
     slatsInp_ = new QSpinBox(input_);
     slatsInp_->setRange(0, 100);
-    slatsLb_ = new QLabel(textSlats, input_);
+    slatsLb_ = new QLabel(setup_.textSlats, input_);
     const int top = 20;
     if (levelSlats_ < 0) {
         levelInp_->setGeometry(80, top, 50, levelInp_->sizeHint().height());
@@ -46,7 +51,7 @@ void ShutterPanel::createInput() {
         slatsLb_->move(slatsInp_->x() - 5 - slatsLb_->width(), top + 2);
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), input_);
-    auto* cancel = new QPushButton(textCancel, input_);
+    auto* cancel = new QPushButton(setup_.textCancel, input_);
     const int bh = ok->sizeHint().height(), bwid = 75;
     ok->setGeometry(input_->width() - bwid - 10, input_->height() - bh - 5, bwid, bh);
     cancel->setGeometry(10, input_->height() - bh - 5, bwid, bh);
@@ -56,7 +61,7 @@ void ShutterPanel::createInput() {
 }
 
 void ShutterPanel::panelClick() {
-    if (noInput) return;
+    if (!inputAllowed_) return;
     if (!input_) createInput();
     input_->move((width() - input_->width()) / 2, (height() - input_->height()) / 2);
     if (width() < input_->width()) {
@@ -87,7 +92,7 @@ void ShutterPanel::pressOk() {
     input_->hide();
     restoreSize();
     repaint();
-    if (inputEvent) inputEvent(*this, level_, levelSlats_);
+    if (inputEvent_) inputEvent_(*this, level_, levelSlats_);
 }
 
 void ShutterPanel::pressCancel() {
@@ -112,7 +117,7 @@ ShutterPanel::Box ShutterPanel::box() const {
         b.w = w;
         b.h = h;
     }
-    if (window != 0) {
+    if (setup_.window != 0) {
         b.e = b.h / 6;
         b.x += b.e;
         b.y += b.e;
@@ -160,14 +165,14 @@ void ShutterPanel::paintContent(QPainter& p) {
         }
         p.fillRect(QRect(g.left(), edge - 1, sw + 7, 2), Qt::black);
     }
-    if (window == 1 || window == 2) {
+    if (setup_.window == 1 || setup_.window == 2) {
         const int x0 = b.x, y0 = b.y, w0 = b.w, h0 = b.h, e = b.e;
         const QColor gray = StoredColorToQColor(stored::clGray);
         auto seg = [&](int x1, int y1, int x2, int y2, int width) {
             p.setPen(QPen(gray, width));
             p.drawLine(x1, y1, x2, y2);
         };
-        if (window == 1) {
+        if (setup_.window == 1) {
             seg(x0 + w0 - 4, y0 + 4, x0 + e + 4, y0 - e + 4, 4);
             seg(x0 + e + 4, y0 - e + 4, x0 + e + 4, y0 + w0 + e - 4, 6);
             seg(x0 + e + 4, y0 + w0 + e - 4, x0 + w0 - 4, y0 + h0 - 4, 4);
@@ -177,7 +182,7 @@ void ShutterPanel::paintContent(QPainter& p) {
             seg(x0 + w0 + e - 4, y0 + e, x0 + w0 - 4, y0 + w0 - 4, 4);
         }
     }
-    if (!noHeadline) {
+    if (!setup_.noHeadline) {
         const QFont f = headFont().font();
         const int tw = textWidth(f, topText_);
         if (tw + 4 < b.x) {
@@ -186,15 +191,15 @@ void ShutterPanel::paintContent(QPainter& p) {
             textAt(p, (b.x - tw) / 2, h / 10, topText_);
         }
     }
-    if (!noValue) {
+    if (!setup_.noValue) {
         const QFont f = valueFont().font();
         const QString t = levelText();
         const int vw = textWidth(f, t) + 4;
         const int limit = levelSlats_ > 0 ? g.left() : g.left() - 3;
         if (vw + 4 < limit) {
             const int left = (b.x - vw) / 2;
-            const int top = window != 0 ? h - th - b.y : (g.width() - 8) / 2 + b.y + 5;
-            p.fillRect(QRect(left, top, vw + 10, th + 6), StoredColorToQColor(valColor));
+            const int top = setup_.window != 0 ? h - th - b.y : (g.width() - 8) / 2 + b.y + 5;
+            p.fillRect(QRect(left, top, vw + 10, th + 6), StoredColorToQColor(setup_.valColor));
             p.setFont(f);
             p.setPen(StoredColorToQColor(valueFont().color));
             textAt(p, left + 5, top + 3, t);

@@ -13,22 +13,32 @@ class QSpinBox;
 
 class ShutterPanel : public PanelBase {
 public:
+    // What a view builder gives the panel once.
+    struct Setup {
+        bool noHeadline = false;
+        bool noValue = false;
+        int window = 0; // 0 none, 1 and 2 an opened sash
+        std::int32_t valColor = 0xFFFFFF;
+        QString textSlats = QStringLiteral("Lamellen");
+        QString textCancel = QStringLiteral("Abbruch");
+    };
+
     explicit ShutterPanel(QWidget* parent = nullptr);
 
-    void init() { setVisible(true); }
+    // Takes the setup and shows the panel.
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
     void setTopText(const QString& text);
     void setLevels(int level, int levelSlats);
     int level() const { return level_; }
     int levelSlats() const { return levelSlats_; }
-
-    bool noHeadline = false;
-    bool noValue = false;
-    bool noInput = false;
-    int window = 0; // 0 none, 1 and 2 an opened sash
-    std::int32_t valColor = 0xFFFFFF;
-    QString textSlats = QStringLiteral("Lamellen");
-    QString textCancel = QStringLiteral("Abbruch");
-    std::function<void(ShutterPanel&, int level, int levelSlats)> inputEvent;
+    // Without input a click opens nothing.
+    void setInputAllowed(bool allowed) { inputAllowed_ = allowed; }
+    bool inputAllowed() const { return inputAllowed_; }
+    // Gets the levels confirmed with OK.
+    void setInputHandler(std::function<void(ShutterPanel&, int level, int levelSlats)> handler) {
+        inputEvent_ = std::move(handler);
+    }
 
     // The control's click: opens the input panel.
     void panelClick();
@@ -51,6 +61,9 @@ private:
     Box box() const;
     void createInput();
     void restoreSize();
+    Setup setup_;
+    bool inputAllowed_ = true;
+    std::function<void(ShutterPanel&, int level, int levelSlats)> inputEvent_;
     int level_ = 60;
     int levelSlats_ = -1;
     QString topText_;

@@ -18,6 +18,11 @@ SliderPanel::SliderPanel(QWidget* parent) : PanelBase(parent), slider_(new QSlid
     relayout();
 }
 
+void SliderPanel::setup(const Setup& s) {
+    setup_ = s;
+    update();
+}
+
 void SliderPanel::setTopText(const QString& text) {
     topText_ = text;
     repaint();
@@ -36,7 +41,9 @@ double SliderPanel::aktValue() const {
 
 int SliderPanel::aktPos() const { return slider_->value(); }
 
-QString SliderPanel::formatValue(double v) const { return QStringLiteral("%1").arg(v, vk, 'f', nk); }
+QString SliderPanel::formatValue(double v) const {
+    return QStringLiteral("%1").arg(v, setup_.vk, 'f', setup_.nk);
+}
 
 void SliderPanel::setValue(double v) {
     slider_->setValue(position(v));
@@ -86,7 +93,7 @@ void SliderPanel::sliderChanged() {
 void SliderPanel::tick() {
     if (!timer_.isActive()) return;
     ++timercnt_;
-    if (timercnt_ > timerDelay) {
+    if (timercnt_ > setup_.timerDelay) {
         timer_.stop();
         fireReport();
         userMoved_ = false;
@@ -94,7 +101,7 @@ void SliderPanel::tick() {
 }
 
 void SliderPanel::fireReport() {
-    if (valChanged) valChanged({aktValue(), idxVal, userMoved_});
+    if (valChanged_) valChanged_({aktValue(), setup_.idxVal, userMoved_});
 }
 
 int SliderPanel::sliderTop() const {
@@ -122,7 +129,7 @@ void SliderPanel::paintValueBox(QPainter& p, int rightRoom) {
     const int bw = frameWidth(), thv = textHeight(f);
     const int w = textWidth(f, valueTxt_.size() <= 3 ? QStringLiteral("2222") : valueTxt_);
     const int left = areaWidth() - w - bw - rightRoom, top = bw + 3;
-    fill(p, left, top, left + w, top + thv + 3, StoredColorToQColor(valColor));
+    fill(p, left, top, left + w, top + thv + 3, StoredColorToQColor(setup_.valColor));
     p.setFont(f);
     p.setPen(StoredColorToQColor(valueFont().color));
     textAt(p, left + w / 5, thv / 3 + bw, valueTxt_);

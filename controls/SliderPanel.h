@@ -21,7 +21,20 @@ struct SliderReport {
 
 class SliderPanel : public PanelBase {
 public:
+    // What a view builder gives the panel once.
+    struct Setup {
+        std::int32_t valColor = 0xFFFFFF; // value box
+        int idxVal = 0;                   // index carried by every report
+        int timerDelay = 10;              // ticks from a change to its report
+        int vk = 5;                       // width of the value text
+        int nk = 0;                       // its decimals
+        int objIdx = 0;
+    };
+
     explicit SliderPanel(QWidget* parent = nullptr);
+
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
 
     void setTopText(const QString& text);
     QString topText() const { return topText_; }
@@ -49,14 +62,10 @@ public:
     bool reportPending() const { return timer_.isActive(); }
     void relayout() override;
 
-    std::function<void(const SliderReport&)> valChanged;
-    std::int32_t valColor = 0xFFFFFF;
-    int idxVal = 0;
-    int timerDelay = 10;
-    int vk = 5;
-    int nk = 0;
-    int objIdx = 0;
-    QString textOn, textOff;
+    // Gets the delayed reports; without it nothing is reported.
+    void setValueHandler(std::function<void(const SliderReport&)> handler) {
+        valChanged_ = std::move(handler);
+    }
 
 protected:
     // The slider position changed (by the user or by program code).
@@ -82,4 +91,8 @@ protected:
     double aktFakt_ = 1.0;
     QString topText_;
     QString valueTxt_;
+
+private:
+    Setup setup_;
+    std::function<void(const SliderReport&)> valChanged_;
 };

@@ -38,39 +38,47 @@ RoomThermostatPanel::RoomThermostatPanel(QWidget* parent) : PanelBase(parent) {
     setBevelWidth(1);
 }
 
-void RoomThermostatPanel::init(int code, int) { devCode = code; }
+void RoomThermostatPanel::setup(const Setup& s) {
+    setup_ = s;
+    update();
+}
 
 void RoomThermostatPanel::setTopText(const QString& text) {
-    objBez = text;
+    topText_ = text;
+    repaint();
+}
+
+void RoomThermostatPanel::setValues(const RoomThermostatValues& values) {
+    values_ = values;
     repaint();
 }
 
 QString RoomThermostatPanel::setPointText() const {
-    const double sp = values.setPoint;
-    if (DevCode::showsTemperatures(devCode)) {
+    const double sp = values_.setPoint;
+    if (DevCode::showsTemperatures(setup_.devCode)) {
         if (sp < 6) return QStringLiteral("Off");
         if (sp > 30) return QStringLiteral("On");
         return FormatOneDecimal(sp) + kDegrees;
     }
-    if (devCode == 10060) return sp >= 20 ? QStringLiteral("an") : QStringLiteral("aus");
-    if (devCode == 10065) return FormatOneDecimal(sp) + kDegrees;
+    if (setup_.devCode == 10060) return sp >= 20 ? QStringLiteral("an") : QStringLiteral("aus");
+    if (setup_.devCode == 10065) return FormatOneDecimal(sp) + kDegrees;
     return {};
 }
 
 QString RoomThermostatPanel::actualText() const {
-    if (!DevCode::showsTemperatures(devCode)) return {};
-    if (values.actTemperature <= 0) return QStringLiteral("------");
-    return FormatOneDecimal(values.actTemperature) + kDegrees;
+    if (!DevCode::showsTemperatures(setup_.devCode)) return {};
+    if (values_.actTemperature <= 0) return QStringLiteral("------");
+    return FormatOneDecimal(values_.actTemperature) + kDegrees;
 }
 
 QString RoomThermostatPanel::thirdText() const {
-    switch (devCode) {
+    switch (setup_.devCode) {
     case 10010: case 10011: case 10012: case 10014:
-        if (values.actHumidity < 1 || values.actHumidity > 99) return QStringLiteral("------");
-        return QString::number(values.actHumidity) + QStringLiteral(" %");
+        if (values_.actHumidity < 1 || values_.actHumidity > 99) return QStringLiteral("------");
+        return QString::number(values_.actHumidity) + QStringLiteral(" %");
     case 10016: case 10017:
-        if (values.ventilPos < 0) return QStringLiteral("------");
-        return QStringLiteral("V ") + QStringLiteral("%1").arg(values.ventilPos, 2, 10, QChar(u'0'));
+        if (values_.ventilPos < 0) return QStringLiteral("------");
+        return QStringLiteral("V ") + QStringLiteral("%1").arg(values_.ventilPos, 2, 10, QChar(u'0'));
     default: return {};
     }
 }
@@ -79,27 +87,28 @@ void RoomThermostatPanel::paintContent(QPainter& p) {
     const int w = areaWidth(), h = areaHeight();
     const QFont hf = headFont().font(), vf = valueFont().font();
     const int th = textHeight(hf), m = th / 2;
-    if (!noHeadline) {
+    if (!setup_.noHeadline) {
         p.setFont(hf);
         p.setPen(StoredColorToQColor(headFont().color));
-        textAt(p, m, (h - th) / 4 - 3, objBez);
+        textAt(p, m, (h - th) / 4 - 3, topText_);
     }
     p.setFont(vf);
-    const QColor box = StoredColorToQColor(valColor);
-    const int bw = devCode == 10060 ? textWidth(vf, QStringLiteral("ausx")) : textWidth(vf, QStringLiteral("-88.8-C."));
+    const QColor box = StoredColorToQColor(setup_.valColor);
+    const int bw = setup_.devCode == 10060 ? textWidth(vf, QStringLiteral("ausx"))
+                                           : textWidth(vf, QStringLiteral("-88.8-C."));
     const int top = h - th - th / 2 - 3, bottom = top + textHeight(vf) + 3;
     auto boxText = [&](int left, int right, const QString& text) {
         fill(p, left, top, right, bottom, box);
         p.setPen(StoredColorToQColor(valueFont().color));
         textAt(p, left + 5, top + 2, text);
     };
-    const int first = devCode == 10060 ? (w - bw) / 2 : m;
+    const int first = setup_.devCode == 10060 ? (w - bw) / 2 : m;
     boxText(first, first + bw + 3, setPointText());
-    if (showHumidity) {
+    if (setup_.showHumidity) {
         const int left = w - 2 * bw - 4 * m;
         boxText(left, left + bw - textWidth(vf, QStringLiteral("C.")), thirdText());
     }
-    if (!noValue) {
+    if (!setup_.noValue) {
         const int left = w - bw - 2 * m;
         boxText(left, left + bw, actualText());
     }
@@ -113,27 +122,32 @@ FhtThermostatPanel::FhtThermostatPanel(QWidget* parent) : PanelBase(parent) {
 }
 
 void FhtThermostatPanel::setTopText(const QString& text) {
-    objBez = text;
+    topText_ = text;
+    repaint();
+}
+
+void FhtThermostatPanel::setValues(const FhtValues& values) {
+    values_ = values;
     repaint();
 }
 
 QString FhtThermostatPanel::setPointText() const {
     QString t;
-    if (values.setPoint == 5.5) t = QStringLiteral("Off");
-    else if (values.setPoint == 30.5) t = QStringLiteral("On");
-    else if (values.setPoint == 0) t = QStringLiteral("---.--");
-    else t = FormatOneDecimal(values.setPoint);
+    if (values_.setPoint == 5.5) t = QStringLiteral("Off");
+    else if (values_.setPoint == 30.5) t = QStringLiteral("On");
+    else if (values_.setPoint == 0) t = QStringLiteral("---.--");
+    else t = FormatOneDecimal(values_.setPoint);
     return t.left(6);
 }
 
 QString FhtThermostatPanel::modeText() const {
-    const auto k = static_cast<std::uint16_t>(values.koffer);
+    const auto k = static_cast<std::uint16_t>(values_.koffer);
     const int hi = k >> 8, lo = k & 0xFF;
     auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar(u'0')); };
     const FormatSettings& fs = ProgFormatSettings();
-    if (values.modus == 2) return (two(hi) + fs.DateSeparator + two(lo)).left(6);
-    if (values.modus == 3) return (two(hi / 6) + fs.TimeSeparator + two((hi % 6) * 10)).left(6);
-    return values.modus == 0 ? QStringLiteral("Auto") : QStringLiteral("Manu");
+    if (values_.modus == 2) return (two(hi) + fs.DateSeparator + two(lo)).left(6);
+    if (values_.modus == 3) return (two(hi / 6) + fs.TimeSeparator + two((hi % 6) * 10)).left(6);
+    return values_.modus == 0 ? QStringLiteral("Auto") : QStringLiteral("Manu");
 }
 
 void FhtThermostatPanel::paintContent(QPainter& p) {
@@ -146,7 +160,7 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
     const QColor blue = StoredColorToQColor(stored::clBlue);
     const int th = textHeight(f), s = th, m = th / 2, q = w / 32 + th / 4;
     p.setPen(blue);
-    textAt(p, m, (h - th) / 4 - 3, objBez);
+    textAt(p, m, (h - th) / 4 - 3, topText_);
     const int top = h - th - th / 2 - 3, bottom = top + th + 3;
     const int w1 = textWidth(f, QStringLiteral("-88.8-"));
     fill(p, m, top, m + w1 + 3, bottom, Qt::white);
@@ -154,10 +168,10 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
     p.setPen(Qt::black);
     textAt(p, x, top + 2, setPointText());
     const int w2 = textWidth(f, QStringLiteral("-Manu-"));
-    const int modeLeft = x + w2, modeRight = x + 2 * w2 + q + 3 + (values.modus > 1 ? 4 : 0);
-    fill(p, modeLeft, top, modeRight, bottom, values.modus > 1 ? QColor(0, 255, 0) : QColor(Qt::white));
+    const int modeLeft = x + w2, modeRight = x + 2 * w2 + q + 3 + (values_.modus > 1 ? 4 : 0);
+    fill(p, modeLeft, top, modeRight, bottom, values_.modus > 1 ? QColor(0, 255, 0) : QColor(Qt::white));
     x = modeLeft + 3;
-    if (values.modus > 1) {
+    if (values_.modus > 1) {
         // Suitcase: handle and case.
         const QRect r(x - s / 4, top + 2 + s / 4, s, s / 2 + 2);
         const int e = r.width() / 4;
@@ -181,7 +195,7 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.setBrush(c);
         rectangle(p, x - s / 4, y - s / 4, x - s / 4 + s + s / 2, y - s / 4 + s + s / 2);
     };
-    if (values.setPoint == values.komfTemp) {
+    if (values_.setPoint == values_.komfTemp) {
         square(StoredColorToQColor(stored::clSilver), StoredColorToQColor(stored::clSilver));
         p.setPen(Qt::yellow);
         p.setBrush(Qt::yellow);
@@ -189,7 +203,7 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.setPen(StoredColorToQColor(stored::clGray));
         p.drawEllipse(QRect(x + 2, y + 2, s - 5, s - 5));
     }
-    if (values.setPoint == values.absTemp) {
+    if (values_.setPoint == values_.absTemp) {
         const QColor gray = StoredColorToQColor(stored::clGray);
         square(gray, gray);
         const int e = s / 8, b = s / 2 - e, x1 = x + e / 2;
@@ -201,7 +215,7 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.drawEllipse(QRect(QPoint(x1 + b, y - e), QPoint(x1 + 2 * s - 1, y + s + e - 1)));
     }
     x += s + q;
-    if (values.fenstStat & 0x01) {
+    if (values_.fenstStat & 0x01) {
         const int wx = w - 2 * q, wy = 3, ww = q, wh = h / 2 - 2;
         pen(p, Qt::black);
         p.setBrush(Qt::white);
@@ -230,11 +244,11 @@ void FhtThermostatPanel::paintContent(QPainter& p) {
         p.drawLine(r.right() + 2, r.top() - 1, r.right() + 2, r.bottom() + 2);
         p.drawLine(r.right(), r.bottom(), r.right() + 2, r.bottom() + 2);
     };
-    if (values.fenstStat & 0x10) windowState(false, Qt::red);
-    if (values.fenstStat & 0x20) windowState(true, StoredColorToQColor(stored::clAqua));
+    if (values_.fenstStat & 0x10) windowState(false, Qt::red);
+    if (values_.fenstStat & 0x20) windowState(true, StoredColorToQColor(stored::clAqua));
     const int left = w - w2 - m;
     pen(p, Qt::black);
     fill(p, left, top, left + w2, bottom, StoredColorToQColor(stored::clAqua));
-    textAt(p, left + 5, top + 2, FormatOneDecimal(values.curTemp).left(6));
+    textAt(p, left + 5, top + 2, FormatOneDecimal(values_.curTemp).left(6));
     if (selected()) selectionFrame(p, 1);
 }

@@ -22,19 +22,24 @@ struct RoomThermostatValues {
 
 class RoomThermostatPanel : public PanelBase {
 public:
-    explicit RoomThermostatPanel(QWidget* parent = nullptr);
-    void init(int devCode, int mode);
-    void setTopText(const QString& text);
-    void showValues() { repaint(); }
+    // What a view builder gives the panel once.
+    struct Setup {
+        std::int32_t valColor = 0xFFFFFF;
+        bool noHeadline = false;
+        bool noValue = false;      // no actual temperature
+        bool showHumidity = false; // the third box: humidity or valve position
+        int objIdx = 0;
+        int devCode = 0;
+    };
 
-    QString objBez;
-    std::int32_t valColor = 0xFFFFFF;
-    bool noHeadline = false;
-    bool noValue = false;
-    bool showHumidity = false;
-    int objIdx = 0;
-    int devCode = 0;
-    RoomThermostatValues values;
+    explicit RoomThermostatPanel(QWidget* parent = nullptr);
+    void setup(const Setup& s);
+    const Setup& setup() const { return setup_; }
+    void setTopText(const QString& text);
+    QString topText() const { return topText_; }
+    // Takes the values and shows them.
+    void setValues(const RoomThermostatValues& values);
+    const RoomThermostatValues& values() const { return values_; }
 
     // Set-point, actual and third (humidity or valve) texts.
     QString setPointText() const;
@@ -43,6 +48,11 @@ public:
 
 protected:
     void paintContent(QPainter& p) override;
+
+private:
+    Setup setup_;
+    QString topText_;
+    RoomThermostatValues values_;
 };
 
 struct FhtValues {
@@ -59,15 +69,18 @@ struct FhtValues {
 
 class FhtThermostatPanel : public PanelBase {
 public:
-    explicit FhtThermostatPanel(QWidget* parent = nullptr);
-    void init(int) {}
-    void setTopText(const QString& text);
-    void showValues() { repaint(); }
+    struct Setup {
+        int objIdx = 0;
+    };
 
-    QString objBez;
-    int objIdx = 0;
-    float sollTemp = 0, istTemp = 0;
-    FhtValues values;
+    explicit FhtThermostatPanel(QWidget* parent = nullptr);
+    void setup(const Setup& s) { setup_ = s; }
+    const Setup& setup() const { return setup_; }
+    void setTopText(const QString& text);
+    QString topText() const { return topText_; }
+    // Takes the values and shows them.
+    void setValues(const FhtValues& values);
+    const FhtValues& values() const { return values_; }
 
     QString setPointText() const;
     // "Auto", "Manu", or the end of the limited mode ("09:30", "24.12").
@@ -75,4 +88,9 @@ public:
 
 protected:
     void paintContent(QPainter& p) override;
+
+private:
+    Setup setup_;
+    QString topText_;
+    FhtValues values_;
 };

@@ -45,14 +45,6 @@ public:
     // Start request code 2: line (from 1) selected whole and scrolled to; 0 selects nothing.
     void selectLine(int line);
 
-    void EditBtnClick();
-    void MakroMenBtnClick();
-    void AutoToManBtnClick();
-    void DelVarBtnClick();
-    void gridHome();
-    void gridNext();
-    void gridPrevious();
-
     // Opens the menu macro editor on the object; set by the object editor (its
     // type and description follow the result).
     std::function<void()> afterMenuEditor;
@@ -84,7 +76,14 @@ private:
     QTableWidget* VGrid = nullptr;
     QPushButton* DelVarBtn = nullptr;
 
-
+    // The buttons' clicks and the grid's keys (Alt+V, Alt+X, Alt+Y).
+    void EditBtnClick();
+    void MakroMenBtnClick();
+    void AutoToManBtnClick();
+    void DelVarBtnClick();
+    void gridHome();
+    void gridNext();
+    void gridPrevious();
     void showPicker(QListWidget* shown);
     void insertPicked(QListWidget* list, const QString& text);
     void updateCaretPosition();

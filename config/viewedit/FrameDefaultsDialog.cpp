@@ -362,12 +362,14 @@ void FrameDefaultsDialog::buildPreview() {
         auto* o = new ObjectStatePanel(this);
         apply(o);
         o->setGeometry(previewRect());
-        o->objBez = actObjDescr;
-        o->valColor = valueColour_;
+        ObjectStatePanel::Setup s;
+        s.objBez = actObjDescr;
+        s.valColor = valueColour_;
         const bool own = mode == 2 && !actTypInfo.isEmpty() && !actTypInfoB.isEmpty();
-        o->typInfo = own ? actTypInfo : QStringLiteral("Licht;1Z:aus;2Z:an");
-        o->typInfoB = own ? actTypInfoB : QStringLiteral("Licht;1B:RUP_BulbSa;2B:RUP_BulbSe");
-        o->init(1);
+        s.typInfo = own ? actTypInfo : QStringLiteral("Licht;1Z:aus;2Z:an");
+        s.typInfoB = own ? actTypInfoB : QStringLiteral("Licht;1B:RUP_BulbSa;2B:RUP_BulbSe");
+        s.mode = 1;
+        o->setup(s);
         o->showValue(1);
         w = o;
         break;
@@ -375,16 +377,17 @@ void FrameDefaultsDialog::buildPreview() {
     case 2: {
         auto* g = new BarGauge(this);
         apply(g);
-        g->header = actObjDescr;
-        g->kind = 'W';
-        g->direction = 0;
-        g->minValue = 0;
-        g->maxValue = 100;
-        g->barColor = valueColour_;
-        g->noHeadline = noHeadline_->isChecked();
-        g->noValue = !showValue_->isChecked();
+        BarGauge::Setup s;
+        s.header = actObjDescr;
+        s.kind = 'W';
+        s.direction = 0;
+        s.minValue = 0;
+        s.maxValue = 100;
+        s.barColor = valueColour_;
+        s.noHeadline = noHeadline_->isChecked();
+        s.noValue = !showValue_->isChecked();
         g->setGeometry(previewRect());
-        g->init();
+        g->setup(s);
         g->setValue(50);
         w = g;
         break;
@@ -397,12 +400,14 @@ void FrameDefaultsDialog::buildPreview() {
         if (kind == 4) {
             auto* d = static_cast<DimmerPanel*>(s);
             d->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
-            d->valChangedDimmer = [](const DimmerReport&) {};
+            d->setDimmerHandler([](const DimmerReport&) {});
         } else {
-            s->valChanged = [](const SliderReport&) {};
+            s->setValueHandler([](const SliderReport&) {});
         }
         s->setTopText(actObjDescr);
-        s->valColor = valueColour_;
+        SliderPanel::Setup setup = s->setup();
+        setup.valColor = valueColour_;
+        s->setup(setup);
         s->setMin(0);
         s->setMax(100);
         s->setSkala(5);
@@ -418,10 +423,11 @@ void FrameDefaultsDialog::buildPreview() {
         auto* j = new ShutterPanel(this);
         apply(j);
         j->setTopText(actObjDescr);
-        j->valColor = valueColour_;
-        j->noHeadline = noHeadline_->isChecked();
-        j->noValue = !showValue_->isChecked();
-        j->init();
+        ShutterPanel::Setup s;
+        s.valColor = valueColour_;
+        s.noHeadline = noHeadline_->isChecked();
+        s.noValue = !showValue_->isChecked();
+        j->setup(s);
         j->setLevels(60, -1);
         w = j;
         break;
@@ -441,15 +447,19 @@ void FrameDefaultsDialog::buildPreview() {
         atLeastOne();
         auto* r = new RoomThermostatPanel(this);
         apply(r);
-        r->init(10010, 0);
         r->setTopText(actObjDescr);
-        r->valColor = valueColour_;
-        r->noHeadline = noHeadline_->isChecked();
-        r->noValue = !showValue_->isChecked();
-        r->showHumidity = showScale_->isChecked();
-        r->values.setPoint = 22.5;
-        r->values.actTemperature = 22.4;
-        r->values.actHumidity = 39;
+        RoomThermostatPanel::Setup s;
+        s.devCode = 10010;
+        s.valColor = valueColour_;
+        s.noHeadline = noHeadline_->isChecked();
+        s.noValue = !showValue_->isChecked();
+        s.showHumidity = showScale_->isChecked();
+        r->setup(s);
+        RoomThermostatValues values;
+        values.setPoint = 22.5;
+        values.actTemperature = 22.4;
+        values.actHumidity = 39;
+        r->setValues(values);
         w = r;
         break;
     }

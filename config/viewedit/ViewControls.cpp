@@ -49,15 +49,16 @@ void HeadText(QWidget* w, const TPSObj& obj, const std::function<void(const QStr
     w->setToolTip(obj.ObjNam);
 }
 
-void SetupSlider(SliderPanel* s, const TPSObj& obj, const TVisuForm& r) {
+// The look of a slider or dimmer; its setup's common part goes into `setup`.
+void SetupSlider(SliderPanel* s, SliderPanel::Setup& setup, const TPSObj& obj, const TVisuForm& r) {
     ApplyPanel(s, r);
     HeadText(s, obj, [s](const QString& t) { s->setTopText(t); });
     s->setNoHeadline(r.NoHeadline);
     s->setNoValue(r.NoValue);
-    s->idxVal = obj.ObjIdx;
-    s->objIdx = obj.ObjIdx;
-    s->timerDelay = 4;
-    s->valColor = r.BarColor;
+    setup.idxVal = obj.ObjIdx;
+    setup.objIdx = obj.ObjIdx;
+    setup.timerDelay = 4;
+    setup.valColor = r.BarColor;
     s->setShowSkala(r.Stretch);
     s->slider()->setEnabled(false);
 }
@@ -126,14 +127,16 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         auto* o = new ObjectStatePanel(parent);
         o->setGeometry(bounds);
         ApplyPanel(o, r);
-        o->objBez = obj.ObjDescr;
         o->setToolTip(obj.ObjNam);
-        o->typInfo = obj.TypInfo;
-        o->typInfoB = obj.TypInfoB;
-        o->bitmapDir = ctx.bitmapDir;
-        o->valColor = r.BarColor;
-        o->objIdx = obj.ObjIdx;
-        o->init(obj.TypInfoB.isEmpty() ? 2 : 1);
+        ObjectStatePanel::Setup s;
+        s.objBez = obj.ObjDescr;
+        s.typInfo = obj.TypInfo;
+        s.typInfoB = obj.TypInfoB;
+        s.bitmapDir = ctx.bitmapDir;
+        s.valColor = r.BarColor;
+        s.objIdx = obj.ObjIdx;
+        s.mode = obj.TypInfoB.isEmpty() ? 2 : 1;
+        o->setup(s);
         o->showValue(1);
         w = o;
         break;
@@ -146,11 +149,13 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         c->setMin(0);
         c->setMax(obj.DevCode == 1400 ? 255 : 100);
         c->setToolTip(obj.ObjNam);
-        c->idxVal = obj.ObjIdx;
-        c->objIdx = obj.ObjIdx;
-        c->timerDelay = 4;
+        ColorLightPanel::Setup s;
+        s.idxVal = obj.ObjIdx;
+        s.objIdx = obj.ObjIdx;
+        s.timerDelay = 4;
+        s.valColor = r.BarColor;
+        c->setup(s);
         c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
-        c->valColor = r.BarColor;
         c->setShowSkala(r.Stretch);
         c->slider()->setEnabled(false);
         c->shape()->setEnabled(false);
@@ -164,37 +169,40 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         auto* g = new BarGauge(parent);
         g->setGeometry(bounds);
         ApplyPanel(g, r);
-        HeadText(g, obj, [g](const QString& t) { g->header = t; });
-        g->noHeadline = r.NoHeadline;
-        g->noValue = r.NoValue;
-        g->kind = ' ';
-        g->decimals = obj.Format;
-        g->maxValue = RoundHalfEven(obj.maxVal);
-        g->minValue = RoundHalfEven(obj.minVal);
-        g->decimalSep = ctx.decimalSep;
-        g->direction = r.GgeDir;
-        g->barColor = r.BarColor;
-        g->idxVal = obj.ObjIdx;
-        if (!r.NoValue) g->kind = r.OutValIdx == 1 ? 'W' : r.OutValIdx == 2 ? 'P' : ' ';
-        g->init();
+        BarGauge::Setup s;
+        HeadText(g, obj, [&s](const QString& t) { s.header = t; });
+        s.noHeadline = r.NoHeadline;
+        s.noValue = r.NoValue;
+        s.kind = ' ';
+        s.decimals = obj.Format;
+        s.maxValue = RoundHalfEven(obj.maxVal);
+        s.minValue = RoundHalfEven(obj.minVal);
+        s.decimalSep = ctx.decimalSep;
+        s.direction = r.GgeDir;
+        s.barColor = r.BarColor;
+        s.idxVal = obj.ObjIdx;
+        if (!r.NoValue) s.kind = r.OutValIdx == 1 ? 'W' : r.OutValIdx == 2 ? 'P' : ' ';
+        g->setup(s);
         w = g;
         break;
     }
     case u'R': {
         auto* s = new SliderPanel(parent);
         s->setGeometry(bounds);
-        SetupSlider(s, obj, r);
+        SliderPanel::Setup setup;
+        SetupSlider(s, setup, obj, r);
         if (obj.ValCode == 40 || obj.ValCode > 40000) {
             s->setMin(0);
             s->setMax(RoundHalfEven(obj.maxVal));
-            s->vk = 2;
-            s->nk = 0;
+            setup.vk = 2;
+            setup.nk = 0;
         } else {
             s->setMin(RoundHalfEven(obj.minVal));
             s->setMax(RoundHalfEven(obj.maxVal));
-            s->vk = 5;
-            s->nk = 1;
+            setup.vk = 5;
+            setup.nk = 1;
         }
+        s->setup(setup);
         w = s;
         break;
     }
@@ -207,11 +215,13 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         else if (vc == 45 || vc == 40110) kind = 2, lo = 0, vk = 2, nk = 0;
         auto* d = new DimmerPanel(parent, kind);
         d->setGeometry(bounds);
-        SetupSlider(d, obj, r);
+        DimmerPanel::Setup setup;
+        SetupSlider(d, setup, obj, r);
         d->setMin(lo);
         d->setMax(hi);
-        d->vk = vk;
-        d->nk = nk;
+        setup.vk = vk;
+        setup.nk = nk;
+        d->setup(setup);
         d->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
         d->onButton()->setEnabled(false);
         d->offButton()->setEnabled(false);
@@ -223,11 +233,13 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         t->setGeometry(bounds);
         ApplyPanel(t, r);
         HeadText(t, obj, [t](const QString& s) { t->setTopText(s); });
-        t->noHeadline = r.NoHeadline;
-        t->noValue = r.NoValue;
-        t->showHumidity = r.Stretch;
-        t->valColor = r.BarColor;
-        t->objIdx = obj.ObjIdx;
+        RoomThermostatPanel::Setup s;
+        s.noHeadline = r.NoHeadline;
+        s.noValue = r.NoValue;
+        s.showHumidity = r.Stretch;
+        s.valColor = r.BarColor;
+        s.objIdx = obj.ObjIdx;
+        t->setup(s);
         w = t;
         break;
     }
@@ -236,7 +248,7 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         t->setGeometry(bounds);
         ApplyPanel(t, r);
         HeadText(t, obj, [t](const QString& s) { t->setTopText(s); });
-        t->objIdx = obj.ObjIdx;
+        t->setup({obj.ObjIdx});
         w = t;
         break;
     }
@@ -245,10 +257,11 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         j->setGeometry(bounds);
         ApplyPanel(j, r);
         HeadText(j, obj, [j](const QString& s) { j->setTopText(s); });
-        j->noHeadline = r.NoHeadline;
-        j->noValue = r.NoValue;
-        j->valColor = r.BarColor;
-        j->init();
+        ShutterPanel::Setup s;
+        s.noHeadline = r.NoHeadline;
+        s.noValue = r.NoValue;
+        s.valColor = r.BarColor;
+        j->setup(s);
         w = j;
         break;
     }

@@ -46,7 +46,7 @@ struct View {
             case 1: {
                 auto* g = new BarGauge(&root);
                 g->setGeometry(geo);
-                g->init();
+                g->setup({});
                 gauges.push_back(g);
                 break;
             }
@@ -54,9 +54,11 @@ struct View {
             case 3: {
                 auto* s = new ObjectStatePanel(&root);
                 s->setGeometry(geo);
-                s->objBez = QStringLiteral("Licht");
-                s->typInfo = QStringLiteral("Licht;1Z:aus;2Z:an");
-                s->init(2);
+                ObjectStatePanel::Setup setup;
+                setup.objBez = QStringLiteral("Licht");
+                setup.typInfo = QStringLiteral("Licht;1Z:aus;2Z:an");
+                setup.mode = 2;
+                s->setup(setup);
                 states.push_back(s);
                 break;
             }

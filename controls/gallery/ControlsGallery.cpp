@@ -42,23 +42,26 @@ void buildGallery(QWidget& w) {
     for (const auto& g : gauges) {
         auto* gauge = new BarGauge(&w);
         gauge->setGeometry(g.geo);
-        gauge->header = QStringLiteral("Pegel");
-        gauge->minValue = g.min;
-        gauge->maxValue = g.max;
-        gauge->direction = g.dir;
-        gauge->kind = 'P';
-        gauge->barColor = stored::clLime;
-        gauge->init();
+        BarGauge::Setup s;
+        s.header = QStringLiteral("Pegel");
+        s.minValue = g.min;
+        s.maxValue = g.max;
+        s.direction = g.dir;
+        s.kind = 'P';
+        s.barColor = stored::clLime;
+        gauge->setup(s);
         gauge->setValue(g.value);
     }
 
     for (int state = 0; state < 2; ++state) {
         auto* obj = new ObjectStatePanel(&w);
         obj->setGeometry(10 + state * 170, 100, 160, 48);
-        obj->objBez = QStringLiteral("Licht Flur");
-        obj->typInfo = QStringLiteral("Licht;1Z:aus;2Z:an");
-        obj->typInfoB = QStringLiteral("Licht;1B:RUP_BulbSa;2B:RUP_BulbSe");
-        obj->init(state == 0 ? 1 : 2);
+        ObjectStatePanel::Setup s;
+        s.objBez = QStringLiteral("Licht Flur");
+        s.typInfo = QStringLiteral("Licht;1Z:aus;2Z:an");
+        s.typInfoB = QStringLiteral("Licht;1B:RUP_BulbSa;2B:RUP_BulbSe");
+        s.mode = state == 0 ? 1 : 2;
+        obj->setup(s);
         obj->showValue(1);
     }
 
@@ -84,8 +87,10 @@ void buildGallery(QWidget& w) {
         dimmer->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
         dimmer->setValue(60);
         if (kind == 3) {
-            dimmer->mode = 'Z';
-            dimmer->devCode = 1300;
+            DimmerPanel::Setup s;
+            s.mode = 'Z';
+            s.devCode = 1300;
+            dimmer->setup(s);
             dimmer->clickShape();
         }
     }
@@ -93,48 +98,63 @@ void buildGallery(QWidget& w) {
     auto* room = new RoomThermostatPanel(&w);
     room->setGeometry(10, 200, 210, 55);
     room->setTopText(QStringLiteral("Wohnzimmer"));
-    room->init(10010, 0);
-    room->showHumidity = true;
-    room->values.setPoint = 21.5;
-    room->values.actTemperature = 21.54;
-    room->values.actHumidity = 55;
+    RoomThermostatPanel::Setup roomSetup;
+    roomSetup.devCode = 10010;
+    roomSetup.showHumidity = true;
+    room->setup(roomSetup);
+    RoomThermostatValues roomValues;
+    roomValues.setPoint = 21.5;
+    roomValues.actTemperature = 21.54;
+    roomValues.actHumidity = 55;
+    room->setValues(roomValues);
 
     auto* fht = new FhtThermostatPanel(&w);
     fht->setGeometry(10, 330, 215, 48);
     fht->setTopText(QStringLiteral("Bad"));
-    fht->values.setPoint = 21;
-    fht->values.komfTemp = 21;
-    fht->values.curTemp = 20.4;
-    fht->values.modus = 3;
-    fht->values.koffer = static_cast<std::int16_t>(57 << 8);
-    fht->values.fenstStat = 0x21;
+    FhtValues fhtValues;
+    fhtValues.setPoint = 21;
+    fhtValues.komfTemp = 21;
+    fhtValues.curTemp = 20.4;
+    fhtValues.modus = 3;
+    fhtValues.koffer = static_cast<std::int16_t>(57 << 8);
+    fhtValues.fenstStat = 0x21;
+    fht->setValues(fhtValues);
 
     auto* shutter = new ShutterPanel(&w);
     shutter->setGeometry(480, 200, 210, 100);
     shutter->setTopText(QStringLiteral("Jalousie"));
     shutter->setLevels(25, 50);
-    shutter->init();
+    shutter->setup({});
     auto* sash = new ShutterPanel(&w);
     sash->setGeometry(230, 300, 100, 100);
-    sash->window = 1;
+    ShutterPanel::Setup sashSetup;
+    sashSetup.window = 1;
     sash->setLevels(70, -1);
-    sash->init();
+    sash->setup(sashSetup);
 
     auto* lamp = new ColorLightPanel(&w);
     lamp->setGeometry(340, 310, 260, 50);
     lamp->setTopText(QStringLiteral("Farblicht"));
     lamp->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
-    lamp->devCode = 1400;
-    lamp->hue = 0;
-    lamp->sat = 255;
-    lamp->bright = 127;
-    lamp->setValue(1);
+    ColorLightPanel::Setup lampSetup;
+    lampSetup.devCode = 1400;
+    lamp->setup(lampSetup);
+    ColorLightPanel::Light light;
+    light.state = 1;
+    light.hue = 0;
+    light.sat = 255;
+    light.bright = 127;
+    lamp->setLight(light);
     auto* seven = new ColorLightPanel(&w);
     seven->setGeometry(340, 370, 260, 50);
     seven->setTopText(QStringLiteral("7 Farben"));
-    seven->devCode = 1410;
-    seven->hue = 3;
-    seven->setValue(1);
+    ColorLightPanel::Setup sevenSetup;
+    sevenSetup.devCode = 1410;
+    seven->setup(sevenSetup);
+    ColorLightPanel::Light sevenLight;
+    sevenLight.state = 1;
+    sevenLight.hue = 3;
+    seven->setLight(sevenLight);
 }
 
 } // namespace

@@ -35,8 +35,10 @@ TEST(SliderPanel, OneDelayedReportAfterTheLastUserMove) {
     testApp();
     SliderPanel p;
     std::vector<SliderReport> reports;
-    p.valChanged = [&](const SliderReport& r) { reports.push_back(r); };
-    p.idxVal = 7;
+    p.setValueHandler([&](const SliderReport& r) { reports.push_back(r); });
+    SliderPanel::Setup setup;
+    setup.idxVal = 7;
+    p.setup(setup);
     userStep(p.slider(), 3);
     for (int i = 0; i < 5; ++i) p.tick();
     userStep(p.slider(), 2); // restarts the delay
@@ -55,7 +57,7 @@ TEST(SliderPanel, ProgramValuesReportAsNotMovedByTheUser) {
     testApp();
     SliderPanel p;
     std::vector<SliderReport> reports;
-    p.valChanged = [&](const SliderReport& r) { reports.push_back(r); };
+    p.setValueHandler([&](const SliderReport& r) { reports.push_back(r); });
     p.setValue(40);
     for (int i = 0; i < 10; ++i) p.tick();
     EXPECT_TRUE(reports.empty());
@@ -70,8 +72,10 @@ TEST(SliderPanel, ProgramValuesReportAsNotMovedByTheUser) {
 TEST(SliderPanel, ValueTextsAndScaling) {
     testApp();
     SliderPanel p;
-    p.vk = 5;
-    p.nk = 1;
+    SliderPanel::Setup setup;
+    setup.vk = 5;
+    setup.nk = 1;
+    p.setup(setup);
     p.setMin(-200);
     struct Case { double v; const char* text; };
     for (const Case c : {Case{-99, "------ "}, Case{-98.96, "------ "}, Case{21.5, " 21.5"}, Case{7, "  7.0"}}) {
@@ -102,9 +106,11 @@ TEST(DimmerPanel, ButtonsReportAtOnceAndTheSliderMoveAfterTheDelay) {
     testApp();
     DimmerPanel d(nullptr, 1);
     std::vector<DimmerReport> reports;
-    d.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
-    d.colorTemp = 3000;
-    d.idxVal = 4;
+    d.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
+    d.setColorTemp(3000);
+    DimmerPanel::Setup setup;
+    setup.idxVal = 4;
+    d.setup(setup);
     d.setValue(40);
     for (int i = 0; i < 11; ++i) d.tick();
     reports.clear();
@@ -122,9 +128,11 @@ TEST(DimmerPanel, ButtonsReportAtOnceAndTheSliderMoveAfterTheDelay) {
 TEST(DimmerPanel, ModeZButtonsSetTheStateOnly) {
     testApp();
     DimmerPanel d(nullptr, 1);
-    d.mode = 'Z';
+    DimmerPanel::Setup setup;
+    setup.mode = 'Z';
+    d.setup(setup);
     std::vector<DimmerReport> reports;
-    d.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    d.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     d.setValue(40);
     for (int i = 0; i < 11; ++i) d.tick();
     reports.clear();
@@ -138,23 +146,27 @@ TEST(DimmerPanel, ModeZButtonsSetTheStateOnly) {
 TEST(DimmerPanel, LampSymbol) {
     testApp();
     DimmerPanel toggle(nullptr, 3);
-    toggle.devCode = 1300;
+    DimmerPanel::Setup toggleSetup;
+    toggleSetup.devCode = 1300;
+    toggle.setup(toggleSetup);
     std::vector<DimmerReport> reports;
-    toggle.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    toggle.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     toggle.clickShape();
-    EXPECT_EQ(toggle.state, 1);
+    EXPECT_EQ(toggle.state(), 1);
     EXPECT_EQ(toggle.shape()->fillColor(), stored::clYellow);
     toggle.clickShape();
-    EXPECT_EQ(toggle.state, 0);
+    EXPECT_EQ(toggle.state(), 0);
     EXPECT_EQ(reports.size(), 2u);
 
     // Without the client's dialog a 1260 lamp reports its unchanged values.
     ColorLightDialogHook = nullptr;
     DimmerPanel warm(nullptr, 3);
-    warm.devCode = 1260;
-    warm.colorTemp = 2700;
-    warm.state = 1;
-    warm.valChangedDimmer = [&](const DimmerReport& r) { reports.push_back(r); };
+    DimmerPanel::Setup warmSetup;
+    warmSetup.devCode = 1260;
+    warm.setup(warmSetup);
+    warm.setColorTemp(2700);
+    warm.setState(1);
+    warm.setDimmerHandler([&](const DimmerReport& r) { reports.push_back(r); });
     warm.setValue(30);
     for (int i = 0; i < 11; ++i) warm.tick();
     reports.clear();
@@ -173,8 +185,8 @@ TEST(DimmerPanel, LampSymbol) {
     };
     warm.clickShape();
     ColorLightDialogHook = nullptr;
-    EXPECT_EQ(warm.state, 0);
-    EXPECT_EQ(warm.colorTemp, 5000);
+    EXPECT_EQ(warm.state(), 0);
+    EXPECT_EQ(warm.colorTemp(), 5000);
     EXPECT_EQ(warm.aktPos(), 80);
 }
 
@@ -202,7 +214,9 @@ TEST(DimmerPanel, Layouts) {
 
     // Kind 1 in mode 'Z' keeps the 'H' layout of the slider.
     DimmerPanel z(nullptr, 1);
-    z.mode = 'Z';
+    DimmerPanel::Setup zSetup;
+    zSetup.mode = 'Z';
+    z.setup(zSetup);
     z.show();
     z.resize(200, 60);
     EXPECT_EQ(z.slider()->x(), z.frameWidth() + 2);
@@ -212,11 +226,15 @@ TEST(ColorLightPanel, SymbolColours) {
     testApp();
     ColorLightPanel c;
     c.resize(220, 50);
-    c.devCode = 1400;
-    c.hue = 0;
-    c.sat = 255;
-    c.bright = 127;
-    c.setValue(1);
+    ColorLightPanel::Setup setup;
+    setup.devCode = 1400;
+    c.setup(setup);
+    ColorLightPanel::Light light;
+    light.state = 1;
+    light.hue = 0;
+    light.sat = 255;
+    light.bright = 127;
+    c.setLight(light);
     EXPECT_EQ(c.shape()->fillColor(), stored::clRed);
     const QImage on = grabImage(c);
     const QPoint centre = c.shape()->geometry().center();
@@ -231,7 +249,7 @@ TEST(ColorLightPanel, ReportsByTicksAndButtons) {
     testApp();
     ColorLightPanel c;
     std::vector<ColorLightReport> reports;
-    c.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    c.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     userStep(c.slider(), 9);
     EXPECT_EQ(ticksUntilReport(c, reports), 16);
     ASSERT_EQ(reports.size(), 1u);
@@ -247,12 +265,16 @@ TEST(ColorLightPanel, ClickOnTheSymbol) {
     SelectColor7Hook = nullptr;
     ColorLightDialogHook = nullptr;
     ColorLightPanel seven;
-    seven.devCode = 1410;
-    seven.hue = 4;
-    seven.setValue(1);
+    ColorLightPanel::Setup sevenSetup;
+    sevenSetup.devCode = 1410;
+    seven.setup(sevenSetup);
+    ColorLightPanel::Light sevenLight;
+    sevenLight.state = 1;
+    sevenLight.hue = 4;
+    seven.setLight(sevenLight);
     EXPECT_EQ(seven.shape()->fillColor(), stored::clRed);
     std::vector<ColorLightReport> reports;
-    seven.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    seven.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     seven.clickShape(); // no chooser: nothing
     EXPECT_TRUE(reports.empty());
     SelectColor7Hook = [](int& cur) {
@@ -267,10 +289,14 @@ TEST(ColorLightPanel, ClickOnTheSymbol) {
     EXPECT_EQ(seven.shape()->fillColor(), stored::clYellow);
 
     ColorLightPanel lamp;
-    lamp.devCode = 1400;
-    lamp.hue = 1000;
-    lamp.sat = 50;
-    lamp.valChangedLight = [&](const ColorLightReport& r) { reports.push_back(r); };
+    ColorLightPanel::Setup lampSetup;
+    lampSetup.devCode = 1400;
+    lamp.setup(lampSetup);
+    ColorLightPanel::Light lampLight;
+    lampLight.hue = 1000;
+    lampLight.sat = 50;
+    lamp.setLight(lampLight);
+    lamp.setLightHandler([&](const ColorLightReport& r) { reports.push_back(r); });
     reports.clear();
     ColorLightDialogHook = [](ColorLightValues& v) {
         v.hue = 2000;
@@ -280,5 +306,5 @@ TEST(ColorLightPanel, ClickOnTheSymbol) {
     ColorLightDialogHook = nullptr;
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].hue, 1000);
-    EXPECT_EQ(lamp.hue, 1000);
+    EXPECT_EQ(lamp.light().hue, 1000);
 }

@@ -46,9 +46,11 @@ TEST(ObjectStatePanel, TextFieldColoursByState) {
     testApp();
     ObjectStatePanel p;
     p.resize(160, 48);
-    p.objBez = QStringLiteral("Flur");
-    p.typInfo = QStringLiteral("Licht;1Z:Aus;2Z:Ein");
-    p.init(2);
+    ObjectStatePanel::Setup setup;
+    setup.objBez = QStringLiteral("Flur");
+    setup.typInfo = QStringLiteral("Licht;1Z:Aus;2Z:Ein");
+    setup.mode = 2;
+    p.setup(setup);
     struct Case { int state; const char* text; QColor colour; };
     for (const Case c : {Case{0, "Aus", QColor(0, 255, 0)}, Case{1, "Ein", QColor(255, 0, 0)},
                          Case{2, "", QColor(0, 255, 0)}}) {
@@ -68,10 +70,12 @@ TEST(ObjectStatePanel, PicturesFromThePictureFolder) {
     writePicture(dir, QStringLiteral("on.png"), {10, 10}, Qt::blue);
     ObjectStatePanel p;
     p.resize(160, 48);
-    p.bitmapDir = dir.path();
-    p.typInfo = QStringLiteral("X;1Z:Aus;2Z:Ein");
-    p.typInfoB = QStringLiteral("X;1B:Pon.png;2B:Pnowhere.png");
-    p.init(1);
+    ObjectStatePanel::Setup setup;
+    setup.bitmapDir = dir.path();
+    setup.typInfo = QStringLiteral("X;1Z:Aus;2Z:Ein");
+    setup.typInfoB = QStringLiteral("X;1B:Pon.png;2B:Pnowhere.png");
+    setup.mode = 1;
+    p.setup(setup);
     p.showValue(0);
     EXPECT_EQ(p.image()->picture().size(), QSize(10, 10));
     EXPECT_FALSE(p.image()->stretch()); // smaller pictures are not enlarged
@@ -85,10 +89,12 @@ TEST(ObjectStatePanel, LongHeadlineWidensThePanel) {
     ObjectStatePanel p;
     p.show();
     p.resize(60, 48);
-    p.objBez = QStringLiteral("Ein sehr langer Objektname im Wohnzimmer");
-    p.init(2);
+    ObjectStatePanel::Setup setup;
+    setup.objBez = QStringLiteral("Ein sehr langer Objektname im Wohnzimmer");
+    setup.mode = 2;
+    p.setup(setup);
     p.showValue(0);
-    EXPECT_GT(p.width(), PanelBase::textWidth(p.headFont().font(), p.objBez));
+    EXPECT_GT(p.width(), PanelBase::textWidth(p.headFont().font(), p.setup().objBez));
 }
 
 TEST(ColorButton, FaceAndPressedShift) {

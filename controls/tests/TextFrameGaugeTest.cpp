@@ -23,11 +23,12 @@ struct GaugeFixture {
     BarGauge g;
     GaugeFixture(int min, int max) {
         g.resize(200, 60);
-        g.minValue = min;
-        g.maxValue = max;
-        g.barColor = stored::clLime;
-        g.kind = ' ';
-        g.init();
+        BarGauge::Setup s;
+        s.minValue = min;
+        s.maxValue = max;
+        s.barColor = stored::clLime;
+        s.kind = ' ';
+        g.setup(s);
     }
 };
 
@@ -67,8 +68,9 @@ TEST(BarGauge, NegativeValueRunsLeftFromTheZeroLine) {
 TEST(BarGauge, VerticalBarGrowsUpwards) {
     GaugeFixture f(0, 100);
     f.g.resize(60, 200);
-    f.g.direction = 1;
-    f.g.init();
+    BarGauge::Setup vertical = f.g.setup();
+    vertical.direction = 1;
+    f.g.setup(vertical);
     f.g.setValue(50);
     const QImage img = grabImage(f.g);
     EXPECT_GT(countColour(img, kLime, QRect(0, 110, 60, 80)), 0);
@@ -84,9 +86,11 @@ TEST(BarGauge, ValueTexts) {
     };
     for (const Case& c : cases) {
         BarGauge g;
-        g.kind = c.kind;
-        g.maxValue = c.max;
-        g.decimals = 1;
+        BarGauge::Setup s;
+        s.kind = c.kind;
+        s.maxValue = c.max;
+        s.decimals = 1;
+        g.setup(s);
         g.setValue(c.value);
         EXPECT_EQ(g.valueText(), QString::fromUtf8(c.text)) << c.kind << " " << c.value;
     }
@@ -152,9 +156,10 @@ TEST(BarGauge, AutoSizeFitsTheValueFontToTheFrame) {
     for (const Case c : {Case{"Pegel", 20, 20}, Case{"Ein sehr langer Kopftext fuer diesen schmalen Balken", 5, 19}}) {
         BarGauge g;
         g.resize(200, 100);
-        g.header = QString::fromUtf8(c.header);
-        g.autoSize = true;
-        g.init();
+        BarGauge::Setup s;
+        s.header = QString::fromUtf8(c.header);
+        s.autoSize = true;
+        g.setup(s);
         EXPECT_GE(g.valueFont().size, c.minSize) << c.header;
         EXPECT_LE(g.valueFont().size, c.maxSize) << c.header;
         EXPECT_EQ(g.valueFont().style, 0);

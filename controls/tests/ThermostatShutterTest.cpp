@@ -22,11 +22,15 @@ TEST(ThermostatPanels, RoomTexts) {
     };
     for (const Case& c : cases) {
         RoomThermostatPanel p;
-        p.init(c.code, 0);
-        p.values.setPoint = c.sp;
-        p.values.actTemperature = c.act;
-        p.values.actHumidity = c.hum;
-        p.values.ventilPos = c.vent;
+        RoomThermostatPanel::Setup setup;
+        setup.devCode = c.code;
+        p.setup(setup);
+        RoomThermostatValues values;
+        values.setPoint = c.sp;
+        values.actTemperature = c.act;
+        values.actHumidity = c.hum;
+        values.ventilPos = c.vent;
+        p.setValues(values);
         EXPECT_EQ(p.setPointText(), QString::fromUtf8(c.spText)) << c.code << " " << c.sp;
         EXPECT_EQ(p.actualText(), QString::fromUtf8(c.actText)) << c.code;
         EXPECT_EQ(p.thirdText(), QString::fromUtf8(c.third)) << c.code;
@@ -41,18 +45,24 @@ TEST(ThermostatPanels, RadiatorTextsAndModeBox) {
     p.resize(220, 60);
     struct Case { double sp; const char* text; };
     for (const Case c : {Case{5.5, "Off"}, Case{30.5, "On"}, Case{0, "---.--"}, Case{21.0, "21,0"}}) {
-        p.values.setPoint = c.sp;
+        FhtValues values;
+        values.setPoint = c.sp;
+        p.setValues(values);
         EXPECT_EQ(p.setPointText(), QString::fromUtf8(c.text));
     }
-    p.values.modus = 3;
-    p.values.koffer = static_cast<std::int16_t>(57 << 8);
+    FhtValues values = p.values();
+    values.modus = 3;
+    values.koffer = static_cast<std::int16_t>(57 << 8);
+    p.setValues(values);
     EXPECT_EQ(p.modeText(), QStringLiteral("09:30"));
-    p.values.modus = 2;
-    p.values.koffer = static_cast<std::int16_t>((24 << 8) | 12);
+    values.modus = 2;
+    values.koffer = static_cast<std::int16_t>((24 << 8) | 12);
+    p.setValues(values);
     EXPECT_EQ(p.modeText(), QStringLiteral("24.12"));
     const QImage limited = grabImage(p);
     EXPECT_GT(countColour(limited, QColor(0, 255, 0)), 20);
-    p.values.modus = 0;
+    values.modus = 0;
+    p.setValues(values);
     EXPECT_EQ(p.modeText(), QStringLiteral("Auto"));
     EXPECT_EQ(countColour(grabImage(p), QColor(0, 255, 0)), 0);
 }
@@ -74,7 +84,7 @@ TEST(ShutterPanel, ShareOfTheGlassIsSilver) {
     testApp();
     ShutterPanel s;
     s.resize(200, 80);
-    s.init();
+    s.setup({});
     const int glass = s.glassRect().height();
     s.setLevels(100, -1);
     EXPECT_EQ(silverRows(s), 0);
@@ -88,7 +98,7 @@ TEST(ShutterPanel, SlatsOverTheClosedPart) {
     testApp();
     ShutterPanel s;
     s.resize(200, 120);
-    s.init();
+    s.setup({});
     s.setLevels(25, 50);
     const QImage img = grabImage(s);
     const QRect g = s.glassRect();
@@ -110,11 +120,11 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
     s.show();
     s.resize(120, 60);
     int reports = 0, lastLevel = -5, lastSlats = -5;
-    s.inputEvent = [&](ShutterPanel&, int level, int slats) {
+    s.setInputHandler([&](ShutterPanel&, int level, int slats) {
         ++reports;
         lastLevel = level;
         lastSlats = slats;
-    };
+    });
     s.panelClick();
     EXPECT_EQ(s.size(), QSize(200, 80));
     s.levelInput()->setValue(30);
@@ -130,7 +140,7 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
     EXPECT_EQ(s.size(), QSize(120, 60));
 
     ShutterPanel locked;
-    locked.noInput = true;
+    locked.setInputAllowed(false);
     locked.panelClick();
     EXPECT_EQ(locked.inputPanel(), nullptr);
 }

@@ -20,6 +20,7 @@
 #include "controls/ObjectStatePanel.h"
 #include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
+#include "testsupport/qt/DimmerPanelTestAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,8 +169,8 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     report.state = 1;
     report.value = 80;
     report.byUser = true;
-    ASSERT_TRUE(dimmer->valChangedDimmer);
-    dimmer->valChangedDimmer(report);
+    ASSERT_TRUE(DimmerPanelTestAccess::hasHandler(*dimmer));
+    DimmerPanelTestAccess::report(*dimmer, report);
     EXPECT_TRUE(waitFor([&] { return value(Home::kDimmer) == "1"; })) << value(Home::kDimmer);
     EXPECT_TRUE(waitFor([&] { return value(level_) == "80"; })) << value(level_);
 }

@@ -367,17 +367,16 @@ TEST(PictureShape, LoadsAndPaintsByItsFlags) {
     PictureShape shape;
     shape.resize(80, 40);
     LoadShapePicture(shape, u"RUP_BulbSe"_s, 0xFF0000, true);
-    ASSERT_FALSE(shape.picture.isNull());
-    EXPECT_TRUE(shape.pictureSet);
-    EXPECT_EQ(shape.size(), shape.picture.size()); // takes the picture's size
+    ASSERT_FALSE(shape.picture().isNull());
+    EXPECT_TRUE(shape.pictureSet());
+    EXPECT_EQ(shape.size(), shape.picture().size()); // takes the picture's size
     shape.resize(80, 40);
-    shape.stretch = true;
+    shape.setup({.keepSize = false, .stretch = true});
     EXPECT_EQ(shape.pictureRect(), QRect(10, 5, 60, 30));
-    shape.stretch = false;
-    shape.keepSize = true;
+    shape.setup({.keepSize = true, .stretch = false});
     EXPECT_EQ(shape.pictureRect(), QRect(1, 1, 78, 38));
     LoadShapePicture(shape, u"Xirgendwas.png"_s, 0xFF0000, true);
-    EXPECT_TRUE(shape.picture.isNull());
+    EXPECT_TRUE(shape.picture().isNull());
     EXPECT_EQ(shape.size(), QSize(80, 40)); // keep-size set
 }
 
