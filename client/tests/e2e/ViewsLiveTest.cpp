@@ -236,12 +236,17 @@ TEST_F(ViewsLiveTest, TheEngineStoppedAndStartedAgainReopensTheView) {
     startExecution();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << client->statusText().toStdString();
     ASSERT_TRUE(waitFor([&] { return client->viewWindow(0) && client->viewWindow(0)->isVisible(); }));
-    auto* temp = control<BarGauge>(client->viewWindow(0), "Temperatur");
-    ASSERT_NE(temp, nullptr);
+    ASSERT_NE(control<BarGauge>(client->viewWindow(0), "Temperatur"), nullptr);
     EXPECT_EQ(setValue(Home::kTemperatur, "18"), 1);
-    EXPECT_TRUE(waitFor([&] { return temp->valueText().trimmed() == u"18,00"; }))
-        << temp->valueText().toStdString() << " engine: " << value(Home::kTemperatur) << " status "
-        << client->statusText().toStdString() << " same window " << (client->viewWindow(0) == temp->window());
+    // Looked up at each try: on a slow machine the client may lose the engine
+    // once more and open the view anew.
+    const auto shown = [&]() -> QString {
+        auto* temp = client->viewWindow(0) ? control<BarGauge>(client->viewWindow(0), "Temperatur") : nullptr;
+        return temp ? temp->valueText().trimmed() : QString();
+    };
+    EXPECT_TRUE(waitFor([&] { return shown() == u"18,00"; }))
+        << shown().toStdString() << " engine: " << value(Home::kTemperatur) << " status "
+        << client->statusText().toStdString();
 }
 
 TEST_F(ViewsLiveTest, AStartInstructionRunsTheProgramWithoutAShell) {
