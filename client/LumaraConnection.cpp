@@ -148,7 +148,8 @@ void TLumaraMainF::disconnectEngine() {
 void TLumaraMainF::signOff(int bufferSize) {
     acceptPushesFromEngine(false);
     if (visuTabIdxInUlmo_.isEmpty()) return;
-    QString text = QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
+    QString text =
+        QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
     const int result = command(1002, text, bufferSize);
     myViewHandle_ = -1;
     if (result == SKERVIL_REFUSED && bufferSize == 64)

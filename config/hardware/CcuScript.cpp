@@ -61,7 +61,8 @@ HttpReply ParseHttpReply(const QByteArray& bytes) {
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "content-type") reply.contentType = value;
         if (name == "content-length") {
-            if (const auto n = ParseInteger(bytesView(value)); n && *n >= 0) length = static_cast<qsizetype>(*n);
+            if (const auto n = ParseInteger(bytesView(value)); n && *n >= 0)
+                length = static_cast<qsizetype>(*n);
         }
     }
     reply.body = bytes.mid(end + 4);

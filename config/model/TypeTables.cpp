@@ -98,8 +98,7 @@ void LoadStateInfoList(ProjectModel& m) {
         rec.ZArt = tableNumber(GetCharField(3, line, u'|'), line);
         rec.TypID = tableNumber(GetCharField(4, line, u'|'), line);
         const auto mask = ParseUIntText(GetCharField(5, line, u'|'));
-        if (!mask)
-            throw std::runtime_error("State-picture table: no number in line " + line.toStdString());
+        if (!mask) throw std::runtime_error("State-picture table: no number in line " + line.toStdString());
         rec.Typmaske = *mask;
         rec.ResName = GetCharField(6, line, u'|');
         rec.BMPBez = GetCharField(7, line, u'|');

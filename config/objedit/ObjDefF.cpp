@@ -2,10 +2,10 @@
 
 #include "common/qt/QtNumbers.h"
 #include "config/model/NewObject.h"
-#include "config/objedit/MakroPage.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
 #include "config/model/SharedHelpers.h"
+#include "config/objedit/MakroPage.h"
 #include "controls/ModalRun.h"
 
 #include <QCheckBox>

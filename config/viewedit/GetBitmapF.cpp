@@ -22,8 +22,9 @@ namespace {
 QStringList builtInStates(const QString& typeString) {
     const QString code = GetSepField(2, typeString);
     const int base = ParseIntText(GetCharField(1, code, u'/')).value_or(0);
-    const int count =
-        base == 1 || base == 2 ? 2 : base == 20 ? ParseIntText(GetCharField(2, code, u'/')).value_or(0) : 0;
+    const int count = base == 1 || base == 2 ? 2
+                      : base == 20           ? ParseIntText(GetCharField(2, code, u'/')).value_or(0)
+                                             : 0;
     QStringList states;
     for (int i = 1; i <= count; ++i)
         states << GetKeyField(QString::number(i) + u':', typeString).section(u'>', 0, 0);

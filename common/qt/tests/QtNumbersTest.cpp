@@ -45,8 +45,10 @@ TEST(QtNumbersTest, PortsAreWholeNumbersUpTo65535) {
         QString text;
         std::optional<std::uint16_t> port;
     } cases[] = {
-        {u"2110"_s, 2110}, {u" 0 "_s, 0},  {u"65535"_s, 65535}, {u"65536"_s, std::nullopt}, {u"70000"_s, std::nullopt},
-        {u"-1"_s, std::nullopt}, {u"21x0"_s, std::nullopt}, {u""_s, std::nullopt},
+        {u"2110"_s, 2110},          {u" 0 "_s, 0},
+        {u"65535"_s, 65535},        {u"65536"_s, std::nullopt},
+        {u"70000"_s, std::nullopt}, {u"-1"_s, std::nullopt},
+        {u"21x0"_s, std::nullopt},  {u""_s, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParsePortText(c.text), c.port) << c.text.toStdString();
