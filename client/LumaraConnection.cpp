@@ -6,6 +6,7 @@
 #include "client/LumaraMainF.h"
 #include "client/model/EngineReplies.h"
 #include "client/model/UserProof.h"
+#include "common/qt/QtNumbers.h"
 #include "controls/ModalRun.h"
 
 #include <QApplication>
@@ -147,7 +148,8 @@ void TLumaraMainF::disconnectEngine() {
 void TLumaraMainF::signOff(int bufferSize) {
     acceptPushesFromEngine(false);
     if (visuTabIdxInUlmo_.isEmpty()) return;
-    QString text = QString::number(myViewHandle_ >= 0 ? myViewHandle_ : visuTabIdxInUlmo_.toInt());
+    QString text =
+        QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
     const int result = command(1002, text, bufferSize);
     myViewHandle_ = -1;
     if (result == SKERVIL_REFUSED && bufferSize == 64)
@@ -399,7 +401,7 @@ void TLumaraMainF::waitForNewEngineTick() {
 
 void TLumaraMainF::reopenRememberedViews() {
     for (const QString& position : viewsWasActive_.split(u';', Qt::SkipEmptyParts)) {
-        const int index = position.toInt();
+        const int index = ParseIntText(position).value_or(0);
         if (index >= static_cast<int>(viewInfoList_.size())) break;
         openView(index);
     }

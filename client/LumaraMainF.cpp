@@ -1,5 +1,6 @@
 #include "client/LumaraMainF.h"
 #include "client/ViewHooks.h"
+#include "common/qt/QtNumbers.h"
 
 #include "client/LumaraShowF.h"
 
@@ -234,9 +235,7 @@ void TLumaraMainF::actionClicked() {
         const QString url = entry.Object ? entry.Object->URL : QString();
         const int colon = static_cast<int>(url.indexOf(u':'));
         if (colon >= 0) {
-            bool number = false;
-            const int port = url.mid(colon + 1).toInt(&number);
-            settings_.Config.IPPortCent = number ? port : 2110;
+            settings_.Config.IPPortCent = ParseIntText(url.mid(colon + 1)).value_or(2110);
             settings_.Config.IPAdrCent = url.left(colon);
         } else {
             settings_.Config.IPAdrCent = url;

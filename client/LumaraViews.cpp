@@ -9,6 +9,7 @@
 #include "client/model/ChangeList.h"
 #include "client/model/ObjectDefinitions.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -166,12 +167,12 @@ void TLumaraMainF::wmDllEvent() {
 void TLumaraMainF::applyChangeList(const QString& list) {
     bool statesChanged = false;
     for (const ChangeItem& item : SplitChangeList(list)) {
-        bool number = false;
-        const int index = item.indexText.trimmed().toInt(&number);
+        const auto number = ParseIntText(item.indexText);
         if (!number) {
             qWarning("Lumara: change item with index \"%s\" skipped", qPrintable(item.indexText.left(40)));
             continue;
         }
+        const int index = *number;
         if (item.kind == u'I') {
             if (item.payload == u"E") {
                 if (!waitingForNewDravix_) engineEnded();

@@ -4,6 +4,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ViewHooks.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "controls/Beep.h"
 #include "controls/ColorButton.h"
@@ -338,10 +339,9 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         n.Value.asString = dialog.inputResult().InpStr;
         break;
     case TValueType::TypeInt: {
-        bool ok = false;
-        const int i = dialog.inputResult().InpStr.trimmed().toInt(&ok);
-        if (!ok) return true;
-        n.Value.asInt = i;
+        const auto i = ParseIntText(dialog.inputResult().InpStr);
+        if (!i) return true;
+        n.Value.asInt = *i;
         break;
     }
     case TValueType::TypeUser: {
@@ -351,12 +351,10 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
         break;
     }
     case TValueType::TypeDouble: {
-        QString text = dialog.inputResult().InpStr.trimmed();
-        text.replace(u',', u'.');
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (!ok) return true;
-        n.Value.asDouble = d;
+        // Typed with '.' or ','; "inf" and "nan" are no value.
+        const auto d = ParseDecimalText(dialog.inputResult().InpStr, DecimalMark::DotOrComma, true);
+        if (!d) return true;
+        n.Value.asDouble = *d;
         break;
     }
     default:

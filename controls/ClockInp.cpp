@@ -1,5 +1,6 @@
 #include "controls/ClockInp.h"
 
+#include "common/qt/QtNumbers.h"
 #include "controls/Beep.h"
 #include "controls/MaskedText.h"
 
@@ -8,9 +9,7 @@ const QString kEmpty = QStringLiteral("  :  :  ");
 
 // The number of a 1-based part of the text, or -1 when it is no number.
 int partValue(const QString& text, int position, int length) {
-    bool ok = false;
-    const int value = text.mid(position - 1, length).trimmed().toInt(&ok);
-    return ok && !text.mid(position - 1, length).trimmed().isEmpty() ? value : -1;
+    return ParseIntText(text.mid(position - 1, length)).value_or(-1);
 }
 } // namespace
 

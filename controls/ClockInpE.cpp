@@ -1,5 +1,6 @@
 #include "controls/ClockInpE.h"
 
+#include "common/qt/QtNumbers.h"
 #include "controls/MaskedText.h"
 
 namespace {
@@ -13,7 +14,7 @@ int partValue(const QString& text, int position, int length) {
     if (part.isEmpty()) return -1;
     for (QChar c : part)
         if (c < u'0' || c > u'9') return -1;
-    return part.toInt();
+    return ParseIntText(part).value_or(-1);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "client/dialogs/DialogMessages.h"
 #include "client/model/ClientTextHelpers.h"
+#include "common/qt/QtNumbers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +25,7 @@ const QString kLocalhost = QStringLiteral("localhost");
 
 // A port as typed: a decimal integer, else nullopt.
 std::optional<int> PortValue(const QString& text) {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(port) : std::nullopt;
+    return ParseIntText(text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "client/model/ChangeList.h"
 
 #include "client/model/ObjectDefinitions.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <QProcess>
@@ -37,10 +38,9 @@ void Decimal(TPSObj& obj, int index, const QString& field) {
 bool HalfHex(const QString& field, int& value) {
     const int at = static_cast<int>(field.indexOf(QStringLiteral("0x")));
     if (at < 0) return false;
-    bool ok = false;
-    const int v = field.mid(at + 2, 2).toInt(&ok, 16);
-    if (!ok) return false;
-    value = v / 2;
+    const auto v = ParseHexText(field.mid(at + 2, 2));
+    if (!v) return false;
+    value = static_cast<int>(*v / 2);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "client/model/EngineReplies.h"
 #include "common/FileRewrite.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/SettingsStore.h"
 #include "common/qt/TextFields.h"
 
@@ -223,9 +224,9 @@ void LoadViewPlaces(const QString& path, std::vector<TViewInfo>& views, QString*
             if (view.Name != name) continue;
             int numbers[4];
             for (int i = 0; i < 4; ++i) {
-                bool ok = false;
-                numbers[i] = GetSepField(i + 2, line).trimmed().toInt(&ok);
-                if (!ok) {
+                const auto number = ParseIntText(GetSepField(i + 2, line));
+                numbers[i] = number.value_or(0);
+                if (!number) {
                     if (error)
                         *error = QStringLiteral("'%1' ist kein gültiger Integerwert")
                                      .arg(GetSepField(i + 2, line));

@@ -1,5 +1,7 @@
 #include "client/model/ClientTextHelpers.h"
 
+#include "common/qt/QtNumbers.h"
+
 #include <QRegularExpression>
 
 int TimeTextToSeconds(const QString& text) {
@@ -8,8 +10,9 @@ int TimeTextToSeconds(const QString& text) {
     static const QRegularExpression time(QStringLiteral("^\\s*(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*$"));
     const QRegularExpressionMatch m = time.match(text);
     if (!m.hasMatch()) return 0;
-    const int h = m.captured(1).toInt(), min = m.captured(2).toInt();
-    const int s = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    const auto part = [&m](int n) { return ParseIntText(m.captured(n)).value_or(0); };
+    const int h = part(1), min = part(2);
+    const int s = m.captured(3).isEmpty() ? 0 : part(3);
     if (h > 23 || min > 59 || s > 59) return 0;
     return h * 3600 + min * 60 + s;
 }

@@ -1,6 +1,7 @@
 #include "client/model/EngineReplies.h"
 
 #include "common/qt/FormatSettings.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 SignOnReply ParseSignOnReply(const QString& reply) {
@@ -48,9 +49,7 @@ ViewListResult ParseViewList(const QString& reply, const TUsers* user, bool user
     ViewListResult result;
     if (reply.startsWith(u'(')) {
         const int close = static_cast<int>(reply.indexOf(u')'));
-        bool number = false;
-        if (close > 0) reply.mid(1, close - 1).toInt(&number);
-        if (!number) return result;
+        if (close <= 0 || !ParseIntText(reply.mid(1, close - 1))) return result;
     } else {
         result.missingCount = true;
     }

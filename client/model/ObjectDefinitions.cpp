@@ -1,5 +1,6 @@
 #include "client/model/ObjectDefinitions.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <algorithm>
@@ -132,20 +133,15 @@ void ReadValueText(TPSObj& obj, const QString& text, const FormatSettings& forma
 } // namespace
 
 bool ReadInt(const QString& text, int& value) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok) value = v;
-    return ok;
+    const auto v = ParseIntText(text);
+    if (v) value = *v;
+    return v.has_value();
 }
 
 bool ReadDecimal(const QString& text, double& value) {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    if (t.isEmpty() || t.count(u'.') > 1) return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok) value = v;
-    return ok;
+    const auto v = ParseDecimalText(text, DecimalMark::DotOrComma, true);
+    if (v) value = *v;
+    return v.has_value();
 }
 
 TValueType ValueTypeFromNumber(int number) {

@@ -1,5 +1,7 @@
 #include "client/model/SpeakableText.h"
 
+#include "common/qt/QtNumbers.h"
+
 #include <array>
 #include <utility>
 
@@ -28,7 +30,7 @@ bool TensWords(const QString& r, QString& words, QString& fraction) {
         return true;
     }
     if (!IsAsciiDigit(r[0]) || !IsAsciiDigit(r[1])) return false;
-    const int n = r.toInt();
+    const int n = ParseIntText(r).value_or(0);
     if (r[0] == u'0') { // a 0 in the tens place: the ones digit alone
         if (r[1] != u'0') fraction = r.mid(1) + fraction;
     } else if (n == 10) {

@@ -1,5 +1,6 @@
 #include "client/model/ValueTexts.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 namespace {
@@ -57,7 +58,7 @@ int UserTextValue(TPSObj& obj, const QString& label) {
     while (start > 0 && obj.TypInfo.at(start - 1).isDigit() && obj.TypInfo.at(start - 1).unicode() < 128)
         --start;
     if (start == at) return 0;
-    return obj.TypInfo.mid(start, at - start).toInt() - 1;
+    return ParseIntText(obj.TypInfo.mid(start, at - start)).value_or(0) - 1;
 }
 
 QString ObjValueToText(const TPSObj& obj, const FormatSettings& format) {

@@ -1,6 +1,6 @@
 #include "common/qt/FormatSettings.h"
 
-#include <QLocale>
+#include "common/qt/QtNumbers.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ bool parseFloat(const QString& text, QChar separator, double& value) {
     }
     if (i != t.size())
         return false;
-    bool ok = false;
-    value = QLocale::c().toDouble(normal, &ok);
-    return ok;
+    const auto number = ParseDecimalText(normal, DecimalMark::Dot, true);
+    if (number) value = *number;
+    return number.has_value();
 }
 
 } // namespace

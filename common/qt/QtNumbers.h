@@ -12,5 +12,11 @@
 
 std::optional<std::int64_t> ParseIntegerText(const QString& text);
 std::optional<int> ParseIntText(const QString& text);
+// A whole number from 0 to 4294967295 (a mask, a port before its own range check).
+std::optional<std::uint32_t> ParseUIntText(const QString& text);
+// A network port: a whole number from 0 to 65535.
+std::optional<std::uint16_t> ParsePortText(const QString& text);
+// Hexadecimal digits, no prefix or sign (ParseHex).
+std::optional<std::uint64_t> ParseHexText(const QString& text);
 // Refuses "inf" and "nan"; with exponent, "1.5e3" is a number.
 std::optional<double> ParseDecimalText(const QString& text, DecimalMark mark, bool exponent = false);

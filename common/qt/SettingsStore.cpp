@@ -1,5 +1,7 @@
 #include "common/qt/SettingsStore.h"
 
+#include "common/qt/QtNumbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,18 +185,14 @@ QString SettingsKey::readText(const QString& name, const QString& def) const {
 int SettingsKey::readInteger(const QString& name, int def) const {
     QString raw;
     if (!readRaw(name, raw)) return def;
-    bool ok = false;
-    const int value = raw.trimmed().toInt(&ok, 10);
-    return ok ? value : def;
+    return ParseIntText(raw).value_or(def);
 }
 
 bool SettingsKey::readBool(const QString& name, bool def) const {
     QString raw;
     if (!readRaw(name, raw)) return def;
     raw = raw.trimmed();
-    bool ok = false;
-    const long long value = raw.toLongLong(&ok, 10);
-    if (ok) return value != 0;
+    if (const auto value = ParseIntegerText(raw)) return *value != 0;
     if (raw.compare(u"true", Qt::CaseInsensitive) == 0) return true;
     if (raw.compare(u"false", Qt::CaseInsensitive) == 0) return false;
     return def;
@@ -203,9 +201,8 @@ bool SettingsKey::readBool(const QString& name, bool def) const {
 double SettingsKey::readFloat(const QString& name, double def) const {
     QString raw;
     if (!readRaw(name, raw)) return def;
-    bool ok = false;
-    const double value = raw.trimmed().toDouble(&ok); // C format, never the locale's
-    return ok ? value : def;
+    // '.' as the mark, never the locale's; "inf" and "nan" are no value.
+    return ParseDecimalText(raw, DecimalMark::Dot, true).value_or(def);
 }
 
 void SettingsKey::writeText(const QString& name, const QString& value) {

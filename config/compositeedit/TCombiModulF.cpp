@@ -1,5 +1,6 @@
 #include "config/compositeedit/TCombiModulF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/SharedHelpers.h"
 
 #include <QFormLayout>
@@ -192,9 +193,7 @@ void TCombiModulF::closeClick() {
         // module keeps the address it has.
         if (!pnIPAddr->isHidden()) mod->IPAdr = edIPAddr->text();
         const QString portText = edPort->text().trimmed();
-        bool ok = false;
-        const uint port = portText.toUInt(&ok);
-        const std::uint16_t value = ok && port <= 0xFFFF ? static_cast<std::uint16_t>(port) : 2150;
+        const std::uint16_t value = ParsePortText(portText).value_or(2150);
         if (!portText.isEmpty()) mod->IPPort = value;
         if (mod->SysID == 10000 && mod->ModID == 1001) {
             for (const PDevice& cell : mod->DeviceList) {

@@ -1,5 +1,6 @@
 #include "config/devedit/ASensorFHZF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
@@ -33,9 +34,9 @@ namespace {
 // A range bound in the program's number format (',' as decimal separator).
 bool boundValue(const QString& text, double& value) {
     if (!TFloatInp::IsFloat(text, u',')) return false;
-    bool ok = false;
-    value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok;
+    const auto v = ParseDecimalText(text, DecimalMark::DotOrComma, true);
+    if (v) value = *v;
+    return v.has_value();
 }
 } // namespace
 
@@ -420,9 +421,8 @@ void TASensorFHZF::StoreChannel() {
     dev->Location = LocationEd->text();
     std::optional<QString> address;
     if (ModulID >= 2700 && ModulID <= 2719) {
-        bool ok = false;
-        const int value = AddressEd->text().trimmed().toInt(&ok);
-        if (ok && value >= 0) address = QString::number(value, 16).toUpper();
+        const auto value = ParseIntText(AddressEd->text());
+        if (value && *value >= 0) address = QString::number(*value, 16).toUpper();
     } else if (isWsSensor()) {
         const QString prefix = ModulID == 2910 ? u"7"_s : (ModulID == 2920 || ModulID == 2930) ? u"1"_s : QString();
         const QString item = AddrCB->currentText().isEmpty() ? u"1"_s : AddrCB->currentText();

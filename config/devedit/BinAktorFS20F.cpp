@@ -2,6 +2,7 @@
 
 #include "comm/Skervil.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
@@ -35,9 +36,7 @@ const QString kConnectError = u"Fehler beim Verbindungsaufbau mit dem Gateway"_s
 
 // The number behind "B" of the state's V entry; -1 when it cannot be read.
 int runningTime(const QString& typInfo, int state) {
-    bool ok = false;
-    const int value = GetKeyField(QString::number(state) + u"V:B"_s, typInfo).toInt(&ok);
-    return ok ? value : -1;
+    return ParseIntText(GetKeyField(QString::number(state) + u"V:B"_s, typInfo)).value_or(-1);
 }
 } // namespace
 
@@ -419,10 +418,9 @@ void TBinAktorFS20F::SendAddrBtClick() {
     int result = 0;
     bool sent = false;
     if (IsEnOcean) {
-        bool ok = false;
         const QString typed = AdressEd->text().trimmed();
-        const int number = typed.toInt(&ok);
-        if (!ok || number < 0 || number > 255) {
+        const int number = ParseIntText(typed).value_or(-1);
+        if (number < 0 || number > 255) {
             model_.prompts().showMessage(MessageKind::Error,
                                          u"Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein"_s);
         } else {

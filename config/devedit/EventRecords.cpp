@@ -1,5 +1,7 @@
 #include "config/devedit/EventRecords.h"
 
+#include "common/qt/QtNumbers.h"
+
 namespace {
 
 QStringList splitOutsideQuotes(const QString& text, QChar separator) {
@@ -32,9 +34,9 @@ QString EventRecord::unquoted(int n) const {
 }
 
 bool EventRecord::number(int n, int& value) const {
-    bool ok = false;
-    value = unquoted(n).toInt(&ok);
-    return ok;
+    const auto v = ParseIntText(unquoted(n));
+    value = v.value_or(0);
+    return v.has_value();
 }
 
 QList<EventRecord> SplitEventRecords(const QString& text) {

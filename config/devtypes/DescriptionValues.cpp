@@ -1,5 +1,6 @@
 #include "config/devtypes/DescriptionValues.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/JsonReader.h"
 
@@ -14,10 +15,7 @@ QString TextValue(const QString& json, const QString& path) {
 }
 
 std::optional<int> WholeNumber(const QString& raw) {
-    bool ok = false;
-    const int v = raw.trimmed().toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return v;
+    return ParseIntText(raw);
 }
 
 int IntValue(const QString& json, const QString& path) {
@@ -30,10 +28,7 @@ std::optional<double> DecimalNumber(const QString& raw) {
     for (QChar c : t)
         if (!(c.isDigit() || c == u'.' || c == u',' || c == u'-' || c == u'+' || c == u'e' || c == u'E'))
             return std::nullopt;
-    bool ok = false;
-    const double v = QString(t).replace(u',', u'.').toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    return ParseDecimalText(t, DecimalMark::DotOrComma, true);
 }
 
 QString ZeroStartValue(int decimals) {

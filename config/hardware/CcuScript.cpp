@@ -1,9 +1,18 @@
 #include "config/hardware/CcuScript.h"
 
+#include "common/NumberParse.h"
 #include "common/qt/QtCp1252.h"
 
 #include <QStringDecoder>
 #include <QStringList>
+
+#include <string_view>
+
+namespace {
+std::string_view bytesView(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+} // namespace
 
 QString CcuNamesScript() {
     return QStringList{
@@ -42,9 +51,7 @@ HttpReply ParseHttpReply(const QByteArray& bytes) {
     if (!bytes.startsWith("HTTP/") || end < 0) return reply;
     const QList<QByteArray> lines = bytes.left(end).split('\n');
     const QList<QByteArray> status = lines.first().trimmed().split(' ');
-    bool ok = false;
-    reply.status = status.size() >= 2 ? status[1].toInt(&ok) : 0;
-    if (!ok) reply.status = 0;
+    reply.status = status.size() >= 2 ? ParseInt(bytesView(status[1])).value_or(0) : 0;
     qsizetype length = -1;
     for (const QByteArray& raw : lines.mid(1)) {
         const QByteArray line = raw.trimmed();
@@ -54,8 +61,8 @@ HttpReply ParseHttpReply(const QByteArray& bytes) {
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "content-type") reply.contentType = value;
         if (name == "content-length") {
-            const qsizetype n = value.toLongLong(&ok);
-            if (ok && n >= 0) length = n;
+            if (const auto n = ParseInteger(bytesView(value)); n && *n >= 0)
+                length = static_cast<qsizetype>(*n);
         }
     }
     reply.body = bytes.mid(end + 4);

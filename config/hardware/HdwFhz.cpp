@@ -4,6 +4,7 @@
 #include "config/hardware/HdwInterfacesF.h"
 
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/SettingsStore.h"
 #include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProgramSettings.h"
@@ -431,9 +432,7 @@ int THdwInterfacesF::fhtCodeOf(const THdwInterface& entry) {
     buffer[sizeof buffer - 1] = '\0';
     const QString reply = fromCp1252(buffer);
     if (reply.size() <= 2) return 0;
-    bool ok = false;
-    const int code = reply.mid(1, reply.size() - 2).section(u',', 1, 1).trimmed().toInt(&ok);
-    return ok ? code : 0;
+    return ParseIntText(reply.mid(1, reply.size() - 2).section(u',', 1, 1)).value_or(0);
 }
 
 void THdwInterfacesF::EditFHZBtClick() {

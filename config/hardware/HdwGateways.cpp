@@ -2,6 +2,7 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 
@@ -243,8 +244,9 @@ void THdwInterfacesF::EditOkBtClick() {
         model_.prompts().showMessage(
             MessageKind::Warning, QStringLiteral("Sie haben keinen Typ ausgewählt, die Kommunikation mit dem "
                                                  "Interface wird eventuell nicht funktionieren."));
-    bool portOk = false;
-    const int port = InterfPortEd->text().trimmed().toInt(&portOk);
+    // A port beyond 65535 is refused rather than cut to 16 bits.
+    const std::optional<std::uint16_t> port = ParsePortText(InterfPortEd->text());
+    const bool portOk = port.has_value();
     if (EditMode == 1) {
         auto* entry = new THdwInterface;
         entry->IType = iType;
@@ -252,7 +254,7 @@ void THdwInterfacesF::EditOkBtClick() {
         entry->Name = name;
         entry->Descr = InterfDescrEd->text();
         entry->IPAdr = InterfIPAdrEd->text().trimmed();
-        entry->IPPort = static_cast<std::uint16_t>(portOk ? port : 2110);
+        entry->IPPort = port.value_or(2110);
         model_.HdwInterfList.add(name, entry);
         fillInterfLB();
         EditPn->hide();
@@ -286,7 +288,7 @@ void THdwInterfacesF::EditOkBtClick() {
     entry->Descr = InterfDescrEd->text();
     entry->IPAdr = InterfIPAdrEd->text().trimmed();
     if (portOk) {
-        entry->IPPort = static_cast<std::uint16_t>(port);
+        entry->IPPort = *port;
         EditPn->hide();
     } else {
         model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Ungültige Portangabe"));

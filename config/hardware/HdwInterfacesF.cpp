@@ -1,6 +1,7 @@
 #include "config/hardware/HdwInterfacesF.h"
 
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -44,9 +45,9 @@ constexpr CentralType kCentralTypes[] = {
 };
 
 bool toInt(const QString& text, int& value) {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    return ok;
+    const auto v = ParseIntText(text);
+    value = v.value_or(0);
+    return v.has_value();
 }
 
 } // namespace
@@ -178,7 +179,9 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     OrvdPn = new QGroupBox(QStringLiteral("manuelle Einstellungen am Raumthermostat"), CentPn);
     auto* orvd = new QGridLayout(OrvdPn);
     OrvdMaxTempEd = new QLineEdit(OrvdPn);
+    OrvdMaxTempEd->setObjectName(QStringLiteral("OrvdMaxTempEd"));
     OrvdMinTempEd = new QLineEdit(OrvdPn);
+    OrvdMinTempEd->setObjectName(QStringLiteral("OrvdMinTempEd"));
     OrvdManTempDurationEd = new QLineEdit(OrvdPn);
     orvd->addWidget(new QLabel(QStringLiteral("maximale Temperatur"), OrvdPn), 0, 0);
     orvd->addWidget(OrvdMaxTempEd, 0, 1);
@@ -562,11 +565,9 @@ bool THdwInterfacesF::StoreCentralSettings() {
 
 void THdwInterfacesF::storeThermostatValues() {
     TEinstData& e = model_.EinstData;
-    bool ok = false;
-    const double max = QLocale().toDouble(OrvdMaxTempEd->text(), &ok);
-    e.OrvdMaxTemp = ok ? max : 0.0;
-    const double min = QLocale().toDouble(OrvdMinTempEd->text(), &ok);
-    e.OrvdMinTemp = ok ? min : 0.0;
+    // Shown with '.', typed with '.' or ',' whatever the system's locale.
+    e.OrvdMaxTemp = ParseDecimalText(OrvdMaxTempEd->text(), DecimalMark::DotOrComma, true).value_or(0.0);
+    e.OrvdMinTemp = ParseDecimalText(OrvdMinTempEd->text(), DecimalMark::DotOrComma, true).value_or(0.0);
     int minutes = 0;
     e.OrvdmaxManTempDuration = toInt(OrvdManTempDurationEd->text(), minutes) ? minutes : 0;
 }

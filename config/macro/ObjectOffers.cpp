@@ -1,6 +1,7 @@
 #include "config/macro/ObjectOffers.h"
 
 #include "common/qt/MacroTables.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
 
@@ -33,9 +34,7 @@ int valueCode(const TPSObj& obj) {
 }
 
 bool isInteger(const QString& text) {
-    bool ok = false;
-    text.toLongLong(&ok);
-    return ok;
+    return ParseIntegerText(text).has_value();
 }
 
 QStringList numbers(double maxVal) {
@@ -239,7 +238,7 @@ ObjStatement parseObjStatement(const TPSObj& obj, const ActionOffer& offer, cons
         }
         v = v.trimmed();
         if (offer.byPosition) {
-            const int pos = v.toInt();
+            const int pos = ParseIntText(v).value_or(0);
             v = pos >= 1 && pos <= offer.values.size() ? offer.values[pos - 1] : QString();
         }
         st.value = v;

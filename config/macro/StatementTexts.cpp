@@ -1,5 +1,6 @@
 #include "config/macro/StatementTexts.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/ObjectOperations.h"
 
 using namespace Qt::StringLiterals;
@@ -28,9 +29,10 @@ QString durationText(const QString& entry) {
     QString e = entry;
     e.replace(u' ', u'0');
     if (e.size() != 8 || e == u"00:00:00"_s) return {};
-    if (e.startsWith(u"00:00:"_s)) return QString::number(e.mid(6, 2).toInt()) + u" Sekunden"_s;
+    if (e.startsWith(u"00:00:"_s))
+        return QString::number(ParseIntText(e.mid(6, 2)).value_or(0)) + u" Sekunden"_s;
     if (e.startsWith(u"00:"_s) && e.endsWith(u":00"_s))
-        return QString::number(e.mid(3, 2).toInt()) + u" Minuten"_s;
+        return QString::number(ParseIntText(e.mid(3, 2)).value_or(0)) + u" Minuten"_s;
     return u'"' + entry + u'"';
 }
 

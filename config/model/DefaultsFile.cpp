@@ -5,6 +5,7 @@
 #include "common/ScrambledFile.h"
 #include "common/qt/FormatSettings.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <QFile>
@@ -96,9 +97,8 @@ bool boolField(const QStringList& f, int n) {
     const QString t = v->trimmed();
     if (t.compare(u"true", Qt::CaseInsensitive) == 0) return true;
     if (t.compare(u"false", Qt::CaseInsensitive) == 0) return false;
-    bool ok = false;
-    const long long number = t.toLongLong(&ok);
-    return ok && number != 0;
+    const auto number = ParseIntegerText(t);
+    return number && *number != 0;
 }
 
 TFontInfo readFont(const QStringList& f) {

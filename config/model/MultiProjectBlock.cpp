@@ -1,6 +1,7 @@
 #include "config/model/MultiProjectBlock.h"
 
 #include "common/qt/FormatSettings.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileFormat.h"
@@ -95,10 +96,8 @@ bool ReadMultiProjectSetting(ProjectModel& m, ProgramSettings& s, const QString&
     if (!GetKeyValue(key, value)) return true;
     bool ok = true;
     auto toInt = [&ok, &value](int& out) {
-        bool good = false;
-        const int v = value.trimmed().toInt(&good);
-        if (good)
-            out = v;
+        if (const auto v = ParseIntText(value))
+            out = *v;
         else
             ok = false;
     };

@@ -1,5 +1,6 @@
 #include "config/model/PasswordHash.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/SettingsData.h"
 
 #include <QByteArray>
@@ -40,9 +41,10 @@ bool parse(const QString& stored, Parsed& p) {
     if (!stored.startsWith(kPrefix)) return false;
     const QStringList parts = stored.mid(kPrefix.size()).split(u'$');
     if (parts.size() != 3) return false;
-    bool ok = false;
-    p.rounds = parts[0].toInt(&ok);
-    if (!ok || p.rounds < 1 || p.rounds > 10'000'000) return false;
+    const auto rounds = ParseIntText(parts[0]);
+    if (!rounds) return false;
+    p.rounds = *rounds;
+    if (p.rounds < 1 || p.rounds > 10'000'000) return false;
     for (const QString& h : {parts[1], parts[2]})
         for (QChar c : h)
             if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;

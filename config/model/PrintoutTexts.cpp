@@ -1,5 +1,6 @@
 #include "config/model/PrintoutTexts.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/SharedHelpers.h"
 
@@ -52,16 +53,14 @@ QString ModuleAddressText(const TPSModul& m) {
         return HexToFS20Adr(colon < 0 ? adr : adr.mid(colon + 1, 32));
     }
     if (m.ModID >= 2700 && m.ModID <= 2749) {
-        bool ok = false;
-        const qulonglong v = adr.toULongLong(&ok, 16);
-        return ok ? QString::number(v) : adr;
+        const auto v = ParseHexText(adr);
+        return v ? QString::number(*v) : adr;
     }
     if (m.ModID >= 2800 && m.ModID <= 2820) {
         const QString f = LeadingZeros(GetCharField(2, adr, u':'), 4);
-        bool ok1 = false, ok2 = false;
-        const int hi = f.left(2).toInt(&ok1, 16);
-        const int lo = f.right(2).toInt(&ok2, 16);
-        return ok1 && ok2 ? QString::number(hi) + QString::number(lo) : adr;
+        const auto hi = ParseHexText(f.left(2));
+        const auto lo = ParseHexText(f.right(2));
+        return hi && lo ? QString::number(*hi) + QString::number(*lo) : adr;
     }
     return adr;
 }

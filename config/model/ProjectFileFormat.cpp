@@ -2,6 +2,7 @@
 
 #include "common/qt/FormatSettings.h"
 #include "common/qt/MacroTables.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectFileTexts.h"
 #include "config/model/TypeTables.h"
@@ -23,8 +24,8 @@ QString TruncText(double value) {
 bool ValidTimeText(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(:(\\d{2}))?\\s*$"));
     const auto match = re.match(text);
-    return match.hasMatch() && match.captured(1).toInt() < 24 && match.captured(2).toInt() < 60 &&
-           (match.captured(4).isEmpty() || match.captured(4).toInt() < 60);
+    const auto part = [&match](int n) { return ParseIntText(match.captured(n)).value_or(0); };
+    return match.hasMatch() && part(1) < 24 && part(2) < 60 && (match.captured(4).isEmpty() || part(4) < 60);
 }
 
 QString VariableLine(const ProjectModel& m, const QString& entry) {

@@ -1,6 +1,7 @@
 #include "config/model/SharedHelpers.h"
 
 #include "common/NumberParse.h"
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 
@@ -164,6 +165,8 @@ QString FHTAdrToHex(const QString& code) {
     if (code.size() != 4) return QString();
     for (QChar c : code)
         if (c < u'0' || c > u'9') return QString();
-    auto pair = [](const QString& part) { return LeadingZeros(QString::number(part.toInt(), 16).toUpper(), 2); };
+    auto pair = [](const QString& part) {
+        return LeadingZeros(QString::number(ParseIntText(part).value_or(0), 16).toUpper(), 2);
+    };
     return pair(code.left(2)) + pair(code.mid(2, 2));
 }

@@ -97,10 +97,9 @@ void LoadStateInfoList(ProjectModel& m) {
         rec.AccessKey = GetCharField(2, line, u'|');
         rec.ZArt = tableNumber(GetCharField(3, line, u'|'), line);
         rec.TypID = tableNumber(GetCharField(4, line, u'|'), line);
-        bool ok = false;
-        rec.Typmaske = GetCharField(5, line, u'|').trimmed().toUInt(&ok);
-        if (!ok)
-            throw std::runtime_error("State-picture table: no number in line " + line.toStdString());
+        const auto mask = ParseUIntText(GetCharField(5, line, u'|'));
+        if (!mask) throw std::runtime_error("State-picture table: no number in line " + line.toStdString());
+        rec.Typmaske = *mask;
         rec.ResName = GetCharField(6, line, u'|');
         rec.BMPBez = GetCharField(7, line, u'|');
     }
@@ -171,12 +170,11 @@ QString PictureText(const TZustInfoRec& rec) {
         pictures = u"1B:R"_s + base + u"a;2B:R"_s + base + u'e';
     } else if (res.endsWith(u'+')) {
         const qsizetype hash = res.lastIndexOf(u'#');
-        bool ok = false;
-        const int count = hash < 0 ? 0 : res.mid(hash + 1, res.size() - hash - 2).toInt(&ok);
-        if (ok) {
+        const auto count = hash < 0 ? std::nullopt : ParseIntText(res.mid(hash + 1, res.size() - hash - 2));
+        if (count) {
             const QString base = res.left(hash);
             QStringList entries;
-            for (int i = 1; i <= count; ++i)
+            for (int i = 1; i <= *count; ++i)
                 entries.append(number(i) + u"B:R"_s + base + number(i));
             pictures = entries.join(u';');
         }

@@ -1,5 +1,7 @@
 #include "config/model/UserTypes.h"
 
+#include "common/qt/QtNumbers.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -90,7 +92,7 @@ void DeleteStateRenumber(QString& pictures, int n) {
         int digits = 0;
         while (digits < e.size() && e[digits].isDigit()) ++digits;
         if (digits == 0 || e.mid(digits, 2) != u"B:"_s) continue;
-        const int m = e.left(digits).toInt();
+        const int m = ParseIntText(e.left(digits)).value_or(0);
         if (m > n) e = pictureKey(m - 1) + e.mid(digits + 2);
     }
     pictures = entries.join(u';');

@@ -1,5 +1,6 @@
 #include "config/modulelogic/ActorRules.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
@@ -25,9 +26,7 @@ QStringList numbers(int from, int to) {
 }
 
 int toInt(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return ParseIntText(text).value_or(0);
 }
 } // namespace
 

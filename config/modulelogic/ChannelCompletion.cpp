@@ -1,6 +1,7 @@
 // Completing an imported channel and its object from the device data
 // DEV<SysID>.QVX (ModuleImport::CreateDevicesFromCentRecord).
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/SharedHelpers.h"
@@ -37,15 +38,16 @@ QString dropTrailing(QString text, QStringView chars) {
 }
 
 bool toInt(const QString& text, int& out) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok) out = v;
-    return ok;
+    const auto v = ParseIntText(text);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 int channelNumber(const QString& address, bool& ok) {
     const qsizetype colon = address.indexOf(u':');
-    return address.mid(colon + 1).toInt(&ok);
+    const auto n = ParseIntText(address.mid(colon + 1));
+    ok = n.has_value();
+    return n.value_or(0);
 }
 
 void setSysVars(TPSObj& obj, TDevice& d, const QStringList& entries, bool joinNames) {
@@ -282,14 +284,14 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         }
         if (range.startsWith(u'(') && range.endsWith(u')') && range.contains(u'/')) {
             const QString inner = range.mid(1, range.size() - 2);
-            bool okMin = false, okMax = false;
-            const double low = inner.section(u'/', 0, 0).toDouble(&okMin);
-            const double high = inner.section(u'/', 1).toDouble(&okMax);
-            if (!okMin) {
+            // The central's numbers: '.' as the mark; "inf" and "nan" are no bound.
+            const auto low = ParseDecimalText(inner.section(u'/', 0, 0), DecimalMark::Dot, true);
+            const auto high = ParseDecimalText(inner.section(u'/', 1), DecimalMark::Dot, true);
+            if (!low) {
                 obj->minVal = 0;
             } else {
-                obj->minVal = low;
-                obj->maxVal = okMax ? high : 100;
+                obj->minVal = *low;
+                obj->maxVal = high.value_or(100);
             }
             obj->ObjTyp = obj->DevCode == 1300 || obj->DevCode == 1302 ? QStringLiteral("Jalousie")
                           : obj->DevCode == 1301                       ? QStringLiteral("JaloLam")

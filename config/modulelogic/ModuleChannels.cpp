@@ -1,5 +1,6 @@
 #include "config/modulelogic/ModuleChannels.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/DeviceListRecords.h"
 #include "config/modulelogic/ModuleNaming.h"
@@ -71,9 +72,9 @@ QStringList selectChannels(const TModuleRec& rec, QStringList list, QString& cur
 
 bool keeps6884(const QString& address) {
     const qsizetype colon = address.indexOf(u':');
-    bool ok = false;
-    const int n = address.mid(colon + 1, 2).toInt(&ok);
-    if (!ok) return false;
+    const auto number = ParseIntText(address.mid(colon + 1, 2));
+    if (!number) return false;
+    const int n = *number;
     return n <= 8 || n == 10 || n == 14 || n == 18 || n == 22 || n == 26 || n == 30 || n == 34 || n == 38;
 }
 

@@ -1,5 +1,7 @@
 #include "config/modulelogic/ModuleNaming.h"
 
+#include "common/qt/QtNumbers.h"
+
 void UniqueObjName(const ProjectModel& m, QString& name) {
     if (name.size() < 2) name = QStringLiteral("Unbenannt");
     for (QChar& c : name) {
@@ -56,9 +58,7 @@ QString NewCBSAddress(const ProjectModel& m, std::uint32_t modId) {
     for (int i = 0; i < m.ModulList.count(); ++i) {
         const TPSModul* module = m.ModulList.object(i);
         if (!module || module->ModID != modId || !module->AdrS.startsWith(QStringLiteral("CBS"))) continue;
-        bool ok = false;
-        const int n = module->AdrS.mid(3).toInt(&ok);
-        if (ok) highest = std::max(highest, n);
+        if (const auto n = ParseIntText(module->AdrS.mid(3))) highest = std::max(highest, *n);
     }
     const int next = highest + 1;
     if (next > kLast) return QStringLiteral("*OVERFLOW");

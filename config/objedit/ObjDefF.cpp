@@ -1,10 +1,11 @@
 #include "config/objedit/ObjDefF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/model/NewObject.h"
-#include "config/objedit/MakroPage.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
 #include "config/model/SharedHelpers.h"
+#include "config/objedit/MakroPage.h"
 #include "controls/ModalRun.h"
 
 #include <QCheckBox>
@@ -292,9 +293,7 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
         StartObjCBox->addItems(states);
         int index = states.indexOf(o.StartVal);
         if (index < 0 && !o.StartVal.isEmpty()) {
-            bool number = false;
-            const int n = o.StartVal.toInt(&number);
-            index = number ? n : 0;
+            index = ParseIntText(o.StartVal).value_or(0);
         }
         StartObjCBox->setCurrentIndex(index);
     } else {

@@ -1,5 +1,6 @@
 #include "config/run/ListingText.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
 #include <QStringList>
@@ -92,9 +93,7 @@ ListingLineText DisplayListingLine(const QString& line) {
 ListingErrorPlace ListingErrorFields(const QString& line) {
     ListingErrorPlace place;
     place.object = GetKeyFieldSep(QStringLiteral("OBJECT:"), line, u';');
-    bool ok = false;
-    const int row = GetKeyFieldSep(QStringLiteral("ROW:"), line, u';').trimmed().toInt(&ok);
-    place.row = ok ? row : -1;
+    place.row = ParseIntText(GetKeyFieldSep(QStringLiteral("ROW:"), line, u';')).value_or(-1);
     place.text = GetKeyFieldSep(QStringLiteral("TEXT:"), line, u';');
     place.exp = GetKeyFieldSep(QStringLiteral("EXP:"), line, u';');
     return place;

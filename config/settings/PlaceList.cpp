@@ -1,6 +1,7 @@
 #include "config/settings/PlaceList.h"
 
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 
 QString PlaceFileName(const QString& programDir) { return programDir + QStringLiteral("/GEOPOS.DAT"); }
 
@@ -21,12 +22,9 @@ QStringList PlaceEntries(const QByteArray& fileBytes) {
 }
 
 bool ReadDecimal(const QString& text, double& value) {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok) value = v;
-    return ok;
+    const auto v = ParseDecimalText(text, DecimalMark::DotOrComma, true);
+    if (v) value = *v;
+    return v.has_value();
 }
 
 bool PlaceCoordinates(const QString& entry, double& longitude, double& latitude) {

@@ -1,5 +1,6 @@
 #include "config/viewedit/ColorChooser.h"
 
+#include "common/qt/QtNumbers.h"
 #include "controls/StoredColor.h"
 
 #include <QComboBox>
@@ -33,9 +34,7 @@ const QStringList& ColorChooser::Items() {
 }
 
 std::int32_t ColorChooser::ColorOfItem(const QString& item) {
-    bool ok = false;
-    const int n = item.trimmed().toInt(&ok);
-    if (ok) return n;
+    if (const auto n = ParseIntText(item)) return *n;
     static const std::int32_t colours[] = {stored::clBtnFace, stored::clBackground, stored::clInfoBk,
                                            stored::clWindow,  stored::clWindowFrame, stored::clMenu,
                                            stored::clMenuBar};

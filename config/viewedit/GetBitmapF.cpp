@@ -1,5 +1,6 @@
 #include "config/viewedit/GetBitmapF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/TypeTables.h"
@@ -20,8 +21,10 @@ namespace {
 // '/' its count, any other none; state i is the text of "i:" up to '>'.
 QStringList builtInStates(const QString& typeString) {
     const QString code = GetSepField(2, typeString);
-    const int base = GetCharField(1, code, u'/').toInt();
-    const int count = base == 1 || base == 2 ? 2 : base == 20 ? GetCharField(2, code, u'/').toInt() : 0;
+    const int base = ParseIntText(GetCharField(1, code, u'/')).value_or(0);
+    const int count = base == 1 || base == 2 ? 2
+                      : base == 20           ? ParseIntText(GetCharField(2, code, u'/')).value_or(0)
+                                             : 0;
     QStringList states;
     for (int i = 1; i <= count; ++i)
         states << GetKeyField(QString::number(i) + u':', typeString).section(u'>', 0, 0);
@@ -145,7 +148,7 @@ void TGetBitmapF::SetType(int typeId, std::uint32_t mask) {
     for (int i = 0; i < model_.UsrBMPList.count(); ++i) {
         TStrObj* u = model_.UsrBMPList.object(i);
         if (!u) continue;
-        const std::uint32_t userMask = GetSepField(1, u->s).mid(1).toUInt();
+        const std::uint32_t userMask = ParseUIntText(GetSepField(1, u->s).mid(1)).value_or(0);
         if (typeId == 10000 || (userMask & mask) == mask) addEntry(model_.UsrBMPList.text(i), Entry{QString(), u});
     }
     if (typeId == 10000)

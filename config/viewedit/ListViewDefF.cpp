@@ -1,5 +1,6 @@
 #include "config/viewedit/ListViewDefF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/StoredColor.h"
@@ -183,9 +184,8 @@ void ListViewDefF::rowCountChanged() {
 void ListViewDefF::loadRows() {
     for (int r = 2; r < ShowGrid->rowCount(); ++r) setCell(r, 0, kObjectLabel);
     for (int c = 1; c < ShowGrid->columnCount(); ++c) {
-        bool ok = false;
-        const int w = ListField(list_->ColsWidth, c).toInt(&ok);
-        ShowGrid->setColumnWidth(c, ok ? w : (c == 1 ? 200 : 100));
+        ShowGrid->setColumnWidth(c,
+                                 ParseIntText(ListField(list_->ColsWidth, c)).value_or(c == 1 ? 200 : 100));
         setCell(1, c, ListField(list_->Headlines, c));
     }
     for (int p = 0; p < list_->ObjectList.count() && p < RowCountSE->value(); ++p) {

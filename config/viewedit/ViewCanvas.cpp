@@ -1,5 +1,6 @@
 #include "config/viewedit/ViewCanvas.h"
 
+#include "common/NumberParse.h"
 #include "config/viewedit/SelectObjF.h"
 
 #include <QDropEvent>
@@ -51,9 +52,9 @@ void ViewCanvas::dragMoveEvent(QDragMoveEvent* event) {
 void ViewCanvas::dropEvent(QDropEvent* event) {
     // Only entries of the picker carry this format.
     const QByteArray data = event->mimeData()->data(QString::fromLatin1(kPickerMimeType));
-    bool ok = false;
-    const int idx = data.toInt(&ok);
-    if (!ok) return;
+    const auto number = ParseInt(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    if (!number) return;
+    const int idx = *number;
     event->acceptProposedAction();
     if (onDropObject) onDropObject(idx, event->position().toPoint());
 }

@@ -1,5 +1,7 @@
 #include "controls/viewrules/ListViewRows.h"
 
+#include "common/qt/QtNumbers.h"
+
 namespace {
 
 QStringList Entries(const QString& sysVars) { return sysVars.split(u';'); }
@@ -31,9 +33,8 @@ QStringList ListValueChoices(const QString& sysVars) {
     QStringList out{QString::fromUtf16(kObjectValueName)};
     for (const QString& e : Entries(sysVars)) {
         if (NameOf(e).isEmpty()) break;
-        bool ok = false;
-        const int flags = e.section(u'&', 3, 3).trimmed().toInt(&ok);
-        if (ok && (flags & 0x80)) out << NameOf(e);
+        const auto flags = ParseIntText(e.section(u'&', 3, 3));
+        if (flags && (*flags & 0x80)) out << NameOf(e);
     }
     return out;
 }
@@ -63,9 +64,7 @@ ListEntry ParseListEntry(const QString& entry) {
     e.group = !f.isEmpty() && f[0] == u"G";
     if (f.size() > 1) e.name = f[1];
     for (int i = 3; i < f.size(); ++i) {
-        bool ok = false;
-        const int code = f[i].trimmed().toInt(&ok);
-        if (ok) e.codes.push_back(code);
+        if (const auto code = ParseIntText(f[i])) e.codes.push_back(*code);
     }
     return e;
 }
@@ -95,10 +94,8 @@ void ReadScreenSizeEntry(const QString& entry, int& x, int& y) {
         y = 0;
         return;
     }
-    bool okX = false, okY = false;
-    const int nx = entry.left(a).trimmed().toInt(&okX);
-    if (!okX) return;
-    x = nx;
-    const int ny = entry.mid(a + 1).trimmed().toInt(&okY);
-    if (okY) y = ny;
+    const auto nx = ParseIntText(entry.left(a));
+    if (!nx) return;
+    x = *nx;
+    if (const auto ny = ParseIntText(entry.mid(a + 1))) y = *ny;
 }

@@ -7,6 +7,7 @@
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/QtNumbers.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
@@ -118,13 +119,11 @@ void restoreSettings(ProjectModel& m, const std::vector<QString>& configLines) {
         if (key == u"HDWIP") {
             e.IPCentr = f.value(0);
             e.IPDravx = f.value(1);
-            bool ok = false;
-            const int port = f.value(2).trimmed().toInt(&ok);
-            if (ok) e.PortDravx = port;
+            if (const auto port = ParseIntText(f.value(2))) e.PortDravx = *port;
         } else if (key == u"SAVEVAL") {
             e.SaveExeFile = value.trimmed() == u"1";
         } else if (key == u"LIMSTART") {
-            e.RequestLimitStart = value.trimmed().toInt();
+            e.RequestLimitStart = ParseIntText(value).value_or(0);
         } else if (key == u"NOHDWREQ") {
             e.NoHdwRequest = value.trimmed() == u"1";
         } else if (key == u"SMSCode") {
@@ -135,10 +134,10 @@ void restoreSettings(ProjectModel& m, const std::vector<QString>& configLines) {
         } else if (key == u"HIF") {
             auto h = std::make_unique<THdwInterface>();
             h->Name = f.value(1);
-            h->IType = f.value(2).toInt();
+            h->IType = ParseIntText(f.value(2)).value_or(0);
             h->IPAdr = f.value(3);
-            h->IPPort = static_cast<std::uint16_t>(f.value(4).toUInt());
-            h->SysID = f.value(5).toInt();
+            h->IPPort = ParsePortText(f.value(4)).value_or(0); // beyond 65535: no port, not cut to 16 bits
+            h->SysID = ParseIntText(f.value(5)).value_or(0);
             h->HdwAddr = f.value(6);
             const bool fhz = h->IType >= ITypeFHZ2000 && h->IType <= ITypeFHZ1300;
             auto& list = fhz ? m.FHZInterfList : m.HdwInterfList;

@@ -118,7 +118,10 @@ TEST(ObjectDefinitions, StringValuesAndDecimalMarks) {
                  {QStringLiteral("Hallo"), 5, QString(), 0},
                  {QStringLiteral("21.5"), 4, {}, 21.5},
                  {QStringLiteral("21,5"), 4, {}, 21.5},
-                 {QStringLiteral("x"), 4, {}, 0}};
+                 {QStringLiteral("x"), 4, {}, 0},
+                 {QStringLiteral("1,5e2"), 4, {}, 150},
+                 {QStringLiteral("nan"), 4, {}, 0},
+                 {QStringLiteral("-inf"), 4, {}, 0}};
     for (const Case& c : cases) {
         PSObjList list;
         ReadObjectDefinitions(list, QStringLiteral("V=[1&A& &N&0&0&0&0&1&0;0&%1&%2]]").arg(c.type).arg(c.valueField),
@@ -203,6 +206,9 @@ TEST(ApplyValueText, ByDeviceCode) {
         {0, TValueType::TypeDouble, QStringLiteral("21.5"), true, {21.5}},
         {0, TValueType::TypeDouble, QStringLiteral("21,5"), true, {21.5}},
         {0, TValueType::TypeInt, QStringLiteral("abc"), false, {0}},
+        {0, TValueType::TypeDouble, QStringLiteral("nan"), false, {0}},
+        {0, TValueType::TypeDouble, QStringLiteral("inf"), false, {0}},
+        {0, TValueType::TypeDouble, QStringLiteral("1.2.3"), false, {0}},
     };
     for (const Case& c : cases) {
         TPSObj obj = Device(c.devCode, c.type0);

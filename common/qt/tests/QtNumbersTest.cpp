@@ -19,4 +19,39 @@ TEST(QtNumbersTest, UnicodeBlanksGoAtTheBoundaryOtherCharactersRefuse) {
     EXPECT_EQ(ParseDecimalText(u"1\u20AC"_s, DecimalMark::DotOrComma), std::nullopt);
 }
 
+TEST(QtNumbersTest, UnsignedAndHexadecimalTexts) {
+    const struct {
+        QString text;
+        std::optional<std::uint32_t> asUInt;
+        std::optional<std::uint64_t> asHex;
+    } cases[] = {
+        {u" 4294967295 "_s, 4294967295u, 0x4294967295u},
+        {u"4294967296"_s, std::nullopt, 0x4294967296u},
+        {u"+7"_s, 7u, std::nullopt},
+        {u"-1"_s, std::nullopt, std::nullopt},
+        {u"0x1F"_s, std::nullopt, std::nullopt},
+        {u"1F"_s, std::nullopt, 0x1Fu},
+        {u"ff"_s, std::nullopt, 0xFFu},
+        {u""_s, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseUIntText(c.text), c.asUInt) << c.text.toStdString();
+        EXPECT_EQ(ParseHexText(c.text), c.asHex) << c.text.toStdString();
+    }
+}
+
+TEST(QtNumbersTest, PortsAreWholeNumbersUpTo65535) {
+    const struct {
+        QString text;
+        std::optional<std::uint16_t> port;
+    } cases[] = {
+        {u"2110"_s, 2110},          {u" 0 "_s, 0},
+        {u"65535"_s, 65535},        {u"65536"_s, std::nullopt},
+        {u"70000"_s, std::nullopt}, {u"-1"_s, std::nullopt},
+        {u"21x0"_s, std::nullopt},  {u""_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParsePortText(c.text), c.port) << c.text.toStdString();
+}
+
 } // namespace

@@ -63,6 +63,7 @@ TEST(SettingsStore, ValuesOfTheWrongTypeReadAsTheirDefault) {
         {"12", 12, true, 12.0}, {"-3", -3, true, -3.0},  {"0", 0, false, 0.0},
         {"abc", 99, true, 9.5}, {"true", 99, true, 9.5}, {"FALSE", 99, false, 9.5},
         {"2.5", 99, true, 2.5}, {"", 99, true, 9.5},     {"1e3", 99, true, 1000.0},
+        {"nan", 99, true, 9.5}, {"-inf", 99, true, 9.5}, {"+4", 4, true, 4.0},
     };
     for (const Case& c : cases) {
         seed(xdg.user(), QStringLiteral("Quintorix.ini"), QStringLiteral("INITALL"), QStringLiteral("V"),

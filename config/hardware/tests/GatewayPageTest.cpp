@@ -71,11 +71,15 @@ TEST_F(GatewayPageTest, ClosingWithABadPortStoresTheRest) {
     child<QLineEdit>("CentPortEd")->setText("21x0");
     child<QLineEdit>("IPPortOwnEd")->setText("3202");
     child<QLineEdit>("CentIPEd")->setText("10.1.2.3");
+    child<QLineEdit>("OrvdMaxTempEd")->setText("23,5"); // as typed in German
+    child<QLineEdit>("OrvdMinTempEd")->setText("6.5");  // as shown
     window->close();
     EXPECT_EQ(prompts.messages, QStringList{"Ungültige Portangabe"});
     EXPECT_EQ(model.EinstData.PortDravx, 2110);
     EXPECT_EQ(model.EinstData.PortOwn, 3202);
     EXPECT_EQ(model.HdwInterfList.count(), 1);
+    EXPECT_DOUBLE_EQ(model.EinstData.OrvdMaxTemp, 23.5);
+    EXPECT_DOUBLE_EQ(model.EinstData.OrvdMinTemp, 6.5);
     ProjectModel stored;
     LoadConnectionSettings(stored);
     EXPECT_EQ(stored.EinstData.IPCentr, "10.1.2.3");
@@ -128,6 +132,15 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
               "eventuell nicht funktionieren.");
     EXPECT_EQ(model.HdwInterfList.object(2)->IType, 20);
     EXPECT_EQ(model.HdwInterfList.object(2)->SysID, 6000);
+
+    // A port past 65535 is refused, not cut to 16 bits.
+    select("InterfLB", 0);
+    click("EditBt");
+    edit("InterfPortEd", "70000");
+    prompts.messages.clear();
+    click("EditOkBt");
+    EXPECT_EQ(prompts.messages, QStringList{"Ungültige Portangabe"});
+    EXPECT_EQ(model.HdwInterfList.object(0)->IPPort, 2110);
     window->hide();
 }
 

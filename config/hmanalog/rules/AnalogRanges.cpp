@@ -1,5 +1,6 @@
 #include "config/hmanalog/rules/AnalogRanges.h"
 
+#include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/StringList.h"
 
@@ -27,10 +28,7 @@ QString ValueLabel(const QString& unit) {
 std::optional<double> BoundValue(const QString& text) {
     static const QRegularExpression number(u"^\\s*[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?\\s*$"_s);
     if (!number.match(text).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return ParseDecimalText(text, DecimalMark::DotOrComma, true);
 }
 
 int BadBoundColumn(const RangeRow& row) {

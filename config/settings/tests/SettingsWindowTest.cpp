@@ -204,6 +204,7 @@ TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
     EXPECT_TRUE(PlaceCoordinates(QStringLiteral("X;7,5;50.25"), lon, lat));
     EXPECT_DOUBLE_EQ(lon, 7.5);
     EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;sieben;50"), lon, lat));
+    EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;inf;50"), lon, lat));
 }
 
 TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {

@@ -5,6 +5,8 @@
 // PHOTO-SOURCES: files whose "U_" words name device photographs.
 // "UP_" pictures become PNG with a transparent background, "UB_" bitmaps on the blue
 // key colour, "U_" photographs JPEG. File names are the lower-case picture names.
+#include "common/qt/QtNumbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +58,7 @@ Variant variantOf(const QString& name) {
     static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
     const auto m = digits.match(name);
     if (m.hasMatch())
-        v.level = m.captured(1).toInt();
+        v.level = ParseIntText(m.captured(1)).value_or(0);
     else if (name.endsWith(u'e'))
         v.on = true;
     else if (name.endsWith(u'a'))
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
         if (line.startsWith(QLatin1String("//"))) continue;
         const auto m = counted.match(line);
         if (m.hasMatch()) {
-            for (int i = 1; i <= m.captured(2).toInt(); ++i)
+            for (int i = 1, n = ParseIntText(m.captured(2)).value_or(0); i <= n; ++i)
                 addName(names, m.captured(1) + QString::number(i));
         } else if (line.endsWith(u'#')) {
             addName(names, line.chopped(1) + u'a');
