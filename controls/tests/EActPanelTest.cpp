@@ -3,6 +3,7 @@
 #include "controls/EActPanel.h"
 #include "controls/tests/ShapeButtonTestAccess.h"
 #include "testsupport/qt/WidgetTestSupport.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QDir>
 #include <QPainter>
@@ -162,9 +163,7 @@ TEST(EActPanel, ANewPictureKeepsTheShapesOnTop) {
     p.panel.show();
     EXPECT_TRUE(p.panel.hasPicture());
     EXPECT_EQ(p.panel.childAt(QPoint(27, 57)), p.panel.shape(0));
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/controls");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(p.panel.grab().save(dir + QStringLiteral("/device-picture-panel.png")));
+    EXPECT_TRUE(WritePicture(p.panel, QStringLiteral("shots/controls"), QStringLiteral("device-picture-panel")));
     p.panel.DeleteBitMap();
     EXPECT_FALSE(p.panel.hasPicture());
 }

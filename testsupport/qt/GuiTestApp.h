@@ -10,14 +10,15 @@
 
 #include <vector>
 
-class GuiTestEnvironment : public ::testing::Environment {
+// App: QApplication or a program's own application class.
+template <class App> class OffscreenAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "gui_tests";
         static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) app_ = new QApplication(argc, argv);
+        if (!QApplication::instance()) app_ = new App(argc, argv);
     }
     void TearDown() override {
         delete app_;
@@ -25,8 +26,9 @@ public:
     }
 
 private:
-    QApplication* app_ = nullptr;
+    App* app_ = nullptr;
 };
+using GuiTestEnvironment = OffscreenAppEnvironment<QApplication>;
 
 // Types one character into the widget as a key press and release.
 inline void TypeChar(QWidget* widget, QChar c) {

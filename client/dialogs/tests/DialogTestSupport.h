@@ -3,6 +3,7 @@
 // answered by script, and waiting on the event loop.
 
 #include "controls/ModalRun.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,7 @@
 namespace DialogTest {
 
 inline bool Shoot(QWidget& widget, const QString& name) {
-    const QString folder = QString::fromUtf8(HA_BIN_DIR) + QStringLiteral("/../dialog-shots");
-    QDir().mkpath(folder);
-    return widget.grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    return WritePicture(widget, QStringLiteral("dialog-shots"), name);
 }
 
 inline bool WaitFor(const std::function<bool()>& condition, int ms = 15000) {

@@ -15,6 +15,7 @@
 #include "testsupport/ClientHome.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/RawPush.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,11 @@ using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
 // Where the pictures go.
-inline QString ShotFolder() {
-    return QString::fromUtf8(HA_BIN_DIR) + QStringLiteral("/../e2e-shots");
-}
+inline QString ShotFolder() { return PictureFolder(QStringLiteral("e2e-shots")); }
 
 // Writes the widget as build/e2e-shots/<name>.png; false when it could not.
 inline bool Shoot(QWidget& widget, const QString& name) {
-    QDir().mkpath(ShotFolder());
-    return widget.grab().save(ShotFolder() + u'/' + name + QStringLiteral(".png"));
+    return WritePicture(widget, QStringLiteral("e2e-shots"), name);
 }
 
 // Answers modal dialogs by script (a dialog nobody scripted fails the test and is

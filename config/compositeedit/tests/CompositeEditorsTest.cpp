@@ -1,17 +1,15 @@
 #include "config/compositeedit/CompositeEditors.h"
 
 #include "common/ScrambledFile.h"
-#include "config/model/ObjectOperations.h"
-#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/config/HardwareProjectFixture.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,25 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class OffscreenApp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance()) app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    int argc_ = 1;
-    char name_[24] = "compositeedit_tests";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new OffscreenApp);
-
 // An editor a shell opened (kind, range), as its hook saw it.
 struct Opened {
     ChannelEditorKind kind;
@@ -49,33 +28,27 @@ struct Opened {
     bool operator==(const Opened&) const = default;
 };
 
-class CompositeTest : public ::testing::Test {
+class CompositeTest : public HardwareProjectFixture {
 protected:
-    void SetUp() override { model.setPrompts(&prompts); }
-    void TearDown() override { model.setPrompts(nullptr); }
-
     PPSModul module(std::uint32_t modId, const QStringList& addresses, int sysId = 6000) {
-        const PPSModul mod = CreateModule(model, u"Modul%1"_s.arg(++made));
-        mod->ModID = modId;
+        const QString name = u"Modul%1"_s.arg(++made);
+        QStringList objectNames;
+        for (qsizetype n = 1; n <= addresses.size(); ++n)
+            objectNames << name + u"_K%1"_s.arg(n);
+        const PPSModul mod = addModule(name, int(modId), objectNames);
         mod->SysID = static_cast<std::uint16_t>(sysId);
         mod->ModTyp = u"XT-%1"_s.arg(modId);
         mod->AdrS = u"ABC0001234"_s;
-        mod->CntDev = static_cast<std::uint16_t>(addresses.size());
-        int n = 0;
-        for (const QString& a : addresses) {
-            const QString name = mod->Name + u"_K%1"_s.arg(++n);
-            const PPSObj obj = CreateObj(model, name, true, false);
-            const PDevice dev = AddDevice(model, mod, name);
-            dev->AdrS = a;
-            dev->ObjP = obj;
-            dev->SysID = sysId;
-            dev->DevID = modId;
-            obj->DeviceP = dev;
+        for (qsizetype n = 0; n < addresses.size(); ++n) {
+            TDevice& dev = *mod->DeviceList[n];
+            dev.AdrS = addresses[n];
+            dev.SysID = sysId;
+            dev.DevID = modId;
         }
         return mod;
     }
     std::unique_ptr<TCompositeShell> open(int editPgm, const PPSModul& mod) {
-        auto shell = CreateCompositeEditor(model, dir.path(), editPgm, mod, [this](const ChannelEditorRequest& r) {
+        auto shell = CreateCompositeEditor(model, folder.path(), editPgm, mod, [this](const ChannelEditorRequest& r) {
             requests.push_back(r);
             opened[r.owner].push_back({r.kind, r.minChannel, r.maxChannel});
             return 0;
@@ -95,9 +68,7 @@ protected:
         return w && w->isVisibleTo(&shell);
     }
     static void picture(QWidget& w, const QString& name) {
-        const QString folder = QStringLiteral(HA_BIN_DIR "/../shots/compositeedit");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(w.grab().save(folder + u'/' + name + u".png"_s));
+        EXPECT_TRUE(WritePicture(w, u"shots/compositeedit"_s, name));
     }
     // The editors shell opened so far.
     std::vector<Opened> openedBy(const TCompositeShell& shell) const {
@@ -105,9 +76,6 @@ protected:
         return it == opened.end() ? std::vector<Opened>{} : it->second;
     }
 
-    QTemporaryDir dir;
-    ProjectModel model;
-    QueuedPrompts prompts;
     std::vector<ChannelEditorRequest> requests;
     std::map<const QWidget*, std::vector<Opened>> opened;
     int made = 0;
@@ -253,12 +221,12 @@ TEST_F(CompositeTest, SmallShellsOpenTheirRangesOnlyForTheirTypes) {
     EXPECT_EQ(open(6512, motion)->findChild<QPushButton*>(u"MotionSensorBt"_s)->text(), u"Taster/Bewegungsmelder"_s);
     const PPSModul leds = module(6025, {u"A:1"_s});
     EXPECT_EQ(open(6301, leds)->findChild<QPushButton*>(u"AktorBt"_s)->text(), u"Aktoren"_s);
-    EXPECT_EQ(CreateCompositeEditor(model, dir.path(), 1, leds, {}), nullptr);
+    EXPECT_EQ(CreateCompositeEditor(model, folder.path(), 1, leds, {}), nullptr);
 }
 
 TEST_F(CompositeTest, IoModuleSwitchesAChannelBetweenSensorAndActuator) {
     std::vector<std::string> lines{"6801;1VI;<I>,S,2,0,,2,10,1,0,SWITCH,PRESS,0,2001,,0;<O>,A,1,0,,1,2,1,0,SWITCH,STATE,1,2001,,0"};
-    QFile file(dir.filePath(u"DEV6000.QVX"_s));
+    QFile file(folder.filePath(u"DEV6000.QVX"_s));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(ScrambleFileText(lines)));
     file.close();

@@ -10,7 +10,6 @@
 #include "controls/ExtInpEdt.h"
 
 #include <QComboBox>
-#include <QProcess>
 #include <QSpinBox>
 
 namespace {
@@ -22,18 +21,6 @@ protected:
         editor->Init({.module = module, .modId = module->ModID});
         editor->show();
         return editor;
-    }
-    // The "DAS=" values of the saved project's devices, in file order.
-    QStringList savedAddresses() {
-        const QString file = folder.path() + QStringLiteral("/Haus.SPG");
-        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
-        QProcess tool;
-        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
-        EXPECT_TRUE(tool.waitForFinished(30000));
-        QStringList addresses;
-        for (const QString& line : QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n'))
-            if (line.startsWith(QStringLiteral("DAS="))) addresses << line.mid(4).trimmed();
-        return addresses;
     }
 };
 
@@ -119,12 +106,8 @@ TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
 }
 
 TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
-    const QString log = folder.path() + QStringLiteral("/eno.log");
-    SimProcess eno(QStringLiteral("SimEnocean"),
-                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
-    ASSERT_TRUE(eno.started());
-    ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    addEnoGateway(QStringLiteral("Eno"), 14000);
+    const QString log = enoLog();
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
     PPSModul module = addModule(QStringLiteral("Schalter"), 14001, 1, 14000);
     auto editor = open(module);
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {

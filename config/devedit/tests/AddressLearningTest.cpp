@@ -21,18 +21,6 @@ namespace {
 
 class AddressLearningTest : public DevEditFixture {
 protected:
-    // Runs action once pred holds (checked every 20 ms on the event loop).
-    void when(std::function<bool()> pred, std::function<void()> action) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, pred, action] {
-            if (!pred()) return;
-            timer->stop();
-            timer->deleteLater();
-            action();
-        });
-        timer->start();
-    }
     bool fhzEvent(const char* kind, const char* address, XmlRpc::XmlRpcValue value) {
         return SimCall(TestPort(12000), "sim.event", XmlRpc::Params({kind, address, value}));
     }
@@ -112,12 +100,8 @@ TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
 }
 
 TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
-    const QString log = folder.path() + QStringLiteral("/eno.log");
-    SimProcess eno(QStringLiteral("SimEnocean"),
-                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
-    ASSERT_TRUE(eno.started());
-    ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    addEnoGateway(QStringLiteral("Eno"), 14000);
+    const QString log = enoLog();
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
     PPSModul module = addModule(QStringLiteral("Wippe"), 6500, 2, 14000);
     for (const PDevice& dev : module->DeviceList)
         dev->ValueType = QStringLiteral("F6");
@@ -205,12 +189,8 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
 }
 
 TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) {
-    const QString log = folder.path() + QStringLiteral("/eno.log");
-    SimProcess eno(QStringLiteral("SimEnocean"),
-                   {QStringLiteral("--port"), QString::number(TestPort(14000)), QStringLiteral("--log"), log});
-    ASSERT_TRUE(eno.started());
-    ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    addEnoGateway(QStringLiteral("Eno"), 14000);
+    const QString log = enoLog();
+    ASSERT_NO_FATAL_FAILURE(startEnoGateway());
     PPSModul module = addModule(QStringLiteral("Dose"), 14010, 1, 14000, 10050);
     auto editor = std::make_unique<TBinAktorFS20F>(services);
     editor->Init({.module = module, .modId = module->ModID});

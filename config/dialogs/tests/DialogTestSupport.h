@@ -10,6 +10,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 #include "config/model/UserPrompts.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,9 +54,7 @@ public:
 inline void Shot(QWidget& w, const QString& name) {
     w.show();
     QApplication::processEvents();
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/dialogs");
-    QDir().mkpath(dir);
-    w.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    WritePicture(w, QStringLiteral("shots/dialogs"), name);
 }
 
 inline QByteArray GoldenProjectText() {

@@ -13,6 +13,8 @@
 #include "testsupport/windows/EinstellFTestAccess.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/InputDialog.h"
+#include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -26,19 +28,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString shotDir() {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/settings");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 QByteArray bytesOf(const QString& file) {
     QFile f(file);
@@ -84,7 +73,7 @@ protected:
             auto* edit = d.findChild<QLineEdit*>("PasswEd");
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-            if (!shot.isEmpty()) d.grab().save(shotDir() + u'/' + shot);
+            if (!shot.isEmpty()) WritePicture(d, QStringLiteral("shots/settings"), shot);
             for (const QString& entry : entries) {
                 edit->setText(entry);
                 d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -133,7 +122,7 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     ASSERT_TRUE(QFileInfo(dataDir()).isDir());
     EXPECT_EQ(QFileInfo(dataDir()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
-    main()->grab().save(shotDir() + "/main-window.png");
+    WritePicture(*main(), QStringLiteral("shots/settings"), "main-window");
 
     type("Haus");
     ui().Neu1->trigger();
@@ -155,13 +144,13 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).MacroPg);
     type("Nachtabsenkung");
     EinstellFTestAccess(*settingsWindow).NewMakroBtn->click();
-    const QStringList views = items(EinstellFTestAccess(*settingsWindow).AnsichtLB);
-    const QStringList objects = items(EinstellFTestAccess(*settingsWindow).ObjLB);
-    const QStringList macros = items(EinstellFTestAccess(*settingsWindow).MakroLB);
+    const QStringList views = ListTexts(EinstellFTestAccess(*settingsWindow).AnsichtLB);
+    const QStringList objects = ListTexts(EinstellFTestAccess(*settingsWindow).ObjLB);
+    const QStringList macros = ListTexts(EinstellFTestAccess(*settingsWindow).MakroLB);
     EXPECT_EQ(views, QStringList({"Erdgeschoss", "Obergeschoss"}));
     EXPECT_EQ(objects.size(), 5); // with the clock
     EXPECT_TRUE(macros.contains("Nachtabsenkung"));
-    settingsWindow->grab().save(shotDir() + "/settings-window.png");
+    WritePicture(*settingsWindow, QStringLiteral("shots/settings"), "settings-window");
     EinstellFTestAccess(*settingsWindow).btClose->click();
 
     const QString file = dataDir() + "/Haus.SPG";
@@ -181,9 +170,9 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     auto second = startAgain(again, againSettings);
     EXPECT_EQ(MainFTestAccess(*second->MainF).ProjNamLb->text(), "Haus");
     MainFTestAccess(*second->MainF).EinstellungenMp->trigger();
-    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).AnsichtLB), views);
-    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).ObjLB), objects);
-    EXPECT_EQ(items(EinstellFTestAccess(*second->EinstellF).MakroLB), macros);
+    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).AnsichtLB), views);
+    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).ObjLB), objects);
+    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).MakroLB), macros);
     second.reset();
 
     // The file reads back into the model with the same lists, and what the model
@@ -254,7 +243,7 @@ TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {
 TEST_F(ProjectCommandsTest, RefusedPasswordAtAutoloadLeavesNothingToOverwrite) {
     const QString file = protectedProject(true);
     const QByteArray before = bytesOf(file);
-    password({}, "project-password.png"); // Cancel
+    password({}, "project-password"); // Cancel
     start();
     EXPECT_EQ(model.ProjectName, "...");
     EXPECT_TRUE(model.ProjectFileName.isEmpty());

@@ -15,6 +15,7 @@
 #include "config/run/RunController.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -26,9 +27,7 @@
 namespace {
 
 void Picture(QWidget& w, const char* name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../pictures");
-    QDir().mkpath(dir);
-    w.grab().save(dir + u'/' + QString::fromLatin1(name));
+    WritePicture(w, QStringLiteral("pictures"), QString::fromLatin1(name));
 }
 
 class RunWiringTest : public ProgramFixture {
@@ -82,7 +81,7 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     TMainF& w = *main();
     EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
-    Picture(w, "run-main-stopped.png");
+    Picture(w, "run-main-stopped");
 
     MainFTestAccess(w).WizardMp->trigger();
     ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
@@ -92,8 +91,8 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     EXPECT_FALSE(MainFTestAccess(w).ActivePn->isHidden());
     EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), QStringLiteral("aktiv"));
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/Haus.QVP")));
-    Picture(w, "run-main-running.png");
-    Picture(*program->HdwInterfacesF, "run-hardware-running.png");
+    Picture(w, "run-main-running");
+    Picture(*program->HdwInterfacesF, "run-hardware-running");
 
     MainFTestAccess(w).WizardMp->trigger();
     EXPECT_FALSE(w.PCUlmoActive());
@@ -117,7 +116,7 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     EXPECT_TRUE(ui().ToolBar1->isEnabled());
     // The listing as the message list shows it.
     program->MsgListF->show();
-    Picture(*program->MsgListF, "run-listing.png");
+    Picture(*program->MsgListF, "run-listing");
     EXPECT_TRUE(MsgListFTestAccess(*program->MsgListF).MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
 }
 
@@ -149,7 +148,7 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         EXPECT_TRUE(MakroPageTestAccess(page).PgmErrPn->isVisible());
         EXPECT_TRUE(MakroPageTestAccess(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
             << MakroPageTestAccess(page).PgmErrLb->text().toStdString();
-        Picture(*f, "run-objdef-fault.png");
+        Picture(*f, "run-objdef-fault");
         MakroPageTestAccess(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
         ObjDefFTestAccess(*f).OKBtn->click();
     });

@@ -18,25 +18,15 @@ namespace {
 
 class FhzPageTest : public HardwareFixture {
 protected:
-    void install(const QString& name) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HA_BIN_DIR "/SimFhz"), folder.path() + u'/' + name));
-        QFile::setPermissions(folder.path() + u'/' + name,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
     void pcMode() {
         model.EinstData.CentTypeName = QStringLiteral("PC");
         model.EinstData.DravxInCent = false;
         model.EinstData.DeactivateBidCos = true;
-        HdwInterfacesFTestAccess::setProgramStartPause(*window, 1);
+        HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
     }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
-        auto* entry = new THdwInterface;
-        entry->Name = name;
-        entry->IType = type;
-        entry->SysID = 2000;
-        entry->HdwAddr = address;
+        THdwInterface* entry = HardwareFixture::addFhz(name, type, address);
         entry->IPPort = type == 2000 ? 12000 : 12001;
-        model.FHZInterfList.add(name, entry);
         return entry;
     }
     // The PIDs of the programs running from our scratch folder.
@@ -51,47 +41,47 @@ protected:
 };
 
 TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTrace) {
-    install("Ambrel2");
+    installFhzProgram("Ambrel2");
     pcMode();
     addFhz("Keller", 2000, "12345");
     CountFHZInterfaces(model);
-    window->show();
-    EXPECT_TRUE(window->StartFHZ2000Service());
+    hardware->show();
+    EXPECT_TRUE(hardware->StartFHZ2000Service());
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
-    EXPECT_TRUE(HdwInterfacesFTestAccess::fhz2000StartedHere(*window));
+    EXPECT_TRUE(HdwInterfacesFTestAccess::fhz2000StartedHere(*hardware));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
-    window->showPage("FHZ");
+    hardware->showPage("FHZ");
     // The panel asks the program for its count.
     QTest::mouseDClick(child<QLabel>("FHZ2000ServicePn"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
-    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
-    EXPECT_EQ(window->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
-    window->clearDllEventText();
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    EXPECT_EQ(hardware->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
+    hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
-    ASSERT_TRUE(WaitUntil([&] { return window->dllEventText().count(u';') == 2; }));
-    EXPECT_EQ(window->dllEventText(),
+    ASSERT_TRUE(WaitUntil([&] { return hardware->dllEventText().count(u';') == 2; }));
+    EXPECT_EQ(hardware->dllEventText(),
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(window->fhz2000Running());
+    EXPECT_FALSE(hardware->fhz2000Running());
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel2.log").filter(" command [ENDPGM]").size() == 1);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
-    window->hide();
+    hardware->hide();
 }
 
 TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
-    install("Ambrel1");
+    installFhzProgram("Ambrel1");
     pcMode();
     model.EinstData.ComPort = QStringLiteral("COM1");
     addFhz("Funk", 2001, "COM4");
-    window->show();
-    window->showPage("FHZ");
+    hardware->show();
+    hardware->showPage("FHZ");
     select("FHZInterfLB", 0);
     click("EditFHZBt");
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
@@ -117,17 +107,17 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
         click("InputFHZOKBt");
         EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
     }
-    window->CloseStartedPrograms();
+    hardware->CloseStartedPrograms();
     EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
-    window->hide();
+    hardware->hide();
 }
 
 TEST_F(FhzPageTest, ListKeepsAnFhz2000FirstAndHoldsAtMostThree) {
     model.EinstData.DravxInCent = true;
     addFhz("A", 2001, "COM9");
     addFhz("B", 2000, "4711");
-    window->show();
-    window->showPage("FHZ");
+    hardware->show();
+    hardware->showPage("FHZ");
     select("FHZInterfLB", 0);
     click("EditFHZBt");
     click("InputFHZOKBt");
@@ -143,7 +133,7 @@ TEST_F(FhzPageTest, ListKeepsAnFhz2000FirstAndHoldsAtMostThree) {
     select("FHZInterfLB", 2);
     click("DeleteFHZBt");
     EXPECT_TRUE(child<QPushButton>("NewFHZBt")->isEnabled());
-    window->hide();
+    hardware->hide();
 }
 
 TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
@@ -160,8 +150,8 @@ TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
     channel("Eins", "FHZ1", "0A1B:ABC");
     channel("Zwei", "Alt", "0A1B:11");
     channel("Drei", "Alt", "0A1B:12");
-    window->show();
-    window->close();
+    hardware->show();
+    hardware->close();
     EXPECT_EQ(module->DeviceList[0]->AdrS, "0C2D:ABC");
     EXPECT_EQ(module->DeviceList[1]->AdrS, "0C2D:11");
     EXPECT_EQ(module->DeviceList[2]->HdwInterf, "FHZ1");
@@ -185,8 +175,8 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     EXPECT_FALSE(ServiceStop("BidCos-Service")); // not running: refused
     pcMode();
     model.EinstData.DeactivateBidCos = false;
-    window->show();
-    window->showPage("BidCos");
+    hardware->show();
+    hardware->showPage("BidCos");
     EXPECT_EQ(ServiceGetState("BidCos-Service"), 4); // showing the window in PC mode starts it
     EXPECT_TRUE(WaitForListener(port));
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
@@ -197,7 +187,7 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     child<QPushButton>("StopBidCosBt")->setEnabled(true);
     click("StopBidCosBt");
     EXPECT_EQ(prompts.messages.value(0), "Fehler beim Beenden des Bidcos-Services");
-    window->hide();
+    hardware->hide();
 }
 
 } // namespace

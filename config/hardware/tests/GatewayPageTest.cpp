@@ -35,7 +35,7 @@ protected:
 
 TEST_F(GatewayPageTest, CentralTypesSetPathsAndThePcWarningComesOnce) {
     model.EinstData.CentTypeName = QStringLiteral("CCU4");
-    window->show();
+    hardware->show();
     QComboBox* type = child<QComboBox>("CentTypeCB");
     EXPECT_EQ(type->currentText(), "CCU2");
     EXPECT_EQ(model.EinstData.CentTypeCount, 4);
@@ -47,33 +47,33 @@ TEST_F(GatewayPageTest, CentralTypesSetPathsAndThePcWarningComesOnce) {
     type->setCurrentIndex(type->findText("Orvendel"));
     EXPECT_EQ(child<QLineEdit>("edPathWritefile")->text(), "/media/pi/");
     EXPECT_TRUE(child<QLineEdit>("edPathWritefile")->isEnabled());
-    EXPECT_FALSE(window->visiblePages().contains("BidCos"));
+    EXPECT_FALSE(hardware->visiblePages().contains("BidCos"));
     model.EinstData.HardwareDisabled = true;
     type->setCurrentIndex(type->findText("PC"));
     type->setCurrentIndex(type->findText("CCU2"));
     type->setCurrentIndex(type->findText("PC"));
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages.value(0).startsWith("Bitte beachten Sie dass nun keine Verbindung"));
-    EXPECT_TRUE(window->visiblePages().contains("BidCos"));
+    EXPECT_TRUE(hardware->visiblePages().contains("BidCos"));
     EXPECT_FALSE(model.EinstData.DravxInCent);
     picture("zentrale-pc");
-    window->showPage("eigene IP");
+    hardware->showPage("eigene IP");
     picture("eigene-ip");
-    window->hide();
+    hardware->hide();
 }
 
 // A bad engine port skips only that value: the own address, the lists and the
 // connection settings are still stored.
 TEST_F(GatewayPageTest, ClosingWithABadPortStoresTheRest) {
-    window->show();
-    window->showPage("Gateways");
+    hardware->show();
+    hardware->showPage("Gateways");
     newGateway("GW1", "CCU", "10.0.0.7");
     child<QLineEdit>("CentPortEd")->setText("21x0");
     child<QLineEdit>("IPPortOwnEd")->setText("3202");
     child<QLineEdit>("CentIPEd")->setText("10.1.2.3");
     child<QLineEdit>("OrvdMaxTempEd")->setText("23,5"); // as typed in German
     child<QLineEdit>("OrvdMinTempEd")->setText("6.5");  // as shown
-    window->close();
+    hardware->close();
     EXPECT_EQ(prompts.messages, QStringList{"Ungültige Portangabe"});
     EXPECT_EQ(model.EinstData.PortDravx, 2110);
     EXPECT_EQ(model.EinstData.PortOwn, 3202);
@@ -86,8 +86,8 @@ TEST_F(GatewayPageTest, ClosingWithABadPortStoresTheRest) {
 }
 
 TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
-    window->show();
-    window->showPage("Gateways");
+    hardware->show();
+    hardware->showPage("Gateways");
     newGateway("GW1", "CCU", "127.0.0.1");
     ASSERT_EQ(model.HdwInterfList.count(), 1);
     const THdwInterface* gw = model.HdwInterfList.object(0);
@@ -120,7 +120,7 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
 
     // A stored entry of a type the list does not offer: the warning, then IType 20.
     addGateway("RF", 801, 0, "10.0.0.9");
-    window->showPage("Gateways");
+    hardware->showPage("Gateways");
     child<QListWidget>("InterfLB")->addItem("RF");
     select("InterfLB", 2);
     click("EditBt");
@@ -141,7 +141,7 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
     click("EditOkBt");
     EXPECT_EQ(prompts.messages, QStringList{"Ungültige Portangabe"});
     EXPECT_EQ(model.HdwInterfList.object(0)->IPPort, 2110);
-    window->hide();
+    hardware->hide();
 }
 
 // Tried as a user would: "&Verbindung testen" against SimCentral, then with it gone.
@@ -150,8 +150,8 @@ TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
                                                 QStringList{"--xmlrpc", QString::number(TestPort(2001))});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    window->show();
-    window->showPage("Gateways");
+    hardware->show();
+    hardware->showPage("Gateways");
     click("TestConnectBt"); // the only entry is selected and tested
     EXPECT_EQ(prompts.messages.value(0), "Verbindungsprüfung ok CCU");
     central.reset();
@@ -162,7 +162,7 @@ TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
     child<QListWidget>("InterfLB")->clearSelection();
     click("TestConnectBt");
     EXPECT_EQ(prompts.messages.value(2), "Kein Eintrag ausgewählt");
-    window->hide();
+    hardware->hide();
 }
 
 // A central that takes the connection and never answers: the window's event loop
@@ -175,10 +175,10 @@ TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
     address.sin_port = htons(static_cast<uint16_t>(TestPort(2001)));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
-    window->library().SetCallTimeouts(1000, 1000);
+    hardware->library().SetCallTimeouts(1000, 1000);
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    window->show();
-    window->showPage("Gateways");
+    hardware->show();
+    hardware->showPage("Gateways");
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -188,29 +188,29 @@ TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
     ::close(fd);
     EXPECT_EQ(prompts.messages.value(0), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
     EXPECT_GE(ticks, 10);
-    window->hide();
+    hardware->hide();
 }
 
 TEST_F(GatewayPageTest, CentralTestReadsTheSerialNumber) {
     SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(3456))});
     ASSERT_TRUE(WaitForListener(TestPort(3456)));
-    window->show();
+    hardware->show();
     child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
     click("TestCentConnectBt");
     EXPECT_EQ(prompts.messages.value(0), "Verbindung hergestellt mit Zentrale KEQ0000001");
-    window->hide();
+    hardware->hide();
 }
 
 TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
-    const QString log = logPath("hue");
+    const QString log = programLog("hue");
     const int control = FreeLoopbackPort();
     SimProcess hue(QStringLiteral("SimHue"),
                    {"--http", QString::number(TestPort(80)), "--lightify", QString::number(TestPort(4000)),
                     "--control", QString::number(control), "--lightify-silent", "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(80)));
     ASSERT_TRUE(WaitForListener(control));
-    window->show();
-    window->showPage("Gateways");
+    hardware->show();
+    hardware->showPage("Gateways");
     newGateway("Bridge", "Philips Hue", "127.0.0.1");
     select("InterfLB", 0);
     click("EditBt");
@@ -267,7 +267,7 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     // The simulator logs the probe once the gateway has sent nothing more for a while.
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).filter(" lightify ").size() >= 1; }));
     EXPECT_EQ(LogLines(log).filter(" lightify 07 00 01 13 01 02 03 04 01").size(), 1);
-    window->hide();
+    hardware->hide();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/HardwareProjectFixture.h"
 #include "testsupport/qt/GuiTestApp.h"
 
 #include <QCheckBox>
@@ -23,16 +23,8 @@
 
 namespace {
 
-class HardwareTest : public ::testing::Test {
+class HardwareTest : public HardwareProjectFixture {
 protected:
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.path() + "/etc"));
-        model.setPrompts(&prompts);
-        settings.ProgramDir = folder.path();
-    }
-    void TearDown() override { model.setPrompts(nullptr); }
-
     // A stand-in interface program that records its arguments and waits.
     void installProgram(const QString& name) {
         QFile f(folder.path() + u'/' + name);
@@ -47,11 +39,6 @@ protected:
             QThread::msleep(25);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-
-    QTemporaryDir folder;
-    ProjectModel model;
-    ProgramSettings settings;
-    FakePrompts prompts;
 };
 
 TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords) {
-    const QString log = logPath("central");
+    const QString log = programLog("central");
     SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc",
                                                       QString::number(TestPort(2010)), "--xmlrpc",
                                                       QString::number(TestPort(2000)), "--log", log});
@@ -37,7 +37,7 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
 
-    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
@@ -53,20 +53,20 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         }
     }
     // Already connected: nothing is sent again.
-    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
     EXPECT_EQ(inits(log).size(), 3u);
-    EXPECT_EQ(window->BuildConnectionToInterface("none"), 3);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("none"), 3);
 
     // An event of the central becomes one record of DllEventText.
-    window->clearDllEventText();
+    hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
-    ASSERT_TRUE(WaitUntil([&] { return !window->dllEventText().isEmpty(); }));
-    EXPECT_EQ(window->dllEventText(), "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
-    EXPECT_EQ(window->dllEventText().count(u';'), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
+    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
+    EXPECT_EQ(hardware->dllEventText().count(u';'), 1);
 
     // Quitting unregisters with the empty id on all three ports.
-    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
-    window->DisconnectInterfaces();
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    hardware->DisconnectInterfaces();
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     for (size_t i = 3; i < 6; ++i)
@@ -76,60 +76,60 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
 
 // Only the wired port answers: 2 and not connected, so the next call tries again.
 TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
-    const QString log = logPath("central");
+    const QString log = programLog("central");
     SimProcess central(QStringLiteral("SimCentral"),
                        {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
-    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 2);
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 2);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
-    EXPECT_EQ(window->BuildConnectionToInterface("CCU"), 2);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 2);
     EXPECT_EQ(inits(log).size(), 2u);
 }
 
 TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
-    const QString log = logPath("central");
+    const QString log = programLog("central");
     SimProcess central(QStringLiteral("SimCentral"),
                        {"--xmlrpc", QString::number(TestPort(2001)), "--log", log});
-    const QString enoLog = logPath("enocean");
+    const QString enoLog = programLog("enocean");
     SimProcess enocean(QStringLiteral("SimEnocean"),
                        {"--port", QString::number(TestPort(14000)), "--log", enoLog});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    HdwInterfacesFTestAccess::setRegisterPause(*window, 1);
-    EXPECT_TRUE(window->ConnectToPCBidCos(2001));
-    EXPECT_TRUE(HdwInterfacesFTestAccess::pcBidCosRegistered(*window));
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    EXPECT_TRUE(hardware->ConnectToPCBidCos(2001));
+    EXPECT_TRUE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
     ASSERT_EQ(inits(log).size(), 1u);
     EXPECT_EQ(inits(log)[0].id, "81");
 
     addGateway("Hue", 500, 5000, "127.0.0.1", 80);
     addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
-    EXPECT_EQ(window->BuildConnectionToEnoInterface("Hue", 1), 4);
-    EXPECT_EQ(window->BuildConnectionToEnoInterface("none", 1), 3);
-    EXPECT_EQ(window->BuildConnectionToEnoInterface("Eno", 1), 0);
+    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("Hue", 1), 4);
+    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("none", 1), 3);
+    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("Eno", 1), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
     EXPECT_TRUE(LogLines(enoLog).filter(" enoconfig [" + own + ",1]").size() == 1)
         << LogLines(enoLog).join('\n').toStdString();
 
     // A telegram of the gateway lands as a record with kind and key.
-    window->clearDllEventText();
+    hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
-    ASSERT_TRUE(WaitUntil([&] { return !window->dllEventText().isEmpty(); }));
-    EXPECT_TRUE(window->dllEventText().contains("\"0181B2C3\",\"F6\",112,3]"));
+    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
+    EXPECT_TRUE(hardware->dllEventText().contains("\"0181B2C3\",\"F6\",112,3]"));
 
     model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
-    window->DisconnectInterfaces();
-    EXPECT_FALSE(HdwInterfacesFTestAccess::pcBidCosRegistered(*window));
+    hardware->DisconnectInterfaces();
+    EXPECT_FALSE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
     EXPECT_EQ(inits(log).back().id, "");
 }
 
 TEST_F(RegistrationTest, EventTextIsEmptiedBeyond2048CharactersWhateverTheNotice) {
-    HdwInterfacesFTestAccess::dllEventText(*window) = QString(2049, u'x');
+    HdwInterfacesFTestAccess::dllEventText(*hardware) = QString(2049, u'x');
     SkervilNoticeEvent notice(SKERVIL_WM_DLLEVENT, SKERVIL_CHANGES_WAITING);
-    QCoreApplication::sendEvent(window.get(), &notice);
-    EXPECT_TRUE(window->dllEventText().isEmpty());
+    QCoreApplication::sendEvent(hardware.get(), &notice);
+    EXPECT_TRUE(hardware->dllEventText().isEmpty());
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(CcuScript, ValueIdAndType) {
 class ScriptRequestTest : public HardwareFixture {};
 
 TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFromTheCentral) {
-    const QString log = logPath("central");
+    const QString log = programLog("central");
     const QString fixture = folder.path() + "/central.txt";
     {
         QFile f(fixture);
@@ -93,7 +93,7 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                        {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture, "--script",
                         QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
-    const QString names = window->RequestCCUDevicesPost("127.0.0.1");
+    const QString names = hardware->RequestCCUDevicesPost("127.0.0.1");
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
     const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
     ASSERT_EQ(scripts.size(), 1);
@@ -104,13 +104,13 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
     EXPECT_TRUE(scripts[0].endsWith("\\r\\n\\r\\n" + body));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    EXPECT_EQ(window->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001), "LEVEL:FLOAT");
-    EXPECT_EQ(window->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001), "");
-    EXPECT_EQ(window->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001), "{AES_ACTIVE:0}");
+    EXPECT_EQ(hardware->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001), "LEVEL:FLOAT");
+    EXPECT_EQ(hardware->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001), "");
+    EXPECT_EQ(hardware->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001), "{AES_ACTIVE:0}");
 }
 
 TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
-    EXPECT_EQ(window->RequestCCUDevicesPost("127.0.0.1"), "");
+    EXPECT_EQ(hardware->RequestCCUDevicesPost("127.0.0.1"), "");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
 }

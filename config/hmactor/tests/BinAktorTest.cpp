@@ -68,7 +68,7 @@ TEST_F(BinAktorTest, TheSameNameInOtherLetterCaseIsTakenIntoTheSavedMacroLines) 
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("LICHT_1"));
     EXPECT_TRUE(model.ProjectChanged);
-    const QStringList lines = savedProject();
+    const QStringList lines = savedProjectLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("*P=wenn Licht_2 eingeschaltet dann LICHT_1 ausschalten")))
         << lines.filter(QStringLiteral("wenn")).join(u'\n').toStdString();
     // Only the descriptions keep the old text.

@@ -53,7 +53,7 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     EXPECT_TRUE(model.ProjectChanged);
 
     // Saved and read back: the blocks are in the macro, listed sorted again.
-    const QString file = save();
+    const QString file = saveProject();
     ProjectModel reread;
     QueuedPrompts rereadPrompts;
     reread.setPrompts(&rereadPrompts);
@@ -204,10 +204,7 @@ TEST_F(AnalogSensorEditorTest, ChannelAddressMovesTheModuleAndASavedProjectHolds
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_EQ(module->AdrS, u"NEW0000009"_s);
     EXPECT_EQ(module->DeviceList[1]->HdwInterf, u"Gateway2"_s);
-    QStringList addresses;
-    for (const QString& line : savedLines())
-        if (line.startsWith(u"DAS="_s)) addresses << line.mid(4).trimmed();
-    EXPECT_EQ(addresses, (QStringList{u"NEW0000009:1"_s, u"ODD"_s}));
+    EXPECT_EQ(savedValues(u"DAS="_s), (QStringList{u"NEW0000009:1"_s, u"ODD"_s}));
 }
 
 TEST_F(AnalogSensorEditorTest, ChangeAddressRebuildsEveryChannel) {

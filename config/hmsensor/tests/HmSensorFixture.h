@@ -1,16 +1,14 @@
 // The key sensor editor over the device editors' scratch program folder, with
 // SimCentral as the gateway or as the PC's BidCoS service on the radio and HmIP
-// ports, and the saved project read back with qvxtool.
+// ports.
 #pragma once
 
 #include "common/qt/SettingsStore.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "config/hmsensor/TBinSensorF.h"
 #include "config/hmsensor/tests/TBinSensorFTestAccess.h"
-#include "config/model/ProjectFileWriter.h"
 
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -48,12 +46,7 @@ protected:
     // PC's BidCoS service switched off. refused: addresses whose value usage the
     // central refuses.
     std::unique_ptr<SimProcess> startGateway(const QStringList& refused = {}) {
-        auto* gateway = new THdwInterface;
-        gateway->Name = QStringLiteral("CCU");
-        gateway->IType = 10;
-        gateway->SysID = 6000;
-        gateway->IPAdr = QStringLiteral("127.0.0.1");
-        model.HdwInterfList.add(gateway->Name, gateway);
+        addGateway(QStringLiteral("CCU"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
         model.EinstData.DeactivateBidCos = true;
         const QString fixture = folder.path() + QStringLiteral("/refused.txt");
         QFile file(fixture);
@@ -96,33 +89,7 @@ protected:
     bool centralEvent(int port, const char* address, const char* datapoint) {
         return SimCall(TestPort(port), "sim.event", XmlRpc::Params({address, datapoint, true}));
     }
-    // Runs action once pred holds (checked every 20 ms on the event loop).
-    void when(std::function<bool()> pred, std::function<void()> action) {
-        auto* timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, pred, action] {
-            if (!pred()) return;
-            timer->stop();
-            timer->deleteLater();
-            action();
-        });
-        timer->start();
-    }
-    // The "DAS=" values of the saved project's devices, in file order.
-    QStringList savedAddresses() {
-        const QString file = folder.path() + QStringLiteral("/Haus.SPG");
-        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
-        QProcess tool;
-        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
-        EXPECT_TRUE(tool.waitForFinished(30000));
-        QStringList addresses;
-        for (const QString& line : QString::fromLatin1(tool.readAllStandardOutput()).split(u'\n'))
-            if (line.startsWith(QStringLiteral("DAS="))) addresses << line.mid(4).trimmed();
-        return addresses;
-    }
     static void shot(QWidget& window, const QString& name) {
-        const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/hmsensor");
-        QDir().mkpath(dir);
-        window.grab().save(dir + u'/' + name + QStringLiteral(".png"));
+        WritePicture(window, QStringLiteral("shots/hmsensor"), name);
     }
 };

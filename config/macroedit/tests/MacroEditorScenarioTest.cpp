@@ -13,6 +13,7 @@
 #include "controls/ClockInpE.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,16 +43,10 @@ using XmlRpc::XmlRpcValue;
 
 const QChar kMenu = QChar(28);
 
-QString ShotPath(const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/macro");
-    QDir().mkpath(dir);
-    return dir + u'/' + name + u".png"_s;
-}
-
 void Grab(QWidget& w, const QString& name) {
     w.adjustSize();
     QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(ShotPath(name))) << name.toStdString();
+    EXPECT_TRUE(WritePicture(w, u"shots/macro"_s, name)) << name.toStdString();
 }
 
 // Runs what once the next modal dialog is open (the caller then opens it).

@@ -6,8 +6,6 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
 
-#include <QProcess>
-
 namespace {
 
 // Three switches named alike, the central's virtual keys (radio), an HmIP
@@ -52,16 +50,6 @@ protected:
         central.reset();
         ModuleWindowFixture::TearDown();
     }
-    // The project saved and descrambled by qvxtool.
-    QString savedProject() {
-        const QString file = folder.path() + "/Haus.SPG";
-        EXPECT_TRUE(SaveProjectFile(model, settings, file, SaveMode::Direct));
-        QProcess tool;
-        tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {QStringLiteral("descramble"), file});
-        EXPECT_TRUE(tool.waitForFinished(30000));
-        EXPECT_EQ(tool.exitCode(), 0);
-        return QString::fromLatin1(tool.readAllStandardOutput());
-    }
     std::unique_ptr<SimProcess> central;
 };
 
@@ -78,7 +66,7 @@ TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesT
     EXPECT_FALSE(model.ModulList.contains("_CCU-A_BidCoS-RF"));
     picture("import");
 
-    const QString project = savedProject();
+    const QString project = savedProjectText();
     EXPECT_TRUE(project.contains("\n@Module\n")) << project.toStdString();
     for (const char* line : {"MName=Licht", "MTyp=HM-LC-Sw1-FM", "MAdrS=KEQ0000001", "MHdwI=CCU-A",
                              "DAS=KEQ0000001:1", "@Object=Licht_Flur", "MName=Licht003", "MAdrS=KEQ0000003",

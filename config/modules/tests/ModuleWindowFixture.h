@@ -1,25 +1,21 @@
-// The module window over a scratch program folder with a test catalogue and
-// device data, the hardware window with the communication library, moved peer
-// ports and private settings folders.
+// The module window over the hardware project with a test catalogue and device
+// data in the program folder, the project folder below it and the central
+// running the engine.
 #pragma once
 
-#include "testsupport/qt/WindowChild.h"
 #include "common/LineScramble.h"
-#include "config/hardware/HdwInterfacesF.h"
-#include "testsupport/qt/SimPeers.h"
-#include "config/model/ProgramSettings.h"
-#include "config/model/ProjectModel.h"
-#include "testsupport/config/QueuedPrompts.h"
 #include "config/modules/ModulAuswF.h"
 #include "testsupport/qt/GuiTestApp.h"
+#include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/WindowChild.h"
+#include "testsupport/qt/WritePicture.h"
+#include "testsupport/windows/HardwareWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -45,30 +41,17 @@ inline const char* const kTestDeviceData[] = {
     "6999;ALL;U;2;0;STATE;2;11;1;0;KEY;PRESS;0;1;;0",
 };
 
-class ModuleWindowFixture : public ::testing::Test {
+class ModuleWindowFixture : public HardwareWindowFixture {
 protected:
     void SetUp() override {
-        TestPeerPorts();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.path() + "/etc"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path() + "/data"));
-        ASSERT_TRUE(
-            QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
+        ASSERT_NO_FATAL_FAILURE(HardwareWindowFixture::SetUp());
         writeCatalogue("MOD6000.QVX", kTestCatalogue);
         writeCatalogue("MOD2000.QVX", kTestFhzCatalogue);
         writeCatalogue("DEV6000.QVX", kTestDeviceData);
-        model.setPrompts(&prompts);
-        settings.ProgramDir = folder.path();
         settings.DataDir = folder.path() + "/daten";
         QDir().mkpath(settings.DataDir);
-        TEinstData& e = model.EinstData;
-        e.IPAdrOwn = QStringLiteral("127.0.0.1");
-        e.PortOwn = FreeLoopbackPort();
-        e.IPCentr = QStringLiteral("127.0.0.1");
-        e.IPDravx = QStringLiteral("127.0.0.1");
-        e.DravxInCent = true;
-        hardware = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(hardware->library().loaded());
+        model.EinstData.DravxInCent = true;
+        ASSERT_NO_FATAL_FAILURE(openHardwareWindow());
         window = std::make_unique<TModulAuswF>(model, settings);
         window->setHardwareWindow(hardware.get());
         window->InitAll();
@@ -76,8 +59,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        hardware.reset();
-        model.setPrompts(nullptr);
+        HardwareWindowFixture::TearDown();
     }
 
     template <std::size_t N> void writeCatalogue(const char* name, const char* const (&lines)[N]) {
@@ -95,18 +77,11 @@ protected:
         file.write(text.toUtf8());
         return path;
     }
+    // A HomeMatic gateway without a port of its own.
     THdwInterface* addGateway(const QString& name, int iType, const QString& address) {
-        auto* entry = new THdwInterface;
-        entry->Name = name;
-        entry->IType = iType;
-        entry->SysID = 6000;
-        entry->IPAdr = address;
-        model.HdwInterfList.add(name, entry);
-        return entry;
+        return HardwareWindowFixture::addGateway(name, iType, 6000, address, 0);
     }
-    template <typename T> T* child(const char* name) {
-        return ::child<T>(*window, name);
-    }
+    template <typename T> T* child(const char* name) { return ::child<T>(*window, name); }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     void selectGateway(int index) {
         window->show();
@@ -120,22 +95,9 @@ protected:
         items[0]->setSelected(true);
     }
     QStringList listed(const char* list) const {
-        QStringList texts;
-        const QListWidget* box = window->findChild<QListWidget*>(QLatin1String(list));
-        for (int i = 0; i < box->count(); ++i)
-            texts << box->item(i)->text();
-        return texts;
+        return ListTexts(window->findChild<QListWidget*>(QLatin1String(list)));
     }
-    void picture(const QString& name) {
-        const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/modules");
-        QDir().mkpath(dir);
-        window->grab().save(dir + u'/' + name + QStringLiteral(".png"));
-    }
+    void picture(const QString& name) { WritePicture(*window, QStringLiteral("shots/modules"), name); }
 
-    QTemporaryDir folder;
-    ProjectModel model;
-    ProgramSettings settings;
-    QueuedPrompts prompts;
-    std::unique_ptr<THdwInterfacesF> hardware;
     std::unique_ptr<TModulAuswF> window;
 };

@@ -19,6 +19,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "controls/Beep.h"
 #include "controls/ModalRun.h"
+#include "testsupport/qt/ListTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,13 +42,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 TDefStart start(int page, int code = 0, int gpos = 0, const QString& msg = {}) {
     TDefStart d;
@@ -109,7 +103,7 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     f.show();
     TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
-    EXPECT_EQ(items(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    EXPECT_EQ(ListTexts(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
     EXPECT_TRUE(MakroPageTestAccess(p).AutoAnwLB->isVisible());
     EXPECT_TRUE(MakroPageTestAccess(p).AutoToManBtn->isVisible());
     EXPECT_FALSE(MakroPageTestAccess(p).MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
@@ -312,7 +306,7 @@ TEST_F(MakroPage, PickListsPutNamesAndWordsAtTheCaret) {
     TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
     MakroPageTestAccess(p).ProgObjBtn->click();
     ASSERT_TRUE(MakroPageTestAccess(p).ProgLB->isVisible());
-    EXPECT_TRUE(items(MakroPageTestAccess(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
+    EXPECT_TRUE(ListTexts(MakroPageTestAccess(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
     MakroPageTestAccess(p).ProgLB->itemClicked(MakroPageTestAccess(p).ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
     EXPECT_FALSE(MakroPageTestAccess(p).ProgLB->isVisible());
     MakroPageTestAccess(p).ProgAnwBtn->click();
@@ -387,7 +381,7 @@ TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
         e.accept();
     });
     MakroPageTestAccess(p).MakroMenBtn->click();
-    EXPECT_EQ(items(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    EXPECT_EQ(ListTexts(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
     // The typed lines, stored before the menu editor opened, come back.
     EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
     ObjDefFTestAccess(f).OKBtn->click();

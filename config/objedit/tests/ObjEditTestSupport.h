@@ -3,19 +3,17 @@
 #pragma once
 
 #include "testsupport/qt/WindowChild.h"
+#include "testsupport/qt/WritePicture.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 
-#include <QDir>
 #include <QString>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 inline void picture(QWidget& window, const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/objedit");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + u'/' + name + QStringLiteral(".png")));
+    EXPECT_TRUE(WritePicture(window, QStringLiteral("shots/objedit"), name));
 }
 
 inline void PrepareTypedModel(ProjectModel& m, UserPrompts& prompts) {

@@ -11,6 +11,7 @@
 #include "config/model/TypeTables.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
+#include "testsupport/qt/ListTexts.h"
 
 #include <QDir>
 #include <QLabel>
@@ -24,13 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 void doubleClick(QListWidget* list, QListWidgetItem* item) {
     const QPoint at = list->visualItemRect(item).center();
@@ -150,7 +144,7 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
     f.show();
     EXPECT_EQ(f.windowTitle(), u"Objektbezüge"_s);
     EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
-    EXPECT_EQ(items(child<QListWidget>(f, "RelObjLB")), QStringList({u"Abend  :  Licht einschalten"_s}));
+    EXPECT_EQ(ListTexts(child<QListWidget>(f, "RelObjLB")), QStringList({u"Abend  :  Licht einschalten"_s}));
     EXPECT_EQ(RelObjFTestAccess::PosList(f), QStringList({u"1"_s}));
     EXPECT_EQ(f.entryCount(), 1);
     EXPECT_FALSE(child<QPushButton>(f, "DelConfirmBt")->isVisible());

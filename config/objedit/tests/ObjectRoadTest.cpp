@@ -25,6 +25,7 @@
 #include "config/settings/ProjectEdits.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
+#include "testsupport/qt/ListTexts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,13 +50,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -194,14 +188,14 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         ObjDefFTestAccess(f).OKBtn->click();
     });
     ui().ObjBearbBtn->click();
-    EXPECT_TRUE(items(ui().ObjLB).contains(u"Flurlicht"_s));
-    EXPECT_FALSE(items(ui().ObjLB).contains(u"Licht_Flur"_s));
+    EXPECT_TRUE(ListTexts(ui().ObjLB).contains(u"Flurlicht"_s));
+    EXPECT_FALSE(ListTexts(ui().ObjLB).contains(u"Licht_Flur"_s));
     EXPECT_EQ(evening->AnwList.text(1), u"-Flurlicht einschalten"_s);
 
     select(u"Flurlicht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(child<QListWidget>(f, "RelObjLB"));
+        listed = ListTexts(child<QListWidget>(f, "RelObjLB"));
         EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Flurlicht  wird in folgenden Makros verwendet:"_s);
         picture(f, u"TRelObjF-road"_s);
         child<QPushButton>(f, "OKBtn")->click();
@@ -295,7 +289,7 @@ TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
     select(u"Licht"_s);
     QStringList listed;
     answer<TRelObjF>([&](TRelObjF& f) {
-        listed = items(child<QListWidget>(f, "RelObjLB"));
+        listed = ListTexts(child<QListWidget>(f, "RelObjLB"));
         child<QPushButton>(f, "DelConfirmBt")->click();
     });
     ui().DeleteObjBtn->click();

@@ -7,6 +7,8 @@
 #include "config/model/ProgramSettings.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"
+#include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,13 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -53,9 +48,7 @@ protected:
     void input(const char* text) { prompts.inputs.push_back(QString::fromUtf8(text)); }
     void picture(QWidget* page, const QString& name) {
         ui().PageControl1->setCurrentWidget(page);
-        const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/settings");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grab().save(dir + u'/' + name + QStringLiteral(".png")));
+        EXPECT_TRUE(WritePicture(*window, QStringLiteral("shots/settings"), name));
     }
 
     TempXdgFolders xdg;
@@ -76,7 +69,7 @@ TEST_F(SettingsWindowTest, NewViewRefusesEmptyAndTakenNamesAndAsksAgain) {
     input("Keller");
     ui().NewAnsBtn->click();
     EXPECT_EQ(prompts.messages, QStringList({SettingsTexts::noViewName(), SettingsTexts::viewExists()}));
-    EXPECT_EQ(items(ui().AnsichtLB), QStringList({"Erdgeschoss", "Keller"}));
+    EXPECT_EQ(ListTexts(ui().AnsichtLB), QStringList({"Erdgeschoss", "Keller"}));
     EXPECT_EQ(m.ViewList.texts(), QStringList({"Erdgeschoss", "Keller"}));
     EXPECT_TRUE(ui().RenameBtn->isEnabled());
 }

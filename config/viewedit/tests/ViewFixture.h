@@ -8,6 +8,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/viewedit/LayoutF.h"
 #include "testsupport/qt/WidgetTestSupport.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,11 +29,9 @@ inline std::string Descrambled(const QByteArray& bytes) {
     return out;
 }
 
-// The folder of the windows' pictures.
+// Where a window's picture goes: build/shots/viewedit/<name>.
 inline QString ShotPath(const QString& name) {
-    const QString dir = QStringLiteral(HA_BIN_DIR "/../shots/viewedit");
-    QDir().mkpath(dir);
-    return dir + u'/' + name;
+    return PictureFolder(QStringLiteral("shots/viewedit")) + u'/' + name;
 }
 
 struct ViewFixture {
