@@ -8,6 +8,7 @@
 #include "controls/ObjectStatePanel.h"
 #include "controls/PictureShape.h"
 #include "controls/TextFrame.h"
+#include "testsupport/qt/WindowChild.h"
 #include "testsupport/config/FakePrompts.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ TEST(ViewEditor, MissingPictureShowsTheMessageAndARedBoxAndTheViewStillOpens) {
     EXPECT_EQ(messages[0][0].toString(), u"Datei offen.png nicht gefunden"_s);
     auto* control = dynamic_cast<ViewPicture*>(ed.controlOf(*pic));
     ASSERT_NE(control, nullptr);
-    EXPECT_TRUE(control->missing);
+    EXPECT_TRUE(control->missing());
     const QImage shot = grabImage(*control);
     EXPECT_EQ(pixel(shot, shot.width() / 2, shot.height() / 2), QColor(Qt::red));
     EXPECT_NE(ed.controlOf(*f.byName(u"Licht"_s)), nullptr);
@@ -254,12 +255,12 @@ TEST(ViewEditor, ObjectMenuStatesPositionAndRemoval) {
         return true;
     };
     hooks.runPosition = [](ObjPositionF& dlg) {
-        EXPECT_EQ(dlg.objNameLb->text(), u"Text"_s);
-        EXPECT_FALSE(dlg.StretchCB->isVisibleTo(&dlg));
+        EXPECT_EQ(child<QLabel>(dlg, "objNameLb")->text(), u"Text"_s);
+        EXPECT_FALSE(child<QCheckBox>(dlg, "StretchCB")->isVisibleTo(&dlg));
         dlg.show();
         grabImage(dlg).save(ShotPath(u"position.png"_s));
-        dlg.XPosSE->setValue(77);
-        dlg.HeightSE->setValue(33);
+        child<QSpinBox>(dlg, "XPosSE")->setValue(77);
+        child<QSpinBox>(dlg, "HeightSE")->setValue(33);
         return true;
     };
     Editor e(f, hooks);
@@ -359,7 +360,7 @@ TEST(ScreenSize, SelectsTheEntryOfTheSizeAndSetsTheSettings) {
     e.ed.screenSizeCommand();
     EXPECT_EQ(f.m.EinstData.VisuScreenX, 800);
     EXPECT_EQ(f.m.EinstData.VisuScreenY, 600);
-    EXPECT_EQ(e.ed.canvas()->screenX, 800);
+    EXPECT_EQ(e.ed.canvas()->screen().width(), 800);
 }
 
 TEST(PictureShape, LoadsAndPaintsByItsFlags) {
