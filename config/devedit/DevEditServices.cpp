@@ -23,22 +23,16 @@ void FillDefaultMacroHooks(DevEditServices& services) {
     if (!services.editRange)
         services.editRange = [&model](TPSObj& obj, QString& from, QString& to, QWidget* parent) {
             TEditMakroF editor(model, parent);
-            editor.block.mode = macrolines::BlockMode::Range;
-            editor.block.from = from.left(8);
-            editor.block.to = to.left(8);
-            editor.Init(obj);
+            editor.Init(obj, {macrolines::BlockMode::Range, {}, from.left(8), to.left(8)});
             const bool ok = editor.exec() == QDialog::Accepted;
-            from = editor.block.from;
-            to = editor.block.to;
+            from = editor.blockKey().from;
+            to = editor.blockKey().to;
             return ok;
         };
     if (!services.deleteRange)
         services.deleteRange = [&model](TPSObj& obj, const QString& from, const QString& to) {
             TEditMakroF editor(model);
-            editor.block.mode = macrolines::BlockMode::Range;
-            editor.block.from = from.left(8);
-            editor.block.to = to.left(8);
-            editor.Init(obj);
+            editor.Init(obj, {macrolines::BlockMode::Range, {}, from.left(8), to.left(8)});
             editor.DeleteOld();
         };
     if (!services.chooseMacro)

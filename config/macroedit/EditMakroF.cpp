@@ -181,8 +181,9 @@ bool TEditMakroF::editMacro(ProjectModel& m, TPSObj& obj, QWidget* parent) {
     return editor.exec() == QDialog::Accepted && editor.okClicked();
 }
 
-void TEditMakroF::Init(TPSObj& obj) {
+void TEditMakroF::Init(TPSObj& obj, const macrolines::BlockKey& key) {
     AktObjP = &obj;
+    block = key;
     OKBtnClicked = false;
     ObjektCB->clear();
     ObjektCB->addItems(offers::editorObjects(m_));

@@ -25,11 +25,11 @@ public:
     // Edits obj's whole macro modally; true when OK wrote the lines back.
     static bool editMacro(ProjectModel& m, TPSObj& obj, QWidget* parent = nullptr);
 
-    macrolines::BlockKey block; // mode, TMCode, Wert1, Wert2
-
     void Init0() { block.mode = macrolines::BlockMode::Whole; }
-    // Opens obj's macro (or its block) for editing.
-    void Init(TPSObj& obj);
+    // Opens obj's macro, or the block key names, for editing.
+    void Init(TPSObj& obj, const macrolines::BlockKey& key = {});
+    // The block as written on OK (a range with its values as stored).
+    const macrolines::BlockKey& blockKey() const { return block; }
     void DeleteOld();
     // True once OK wrote the lines back.
     bool okClicked() const { return OKBtnClicked; }
@@ -62,6 +62,7 @@ private:
 
     ProjectModel& m_;
     TPSObj* AktObjP = nullptr;
+    macrolines::BlockKey block; // mode, TMCode, Wert1, Wert2
     bool OKBtnClicked = false;
     StatementList list_;
     QStringList MrkAnwList;

@@ -266,8 +266,7 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
     bool seen = false;
     {
         TEditMakroF editor(m);
-        editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
-        editor.Init(temp);
+        editor.Init(temp, {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s});
         editor.show();
         WhenOpen<TObjActionF>(
             [](TObjActionF& d) {
@@ -282,8 +281,7 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
     EXPECT_EQ(temp.AnwList.texts(), QStringList({u"-typed"_s}));
 
     TEditMakroF editor(m);
-    editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
-    editor.Init(temp);
+    editor.Init(temp, {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s});
     WhenOpen<TObjActionF>(
         [](TObjActionF& d) {
             Choose(d.actionList(), u" einschalten"_s);
@@ -292,8 +290,8 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
         &seen);
     Choose(editor.objectBox(), u"Licht"_s);
     editor.accept();
-    EXPECT_EQ(editor.block.from, u"10,0"_s);
-    EXPECT_EQ(editor.block.to, u"20,5"_s);
+    EXPECT_EQ(editor.blockKey().from, u"10,0"_s);
+    EXPECT_EQ(editor.blockKey().to, u"20,5"_s);
     EXPECT_EQ(temp.AnwList.count(), 6);
     EXPECT_EQ(temp.AnwList.text(2), u"-"_s + QChar(23) + u"WENN Temperatur ZWISCHEN 10,0 UND 20,5 DANN"_s);
 }
