@@ -343,7 +343,7 @@ void TLayoutF::deleteListView() {
 }
 
 void TLayoutF::showPicker() {
-    picker_->ANam = ANam;
+    picker_->setView(ANam);
     picker_->RefreshView();
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect();
     picker_->move(std::max(screen.left(), frameGeometry().left() - picker_->frameGeometry().width()), y());

@@ -446,8 +446,7 @@ bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWid
     TLayoutF editor(m, s, owner, std::move(hooks));
     bool changedModel = false;
     QObject::connect(&editor, &TLayoutF::modelChanged, [&changedModel] { changedModel = true; });
-    editor.ANam = m.ViewList.text(index);
-    editor.Init(index);
+    editor.Init(m.ViewList.text(index), index);
     editor.exec();
     m.ProjectChanged = true;
     return changedModel;

@@ -150,8 +150,7 @@ TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
         return true;
     };
     TLayoutF ed(f.m, f.s, nullptr, hooks);
-    ed.ANam = u"Haus"_s;
-    ed.Init(0);
+    ed.Init(u"Haus"_s, 0);
     ed.show();
     EXPECT_FALSE(ed.showGrid()->isVisibleTo(&ed));
     ed.listViewCommand();

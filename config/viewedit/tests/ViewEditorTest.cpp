@@ -28,8 +28,7 @@ struct Editor {
     TLayoutF ed;
     explicit Editor(ViewFixture& fx, LayoutHooks hooks = {}, const QString& view = u"Haus"_s)
         : f(fx), ed(fx.m, fx.s, nullptr, std::move(hooks)) {
-        ed.ANam = view;
-        ed.Init(fx.m.ViewList.indexOf(view));
+        ed.Init(view, fx.m.ViewList.indexOf(view));
         ed.show();
     }
     QWidget* control(const QString& name) { return ed.controlOf(*f.byName(name)); }
@@ -63,8 +62,7 @@ TEST(ViewEditor, MissingPictureShowsTheMessageAndARedBoxAndTheViewStillOpens) {
     f.object(u"Licht"_s, u'U', u"Haus"_s, QRect(100, 30, 100, 60));
     TLayoutF ed(f.m, f.s);
     QSignalSpy messages(&ed, &TLayoutF::programMessage);
-    ed.ANam = u"Haus"_s;
-    ed.Init(0);
+    ed.Init(u"Haus"_s, 0);
     ed.show();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0][0].toString(), u"Datei offen.png nicht gefunden"_s);
@@ -291,7 +289,7 @@ TEST(ViewEditor, SwitchingViewsStoresTheWindowPlace) {
     Editor e(f);
     e.ed.resize(640, 500);
     e.ed.SwitchView(u"Garten"_s);
-    EXPECT_EQ(e.ed.ANam, u"Garten"_s);
+    EXPECT_EQ(e.ed.viewName(), u"Garten"_s);
     EXPECT_EQ(f.m.ViewList.object(0)->Width, 640);
     ASSERT_EQ(e.ed.viewObjects().size(), 1u);
     EXPECT_EQ(e.ed.viewObjects()[0]->ObjNam, u"Draussen"_s);
@@ -307,7 +305,7 @@ TEST(ViewEditor, NoViewToOpenGivesTheMessage) {
     m.setPrompts(&prompts);
     ProgramSettings s;
     TLayoutF ed(m, s);
-    ed.Init(-1);
+    ed.Init(QString(), -1);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], u"Erstellen Sie zuerst eine Ansicht, drücken Sie dazu den Knopf [ Neu ]"_s);
     EXPECT_FALSE(EditView(m, s, u"Haus"_s));
