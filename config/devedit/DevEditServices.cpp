@@ -23,24 +23,16 @@ void FillDefaultMacroHooks(DevEditServices& services) {
     if (!services.editRange)
         services.editRange = [&model](TPSObj& obj, QString& from, QString& to, QWidget* parent) {
             TEditMakroF editor(model, parent);
-            editor.AktObjP = &obj;
-            editor.block.mode = macrolines::BlockMode::Range;
-            editor.block.from = from.left(8);
-            editor.block.to = to.left(8);
-            editor.Init();
+            editor.Init(obj, {macrolines::BlockMode::Range, {}, from.left(8), to.left(8)});
             const bool ok = editor.exec() == QDialog::Accepted;
-            from = editor.block.from;
-            to = editor.block.to;
+            from = editor.blockKey().from;
+            to = editor.blockKey().to;
             return ok;
         };
     if (!services.deleteRange)
         services.deleteRange = [&model](TPSObj& obj, const QString& from, const QString& to) {
             TEditMakroF editor(model);
-            editor.AktObjP = &obj;
-            editor.block.mode = macrolines::BlockMode::Range;
-            editor.block.from = from.left(8);
-            editor.block.to = to.left(8);
-            editor.Init();
+            editor.Init(obj, {macrolines::BlockMode::Range, {}, from.left(8), to.left(8)});
             editor.DeleteOld();
         };
     if (!services.chooseMacro)
@@ -48,6 +40,6 @@ void FillDefaultMacroHooks(DevEditServices& services) {
             TSelectMakroF chooser(model, parent);
             chooser.Init(statements::MacroChoice::Choose, QString(), objName);
             if (chooser.exec() != QDialog::Accepted) return std::nullopt;
-            return chooser.AktAnw;
+            return chooser.statement();
         };
 }

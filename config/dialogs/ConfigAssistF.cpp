@@ -182,7 +182,7 @@ void TConfigAssistF::pressBack() {
 void TConfigAssistF::execute(ProjectModel& model, ProgramSettings& settings, UserPrompts& prompts,
                              std::function<void()> showHardwareWindow, QWidget* parent) {
     TConfigAssistF wizard(model, settings, prompts, parent);
-    wizard.showHardwareWindow = std::move(showHardwareWindow);
+    wizard.setHardwareWindowHandler(std::move(showHardwareWindow));
     wizard.start();
     ExecModal(wizard);
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 
 class ProjectModel;
 struct ProgramSettings;
@@ -35,11 +36,15 @@ public:
     void pressBack();
 
     // The PC's own addresses (loopback left out); the hardware window's by default.
-    std::function<QStringList()> localAddresses;
-    std::function<void()> showHardwareWindow;
+    void setLocalAddresses(std::function<QStringList()> addresses) { localAddresses = std::move(addresses); }
+    // Shows the hardware window to the user.
+    void setHardwareWindowHandler(std::function<void()> show) { showHardwareWindow = std::move(show); }
 
 private:
     friend struct ConfigAssistFTestAccess;
+
+    std::function<QStringList()> localAddresses;
+    std::function<void()> showHardwareWindow;
 
     bool ownAddressMissing() const;
     void ShowStepText();

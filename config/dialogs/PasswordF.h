@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 
 class ProjectModel;
 class UserPrompts;
@@ -26,10 +27,12 @@ public:
 
     QLineEdit* passwordEdt() const { return passwordEdt_; }
     QLabel* repeatNote() const { return note_; }
-    // The security window is shown through this hook (tests answer it); by default modally.
-    std::function<void(ProjectModel&, UserPrompts&, int&)> showSecurity;
+    using SecurityHandler = std::function<void(ProjectModel&, UserPrompts&, int&)>;
+    // The security window is shown through this handler (tests answer it); by default modally.
+    void setSecurityHandler(SecurityHandler show) { showSecurity = std::move(show); }
 
 private:
+    SecurityHandler showSecurity;
     ProjectModel& model_;
     UserPrompts& prompts_;
     int& accessMask_;

@@ -37,9 +37,6 @@ public:
     void pressPrinterSetup();
     void choosePage(int page);
 
-    // The font dialog (true and the font on OK); tests answer it.
-    std::function<bool(QFont&)> chooseFont;
-
     QTabWidget* pages() const { return pages_; }
     QListWidget* objListBox() const { return objListBox_; }
     QListWidget* modListBox() const { return modListBox_; }
@@ -51,6 +48,8 @@ public:
     QCheckBox* prtAktEintrCB() const { return prtAktEintrCB_; }
 
 private:
+    // The font dialog (true and the font on OK).
+    std::function<bool(QFont&)> chooseFont;
     QFont AktPrtFont;
     bool fontSet = false;
     int printOn(QPrinter& printer);

@@ -132,17 +132,17 @@ void QuintordeskProgram::InstallEditorHooks() {
     // The choosers of the object editor's visualisation page.
     SetVisuPageServices({[this](QString& name) {
                              PictureChooser chooser(dialogs, settings_.BitmapDir, MainF.get());
-                             chooser.path = model.EinstData.SysLibBMP;
-                             chooser.pictureName = name;
+                             chooser.setFolder(model.EinstData.SysLibBMP);
+                             chooser.setPicture(name);
                              if (ExecModal(chooser) != QDialog::Accepted) return false;
-                             name = chooser.pictureName;
+                             name = chooser.picture();
                              return true;
                          },
                          [this](TColor& colour) {
                              ColorChooser chooser(PlatformColourDialog(MainF.get()), MainF.get());
-                             chooser.aktColor = colour;
+                             chooser.setColor(colour);
                              if (ExecModal(chooser) != QDialog::Accepted) return false;
-                             colour = chooser.aktColor;
+                             colour = chooser.color();
                              return true;
                          },
                          PlatformFontDialog(MainF.get())});

@@ -25,13 +25,14 @@ public:
     // Edits obj's whole macro modally; true when OK wrote the lines back.
     static bool editMacro(ProjectModel& m, TPSObj& obj, QWidget* parent = nullptr);
 
-    TPSObj* AktObjP = nullptr;
-    macrolines::BlockKey block; // mode, TMCode, Wert1, Wert2
-    bool OKBtnClicked = false;
-
     void Init0() { block.mode = macrolines::BlockMode::Whole; }
-    void Init();
+    // Opens obj's macro, or the block key names, for editing.
+    void Init(TPSObj& obj, const macrolines::BlockKey& key = {});
+    // The block as written on OK (a range with its values as stored).
+    const macrolines::BlockKey& blockKey() const { return block; }
     void DeleteOld();
+    // True once OK wrote the lines back.
+    bool okClicked() const { return OKBtnClicked; }
 
     // The editor's commands, as its buttons run them.
     void newObjectStatement(const QString& name);
@@ -60,6 +61,9 @@ private:
     QString runObjectDialog(TPSObj& obj, const QString& name, const QString& s);
 
     ProjectModel& m_;
+    TPSObj* AktObjP = nullptr;
+    macrolines::BlockKey block; // mode, TMCode, Wert1, Wert2
+    bool OKBtnClicked = false;
     StatementList list_;
     QStringList MrkAnwList;
     bool refreshing_ = false;

@@ -15,7 +15,8 @@ public:
     // parObj: the object whose macro is edited; obj: the object the statement acts on;
     // nam: the name shown (may carry a "." part); s: an existing statement or empty.
     void Init(TPSObj* parObj, TPSObj& obj, const QString& nam, const QString& s);
-    QString AktAnw;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
 
     QComboBox* actionList() const { return AktionCB; }
     QComboBox* valueList() const { return NewValCB; }
@@ -31,6 +32,7 @@ private:
     offers::ObjStatement form() const;
 
     ProjectModel& m_;
+    QString AktAnw;
     TPSObj* obj_ = nullptr;
     offers::ActionOffer offer_;
     QWidget* Panel1;

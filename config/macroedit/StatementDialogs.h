@@ -1,5 +1,5 @@
 // The small statement dialogs of the menu macro editor: wait, file, e-mail and
-// macro choice. Each is prepared with Init, shown modally and read through AktAnw
+// macro choice. Each is prepared with Init, shown modally and read through statement()
 // (empty: no statement).
 #pragma once
 
@@ -30,12 +30,14 @@ class TMakroWaitF : public TimeNoticeDialog {
 public:
     explicit TMakroWaitF(QWidget* parent = nullptr);
     void Init(const QString& s);
-    QString AktAnw;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
     TClockInpE* durationEntry() const { return DauerEdt; }
 
     void accept() override;
 
 private:
+    QString AktAnw;
     TClockInpE* DauerEdt;
 };
 
@@ -43,8 +45,8 @@ class TMakroSelectFileF : public QDialog {
 public:
     TMakroSelectFileF(ProjectModel& m, QWidget* parent = nullptr);
     void Init(statements::FileMode mode, const QString& s);
-    QString AktAnw;
-    QString InitDir;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
     QLineEdit* nameEdit() const { return DatNam; }
 
     void accept() override;
@@ -52,6 +54,8 @@ public:
 private:
     void browse();
     ProjectModel& m_;
+    QString AktAnw;
+    QString InitDir;
     statements::FileMode AktModus = statements::FileMode::Sound;
     QLabel* label_;
     QLineEdit* DatNam;
@@ -61,7 +65,8 @@ class TSendEmailF : public QDialog {
 public:
     TSendEmailF(ProjectModel& m, QWidget* parent = nullptr);
     void Init(const QString& s);
-    QString AktAnw;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
     QLineEdit* addressEdit() const { return emailAdr; }
     QPlainTextEdit* textEdit() const { return MailTxtB; }
 
@@ -70,6 +75,7 @@ public:
 private:
     void checkAddress();
     ProjectModel& m_;
+    QString AktAnw;
     QLineEdit* emailAdr;
     QPlainTextEdit* MailTxtB;
 };
@@ -79,13 +85,15 @@ public:
     TSelectMakroF(ProjectModel& m, QWidget* parent = nullptr);
     void Init(statements::MacroChoice mode, const QString& s, const QString& objNam);
     void BuildAktAnw();
-    QString AktAnw;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
     QListWidget* list() const { return MakroLB; }
 
     void accept() override;
 
 private:
     ProjectModel& m_;
+    QString AktAnw;
     statements::MacroChoice AktModus = statements::MacroChoice::Call;
     QLabel* Txt1Lb;
     QListWidget* MakroLB;

@@ -137,8 +137,8 @@ void TWennBedF::chooseObject(int r, int index) {
     if (entry == u"Schaltdauer"_s) {
         TSelectMakroF choice(m_, this);
         choice.Init(statements::MacroChoice::SwitchTime, QString(), QString());
-        if (choice.exec() == QDialog::Accepted && !choice.AktAnw.isEmpty()) {
-            entry = u"Schaltdauer("_s + choice.AktAnw + u')';
+        if (choice.exec() == QDialog::Accepted && !choice.statement().isEmpty()) {
+            entry = u"Schaltdauer("_s + choice.statement() + u')';
             if (w.objects->findText(entry) < 0) w.objects->addItem(entry);
             w.objects->setCurrentIndex(w.objects->findText(entry));
         }

@@ -13,7 +13,8 @@ public:
     void Init1();
     // Loads condition line s (empty: a new condition).
     void Init(const QString& s);
-    QString AktAnw;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
 
     struct RowWidgets {
         QComboBox* objects;
@@ -36,6 +37,7 @@ private:
     void loadRow(int row, const conditions::Row& r);
 
     ProjectModel& m_;
+    QString AktAnw;
     RowWidgets rows_[2];
     conditions::RowKind kinds_[2] = {conditions::RowKind::None, conditions::RowKind::None};
     QComboBox* VerknBox;

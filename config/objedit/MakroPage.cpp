@@ -395,9 +395,8 @@ void TMakroPage::EditBtnClick() {
 void TMakroPage::MakroMenBtnClick() {
     StoreMacroLines(false);
     TEditMakroF editor(model_, this);
-    editor.AktObjP = obj_.get();
     editor.Init0();
-    editor.Init();
+    editor.Init(*obj_);
     ExecModal(editor);
     LoadMacroLines();
     if (afterMenuEditor) afterMenuEditor();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -45,15 +46,17 @@ public:
     // Start request code 2: line (from 1) selected whole and scrolled to; 0 selects nothing.
     void selectLine(int line);
 
-    // Opens the menu macro editor on the object; set by the object editor (its
+    // Run after the menu macro editor closed; set by the object editor (its
     // type and description follow the result).
-    std::function<void()> afterMenuEditor;
+    void setAfterMenuEditor(std::function<void()> after) { afterMenuEditor = std::move(after); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct MakroPageTestAccess;
+
+    std::function<void()> afterMenuEditor;
 
     // Controls (the tests reach them through MakroPageTestAccess).
     QComboBox* SWCB = nullptr;

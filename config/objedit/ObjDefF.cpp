@@ -114,12 +114,12 @@ void TObjDefF::showEvent(QShowEvent* event) {
 
 QWidget* TObjDefF::buildMacroPage() {
     macroPage_ = new TMakroPage(model_, obj_, this);
-    macroPage_->afterMenuEditor = [this] {
+    macroPage_->setAfterMenuEditor([this] {
         // The menu editor may make the macro a button with a description.
         ObjTypBox->setCurrentIndex(ObjTypBox->findText(obj_->ObjTyp));
         ObjDescrEdt->setText(obj_->ObjDescr);
         edVUnit->setText(obj_->VUnit);
-    };
+    });
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();
         lockTimeTable();

@@ -613,30 +613,30 @@ void TVisuPage::VisuDefBtClick() {
     FrameDefaultsDialog dialog(model_.ElementKindDefaults, services().chooseColour ? services().chooseColour
                                                                                     : FrameColourHook([](TColor&) { return false; }),
                                font, this);
-    dialog.actFormIdx = kind;
-    dialog.objWidth = d ? d->Width : 0;
-    dialog.objHeight = d ? d->Height : 0;
+    FrameDefaultsDialog::Representation r;
+    r.kind = kind;
+    r.width = d ? d->Width : 0;
+    r.height = d ? d->Height : 0;
     const int view = ViewLB->currentRow();
     const bool withPlan = view >= 0 && view < static_cast<int>(obj_->Plan.size());
     if (withPlan) {
         const TPlan& p = obj_->Plan[size_t(view)];
-        if (p.Width > 10) dialog.objWidth = p.Width;
-        if (p.Height > 10) dialog.objHeight = p.Height;
+        if (p.Width > 10) r.width = p.Width;
+        if (p.Height > 10) r.height = p.Height;
     }
-    dialog.mode = 2;
     dialog.kindBox()->hide();
-    dialog.demoPnl = v;
-    dialog.initObjMode(withPlan);
-    dialog.actObjDescr = obj_->ObjDescr;
-    if (!obj_->TypInfo.isEmpty()) dialog.actTypInfo = obj_->TypInfo;
-    if (!obj_->TypInfoB.isEmpty()) dialog.actTypInfoB = obj_->TypInfoB;
+    r.form = v;
+    r.objDescr = obj_->ObjDescr;
+    r.typInfo = obj_->TypInfo;
+    r.typInfoB = obj_->TypInfoB;
+    dialog.editRepresentation(r, withPlan);
     if (ExecModal(dialog) != QDialog::Accepted) return;
-    v = dialog.demoPnl;
+    v = dialog.representation();
     showBarColors(v.BarColor, barColorHigh_);
     check(NumValRB, v.OutValIdx);
     if (withPlan) {
-        obj_->Plan[size_t(view)].Width = dialog.objWidth;
-        obj_->Plan[size_t(view)].Height = dialog.objHeight;
+        obj_->Plan[size_t(view)].Width = dialog.objectSize().width();
+        obj_->Plan[size_t(view)].Height = dialog.objectSize().height();
     }
 }
 

@@ -284,6 +284,5 @@ void TEinstellF::DefaultVisuBtnClick() {
         return true;
     };
     FrameDefaultsDialog dialog(model_.ElementKindDefaults, colourHook, fontHook, this);
-    dialog.mode = 1;
     ExecModal(dialog);
 }

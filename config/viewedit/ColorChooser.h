@@ -17,14 +17,15 @@ class ColorChooser : public QDialog {
 public:
     explicit ColorChooser(ColorDialogHook colorDialog, QWidget* parent = nullptr);
 
-    // In and out: the colour (stored value, may be a system colour).
-    std::int32_t aktColor = 0;
+    // The colour shown at first and the one chosen (stored value, may be a system colour).
+    void setColor(std::int32_t color) { aktColor = color; }
+    std::int32_t color() const { return aktColor; }
 
     // The system colour of a list entry; a number text is that number.
     static std::int32_t ColorOfItem(const QString& item);
     static const QStringList& Items();
 
-    // Shows aktColor on the sample (done on show).
+    // Shows the colour on the sample (done on show).
     void prepare();
     void chooseItem(int index);
     void clickSample();
@@ -35,6 +36,7 @@ protected:
 
 private:
     void showSample();
+    std::int32_t aktColor = 0;
     ColorDialogHook colorDialog_;
     QComboBox* list_;
     QLabel* sample_;

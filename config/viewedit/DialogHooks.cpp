@@ -10,9 +10,9 @@ FrameColourHook ModalColourChooser(ColorChooser& chooser) {
     QPointer<ColorChooser> guard(&chooser);
     return [guard](TColor& colour) {
         if (!guard) return false;
-        guard->aktColor = colour;
+        guard->setColor(colour);
         if (guard->exec() != QDialog::Accepted) return false;
-        colour = guard->aktColor;
+        colour = guard->color();
         return true;
     };
 }
@@ -21,10 +21,10 @@ PictureHook ModalPictureChooser(PictureChooser& chooser, const QString& path) {
     QPointer<PictureChooser> guard(&chooser);
     return [guard, path](QString& pictureName) {
         if (!guard) return false;
-        guard->path = path;
-        guard->pictureName = pictureName;
+        guard->setFolder(path);
+        guard->setPicture(pictureName);
         if (ExecModal(*guard) != QDialog::Accepted) return false;
-        pictureName = guard->pictureName;
+        pictureName = guard->picture();
         return true;
     };
 }

@@ -184,6 +184,18 @@ FrameDefaultsDialog::FrameDefaultsDialog(TElementKindDefaults& defaults, FrameCo
     centrePreview();
 }
 
+void FrameDefaultsDialog::editRepresentation(const Representation& r, bool withPlan) {
+    mode = 2;
+    actFormIdx = r.kind;
+    objWidth = r.width;
+    objHeight = r.height;
+    demoPnl = r.form;
+    actObjDescr = r.objDescr;
+    actTypInfo = r.typInfo;
+    actTypInfoB = r.typInfoB;
+    initObjMode(withPlan);
+}
+
 void FrameDefaultsDialog::initObjMode(bool withPlan) {
     actDemoForm_ = -1;
     loading_ = true;

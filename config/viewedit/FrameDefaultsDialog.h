@@ -31,15 +31,20 @@ public:
     // The defaults letter of a frame kind (kinds 7 and 8 share 'X').
     static QChar KindLetter(int kind);
 
-    int mode = 1;
-    int actFormIdx = 0;
-    int objWidth = 0, objHeight = 0;
-    QString actObjDescr = QStringLiteral("Objektbezeichnung");
-    QString actTypInfo, actTypInfoB;
-    TVisuForm demoPnl;
-
-    // Mode 2, after objWidth, objHeight and demoPnl are set.
-    void initObjMode(bool withPlan);
+    // One representation to edit (mode 2).
+    struct Representation {
+        int kind = 0; // the frame kind shown
+        TVisuForm form;
+        int width = 0, height = 0;
+        QString objDescr = QStringLiteral("Objektbezeichnung");
+        QString typInfo, typInfoB;
+    };
+    // Switches to mode 2 on r; withPlan lets the size be changed.
+    void editRepresentation(const Representation& r, bool withPlan);
+    int dialogMode() const { return mode; }
+    // The representation as edited, and (mode 2) its size as taken on OK.
+    const TVisuForm& representation() const { return demoPnl; }
+    QSize objectSize() const { return {objWidth, objHeight}; }
     // What showing the dialog does: mode 1 the kind box's kind (0 at first), mode 2 actFormIdx.
     void prepare();
     void showFrameKind(int kind);
@@ -74,6 +79,7 @@ protected:
     void done(int result) override;
 
 private:
+    void initObjMode(bool withPlan);
     void showSettings();
     void setValueColour(TColor c);
     void buildPreview();
@@ -82,6 +88,12 @@ private:
     void changed();
     void fontLabels();
 
+    int mode = 1;
+    int actFormIdx = 0;
+    int objWidth = 0, objHeight = 0;
+    QString actObjDescr = QStringLiteral("Objektbezeichnung");
+    QString actTypInfo, actTypInfoB;
+    TVisuForm demoPnl;
     TElementKindDefaults& defaults_;
     FrameColourHook chooseColour_;
     FrameFontHook chooseFont_;

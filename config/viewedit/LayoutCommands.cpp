@@ -65,7 +65,7 @@ void TLayoutF::setObjBounds(TPSObj& obj, int left, int top, int width, int heigh
 }
 
 void TLayoutF::RemoveObjFromView(TPSObj& obj) {
-    if (frame_ && frame_->objIdx == obj.ObjIdx) dropFrame();
+    if (frame_ && frame_->objIdx() == obj.ObjIdx) dropFrame();
     CreateObjControl(obj, 3);
     const int j = PlanIndexOf(obj, ANam);
     if (j >= 0) obj.Plan.erase(obj.Plan.begin() + j);
@@ -90,7 +90,7 @@ void TLayoutF::UnmarkAll() {
     for (TPSObj* o : viewObjects_)
         if (o->Selected) MarkObj(*o, false);
     aktAct_ = Action::None;
-    canvas_->marking = false;
+    canvas_->stopMarking();
     canvas_->unsetCursor();
 }
 
@@ -191,7 +191,7 @@ void TLayoutF::screenSizeCommand() {
 
 void TLayoutF::toggleInvisibleObjects() {
     if (frame_) {
-        if (TPSObj* o = objAt(frame_->objIdx)) SaveObjPos(*o);
+        if (TPSObj* o = objAt(frame_->objIdx())) SaveObjPos(*o);
         dropFrame();
     }
     // Every control's place goes into its placement before the rebuild, so no
@@ -274,23 +274,19 @@ void TLayoutF::statesCommand() {
 void TLayoutF::positionCommand() {
     if (!curPopUp_) return;
     TPSObj& obj = *curPopUp_;
-    ObjPositionF dlg(this);
-    dlg.XPosSE->setValue(obj.Left);
-    dlg.YPosSE->setValue(obj.Top);
-    dlg.WidthSE->setValue(obj.Width);
-    dlg.HeightSE->setValue(obj.Height);
-    dlg.objNameLb->setText(obj.ObjNam);
     auto* picture = dynamic_cast<ViewPicture*>(controlOf(obj));
-    dlg.StretchCB->setVisible(obj.LPAktiv && picture);
-    if (picture) dlg.StretchCB->setChecked(picture->stretch());
+    ObjPositionF dlg({obj.ObjNam, obj.Left, obj.Top, obj.Width, obj.Height, obj.LPAktiv && picture,
+                      picture && picture->stretch()},
+                     this);
     const bool ok = hooks_.runPosition ? hooks_.runPosition(dlg) : dlg.exec() == QDialog::Accepted;
     if (!ok) return;
-    obj.Left = dlg.XPosSE->value();
-    obj.Top = dlg.YPosSE->value();
-    obj.Width = dlg.WidthSE->value();
-    obj.Height = dlg.HeightSE->value();
+    const ObjPositionF::Placement placed = dlg.placement();
+    obj.Left = placed.left;
+    obj.Top = placed.top;
+    obj.Width = placed.width;
+    obj.Height = placed.height;
     RestoreObjPos(obj);
-    if (picture) picture->setStretch(dlg.StretchCB->isChecked());
+    if (picture) picture->setStretch(placed.stretch);
     if (obj.ViewIdx >= 0 && static_cast<size_t>(obj.ViewIdx) < obj.Plan.size()) {
         TPlan& p = obj.Plan[static_cast<size_t>(obj.ViewIdx)];
         p.Left = obj.Left, p.Top = obj.Top, p.Width = obj.Width, p.Height = obj.Height;
@@ -347,7 +343,7 @@ void TLayoutF::deleteListView() {
 }
 
 void TLayoutF::showPicker() {
-    picker_->ANam = ANam;
+    picker_->setView(ANam);
     picker_->RefreshView();
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect();
     picker_->move(std::max(screen.left(), frameGeometry().left() - picker_->frameGeometry().width()), y());

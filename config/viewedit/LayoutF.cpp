@@ -69,10 +69,10 @@ TLayoutF::TLayoutF(ProjectModel& m, ProgramSettings& s, QWidget* parent, LayoutH
     selectPicture_ = MarkerPicture();
     picker_ = new SelectObjF(m_, this);
     connect(picker_, &SelectObjF::placeObject, this, [this](int idx) { placeObject(idx); });
-    canvas_->onPress = [this](QMouseEvent* e) { paintBoxDown(e); };
-    canvas_->onMove = [this](QMouseEvent* e) { paintBoxMove(e); };
-    canvas_->onRelease = [this](QMouseEvent* e) { paintBoxUp(e); };
-    canvas_->onDropObject = [this](int idx, const QPoint& at) { placeObject(idx, at); };
+    canvas_->setPressHandler([this](QMouseEvent* e) { paintBoxDown(e); });
+    canvas_->setMoveHandler([this](QMouseEvent* e) { paintBoxMove(e); });
+    canvas_->setReleaseHandler([this](QMouseEvent* e) { paintBoxUp(e); });
+    canvas_->setDropHandler([this](int idx, const QPoint& at) { placeObject(idx, at); });
     build_.bitmapDir = s_.BitmapDir;
     build_.programMessage = [this](const QString& text) {
         statusLabel_->setText(text);
@@ -159,7 +159,7 @@ void TLayoutF::CreateViewControls() {
     hgImage_ = QImage();
     if (!BackBitMap.isEmpty() && QFileInfo::exists(BackBitMap))
         LoadPicture(hgImage_, ' ', BackBitMap, 0, kBlueKeyColour, s_.BitmapDir);
-    canvas_->background = hgImage_;
+    canvas_->setBackground(hgImage_);
     canvas_->update();
 }
 
@@ -241,8 +241,7 @@ int TLayoutF::AddToView(TPSObj& obj, int x, int y) {
 }
 
 void TLayoutF::SetScrollRange() {
-    canvas_->screenX = m_.EinstData.VisuScreenX;
-    canvas_->screenY = m_.EinstData.VisuScreenY;
+    canvas_->setScreen(m_.EinstData.VisuScreenX, m_.EinstData.VisuScreenY);
     canvas_->setMinimumSize(std::max(0, m_.EinstData.VisuScreenX + 1), std::max(0, m_.EinstData.VisuScreenY + 1));
     canvas_->update();
 }
@@ -251,7 +250,7 @@ void TLayoutF::SetScrollRange() {
 
 void TLayoutF::dropFrame() {
     if (!frame_) return;
-    if (TPSObj* o = objAt(frame_->objIdx)) {
+    if (TPSObj* o = objAt(frame_->objIdx())) {
         if (QWidget* w = frame_->control()) {
             o->Left = w->x(), o->Top = w->y(), o->Width = w->width(), o->Height = w->height();
         }
@@ -268,11 +267,10 @@ void TLayoutF::dropFrame() {
 
 void TLayoutF::frameControl(TPSObj& obj, QWidget* control, const QPoint& pos) {
     dropFrame();
-    frame_ = std::make_unique<ResizeFrame>(control, true, 5, m_.EinstData.GridSize, 15);
-    frame_->objIdx = obj.ObjIdx;
+    frame_ = std::make_unique<ResizeFrame>(control, true, 5, m_.EinstData.GridSize, 15, obj.ObjIdx);
     connect(frame_.get(), &ResizeFrame::childCommand, this, [this] {
         if (!frame_) return;
-        TPSObj* o = objAt(frame_->objIdx);
+        TPSObj* o = objAt(frame_->objIdx());
         if (!o) return;
         dropFrame();
         openObjectMenu(*o, QCursor::pos());
@@ -335,7 +333,7 @@ bool TLayoutF::eventFilter(QObject* watched, QEvent* event) {
 
 void TLayoutF::paintBoxDown(QMouseEvent* event) {
     if (frame_) {
-        if (TPSObj* o = objAt(frame_->objIdx)) {
+        if (TPSObj* o = objAt(frame_->objIdx())) {
             SaveObjPos(*o);
             o->Selected = false;
             MarkViewControl(frame_->control(), false, selectPicture_);
@@ -349,8 +347,7 @@ void TLayoutF::paintBoxDown(QMouseEvent* event) {
         switch (aktAct_) {
         case Action::None:
             aktAct_ = Action::Mark;
-            canvas_->focusRect = QRect(p, QSize(0, 0));
-            canvas_->marking = true;
+            canvas_->startMarking(p);
             break;
         case Action::PosX:
             for (TPSObj* o : marked()) setObjBounds(*o, p.x(), -1, -1, -1);
@@ -370,7 +367,7 @@ void TLayoutF::paintBoxDown(QMouseEvent* event) {
 void TLayoutF::paintBoxMove(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (aktAct_ == Action::Mark && leftHeld_) {
-        canvas_->focusRect.setBottomRight(p);
+        canvas_->extendMarking(p);
         canvas_->update();
     } else if (aktAct_ == Action::Move && leftHeld_ && event->modifiers() == Qt::NoModifier) {
         const QPoint d = mrk_ - p;
@@ -384,9 +381,9 @@ void TLayoutF::paintBoxMove(QMouseEvent* event) {
 void TLayoutF::paintBoxUp(QMouseEvent* event) {
     leftHeld_ = false;
     if (aktAct_ != Action::Mark) return;
-    const QRect r = canvas_->focusRect;
+    const QRect r = canvas_->markingRect();
     (void)event;
-    canvas_->marking = false;
+    canvas_->stopMarking();
     canvas_->update();
     // A click without dragging ends the marking too, so the next press starts afresh.
     aktAct_ = Action::None;
@@ -449,8 +446,7 @@ bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWid
     TLayoutF editor(m, s, owner, std::move(hooks));
     bool changedModel = false;
     QObject::connect(&editor, &TLayoutF::modelChanged, [&changedModel] { changedModel = true; });
-    editor.ANam = m.ViewList.text(index);
-    editor.Init(index);
+    editor.Init(m.ViewList.text(index), index);
     editor.exec();
     m.ProjectChanged = true;
     return changedModel;

@@ -59,11 +59,12 @@ public:
     TLayoutF(ProjectModel& m, ProgramSettings& s, QWidget* parent = nullptr, LayoutHooks hooks = {});
     ~TLayoutF() override;
 
-    QString ANam;      // the edited view
-    QString BackBitMap; // full path of the background picture, empty without one
-
-    // Opens the view named ANam (index: its place in ViewList).
-    void Init(int viewIndex);
+    // Opens the view (viewIndex: its place in ViewList).
+    void Init(const QString& view, int viewIndex) {
+        ANam = view;
+        Init(viewIndex);
+    }
+    const QString& viewName() const { return ANam; }
     int aktViewIndex() const { return aktViewIndex_; }
 
     // --- Objects ----------------------------------------------------------------
@@ -128,6 +129,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Opens the view named ANam.
+    void Init(int viewIndex);
+    QString ANam;       // the edited view
+    QString BackBitMap; // full path of the background picture, empty without one
     TPSObj* objAt(int objIdx) const;
     TVisuForm* visuOf(const TPSObj& obj) const;
     void CollectViewObjects();

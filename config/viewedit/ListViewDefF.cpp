@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <utility>
+
 namespace {
 
 const QString kObjectLabel = u"  Objekt"_qs;
@@ -55,6 +57,13 @@ ListViewDefF::ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameF
     ObjectListCB->hide();
     ValueCB->hide();
     ObjGroupCB = new QCheckBox(QStringLiteral("Objektgruppe "), this);
+    const std::pair<QObject*, const char*> names[] = {
+        {GridLeftSE, "GridLeftSE"},   {GridTopSE, "GridTopSE"}, {GridWidthSE, "GridWidthSE"},
+        {GridHeightSE, "GridHeightSE"}, {ColCountSE, "ColCountSE"}, {RowCountSE, "RowCountSE"},
+        {RowHeightSE, "RowHeightSE"}, {ShowGrid, "ShowGrid"},   {ObjectListCB, "ObjectListCB"},
+        {ValueCB, "ValueCB"},         {ObjGroupCB, "ObjGroupCB"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
     auto* insertBt = new QPushButton(QStringLiteral("Einfügen"), this);
     auto* deleteBt = new QPushButton(QStringLiteral("Löschen"), this);
     auto* upBt = new QPushButton(QStringLiteral("▲"), this);

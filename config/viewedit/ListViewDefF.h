@@ -25,12 +25,6 @@ public:
     // Binds the list view and the editor's grid and fills the dialog.
     void Init(TListViewInfo* list, QTableWidget* parentShowGrid);
 
-    QSpinBox *GridLeftSE, *GridTopSE, *GridWidthSE, *GridHeightSE, *ColCountSE, *RowCountSE, *RowHeightSE;
-    QTableWidget* ShowGrid;
-    QComboBox* ObjectListCB;
-    QComboBox* ValueCB;
-    QCheckBox* ObjGroupCB;
-
     // The cell commands as the user gives them.
     void selectCell(int row, int col);
     // Writes the chooser's text into the selected cell (leaving the chooser).
@@ -61,6 +55,12 @@ private:
     void setCell(int row, int col, const QString& text);
     void swapRows(int a, int b);
 
+    // The controls carry their names as object names.
+    QSpinBox *GridLeftSE, *GridTopSE, *GridWidthSE, *GridHeightSE, *ColCountSE, *RowCountSE, *RowHeightSE;
+    QTableWidget* ShowGrid;
+    QComboBox* ObjectListCB;
+    QComboBox* ValueCB;
+    QCheckBox* ObjGroupCB;
     ProjectModel& m_;
     FrameColourHook chooseColour_;
     FrameFontHook chooseFont_;

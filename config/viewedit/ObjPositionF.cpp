@@ -8,13 +8,14 @@
 
 #include <climits>
 
-ObjPositionF::ObjPositionF(QWidget* parent) : QDialog(parent) {
+ObjPositionF::ObjPositionF(const Placement& p, QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool);
     setWindowTitle(QStringLiteral("Position und Grösse"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSize(8);
     setFont(f);
     objNameLb = new QLabel(this);
+    objNameLb->setObjectName(QStringLiteral("objNameLb"));
     QFont big = objNameLb->font();
     big.setPointSize(10);
     objNameLb->setFont(big);
@@ -28,7 +29,12 @@ ObjPositionF::ObjPositionF(QWidget* parent) : QDialog(parent) {
     YPosSE = spin();
     WidthSE = spin();
     HeightSE = spin();
+    XPosSE->setObjectName(QStringLiteral("XPosSE"));
+    YPosSE->setObjectName(QStringLiteral("YPosSE"));
+    WidthSE->setObjectName(QStringLiteral("WidthSE"));
+    HeightSE->setObjectName(QStringLiteral("HeightSE"));
     StretchCB = new QCheckBox(QStringLiteral("Bildgrösse anpassen"), this);
+    StretchCB->setObjectName(QStringLiteral("StretchCB"));
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     auto* form = new QFormLayout(this);
     form->addRow(objNameLb);
@@ -40,4 +46,16 @@ ObjPositionF::ObjPositionF(QWidget* parent) : QDialog(parent) {
     form->addRow(ok);
     resize(202, 246);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    XPosSE->setValue(p.left);
+    YPosSE->setValue(p.top);
+    WidthSE->setValue(p.width);
+    HeightSE->setValue(p.height);
+    objNameLb->setText(p.name);
+    StretchCB->setVisible(p.stretchShown);
+    StretchCB->setChecked(p.stretch);
+}
+
+ObjPositionF::Placement ObjPositionF::placement() const {
+    return {objNameLb->text(), XPosSE->value(), YPosSE->value(), WidthSE->value(), HeightSE->value(),
+            !StretchCB->isHidden(), StretchCB->isChecked()};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -9,8 +10,17 @@ class QSpinBox;
 
 class ObjPositionF : public QDialog {
 public:
-    explicit ObjPositionF(QWidget* parent = nullptr);
+    // The object's place as shown, and as the user leaves it.
+    struct Placement {
+        QString name;
+        int left = 0, top = 0, width = 0, height = 0;
+        bool stretchShown = false; // "Bildgrösse anpassen" offered (a picture)
+        bool stretch = false;
+    };
+    explicit ObjPositionF(const Placement& p, QWidget* parent = nullptr);
+    Placement placement() const;
 
+private:
     QLabel* objNameLb;
     QSpinBox* XPosSE;
     QSpinBox* YPosSE;

@@ -20,9 +20,11 @@ class PictureChooser : public QDialog {
 public:
     PictureChooser(FileDialogService& dialogs, const QString& bitmapDir, QWidget* parent = nullptr);
 
-    // In: folder of file pictures (empty: the picture folder). In and out: the picture text.
-    QString path;
-    QString pictureName;
+    // The folder of file pictures (empty: the picture folder).
+    void setFolder(const QString& folder) { path = folder; }
+    // The picture text shown at first; picture() is the one chosen.
+    void setPicture(const QString& picture) { pictureName = picture; }
+    const QString& picture() const { return pictureName; }
 
     // Shows pictureName and selects its catalogue entry (done on show).
     void prepare();
@@ -42,6 +44,8 @@ private:
     QString folder() const;
     void showFile(const QString& name);
     FileDialogService& dialogs_;
+    QString path;
+    QString pictureName;
     QString bitmapDir_;
     QStringList names_;
     QString fileName_;

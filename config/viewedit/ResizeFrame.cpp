@@ -17,8 +17,8 @@ Box BoxOf(const QWidget* w) { return {w->x(), w->y(), w->width(), w->height()}; 
 
 } // namespace
 
-ResizeFrame::ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid, int dirs)
-    : comp_(control), showPos_(showPos), pointSize_(pointSize), gridSize_(grid) {
+ResizeFrame::ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid, int dirs, int objIdx)
+    : comp_(control), objIdx_(objIdx), showPos_(showPos), pointSize_(pointSize), gridSize_(grid) {
     moveSize_ = MoveDeadZone(grid, false);
     memToolTip_ = control->toolTip();
     control->setToolTip(QString());

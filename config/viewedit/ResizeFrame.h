@@ -16,12 +16,13 @@ class QWidget;
 class ResizeFrame : public QObject {
     Q_OBJECT
 public:
-    // dirs: 1 moving, 2 side handles, 4 top and bottom handles, 8 corners.
-    ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid, int dirs = 15);
+    // dirs: 1 moving, 2 side handles, 4 top and bottom handles, 8 corners;
+    // objIdx: the framed object.
+    ResizeFrame(QWidget* control, bool showPos, int pointSize, int grid, int dirs = 15, int objIdx = -1);
     ~ResizeFrame() override;
 
     QWidget* control() const { return comp_; }
-    int objIdx = -1; // the framed object (set by the editor)
+    int objIdx() const { return objIdx_; }
     bool lockPosition() const { return lockPosition_; }
     int gridSize() const { return gridSize_; }
     int moveSize() const { return moveSize_; }
@@ -53,6 +54,7 @@ private:
     void placeHandles();
 
     QPointer<QWidget> comp_;
+    int objIdx_ = -1;
     std::array<QPointer<QWidget>, 8> handles_{};
     QPointer<QLabel> label_;
     bool showPos_ = true;

@@ -28,8 +28,9 @@ class SelectObjF : public QDialog {
 public:
     SelectObjF(ProjectModel& m, QWidget* parent = nullptr);
 
-    QString ANam; // the edited view
-    // Rebuilds the list for ANam, keeping the selected position.
+    // The edited view.
+    void setView(const QString& view) { ANam = view; }
+    // Rebuilds the list for the view, keeping the selected position.
     void RefreshView();
 
     QListWidget* list() const { return list_; }
@@ -47,6 +48,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QString ANam;
     ProjectModel& m_;
     PickerList* list_;
     QPushButton* selectBt_;

@@ -90,7 +90,7 @@ void LoadStatePicture(const TPSObj& obj, const TVisuForm& r, int stateIdx, ViewP
     QImage picture;
     const bool ok = !entry.trimmed().isEmpty() &&
                     LoadPicture(picture, ' ', entry, 0, kBlueKeyColour, ctx.bitmapDir) && !picture.isNull();
-    control.missing = !ok;
+    control.setMissing(!ok);
     if (!ok) {
         if (ctx.programMessage) ctx.programMessage(QStringLiteral("Datei %1 nicht gefunden").arg(entry));
         // A red box the size of the representation (at least the placement's, never empty).

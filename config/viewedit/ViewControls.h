@@ -20,9 +20,11 @@ public:
     void setMarked(bool on, const QImage& marker);
     bool marked() const { return marked_; }
     // True when the picture could not be loaded and a red box stands in.
-    bool missing = false;
+    bool missing() const { return missing_; }
+    void setMissing(bool on) { missing_ = on; }
 
 private:
+    bool missing_ = false;
     QImage memPicture_;
     bool marked_ = false;
 };

@@ -27,8 +27,8 @@ struct Wizard {
     explicit Wizard(QStringList addresses) {
         SettingsKey::remove(QStringLiteral("Software\\Zelvaro\\central"));
         w = std::make_unique<TConfigAssistF>(m, s, prompts);
-        w->localAddresses = [addresses] { return addresses; };
-        w->showHardwareWindow = [this] { ++hardwareShown; };
+        w->setLocalAddresses([addresses] { return addresses; });
+        w->setHardwareWindowHandler([this] { ++hardwareShown; });
     }
 };
 
@@ -91,7 +91,7 @@ TEST(ConfigAssist, StepThreeStartsTheControlProgramAndWaitsForItsEnd) {
     Wizard z({QStringLiteral("192.168.1.20")});
     z.s.ProgramDir = dir.path();
     z.w = std::make_unique<TConfigAssistF>(z.m, z.s, z.prompts);
-    z.w->localAddresses = [] { return QStringList{QStringLiteral("192.168.1.20")}; };
+    z.w->setLocalAddresses([] { return QStringList{QStringLiteral("192.168.1.20")}; });
     z.w->start();
     z.w->show();
     z.w->pressNext();

@@ -195,13 +195,13 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     { // The administrator password, entered twice, then the security window.
         int mask = -1;
         TPasswordF d(m, prompts, mask);
-        d.showSecurity = [](ProjectModel& model, UserPrompts& p, int& accessMask) {
+        d.setSecurityHandler([](ProjectModel& model, UserPrompts& p, int& accessMask) {
             TSecurityF security(model, p);
             security.bitBox(3)->setChecked(true);
             Shot(security, QStringLiteral("security"));
             security.pressOk();
             accessMask = 0;
-        };
+        });
         d.show();
         Type(d.passwordEdt(), QStringLiteral("chefsache"));
         Click(d, QStringLiteral("OK"));

@@ -107,10 +107,10 @@ TEST(PasswordDialog, SetsTheAdministratorPasswordOnlyWhenRepeatedAndShortEnough)
         int mask = -1;
         bool securityShown = false;
         TPasswordF d(m, prompts, mask);
-        d.showSecurity = [&](ProjectModel&, UserPrompts&, int& accessMask) {
+        d.setSecurityHandler([&](ProjectModel&, UserPrompts&, int& accessMask) {
             securityShown = true;
             accessMask = 0;
-        };
+        });
         d.passwordEdt()->setText(QString::fromUtf8(c.first));
         d.pressOk();
         if (!c.second) {
@@ -147,7 +147,7 @@ TEST(PasswordDialog, LevelPasswordsSetTheirMasksAndAWrongOneLocksEverything) {
         RecordingPrompts prompts;
         int mask = -1;
         TPasswordF d(m, prompts, mask);
-        d.showSecurity = [](ProjectModel&, UserPrompts&, int&) { FAIL() << "only the administrator password opens it"; };
+        d.setSecurityHandler([](ProjectModel&, UserPrompts&, int&) { FAIL() << "only the administrator password opens it"; });
         d.passwordEdt()->setText(QString::fromUtf8(c.entry));
         d.pressOk();
         EXPECT_EQ(mask, c.mask) << c.entry;
@@ -157,11 +157,11 @@ TEST(PasswordDialog, LevelPasswordsSetTheirMasksAndAWrongOneLocksEverything) {
     RecordingPrompts prompts;
     int mask = 0x0FFFFFFF;
     TPasswordF d(m, prompts, mask);
-    d.showSecurity = [](ProjectModel& model, UserPrompts& p, int& accessMask) {
+    d.setSecurityHandler([](ProjectModel& model, UserPrompts& p, int& accessMask) {
         TSecurityF security(model, p);
         security.pressOk();
         accessMask = 0;
-    };
+    });
     d.passwordEdt()->setText(QStringLiteral(" admin "));
     d.pressOk();
     EXPECT_EQ(mask, 0);

@@ -33,9 +33,8 @@ protected:
         TPSObj& abend = *m.ObjList.find(u"Abend"_s);
         for (const QString& l : lines)
             abend.AnwList.add(l);
-        editor.AktObjP = &abend;
         editor.Init0();
-        editor.Init();
+        editor.Init(abend);
         return editor;
     }
     void Select(std::initializer_list<int> rows) {
@@ -99,7 +98,7 @@ TEST_F(EditorRules, EditingWithoutACaretLineAndAnIncompleteStatementAsk) {
     EXPECT_EQ(
         prompts.messages.last(),
         u"Diese Anweisung ist unvollständig und wird nicht übernommen.\nSoll das Fenster trotzdem geschlossen werden?"_s);
-    EXPECT_TRUE(d.AktAnw.isEmpty());
+    EXPECT_TRUE(d.statement().isEmpty());
 }
 
 TEST_F(EditorRules, SwitchingTimeAsksForTheDeviceAndKeepsItsEntry) {
@@ -123,10 +122,10 @@ TEST_F(EditorRules, SwitchingTimeAsksForTheDeviceAndKeepsItsEntry) {
     d.row(0).operators->setCurrentIndex(d.row(0).operators->findText(u"groesser"_s));
     d.row(0).time->setText(u"00:10:00"_s);
     d.accept();
-    EXPECT_EQ(d.AktAnw, u"wenn Schaltdauer(Licht) groesser \"00:10:00\" dann"_s);
+    EXPECT_EQ(d.statement(), u"wenn Schaltdauer(Licht) groesser \"00:10:00\" dann"_s);
     // Loading it again adds the entry to the list.
     TWennBedF again(m);
-    again.Init(d.AktAnw);
+    again.Init(d.statement());
     EXPECT_EQ(again.row(0).objects->currentText(), u"Schaltdauer(Licht)"_s);
     EXPECT_EQ(again.row(0).time->text(), u"00:10:00"_s);
 }

@@ -81,9 +81,8 @@ TEST_F(MacroEditorScenario, AMacroBuiltInTheDialogsSwitchesTheLightInTheEngine) 
     TPSObj& abend = obj(u"Abend"_s);
     abend.AnwList.add(u"-// getippt"_s); // a typed line survives after the menu statements
     TEditMakroF editor(m);
-    editor.AktObjP = &abend;
     editor.Init0();
-    editor.Init();
+    editor.Init(abend);
     editor.show();
 
     bool seen = false;
@@ -134,7 +133,7 @@ TEST_F(MacroEditorScenario, AMacroBuiltInTheDialogsSwitchesTheLightInTheEngine) 
     ASSERT_TRUE(seen);
     Grab(editor, u"EditMakroF"_s);
     QTest::mouseClick(editor.findChild<QPushButton*>(u"OKBtn"_s), Qt::LeftButton);
-    ASSERT_TRUE(editor.OKBtnClicked);
+    ASSERT_TRUE(editor.okClicked());
 
     const QString M = u"-"_s + kMenu;
     EXPECT_EQ(abend.AnwList.texts(),
@@ -189,14 +188,14 @@ TEST_F(MacroEditorScenario, EachDialogOpensWithAnExistingStatementAndIsWrittenAs
     rollo.show();
     Grab(rollo, u"ObjActionF-Rollo"_s);
     rollo.accept();
-    EXPECT_EQ(rollo.AktAnw, u"Rollo fahren auf \"halb_offen\""_s);
+    EXPECT_EQ(rollo.statement(), u"Rollo fahren auf \"halb_offen\""_s);
 
     TObjActionF dimmer(m);
     dimmer.Init(&obj(u"Abend"_s), obj(u"Dimmer"_s), u"Dimmer"_s, u"Dimmer setzen auf 50"_s);
     dimmer.show();
     Grab(dimmer, u"ObjActionF-Dimmer"_s);
     dimmer.accept();
-    EXPECT_EQ(dimmer.AktAnw, u"Dimmer setzen auf 50"_s);
+    EXPECT_EQ(dimmer.statement(), u"Dimmer setzen auf 50"_s);
 
     TObjActionF text(m);
     text.Init(&obj(u"Abend"_s), obj(u"Meldung"_s), u"Meldung"_s, u"Meldung setzen auf \"a\u0007b\""_s);
@@ -208,13 +207,13 @@ TEST_F(MacroEditorScenario, EachDialogOpensWithAnExistingStatementAndIsWrittenAs
     light.Init(&obj(u"Abend"_s), obj(u"Licht"_s), u"Licht"_s, u"Licht einschalten für 45 Sekunden"_s);
     EXPECT_EQ(light.durationEntry()->text(), u"00:00:45"_s);
     light.accept();
-    EXPECT_EQ(light.AktAnw, u"Licht einschalten für 45 Sekunden"_s);
+    EXPECT_EQ(light.statement(), u"Licht einschalten für 45 Sekunden"_s);
 
     TMakroWaitF wait;
     wait.Init(u"warte (\"01:00:00\")"_s);
     EXPECT_EQ(wait.durationEntry()->text(), u"01:00:00"_s);
     wait.accept();
-    EXPECT_EQ(wait.AktAnw, u"warte (\"01:00:00\")"_s);
+    EXPECT_EQ(wait.statement(), u"warte (\"01:00:00\")"_s);
 
     TMakroSelectFileF file(m);
     file.Init(statements::FileMode::Sound, u"Wave-Datei abspielen (\"/tmp/klang.wav\")"_s);
@@ -229,7 +228,7 @@ TEST_F(MacroEditorScenario, EachDialogOpensWithAnExistingStatementAndIsWrittenAs
     mail.show();
     Grab(mail, u"SendEmailF"_s);
     mail.accept();
-    EXPECT_EQ(mail.AktAnw, u"e-mail senden (\"a@b.de,Zeile 1\u0007Zeile 2\")"_s);
+    EXPECT_EQ(mail.statement(), u"e-mail senden (\"a@b.de,Zeile 1\u0007Zeile 2\")"_s);
 
     TSelectMakroF choice(m);
     choice.Init(statements::MacroChoice::Call, u"Makro aufrufen Licht_aus"_s, u"Abend"_s);
@@ -238,7 +237,7 @@ TEST_F(MacroEditorScenario, EachDialogOpensWithAnExistingStatementAndIsWrittenAs
     choice.show();
     Grab(choice, u"SelectMakroF"_s);
     choice.accept();
-    EXPECT_EQ(choice.AktAnw, u"Makro aufrufen Licht_aus"_s);
+    EXPECT_EQ(choice.statement(), u"Makro aufrufen Licht_aus"_s);
 
     TWennBedF condition(m);
     const QString line = u"wenn Wochentag ist \"Montag\" und Uhrzeit groesser \"07:00:00\" dann"_s;
@@ -247,13 +246,13 @@ TEST_F(MacroEditorScenario, EachDialogOpensWithAnExistingStatementAndIsWrittenAs
     condition.show();
     Grab(condition, u"WennBedF-zwei-Zeilen"_s);
     condition.accept();
-    EXPECT_EQ(condition.AktAnw, line);
+    EXPECT_EQ(condition.statement(), line);
 
     TWennBedF sun(m);
     sun.Init(u"wenn Uhrzeit >= Sonnenaufgang dann"_s);
     EXPECT_TRUE(sun.row(0).time->text().startsWith(u"SA"_s));
     sun.accept();
-    EXPECT_EQ(sun.AktAnw, u"wenn Uhrzeit >= Sonnenaufgang dann"_s);
+    EXPECT_EQ(sun.statement(), u"wenn Uhrzeit >= Sonnenaufgang dann"_s);
 }
 
 TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalised) {
@@ -262,9 +261,7 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
     bool seen = false;
     {
         TEditMakroF editor(m);
-        editor.AktObjP = &temp;
-        editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
-        editor.Init();
+        editor.Init(temp, {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s});
         editor.show();
         WhenOpen<TObjActionF>(
             [](TObjActionF& d) {
@@ -279,9 +276,7 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
     EXPECT_EQ(temp.AnwList.texts(), QStringList({u"-typed"_s}));
 
     TEditMakroF editor(m);
-    editor.AktObjP = &temp;
-    editor.block = {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s};
-    editor.Init();
+    editor.Init(temp, {macrolines::BlockMode::Range, {}, u"10"_s, u"20.5"_s});
     WhenOpen<TObjActionF>(
         [](TObjActionF& d) {
             Choose(d.actionList(), u" einschalten"_s);
@@ -290,8 +285,8 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
         &seen);
     Choose(editor.objectBox(), u"Licht"_s);
     editor.accept();
-    EXPECT_EQ(editor.block.from, u"10,0"_s);
-    EXPECT_EQ(editor.block.to, u"20,5"_s);
+    EXPECT_EQ(editor.blockKey().from, u"10,0"_s);
+    EXPECT_EQ(editor.blockKey().to, u"20,5"_s);
     EXPECT_EQ(temp.AnwList.count(), 6);
     EXPECT_EQ(temp.AnwList.text(2), u"-"_s + QChar(23) + u"WENN Temperatur ZWISCHEN 10,0 UND 20,5 DANN"_s);
 }

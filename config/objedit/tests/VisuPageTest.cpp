@@ -215,7 +215,7 @@ TEST_F(VisuPage, TheFrameDialogSizesThePlacementOfTheSelectedView) {
     ScriptedDialogs dialogs;
     dialogs.expect([](QDialog& d) {
         auto& frame = dynamic_cast<FrameDefaultsDialog&>(d);
-        EXPECT_EQ(frame.mode, 2);
+        EXPECT_EQ(frame.dialogMode(), 2);
         EXPECT_TRUE(frame.widthEdit()->isEnabled());
         frame.widthEdit()->setValue(180);
         frame.heightEdit()->setValue(90);

@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     }
     const QString view = args.size() > 1 ? args[1] : (m.ViewList.count() ? m.ViewList.text(0) : QString());
     TLayoutF editor(m, s);
-    editor.ANam = view;
-    editor.Init(m.ViewList.indexOf(view));
+    editor.Init(view, m.ViewList.indexOf(view));
     editor.show();
     editor.showPicker();
     if (!grab.isEmpty()) {

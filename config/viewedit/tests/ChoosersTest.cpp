@@ -38,20 +38,20 @@ TEST(PictureChooser, OpensOnTheCatalogueEntryOrTheFile) {
     FakeDialogs dialogs;
     PictureChooser c(dialogs, QStringLiteral("/pictures"));
     ASSERT_GT(c.resourceNames().size(), 100);
-    c.pictureName = QStringLiteral("RUP_BulbSe");
+    c.setPicture(QStringLiteral("RUP_BulbSe"));
     c.prepare();
     ASSERT_GE(c.selectedEntry(), 0);
     EXPECT_EQ(c.list()->item(c.selectedEntry())->text(), QStringLiteral("Licht an"));
     EXPECT_TRUE(c.fileLabelText().isEmpty());
     EXPECT_FALSE(c.image()->picture().isNull());
 
-    c.pictureName = QStringLiteral("Pgarten.png");
+    c.setPicture(QStringLiteral("Pgarten.png"));
     c.prepare();
     EXPECT_EQ(c.selectedEntry(), -1);
     EXPECT_EQ(c.fileLabelText(), QStringLiteral("garten.png"));
 
     c.chooseEntry(0);
-    EXPECT_EQ(c.pictureName, QStringLiteral("RUP_BulbSa"));
+    EXPECT_EQ(c.picture(), QStringLiteral("RUP_BulbSa"));
     EXPECT_TRUE(c.fileLabelText().isEmpty());
 }
 
@@ -64,7 +64,7 @@ TEST(PictureChooser, FilesKeepTheirFolderUnlessInThePictureFolder) {
     img.save(other.filePath(QStringLiteral("tor.bmp")));
     FakeDialogs dialogs;
     PictureChooser c(dialogs, pictures.path());
-    c.pictureName = QStringLiteral("RUP_BulbSe");
+    c.setPicture(QStringLiteral("RUP_BulbSe"));
     c.prepare();
 
     struct Case { QString answer; QString path; bool ok; QString picture; };
@@ -79,9 +79,9 @@ TEST(PictureChooser, FilesKeepTheirFolderUnlessInThePictureFolder) {
     };
     for (const Case& k : cases) {
         dialogs.answer = k.answer;
-        c.path = k.path;
+        c.setFolder(k.path);
         EXPECT_EQ(c.chooseFile(), k.ok) << qPrintable(k.answer);
-        EXPECT_EQ(c.pictureName, k.picture) << qPrintable(k.answer);
+        EXPECT_EQ(c.picture(), k.picture) << qPrintable(k.answer);
         EXPECT_EQ(dialogs.askedDir, k.path.isEmpty() ? pictures.path() : k.path);
     }
     EXPECT_EQ(c.selectedEntry(), -1);
@@ -101,23 +101,23 @@ TEST(ColorChooser, SystemColoursAndTheColourDialog) {
         col = QColor(0, 0, 255);
         return confirm;
     });
-    c.aktColor = stored::clRed;
+    c.setColor(stored::clRed);
     c.prepare();
     c.chooseItem(3);
-    EXPECT_EQ(c.aktColor, stored::clWindow);
+    EXPECT_EQ(c.color(), stored::clWindow);
     c.clickSample();
     EXPECT_EQ(offered, StoredColorToQColor(stored::clWindow));
-    EXPECT_EQ(c.aktColor, stored::clBlue);
+    EXPECT_EQ(c.color(), stored::clBlue);
     EXPECT_EQ(c.list()->currentIndex(), -1);
     confirm = false;
-    c.aktColor = stored::clRed;
+    c.setColor(stored::clRed);
     c.clickSample();
-    EXPECT_EQ(c.aktColor, stored::clRed);
+    EXPECT_EQ(c.color(), stored::clRed);
 
     ColorChooser without{ColorDialogHook{}};
-    without.aktColor = stored::clLime;
+    without.setColor(stored::clLime);
     without.clickSample();
-    EXPECT_EQ(without.aktColor, stored::clLime);
+    EXPECT_EQ(without.color(), stored::clLime);
 }
 
 TEST(DialogHooks, FontsKeepNameSizeAndStyleBits) {

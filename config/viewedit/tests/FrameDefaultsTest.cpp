@@ -64,7 +64,7 @@ TEST(FrameDefaults, ButtonKeepsItsFontColourAndThermostatsShareTheirDefaults) {
     f.defaults.of(u'B')->FontHead.Color = clBlue;
     f.dlg.prepare();
     f.dlg.showFrameKind(6);
-    EXPECT_EQ(f.dlg.demoPnl.FontHead.Color, clBlue);
+    EXPECT_EQ(f.dlg.representation().FontHead.Color, clBlue);
     ASSERT_NE(dynamic_cast<ColorButton*>(f.dlg.preview()), nullptr);
     f.dlg.showFrameKind(8); // Heizkörperthermostat
     EXPECT_EQ(f.defaults.of(u'B')->FontHead.Color, clBlue);
@@ -101,30 +101,30 @@ TEST(FrameDefaults, PreviewOfEveryKind) {
     EXPECT_EQ(QColor(gauge->grab().toImage().pixel(gauge->width() / 2, gauge->height() - 4)),
               QColor(255, 0, 0));
     f.dlg.clickHeadFont();
-    EXPECT_EQ(f.dlg.demoPnl.FontHead.Size, 14);
+    EXPECT_EQ(f.dlg.representation().FontHead.Size, 14);
 }
 
 TEST(FrameDefaults, OneRepresentation) {
     Fixture f;
-    f.dlg.mode = 2;
-    f.dlg.actFormIdx = 3;
-    f.dlg.objWidth = 240;
-    f.dlg.objHeight = 60;
-    f.dlg.demoPnl.OutValIdx = 0;
-    f.dlg.demoPnl.NoValue = true;
-    f.dlg.initObjMode(false);
+    FrameDefaultsDialog::Representation r;
+    r.kind = 3;
+    r.width = 240;
+    r.height = 60;
+    r.form.OutValIdx = 0;
+    r.form.NoValue = true;
+    f.dlg.editRepresentation(r, false);
     f.dlg.prepare();
     EXPECT_FALSE(f.dlg.widthEdit()->isEnabled());
     EXPECT_EQ(f.dlg.previewRect().size(), QSize(240, 60));
     f.dlg.showValueBox()->setChecked(true);
-    EXPECT_EQ(f.dlg.demoPnl.OutValIdx, 1);
-    EXPECT_FALSE(f.dlg.demoPnl.NoValue);
+    EXPECT_EQ(f.dlg.representation().OutValIdx, 1);
+    EXPECT_FALSE(f.dlg.representation().NoValue);
     f.dlg.showValueBox()->setChecked(false);
-    EXPECT_EQ(f.dlg.demoPnl.OutValIdx, 0);
+    EXPECT_EQ(f.dlg.representation().OutValIdx, 0);
     const ElementKindDefault before = *f.defaults.of(u'R');
     f.dlg.pressOk();
-    EXPECT_EQ(f.dlg.objWidth, 240);
-    EXPECT_EQ(f.dlg.objHeight, 60);
+    EXPECT_EQ(f.dlg.objectSize().width(), 240);
+    EXPECT_EQ(f.dlg.objectSize().height(), 60);
     EXPECT_TRUE(f.dlg.widthEdit()->isEnabled());
     EXPECT_EQ(f.defaults.of(u'R')->Panel.BorderWidth, before.Panel.BorderWidth);
     EXPECT_EQ(f.defaults.of(u'R')->Width, before.Width);

@@ -2,6 +2,7 @@
 
 #include "config/model/ProjectFileWriter.h"
 #include "config/viewedit/ListViewDefF.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,7 @@ struct ListFixture : ViewFixture {
         m.GroupList.add(u"Leer"_s);
     }
     QString cell(int r, int c) const {
-        const QTableWidgetItem* it = dlg.ShowGrid->item(r, c);
+        const QTableWidgetItem* it = child<QTableWidget>(dlg, "ShowGrid")->item(r, c);
         return it ? it->text() : QString();
     }
 };
@@ -45,25 +46,26 @@ TEST(ListViewDef, ValuesAreStoredWithoutGapsAndGroupsOnlyWithMembers) {
     f.dlg.Init(&f.list, &f.viewGrid);
     // Row 2: Lampe with values in the first and third value column.
     f.dlg.selectCell(2, 1);
-    ASSERT_TRUE(f.dlg.ObjectListCB->isVisible() || f.dlg.ObjectListCB->isVisibleTo(&f.dlg));
-    EXPECT_EQ(f.dlg.ObjectListCB->findText(u"Makro"_s), -1);
+    QComboBox* objects = child<QComboBox>(f.dlg, "ObjectListCB");
+    ASSERT_TRUE(objects->isVisible() || objects->isVisibleTo(&f.dlg));
+    EXPECT_EQ(child<QComboBox>(f.dlg, "ObjectListCB")->findText(u"Makro"_s), -1);
     f.dlg.chooseName(u"Lampe"_s);
     f.dlg.selectCell(2, 2);
-    EXPECT_EQ(f.dlg.ValueCB->count(), 4); // empty, Objektwert, Batt, Pegel
+    EXPECT_EQ(child<QComboBox>(f.dlg, "ValueCB")->count(), 4); // empty, Objektwert, Batt, Pegel
     f.dlg.chooseValue(u"Objektwert"_s);
     f.dlg.selectCell(2, 4);
     f.dlg.chooseValue(u"Pegel"_s);
     // Row 3: group with a member; row 4: group without members; row 5 empty.
     f.dlg.selectCell(3, 1);
     f.dlg.setGroupRow(true);
-    EXPECT_EQ(f.dlg.ObjectListCB->findText(u"Leer"_s), 2);
+    EXPECT_EQ(child<QComboBox>(f.dlg, "ObjectListCB")->findText(u"Leer"_s), 2);
     f.dlg.chooseName(u"Licht"_s);
     f.dlg.selectCell(3, 2);
     f.dlg.chooseValue(u"Batt"_s);
     f.dlg.selectCell(4, 1);
     f.dlg.setGroupRow(true);
     f.dlg.chooseName(u"Leer"_s);
-    f.dlg.ShowGrid->item(1, 1)->setText(u"Name"_s);
+    child<QTableWidget>(f.dlg, "ShowGrid")->item(1, 1)->setText(u"Name"_s);
     f.dlg.show();
     grabImage(f.dlg).save(ShotPath(u"list-view.png"_s));
     f.dlg.pressOk();
@@ -76,9 +78,9 @@ TEST(ListViewDef, ValuesAreStoredWithoutGapsAndGroupsOnlyWithMembers) {
 
     ListViewDefF again(f.m, {}, {});
     again.Init(&f.list, &f.viewGrid);
-    EXPECT_EQ(again.ShowGrid->item(2, 2)->text(), u"Objektwert"_s);
-    EXPECT_EQ(again.ShowGrid->item(2, 3)->text(), u"Pegel"_s);
-    EXPECT_EQ(again.ShowGrid->item(3, 0)->text(), u"  Objektgruppe"_s);
+    EXPECT_EQ(child<QTableWidget>(again, "ShowGrid")->item(2, 2)->text(), u"Objektwert"_s);
+    EXPECT_EQ(child<QTableWidget>(again, "ShowGrid")->item(2, 3)->text(), u"Pegel"_s);
+    EXPECT_EQ(child<QTableWidget>(again, "ShowGrid")->item(3, 0)->text(), u"  Objektgruppe"_s);
     EXPECT_EQ(f.viewGrid.rowCount(), 5);
     EXPECT_EQ(f.viewGrid.columnCount(), 4);
     EXPECT_EQ(f.viewGrid.item(0, 0)->text(), u"Name"_s);
@@ -91,11 +93,11 @@ TEST(ListViewDef, NewListStartsAtOneOneAndFewerRowsDropEntries) {
     f.list.ObjectList.add(u"O;Fehlt;1;0;"_s);
     f.list.RowCount = 3;
     f.dlg.Init(&f.list, &f.viewGrid);
-    EXPECT_EQ(f.dlg.GridLeftSE->value(), 1);
-    EXPECT_EQ(f.dlg.GridTopSE->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(f.dlg, "GridLeftSE")->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(f.dlg, "GridTopSE")->value(), 1);
     EXPECT_EQ(f.cell(3, 2), u"Ventil"_s);
     EXPECT_EQ(f.cell(4, 1), QString()); // no such object: label only
-    f.dlg.RowCountSE->setValue(1);
+    child<QSpinBox>(f.dlg, "RowCountSE")->setValue(1);
     f.dlg.pressOk();
     EXPECT_EQ(f.list.Left, 1);
     EXPECT_EQ(f.list.Top, 1);
@@ -111,25 +113,25 @@ TEST(ListViewDef, InsertGrowsOnlyAFullGridAndDeleteMovesEveryColumn) {
     f.dlg.Init(&f.list, &f.viewGrid);
     f.dlg.selectCell(2, 1);
     f.dlg.insertRow(); // last row empty: no growth
-    EXPECT_EQ(f.dlg.RowCountSE->value(), 2);
+    EXPECT_EQ(child<QSpinBox>(f.dlg, "RowCountSE")->value(), 2);
     EXPECT_EQ(f.cell(3, 1), u"Lampe"_s);
     EXPECT_EQ(f.cell(2, 1), QString());
     f.dlg.selectCell(2, 1);
     f.dlg.chooseName(u"Heizung"_s);
     f.dlg.insertRow(); // full: grows
-    EXPECT_EQ(f.dlg.RowCountSE->value(), 3);
+    EXPECT_EQ(child<QSpinBox>(f.dlg, "RowCountSE")->value(), 3);
     EXPECT_EQ(f.cell(4, 1), u"Lampe"_s);
     EXPECT_EQ(f.cell(3, 1), u"Heizung"_s);
 
-    f.dlg.ShowGrid->item(4, 16) ? f.dlg.ShowGrid->item(4, 16)->setText(u"X"_s)
-                                : f.dlg.ShowGrid->setItem(4, 16, new QTableWidgetItem(u"X"_s));
+    QTableWidget* grid = child<QTableWidget>(f.dlg, "ShowGrid");
+    grid->item(4, 16) ? grid->item(4, 16)->setText(u"X"_s) : grid->setItem(4, 16, new QTableWidgetItem(u"X"_s));
     f.dlg.selectCell(3, 1);
     f.dlg.deleteRow();
     EXPECT_EQ(f.cell(3, 1), u"Lampe"_s);
     EXPECT_EQ(f.cell(3, 16), u"X"_s);
     EXPECT_EQ(f.cell(4, 1), QString());
     EXPECT_EQ(f.cell(4, 0), u"  Objekt"_s);
-    EXPECT_EQ(f.dlg.RowCountSE->value(), 3);
+    EXPECT_EQ(child<QSpinBox>(f.dlg, "RowCountSE")->value(), 3);
 }
 
 TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
@@ -137,19 +139,18 @@ TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
     f.object(u"Flur"_s, u'S', u"Haus"_s, QRect(20, 20, 120, 50));
     LayoutHooks hooks;
     hooks.runListView = [](ListViewDefF& dlg) {
-        dlg.GridLeftSE->setValue(20);
-        dlg.GridTopSE->setValue(100);
+        child<QSpinBox>(dlg, "GridLeftSE")->setValue(20);
+        child<QSpinBox>(dlg, "GridTopSE")->setValue(100);
         dlg.selectCell(2, 1);
         dlg.chooseName(u"Lampe"_s);
         dlg.selectCell(2, 2);
         dlg.chooseValue(u"Objektwert"_s);
-        dlg.ShowGrid->item(1, 1)->setText(u"Gerät"_s);
+        child<QTableWidget>(dlg, "ShowGrid")->item(1, 1)->setText(u"Gerät"_s);
         dlg.pressOk();
         return true;
     };
     TLayoutF ed(f.m, f.s, nullptr, hooks);
-    ed.ANam = u"Haus"_s;
-    ed.Init(0);
+    ed.Init(u"Haus"_s, 0);
     ed.show();
     EXPECT_FALSE(ed.showGrid()->isVisibleTo(&ed));
     ed.listViewCommand();

@@ -67,8 +67,7 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
     QImage before;
     {
         TLayoutF ed(f.m, f.s);
-        ed.ANam = u"Haus"_s;
-        ed.Init(0);
+        ed.Init(u"Haus"_s, 0);
         ed.show();
         EXPECT_EQ(ed.windowTitle(), u"Ansicht bearbeiten : Haus"_s);
         ASSERT_EQ(ed.viewObjects().size(), 2u);
@@ -158,8 +157,7 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
     ProgramSettings s2 = f.s;
     ASSERT_EQ(LoadProjectFile(again, s2, file), LoadResult::Loaded);
     TLayoutF ed(again, s2);
-    ed.ANam = u"Haus"_s;
-    ed.Init(again.ViewList.indexOf(u"Haus"_s));
+    ed.Init(u"Haus"_s, again.ViewList.indexOf(u"Haus"_s));
     ed.show();
     EXPECT_EQ(ed.viewObjects().size(), 4u);
     const QImage after = grabImage(*ed.canvas());

@@ -8,6 +8,7 @@
 #include "controls/ObjectStatePanel.h"
 #include "controls/PictureShape.h"
 #include "controls/TextFrame.h"
+#include "testsupport/qt/WindowChild.h"
 #include "testsupport/config/FakePrompts.h"
 
 #include <QAction>
@@ -27,8 +28,7 @@ struct Editor {
     TLayoutF ed;
     explicit Editor(ViewFixture& fx, LayoutHooks hooks = {}, const QString& view = u"Haus"_s)
         : f(fx), ed(fx.m, fx.s, nullptr, std::move(hooks)) {
-        ed.ANam = view;
-        ed.Init(fx.m.ViewList.indexOf(view));
+        ed.Init(view, fx.m.ViewList.indexOf(view));
         ed.show();
     }
     QWidget* control(const QString& name) { return ed.controlOf(*f.byName(name)); }
@@ -62,14 +62,13 @@ TEST(ViewEditor, MissingPictureShowsTheMessageAndARedBoxAndTheViewStillOpens) {
     f.object(u"Licht"_s, u'U', u"Haus"_s, QRect(100, 30, 100, 60));
     TLayoutF ed(f.m, f.s);
     QSignalSpy messages(&ed, &TLayoutF::programMessage);
-    ed.ANam = u"Haus"_s;
-    ed.Init(0);
+    ed.Init(u"Haus"_s, 0);
     ed.show();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0][0].toString(), u"Datei offen.png nicht gefunden"_s);
     auto* control = dynamic_cast<ViewPicture*>(ed.controlOf(*pic));
     ASSERT_NE(control, nullptr);
-    EXPECT_TRUE(control->missing);
+    EXPECT_TRUE(control->missing());
     const QImage shot = grabImage(*control);
     EXPECT_EQ(pixel(shot, shot.width() / 2, shot.height() / 2), QColor(Qt::red));
     EXPECT_NE(ed.controlOf(*f.byName(u"Licht"_s)), nullptr);
@@ -254,12 +253,12 @@ TEST(ViewEditor, ObjectMenuStatesPositionAndRemoval) {
         return true;
     };
     hooks.runPosition = [](ObjPositionF& dlg) {
-        EXPECT_EQ(dlg.objNameLb->text(), u"Text"_s);
-        EXPECT_FALSE(dlg.StretchCB->isVisibleTo(&dlg));
+        EXPECT_EQ(child<QLabel>(dlg, "objNameLb")->text(), u"Text"_s);
+        EXPECT_FALSE(child<QCheckBox>(dlg, "StretchCB")->isVisibleTo(&dlg));
         dlg.show();
         grabImage(dlg).save(ShotPath(u"position.png"_s));
-        dlg.XPosSE->setValue(77);
-        dlg.HeightSE->setValue(33);
+        child<QSpinBox>(dlg, "XPosSE")->setValue(77);
+        child<QSpinBox>(dlg, "HeightSE")->setValue(33);
         return true;
     };
     Editor e(f, hooks);
@@ -290,7 +289,7 @@ TEST(ViewEditor, SwitchingViewsStoresTheWindowPlace) {
     Editor e(f);
     e.ed.resize(640, 500);
     e.ed.SwitchView(u"Garten"_s);
-    EXPECT_EQ(e.ed.ANam, u"Garten"_s);
+    EXPECT_EQ(e.ed.viewName(), u"Garten"_s);
     EXPECT_EQ(f.m.ViewList.object(0)->Width, 640);
     ASSERT_EQ(e.ed.viewObjects().size(), 1u);
     EXPECT_EQ(e.ed.viewObjects()[0]->ObjNam, u"Draussen"_s);
@@ -306,7 +305,7 @@ TEST(ViewEditor, NoViewToOpenGivesTheMessage) {
     m.setPrompts(&prompts);
     ProgramSettings s;
     TLayoutF ed(m, s);
-    ed.Init(-1);
+    ed.Init(QString(), -1);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], u"Erstellen Sie zuerst eine Ansicht, drücken Sie dazu den Knopf [ Neu ]"_s);
     EXPECT_FALSE(EditView(m, s, u"Haus"_s));
@@ -359,7 +358,7 @@ TEST(ScreenSize, SelectsTheEntryOfTheSizeAndSetsTheSettings) {
     e.ed.screenSizeCommand();
     EXPECT_EQ(f.m.EinstData.VisuScreenX, 800);
     EXPECT_EQ(f.m.EinstData.VisuScreenY, 600);
-    EXPECT_EQ(e.ed.canvas()->screenX, 800);
+    EXPECT_EQ(e.ed.canvas()->screen().width(), 800);
 }
 
 TEST(PictureShape, LoadsAndPaintsByItsFlags) {
