@@ -33,7 +33,10 @@
 //
 // Each record keeps where it goes on (the statement after a sum, a jump's
 // target, an IF's two targets) and, once looked up, the record there, so the
-// runner goes from record to record without the offset table.
+// runner goes from record to record without the offset table. A sum whose
+// way on leads to an IF of one comparison runs that comparison straight
+// after it (an increment and its loop test), and a resumed run finds the
+// record where the previous run of records began without the table.
 //
 // The form lives in the object record (DecodedSlot.h). It is checked against
 // the code at every run: the code's buffer and usable length on a resumed
@@ -114,6 +117,7 @@ struct alignas(64) TDecodedRecord {
     std::uint8_t HoldsFor = 0;    // Compare: bit order+1 set where the comparison holds for that order
     std::uint8_t Cmp = 0;         // Compare: the comparison token
     bool TargetsAbsolute = false; // Compare, Condition: the jump-target mode Next and ElseNext were worked out for
+    bool CompareNext = false;     // Sum: Next.Record is a Compare record, run with the sum where it can
     int Start = 0;                // offset of the statement byte
     int End = 0;                  // offset after the statement
     // Sum, Text: End; Jump: the target; Compare, Condition: the THEN target (ElseNext the ELSE target).
@@ -152,6 +156,11 @@ struct TDecodedProgram {
 
     // Per code offset: the record there, kNone, or kUntried.
     std::vector<std::int32_t> RecordAt;
+    // The offset where the last run of records began and its record: a loop
+    // that yields at its backward jump resumes there every time, and finds
+    // its record without the offset table.
+    int EntryAt = -1;
+    std::int32_t EntryRecord = kNone;
     std::vector<TDecodedRecord> Records;
     std::vector<TDecodedItem> Items;
     std::vector<TIntStep> Steps;

@@ -164,6 +164,31 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
     return next;
 }
 
+// A comparison of two ints by the jump-target mode it was worked out for, to
+// a place inside the code: way and pc where it goes, and ran Yield where
+// that is a backward jump. False, with nothing changed, for every other case.
+[[gnu::always_inline]] inline bool CompareInts(const TDecodedRecord& r, TRtObject& program, int& pc,
+                                               const TDecodedNext*& way, int& ran) {
+    const TRtValue& left = *r.Left.Src;
+    const TRtValue& right = *r.Right.Src;
+    if (left.Type != TRtValueType::rvInt || right.Type != TRtValueType::rvInt ||
+        r.TargetsAbsolute != AbsoluteJumpTargets.load(std::memory_order_relaxed))
+        return false;
+    const std::int32_t a = PayloadInt(left);
+    const std::int32_t b = PayloadInt(right);
+    const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
+    const TDecodedNext* to = PickByJump(holds, &r.Next, &r.ElseNext);
+    if (to->At < 0)
+        return false;
+    way = to;
+    pc = to->At;
+    if (pc <= r.Start) {
+        program.Resume.store(true, std::memory_order_release);
+        ran = RunResult::Yield;
+    }
+    return true;
+}
+
 } // namespace decoded
 
 // Runs the decoded form's records from pc, each as its statement would run,
@@ -175,9 +200,14 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
 [[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TRtObject& program, int length, int& pc,
                                                        TValueLockHold& lock, int& underHold, int statementsPerHold) {
     using namespace decoded;
-    std::int32_t index = RecordIndexAt(form, program, length, pc);
-    if (index < 0)
-        return kRunFromByteCode;
+    std::int32_t index = form.EntryRecord;
+    if (pc != form.EntryAt) [[unlikely]] {
+        index = RecordIndexAt(form, program, length, pc);
+        if (index < 0)
+            return kRunFromByteCode;
+        form.EntryAt = pc;
+        form.EntryRecord = index;
+    }
     int held = underHold;
     int result = kRunFromByteCode;
     lock.Take();
@@ -205,33 +235,24 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                 StoreIntPayload(var->Value, Saturated(sum));
                 pc = r.End;
                 way = &r.Next;
+                // An IF of one comparison after it runs here, as one more
+                // statement under the hold.
+                if (r.CompareNext && held + 1 != statementsPerHold) {
+                    const std::int32_t compare = Expect(r.Next.Record, index);
+                    if (CompareInts(form.Records[static_cast<std::size_t>(compare)], program, pc, way, ran)) {
+                        ++held;
+                        index = compare;
+                    }
+                }
             } else {
                 ran = RunSumFrom(form, r, program, pc, lock);
             }
             break;
         }
-        case TDecodedRecord::TKind::Compare: {
-            const TRtValue& left = *r.Left.Src;
-            const TRtValue& right = *r.Right.Src;
-            if (left.Type == TRtValueType::rvInt && right.Type == TRtValueType::rvInt &&
-                r.TargetsAbsolute == AbsoluteJumpTargets.load(std::memory_order_relaxed)) {
-                const std::int32_t a = PayloadInt(left);
-                const std::int32_t b = PayloadInt(right);
-                const bool holds = (r.HoldsFor >> ((a > b) - (a < b) + 1)) & 1U;
-                way = PickByJump(holds, &r.Next, &r.ElseNext);
-                if (way->At >= 0) {
-                    pc = way->At;
-                    if (pc <= r.Start) {
-                        program.Resume.store(true, std::memory_order_release);
-                        ran = RunResult::Yield;
-                    }
-                    break;
-                }
-                way = nullptr;
-            }
-            ran = RunCompareFrom(r, program, pc, lock);
+        case TDecodedRecord::TKind::Compare:
+            if (!CompareInts(r, program, pc, way, ran))
+                ran = RunCompareFrom(r, program, pc, lock);
             break;
-        }
         case TDecodedRecord::TKind::Condition: {
             const TDecodedCondItem* items = form.CondItems.data() + r.First;
             const int holds = ConditionHolds(items, items + r.Count);
@@ -290,6 +311,9 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
             if (keep) {
                 TDecodedRecord& kept = form.Records[static_cast<std::size_t>(index)];
                 (elseWay ? kept.ElseNext : kept.Next).Record = next;
+                if (kept.Kind == TDecodedRecord::TKind::Sum && next >= 0)
+                    kept.CompareNext =
+                            form.Records[static_cast<std::size_t>(next)].Kind == TDecodedRecord::TKind::Compare;
             }
         }
         if (next < 0)

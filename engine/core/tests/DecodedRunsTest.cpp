@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ByteCode.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
@@ -249,6 +250,108 @@ TEST_F(DecodedRunsTest, LongTextsAreCutAsFromTheByteCode) {
         EXPECT_EQ(texts[1]->size(), 32785U);
         EXPECT_TRUE(texts[0] == texts[1]);
     }
+}
+
+// Loops of the shapes decoded runs join or take shortcuts on: a sum of a
+// variable and a constant or another variable, a longer sum, and the
+// increment with the loop test after it, into plain and watched targets,
+// with constants and start values near the int limits, in both jump-target
+// modes: run pass by pass both ways (a program that ended runs again from
+// its start), every pass yields, ends and leaves the same values, counter
+// and marks.
+TEST_F(DecodedRunsTest, RandomLoopsRunAsFromTheByteCode) {
+    TRtObject* watched = AddObject("ZAEHLER", 'S', TRtValue::MakeInt(0)); // v15
+    ASSERT_EQ(IndexOf(watched->ValueVar), 15);
+    Var(TRtValue::MakeInt(0)); // v16
+    std::mt19937 random(1339);
+    const char* const constants[] = {"0", "1", "-1", "2", "3", "7", "-7", "100000", "2147483647", "-2147483648"};
+    const char* const operators[] = {"+", "-", "*", "/", "%"};
+    const char* const comparisons[] = {"<", "<=", ">", ">=", "==", "!="};
+    // Targets and counters: plain ints, the watched int, a double now and then.
+    const int targets[] = {1, 13, 16, 1, 13, 15, 5};
+    const int counters[] = {16, 16, 13, 15};
+    const int operands[] = {1, 3, 4, 13, 15, 16, 3, 4, 5};
+    const std::int32_t starts[] = {0, 5, -5, 2147483000, -2147483000};
+    const auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+    const auto variable = [](int index) { return "v" + std::to_string(index); };
+    int fused = 0;
+    for (int round = 0; round < 600; ++round) {
+        const std::string target = variable(pick(targets));
+        const std::string counter = variable(pick(counters));
+        std::string sum;
+        switch (random() % 4) {
+        case 0: // var := var op const
+            sum = target + " " + pick(operators) + " " + pick(constants);
+            break;
+        case 1: // var := var op var
+            sum = target + " " + pick(operators) + " " + variable(pick(operands));
+            break;
+        case 2: // var := var op var op const op const
+            sum = target + " + " + variable(pick(operands)) + " " + pick(operators) + " " + pick(constants) + " " +
+                  pick(operators) + " " + pick(constants);
+            break;
+        default: // var := const op var op var
+            sum = std::string(pick(constants)) + " " + pick(operators) + " " + variable(pick(operands)) + " " +
+                  pick(operators) + " " + variable(pick(operands));
+            break;
+        }
+        const bool thenLoop = random() % 2 == 0;
+        const std::string text = std::string(random() % 3 == 0 ? ".iftargets absolute\n" : "") + "loop: set " +
+                                 target + " = [" + sum + "]\n      set " + counter + " = [" + counter + " + " +
+                                 pick(constants) + "]\n      if " + counter + " " + pick(comparisons) + " " +
+                                 (random() % 2 ? std::string(pick(constants)) : variable(pick(operands))) +
+                                 (thenLoop ? " then loop else done" : " then done else loop") +
+                                 "\ndone: set v1 = [v1 + 1]";
+        const std::int32_t start = pick(starts);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + text + ", start " + std::to_string(start));
+        AbsoluteJumpTargets = text[0] == '.';
+        Load(program, text);
+        struct Pass {
+            int result;
+            int counter;
+            TRtValue v1, v5, v13, v15, v16;
+            bool marked;
+        };
+        const auto same = [](const TRtValue& a, const TRtValue& b) {
+            return a.Type == b.Type && a.Payload == b.Payload && a.Text == b.Text;
+        };
+        const auto passes = [&](bool decoded) {
+            for (const int v : {1, 13, 15, 16})
+                VariableAt(v)->Value = TRtValue::MakeInt(v == 15 ? 0 : start);
+            VariableAt(5)->Value = TRtValue::MakeDouble(2.5);
+            program->ProgramCounter = 0;
+            program->Resume = false;
+            std::vector<Pass> out;
+            for (int run = 0; run < 40; ++run) {
+                watched->ValueChanged = false;
+                const int result = RunWay(decoded);
+                out.push_back({result, program->ProgramCounter, VariableAt(1)->Value, VariableAt(5)->Value,
+                               VariableAt(13)->Value, VariableAt(15)->Value, VariableAt(16)->Value,
+                               watched->ValueChanged});
+            }
+            return out;
+        };
+        const std::vector<Pass> plain = passes(false);
+        const std::vector<Pass> decoded = passes(true);
+        ASSERT_EQ(decoded.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE("pass " + std::to_string(i));
+            EXPECT_EQ(decoded[i].result, plain[i].result);
+            EXPECT_EQ(decoded[i].counter, plain[i].counter);
+            EXPECT_TRUE(same(decoded[i].v1, plain[i].v1)) << decoded[i].v1.Int() << " " << plain[i].v1.Int();
+            EXPECT_TRUE(same(decoded[i].v5, plain[i].v5));
+            EXPECT_TRUE(same(decoded[i].v13, plain[i].v13)) << decoded[i].v13.Int() << " " << plain[i].v13.Int();
+            EXPECT_TRUE(same(decoded[i].v15, plain[i].v15)) << decoded[i].v15.Int() << " " << plain[i].v15.Int();
+            EXPECT_TRUE(same(decoded[i].v16, plain[i].v16)) << decoded[i].v16.Int() << " " << plain[i].v16.Int();
+            EXPECT_EQ(decoded[i].marked, plain[i].marked);
+        }
+        if (const TDecodedProgram* form = program->Decoded.Form.get())
+            for (const TDecodedRecord& r : form->Records)
+                fused += r.CompareNext ? 1 : 0;
+    }
+    AbsoluteJumpTargets = false;
+    // The increment and its loop test ran joined in most rounds.
+    EXPECT_GT(fused, 200);
 }
 
 // Another thread sets a double operand and reads the text target under
