@@ -4,14 +4,16 @@
 // whose key descrambles every later line. The version line is the first line
 // of a plain file and the second of a scrambled one.
 //
-// The file is read in blocks of kBlock bytes into one buffer that every line
-// reuses, and split at its line feeds.
+// The file is read in blocks of kBlock bytes into one buffer and split at its
+// line feeds: a line within the block is handed out where it stands, only a
+// line across a block edge is gathered in a second buffer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class TEngineFileLines {
 public:
@@ -25,6 +27,8 @@ public:
     // False when the file cannot be opened for reading (or is a directory).
     bool Open(const std::string& path);
     // The next line to handle, framing removed and descrambled; false at the end.
+    // The view stays valid until the next call.
+    bool Next(std::string_view& line);
     bool Next(std::string& line);
 
     // The line just returned is the version line.
@@ -33,13 +37,15 @@ public:
     std::uintmax_t FileSize() const { return size_; }
 
 private:
-    // The next line feed-ended line (the feed removed); the last line of the
-    // file without one. False at the end or on a read error.
-    bool ReadLine(std::string& line);
+    // The rest of a line that the block does not end, gathered in carry_
+    // (the feed removed); the last line of the file without one. False at
+    // the end or on a read error.
+    bool ReadLineAcrossBlocks(char*& line, std::size_t& size);
     void Close();
 
     int fd_ = -1;
     std::unique_ptr<char[]> block_;
+    std::string carry_; // a line across a block edge
     std::size_t begin_ = 0; // unread bytes of block_: [begin_, end_)
     std::size_t end_ = 0;
     std::uintmax_t size_ = 0;

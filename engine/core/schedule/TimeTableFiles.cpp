@@ -154,10 +154,11 @@ std::string ObjTimeTablesText() {
 }
 
 bool SaveObjTimeTables(char mode) {
-    const std::string text = ObjTimeTablesText();
-    if (text.empty()) return false;
+    // A file that stays is not worth its text.
     const std::string path = TimeTableFilePath(ObjTimeTableFileName);
     if (mode != 'O' && PathExists(path)) return false;
+    const std::string text = ObjTimeTablesText();
+    if (text.empty()) return false;
     if (!RewriteFile(path, text)) {
         WriteSysLog(1, LogMsg::ErrorWritingFile, path);
         return false;
