@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -41,26 +40,6 @@ bool TEngineFileLines::Open(const std::string& path) {
     return true;
 }
 
-namespace {
-
-// The first line feed from p on. The buffer holds a line feed after its
-// data and room for a word beyond that, so the search needs no bounds.
-char* FindFeed(char* p) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
-    static_assert(std::endian::native == std::endian::little);
-    for (;; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t x = word ^ (ones * '\n');
-        // The lowest marked byte is the first zero byte of x exactly.
-        if (const std::uint64_t zero = (x - ones) & ~x & highs; zero != 0)
-            return p + std::countr_zero(zero) / 8;
-    }
-}
-
-} // namespace
-
 bool TEngineFileLines::ReadLineAcrossBlocks(char*& line, std::size_t& size) {
     if (begin_ < end_)
         carry_.assign(block_.get() + begin_, block_.get() + end_);
@@ -96,7 +75,7 @@ bool TEngineFileLines::ReadLineAcrossBlocks(char*& line, std::size_t& size) {
     return !carry_.empty();
 }
 
-bool TEngineFileLines::Next(std::string_view& line) {
+bool TEngineFileLines::NextLine(std::string_view& line) {
     for (;;) {
         char* data = block_ ? block_.get() + begin_ : nullptr;
         std::size_t size = 0;

@@ -1,5 +1,6 @@
 #include "engine/core/schedule/TimeTableFiles.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,17 +22,29 @@ std::mutex ObjTimeTablesMutex;
 
 namespace {
 
-// The file's lines without their "\n" or "\r\n"; nothing when it does not open.
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+// A file's text and its lines in it, without their "\n" or "\r\n".
+struct TFileLines {
+    std::string Text;
+    std::vector<std::string_view> Lines;
+};
+
+// The file's lines; nothing when it does not open.
+std::optional<TFileLines> ReadLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+    TFileLines file;
+    char chunk[16 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        file.Text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    std::string_view rest = file.Text;
+    while (!rest.empty()) {
+        const auto feed = rest.find('\n');
+        std::string_view line = rest.substr(0, feed);
+        rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        file.Lines.push_back(line);
     }
-    return lines;
+    return file;
 }
 
 // The line with '&' read as ';' and the object name of field nameField put
@@ -49,8 +62,15 @@ std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int
     return rebuilt;
 }
 
+// value in decimal, as IntToCStr writes it.
+void AppendInt(std::string& text, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
 // The first line as the count of entries; 0 when it is no number.
-int CountLine(const std::vector<std::string>& lines) {
+int CountLine(const std::vector<std::string_view>& lines) {
     if (lines.empty()) return 0;
     bool ok = false;
     return CStrToIntOk(lines.front(), ok);
@@ -77,12 +97,12 @@ std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile
     TRtObject* current = nullptr;
     std::shared_ptr<TObjTimeTable> table;
     TObjectNameIndex names;
-    for (const std::string& line : *lines) {
+    for (const std::string_view line : lines->Lines) {
         if (IsObjectLine(line)) {
             // The name runs from "O&" to the last '&', which the count follows.
             const size_t last = line.rfind('&');
-            current = ObjectAt(names.Find(std::string_view(line).substr(2, last - 2)));
-            table = current ? NewObjTimeTable(StringToInt(std::string_view(line).substr(last + 1))) : nullptr;
+            current = ObjectAt(names.Find(line.substr(2, last - 2)));
+            table = current ? NewObjTimeTable(StringToInt(line.substr(last + 1))) : nullptr;
             if (current) tables[current->Index] = table;
         } else if (current && !line.empty()) {
             ReadTimeTableEntry(line, *current, *table);
@@ -101,20 +121,20 @@ void LoadObjTimeTables() {
 std::shared_ptr<TPresenceTable> ReadPresenceFile() {
     const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
     if (!lines) return nullptr;
-    auto table = NewPresenceTable(CountLine(*lines));
+    auto table = NewPresenceTable(CountLine(lines->Lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 7, 4, names)) ReadPresenceLine(*line, *table);
+    for (size_t i = 1; i < lines->Lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines->Lines[i]), 7, 4, names)) ReadPresenceLine(*line, *table);
     return table;
 }
 
 std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile() {
     const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
     if (!lines) return nullptr;
-    auto table = NewMacroTimeTable(CountLine(*lines));
+    auto table = NewMacroTimeTable(CountLine(lines->Lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 3, 3, names)) ReadMacroTimeLine(*line, *table);
+    for (size_t i = 1; i < lines->Lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines->Lines[i]), 3, 3, names)) ReadMacroTimeLine(*line, *table);
     return table;
 }
 
@@ -132,11 +152,19 @@ std::string ObjTimeTablesText(const std::vector<std::shared_ptr<TObjTimeTable>>&
         const auto& object = ObjTable[i];
         const auto& table = tables[i];
         if (!object || object->Kind == 'M' || !table || table->Entries.empty()) continue;
-        text += "O&" + object->Name + "&" + IntToCStr(static_cast<int>(table->Entries.size())) + "\n";
+        text += "O&";
+        text += object->Name;
+        text += '&';
+        AppendInt(text, static_cast<int>(table->Entries.size()));
+        text += '\n';
         for (const TTimeTableEntry& e : table->Entries) {
             if (e.WeekdayBits == 0) continue;
-            text += EntryValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" + IntToCStr(e.Time) + ";" +
-                    IntToCStr(e.Duration) + "\n";
+            text += EntryValueText(e.Value);
+            for (const int field : {int{e.WeekdayBits}, e.Time, e.Duration}) {
+                text += ';';
+                AppendInt(text, field);
+            }
+            text += '\n';
         }
     }
     return text;
