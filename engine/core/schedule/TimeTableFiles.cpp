@@ -22,29 +22,29 @@ std::mutex ObjTimeTablesMutex;
 
 namespace {
 
-// A file's text and its lines in it, without their "\n" or "\r\n".
-struct TFileLines {
-    std::string Text;
-    std::vector<std::string_view> Lines;
-};
-
-// The file's lines; nothing when it does not open.
-std::optional<TFileLines> ReadLines(const std::string& path) {
+// The file's text; nothing when it does not open.
+std::optional<std::string> ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return std::nullopt;
-    TFileLines file;
+    std::string text;
     char chunk[16 * 1024];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        file.Text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    std::string_view rest = file.Text;
-    while (!rest.empty()) {
-        const auto feed = rest.find('\n');
-        std::string_view line = rest.substr(0, feed);
-        rest.remove_prefix(feed == std::string_view::npos ? rest.size() : feed + 1);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// The lines of text without their "\n" or "\r\n", as views into it: the text
+// must stay where it is while they are used.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto feed = text.find('\n');
+        std::string_view line = text.substr(0, feed);
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        file.Lines.push_back(line);
+        lines.push_back(line);
     }
-    return file;
+    return lines;
 }
 
 // The line with '&' read as ';' and the object name of field nameField put
@@ -90,14 +90,15 @@ bool IsObjectLine(std::string_view line) {
 }
 
 std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile() {
-    const auto lines = ReadLines(TimeTableFilePath(ObjTimeTableFileName));
-    if (!lines) return std::nullopt;
+    const auto text = ReadText(TimeTableFilePath(ObjTimeTableFileName));
+    if (!text) return std::nullopt;
+    const std::vector<std::string_view> lines = SplitLines(*text);
     // Every object starts without entries; the file's blocks give them theirs.
     std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
     TRtObject* current = nullptr;
     std::shared_ptr<TObjTimeTable> table;
     TObjectNameIndex names;
-    for (const std::string_view line : lines->Lines) {
+    for (const std::string_view line : lines) {
         if (IsObjectLine(line)) {
             // The name runs from "O&" to the last '&', which the count follows.
             const size_t last = line.rfind('&');
@@ -119,22 +120,24 @@ void LoadObjTimeTables() {
 }
 
 std::shared_ptr<TPresenceTable> ReadPresenceFile() {
-    const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
-    if (!lines) return nullptr;
-    auto table = NewPresenceTable(CountLine(lines->Lines));
+    const auto text = ReadText(TimeTableFilePath(PresenceFileName));
+    if (!text) return nullptr;
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    auto table = NewPresenceTable(CountLine(lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->Lines.size(); ++i)
-        if (auto line = WithObjectIndex(std::string(lines->Lines[i]), 7, 4, names)) ReadPresenceLine(*line, *table);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines[i]), 7, 4, names)) ReadPresenceLine(*line, *table);
     return table;
 }
 
 std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile() {
-    const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
-    if (!lines) return nullptr;
-    auto table = NewMacroTimeTable(CountLine(lines->Lines));
+    const auto text = ReadText(TimeTableFilePath(MacroTimeFileName));
+    if (!text) return nullptr;
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    auto table = NewMacroTimeTable(CountLine(lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->Lines.size(); ++i)
-        if (auto line = WithObjectIndex(std::string(lines->Lines[i]), 3, 3, names)) ReadMacroTimeLine(*line, *table);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines[i]), 3, 3, names)) ReadMacroTimeLine(*line, *table);
     return table;
 }
 
