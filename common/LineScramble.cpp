@@ -38,9 +38,17 @@ void ScrambleLine(unsigned char key, std::string& line) {
 }
 
 void DescrambleLine(unsigned char key, std::string& line) {
+    DescrambleLine(key, line.data(), line.size());
+}
+
+void DescrambleLine(unsigned char key, char* line, std::size_t size) {
     if (key == 0) return;
-    XorPrintable(line, key);
-    std::reverse(line.begin(), line.end());
+    for (char* ch = line; ch != line + size; ++ch) {
+        const auto c = static_cast<unsigned char>(*ch);
+        const auto x = static_cast<unsigned char>(c ^ key);
+        if (c >= 32 && x >= 32) *ch = static_cast<char>(x);
+    }
+    std::reverse(line, line + size);
 }
 
 bool IsScrambleHeader(std::string_view line) {

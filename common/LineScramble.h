@@ -28,6 +28,8 @@ void XorPrintable(std::string& line, unsigned char key);
 void ScrambleLine(unsigned char key, std::string& line);
 // Applies the XOR rule, then reverses the line. Key 0: unchanged.
 void DescrambleLine(unsigned char key, std::string& line);
+// The same on size bytes in place.
+void DescrambleLine(unsigned char key, char* line, std::size_t size);
 
 // True when the line begins with "@QVX317".
 bool IsScrambleHeader(std::string_view line);

@@ -13,8 +13,12 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 size_t SkipSpace(std::string_view text, size_t i) {
-    while (i < text.size() && IsAsciiSpace(text[i]))
+    while (i < text.size() && IsSpace(text[i]))
         ++i;
     return i;
 }
@@ -23,7 +27,7 @@ size_t SkipSpace(std::string_view text, size_t i) {
 std::string_view Trimmed(std::string_view text) {
     const size_t begin = SkipSpace(text, 0);
     size_t end = text.size();
-    while (end > begin && IsAsciiSpace(text[end - 1]))
+    while (end > begin && IsSpace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -115,7 +119,7 @@ std::optional<double> ConvertScanned(std::string_view number, bool saturate) {
 } // namespace
 
 bool IsAsciiSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return IsSpace(c);
 }
 
 std::optional<std::int64_t> ParseInteger(std::string_view text) {
@@ -171,9 +175,14 @@ LeadingInteger ReadLeadingInteger(std::string_view text) {
     constexpr std::uint64_t limit = std::uint64_t(1) << 63;
     std::uint64_t v = 0;
     bool over = false;
+    // Eighteen digits stay below 10^18 < limit: no check needed for them.
+    const size_t unchecked = std::min(text.size(), i + 18);
+    for (; i < unchecked && IsDigit(text[i]); ++i)
+        v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         const auto d = static_cast<std::uint64_t>(text[i] - '0');
-        if (!over && v <= (limit - d) / 10)
+        // v * 10 + d <= limit, without dividing
+        if (!over && (v < limit / 10 || (v == limit / 10 && d <= limit % 10)))
             v = v * 10 + d;
         else
             over = true;

@@ -40,6 +40,17 @@ int ClampToInt(std::int64_t v) {
 } // namespace
 
 int CStrToInt(std::string_view text) {
+    // Up to nine plain digits at the front, the common case, fit an int as they stand.
+    const std::size_t plain = std::min<std::size_t>(text.size(), 9);
+    unsigned value = 0;
+    std::size_t i = 0;
+    for (; i < plain; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) break;
+        value = value * 10 + digit;
+    }
+    if (i > 0 && (i == text.size() || static_cast<unsigned char>(text[i]) - unsigned{'0'} > 9))
+        return static_cast<int>(value);
     const LeadingInteger n = ReadLeadingInteger(text);
     return n.read ? ClampToInt(n.value) : 0;
 }

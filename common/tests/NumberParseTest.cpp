@@ -125,6 +125,10 @@ TEST(NumberParseTest, LeadingIntegerReadsTheFront) {
         {"99999999999999999999x", true, INT64_MAX, false, 20},
         {"-99999999999999999999", true, INT64_MIN, false, 21},
         {"-9223372036854775808", true, INT64_MIN, true, 20},
+        {"9223372036854775807", true, INT64_MAX, true, 19},
+        {"9223372036854775808", true, INT64_MAX, false, 19},
+        {"-9223372036854775809", true, INT64_MIN, false, 20},
+        {"0000000000000000000000000012;", true, 12, true, 28},
     };
     for (const Case& c : cases) {
         const LeadingInteger n = ReadLeadingInteger(c.text);

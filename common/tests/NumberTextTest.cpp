@@ -29,6 +29,11 @@ TEST(NumberText, CStrToInt) {
              {"2147483648", INT_MAX, false},
              {"-99999999999999999999", INT_MIN, false},
              {"1.5", 1, false},
+             {"999999999", 999999999, true},
+             {"1234567890", 1234567890, true},
+             {"000000000042", 42, true},
+             {"7;8", 7, false},
+             {"0", 0, true},
          }) {
         EXPECT_EQ(CStrToInt(c.text), c.value) << c.text;
         EXPECT_EQ(StringToInt(c.text), c.value) << c.text;

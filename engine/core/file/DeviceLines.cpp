@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
+#include "engine/core/file/LineKeys.h"
 #include "engine/core/devices/DevicePresets.h"
 #include "common/NumberText.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
@@ -286,10 +288,22 @@ void ReadDeviceLine(std::string_view line, TRtObject& object) {
     if (!device) return;
     TRtDevice& d = *device;
     if (!d.Extra && SharesRecord(object.DevCode)) d.Extra = SiblingRecord(object);
-    for (const auto& [key, name] : kKeys) {
+    // Without ';' a key is found only at the line start: the one key the
+    // line begins with is the only one looked for.
+    const bool leadingOnly = !HasChar(line, ';');
+    std::span<const std::pair<Key, std::string_view>> keys = kKeys;
+    if (leadingOnly) {
+        static const TLeadingKeyIndex index(kKeys);
+        const auto* leading = index.Find(line);
+        if (!leading) return;
+        keys = std::span<const std::pair<Key, std::string_view>>(leading, 1);
+    }
+    for (const auto& [key, name] : keys) {
         const bool wholeRest = key == Key::EI || key == Key::EH;
-        const std::string value =
-            wholeRest ? std::string(RestAfter(line, name)) : StrKeyValue(name, line, ';');
+        // The one key of such a line has the rest of it as its value.
+        const std::string value = leadingOnly ? std::string(line.substr(name.size()))
+                                  : wholeRest ? std::string(RestAfter(line, name))
+                                              : StrKeyValue(name, line, ';');
         if (value.empty()) continue;
         switch (key) {
         case Key::AD:

@@ -78,14 +78,14 @@ void OpenRecordArena() {
 
 class TSectionDispatcher {
 public:
-    explicit TSectionDispatcher(TEngineFileContext& ctx) : ctx_(ctx) {}
+    explicit TSectionDispatcher(TEngineFileContext& ctx) : ctx_(ctx), readers_(EngineFileReaders()) {}
 
     void Line(std::string_view line) {
         if (line.front() == '@') {
             OpenSection(line);
             return;
         }
-        const auto& readers = EngineFileReaders();
+        const auto& readers = readers_;
         switch (state_) {
         case Section::None:
             break;
@@ -140,7 +140,7 @@ private:
         const auto name = eq == std::string_view::npos ? line : line.substr(0, eq);
         const auto value = eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
         const int number = StringToInt(value);
-        const auto& readers = EngineFileReaders();
+        const auto& readers = readers_;
 
         if (name == "@CONFIG") {
             state_ = Section::Config;
@@ -206,6 +206,7 @@ private:
     }
 
     TEngineFileContext& ctx_;
+    const TEngineFileReaders& readers_;
     Section state_ = Section::None;
     bool arenaOpened_ = false;
 };
@@ -235,7 +236,7 @@ int ReadEngineFile(const std::string& path) {
     TEngineFileContext ctx(lines.FileSize());
     const recordarena::TScope arena;
     TSectionDispatcher dispatcher(ctx);
-    std::string line;
+    std::string_view line;
     while (lines.Next(line)) {
         if (lines.IsVersionLine()) {
             VersionLine = line;

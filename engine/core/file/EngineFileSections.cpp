@@ -199,13 +199,14 @@ void ReadValKeyLine(TEngineFileContext& ctx, std::string_view line) {
 void ReadVarLine(TRtVariable& var, std::string_view line) {
     // A line that begins with SV= is the start value whole, even when its text
     // holds ";NA=" or another key.
-    if (line.starts_with("SV=")) {
+    if (HasPrefix(line, "SV=")) {
         if (line.size() > 3) SetStartValue(var.Value, std::string(line.substr(3)));
         return;
     }
     // A line without ';' can hold only the key it begins with.
-    if (line.find(';') == std::string_view::npos) {
-        const TVarKey* leading = LeadingKey(kVarKeys, line);
+    if (!HasChar(line, ';')) {
+        static const TLeadingKeyIndex keyIndex(kVarKeys);
+        const TVarKey* leading = keyIndex.Find(line);
         if (leading && line.size() > leading->Key.size())
             leading->Apply(var, std::string(line.substr(leading->Key.size())));
         return;

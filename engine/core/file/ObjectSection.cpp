@@ -279,13 +279,15 @@ void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view li
     // key, whatever its text holds. A line without ';' can hold only the key
     // it begins with. Only a line with ';' is searched for the first key of
     // the table that it holds after a ';'.
-    const TObjectKey* leading = LeadingKey(kObjectKeys, line);
-    if (leading && (leading->ToLineEnd || line.find(';') == std::string_view::npos)) {
+    static const TLeadingKeyIndex keyIndex(kObjectKeys);
+    const TObjectKey* leading = keyIndex.Find(line);
+    const bool semicolon = HasChar(line, ';');
+    if (leading && (leading->ToLineEnd || !semicolon)) {
         if (line.size() > leading->Key.size())
             leading->Apply(ctx, obj, std::string(line.substr(leading->Key.size())));
         return;
     }
-    if (line.find(';') == std::string_view::npos) return;
+    if (!semicolon) return;
     for (const auto& key : kObjectKeys) {
         if (key.ToLineEnd) continue; // found only at the line start, handled above
         const auto value = StrKeyValue(key.Key, line, ';');
@@ -296,23 +298,26 @@ void ReadObjectLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view li
 }
 
 void ReadCodeLine(TRtObject& obj, std::string_view line) {
-    char high = 0;
+    // ParseRadix's digit rule: '0'-'9' their value, any other character its code minus 55.
+    const auto digit = [](unsigned char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : c - 55u); };
+    // Bytes beyond the header's count (or the room) are dropped.
+    const int room = std::min(obj.CodeLength, static_cast<int>(obj.Code.size()));
+    int pc = obj.ProgramCounter;
+    unsigned high = 0;
     bool haveHigh = false;
     for (const char ch : line) {
-        if (static_cast<unsigned char>(ch) <= 47) continue;
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 47) continue;
         if (!haveHigh) {
-            high = ch;
+            high = digit(c);
             haveHigh = true;
             continue;
         }
         haveHigh = false;
-        const char pair[2] = {high, ch};
-        const int pc = obj.ProgramCounter;
-        if (pc < 0 || pc >= obj.CodeLength || pc >= static_cast<int>(obj.Code.size()))
-            continue; // more bytes than the header announced
-        obj.Code[pc] = static_cast<std::uint8_t>(ParseRadix(std::string_view(pair, 2), 16) & 0xFF);
-        obj.ProgramCounter = pc + 1;
+        if (pc < 0 || pc >= room) continue;
+        obj.Code[pc++] = static_cast<std::uint8_t>((high * 16u + digit(c)) & 0xFF);
     }
+    obj.ProgramCounter = pc;
 }
 
 int ParseRadix(std::string_view text, int base) {

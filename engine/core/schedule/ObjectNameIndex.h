@@ -4,8 +4,10 @@
 // caller's lock keeps them).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class TObjectNameIndex {
 public:
@@ -14,6 +16,10 @@ public:
     int Find(std::string_view name);
 
 private:
+    void Build();
+
     bool built_ = false;
-    std::unordered_map<std::string_view, int> indices_;
+    // Open addressing over the names' hashes: object index + 1, 0 for a free slot.
+    std::vector<std::int32_t> slots_;
+    std::size_t mask_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/core/schedule/TimeTableFiles.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,15 +22,27 @@ std::mutex ObjTimeTablesMutex;
 
 namespace {
 
-// The file's lines without their "\n" or "\r\n"; nothing when it does not open.
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+// The file's text; nothing when it does not open.
+std::optional<std::string> ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open()) return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+    std::string text;
+    char chunk[16 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+// The lines of text without their "\n" or "\r\n", as views into it: the text
+// must stay where it is while they are used.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto feed = text.find('\n');
+        std::string_view line = text.substr(0, feed);
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
     }
     return lines;
 }
@@ -49,8 +62,15 @@ std::optional<std::string> WithObjectIndex(std::string line, int fieldCount, int
     return rebuilt;
 }
 
+// value in decimal, as IntToCStr writes it.
+void AppendInt(std::string& text, int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(digits, end);
+}
+
 // The first line as the count of entries; 0 when it is no number.
-int CountLine(const std::vector<std::string>& lines) {
+int CountLine(const std::vector<std::string_view>& lines) {
     if (lines.empty()) return 0;
     bool ok = false;
     return CStrToIntOk(lines.front(), ok);
@@ -70,19 +90,20 @@ bool IsObjectLine(std::string_view line) {
 }
 
 std::optional<std::vector<std::shared_ptr<TObjTimeTable>>> ReadObjTimeTablesFile() {
-    const auto lines = ReadLines(TimeTableFilePath(ObjTimeTableFileName));
-    if (!lines) return std::nullopt;
+    const auto text = ReadText(TimeTableFilePath(ObjTimeTableFileName));
+    if (!text) return std::nullopt;
+    const std::vector<std::string_view> lines = SplitLines(*text);
     // Every object starts without entries; the file's blocks give them theirs.
     std::vector<std::shared_ptr<TObjTimeTable>> tables(ObjTable.size());
     TRtObject* current = nullptr;
     std::shared_ptr<TObjTimeTable> table;
     TObjectNameIndex names;
-    for (const std::string& line : *lines) {
+    for (const std::string_view line : lines) {
         if (IsObjectLine(line)) {
             // The name runs from "O&" to the last '&', which the count follows.
             const size_t last = line.rfind('&');
-            current = ObjectAt(names.Find(std::string_view(line).substr(2, last - 2)));
-            table = current ? NewObjTimeTable(StringToInt(std::string_view(line).substr(last + 1))) : nullptr;
+            current = ObjectAt(names.Find(line.substr(2, last - 2)));
+            table = current ? NewObjTimeTable(StringToInt(line.substr(last + 1))) : nullptr;
             if (current) tables[current->Index] = table;
         } else if (current && !line.empty()) {
             ReadTimeTableEntry(line, *current, *table);
@@ -99,22 +120,24 @@ void LoadObjTimeTables() {
 }
 
 std::shared_ptr<TPresenceTable> ReadPresenceFile() {
-    const auto lines = ReadLines(TimeTableFilePath(PresenceFileName));
-    if (!lines) return nullptr;
-    auto table = NewPresenceTable(CountLine(*lines));
+    const auto text = ReadText(TimeTableFilePath(PresenceFileName));
+    if (!text) return nullptr;
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    auto table = NewPresenceTable(CountLine(lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 7, 4, names)) ReadPresenceLine(*line, *table);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines[i]), 7, 4, names)) ReadPresenceLine(*line, *table);
     return table;
 }
 
 std::shared_ptr<TMacroTimeTable> ReadMacroTimeFile() {
-    const auto lines = ReadLines(TimeTableFilePath(MacroTimeFileName));
-    if (!lines) return nullptr;
-    auto table = NewMacroTimeTable(CountLine(*lines));
+    const auto text = ReadText(TimeTableFilePath(MacroTimeFileName));
+    if (!text) return nullptr;
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    auto table = NewMacroTimeTable(CountLine(lines));
     TObjectNameIndex names;
-    for (size_t i = 1; i < lines->size(); ++i)
-        if (auto line = WithObjectIndex((*lines)[i], 3, 3, names)) ReadMacroTimeLine(*line, *table);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (auto line = WithObjectIndex(std::string(lines[i]), 3, 3, names)) ReadMacroTimeLine(*line, *table);
     return table;
 }
 
@@ -132,11 +155,19 @@ std::string ObjTimeTablesText(const std::vector<std::shared_ptr<TObjTimeTable>>&
         const auto& object = ObjTable[i];
         const auto& table = tables[i];
         if (!object || object->Kind == 'M' || !table || table->Entries.empty()) continue;
-        text += "O&" + object->Name + "&" + IntToCStr(static_cast<int>(table->Entries.size())) + "\n";
+        text += "O&";
+        text += object->Name;
+        text += '&';
+        AppendInt(text, static_cast<int>(table->Entries.size()));
+        text += '\n';
         for (const TTimeTableEntry& e : table->Entries) {
             if (e.WeekdayBits == 0) continue;
-            text += EntryValueText(e.Value) + ";" + IntToCStr(e.WeekdayBits) + ";" + IntToCStr(e.Time) + ";" +
-                    IntToCStr(e.Duration) + "\n";
+            text += EntryValueText(e.Value);
+            for (const int field : {int{e.WeekdayBits}, e.Time, e.Duration}) {
+                text += ';';
+                AppendInt(text, field);
+            }
+            text += '\n';
         }
     }
     return text;
@@ -154,10 +185,11 @@ std::string ObjTimeTablesText() {
 }
 
 bool SaveObjTimeTables(char mode) {
-    const std::string text = ObjTimeTablesText();
-    if (text.empty()) return false;
+    // A file that stays is not worth its text.
     const std::string path = TimeTableFilePath(ObjTimeTableFileName);
     if (mode != 'O' && PathExists(path)) return false;
+    const std::string text = ObjTimeTablesText();
+    if (text.empty()) return false;
     if (!RewriteFile(path, text)) {
         WriteSysLog(1, LogMsg::ErrorWritingFile, path);
         return false;

@@ -1,6 +1,7 @@
 #include "engine/core/schedule/TimeTables.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -141,11 +142,20 @@ std::string EntryValueText(const TRtValue& value) {
 
 bool ReadTimeTableEntry(std::string_view line, TRtObject& object, TObjTimeTable& table) {
     if (static_cast<int>(table.Entries.size()) >= table.Room) return false;
+    // The first four ';'-fields, each empty when missing.
+    std::array<std::string_view, 4> fields;
+    std::string_view rest = line;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const auto end = rest.find(';');
+        fields[k] = rest.substr(0, end);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
     TTimeTableEntry e;
-    e.Value = ReadEntryValue(StrField(line, 1, ';'), ValueTypeOf(object));
-    e.WeekdayBits = static_cast<std::uint8_t>(StringToInt(StrField(line, 2, ';')));
-    e.Time = StringToInt(StrField(line, 3, ';'));
-    e.Duration = StringToInt(StrField(line, 4, ';'));
+    e.Value = ReadEntryValue(fields[0], ValueTypeOf(object));
+    e.WeekdayBits = static_cast<std::uint8_t>(StringToInt(fields[1]));
+    e.Time = StringToInt(fields[2]);
+    e.Duration = StringToInt(fields[3]);
     table.Entries.push_back(std::move(e));
     return true;
 }
