@@ -6,13 +6,9 @@ TEntryQueue OutputQueue;
 namespace {
 
 void Allocate(TEntryQueue& queue, int n) {
-    std::vector<TQueueEntry> entries(n > 0 ? static_cast<size_t>(n) : 0);
-    for (TQueueEntry& entry : entries) {
-        // Room for the longest address and datapoint: writers never allocate.
-        entry.Address.reserve(MaxAddressLength);
-        entry.Datapoint.reserve(MaxDatapointLength);
-    }
-    queue.Entries = std::move(entries);
+    // Texts start empty: the usual address and datapoint fit into the string
+    // itself, and an entry keeps the room a longer one once took.
+    queue.Entries = std::vector<TQueueEntry>(n > 0 ? static_cast<size_t>(n) : 0);
     queue.LastIndex = -1;
     queue.ReleaseBusy();
 }

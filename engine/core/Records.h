@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/CodeBytes.h"
 #include "engine/core/CompactText.h"
 #include "engine/core/RecordArena.h"
 #include "engine/core/DecodedSlot.h"
@@ -56,6 +57,20 @@ struct TSiEntry {
     std::array<int, 9> Values{};
 };
 
+// View and list fields of an object that most objects leave empty (SI=, VM=,
+// LO=, TC=, RC=, the &G, &PL and &VI blocks). Read by the served view and
+// list methods; set only while loading.
+struct TObjectViewFields {
+    TSparseText SI;
+    TSparseText VM;
+    TSparseText LO;
+    TSparseText TC;
+    TSparseText RC;                  // begins "R="
+    TSparseList<std::string> GTable;  // &G cells
+    TSparseList<std::string> PLLines; // &PL lines
+    TSparseList<std::string> VILines; // &VI lines
+};
+
 // One object ("@OBJECT" section).
 struct TRtObject {
     static void* operator new(std::size_t bytes) {
@@ -84,11 +99,8 @@ struct TRtObject {
     TCompactText Unit;        // VU=
     // Rarely set: no storage while empty (SparseFields.h).
     TSparseText ListText; // TI=: item names and attributes of a list object
-    TSparseText SI;
-    TSparseText VM;
-    TSparseText LO;
-    TSparseText TC;
-    TSparseText RC; // begins "R="
+    // The block is made when one of its fields is set.
+    TSideBlock<TObjectViewFields> ViewFields;
 
     char Kind = ' ';     // OK=: the object's kind letter
     std::uint8_t IN = 0; // flag bits; bit 0 marks a log-switch object
@@ -138,12 +150,9 @@ struct TRtObject {
     int WaitState = 0;
     std::int64_t WakeUpTime = 0; // local seconds
 
-    std::vector<std::uint8_t> Code;               // CodeLength + 1 bytes
+    TCodeBytes Code;                              // CodeLength + 1 bytes
     TDecodedSlot Decoded;                         // the runner's decoded form of Code
     TTimeTableRef TimeTable;                      // &TT entries (TimeTables.h)
-    TSparseList<std::string> GTable;              // &G cells
-    TSparseList<std::string> PLLines;             // &PL lines
-    TSparseList<std::string> VILines;             // &VI lines
     TSparseList<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
     TSparseList<int> SV;                          // SV=: variable indices (SC= entries)
 };

@@ -4,7 +4,8 @@
 //
 // TSparseText reads like a `const std::string&`; TSparseList<T> like a
 // `std::vector<T>` with the usual filling calls; TSparseOptional<T> like a
-// `std::optional<T>`. Copies are deep.
+// `std::optional<T>`. TSideBlock<T> keeps a group of such fields behind one
+// pointer. Copies are deep.
 #pragma once
 
 #include <cstddef>
@@ -221,4 +222,36 @@ public:
 
 private:
     std::unique_ptr<T> value_;
+};
+
+// A group of fields that most records leave empty, behind one pointer: no
+// allocation until one of them is set. Reads see an empty T while none is;
+// edit() makes the block. Copies are deep.
+template <typename T> class TSideBlock {
+public:
+    TSideBlock() = default;
+    TSideBlock(const TSideBlock& other) {
+        if (other.block_) block_ = std::make_unique<T>(*other.block_);
+    }
+    TSideBlock(TSideBlock&&) noexcept = default;
+    TSideBlock& operator=(const TSideBlock& other) {
+        if (this != &other) block_ = other.block_ ? std::make_unique<T>(*other.block_) : nullptr;
+        return *this;
+    }
+    TSideBlock& operator=(TSideBlock&&) noexcept = default;
+
+    const T& get() const { return block_ ? *block_ : Empty(); }
+    T& edit() {
+        if (!block_) block_ = std::make_unique<T>();
+        return *block_;
+    }
+    bool has_value() const { return block_ != nullptr; }
+    void reset() { block_.reset(); }
+
+private:
+    static const T& Empty() {
+        static const T empty;
+        return empty;
+    }
+    std::unique_ptr<T> block_;
 };

@@ -65,9 +65,10 @@ inline std::string DumpTables() {
           << " vv " << (b.ValueVar ? b.ValueVar->Name : "-") << " ct "
           << (b.ChangeTimeVar ? b.ChangeTimeVar->Name : "-") << " dev "
           << (b.Device ? b.Device->Address : "-") << " mod " << b.ModuleIndex << " tv " << b.TV << " ti '"
-          << b.ListText << "' si '" << b.SI << "' vm '" << b.VM << "' vu '" << b.Unit << "' lo '" << b.LO
-          << "' tc '" << b.TC << "' rc '" << b.RC << "' kind " << b.Kind << " in " << int(b.IN) << " flags "
-          << int(b.VI) << int(b.SA) << int(b.SQ) << int(b.VC) << int(b.BE) << int(b.HI) << int(b.AS) << " of "
+          << b.ListText << "' si '" << b.ViewFields.get().SI << "' vm '" << b.ViewFields.get().VM << "' vu '"
+          << b.Unit << "' lo '" << b.ViewFields.get().LO << "' tc '" << b.ViewFields.get().TC << "' rc '"
+          << b.ViewFields.get().RC << "' kind " << b.Kind << " in " << int(b.IN) << " flags " << int(b.VI)
+          << int(b.SA) << int(b.SQ) << int(b.VC) << int(b.BE) << int(b.HI) << int(b.AS) << " of "
           << b.Decimals << " ex " << b.ExecBits << " et " << b.TimerBits << " on " << b.ON << " ui " << b.UI
           << " hc " << b.HC << " mi " << b.MinValue << " ma " << b.MaxValue << " oc " << b.OC << " ht "
           << b.HT << " hk " << b.HK << " dc " << b.DevCode << " bi " << b.BI << " av " << b.AV << " code "
@@ -75,13 +76,13 @@ inline std::string DumpTables() {
         for (auto byte : b.Code)
             o << ' ' << int(byte);
         o << " g";
-        for (const auto& g : b.GTable)
+        for (const auto& g : b.ViewFields.get().GTable)
             o << " '" << g << "'";
         o << " pl";
-        for (const auto& l : b.PLLines)
+        for (const auto& l : b.ViewFields.get().PLLines)
             o << " '" << l << "'";
         o << " vi";
-        for (const auto& l : b.VILines)
+        for (const auto& l : b.ViewFields.get().VILines)
             o << " '" << l << "'";
         o << " si";
         for (const auto& e : b.SITable) {

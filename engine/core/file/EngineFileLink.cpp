@@ -31,7 +31,7 @@ int CountActiveObjects() {
     if (ObjCount() < 1001) return ObjCount();
     int count = 0;
     for (const auto& obj : ObjTable)
-        if (obj && !obj->PLLines.empty()) ++count;
+        if (obj && !obj->ViewFields.get().PLLines.empty()) ++count;
     return count;
 }
 

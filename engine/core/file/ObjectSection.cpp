@@ -52,6 +52,11 @@ void ReadSetValueList(TRtObject& obj, std::string_view text) {
     }
 }
 
+// Sets a text of the object's view fields; an empty text makes no block.
+void SetViewText(TRtObject& obj, TSparseText TObjectViewFields::*field, std::string_view text) {
+    if (!text.empty() || obj.ViewFields.has_value()) obj.ViewFields.edit().*field = text;
+}
+
 using KeyApply = void (*)(TEngineFileContext& ctx, TRtObject& obj, const std::string& value);
 
 struct TObjectKey {
@@ -72,6 +77,12 @@ struct TObjectKey {
     {                                                                                                        \
         key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) { o.field = v; }               \
     }
+#define VIEW_KEY(key, end, field)                                                                            \
+    {                                                                                                        \
+        key, end, [](TEngineFileContext&, TRtObject& o, const std::string& v) {                              \
+            SetViewText(o, &TObjectViewFields::field, v);                                                    \
+        }                                                                                                    \
+    }
 
 const std::array<TObjectKey, 38> kObjectKeys = {{
     TEXT_KEY("NA=", false, Name),
@@ -89,8 +100,8 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
          o.ListText = v;
          if (o.ListText.back() != ';') o.ListText += ';';
      }},
-    TEXT_KEY("SI=", true, SI),
-    TEXT_KEY("VM=", false, VM),
+    VIEW_KEY("SI=", true, SI),
+    VIEW_KEY("VM=", false, VM),
     {"OK=", false,
      [](TEngineFileContext&, TRtObject& o, const std::string& v) {
          o.Kind = v.front();
@@ -133,21 +144,23 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
      }},
     {"SV=", true, [](TEngineFileContext&, TRtObject& o, const std::string& v) { ReadSetValueList(o, v); }},
     TEXT_KEY("VU=", true, Unit),
-    TEXT_KEY("TC=", true, TC),
-    TEXT_KEY("LO=", true, LO),
+    VIEW_KEY("TC=", true, TC),
+    VIEW_KEY("LO=", true, LO),
     {"RC=", true,
      [](TEngineFileContext&, TRtObject& o, const std::string& v) {
-         o.RC = v.starts_with("R=") ? v : "R=" + v;
+         o.ViewFields.edit().RC = v.starts_with("R=") ? v : "R=" + v;
      }},
 }};
 
 #undef INT_KEY
 #undef FLAG_KEY
 #undef TEXT_KEY
+#undef VIEW_KEY
 
 void ReadGroupLine(TRtObject& obj, std::string_view line) {
+    if (!obj.ViewFields.has_value()) return; // no cells
     size_t start = 0;
-    for (auto& cell : obj.GTable) {
+    for (auto& cell : obj.ViewFields.edit().GTable) {
         std::string_view field;
         if (start <= line.size()) {
             const auto end = line.find(';', start);
@@ -180,18 +193,20 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
         obj.ProgramCounter = 0;
         ctx.Block = ObjectBlock::Code;
     } else if (name == "&G") {
-        obj.GTable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::string))), std::string());
+        const auto cells = static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::string)));
+        if (cells > 0 || obj.ViewFields.has_value())
+            obj.ViewFields.edit().GTable.assign(cells, std::string());
         ctx.Block = ObjectBlock::Groups;
     } else if (name == "&TT") {
         const auto& reader = EngineFileReaders().TimeTable;
         if (reader.Begin) reader.Begin(obj, ctx.Budget.Take(n, kForeignEntryBytes));
         ctx.Block = ObjectBlock::TimeTable;
     } else if (name == "&PL") {
-        obj.PLLines.clear();
+        if (obj.ViewFields.has_value()) obj.ViewFields.edit().PLLines.clear();
         ctx.PlacesCapacity = std::max(n, 0);
         ctx.Block = ObjectBlock::Places;
     } else if (name == "&VI") {
-        obj.VILines.clear();
+        if (obj.ViewFields.has_value()) obj.ViewFields.edit().VILines.clear();
         ctx.VisualsCapacity = std::max(n, 0);
         ctx.Block = ObjectBlock::Visuals;
     } else if (name == "&SI") {
@@ -218,8 +233,10 @@ bool BeginDevice(TEngineFileContext& ctx, TRtObject& obj) {
     return true;
 }
 
-void AppendLine(TSparseList<std::string>& lines, int capacity, std::string_view line) {
-    if (static_cast<int>(lines.size()) < capacity) lines.emplace_back(line);
+void AppendLine(TRtObject& obj, TSparseList<std::string> TObjectViewFields::*lines, int capacity,
+                std::string_view line) {
+    if (static_cast<int>((obj.ViewFields.get().*lines).size()) < capacity)
+        (obj.ViewFields.edit().*lines).emplace_back(line);
 }
 
 void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
@@ -236,10 +253,10 @@ void HandleBlockLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view l
         break;
     }
     case ObjectBlock::Places:
-        AppendLine(obj.PLLines, ctx.PlacesCapacity, line);
+        AppendLine(obj, &TObjectViewFields::PLLines, ctx.PlacesCapacity, line);
         break;
     case ObjectBlock::Visuals:
-        AppendLine(obj.VILines, ctx.VisualsCapacity, line);
+        AppendLine(obj, &TObjectViewFields::VILines, ctx.VisualsCapacity, line);
         break;
     case ObjectBlock::Device: {
         const auto& reader = EngineFileReaders().Devices;

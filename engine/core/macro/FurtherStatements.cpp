@@ -158,7 +158,7 @@ int SetByClass() {
         const std::string group = StrUpperDe(*key->Text);
         for (const auto& object : ObjTable) {
             if (!object) continue;
-            for (const std::string& cell : object->GTable)
+            for (const std::string& cell : object->ViewFields.get().GTable)
                 if (StrUpperDe(cell) == group) {
                     SetVarValue(object->ValueVar, *value, 1, 0, 1);
                     break;

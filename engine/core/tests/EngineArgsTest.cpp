@@ -82,7 +82,7 @@ TEST(Queues, AllocationAndBusyFlag) {
     EXPECT_TRUE(InputQueue.Empty());
     EXPECT_FALSE(InputQueue.Entries[5].Value.Text);
     EXPECT_EQ(OutputQueue.Entries[1023].InterfaceIndex, -1);
-    EXPECT_GE(OutputQueue.Entries[0].Address.capacity(), 31u);
+    EXPECT_TRUE(OutputQueue.Entries[0].Address.empty() && OutputQueue.Entries[0].Datapoint.empty());
 
     EXPECT_FALSE(InputQueue.IsBusy());
     EXPECT_TRUE(InputQueue.TakeBusy());

@@ -83,11 +83,11 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              EXPECT_EQ(TypeCount(), 1);
              EXPECT_EQ(ValueKeyCount(), 0);
              const TRtObject& o = *ObjTable[0];
-             EXPECT_EQ(o.PLLines.size(), 1u);
-             EXPECT_TRUE(o.VILines.empty());
+             EXPECT_EQ(o.ViewFields.get().PLLines.size(), 1u);
+             EXPECT_TRUE(o.ViewFields.get().VILines.empty());
              EXPECT_EQ(o.SITable.size(), 1u);
              EXPECT_EQ(o.Code, (std::vector<std::uint8_t>{1, 0}));
-             EXPECT_EQ(o.GTable, std::vector<std::string>{"a"});
+             EXPECT_EQ(o.ViewFields.get().GTable, std::vector<std::string>{"a"});
              EXPECT_EQ(DevCount(), 1);
              EXPECT_EQ(ModCount(), 1);
              EXPECT_EQ(ModTable[0]->Name, "A");
@@ -112,7 +112,8 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
          [] {
              EXPECT_EQ(VarCount(), 0);
              const TRtObject& o = *ObjTable[0];
-             EXPECT_TRUE(o.SV.empty() && o.GTable.empty() && o.SITable.empty() && o.PLLines.empty());
+             EXPECT_TRUE(o.SV.empty() && o.ViewFields.get().GTable.empty() && o.SITable.empty() &&
+                         o.ViewFields.get().PLLines.empty());
              EXPECT_EQ(o.Code, std::vector<std::uint8_t>{0});
              EXPECT_EQ(TypeCount(), 0);
          }},

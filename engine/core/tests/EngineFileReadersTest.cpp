@@ -105,7 +105,7 @@ TEST_F(EngineFileReadersTest, SectionsAndBlocksReachTheirReaders) {
     EXPECT_EQ(ObjTable[1]->Device, DevTable[2].get());
     EXPECT_DOUBLE_EQ(ObjTable[0]->AV, 1.0); // device type 2755 raises the divisor
     EXPECT_DOUBLE_EQ(ObjTable[1]->AV, 0.5);
-    EXPECT_EQ(ObjTable[1]->PLLines, std::vector<std::string>{"AD=A5"});
+    EXPECT_EQ(ObjTable[1]->ViewFields.get().PLLines, std::vector<std::string>{"AD=A5"});
 }
 
 TEST_F(EngineFileReadersTest, MailLinesFollowTheObjectBlockState) {

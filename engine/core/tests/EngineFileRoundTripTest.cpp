@@ -191,22 +191,22 @@ TEST_F(EngineFileRoundTripTest, PlainAndScrambledFilesLoadAsBuilt) {
     EXPECT_EQ(lamp.Description, "Lampe K\xFC"
                                 "che");
     EXPECT_EQ(lamp.Code, (std::vector<std::uint8_t>{10, 31, 255, 0}));
-    EXPECT_EQ(lamp.VILines, std::vector<std::string>{"V;1"});
+    EXPECT_EQ(lamp.ViewFields.get().VILines, std::vector<std::string>{"V;1"});
     ASSERT_EQ(DevCount(), 2);
     const TRtObject& dimmer = *ObjTable[1];
     EXPECT_EQ(dimmer.MaxValue, 100);
     EXPECT_EQ(dimmer.MinValue, -5);
     EXPECT_EQ(dimmer.AS, 0);
     EXPECT_EQ(dimmer.Unit, "%;NA=x");
-    EXPECT_EQ(dimmer.RC, "R=5");
+    EXPECT_EQ(dimmer.ViewFields.get().RC, "R=5");
     EXPECT_EQ(dimmer.ListText, "aus;an;");
     EXPECT_EQ(dimmer.SV, (std::vector<int>{1, 2}));
-    EXPECT_EQ(dimmer.GTable, (std::vector<std::string>{"a", "*", "c"}));
+    EXPECT_EQ(dimmer.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
     ASSERT_EQ(dimmer.SITable.size(), 3u);
     EXPECT_EQ(dimmer.SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
     EXPECT_FALSE(dimmer.SITable[2]);
     EXPECT_EQ(dimmer.ChangeTimeVar, VarTable[3].get());
-    EXPECT_EQ(ObjTable[2]->GTable, std::vector<std::string>{"g"});
+    EXPECT_EQ(ObjTable[2]->ViewFields.get().GTable, std::vector<std::string>{"g"});
     EXPECT_EQ(ModTable[0]->ObjectList, (std::vector<int>{0, 1}));
     EXPECT_EQ(ModTable[0]->Port, "8080");
     EXPECT_DOUBLE_EQ(SunSettings.Latitude, 52.5);

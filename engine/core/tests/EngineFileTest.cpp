@@ -44,7 +44,7 @@ TEST_F(EngineFileTest, CompleteFixtureFillsEveryTable) {
     EXPECT_EQ(lamp.ValueVar, VarTable[0].get());
     EXPECT_EQ(VarTable[0]->Owner, &lamp);
     EXPECT_EQ(lamp.Code, (std::vector<std::uint8_t>{10, 31, 255, 0}));
-    EXPECT_EQ(lamp.PLLines, std::vector<std::string>{"Hall;Lamp;10;20"});
+    EXPECT_EQ(lamp.ViewFields.get().PLLines, std::vector<std::string>{"Hall;Lamp;10;20"});
     ASSERT_EQ(DevCount(), 1);
     EXPECT_EQ(lamp.Device, DevTable[0].get());
     EXPECT_EQ(DevTable[0]->Owner, &lamp);
@@ -56,7 +56,7 @@ TEST_F(EngineFileTest, CompleteFixtureFillsEveryTable) {
     const TRtObject& dimmer = *ObjTable[1];
     EXPECT_EQ(dimmer.MaxValue, 100);
     EXPECT_EQ(dimmer.SV, (std::vector<int>{1, 2}));
-    EXPECT_EQ(dimmer.GTable, (std::vector<std::string>{"a", "*", "c"}));
+    EXPECT_EQ(dimmer.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
     ASSERT_EQ(dimmer.SITable.size(), 2u);
     EXPECT_EQ(dimmer.SITable[0]->Values, (std::array<int, 9>{2, 4, 7}));
     EXPECT_EQ(dimmer.SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
@@ -67,7 +67,7 @@ TEST_F(EngineFileTest, CompleteFixtureFillsEveryTable) {
     const TRtObject& logSwitch = *ObjTable[2];
     EXPECT_EQ(logSwitch.Description, " ");
     EXPECT_EQ(logSwitch.ListText, "aus;an;");
-    EXPECT_EQ(logSwitch.RC, "R=5");
+    EXPECT_EQ(logSwitch.ViewFields.get().RC, "R=5");
     EXPECT_EQ(logSwitch.IN & 1, 1); // history-level and syslog switch
 
     EXPECT_FALSE(VarTable[0]->Value.Bool()); // VT=1 then SV=1 starts false
@@ -154,7 +154,7 @@ TEST_F(EngineFileTest, FramingAndSectionNames) {
               1);
     EXPECT_EQ(ObjCount(), 1);
     EXPECT_EQ(TypeCount(), 0);
-    EXPECT_EQ(ObjTable[0]->PLLines, std::vector<std::string>{"ab"});
+    EXPECT_EQ(ObjTable[0]->ViewFields.get().PLLines, std::vector<std::string>{"ab"});
     EXPECT_EQ(SunSettings.RiseCorrection, 7);
 }
 

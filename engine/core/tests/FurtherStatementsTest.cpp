@@ -74,11 +74,11 @@ TEST_F(FurtherStatements, ClientStatementsQueueOnlyWhileClientsAreSignedOn) {
 
 TEST_F(FurtherStatements, SetAllByDeviceCodeOrGroup) {
     TRtObject* cellar = AddObject("KELLER1", 'N', TRtValue::MakeInt(0));
-    cellar->GTable = {"Keller"};
+    cellar->ViewFields.edit().GTable = {"Keller"};
     TRtObject* coded = AddObject("CODE", 'N', TRtValue::MakeInt(0));
     coded->DevCode = 77;
     TRtObject* other = AddObject("ANDERS", 'N', TRtValue::MakeInt(0));
-    other->GTable = {"Dach"};
+    other->ViewFields.edit().GTable = {"Dach"};
     const std::string group = T("Gruppe"), keller = T("keller"), code = T("DC"), empty = T("");
     EXPECT_EQ(RunText("setall " + group + ", " + keller + ", 5"), 1);
     EXPECT_EQ(RunText("setall " + code + ", 77, 9"), 1);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Tables.h"
@@ -53,8 +54,8 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
          }},
         {{"TI=aus;an"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, "aus;an;"); }},
         {{"TI=aus;an;"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, "aus;an;"); }},
-        {{"RC=5"}, [](const TRtObject& o) { EXPECT_EQ(o.RC, "R=5"); }},
-        {{"RC=R=5"}, [](const TRtObject& o) { EXPECT_EQ(o.RC, "R=5"); }},
+        {{"RC=5"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().RC, "R=5"); }},
+        {{"RC=R=5"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().RC, "R=5"); }},
         {{"SC=3", "SV=10;11;12"},
          [](const TRtObject& o) {
              EXPECT_EQ(o.SV, (std::vector<int>{10, 11, 12}));
@@ -70,11 +71,11 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
         {{"SC=-2", "SV=7"}, [](const TRtObject& o) { EXPECT_TRUE(o.SV.empty()); }},
         {{"&G=3", "a;;c"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.GTable, (std::vector<std::string>{"a", "*", "c"}));
+             EXPECT_EQ(o.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
          }},
         {{"&G=2", "x;y", "z"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.GTable, (std::vector<std::string>{"z", "*"}));
+             EXPECT_EQ(o.ViewFields.get().GTable, (std::vector<std::string>{"z", "*"}));
          }},
         {{"&SI=3", "WC=4;7;", "WC=4;7", "x", "WC=9;"},
          [](const TRtObject& o) {
@@ -103,16 +104,16 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
          }},
         {{"&CODE=-4", "0102"}, [](const TRtObject& o) { EXPECT_EQ(o.Code, std::vector<std::uint8_t>{0}); }},
         {{"&PL=1", "a;b", "c;d"},
-         [](const TRtObject& o) { EXPECT_EQ(o.PLLines, std::vector<std::string>{"a;b"}); }},
+         [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().PLLines, std::vector<std::string>{"a;b"}); }},
         {{"&VI=2", "v1", "&PL=0", "p"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.VILines, std::vector<std::string>{"v1"});
-             EXPECT_TRUE(o.PLLines.empty());
+             EXPECT_EQ(o.ViewFields.get().VILines, std::vector<std::string>{"v1"});
+             EXPECT_TRUE(o.ViewFields.get().PLLines.empty());
          }},
         // A header-like line that names no block goes on as its name part.
         {{"&PL=2", "&FOO=3", "&BAR"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.PLLines, (std::vector<std::string>{"&FOO", "&BAR"}));
+             EXPECT_EQ(o.ViewFields.get().PLLines, (std::vector<std::string>{"&FOO", "&BAR"}));
          }},
         {{"&FOO=3", "NA=x"}, [](const TRtObject& o) { EXPECT_EQ(o.Name, "x"); }},
         {{"AS=0", "VI=7", "SA=1", "SQ=0", "VC=-1", "BE=2", "HI=1"},
@@ -154,8 +155,8 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
         {{"OD=;NA=x"}, [](const TRtObject& o) { EXPECT_EQ(o.Name, "x"); }},
         {{"VM=a;b", "SI=s;NA=n"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.VM, "a");
-             EXPECT_EQ(o.SI, "s;NA=n");
+             EXPECT_EQ(o.ViewFields.get().VM, "a");
+             EXPECT_EQ(o.ViewFields.get().SI, "s;NA=n");
          }},
         // A key whose value runs to the line end keeps its text whole.
         {{"VU=\xB0"
@@ -164,8 +165,8 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
          [](const TRtObject& o) {
              EXPECT_EQ(o.Unit, "\xB0"
                                "C;NA=x");
-             EXPECT_EQ(o.LO, "l;IV=3");
-             EXPECT_EQ(o.TC, "t;OD=d");
+             EXPECT_EQ(o.ViewFields.get().LO, "l;IV=3");
+             EXPECT_EQ(o.ViewFields.get().TC, "t;OD=d");
              EXPECT_EQ(o.Name, "");
          }},
         {{"XTI=a", "&TT=2", "1;127;0;0"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, ""); }},
@@ -175,6 +176,30 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
         const TRtObject obj = ReadObject(c.lines);
         c.check(obj);
     }
+}
+
+// An object's view and list fields take memory only when one of them is set:
+// keys with empty texts and blocks without lines make no block.
+TEST(ObjectSectionTest, ViewFieldsMakeABlockOnlyWhenOneIsSet) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{}, false},
+        {{"NA=x", "OD=Raum 1", "OK=N", "VU=W", "TI=aus;an", "&CODE=2", "0102"}, false},
+        {{"SI=", "VM=", "LO=", "TC=", "RC="}, false},
+        {{"&G=0", "a;b", "&PL=0", "p", "&VI=0", "v"}, false},
+        {{"SI=s"}, true},
+        {{"RC=5"}, true},
+        {{"&G=1", "a"}, true},
+        {{"&PL=1", "p"}, true},
+        {{"&VI=1", "v"}, true},
+    };
+    for (const auto& [lines, held] : cases) {
+        SCOPED_TRACE(Joined(lines));
+        EXPECT_EQ(ReadObject(lines).ViewFields.has_value(), held);
+    }
+    const TRtObject obj = ReadObject({"SI=s", "TC=t", "&PL=2", "a", "b"});
+    EXPECT_EQ(obj.ViewFields.get().SI, "s");
+    EXPECT_EQ(obj.ViewFields.get().TC, "t");
+    EXPECT_EQ(obj.ViewFields.get().PLLines, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(ObjectSectionTest, ParseRadix) {

@@ -624,7 +624,7 @@ TEST_F(OperatorTableTest, DecodedRunsFollowTheCode) {
     Load(program, "set v1 = [v1 + 3]");
     VariableAt(1)->Value = TRtValue::MakeInt(0);
     ASSERT_EQ(Run(), RunResult::GoOn);
-    std::vector<std::uint8_t>& code = program->Code;
+    TCodeBytes& code = program->Code;
     const auto constant = std::find(code.begin(), code.end(), std::uint8_t{3});
     ASSERT_NE(constant, code.end());
     *constant = 5;

@@ -181,7 +181,7 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
     const std::string detail =
         object->Kind == 'N' ? IntToCStr(object->Decimals) : ListItemNames(object->ListText);
     std::string groups;
-    for (const std::string& group : object->GTable)
+    for (const std::string& group : object->ViewFields.get().GTable)
         if (!group.empty()) groups += group + "|";
     if ((object->BI & 0xF00) != 0) recordClass = 1;
 
@@ -192,7 +192,7 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
         out += kField + field;
     if ((filter & 2) != 0) {
         out += kField;
-        if (!object->SI.empty()) out += object->SI + kField;
+        if (const auto& si = object->ViewFields.get().SI; !si.empty()) out += si + kField;
     }
     if (!AppendValuePart(out, *object, devCode)) return RecordFailed(objectIndex, "Error");
     return out;

@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t kMaxModuleNameLength = 31;
 
 // "(LO" and "(R=..;T=TC)" of an object's value variable, closed as written.
-std::string ExtraText(const TRtObject& owner) {
+std::string ExtraText(const TRtObject& object) {
+    const TObjectViewFields& owner = object.ViewFields.get();
     std::string extra;
     int open = 0;
     if (!owner.LO.empty()) {

@@ -91,7 +91,7 @@ std::optional<std::string> ValuePartText(const TRtObject& object, const TRtVaria
 // The first &PL line whose first field is the view's name; lines are tested
 // until one without text.
 const std::string* PlaceLine(const TRtObject& object, const std::string& viewName) {
-    for (const std::string& line : object.PLLines) {
+    for (const std::string& line : object.ViewFields.get().PLLines) {
         if (line.empty()) break;
         if (StrField(line, 1, ';') == viewName) return &line;
     }
@@ -124,7 +124,8 @@ void AppendObjectRecord(std::string& out, const TRtObject& object, bool forView,
             out += "&" + *v;
     }
     if (!object.ListText.empty()) out += "&TI=[" + object.ListText + "]";
-    if (!object.SI.empty()) out += "&SI=[" + object.SI + "]";
+    const TObjectViewFields& view = object.ViewFields.get();
+    if (!view.SI.empty()) out += "&SI=[" + view.SI + "]";
     if (object.BI != 0) out += "&BI=[" + IntToCStr(object.BI) + "]";
     if (!object.Unit.empty()) out += "&OU=[" + object.Unit + "]";
     const std::string* visual = nullptr;
@@ -132,16 +133,16 @@ void AppendObjectRecord(std::string& out, const TRtObject& object, bool forView,
         out += "&PL=[" + (place ? *place : std::string()) + "]";
         if (place) {
             const std::string shownBy = StrField(*place, 2, ';');
-            for (const std::string& line : object.VILines)
+            for (const std::string& line : view.VILines)
                 if (StrField(line, 1, ';') == shownBy) {
                     visual = &line;
                     break;
                 }
         }
     }
-    if (visual == nullptr && !object.VILines.empty()) visual = &object.VILines.front();
+    if (visual == nullptr && !view.VILines.empty()) visual = &view.VILines.front();
     if (visual) out += "&VI=[" + *visual + "]";
-    if (!object.VM.empty()) out += "&VM=" + object.VM;
+    if (!view.VM.empty()) out += "&VM=" + view.VM;
     if (object.Kind == 'N') out += "&MI=" + IntToCStr(object.MinValue) + "&MA=" + IntToCStr(object.MaxValue);
     if (object.Device != nullptr) {
         const unsigned bits = object.Device->StatusBits.load();

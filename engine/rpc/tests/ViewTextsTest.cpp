@@ -56,11 +56,11 @@ TEST_F(ViewTextsTest, ThermostatPartsAndOptionalFields) {
     o.MinValue = 5;
     o.MaxValue = 30;
     o.Unit = "Grad";
-    o.VM = "vm";
-    o.SI = "si";
+    o.ViewFields.edit().VM = "vm";
+    o.ViewFields.edit().SI = "si";
     o.BI = 3;
     o.VI = 1;
-    o.VILines = {"V1;a", "V2;b"};
+    o.ViewFields.edit().VILines = {"V1;a", "V2;b"};
     TRtDevice& d = AddDevice(o);
     TRtFhtData& fht = AttachRecord<TRtFhtData>(d);
     fht.TempVar = IntVar(19);
