@@ -260,8 +260,9 @@ int LoadEngineFile(const std::string& path) {
         if (const TRtObject* obj = ObjectAt(SpecialObjects[SpecialObject::HistoryLevel]))
             ApplyLogSwitch(*obj);
     }
-    // The load's lines, indices and the tables it replaced are freed by now:
-    // their pages go back to the system instead of staying resident unused.
-    ::malloc_trim(0);
     return result;
+}
+
+void ReturnFreedMemory() {
+    ::malloc_trim(0);
 }

@@ -18,6 +18,9 @@ extern std::atomic<bool> AbsoluteJumpTargets;
 // Resets the project state, reads the file and completes the tables.
 // 1: loaded; -3: the file did not open (nothing else is reported).
 int LoadEngineFile(const std::string& path);
+// Gives the pages of what a load freed (its lines, indices, the tables it
+// replaced) back to the system instead of keeping them resident unused.
+void ReturnFreedMemory();
 
 // Reads the file into the engine tables and links them; the tables of a
 // previous load are released first. 1 or -3. Holds EngineLock exclusively

@@ -15,6 +15,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/MainLoopWake.h"
@@ -122,6 +123,7 @@ int RunEngine(const std::vector<std::string>& args) {
     InitLogPaths();
 
     StartServerThread();
+    ReturnFreedMemory(); // while the server binds its port
     // The server settles before the initialisation; a quit cuts the wait short.
     WaitMainLoopWake(250);
 

@@ -12,6 +12,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/core/EngineSteps.h"
+#include "engine/core/file/EngineFile.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
@@ -62,6 +63,7 @@ bool Restart() {
     WriteSysLog(2, LogMsg::StartExecution);
     StopExecution = false;
     if (steps.LoadEngineFile(EngineFilePath) < 1) return false;
+    ReturnFreedMemory();
     steps.InitializeEngine();
     const int stateFileAge = SaveValues.load() ? steps.RestoreStateFile() : 2;
     if (NoHdwReq.load() < 1) {
