@@ -102,9 +102,12 @@ void ColorLightPanel::sliderChanged() {
 }
 
 void ColorLightPanel::report(bool byUser) {
-    if (valChangedLight_)
-        valChangedLight_({light_.state, light_.colorMode, light_.bright, light_.hue, light_.sat,
-                         light_.colorTemp, SliderPanel::setup().idxVal, byUser});
+    if (!valChangedLight_) return;
+    ColorLightReport r;
+    static_cast<ColorLight&>(r) = light_;
+    r.idxVal = SliderPanel::setup().idxVal;
+    r.byUser = byUser;
+    valChangedLight_(r);
 }
 
 void ColorLightPanel::fireReport() {

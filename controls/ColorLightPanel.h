@@ -7,13 +7,19 @@
 #include "controls/OnOffSliderPanel.h"
 #include "controls/RoundShape.h"
 
-struct ColorLightReport {
+// What a colour lamp shows: on or off, colour mode, brightness (0..255), hue
+// (0..65535; 0..7 for device code 1410), saturation (0..255), colour temperature.
+struct ColorLight {
     int state = 0;
     int colorMode = 0;
     int bright = 0;
     int hue = 0;
     int sat = 0;
     int colorTemp = 0;
+};
+
+// The light as the panel reports it, with its value index and whether the user set it.
+struct ColorLightReport : ColorLight {
     int idxVal = 0;
     bool byUser = false;
 };
@@ -29,16 +35,7 @@ public:
         int devCode = 0;
         int valCode = 0;
     };
-    // What the lamp shows: on or off, colour mode, brightness (0..255), hue (0..65535;
-    // 0..7 for device code 1410), saturation (0..255), colour temperature.
-    struct Light {
-        int state = 0;
-        int colorMode = 0;
-        int bright = 0;
-        int hue = 0;
-        int sat = 0;
-        int colorTemp = 0;
-    };
+    using Light = ColorLight;
 
     explicit ColorLightPanel(QWidget* parent = nullptr);
 
