@@ -7,7 +7,6 @@
 #include "testsupport/ChildProcess.h"
 
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -205,29 +204,31 @@ protected:
         LampTest::SetUp();
         ASSERT_TRUE(QFileInfo::exists(simHue)) << "SimHue not built";
     }
-    // Starts SimHue and waits until both ports accept.
+    // Starts SimHue on two free ports and waits until it listens on both. A
+    // port another test took meanwhile makes it end; it starts again on others.
     std::unique_ptr<ChildProcess> start(const QStringList& extra) {
-        httpPort = FreeLoopbackPort();
-        lightifyPort = FreeLoopbackPort();
-        std::vector<std::string> args{simHue.toStdString(), "--http", std::to_string(httpPort), "--lightify",
-                                      std::to_string(lightifyPort), "--log", path(u"sim.log"_s).toStdString()};
-        for (const QString& a : extra) args.push_back(a.toStdString());
-        auto child = std::make_unique<ChildProcess>(args, path(u"sim.out"_s).toStdString());
-        for (int port : {httpPort, lightifyPort}) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            httpPort = FreeLoopbackPort();
+            lightifyPort = FreeLoopbackPort();
+            std::vector<std::string> args{simHue.toStdString(), "--http", std::to_string(httpPort), "--lightify",
+                                          std::to_string(lightifyPort), "--log", path(u"sim.log"_s).toStdString()};
+            for (const QString& a : extra) args.push_back(a.toStdString());
+            auto child = std::make_unique<ChildProcess>(args, path(u"sim.out"_s).toStdString());
             QElapsedTimer clock;
             clock.start();
-            bool up = false;
-            while (!up && clock.elapsed() < 15000) {
-                QTcpSocket probe;
-                probe.connectToHost(u"127.0.0.1"_s, static_cast<quint16>(port));
-                up = probe.waitForConnected(1000);
-                if (!up) QThread::msleep(50);
+            bool listening = false;
+            while (!listening && clock.elapsed() < 15000 && !child->Wait(std::chrono::milliseconds(0))) {
+                QFile out(path(u"sim.out"_s));
+                listening = out.open(QIODevice::ReadOnly) && out.readAll().contains("SimHue: listening");
+                if (!listening) QThread::msleep(20);
             }
-            EXPECT_TRUE(up) << port;
+            if (!listening) continue;
+            qputenv("QUINTORDESK_PEER_PORTS", QByteArray("80=") + QByteArray::number(httpPort) + ",4000=" +
+                                                  QByteArray::number(lightifyPort));
+            return child;
         }
-        qputenv("QUINTORDESK_PEER_PORTS", QByteArray("80=") + QByteArray::number(httpPort) + ",4000=" +
-                                              QByteArray::number(lightifyPort));
-        return child;
+        ADD_FAILURE() << "SimHue did not listen";
+        return nullptr;
     }
     QString simHue = QStringLiteral(HA_BIN_DIR "/SimHue");
     int httpPort = 0;
@@ -244,14 +245,15 @@ TEST_F(LampExchangeTest, HueImportMakesOneModulePerLightAndLightifyOnePerNode) {
     writeBytes(u"lights.json"_s, lights.toUtf8());
     writeBytes(u"nodes.bin"_s, nodes({{4, "Flur"}, {4, "Diele"}}));
     auto sim = start({u"--lights"_s, path(u"lights.json"_s), u"--nodes"_s, path(u"nodes.bin"_s)});
+    ASSERT_TRUE(sim);
     ImportHueLights(model, session, 0);
-    EXPECT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s}));
+    ASSERT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s}));
     EXPECT_EQ(model.ModulList.find(u"Lamp_002"_s)->AdrS, u"Hue:2"_s);
     EXPECT_EQ(prompts.messages,
               QStringList({u"Gerätetypdatei %1/Devices/S5000-Plug.dev nicht gefunden!"_s.arg(dir.path())}));
 
     ImportLightifyNodes(model, session, 1);
-    EXPECT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s, u"Flur"_s, u"Diele"_s}));
+    ASSERT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s, u"Flur"_s, u"Diele"_s}));
     EXPECT_EQ(model.ModulList.find(u"Diele"_s)->AdrS, u"LGW:2"_s);
     QFile log(path(u"sim.log"_s));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -261,6 +263,7 @@ TEST_F(LampExchangeTest, HueImportMakesOneModulePerLightAndLightifyOnePerNode) {
 
 TEST_F(LampExchangeTest, BridgeRefusalsAndUnsafeKeysAreShown) {
     auto sim = start({});
+    ASSERT_TRUE(sim);
     model.HdwInterfList.object(0)->HdwAddr = u"0123456789abcdef0123456789abcdefXX"_s; // not the bridge's key
     ImportHueLights(model, session, 0);
     EXPECT_EQ(prompts.messages, QStringList({u"unauthorized user"_s}));

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SimHue: cannot listen on 127.0.0.1\n");
         return 3;
     }
+    // Tells a starter that these ports are this simulator's own.
+    std::printf("SimHue: listening\n");
+    std::fflush(stdout);
     sim::RunUntilSignal();
     control.stop();
     http.stop();
