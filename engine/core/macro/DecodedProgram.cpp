@@ -249,10 +249,16 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
                 form.Steps.push_back({constant ? TOp::MulConst : TOp::Mul, value, operand.Src});
                 break;
             case Byte(Token::Div):
-                form.Steps.push_back({constant ? TOp::DivConst : TOp::Div, value, operand.Src});
+                if (constant && value == 0)
+                    form.Steps.push_back({TOp::Zero, 0, nullptr});
+                else
+                    form.Steps.push_back({constant ? TOp::DivConst : TOp::Div, value, operand.Src});
                 break;
             case Byte(Token::Mod):
-                form.Steps.push_back({constant ? TOp::ModConst : TOp::Mod, value, operand.Src});
+                if (constant && (value == 0 || value == -1))
+                    form.Steps.push_back({TOp::Zero, 0, nullptr});
+                else
+                    form.Steps.push_back({constant ? TOp::ModConst : TOp::Mod, value, operand.Src});
                 break;
             default: // +
                 form.Steps.push_back({constant ? TOp::AddConst : TOp::Add, value, operand.Src});
@@ -263,9 +269,10 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
         step(Byte(Token::Add), items[0]);
         for (int i = 1; i + 1 < r.Count; i += 2)
             step(items[i].Op, items[i + 1]);
-        r.StepCount = static_cast<int>(form.Steps.size()) - r.FirstStep;
+        const std::size_t count = form.Steps.size() - static_cast<std::size_t>(r.FirstStep);
+        form.Steps.push_back({TOp::End, 0, nullptr});
         const TIntStep* steps = form.Steps.data() + r.FirstStep;
-        if (r.StepCount == 2 && steps[0].Op == TOp::Add && steps[1].Op == TOp::AddConst) {
+        if (count == 2 && steps[0].Op == TOp::Add && steps[1].Op == TOp::AddConst) {
             r.IncrementOf = steps[0].Src;
             r.IncrementBy = steps[1].Value;
         }

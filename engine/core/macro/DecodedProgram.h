@@ -72,10 +72,11 @@ struct TDecodedOperand {
 
 // One step of a bounded int sum (TDecodedRecord::Bounded): the operator
 // applied with a variable's value or a constant as its operand; the first
-// step is an Add or AddConst onto 0. A subtracted constant is an AddConst of
-// its negation.
+// step is an Add or AddConst onto 0, and an End step follows the last. A
+// subtracted constant is an AddConst of its negation; a division by the
+// constant 0 and a remainder by 0 or -1 are Zero.
 struct TIntStep {
-    enum class TOp : std::uint8_t { Add, Sub, Mul, Div, Mod, AddConst, MulConst, DivConst, ModConst };
+    enum class TOp : std::uint8_t { Add, Sub, Mul, Div, Mod, AddConst, MulConst, DivConst, ModConst, Zero, End };
     TOp Op;
     std::int64_t Value = 0;        // the constant
     const TRtValue* Src = nullptr; // the variable's value
@@ -127,8 +128,7 @@ struct alignas(64) TDecodedRecord {
     // Sum: a bounded variable plus a constant (Var = IncrementOf + IncrementBy).
     const TRtValue* IncrementOf = nullptr;
     std::int64_t IncrementBy = 0;
-    int FirstStep = 0;          // Sum, bounded: its steps in TDecodedProgram::Steps
-    int StepCount = 0;
+    int FirstStep = 0;          // Sum, bounded: its steps in TDecodedProgram::Steps, up to an End step
     TDecodedOperand Left{};     // Compare
     TDecodedOperand Right{};
     std::int32_t ThenRaw = 0;   // Compare, Condition: the targets as written

@@ -59,73 +59,86 @@ enum class TIntSum { Done, Inexact, Unreadable };
     return n == 0 || n == -1 ? 0 : term % n;
 }
 
-// A bounded sum (no step can leave +-2^53) on its steps: Done with the sum,
-// Inexact at a division that does not come out even, Unreadable at a
-// variable that holds no int. A subtracted term carries its sign from the
-// start, since truncating division and remainder commute with negation.
-[[gnu::always_inline]] inline TIntSum RunIntSteps(const TIntStep* step, const TIntStep* end, std::int64_t& sum) {
+// A bounded sum (no step can leave +-2^53) on its steps up to End: Done
+// with the sum, Inexact at a division that does not come out even,
+// Unreadable at a variable that holds no int. A subtracted term carries its
+// sign from the start, since truncating division and remainder commute with
+// negation.
+[[gnu::always_inline]] inline TIntSum RunIntSteps(const TIntStep* step, std::int64_t& sum) {
     using TOp = TIntStep::TOp;
-    const auto read = [](const TIntStep& s, std::int64_t& n) {
-        if (s.Src->Type != TRtValueType::rvInt)
-            return false;
-        n = PayloadInt(*s.Src);
-        return true;
-    };
     std::int64_t total = 0;
-    std::int64_t term = step->Value;
-    if (step->Op == TOp::Add && !read(*step, term))
-        return TIntSum::Unreadable;
-    for (++step; step != end; ++step) {
-        std::int64_t n = step->Value;
+    std::int64_t term = 0;
+    std::int64_t n = 0;
+    if (step->Op == TOp::Add) [[likely]] { // most sums start with a variable
+        if (step->Src->Type != TRtValueType::rvInt)
+            return TIntSum::Unreadable;
+        term = PayloadInt(*step->Src);
+        ++step;
+    }
+    for (;; ++step) {
         switch (step->Op) {
         case TOp::Add:
-            if (!read(*step, n))
+            if (step->Src->Type != TRtValueType::rvInt)
                 return TIntSum::Unreadable;
-            [[fallthrough]];
+            total += term;
+            term = PayloadInt(*step->Src);
+            break;
         case TOp::AddConst:
             total += term;
-            term = n;
+            term = step->Value;
             break;
         case TOp::Sub:
-            if (!read(*step, n))
+            if (step->Src->Type != TRtValueType::rvInt)
                 return TIntSum::Unreadable;
             total += term;
-            term = -n;
+            term = -static_cast<std::int64_t>(PayloadInt(*step->Src));
             break;
         case TOp::Mul:
-            if (!read(*step, n))
+            if (step->Src->Type != TRtValueType::rvInt)
                 return TIntSum::Unreadable;
-            [[fallthrough]];
+            term *= PayloadInt(*step->Src);
+            break;
         case TOp::MulConst:
-            term *= n;
+            term *= step->Value;
             break;
         case TOp::Div:
-            if (!read(*step, n))
+            if (step->Src->Type != TRtValueType::rvInt)
                 return TIntSum::Unreadable;
-            [[fallthrough]];
-        case TOp::DivConst:
-            if (!DivideEvenly(term, n))
+            if (!DivideEvenly(term, PayloadInt(*step->Src)))
                 return TIntSum::Inexact;
             break;
-        case TOp::Mod:
-            if (!read(*step, n))
-                return TIntSum::Unreadable;
-            [[fallthrough]];
-        case TOp::ModConst:
-            term = IntRemainder(term, n);
+        case TOp::DivConst: // never by 0
+            n = step->Value;
+            if (term % n != 0)
+                return TIntSum::Inexact;
+            term /= n;
             break;
+        case TOp::Mod:
+            if (step->Src->Type != TRtValueType::rvInt)
+                return TIntSum::Unreadable;
+            term = IntRemainder(term, PayloadInt(*step->Src));
+            break;
+        case TOp::ModConst: // never by 0 or -1
+            term %= step->Value;
+            break;
+        case TOp::Zero:
+            term = 0;
+            break;
+        case TOp::End:
+            sum = total + term;
+            return TIntSum::Done;
         default:
             __builtin_unreachable();
         }
     }
-    sum = total + term;
-    return TIntSum::Done;
 }
 
 [[gnu::always_inline]] inline std::int32_t Saturated(std::int64_t sum) {
-    const auto n = static_cast<std::int32_t>(sum);
-    if (n == sum) [[likely]]
+    auto n = static_cast<std::int32_t>(sum);
+    if (n == sum) [[likely]] {
+        asm volatile("" : "+r"(n)); // a jump the processor predicts, not a conditional move after the sum
         return n;
+    }
     return sum < 0 ? INT32_MIN : INT32_MAX;
 }
 
@@ -197,17 +210,28 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
 // statementsPerHold. length is the code's usable length. Gives the last
 // result, or kRunFromByteCode when no statement ran and the one at pc runs
 // from the byte code. Decoded statements never change the running program.
+//
+// RunDecodedRecords is the loop from the record index of the statement at pc.
+[[gnu::always_inline]] inline int RunDecodedRecords(TDecodedProgram& form, TRtObject& program, int length, int& pc,
+                                                    std::int32_t index, TValueLockHold& lock, int& underHold,
+                                                    int statementsPerHold);
 [[gnu::always_inline]] inline int RunDecodedStatements(TDecodedProgram& form, TRtObject& program, int length, int& pc,
                                                        TValueLockHold& lock, int& underHold, int statementsPerHold) {
-    using namespace decoded;
     std::int32_t index = form.EntryRecord;
     if (pc != form.EntryAt) [[unlikely]] {
-        index = RecordIndexAt(form, program, length, pc);
+        index = decoded::RecordIndexAt(form, program, length, pc);
         if (index < 0)
             return kRunFromByteCode;
         form.EntryAt = pc;
         form.EntryRecord = index;
     }
+    return RunDecodedRecords(form, program, length, pc, index, lock, underHold, statementsPerHold);
+}
+
+[[gnu::always_inline]] inline int RunDecodedRecords(TDecodedProgram& form, TRtObject& program, int length, int& pc,
+                                                    std::int32_t index, TValueLockHold& lock, int& underHold,
+                                                    int statementsPerHold) {
+    using namespace decoded;
     int held = underHold;
     int result = kRunFromByteCode;
     lock.Take();
@@ -218,7 +242,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
         // its record there is kept with it.
         const TDecodedNext* way = nullptr;
         switch (r.Kind) {
-        case TDecodedRecord::TKind::Sum: {
+        [[likely]] case TDecodedRecord::TKind::Sum: {
             TRtVariable* var = r.Var;
             std::int64_t sum = 0;
             bool done = false;
@@ -228,7 +252,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                     sum = PayloadInt(*r.IncrementOf) + r.IncrementBy;
                 } else if (r.Bounded) {
                     const TIntStep* steps = form.Steps.data() + r.FirstStep;
-                    done = RunIntSteps(steps, steps + r.StepCount, sum) == TIntSum::Done;
+                    done = RunIntSteps(steps, sum) == TIntSum::Done;
                 }
             }
             if (done) {

@@ -141,7 +141,7 @@ int RunSum(const TDecodedProgram& form, const TDecodedRecord& r, TCodeView& code
     if (type == T::rvInt && r.Plain) {
         std::int64_t sum = 0;
         const TIntStep* steps = form.Steps.data() + r.FirstStep;
-        const TIntSum done = r.Bounded ? RunIntSteps(steps, steps + r.StepCount, sum)
+        const TIntSum done = r.Bounded ? RunIntSteps(steps, sum)
                                        : EvalIntItems(items, items + r.Count, sum);
         if (done == TIntSum::Unreadable)
             return kRunFromByteCode;

@@ -111,7 +111,7 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
 // RunProgram on the program (CurrentProgram): the decoded records from the
 // program's counter, then the rest from the byte code; with decodedWay false
 // all of it from the byte code.
-[[gnu::always_inline]] inline int RunCurrent(TRtObject* program, bool decodedWay) {
+[[gnu::noinline]] int RunCurrent(TRtObject* program, bool decodedWay) {
     if (!program)
         return RunResult::NoProgram;
     const int held = static_cast<int>(program->Code.size());
@@ -147,13 +147,49 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
     return RunFromByteCode(program, pc, decoded, decodedWay, lock, underHold, result);
 }
 
+// RunCurrent's way for a program resumed where its decoded form's last run
+// of records began, while the form is current: a loop that yielded at its
+// backward jump comes back here every cycle. False, with nothing changed,
+// for every other run.
+[[gnu::always_inline]] inline bool ResumeDecoded(TRtObject& program, int& result) {
+    TDecodedProgram* form = program.Decoded.Form.get();
+    if (!form || !program.Resume.load(std::memory_order_acquire))
+        return false;
+    const int held = static_cast<int>(program.Code.size());
+    const int length = program.CodeLength < held ? program.CodeLength : held;
+    int pc = program.ProgramCounter;
+    if (length <= 0 || form->Length != length || form->Data != program.Code.data() || pc != form->EntryAt ||
+        form->VarData != VarTable.data() || form->VarEnd != std::to_address(VarTable.end())) [[unlikely]]
+        return false;
+    program.Resume.store(false, std::memory_order_release);
+    TValueLockHold lock;
+    int underHold = 0;
+    const int ran = RunDecodedRecords(*form, program, length, pc, form->EntryRecord, lock, underHold, kStatementsPerHold);
+    if (ran != kRunFromByteCode && ran <= 0) [[likely]] {
+        program.ProgramCounter = pc;
+        result = ran;
+        return true;
+    }
+    result = RunFromByteCode(&program, pc, form, true, lock, underHold,
+                             ran == kRunFromByteCode ? RunResult::GoOn : ran);
+    return true;
+}
+
 } // namespace
 
-int RunProgram() { return RunCurrent(CurrentProgram.load(std::memory_order_relaxed), true); }
+int RunProgram() {
+    TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
+    int result = 0;
+    if (program && ResumeDecoded(*program, result))
+        return result;
+    return RunCurrent(program, true);
+}
 
 int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(&program, std::memory_order_relaxed);
-    const int result = RunCurrent(&program, true);
+    int result = 0;
+    if (!ResumeDecoded(program, result))
+        result = RunCurrent(&program, true);
     CurrentProgram.store(nullptr, std::memory_order_relaxed);
     return result;
 }
