@@ -61,6 +61,8 @@ public:
         return n;
     }
     bool empty() const { return block_ == nullptr; }
+    // The allocation holding the bytes: the same only while the bytes are.
+    const void* block() const { return block_; }
     std::uint8_t* data() { return block_ ? Bytes() : nullptr; }
     const std::uint8_t* data() const { return block_ ? Bytes() : nullptr; }
     std::uint8_t& operator[](std::size_t i) { return Bytes()[i]; }

@@ -380,6 +380,8 @@ TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart)
     program.Decoded.Form.reset(form);
     form->Data = code;
     form->Length = length;
+    form->CodeBlock = program.Code.block();
+    form->CodeLength = program.CodeLength;
     form->Bytes.assign(code, code + size);
     form->VarData = VarTable.data();
     form->VarEnd = std::to_address(VarTable.end());

@@ -150,6 +150,8 @@ struct TDecodedProgram {
     // records point into.
     const std::uint8_t* Data = nullptr;
     int Length = 0;
+    const void* CodeBlock = nullptr; // the code's allocation and its CodeLength field
+    int CodeLength = 0;
     std::vector<std::uint8_t> Bytes;
     const void* VarData = nullptr; // the table's first and past-the-last entries
     const void* VarEnd = nullptr;

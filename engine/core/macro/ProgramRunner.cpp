@@ -155,12 +155,12 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
     TDecodedProgram* form = program.Decoded.Form.get();
     if (!form || !program.Resume.load(std::memory_order_acquire))
         return false;
-    const int held = static_cast<int>(program.Code.size());
-    const int length = program.CodeLength < held ? program.CodeLength : held;
+    // The same allocation and CodeLength give the same usable length.
     int pc = program.ProgramCounter;
-    if (length <= 0 || form->Length != length || form->Data != program.Code.data() || pc != form->EntryAt ||
+    if (form->CodeBlock != program.Code.block() || form->CodeLength != program.CodeLength || pc != form->EntryAt ||
         form->VarData != VarTable.data() || form->VarEnd != std::to_address(VarTable.end())) [[unlikely]]
         return false;
+    const int length = form->Length;
     program.Resume.store(false, std::memory_order_release);
     TValueLockHold lock;
     int underHold = 0;
@@ -177,7 +177,7 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
 
 } // namespace
 
-int RunProgram() {
+[[gnu::aligned(64)]] int RunProgram() {
     TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
     int result = 0;
     if (program && ResumeDecoded(*program, result))
@@ -185,7 +185,7 @@ int RunProgram() {
     return RunCurrent(program, true);
 }
 
-int RunObjectProgram(TRtObject& program) {
+[[gnu::aligned(64)]] int RunObjectProgram(TRtObject& program) {
     CurrentProgram.store(&program, std::memory_order_relaxed);
     int result = 0;
     if (!ResumeDecoded(program, result))

@@ -649,6 +649,61 @@ TEST_F(OperatorTableTest, DecodedRunsFollowTheCode) {
     EXPECT_EQ(VariableAt(1)->Value.Int(), expected);
 }
 
+// A loop resumed at its backward jump after a change between two passes runs
+// as from the byte code: new code of the same length, a shorter usable code
+// length, a variable table that grew and moved.
+TEST_F(OperatorTableTest, AResumedLoopFollowsChangesBetweenItsPasses) {
+    const std::string loop = "      set v14 = 0\n"
+                             "loop: set v1 = [v1 + v14 * 3 % %d]\n"
+                             "      set v14 = [v14 + 1]\n"
+                             "      if v14 < 20 then loop else done\n"
+                             "done:";
+    const auto assemble = [&](int modulus) {
+        std::string text = loop;
+        text.replace(text.find("%d"), 2, std::to_string(modulus));
+        return bytecode::assemble(text);
+    };
+    enum class Change { NewCode, ShorterCode, MoreVariables };
+    struct Outcome {
+        std::vector<int> results;
+        std::int32_t v1, v14;
+        int counter;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (const Change change : {Change::NewCode, Change::ShorterCode, Change::MoreVariables}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        const auto outcome = [&](bool decoded) {
+            SetDecodedRuns(decoded);
+            Load(program, assemble(7));
+            VariableAt(1)->Value = TRtValue::MakeInt(0);
+            Outcome out{};
+            out.results.push_back(Run());
+            out.results.push_back(Run()); // resumed at the loop once
+            switch (change) {
+            case Change::NewCode:
+                program->Code = assemble(11);
+                break;
+            case Change::ShorterCode:
+                program->CodeLength -= 6;
+                break;
+            case Change::MoreVariables:
+                for (int i = 0; i < 200; ++i)
+                    Var(TRtValue::MakeInt(i));
+                break;
+            }
+            for (int pass = 0; pass < 40 && out.results.back() == RunResult::Yield; ++pass)
+                out.results.push_back(Run());
+            out.v1 = VariableAt(1)->Value.Int();
+            out.v14 = VariableAt(14)->Value.Int();
+            out.counter = program->ProgramCounter;
+            return out;
+        };
+        const Outcome plain = outcome(false);
+        EXPECT_TRUE(outcome(true) == plain);
+        EXPECT_GT(plain.results.size(), 3U);
+    }
+}
+
 // Another thread writes an operand and reads the result through the value
 // setter and ValueLock while decoded runs read and write them (for the
 // thread sanitizer): every run ends and the result stays an int.

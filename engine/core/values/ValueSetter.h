@@ -74,14 +74,16 @@ bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
 // payload's other bytes stay 0, as SetInt leaves them. The caller holds
 // ValueLock and has checked that nothing watches the variable.
 inline void StoreIntPayload(TRtValue& present, std::int32_t n) {
-    std::int32_t old;
-    std::memcpy(&old, present.Payload.data(), sizeof old);
-    if (n != old) {
+    if (present.Text) [[unlikely]] {
+        std::int32_t old;
+        std::memcpy(&old, present.Payload.data(), sizeof old);
+        if (n == old)
+            return;
         present.Text.reset();
-        std::array<std::uint8_t, 8> payload{};
-        std::memcpy(payload.data(), &n, sizeof n);
-        present.Payload = payload;
     }
+    std::array<std::uint8_t, 8> payload{};
+    std::memcpy(payload.data(), &n, sizeof n);
+    present.Payload = payload;
 }
 // StoreUnwatchedLocked for an int written to an int variable. False, with
 // nothing done, for other types and watched variables.
