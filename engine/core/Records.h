@@ -175,12 +175,13 @@ struct TRtVariable {
     int TypeIndex = -1;  // YI=: index into TypeTable
     int OwnerIndex = -1; // OI=
     TRtObject* Owner = nullptr;
-    std::uint8_t Decimals = 0;            // NK=: decimals of a double value in texts
-    std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
-    std::uint8_t VS = 0;                  // flag bits
     TSparseOptional<std::string> Datapoint; // VY=: the device datapoint it mirrors
     TSparseOptional<THistoryDeadBand> HistoryDeadBand;
-    TRtValue Value;
+    // The byte fields below sit in the value's tail padding.
+    [[no_unique_address]] TRtValue Value;
+    std::uint8_t Decimals = 0;      // NK=: decimals of a double value in texts
+    std::uint8_t IsObjectValue = 0; // VS= bit 0: the owner's value variable
+    std::uint8_t VS = 0;            // flag bits
 };
 
 // Climate link of a device (EH=).
