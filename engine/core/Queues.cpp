@@ -8,13 +8,13 @@ namespace {
 void Allocate(TEntryQueue& queue, int n) {
     // Texts start empty: the usual address and datapoint fit into the string
     // itself, and an entry keeps the room a longer one once took.
-    queue.Entries = std::vector<TQueueEntry>(n > 0 ? static_cast<size_t>(n) : 0);
+    queue.Entries.Reset(n > 0 ? static_cast<size_t>(n) : 0);
     queue.LastIndex = -1;
     queue.ReleaseBusy();
 }
 
 void Release(TEntryQueue& queue) {
-    std::vector<TQueueEntry>().swap(queue.Entries);
+    queue.Entries.Reset(0);
     queue.LastIndex = -1;
     queue.ReleaseBusy();
 }
@@ -26,9 +26,7 @@ void AllocInputQueue(int n) {
 }
 
 void AllocOutputQueue(int n) {
-    Allocate(OutputQueue, n);
-    for (TQueueEntry& entry : OutputQueue.Entries)
-        entry.InterfaceIndex = -1;
+    Allocate(OutputQueue, n); // an entry starts with InterfaceIndex -1
 }
 
 void FreeQueues() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/BusyFlag.h"
+#include "engine/core/LazyTable.h"
 #include "engine/core/RtValue.h"
 
 // Input entry kinds; kinds 5 and up are set requests whose kind is the change source.
@@ -58,8 +59,9 @@ inline constexpr int QueueCapacity = 1024;
 
 class TEntryQueue {
 public:
-    // The entries; empty until allocated.
-    std::vector<TQueueEntry> Entries;
+    // The entries; empty until allocated. An entry is built when first
+    // reached, so the slots a queue never fills cost no resident memory.
+    TLazyTable<TQueueEntry> Entries;
     // Index of the last pending entry, -1 when empty.
     std::atomic<int> LastIndex{-1};
 

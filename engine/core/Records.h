@@ -57,10 +57,14 @@ struct TSiEntry {
     std::array<int, 9> Values{};
 };
 
-// View and list fields of an object that most objects leave empty (SI=, VM=,
-// LO=, TC=, RC=, the &G, &PL and &VI blocks). Read by the served view and
-// list methods; set only while loading.
+// Fields of an object that most objects leave empty: the list items (TI=),
+// the set-value variables (SC=, SV=), the &SI set points and the view and
+// list fields (SI=, VM=, LO=, TC=, RC=, the &G, &PL and &VI blocks). Set
+// only while loading (or before the engine runs), read from any thread.
 struct TObjectViewFields {
+    TSparseText ListText;                         // TI=: item names and attributes of a list object
+    TSparseList<int> SV;                          // SV=: variable indices (SC= entries)
+    TSparseList<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
     TSparseText SI;
     TSparseText VM;
     TSparseText LO;
@@ -97,9 +101,8 @@ struct TRtObject {
     // Mostly short or alike: eight bytes each (CompactText.h).
     TCompactText Description; // OD=; " " when missing
     TCompactText Unit;        // VU=
-    // Rarely set: no storage while empty (SparseFields.h).
-    TSparseText ListText; // TI=: item names and attributes of a list object
-    // The block is made when one of its fields is set.
+    // Rarely set fields (TI=, SV=, &SI, view fields): read through get(),
+    // which sees empty fields while none is set; edit() makes the block.
     TSideBlock<TObjectViewFields> ViewFields;
 
     char Kind = ' ';     // OK=: the object's kind letter
@@ -153,8 +156,6 @@ struct TRtObject {
     TCodeBytes Code;                              // CodeLength + 1 bytes
     TDecodedSlot Decoded;                         // the runner's decoded form of Code
     TTimeTableRef TimeTable;                      // &TT entries (TimeTables.h)
-    TSparseList<std::optional<TSiEntry>> SITable; // &SI entries, empty until filled
-    TSparseList<int> SV;                          // SV=: variable indices (SC= entries)
 };
 
 // History dead band of an rvInt or rvDouble variable.
@@ -174,12 +175,13 @@ struct TRtVariable {
     int TypeIndex = -1;  // YI=: index into TypeTable
     int OwnerIndex = -1; // OI=
     TRtObject* Owner = nullptr;
-    std::uint8_t Decimals = 0;            // NK=: decimals of a double value in texts
-    std::uint8_t IsObjectValue = 0;       // VS= bit 0: the owner's value variable
-    std::uint8_t VS = 0;                  // flag bits
     TSparseOptional<std::string> Datapoint; // VY=: the device datapoint it mirrors
     TSparseOptional<THistoryDeadBand> HistoryDeadBand;
-    TRtValue Value;
+    // The byte fields below sit in the value's tail padding.
+    [[no_unique_address]] TRtValue Value;
+    std::uint8_t Decimals = 0;      // NK=: decimals of a double value in texts
+    std::uint8_t IsObjectValue = 0; // VS= bit 0: the owner's value variable
+    std::uint8_t VS = 0;            // flag bits
 };
 
 // Climate link of a device (EH=).

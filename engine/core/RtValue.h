@@ -27,12 +27,16 @@ constexpr bool IsIntPayload(TRtValueType t) {
 // Copied by value. The payload is raw: writing it as one type and reading it
 // as another reinterprets the bytes, as the engine does where it overwrites a
 // payload without changing the type. Every setter clears all eight bytes first.
+//
+// The text comes first: the type and payload then end the value, and a record
+// that holds a value as [[no_unique_address]] puts small fields of its own in
+// the seven bytes of padding after them.
 struct TRtValue {
-    TRtValueType Type = TRtValueType::None;
-    std::array<std::uint8_t, 8> Payload{};
     // rvText values hold their text here (possibly none); other types only
     // where a conversion says that a text stays attached or a text form is asked for.
     std::optional<std::string> Text;
+    TRtValueType Type = TRtValueType::None;
+    std::array<std::uint8_t, 8> Payload{};
 
     std::int32_t Int() const;
     double Double() const;

@@ -85,8 +85,10 @@ protected:
     }
     // The pending output entries.
     static std::vector<TQueueEntry> Outputs() {
-        return {OutputQueue.Entries.begin(),
-                OutputQueue.Entries.begin() + (OutputQueue.LastIndex.load() + 1)};
+        std::vector<TQueueEntry> out;
+        for (int i = 0; i <= OutputQueue.LastIndex.load(); ++i)
+            out.push_back(OutputQueue.Entries[static_cast<std::size_t>(i)]);
+        return out;
     }
     static std::int32_t IntValue(const TRtObject& object) { return object.ValueVar->Value.Int(); }
 

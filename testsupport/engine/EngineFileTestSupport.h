@@ -65,7 +65,7 @@ inline std::string DumpTables() {
           << " vv " << (b.ValueVar ? b.ValueVar->Name : "-") << " ct "
           << (b.ChangeTimeVar ? b.ChangeTimeVar->Name : "-") << " dev "
           << (b.Device ? b.Device->Address : "-") << " mod " << b.ModuleIndex << " tv " << b.TV << " ti '"
-          << b.ListText << "' si '" << b.ViewFields.get().SI << "' vm '" << b.ViewFields.get().VM << "' vu '"
+          << b.ViewFields.get().ListText << "' si '" << b.ViewFields.get().SI << "' vm '" << b.ViewFields.get().VM << "' vu '"
           << b.Unit << "' lo '" << b.ViewFields.get().LO << "' tc '" << b.ViewFields.get().TC << "' rc '"
           << b.ViewFields.get().RC << "' kind " << b.Kind << " in " << int(b.IN) << " flags " << int(b.VI)
           << int(b.SA) << int(b.SQ) << int(b.VC) << int(b.BE) << int(b.HI) << int(b.AS) << " of "
@@ -85,7 +85,7 @@ inline std::string DumpTables() {
         for (const auto& l : b.ViewFields.get().VILines)
             o << " '" << l << "'";
         o << " si";
-        for (const auto& e : b.SITable) {
+        for (const auto& e : b.ViewFields.get().SITable) {
             o << " [";
             if (e)
                 for (int v : e->Values)
@@ -93,7 +93,7 @@ inline std::string DumpTables() {
             o << "]";
         }
         o << " sv";
-        for (int v : b.SV)
+        for (int v : b.ViewFields.get().SV)
             o << ' ' << v;
         o << "\n";
     }

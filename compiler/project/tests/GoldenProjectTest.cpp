@@ -124,7 +124,7 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     const TRtObject* lichtObject = Obj("LICHT");
     ASSERT_NE(lichtObject, nullptr);
     EXPECT_EQ(lichtObject->TV, VarIndex("LICHT.ZEITTABELLE"));
-    EXPECT_EQ(lichtObject->SV, (std::vector<int>{VarIndex("LICHT.ZEITTABELLE")}));
+    EXPECT_EQ(lichtObject->ViewFields.get().SV, (std::vector<int>{VarIndex("LICHT.ZEITTABELLE")}));
     EXPECT_EQ(TimeTableCount(*lichtObject), 2);
     EXPECT_EQ(lichtObject->MaxValue, 2);
 

@@ -30,7 +30,7 @@ void BuildProject() {
         obj->Kind = 'S';
         obj->HT = 1;
         obj->MaxValue = 2;
-        obj->ListText = "1Z:aus;2Z:an;";
+        obj->ViewFields.edit().ListText = "1Z:aus;2Z:an;";
         var->Name = obj->Name;
         var->IsObjectValue = 1;
         var->VS = 1;

@@ -48,6 +48,6 @@ TRtObject* ValidValueObject(int index) {
 }
 
 TRtVariable* SvVariable(const TRtObject& object, int n) {
-    if (n < 1 || n > static_cast<int>(object.SV.size())) return nullptr;
-    return ValidVariable(object.SV[static_cast<std::size_t>(n - 1)]);
+    if (n < 1 || n > static_cast<int>(object.ViewFields.get().SV.size())) return nullptr;
+    return ValidVariable(object.ViewFields.get().SV[static_cast<std::size_t>(n - 1)]);
 }

@@ -45,7 +45,7 @@ TLimited LimitSetPoint(double value) {
 }
 
 void RunThermostatControl(TRtObject& object, const TLimited& w) {
-    if (!object.SITable.empty())
+    if (!object.ViewFields.get().SITable.empty())
         ThermostatControl(w.Source, object, PresentDouble(object.ValueVar), -1.0, 0.0, w.Force, 1);
 }
 
@@ -107,7 +107,7 @@ void ApplyThermostatValue(TRtObject& object, TRtDevice& device, const TRtValue& 
     if (!heatingClass || w.Value > 0.0)
         SetVarValue(object.ValueVar, written, w.Source, w.Force, ChangeOrigin::Device);
 
-    if (!object.SITable.empty()) {
+    if (!object.ViewFields.get().SITable.empty()) {
         RunThermostatControl(object, w);
     } else if (heatingClass && ClimateLinkOf(object) != nullptr) {
         if (TRtThermostatData* rec = ThermostatRecordOf(object, &device))

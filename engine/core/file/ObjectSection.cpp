@@ -39,8 +39,9 @@ void SetChangeTimeVar(TEngineFileContext& ctx, TRtObject& obj, int index) {
 }
 
 void ReadSetValueList(TRtObject& obj, std::string_view text) {
+    if (obj.ViewFields.get().SV.empty()) return; // no SC= entries to fill
     size_t start = 0;
-    for (auto& entry : obj.SV) {
+    for (auto& entry : obj.ViewFields.edit().SV) {
         if (start > text.size()) {
             entry = 0;
             continue;
@@ -97,8 +98,9 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     TEXT_KEY("OD=", false, Description),
     {"TI=", true,
      [](TEngineFileContext&, TRtObject& o, const std::string& v) {
-         o.ListText = v;
-         if (o.ListText.back() != ';') o.ListText += ';';
+         auto& list = o.ViewFields.edit().ListText; // v is never empty
+         list = v;
+         if (list.back() != ';') list += ';';
      }},
     VIEW_KEY("SI=", true, SI),
     VIEW_KEY("VM=", false, VM),
@@ -140,7 +142,8 @@ const std::array<TObjectKey, 38> kObjectKeys = {{
     INT_KEY("TV=", TV),
     {"SC=", false,
      [](TEngineFileContext& ctx, TRtObject& o, const std::string& v) {
-         o.SV.assign(static_cast<size_t>(ctx.Budget.Take(CStrToInt(v), sizeof(int))), 0);
+         const auto entries = static_cast<size_t>(ctx.Budget.Take(CStrToInt(v), sizeof(int)));
+         if (entries > 0 || o.ViewFields.has_value()) o.ViewFields.edit().SV.assign(entries, 0);
      }},
     {"SV=", true, [](TEngineFileContext&, TRtObject& o, const std::string& v) { ReadSetValueList(o, v); }},
     TEXT_KEY("VU=", true, Unit),
@@ -173,7 +176,7 @@ void ReadGroupLine(TRtObject& obj, std::string_view line) {
 
 void ReadSetPointLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view line) {
     const int index = ctx.SetPointFill++;
-    if (index < 0 || index >= static_cast<int>(obj.SITable.size())) return;
+    if (index < 0 || index >= static_cast<int>(obj.ViewFields.get().SITable.size())) return;
     const auto value = StrKeyValue("WC=", line, '&');
     if (value.empty()) return;
     TSiEntry entry;
@@ -181,7 +184,7 @@ void ReadSetPointLine(TEngineFileContext& ctx, TRtObject& obj, std::string_view 
     entry.Values[0] = count;
     for (int k = 1; k <= count; ++k)
         entry.Values[k] = CStrToInt(StrField(value, k, ';'));
-    obj.SITable[index] = entry;
+    obj.ViewFields.edit().SITable[index] = entry;
 }
 
 // Applies a numbered block header; false when name is none.
@@ -210,8 +213,8 @@ bool BeginBlock(TEngineFileContext& ctx, TRtObject& obj, std::string_view name, 
         ctx.VisualsCapacity = std::max(n, 0);
         ctx.Block = ObjectBlock::Visuals;
     } else if (name == "&SI") {
-        obj.SITable.assign(static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::optional<TSiEntry>))),
-                           std::nullopt);
+        const auto entries = static_cast<size_t>(ctx.Budget.Take(n, sizeof(std::optional<TSiEntry>)));
+        if (entries > 0 || obj.ViewFields.has_value()) obj.ViewFields.edit().SITable.assign(entries, std::nullopt);
         ctx.SetPointFill = 0;
         ctx.Block = ObjectBlock::SetPoints;
     } else {

@@ -35,7 +35,7 @@ TRtObject& AddObject(int devCode, TRtValue value, const std::string& address, co
     o->Name = "O" + std::to_string(o->Index);
     o->DevCode = devCode;
     o->MaxValue = 5;
-    o->ListText = "1Z:a;2Z:b;3Z:c;4Z:d;5Z:e;";
+    o->ViewFields.edit().ListText = "1Z:a;2Z:b;3Z:c;4Z:d;5Z:e;";
     TRtObject& object = *o;
     ObjTable.push_back(std::move(o));
     TRtVariable& var = AddVar(&object, std::move(value));
@@ -43,7 +43,7 @@ TRtObject& AddObject(int devCode, TRtValue value, const std::string& address, co
     var.VS = 1;
     object.ValueVar = &var;
     for (int i = 0; i < 6; ++i)
-        object.SV.push_back(VarCount() + (i == 3 ? 500 : 0));
+        object.ViewFields.edit().SV.push_back(VarCount() + (i == 3 ? 500 : 0));
     for (int i = 0; i < 6; ++i)
         AddVar(&object, TRtValue::MakeInt(0)).VS = 2 | 4 | 16;
     auto d = std::make_unique<TRtDevice>();
@@ -83,21 +83,21 @@ void BuildProject() {
         room.Device->Extra = std::make_shared<TRtDeviceExtra>();
         if (dc == 10020) {
             TRtFhtData fht;
-            fht.TempVar = room.SV[0];
-            fht.ModeVar = room.SV[1];
+            fht.TempVar = room.ViewFields.get().SV[0];
+            fht.ModeVar = room.ViewFields.get().SV[1];
             room.Device->Extra->Data = fht;
         } else {
             TRtThermostatData rec;
-            rec.TempVar = room.SV[0];
-            rec.HumidityVar = room.SV[1];
-            rec.ValveVar = room.SV[2];
-            rec.ModeVar = room.SV[3];
-            rec.HeatEnableVar = room.SV[4];
+            rec.TempVar = room.ViewFields.get().SV[0];
+            rec.HumidityVar = room.ViewFields.get().SV[1];
+            rec.ValveVar = room.ViewFields.get().SV[2];
+            rec.ModeVar = room.ViewFields.get().SV[3];
+            rec.HeatEnableVar = room.ViewFields.get().SV[4];
             room.Device->Extra->Data = rec;
         }
         room.Device->ClimateLink = TRtClimateLink{0, dc % 9, 2, 1};
         room.ClimateControlFlag = 1;
-        room.SITable.emplace_back(TSiEntry{1, {2, 0, 7, 0, 0, 0, 0, 0, 0}});
+        room.ViewFields.edit().SITable.emplace_back(TSiEntry{1, {2, 0, 7, 0, 0, 0, 0, 0, 0}});
     }
     AllocExecQueue(ObjCount());
     AllocChangedList(ObjCount());

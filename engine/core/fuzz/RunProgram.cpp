@@ -30,7 +30,7 @@ void BuildProject(const std::vector<std::uint8_t>& code) {
     TRtObject* a = AddObject("A", 'S', TRtValue::MakeBool(false));
     TRtObject* b = AddObject("B", 'S', TRtValue::MakeInt(3));
     TRtObject* list = AddObject("LISTE", 'S', TRtValue::MakeInt(1, T::rvListItem));
-    list->ListText = "1Z:Aus;2Z:Ein;3Z:Halb;";
+    list->ViewFields.edit().ListText = "1Z:Aus;2Z:Ein;3Z:Halb;";
     list->MaxValue = 3;
     AddObject("TEXT", 'T', TRtValue::MakeText("Wert %<LISTE> %<TEXT>"));
     AddObject("ZEIT", 'S', TRtValue::MakeInt(8 * 3600, T::rvTime));

@@ -242,7 +242,7 @@ int SetPoint() {
     TRtObject* object = ObjectAt(ReadVarIndexRef());
     const std::optional<TRtValue> value = ReadArg(T::rvDouble);
     if (!object || !value || !object->ValueVar || !IsRoomThermostat(*object, 10199) ||
-        object->SITable.empty())
+        object->ViewFields.get().SITable.empty())
         return RunResult::GoOn;
     double present;
     {
@@ -270,7 +270,7 @@ int SeasonDefaults() {
         if (const TRtThermostatData* record = ThermostatRecordOf(*object, object->Device))
             setPoint = heating ? record->LoweredSetPoint : cooling ? record->SavedSetPoint : 0.0;
         SetVarValue(object->ValueVar, TRtValue::MakeDouble(setPoint), 1, 0, 1);
-        if (!object->SITable.empty()) ThermostatControl(1, *object, setPoint, -1.0, 0.0, 0, 1);
+        if (!object->ViewFields.get().SITable.empty()) ThermostatControl(1, *object, setPoint, -1.0, 0.0, 0, 1);
     }
     return RunResult::GoOn;
 }

@@ -184,7 +184,7 @@ void AppendFollowUpEntries(TRtObject& object) {
     if (device.InterfaceKind == kCentralKind) {
         if ((flags & 2) != 0) {
             readBack(device.Datapoint);
-            if (object.DevCode == DevCode::SlatBlind && !object.SV.empty())
+            if (object.DevCode == DevCode::SlatBlind && !object.ViewFields.get().SV.empty())
                 readBack(device.BT == 2001 ? "LEVEL_SLATS" : "LEVEL_2");
         }
         if ((flags & 16) != 0) follow("STOP");

@@ -219,7 +219,7 @@ std::optional<TRowResult> DeviceRow(TRtObject& object, TQueueEntry& entry, std::
     switch (object.DevCode) {
     case 1301:
         if (object.Device->BT == 2001) return CombinedBlindRow(object, entry);
-        if (!object.SV.empty()) return SlatsBlindRow(object, entry, source);
+        if (!object.ViewFields.get().SV.empty()) return SlatsBlindRow(object, entry, source);
         return std::nullopt;
     case 1400:
     case 1405:

@@ -110,7 +110,7 @@ void ExpireManualSetPoint(TRtObject& object) {
     }
     if (NowLocal() - changed <= ClimateManualHoldSeconds()) return;
     if (setPoint != nullptr) {
-        if (object.SITable.empty()) {
+        if (object.ViewFields.get().SITable.empty()) {
             SetVarValue(object.ValueVar, requested, ChangeSource::Program, 0, ChangeOrigin::TimeTable);
         } else {
             TRtValue asDouble = requested;

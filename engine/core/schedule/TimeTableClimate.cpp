@@ -23,7 +23,7 @@ void ApplyTimeTableClimate(TRtObject& object) {
     if (object.DevCode < DevCode::FirstThermostat || object.DevCode > DevCode::LastRoomThermostat ||
         !object.Device)
         return;
-    if (!object.SITable.empty()) {
+    if (!object.ViewFields.get().SITable.empty()) {
         ThermostatControl(1, object, AsDouble(object.ValueVar), -1.0, 0.0, 0, 1);
         return;
     }

@@ -33,8 +33,8 @@ protected:
     TRtObject& AddContact(int state) {
         TRtObject& contact = AddList("Fenster" + std::to_string(ObjCount()), 2);
         Set(contact, state);
-        if (room->SITable.empty()) room->SITable.emplace_back(TSiEntry{});
-        auto& values = room->SITable[0]->Values;
+        if (room->ViewFields.edit().SITable.empty()) room->ViewFields.edit().SITable.emplace_back(TSiEntry{});
+        auto& values = room->ViewFields.edit().SITable[0]->Values;
         values[static_cast<std::size_t>(++values[0])] = contact.Index;
         AllocLists();
         return contact;
@@ -209,7 +209,7 @@ TEST_F(ClimateControlTest, MinimumSetPoints) {
     for (const auto& c : cases) {
         FreeEngineTables();
         Build(c.devCode);
-        room->SITable.emplace_back(TSiEntry{});
+        room->ViewFields.edit().SITable.emplace_back(TSiEntry{});
         SetPoint(20.0);
         ThermostatControl(1, *room, c.requested, -1.0, 0.0, 0, 1);
         EXPECT_EQ(room->ValueVar->Value.Double(), c.stored) << c.devCode;
@@ -252,7 +252,7 @@ TEST_F(ClimateControlTest, OpenContactsAndTheStoredSetPoint) {
 
 TEST_F(ClimateControlTest, ThermostatControlRunsTheHeating) {
     Build();
-    room->SITable.emplace_back(TSiEntry{});
+    room->ViewFields.edit().SITable.emplace_back(TSiEntry{});
     SetPoint(18.0);
     temp->Value = TRtValue::MakeDouble(20.0);
     ThermostatControl(1, *room, 22.0, -1.0, 0.0, 0, 1); // mode 1: T from the variable, P unknown
@@ -281,7 +281,7 @@ TEST_F(ClimateControlTest, FhtRoomCoolingControl) {
     EXPECT_EQ(State(*cooler), 0);
 
     // ThermostatControl of an FHT room writes set points above 6.0 only.
-    room->SITable.emplace_back(TSiEntry{});
+    room->ViewFields.edit().SITable.emplace_back(TSiEntry{});
     ThermostatControl(1, *room, 5.5, -1.0, 0.0, 0, 1);
     EXPECT_EQ(room->ValueVar->Value.Double(), 21.0);
     ThermostatControl(1, *room, 19.0, -1.0, 0.0, 0, 1);

@@ -19,7 +19,7 @@ protected:
         Var(TRtValue::MakeText("Hallo"));                      // v5
         Var(TRtValue::MakeInt(23 * 3600, T::rvTime));          // v6: 23:00
         TRtObject* lamp = AddObject("LAMPE", 'S', TRtValue::MakeInt(1, T::rvListItem)); // o1, v7
-        lamp->ListText = "1Z:Aus;2Z:Ein;";
+        lamp->ViewFields.edit().ListText = "1Z:Aus;2Z:Ein;";
         lamp->MaxValue = 2;
         Var(TRtValue::MakeText("Mittwoch"));                   // v8
         result = Var(TRtValue::MakeInt(0));                    // v9

@@ -209,12 +209,12 @@ TEST_F(DeviceMessagesTest, DeviceFamilies) {
     TRtObject& blind = AddValueObject("Jalousie", VT::rvInt, 1301);
     Channel(blind, "BLI0000001:3", "LEVEL");
     TRtVariable& slats = AddVar("Lamellen", TRtValue::MakeInt(0), &blind);
-    blind.SV = {IndexOf(slats)};
+    blind.ViewFields.edit().SV = {IndexOf(slats)};
     TRtObject& meter = AddValueObject("Strom", VT::rvDouble, 71);
     meter.Unit = "kWh";
     Channel(meter, "MET0000001:1", "ENERGY_COUNTER").DeviceType = 6901;
     TRtVariable& power = AddVar("Leistung", TRtValue::MakeDouble(0.0), &meter);
-    meter.SV = {IndexOf(power)};
+    meter.ViewFields.edit().SV = {IndexOf(power)};
     TRtObject& old = AddValueObject("Zaehler", VT::rvDouble, 71);
     Channel(old, "MET0000002:1", "ENERGY_COUNTER").DeviceType = 6023;
     TRtObject& sensor = AddValueObject("Sensor", VT::rvInt);
@@ -223,7 +223,7 @@ TEST_F(DeviceMessagesTest, DeviceFamilies) {
     mirror.Datapoint = "HUMIDITY";
     TRtVariable& notMirror = AddVar("Anders", TRtValue::MakeInt(0), &sensor, 2 | 16);
     notMirror.Datapoint = "HUMIDITY";
-    sensor.SV = {IndexOf(mirror), IndexOf(notMirror), 999};
+    sensor.ViewFields.edit().SV = {IndexOf(mirror), IndexOf(notMirror), 999};
     AllocLists();
 
     Report("SEC0000001:1", "STATE", TRtValue::MakeInt(1));
@@ -303,12 +303,12 @@ TEST_F(DeviceMessagesTest, CompositeDeviceReports) {
     TRtObject& lamp = AddList("Farblicht", 4, 1400);
     Channel(lamp, "COL0000001:1", "COLIGHT");
     for (int i = 0; i < 6; ++i)
-        lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp)));
+        lamp.ViewFields.edit().SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp)));
     AllocLists();
     Report("COL0000001:1", "COLIGHT", Text("2%10%20%30%40%50"));
     EXPECT_EQ(lamp.ValueVar->Value.Int(), 2);
     for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), i * 10);
+        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.ViewFields.get().SV[i])]->Value.Int(), i * 10);
     EXPECT_EQ(ChangedList.Last, 0);
 }
 
@@ -335,13 +335,13 @@ TEST_F(DeviceMessagesTest, SetRequests) {
         TRtObject& o = AddValueObject("Objekt", VT::rvInt, c.devCode);
         o.ValueVar->Value = c.devCode == 1250 ? ListItem(0) : TRtValue::MakeInt(-5);
         o.MaxValue = 10;
-        o.SV = {IndexOf(AddVar("S1", TRtValue::MakeInt(0), &o)),
+        o.ViewFields.edit().SV = {IndexOf(AddVar("S1", TRtValue::MakeInt(0), &o)),
                 IndexOf(AddVar("S2", TRtValue::MakeInt(0), &o))};
         AllocLists();
         Request(c.kind, o, c.text);
         EXPECT_EQ(std::to_string(o.ValueVar->Value.Int()), c.value) << c.name;
         const int sv = c.devCode == 1250 ? 1 : 0;
-        EXPECT_EQ(std::to_string(VarTable[static_cast<std::size_t>(o.SV[sv])]->Value.Int()),
+        EXPECT_EQ(std::to_string(VarTable[static_cast<std::size_t>(o.ViewFields.get().SV[sv])]->Value.Int()),
                   c.devCode == 1250 ? "77" : c.firstSv)
             << c.name;
         EXPECT_TRUE(InChangedList(o, c.changeSource)) << c.name;
@@ -352,13 +352,13 @@ TEST_F(DeviceMessagesTest, SetRequests) {
 TEST_F(DeviceMessagesTest, ColourLampRequestMarksTheObjectOnce) {
     TRtObject& lamp = AddList("Farblicht", 4, 1400);
     for (int i = 0; i < 6; ++i)
-        lamp.SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp, 8)));
+        lamp.ViewFields.edit().SV.push_back(IndexOf(AddVar("P" + std::to_string(i), TRtValue::MakeInt(0), &lamp, 8)));
     AllocLists();
     Request(11, lamp, "1%2%128%200%100%300");
     EXPECT_EQ(lamp.ValueVar->Value.Int(), 1);
     const int expected[] = {2, 128, 200, 100, 300};
     for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.SV[i])]->Value.Int(), expected[i - 1]);
+        EXPECT_EQ(VarTable[static_cast<std::size_t>(lamp.ViewFields.get().SV[i])]->Value.Int(), expected[i - 1]);
     EXPECT_EQ(ChangedList.Last, 0);
 }
 

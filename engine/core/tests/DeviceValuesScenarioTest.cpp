@@ -306,7 +306,7 @@ TEST_F(DeviceValuesScenario, StatusReportsLogAndFillTheAlarmObjects) {
     TRtObject& commAlarm = AddValueObject("Funkalarm", VT::rvText);
     TRtObject& contact = AddValueObject("Fensterkontakt", VT::rvInt);
     TRtVariable& sabotageTime = AddVar("Sabotagezeit", TRtValue::MakeInt(0, VT::rvDateTime), &contact);
-    contact.SV = {IndexOf(sabotageTime)};
+    contact.ViewFields.edit().SV = {IndexOf(sabotageTime)};
     TRtDevice& c1 = Channel(contact, "ABC0012345:1", "STATE", 6000);
     TRtDevice& c2 = Channel(contact, "ABC0012345:2", "STATE", 6000);
     TRtObject& other = AddValueObject("Bewegung", VT::rvInt);

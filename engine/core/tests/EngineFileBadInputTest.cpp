@@ -85,7 +85,7 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
              const TRtObject& o = *ObjTable[0];
              EXPECT_EQ(o.ViewFields.get().PLLines.size(), 1u);
              EXPECT_TRUE(o.ViewFields.get().VILines.empty());
-             EXPECT_EQ(o.SITable.size(), 1u);
+             EXPECT_EQ(o.ViewFields.get().SITable.size(), 1u);
              EXPECT_EQ(o.Code, (std::vector<std::uint8_t>{1, 0}));
              EXPECT_EQ(o.ViewFields.get().GTable, std::vector<std::string>{"a"});
              EXPECT_EQ(DevCount(), 1);
@@ -112,7 +112,7 @@ TEST_F(EngineFileBadInputTest, BrokenFilesLoadWithTheirSurplusIgnored) {
          [] {
              EXPECT_EQ(VarCount(), 0);
              const TRtObject& o = *ObjTable[0];
-             EXPECT_TRUE(o.SV.empty() && o.ViewFields.get().GTable.empty() && o.SITable.empty() &&
+             EXPECT_TRUE(o.ViewFields.get().SV.empty() && o.ViewFields.get().GTable.empty() && o.ViewFields.get().SITable.empty() &&
                          o.ViewFields.get().PLLines.empty());
              EXPECT_EQ(o.Code, std::vector<std::uint8_t>{0});
              EXPECT_EQ(TypeCount(), 0);

@@ -199,12 +199,12 @@ TEST_F(EngineFileRoundTripTest, PlainAndScrambledFilesLoadAsBuilt) {
     EXPECT_EQ(dimmer.AS, 0);
     EXPECT_EQ(dimmer.Unit, "%;NA=x");
     EXPECT_EQ(dimmer.ViewFields.get().RC, "R=5");
-    EXPECT_EQ(dimmer.ListText, "aus;an;");
-    EXPECT_EQ(dimmer.SV, (std::vector<int>{1, 2}));
+    EXPECT_EQ(dimmer.ViewFields.get().ListText, "aus;an;");
+    EXPECT_EQ(dimmer.ViewFields.get().SV, (std::vector<int>{1, 2}));
     EXPECT_EQ(dimmer.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
-    ASSERT_EQ(dimmer.SITable.size(), 3u);
-    EXPECT_EQ(dimmer.SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
-    EXPECT_FALSE(dimmer.SITable[2]);
+    ASSERT_EQ(dimmer.ViewFields.get().SITable.size(), 3u);
+    EXPECT_EQ(dimmer.ViewFields.get().SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
+    EXPECT_FALSE(dimmer.ViewFields.get().SITable[2]);
     EXPECT_EQ(dimmer.ChangeTimeVar, VarTable[3].get());
     EXPECT_EQ(ObjTable[2]->ViewFields.get().GTable, std::vector<std::string>{"g"});
     EXPECT_EQ(ModTable[0]->ObjectList, (std::vector<int>{0, 1}));

@@ -55,18 +55,18 @@ TEST_F(EngineFileTest, CompleteFixtureFillsEveryTable) {
 
     const TRtObject& dimmer = *ObjTable[1];
     EXPECT_EQ(dimmer.MaxValue, 100);
-    EXPECT_EQ(dimmer.SV, (std::vector<int>{1, 2}));
+    EXPECT_EQ(dimmer.ViewFields.get().SV, (std::vector<int>{1, 2}));
     EXPECT_EQ(dimmer.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
-    ASSERT_EQ(dimmer.SITable.size(), 2u);
-    EXPECT_EQ(dimmer.SITable[0]->Values, (std::array<int, 9>{2, 4, 7}));
-    EXPECT_EQ(dimmer.SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
+    ASSERT_EQ(dimmer.ViewFields.get().SITable.size(), 2u);
+    EXPECT_EQ(dimmer.ViewFields.get().SITable[0]->Values, (std::array<int, 9>{2, 4, 7}));
+    EXPECT_EQ(dimmer.ViewFields.get().SITable[1]->Values, (std::array<int, 9>{3, 1, 2, 3}));
     EXPECT_EQ(dimmer.ChangeTimeVar, VarTable[3].get());
     EXPECT_EQ(dimmer.ModuleIndex, 0);
     EXPECT_EQ(lamp.ModuleIndex, 0);
 
     const TRtObject& logSwitch = *ObjTable[2];
     EXPECT_EQ(logSwitch.Description, " ");
-    EXPECT_EQ(logSwitch.ListText, "aus;an;");
+    EXPECT_EQ(logSwitch.ViewFields.get().ListText, "aus;an;");
     EXPECT_EQ(logSwitch.ViewFields.get().RC, "R=5");
     EXPECT_EQ(logSwitch.IN & 1, 1); // history-level and syslog switch
 

@@ -122,7 +122,7 @@ TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
     TRtObject& waiter = AddObject("WAITER", TRtValueType::rvBool, 0, 'M');
     TRtObject& yielder = AddObject("YIELDER", TRtValueType::rvBool, 0, 'M');
     TRtObject& blind = AddList("BLIND", 4, DevCode::Blind);
-    blind.ListText = "1Z:Auf;1V:B20;2Z:Halb;2V:B10;3Z:Viertel;3V:B5;4Z:Zu;4V:B30;";
+    blind.ViewFields.edit().ListText = "1Z:Auf;1V:B20;2Z:Halb;2V:B10;3Z:Viertel;3V:B5;4Z:Zu;4V:B30;";
     blind.HT = 1;
     blind.ChangeTimeVar = &AddVar("BLIND.CHANGED", TRtValue::MakeInt(0));
     TRtDevice& device = AddDevice(blind);

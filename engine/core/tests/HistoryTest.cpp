@@ -46,7 +46,7 @@ protected:
 
 TEST_F(HistoryTest, LineFormats) {
     TRtObject* user = AddObject("Anwesend", 'U', TRtValue::MakeInt(1, TRtValueType::rvListItem));
-    user->ListText = "L;1Z:Weg;2Z:Da;";
+    user->ViewFields.edit().ListText = "L;1Z:Weg;2Z:Da;";
     user->MaxValue = 2;
     TRtObject* number = AddObject("Zaehler", 'N', TRtValue::MakeInt(21));
     TRtVariable* note = AddVariable("Notiz", number, TRtValue::MakeText("offen"));

@@ -52,23 +52,23 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
              EXPECT_EQ(o.Kind, 'U');
              EXPECT_EQ(o.MaxValue, 999999999);
          }},
-        {{"TI=aus;an"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, "aus;an;"); }},
-        {{"TI=aus;an;"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, "aus;an;"); }},
+        {{"TI=aus;an"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().ListText, "aus;an;"); }},
+        {{"TI=aus;an;"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().ListText, "aus;an;"); }},
         {{"RC=5"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().RC, "R=5"); }},
         {{"RC=R=5"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().RC, "R=5"); }},
         {{"SC=3", "SV=10;11;12"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.SV, (std::vector<int>{10, 11, 12}));
+             EXPECT_EQ(o.ViewFields.get().SV, (std::vector<int>{10, 11, 12}));
          }},
         {{"SV=10;11;12", "SC=3"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.SV, (std::vector<int>{0, 0, 0}));
+             EXPECT_EQ(o.ViewFields.get().SV, (std::vector<int>{0, 0, 0}));
          }},
         {{"SC=3", "SV=7;x"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.SV, (std::vector<int>{7, 0, 0}));
+             EXPECT_EQ(o.ViewFields.get().SV, (std::vector<int>{7, 0, 0}));
          }},
-        {{"SC=-2", "SV=7"}, [](const TRtObject& o) { EXPECT_TRUE(o.SV.empty()); }},
+        {{"SC=-2", "SV=7"}, [](const TRtObject& o) { EXPECT_TRUE(o.ViewFields.get().SV.empty()); }},
         {{"&G=3", "a;;c"},
          [](const TRtObject& o) {
              EXPECT_EQ(o.ViewFields.get().GTable, (std::vector<std::string>{"a", "*", "c"}));
@@ -79,14 +79,14 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
          }},
         {{"&SI=3", "WC=4;7;", "WC=4;7", "x", "WC=9;"},
          [](const TRtObject& o) {
-             ASSERT_EQ(o.SITable.size(), 3u);
-             EXPECT_EQ(o.SITable[0]->Values, (std::array<int, 9>{2, 4, 7}));
-             EXPECT_EQ(o.SITable[1]->Values, (std::array<int, 9>{1, 4}));
-             EXPECT_FALSE(o.SITable[2]); // a line without WC= fills nothing; surplus lines are ignored
+             ASSERT_EQ(o.ViewFields.get().SITable.size(), 3u);
+             EXPECT_EQ(o.ViewFields.get().SITable[0]->Values, (std::array<int, 9>{2, 4, 7}));
+             EXPECT_EQ(o.ViewFields.get().SITable[1]->Values, (std::array<int, 9>{1, 4}));
+             EXPECT_FALSE(o.ViewFields.get().SITable[2]); // a line without WC= fills nothing; surplus lines are ignored
          }},
         {{"&SI=1", "WC=1;2;3;4;5;6;7;8;9;10;&x"},
          [](const TRtObject& o) {
-             EXPECT_EQ(o.SITable[0]->Values, (std::array<int, 9>{8, 1, 2, 3, 4, 5, 6, 7, 8}));
+             EXPECT_EQ(o.ViewFields.get().SITable[0]->Values, (std::array<int, 9>{8, 1, 2, 3, 4, 5, 6, 7, 8}));
          }},
         {{"&CODE=3", "0A 1F,FF"},
          [](const TRtObject& o) {
@@ -169,7 +169,7 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
              EXPECT_EQ(o.ViewFields.get().TC, "t;OD=d");
              EXPECT_EQ(o.Name, "");
          }},
-        {{"XTI=a", "&TT=2", "1;127;0;0"}, [](const TRtObject& o) { EXPECT_EQ(o.ListText, ""); }},
+        {{"XTI=a", "&TT=2", "1;127;0;0"}, [](const TRtObject& o) { EXPECT_EQ(o.ViewFields.get().ListText, ""); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.lines));
@@ -183,9 +183,13 @@ TEST(ObjectSectionTest, KeysAndBlocks) {
 TEST(ObjectSectionTest, ViewFieldsMakeABlockOnlyWhenOneIsSet) {
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
         {{}, false},
-        {{"NA=x", "OD=Raum 1", "OK=N", "VU=W", "TI=aus;an", "&CODE=2", "0102"}, false},
-        {{"SI=", "VM=", "LO=", "TC=", "RC="}, false},
+        {{"NA=x", "OD=Raum 1", "OK=N", "VU=W", "&CODE=2", "0102"}, false},
+        {{"TI=", "SI=", "VM=", "LO=", "TC=", "RC="}, false},
         {{"&G=0", "a;b", "&PL=0", "p", "&VI=0", "v"}, false},
+        {{"SC=0", "SV=4;5", "SC=-1", "&SI=0", "WC=1;2"}, false},
+        {{"TI=aus;an"}, true},
+        {{"SC=1"}, true},
+        {{"&SI=1"}, true},
         {{"SI=s"}, true},
         {{"RC=5"}, true},
         {{"&G=1", "a"}, true},

@@ -351,7 +351,7 @@ protected:
         Var(TRtValue::MakeDouble(2.0 / 3.0), 12);                            // v17: decimals beyond 9
         Var(TRtValue::MakeText(std::nullopt));                               // v18
         TRtObject* lamp = AddObject("LAMPE", 'S', TRtValue::MakeInt(1, T::rvListItem)); // o1, v19
-        lamp->ListText = "1Z:Aus;2Z:Ein;";
+        lamp->ViewFields.edit().ListText = "1Z:Aus;2Z:Ein;";
         lamp->MaxValue = 2;
         Var(TRtValue::MakeInt(8 * 3600 + 5, T::rvTime)); // v20
         Var(TRtValue::MakeDouble(0.125), 2);             // v21

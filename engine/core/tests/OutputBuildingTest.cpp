@@ -121,7 +121,7 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvInt, 1301, 6000, "LEVEL", 2001);
              o.ValueVar->Value = TRtValue::MakeInt(50);
-             o.SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
+             o.ViewFields.edit().SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
              return o;
          },
          {{"LEVEL_COMBINED", T::rvText, {}, 0.5, "0x64,0x0a", smWrite, 0}}},
@@ -129,7 +129,7 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvInt, 1301, 6000, "LEVEL", 2000);
              o.ValueVar->Value = TRtValue::MakeInt(50);
-             o.SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
+             o.ViewFields.edit().SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
              return o;
          },
          {{"LEVEL_2", T::rvDouble, {}, 0.05, "", smWrite, 0},
@@ -235,7 +235,7 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvInt, 1410, 6000, "LEVEL");
              o.ValueVar->Value = TRtValue::MakeInt(80);
-             o.SV = {-1, IndexOf(Var(TRtValue::MakeInt(120)))};
+             o.ViewFields.edit().SV = {-1, IndexOf(Var(TRtValue::MakeInt(120)))};
              return o;
          },
          {{"LEVEL", T::rvDouble, {}, 0.8, "80%120", smMultiPart, 0},
@@ -245,9 +245,9 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
              TRtObject& o = WithDevice(T::rvListItem, 1400, 6000, "COLIGHT");
              o.MaxValue = 3;
              o.ValueVar->Value = ListItem(1);
-             o.SV = {-1};
+             o.ViewFields.edit().SV = {-1};
              for (int c : {255, 128, 0, 64, 9})
-                 o.SV.push_back(IndexOf(Var(TRtValue::MakeInt(c))));
+                 o.ViewFields.edit().SV.push_back(IndexOf(Var(TRtValue::MakeInt(c))));
              return o;
          },
          {{"COLIGHT", T::rvText, {}, {}, "1%255%128%0%64%9", smWrite, 0}}},
@@ -256,7 +256,7 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
              TRtObject& o = WithDevice(T::rvListItem, 1260, 6000, "DIM");
              o.MaxValue = 5;
              o.ValueVar->Value = ListItem(3);
-             o.SV = {-1, IndexOf(Var(TRtValue::MakeInt(40))), IndexOf(Var(TRtValue::MakeInt(2700)))};
+             o.ViewFields.edit().SV = {-1, IndexOf(Var(TRtValue::MakeInt(40))), IndexOf(Var(TRtValue::MakeInt(2700)))};
              return o;
          },
          {{"DIM", T::rvText, 3, {}, "3%40%2700", smWrite, 0}}},
@@ -264,7 +264,7 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvInt, 16312, 6000, "LEVEL");
              o.ValueVar->Value = TRtValue::MakeInt(30);
-             o.SV = {-1, IndexOf(Var(TRtValue::MakeInt(4)))};
+             o.ViewFields.edit().SV = {-1, IndexOf(Var(TRtValue::MakeInt(4)))};
              return o;
          },
          {{"SOUNDFILE", T::rvInt, 4, {}, "", smWrite, 0}, {"LEVEL", T::rvDouble, {}, 0.3, "30", smWrite, 0}}},
@@ -383,7 +383,7 @@ TEST_F(OutputBuildingTest, FollowUpEntriesReadBackStopAndSendFhtSettings) {
         {"read back a blind with slats",
          [this]() -> TRtObject& {
              TRtObject& o = WithDevice(T::rvInt, 1301, 6000, "LEVEL", 2001);
-             o.SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
+             o.ViewFields.edit().SV = {IndexOf(Var(TRtValue::MakeInt(5)))};
              return o;
          },
          2,
@@ -489,7 +489,7 @@ TEST_F(OutputBuildingTest, QueueHeldByTheSenderIsNeverTakenAway) {
 
 TEST_F(OutputBuildingTest, QueueOutputValueSendsOneVariable) {
     TRtObject& lamp = WithDevice(TRtValueType::rvListItem, 0, 6000, "STATE", 2001);
-    lamp.ListText = "1Z:Aus;2Z:Ein;";
+    lamp.ViewFields.edit().ListText = "1Z:Aus;2Z:Ein;";
     lamp.MaxValue = 2;
     lamp.ValueVar->Value = ListItem(1);
     TRtVariable& channel = AddVar("CHANNEL", TRtValue::MakeInt(42), &lamp);

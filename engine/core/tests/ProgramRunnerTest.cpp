@@ -78,7 +78,7 @@ class ValueStatements : public ProgramRunnerTest, public ::testing::WithParamInt
 TEST_P(ValueStatements, SetTheVariable) {
     const ValueCase& c = GetParam();
     TRtObject* list = AddObject("LISTE", 'S', c.start); // v1
-    list->ListText = "1Z:Aus;2Z:Halb;3Z:Ein;";
+    list->ViewFields.edit().ListText = "1Z:Aus;2Z:Halb;3Z:Ein;";
     list->MaxValue = 3;
     EXPECT_EQ(RunText(c.statement), RunResult::GoOn);
     const TRtValue& v = list->ValueVar->Value;

@@ -13,7 +13,7 @@ protected:
         auto light = std::make_unique<TRtObject>();
         light->Index = 0;
         light->Name = "Licht";
-        light->ListText = "Licht;1Z:Aus;1V:B30;2Z:Ein;2V:B45;3Z:Gr\xFCn;";
+        light->ViewFields.edit().ListText = "Licht;1Z:Aus;1V:B30;2Z:Ein;2V:B45;3Z:Gr\xFCn;";
         light->MaxValue = 3;
         light->Decimals = 2;
         auto lightValue = std::make_unique<TRtVariable>();

@@ -132,7 +132,7 @@ TEST_F(SchedulerTest, QueuedProgramsRunOnceInQueueOrderAndWaitWhileTheQueueIsTak
 // setter plans them, output building sends the first, the scheduler the rest.
 TEST_F(SchedulerTest, ShutterRunSendsEachStepWhenThePreviousHasEnded) {
     TRtObject& blind = AddList("BLIND", 4, 1300);
-    blind.ListText = "1Z:Auf;1V:B20;2Z:Halb;2V:B10;3Z:Viertel;3V:B5;4Z:Zu;4V:B30;";
+    blind.ViewFields.edit().ListText = "1Z:Auf;1V:B20;2Z:Halb;2V:B10;3Z:Viertel;3V:B5;4Z:Zu;4V:B30;";
     blind.HT = 1;
     blind.ChangeTimeVar = &AddVar("BLIND.CHANGED", TRtValue::MakeInt(0));
     TRtDevice& device = AddDevice(blind);

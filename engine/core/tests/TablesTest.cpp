@@ -15,15 +15,15 @@ protected:
 TEST_F(TablesTest, ObjectCopiesAreIndependent) {
     TRtObject a;
     a.Code = {1, 2, 0xFF};
-    a.SITable.resize(2);
-    a.SITable[1] = TSiEntry{1, {2, 10, 20}};
+    a.ViewFields.edit().SITable.resize(2);
+    a.ViewFields.edit().SITable[1] = TSiEntry{1, {2, 10, 20}};
     a.ResetValue = TRtValue::MakeText("x");
     TRtObject b = a; // an add-on merge starts from a full copy
     b.Code[0] = 9;
     b.ResetValue->Text = "y";
     EXPECT_EQ(a.Code[0], 1);
     EXPECT_EQ(*a.ResetValue->Text, "x");
-    EXPECT_EQ(b.SITable[1]->Values[2], 20);
+    EXPECT_EQ(b.ViewFields.get().SITable[1]->Values[2], 20);
 }
 
 TEST_F(TablesTest, FreeResetsCountsAndSpecialObjects) {

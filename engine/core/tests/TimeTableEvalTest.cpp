@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         MacroTest::SetUp();
         lamp = AddObject("LAMPE", 'S', TRtValue::MakeInt(0, T::rvListItem)); // o1, v1
-        lamp->ListText = "1Z:Aus;2Z:Ein;3Z:Halb;";
+        lamp->ViewFields.edit().ListText = "1Z:Aus;2Z:Ein;3Z:Halb;";
         lamp->MaxValue = 3;
     }
     void Entries(std::initializer_list<const char*> lines) {

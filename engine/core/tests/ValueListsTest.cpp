@@ -42,7 +42,7 @@ TEST_F(ValueListsTest, ItemIndexByName) {
     EXPECT_EQ(ListItemIndex("1", plainVar).Type, T::None); // no list text
 
     // The number before "Z:" names the item, also past item 9.
-    lightObject->ListText = "L;9Z:a;10Z:b;12Z:c;";
+    lightObject->ViewFields.edit().ListText = "L;9Z:a;10Z:b;12Z:c;";
     EXPECT_EQ(ListItemIndex("c", lightVar).Int(), 11);
 }
 
@@ -54,10 +54,10 @@ TEST_F(ValueListsTest, ItemNameByNumber) {
     EXPECT_EQ(ListItemName(5, lightVar), std::nullopt); // no entry: no unrelated text
     EXPECT_EQ(ListItemName(0, plainVar), std::nullopt);
 
-    lightObject->ListText = "L;11Z:elf;";
+    lightObject->ViewFields.edit().ListText = "L;11Z:elf;";
     EXPECT_EQ(ListItemName(0, lightVar), std::nullopt); // "1Z:" inside "11Z:"
     EXPECT_EQ(ListItemName(10, lightVar), "elf");
-    lightObject->ListText = "L;1Z:" + std::string(100, 'n'); // long name, no ';'
+    lightObject->ViewFields.edit().ListText = "L;1Z:" + std::string(100, 'n'); // long name, no ';'
     EXPECT_EQ(ListItemName(0, lightVar), std::string(100, 'n'));
 }
 
@@ -125,7 +125,7 @@ TEST_F(ValueListsTest, ItemRunTime) {
     EXPECT_EQ(ListItemRunTime(false, lightObject), 45);
     lightVar->Value = TRtValue::MakeInt(2, T::rvListItem);
     EXPECT_EQ(ListItemRunTime(false, lightObject), 0); // item 3 has no run time
-    lightObject->ListText = "L;1V:B30";
+    lightObject->ViewFields.edit().ListText = "L;1V:B30";
     EXPECT_EQ(ListItemRunTime(true, lightObject), 0); // no ';'
     EXPECT_EQ(ListItemRunTime(true, nullptr), 0);
 }

@@ -104,7 +104,7 @@ TEST_F(ValueSetterTest, ConvertsToTheVariablesType) {
 
 TEST_F(ValueSetterTest, ListValuesByNameAndWithinTheItemCount) {
     TRtObject& lamp = AddList("Lampe", 5);
-    lamp.ListText = "L;1Z:Aus;2Z:Ein;";
+    lamp.ViewFields.edit().ListText = "L;1Z:Aus;2Z:Ein;";
     TRtVariable& text = AddVar("Text", Text(""), &lamp);
     AllocLists();
     struct {
@@ -273,7 +273,7 @@ TEST_F(ValueSetterTest, ShutterRunPlans) {
         FreeEngineTables();
         TRtObject& blind = AddList("Rollo", 5, 1300);
         blind.HT = 1;
-        blind.ListText = "L;1Z:Auf;1V:B10;2Z:Halb;2V:B20;3Z:Dreiviertel;3V:B30;4Z:Zu;4V:B40;5Z:Ab;";
+        blind.ViewFields.edit().ListText = "L;1Z:Auf;1V:B10;2Z:Halb;2V:B20;3Z:Dreiviertel;3V:B30;4Z:Zu;4V:B40;5Z:Ab;";
         TRtVariable& ic = AddVar("IC", TRtValue::MakeInt(0, VT::rvDateTime), &blind);
         blind.ChangeTimeVar = &ic;
         TRtDevice& device = AddDevice(blind);

@@ -81,7 +81,7 @@ void CoolerRule(TRtObject& cooler, double t, double reference, THeatProfile pair
 } // namespace
 
 int OpenContactCount(const TRtObject& room) {
-    for (const auto& entry : room.SITable) {
+    for (const auto& entry : room.ViewFields.get().SITable) {
         if (!entry || entry->Kind != 1) continue;
         int open = 0;
         const int count = std::clamp(entry->Values[0], 0, 8);
@@ -97,7 +97,7 @@ int OpenContactCount(const TRtObject& room) {
 
 void ThermostatControl(std::uint8_t source, TRtObject& room, double newSetPoint, double contactSetPoint,
                        double actualTemp, std::uint8_t force, std::uint8_t mode) {
-    if (room.SITable.empty() || room.ValueVar == nullptr) return;
+    if (room.ViewFields.get().SITable.empty() || room.ValueVar == nullptr) return;
     const int dc = room.DevCode;
     const double minimum = dc == DevCode::Thermostat ? 6.0 : dc == DevCode::Thermostat12 ? 5.0 : 4.5;
     const double current = ValueDouble(room);

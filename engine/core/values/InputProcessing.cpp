@@ -62,7 +62,7 @@ void ClearErrorBits(TRtDevice& device) {
 
 // Variables of the object that mirror a datapoint of its device.
 void ApplyToMirrorVariables(const TQueueEntry& entry, const TRtObject& object) {
-    for (const int index : object.SV) {
+    for (const int index : object.ViewFields.get().SV) {
         TRtVariable* var = ValidVariable(index);
         if (var == nullptr || (var->VS & (2 | 4 | 16)) != (2 | 4 | 16)) continue;
         if (var->Datapoint && *var->Datapoint == entry.Datapoint)

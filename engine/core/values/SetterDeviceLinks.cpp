@@ -48,6 +48,6 @@ void FillShutterPlan(std::array<int, 6>& w, int oldItem, int newItem, int itemCo
 bool PlanShutterRun(TRtObject& owner, int oldItem, int newItem) {
     TRtShutterRun* run = ShutterRunOf(owner);
     if (run == nullptr) return false;
-    FillShutterPlan(run->Words, oldItem, newItem, owner.MaxValue, owner.ListText);
+    FillShutterPlan(run->Words, oldItem, newItem, owner.MaxValue, owner.ViewFields.get().ListText);
     return true;
 }

@@ -73,7 +73,7 @@ std::int64_t ChangeTime(const TRtObject& object) {
 // The set point reaches the object: its value, or with &SI entries the
 // climate control's choice.
 void ApplySetPoint(TRtObject& object, const TRtValue& value, std::uint8_t k) {
-    if (object.SITable.empty()) {
+    if (object.ViewFields.get().SITable.empty()) {
         SetVarValue(object.ValueVar, value, ChangeSource::Program, 1, k);
         return;
     }
@@ -174,7 +174,7 @@ void HandleThermostatRequest(TQueueEntry& entry, TRtObject& object) {
     }
     if (heat == 0 && cool == 0) v = TRtValue::MakeDouble(0.0);
     if (k != ChangeSource::RpcSet || apply) {
-        if (object.SITable.empty()) {
+        if (object.ViewFields.get().SITable.empty()) {
             SetVarValue(object.ValueVar, v, ChangeSource::Program, 1, k);
             if (object.ClimateControlFlag != 0)
                 HeatingControl(object, *record, DoubleOf(ValidVariable(record->TempVar)), 0.0);

@@ -46,8 +46,8 @@ int FindNamedEntry(std::string_view list, std::string_view key) {
 std::optional<std::string_view> VarListText(const TRtVariable* var) {
     if (!var) return std::nullopt;
     if (var->IsObjectValue) {
-        if (!var->Owner || var->Owner->ListText.empty()) return std::nullopt;
-        return std::string_view(var->Owner->ListText);
+        if (!var->Owner || var->Owner->ViewFields.get().ListText.empty()) return std::nullopt;
+        return std::string_view(var->Owner->ViewFields.get().ListText);
     }
     const TTypeEntry* type = TypeAt(var->TypeIndex);
     if (!type || type->Attributes.empty()) return std::nullopt;
@@ -121,7 +121,7 @@ int ListItemRunTime(bool first, const TRtObject* object) {
         if (current < 0 || current == INT_MAX) return 0;
         item = current + 1;
     }
-    const std::string_view list = object->ListText;
+    const std::string_view list = object->ViewFields.get().ListText;
     const int start = FindListEntry(list, item, "V:B");
     if (start < 0) return 0;
     const auto end = list.find(';', static_cast<size_t>(start));

@@ -94,7 +94,7 @@ TCopy CopyDevice(int index, unsigned generation, TPolledDevice& out) {
     if (const TRtObject* owner = device->Owner) {
         out.Polled = (owner->HC & kPolledBit) != 0;
         out.DevCode = owner->DevCode;
-        if (!owner->SV.empty()) out.SlatVariable = owner->SV.front();
+        if (!owner->ViewFields.get().SV.empty()) out.SlatVariable = owner->ViewFields.get().SV.front();
     }
     return TCopy::Device;
 }

@@ -21,7 +21,7 @@ std::atomic<bool> anyRouted{false}; // lets the input step skip the locks
 
 std::string AppTypeName(const TRtObject& object) {
     std::string name;
-    CStrField(name, kTypeNameLimit, 1, object.ListText, ';');
+    CStrField(name, kTypeNameLimit, 1, object.ViewFields.get().ListText, ';');
     return name;
 }
 
@@ -49,7 +49,7 @@ void ApplyRoutedButtonDeviceCodes() {
     std::unique_lock tables(EngineLock);
     for (int index : indices) {
         TRtObject* object = ObjectAt(index);
-        if (object != nullptr && !object->ListText.empty() && IsButtonTypeName(AppTypeName(*object)))
+        if (object != nullptr && !object->ViewFields.get().ListText.empty() && IsButtonTypeName(AppTypeName(*object)))
             object->DevCode = 1;
     }
 }

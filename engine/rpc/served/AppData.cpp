@@ -58,7 +58,7 @@ std::vector<TVariableRecord> ValueRecords(const TRtObject& object, int devCode) 
     if (devCode == DevCode::SlatBlind) return {{0, 'N', "PERC", "0%08100%080%083%08-30"}};
     if (devCode == DevCode::VarGroup) {
         std::vector<TVariableRecord> records;
-        for (int i = 0; i < static_cast<int>(object.SV.size()); ++i)
+        for (int i = 0; i < static_cast<int>(object.ViewFields.get().SV.size()); ++i)
             records.push_back({i, 'U', "-", "0%082%080;1;%082%08-1"});
         return records;
     }
@@ -75,8 +75,8 @@ std::vector<TVariableRecord> ValueRecords(const TRtObject& object, int devCode) 
         records.push_back({5, 'N', "-", colourTemp});
         return records;
     }
-    if (devCode == DevCode::TwoPartColourLamp && !object.SV.empty()) return {{1, 'N', "-", ranged("0%087")}};
-    if (devCode == DevCode::SoundPlayer && !object.SV.empty()) return {{1, 'N', "-", ranged("0%08255")}};
+    if (devCode == DevCode::TwoPartColourLamp && !object.ViewFields.get().SV.empty()) return {{1, 'N', "-", ranged("0%087")}};
+    if (devCode == DevCode::SoundPlayer && !object.ViewFields.get().SV.empty()) return {{1, 'N', "-", ranged("0%08255")}};
     if (devCode == DevCode::Fht) return {{0, 'N', "TEMP", temp}};
     if (device != nullptr && object.HK == 55) {
         const std::string high = "0%0880%081%081%08-55", low = "0%0840%081%081%08-55";
@@ -166,7 +166,7 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
     int recordClass = RecordClass(*object);
     int devCode = object->DevCode;
     std::string typeName;
-    if (!object->ListText.empty()) {
+    if (!object->ViewFields.get().ListText.empty()) {
         typeName = AppTypeName(*object);
         if (IsButtonTypeName(typeName)) {
             RouteButtonDeviceCode(objectIndex);
@@ -179,7 +179,7 @@ std::string buildAppObjectRecord(int objectIndex, int filter) {
     if (typeName.empty()) typeName = IntToCStr(object->HK);
 
     const std::string detail =
-        object->Kind == 'N' ? IntToCStr(object->Decimals) : ListItemNames(object->ListText);
+        object->Kind == 'N' ? IntToCStr(object->Decimals) : ListItemNames(object->ViewFields.get().ListText);
     std::string groups;
     for (const std::string& group : object->ViewFields.get().GTable)
         if (!group.empty()) groups += group + "|";

@@ -83,7 +83,7 @@ bool IsOwnerValue(const TRtVariable& var) {
 }
 
 std::string ClientListText(const TRtVariable& var) {
-    if (IsOwnerValue(var)) return var.Owner->ListText;
+    if (IsOwnerValue(var)) return var.Owner->ViewFields.get().ListText;
     const TTypeEntry* type = TypeAt(var.TypeIndex);
     if (!type) return {};
     return type->Name + ";" + type->Attributes;

@@ -123,7 +123,7 @@ void AppendObjectRecord(std::string& out, const TRtObject& object, bool forView,
         else
             out += "&" + *v;
     }
-    if (!object.ListText.empty()) out += "&TI=[" + object.ListText + "]";
+    if (!object.ViewFields.get().ListText.empty()) out += "&TI=[" + object.ViewFields.get().ListText + "]";
     const TObjectViewFields& view = object.ViewFields.get();
     if (!view.SI.empty()) out += "&SI=[" + view.SI + "]";
     if (object.BI != 0) out += "&BI=[" + IntToCStr(object.BI) + "]";
@@ -168,7 +168,7 @@ void AppendListViewRecord(std::string& out, int viewIndex, const TRtView& view) 
             const TRtVariable* var = ItemVariable(object, item);
             out += IntToCStr(item) + "=" + IntToCStr(var ? static_cast<int>(var->Value.Type) : 0);
             if (item == 0) {
-                if (object && !object->ListText.empty()) out += "[" + object->ListText + "]";
+                if (object && !object->ViewFields.get().ListText.empty()) out += "[" + object->ViewFields.get().ListText + "]";
             } else if (var && var->Value.Type == T::rvListItem) {
                 if (const TTypeEntry* type = TypeAt(var->TypeIndex)) out += "[" + type->Attributes + "]";
             }
@@ -242,7 +242,7 @@ std::string ViewValuesText(int viewIndex) {
             else
                 out += "V(" +
                        IntToCStr(item == 0 ? object->ValueVarIndex
-                                           : object->SV[static_cast<std::size_t>(item - 1)]) +
+                                           : object->ViewFields.get().SV[static_cast<std::size_t>(item - 1)]) +
                        ")=" + v + ";";
         }
     }

@@ -129,7 +129,7 @@ TEST_F(AppConnections, UncheckedSignOnIsLoggedOnce) {
 TEST_F(AppConnections, SinkAndRequestsOnTwoThreads) {
     TRtObject& lamp = AddValueObject("LAMP", TRtValueType::rvInt);
     TRtObject& button = AddObject("KLINGEL", TRtValueType::rvInt, 1100);
-    button.ListText = "Taster;1Z:kurz;";
+    button.ViewFields.edit().ListText = "Taster;1Z:kurz;";
     AllocLists();
     const int poller = std::stoi(SignOn());
     const int snapper = std::stoi(SignOn());

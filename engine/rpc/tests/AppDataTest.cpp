@@ -46,7 +46,7 @@ protected:
         o.ValueVar->Name = name + "." + name;
         for (int i = 1; i <= n; ++i) {
             AddVar(name + "." + std::to_string(i), TRtValue::MakeInt(0, TRtValueType::rvInt), &o);
-            o.SV.push_back(VarCount() - 1);
+            o.ViewFields.edit().SV.push_back(VarCount() - 1);
         }
         return o;
     }
@@ -161,7 +161,7 @@ TEST_F(AppData, HeaderClassTypeNameDetailAndCode) {
         o.BI = c.bi;
         o.HT = c.ht;
         o.HK = c.hk;
-        o.ListText = c.listText;
+        o.ViewFields.edit().ListText = c.listText;
         objects.push_back(&o);
     }
     std::shared_lock tables(EngineLock);
@@ -177,9 +177,9 @@ TEST_F(AppData, HeaderClassTypeNameDetailAndCode) {
 
 TEST_F(AppData, ButtonTypesBecomeDeviceCodeOneOnTheExecutionSide) {
     TRtObject& button = Object("KLINGEL", 1100);
-    button.ListText = "Taster;1Z:kurz;";
+    button.ViewFields.edit().ListText = "Taster;1Z:kurz;";
     TRtObject& other = Object("LICHT", 1100);
-    other.ListText = "Licht;1Z:an;";
+    other.ViewFields.edit().ListText = "Licht;1Z:an;";
     {
         std::shared_lock tables(EngineLock);
         EXPECT_EQ(Header(button)[kCode], "1");

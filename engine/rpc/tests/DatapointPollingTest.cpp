@@ -145,9 +145,9 @@ TEST_F(DatapointPolling, BlindSlatsGoStraightToTheirVariable) {
             VarTable.push_back(std::move(var));
         }
         Add("BLIND", "BLI0000001:1", "LEVEL", 6000, 2, 1301);
-        ObjTable.back()->SV = {0};
+        ObjTable.back()->ViewFields.edit().SV = {0};
         Add("FAILBLIND", "FAIL000002:1", "LEVEL", 6000, 2, 1301);
-        ObjTable.back()->SV = {1};
+        ObjTable.back()->ViewFields.edit().SV = {1};
         DevTable.back()->BT = 2000;
     }
     UseRecordingReader(0);

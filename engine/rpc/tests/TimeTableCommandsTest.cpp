@@ -29,7 +29,7 @@ protected:
         DataFolder = folder.Prefix();
         TimeTableFilesChanged = 0;
         lamp = &AddList("LAMP", 2);
-        lamp->ListText = "L;1Z:aus;2Z:an";
+        lamp->ViewFields.edit().ListText = "L;1Z:aus;2Z:an";
         lamp->ValueVar->Value = ListItem(0);
         lamp->TV = IndexOf(AddVar("TT_ON", TRtValue::MakeInt(1)));
         BeginTimeTable(*lamp, 1);

@@ -42,7 +42,7 @@ TEST_F(ViewTextsTest, ValuePartByDeviceCode) {
         TRtObject& o = AddList("L", 2, c.devCode);
         o.ValueVar->Value = ListItem(1);
         for (int v : c.sv)
-            o.SV.push_back(IntVar(v));
+            o.ViewFields.edit().SV.push_back(IntVar(v));
         if (c.device) AddDevice(o);
         EXPECT_EQ(Record(), "[0&L& &S&0&0&" + std::to_string(c.devCode) + "&0&0&0;0" + c.part + "]")
             << c.name;
