@@ -177,6 +177,8 @@ template <typename F> int RunOnProgram(TCodeView& code, TValueLockHold& lock, F 
 
 } // namespace
 
+// Both entries start on a cache line: a resumed loop's time per pass moved by
+// up to a tenth with where unrelated code happened to place them.
 [[gnu::aligned(64)]] int RunProgram() {
     TRtObject* program = CurrentProgram.load(std::memory_order_relaxed);
     int result = 0;

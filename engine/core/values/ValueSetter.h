@@ -70,9 +70,10 @@ bool StoreUnwatchedLocked(TRtVariable& var, const TRtValue& value);
 // variable (truncated and saturated) or a double variable. False, with
 // nothing done, for other types and watched variables.
 bool StoreUnwatchedSumLocked(TRtVariable& var, double sum);
-// Stores n into an int value where it differs, dropping an attached text; the
-// payload's other bytes stay 0, as SetInt leaves them. The caller holds
-// ValueLock and has checked that nothing watches the variable.
+// Stores n into an int value; an attached text is dropped where n differs
+// and kept where it does not. The payload's other bytes stay 0, as SetInt
+// leaves them. The caller holds ValueLock and has checked that nothing
+// watches the variable.
 inline void StoreIntPayload(TRtValue& present, std::int32_t n) {
     if (present.Text) [[unlikely]] {
         std::int32_t old;
