@@ -1,4 +1,5 @@
-// One uncontended lock and unlock: the standard mutex against TFastMutex.
+// One uncontended lock and unlock: the standard mutex against TFastMutex, and
+// TBiasedMutex taken by the thread that owns its bias.
 // The engine always runs several threads; the C library takes a shortcut
 // without atomics while a process has only one, so a thread is started and
 // ended first.
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/BiasedMutex.h"
 #include "common/FastMutex.h"
 
 namespace {
@@ -19,6 +21,8 @@ const bool processHasHadThreads = [] {
 template <class Mutex> void BM_LockUnlock(benchmark::State& state) {
     benchmark::DoNotOptimize(processHasHadThreads);
     Mutex mutex;
+    if constexpr (requires { mutex.ClaimBias(); })
+        mutex.ClaimBias();
     long counter = 0;
     for (auto _ : state) {
         mutex.lock();
@@ -29,5 +33,6 @@ template <class Mutex> void BM_LockUnlock(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_LockUnlock, std::mutex);
 BENCHMARK_TEMPLATE(BM_LockUnlock, TFastMutex);
+BENCHMARK_TEMPLATE(BM_LockUnlock, TBiasedMutex);
 
 } // namespace

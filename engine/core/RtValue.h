@@ -28,15 +28,17 @@ constexpr bool IsIntPayload(TRtValueType t) {
 // as another reinterprets the bytes, as the engine does where it overwrites a
 // payload without changing the type. Every setter clears all eight bytes first.
 //
-// The text comes first: the type and payload then end the value, and a record
+// The text comes first: the payload and type then end the value, and a record
 // that holds a value as [[no_unique_address]] puts small fields of its own in
 // the seven bytes of padding after them.
 struct TRtValue {
     // rvText values hold their text here (possibly none); other types only
     // where a conversion says that a text stays attached or a text form is asked for.
     std::optional<std::string> Text;
+    // On an 8-byte boundary, so that a store of the whole payload never
+    // straddles two cache lines (a load after such a store waits for it).
+    alignas(8) std::array<std::uint8_t, 8> Payload{};
     TRtValueType Type = TRtValueType::None;
-    std::array<std::uint8_t, 8> Payload{};
 
     std::int32_t Int() const;
     double Double() const;

@@ -54,6 +54,8 @@ long long ExpectedSum(long n) {
 
 // The engine's loop as a program of the tables (freed by the caller).
 TRtObject* LoopProject() {
+    // As on the engine's execution thread.
+    ValueLock.ClaimBias();
     FreeEngineTables();
     TRtObject* program = AddObject("LOOP", 'M', TRtValue::MakeBool(true)); // v0
     AddVariable("SUM", nullptr, TRtValue::MakeInt(0));                    // v1
@@ -101,6 +103,7 @@ BENCHMARK(BM_LoopEngine)->Unit(benchmark::kMillisecond);
 // program, its decoded form, the hold on ValueLock and one jump record; the
 // rest of BM_LoopEngine's pass is its three records.
 void BM_LoopEngineResumeOnly(benchmark::State& state) {
+    ValueLock.ClaimBias();
     FreeEngineTables();
     TRtObject* program = AddObject("LOOP", 'M', TRtValue::MakeBool(true));
     program->Code = bytecode::assemble("loop: jump loop\n");
@@ -113,11 +116,13 @@ void BM_LoopEngineResumeOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopEngineResumeOnly);
 
-// ValueLock taken and released with no other thread wanting it, as a run
-// takes it once per pass. The C library takes a shortcut without atomics
-// while a process has only one thread, so a thread is started and ended first.
+// ValueLock taken and released by the thread that owns its bias, with no
+// other thread wanting it, as a run takes it once per pass. The C library
+// takes a shortcut without atomics while a process has only one thread, so a
+// thread is started and ended first.
 void BM_ValueLockUncontended(benchmark::State& state) {
     std::thread([] {}).join();
+    ValueLock.ClaimBias();
     long counter = 0;
     for (auto _ : state) {
         ValueLock.lock();

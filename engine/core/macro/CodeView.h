@@ -116,20 +116,25 @@ public:
     TValueLockHold& operator=(const TValueLockHold&) = delete;
 
     void Take() {
-        if (!held_) {
-            ValueLock.lock();
-            held_ = true;
-        }
+        if (held_ == kFree)
+            held_ = ValueLock.LockTellingBias() ? kBiased : kLocked;
     }
     void Release() {
-        if (held_) {
-            ValueLock.unlock();
-            held_ = false;
+        if (held_ != kFree) {
+            if (held_ == kBiased) [[likely]]
+                ValueLock.UnlockBiased();
+            else
+                ValueLock.unlock();
+            held_ = kFree;
         }
     }
 
 private:
-    bool held_ = false;
+    // kBiased: held by this thread under the lock's bias (common/BiasedMutex.h).
+    static constexpr std::uint8_t kFree = 0;
+    static constexpr std::uint8_t kLocked = 1;
+    static constexpr std::uint8_t kBiased = 2;
+    std::uint8_t held_ = kFree;
 };
 
 // The readers of ByteCodeReader.h on a view. Built-in function calls release

@@ -276,6 +276,16 @@ bool DecodeValue(TDecodedProgram& form, TStatementBytes& bytes, TDecodedRecord& 
             r.IncrementOf = steps[0].Src;
             r.IncrementBy = steps[1].Value;
         }
+        // A variable's multiple is one step.
+        auto out = form.Steps.begin() + r.FirstStep;
+        for (auto in = out; in != form.Steps.end(); ++in, ++out) {
+            *out = *in;
+            if (in->Op == TOp::Add && in[1].Op == TOp::MulConst) {
+                *out = {TOp::AddMulConst, in[1].Value, in->Src};
+                ++in;
+            }
+        }
+        form.Steps.erase(out, form.Steps.end());
     }
     return true;
 }

@@ -76,7 +76,20 @@ struct TDecodedOperand {
 // subtracted constant is an AddConst of its negation; a division by the
 // constant 0 and a remainder by 0 or -1 are Zero.
 struct TIntStep {
-    enum class TOp : std::uint8_t { Add, Sub, Mul, Div, Mod, AddConst, MulConst, DivConst, ModConst, Zero, End };
+    enum class TOp : std::uint8_t {
+        Add,
+        Sub,
+        Mul,
+        Div,
+        Mod,
+        AddConst,
+        MulConst,
+        DivConst,
+        ModConst,
+        AddMulConst, // an Add and the MulConst after it as one step
+        Zero,
+        End
+    };
     TOp Op;
     std::int64_t Value = 0;        // the constant
     const TRtValue* Src = nullptr; // the variable's value

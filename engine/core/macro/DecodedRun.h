@@ -101,6 +101,12 @@ enum class TIntSum { Done, Inexact, Unreadable };
         case TOp::MulConst:
             term *= step->Value;
             break;
+        case TOp::AddMulConst:
+            if (step->Src->Type != TRtValueType::rvInt)
+                return TIntSum::Unreadable;
+            total += term;
+            term = PayloadInt(*step->Src) * step->Value;
+            break;
         case TOp::Div:
             if (step->Src->Type != TRtValueType::rvInt)
                 return TIntSum::Unreadable;
@@ -170,7 +176,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
 // index + 1, which needs no load, and a correctly predicted jump lets it run
 // on before next has been read.
 [[gnu::always_inline]] inline std::int32_t Expect(std::int32_t next, std::int32_t index) {
-    if (next == index + 1) {
+    if (next == index + 1) [[likely]] {
         asm volatile("" : "+r"(index)); // keeps it a jump, and index + 1 not read from next
         return index + 1;
     }
@@ -246,7 +252,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
             TRtVariable* var = r.Var;
             std::int64_t sum = 0;
             bool done = false;
-            if (var->Value.Type == TRtValueType::rvInt && var->Owner == nullptr) {
+            if (var->Value.Type == TRtValueType::rvInt && var->Owner == nullptr) [[likely]] {
                 if (r.IncrementOf) {
                     done = r.IncrementOf->Type == TRtValueType::rvInt;
                     sum = PayloadInt(*r.IncrementOf) + r.IncrementBy;
@@ -255,7 +261,7 @@ template <typename V> [[gnu::always_inline]] inline V PickByJump(bool first, V a
                     done = RunIntSteps(steps, sum) == TIntSum::Done;
                 }
             }
-            if (done) {
+            if (done) [[likely]] {
                 StoreIntPayload(var->Value, Saturated(sum));
                 pc = r.End;
                 way = &r.Next;

@@ -19,6 +19,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
+#include "engine/core/values/ValueSetter.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ bool ExecutionThreadStarted() {
 }
 
 int ExecutionThread() {
+    // Programs run here, holding ValueLock once per pass of a loop: the lock
+    // favours this thread (common/BiasedMutex.h).
+    const TBiasClaim valueLockBias(ValueLock);
     TEngineSteps& steps = EngineSteps();
     Executing = true;
     TakeAddOnMergesOnExecutionThread(true);

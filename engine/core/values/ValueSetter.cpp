@@ -17,7 +17,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueConvert.h"
 
-TFastMutex ValueLock;
+TBiasedMutex ValueLock;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/FastMutex.h"
+#include "common/BiasedMutex.h"
 #include "engine/core/RtValue.h"
 
 struct TRtObject;
@@ -50,7 +50,7 @@ inline constexpr std::uint8_t StateFile = 9;
 inline constexpr std::uint8_t Climate = 10;
 } // namespace ChangeOrigin
 
-extern TFastMutex ValueLock;
+extern TBiasedMutex ValueLock;
 
 // The setter. value is read only (its text stays the caller's). force makes
 // the write count as a change even when the value is equal; noMark suppresses

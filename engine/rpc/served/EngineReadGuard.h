@@ -19,7 +19,7 @@ public:
 
 private:
     std::shared_lock<std::shared_mutex> tables_;
-    std::lock_guard<TFastMutex> values_;
+    std::lock_guard<TBiasedMutex> values_;
 };
 
 // The type of a variable's value, read under ValueLock (the setter may be

@@ -1,0 +1,154 @@
+#include "common/BiasedMutex.h"
+
+#ifndef HA_FAST_MUTEX_IS_STD
+
+#include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <ctime>
+
+__thread const void* BiasedMutexOwned __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
+
+// The owner holds for a short run of statements: spinning that long beats a
+// sleep and a wake-up.
+constexpr int kSpins = 200;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+int* FutexWord(std::atomic<int>& word) {
+    return reinterpret_cast<int*>(&word);
+}
+
+long Membarrier(int command) {
+    return syscall(SYS_membarrier, command, 0, 0);
+}
+
+// Registers the process for expedited barriers once; false where the kernel
+// (or a sandbox's filter) offers none.
+bool BarrierAvailable() {
+    static const bool available = [] {
+        const long commands = Membarrier(MEMBARRIER_CMD_QUERY);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    }();
+    return available;
+}
+
+// Every running thread of the process passes a full barrier.
+bool ProcessBarrier() {
+    return Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+}
+
+} // namespace
+
+bool TBiasedMutex::try_lock() noexcept {
+    if (IsOwner()) {
+        if (TryOwnerFast())
+            return true;
+        if (!inner_.try_lock())
+            return false;
+        ownerInner_ = true;
+        return true;
+    }
+    if (!inner_.try_lock())
+        return false;
+    Revoke();
+    if (ownerIn_.load(std::memory_order_acquire) != 0) {
+        // A try does not wait for the owner's hold.
+        inner_.unlock();
+        return false;
+    }
+    ++foreignLocks_;
+    return true;
+}
+
+void TBiasedMutex::OwnerLockSlow() noexcept {
+    inner_.lock();
+    ownerInner_ = true;
+    if (foreignLocks_ != seenForeign_) {
+        seenForeign_ = foreignLocks_;
+        quiet_ = 0;
+    } else if (++quiet_ >= kQuietLocks && !barrierFailed_) {
+        quiet_ = 0;
+        revoked_.store(0, std::memory_order_relaxed);
+    }
+}
+
+void TBiasedMutex::ForeignLock() noexcept {
+    inner_.lock();
+    RevokeAndWait();
+    ++foreignLocks_;
+}
+
+void TBiasedMutex::Revoke() noexcept {
+    if (revoked_.load(std::memory_order_relaxed))
+        return;
+    revoked_.store(1, std::memory_order_relaxed);
+    // A barrier refused after the registration took is not expected; should
+    // it happen, the bias does not come back.
+    if (!ProcessBarrier())
+        barrierFailed_ = true;
+}
+
+void TBiasedMutex::RevokeAndWait() noexcept {
+    Revoke();
+    for (int i = 0; i < kSpins; ++i) {
+        if (ownerIn_.load(std::memory_order_acquire) == 0)
+            return;
+        CpuRelax();
+    }
+    // The flag goes out with a barrier as the revocation did: the owner
+    // either sees it after clearing ownerIn_, or its clearing is visible to
+    // the futex's check. The sleep bound only guards a refused barrier.
+    revokerSleeps_.store(1, std::memory_order_relaxed);
+    if (!ProcessBarrier())
+        barrierFailed_ = true;
+    const timespec sleep{0, 1000000L};
+    while (ownerIn_.load(std::memory_order_acquire) != 0)
+        syscall(SYS_futex, FutexWord(ownerIn_), FUTEX_WAIT_PRIVATE, 1, &sleep, nullptr, 0);
+    revokerSleeps_.store(0, std::memory_order_relaxed);
+}
+
+void TBiasedMutex::WakeRevoker() noexcept {
+    syscall(SYS_futex, FutexWord(ownerIn_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+bool TBiasedMutex::ClaimBias() noexcept {
+    if (IsOwner())
+        return true;
+    if (BiasedMutexOwned != nullptr || !BarrierAvailable())
+        return false;
+    inner_.lock();
+    const bool claimed = !owned_.load(std::memory_order_relaxed);
+    if (claimed) {
+        owned_.store(true, std::memory_order_relaxed);
+        BiasedMutexOwned = this;
+        ownerInner_ = false;
+        seenForeign_ = foreignLocks_;
+        quiet_ = 0;
+    }
+    inner_.unlock();
+    return claimed;
+}
+
+void TBiasedMutex::ReleaseBias() noexcept {
+    if (!IsOwner())
+        return;
+    inner_.lock();
+    revoked_.store(1, std::memory_order_relaxed);
+    owned_.store(false, std::memory_order_relaxed);
+    BiasedMutexOwned = nullptr;
+    inner_.unlock();
+}
+
+#endif

@@ -1,0 +1,145 @@
+#include "common/BiasedMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Locks as the owner until the bias stands (or the build cannot bias).
+void OwnerLocksUntilBiased(TBiasedMutex& mutex) {
+    for (unsigned i = 0; i <= TBiasedMutex::kQuietLocks && !mutex.Biased(); ++i) {
+        std::lock_guard lock(mutex);
+    }
+}
+
+// The owner counts in long runs (the bias comes back between the others'
+// visits) until three threads have counted now and then, each its own way; a
+// hold that two threads shared shows as a lost update.
+TEST(BiasedMutex, OwnerAndOthersCountingLoseNoUpdate) {
+    constexpr int kOtherRounds = 3000;
+    TBiasedMutex mutex;
+    long counter = 0;
+    long ownerRounds = 0;
+    std::atomic<int> othersDone{0};
+    std::atomic<int> biasedSeen{0};
+    std::atomic<bool> claimed{false};
+    std::thread owner([&] {
+        claimed = mutex.ClaimBias();
+        for (long i = 0; othersDone.load(std::memory_order_relaxed) < 3; ++i) {
+            if (i % 7 == 0) {
+                if (!mutex.try_lock()) mutex.lock();
+                ++counter;
+                mutex.unlock();
+            } else {
+                // A read and a later write: another thread inside the
+                // hold in between loses its update.
+                std::lock_guard lock(mutex);
+                const long seen = counter;
+                for (int spin = 0; spin < 20; ++spin) asm volatile("" ::: "memory");
+                counter = seen + 1;
+            }
+            ++ownerRounds;
+            if (i % 4096 == 0 && mutex.Biased()) biasedSeen.fetch_add(1);
+        }
+        mutex.ReleaseBias();
+    });
+    auto other = [&](int way) {
+        for (int i = 0; i < kOtherRounds; ++i) {
+            if (way == 0) {
+                std::lock_guard lock(mutex);
+                ++counter;
+            } else if (way == 1) {
+                std::unique_lock lock(mutex);
+                ++counter;
+            } else {
+                if (!mutex.try_lock()) mutex.lock();
+                ++counter;
+                mutex.unlock();
+            }
+            // Pauses let the owner restore its bias now and then.
+            if (i % 100 == 0) std::this_thread::sleep_for(1ms);
+        }
+        othersDone.fetch_add(1);
+    };
+    std::vector<std::thread> others;
+    for (int way = 0; way < 3; ++way) others.emplace_back(other, way);
+    for (auto& t : others) t.join();
+    owner.join();
+    EXPECT_EQ(counter, ownerRounds + 3L * kOtherRounds);
+    if (claimed) {
+        EXPECT_GT(biasedSeen.load(), 0);
+    }
+}
+
+// Another thread waits while the owner holds under its bias, and gets in
+// once the owner lets go; its visit revokes the bias, and the owner's quiet
+// locks restore it.
+TEST(BiasedMutex, OthersWaitForTheOwnersHoldAndRevokeTheBias) {
+    TBiasedMutex mutex;
+    // Without the kernel's barrier (or under the thread checker) the mutex
+    // is its inner one: the waits still hold.
+    const bool canBias = mutex.ClaimBias();
+    OwnerLocksUntilBiased(mutex);
+    EXPECT_EQ(mutex.Biased(), canBias);
+
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> got{false};
+        std::atomic<bool> tried{false};
+        std::atomic<bool> tryFailed{false};
+        mutex.lock();
+        std::thread other([&] {
+            tryFailed = !mutex.try_lock();
+            if (!tryFailed) mutex.unlock();
+            tried = true;
+            std::lock_guard lock(mutex);
+            got = true;
+        });
+        while (!tried.load()) std::this_thread::yield();
+        // Long enough, now and then, for the other thread to sleep in its wait.
+        std::this_thread::sleep_for(round % 4 == 0 ? 20ms : 100us);
+        EXPECT_FALSE(got.load()) << "round " << round;
+        mutex.unlock();
+        other.join();
+        EXPECT_TRUE(got.load());
+        EXPECT_TRUE(tryFailed.load()) << "round " << round;
+        EXPECT_FALSE(mutex.Biased());
+        OwnerLocksUntilBiased(mutex);
+        EXPECT_EQ(mutex.Biased(), canBias);
+    }
+    mutex.ReleaseBias();
+    EXPECT_FALSE(mutex.Biased());
+}
+
+// One owner at a time: a second thread's claim fails until the first
+// releases; a thread that is not the owner cannot release.
+TEST(BiasedMutex, OneOwnerAtATime) {
+    TBiasedMutex mutex;
+    if (!mutex.ClaimBias()) GTEST_SKIP() << "no process-wide barrier here";
+    bool claimedByOther = true;
+    std::thread([&] {
+        claimedByOther = mutex.ClaimBias();
+        mutex.ReleaseBias();
+    }).join();
+    EXPECT_FALSE(claimedByOther);
+    OwnerLocksUntilBiased(mutex);
+    EXPECT_TRUE(mutex.Biased());
+    mutex.ReleaseBias();
+    std::thread([&] {
+        claimedByOther = mutex.ClaimBias();
+        { std::lock_guard lock(mutex); }
+        mutex.ReleaseBias();
+    }).join();
+    EXPECT_TRUE(claimedByOther);
+    // Without an owner every thread takes the inner mutex.
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(mutex.Biased());
+}
+
+} // namespace
