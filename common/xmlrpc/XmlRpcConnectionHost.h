@@ -21,6 +21,10 @@ public:
     using Clock = std::chrono::steady_clock;
     // An I/O thread waits at most this long between looks at its deadlines.
     static constexpr int kIoRoundMs = 1000;
+    // How long the server thread, after running calls, and an I/O thread, with calls
+    // out, spin for the next hand-over before they sleep: a call on one connection
+    // then crosses the threads without two wake-ups.
+    static constexpr std::chrono::microseconds kHandOffSpin{50};
     // The longest HTTP request header.
     static constexpr std::size_t kMaxHeaderSize = 64u << 10;
 

@@ -83,6 +83,10 @@ void XmlRpcDispatch::eraseRemoved() {
 }
 
 void XmlRpcDispatch::work(int ms) {
+    workFor(ms > 0 ? ms : -1);
+}
+
+void XmlRpcDispatch::workFor(int timeoutMs) {
     clearRequested_ = false;
     inWork_ = true;
 
@@ -102,12 +106,12 @@ void XmlRpcDispatch::work(int ms) {
         entries.push_back(it);
     }
 
-    if (fds.empty() && ms <= 0) { // nothing to wait for and no limit: waiting would never end
+    if (fds.empty() && timeoutMs < 0) { // nothing to wait for and no limit: waiting would never end
         inWork_ = false;
         return;
     }
     if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
-    const int result = ::poll(fds.data(), fds.size(), ms > 0 ? ms : -1);
+    const int result = ::poll(fds.data(), fds.size(), timeoutMs);
     if (result < 0) {
         if (errno != EINTR)
             XmlRpcTools::error("Error in XmlRpcDispatch::work: error in poll (" + std::to_string(result) +

@@ -36,6 +36,8 @@ public:
     // One waiting pass: waits at most ms (no limit when ms <= 0), then serves every
     // ready source in list order.
     void work(int ms);
+    // One look at the sources without waiting.
+    void workNow() { workFor(0); }
     // Closes every watched source; from inside work, after the pass's walk.
     void closeAllSources();
     // Ends the current wait of work at once, or the next one when none is running.
@@ -46,6 +48,8 @@ public:
     bool isWatched(const XmlRpcSource* source) const;
 
 private:
+    // work with poll's timeout: -1 waits without limit.
+    void workFor(int timeoutMs);
     struct MonitoredSource {
         XmlRpcSource* source;
         unsigned mask;

@@ -1,5 +1,7 @@
 #include "common/xmlrpc/XmlRpcIoThread.h"
 
+#include "common/SpinWait.h"
+
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
 
@@ -40,7 +42,18 @@ void XmlRpcIoThread::postAnswer(std::uint64_t id, bool fault, XmlRpcValue value)
         first = answers_.empty();
         answers_.push_back({id, fault, std::move(value)});
     }
-    if (first) dispatcher_.wake();
+    answersWaiting_.store(true, std::memory_order_release);
+    if (first && !spinning_.load(std::memory_order_seq_cst)) dispatcher_.wake();
+}
+
+bool XmlRpcIoThread::spinForAnswers() {
+    spinning_.store(true, std::memory_order_seq_cst);
+    const bool seen = SpinUntilSet(answersWaiting_, XmlRpcConnectionHost::kHandOffSpin);
+    spinning_.store(false, std::memory_order_seq_cst);
+    if (seen) return true;
+    // An answer posted while spinning_ was still seen set gave no wake.
+    std::lock_guard lock(inboxMutex_);
+    return !answers_.empty();
 }
 
 void XmlRpcIoThread::closeLater(std::uint64_t id) {
@@ -54,13 +67,20 @@ void XmlRpcIoThread::closeLater(std::uint64_t id) {
 void XmlRpcIoThread::run(TWorkerRun& current) {
     using Clock = std::chrono::steady_clock;
     int waitMs = XmlRpcConnectionHost::kIoRoundMs;
+    bool callsOut = false; // a connection waits for its call's answer
     while (!current.StopRequested()) {
-        dispatcher_.work(waitMs);
+        if (callsOut && spinForAnswers())
+            dispatcher_.workNow();
+        else
+            dispatcher_.work(waitMs);
         takeInbox();
         std::vector<XmlRpcServerConnection*> open;
         open.reserve(connections_.size());
-        for (const auto& [id, connection] : connections_)
+        callsOut = false;
+        for (const auto& [id, connection] : connections_) {
             open.push_back(connection.get());
+            callsOut = callsOut || connection->awaitingAnswer();
+        }
         const Clock::duration next = server_.applyDeadlines(open);
         waitMs = static_cast<int>(std::clamp<long long>(
             std::chrono::ceil<std::chrono::milliseconds>(next).count(), 1, XmlRpcConnectionHost::kIoRoundMs));
@@ -73,6 +93,7 @@ void XmlRpcIoThread::takeInbox() {
         adoptedNow_.swap(adopted_);
         answersNow_.swap(answers_);
         closesNow_.swap(closes_);
+        answersWaiting_.store(false, std::memory_order_relaxed);
     }
     for (auto& connection : adoptedNow_) {
         XmlRpcServerConnection* raw = connection.get();

@@ -58,6 +58,8 @@ private:
 
     void run(TWorkerRun& run);
     void takeInbox();
+    // Spins a moment for an answer; true when one is waiting.
+    bool spinForAnswers();
     void closeAll();
 
     XmlRpcConnectionHost& server_;
@@ -73,6 +75,11 @@ private:
     std::vector<std::unique_ptr<XmlRpcServerConnection>> adopted_;
     std::vector<Answer> answers_;
     std::vector<std::uint64_t> closes_;
+    // Set once answers_ has answers. While calls are out the thread spins on it a
+    // moment (kHandOffSpin) with spinning_ set: an answer posted meanwhile then needs
+    // no wake.
+    std::atomic<bool> answersWaiting_{false};
+    std::atomic<bool> spinning_{false};
     XmlRpcDispatch dispatcher_; // last: destroyed first, never closes anything
 };
 

@@ -1,5 +1,7 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 
+#include "common/SpinWait.h"
+
 #include "common/xmlrpc/XmlRpcIntrospection.h"
 #include "common/xmlrpc/XmlRpcIoThread.h"
 #include "common/xmlrpc/XmlRpcServerConnection.h"
@@ -93,7 +95,10 @@ void XmlRpcServer::stopIoThreads() {
 
 void XmlRpcServer::serverWork(int ms) {
     if (ioThreadCount_ > 0 && ioThreads_.empty()) startIoThreads();
-    dispatcher_.work(ms);
+    if (ranCalls_ && SpinForCalls())
+        dispatcher_.workNow();
+    else
+        dispatcher_.work(ms);
     if (ioThreads_.empty())
         applyDeadlines();
     else
@@ -194,14 +199,27 @@ void XmlRpcServer::submitCall(XmlRpcServerConnection& connection, std::string na
         calls_.push_back({connection.id(), connection.owner(), std::move(name), std::move(parameters),
                           connection.peerAddress(), tooDeep});
     }
-    if (first) dispatcher_.wake();
+    callsWaiting_.store(true, std::memory_order_release);
+    if (first && !spinning_.load(std::memory_order_seq_cst)) dispatcher_.wake();
+}
+
+bool XmlRpcServer::SpinForCalls() {
+    spinning_.store(true, std::memory_order_seq_cst);
+    const bool seen = SpinUntilSet(callsWaiting_, kHandOffSpin);
+    spinning_.store(false, std::memory_order_seq_cst);
+    if (seen) return true;
+    // A call handed over while spinning_ was still seen set gave no wake.
+    std::lock_guard lock(callMutex_);
+    return !calls_.empty();
 }
 
 void XmlRpcServer::runSubmittedCalls() {
     {
         std::lock_guard lock(callMutex_);
         callsNow_.swap(calls_);
+        callsWaiting_.store(false, std::memory_order_relaxed);
     }
+    ranCalls_ = !callsNow_.empty();
     for (Call& call : callsNow_) {
         XmlRpcValue result;
         const bool fault = runCall(call.name, call.parameters, call.tooDeep, call.peer, result);

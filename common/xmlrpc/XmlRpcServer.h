@@ -160,6 +160,8 @@ private:
     void applyDeadlines();
     void startIoThreads();
     void runSubmittedCalls();
+    // Spins a moment for the next call; true when one is waiting.
+    bool SpinForCalls();
     // Takes the new connection into the table of the server or of the least busy I/O thread.
     void addConnection(std::unique_ptr<XmlRpcServerConnection> connection);
     // Makes room for a newcomer from peerAddress; false when it must be refused.
@@ -213,6 +215,12 @@ private:
     std::mutex callMutex_;
     std::vector<Call> calls_;
     std::vector<Call> callsNow_;
+    // Set once calls_ has calls. After a pass that ran calls the server thread spins
+    // on it a moment (kHandOffSpin) with spinning_ set: a call handed over meanwhile
+    // then needs no wake.
+    std::atomic<bool> callsWaiting_{false};
+    std::atomic<bool> spinning_{false};
+    bool ranCalls_ = false; // server thread's
     std::mutex errorMutex_; // guards the error-line counts below
     Clock::time_point errorWindowStart_{};
     int errorLinesInWindow_ = 0;
