@@ -2,12 +2,11 @@
 
 #ifndef HA_FAST_MUTEX_IS_STD
 
-#include <linux/futex.h>
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <ctime>
+#include "common/Futex.h"
 
 __thread const void* BiasedMutexOwned __attribute__((tls_model("initial-exec"))) = nullptr;
 
@@ -16,18 +15,6 @@ namespace {
 // The owner holds for a short run of statements: spinning that long beats a
 // sleep and a wake-up.
 constexpr int kSpins = 200;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#endif
-}
-
-int* FutexWord(std::atomic<int>& word) {
-    return reinterpret_cast<int*>(&word);
-}
 
 long Membarrier(int command) {
     return syscall(SYS_membarrier, command, 0, 0);
@@ -113,14 +100,13 @@ void TBiasedMutex::RevokeAndWait() noexcept {
     revokerSleeps_.store(1, std::memory_order_relaxed);
     if (!ProcessBarrier())
         barrierFailed_ = true;
-    const timespec sleep{0, 1000000L};
     while (ownerIn_.load(std::memory_order_acquire) != 0)
-        syscall(SYS_futex, FutexWord(ownerIn_), FUTEX_WAIT_PRIVATE, 1, &sleep, nullptr, 0);
+        FutexWait(ownerIn_, 1, 1);
     revokerSleeps_.store(0, std::memory_order_relaxed);
 }
 
 void TBiasedMutex::WakeRevoker() noexcept {
-    syscall(SYS_futex, FutexWord(ownerIn_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    FutexWakeOne(ownerIn_);
 }
 
 bool TBiasedMutex::ClaimBias() noexcept {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "common/Futex.h"
+
 // Waits while the flag is false, at most limit; true once it was seen set.
 inline bool SpinUntilSet(const std::atomic<bool>& flag, std::chrono::nanoseconds limit) {
     using Clock = std::chrono::steady_clock;
@@ -14,11 +16,7 @@ inline bool SpinUntilSet(const std::atomic<bool>& flag, std::chrono::nanoseconds
     const Clock::time_point end = Clock::now() + limit;
     for (;;) {
         for (int i = 0; i < 32; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#elif defined(__aarch64__)
-            asm volatile("yield" ::: "memory");
-#endif
+            CpuRelax();
             if (flag.load(std::memory_order_acquire))
                 return true;
         }
