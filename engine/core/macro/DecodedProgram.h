@@ -72,9 +72,9 @@ struct TDecodedOperand {
 
 // One step of a bounded int sum (TDecodedRecord::Bounded): the operator
 // applied with a variable's value or a constant as its operand; the first
-// step is an Add or AddConst onto 0, and an End step follows the last. A
-// subtracted constant is an AddConst of its negation; a division by the
-// constant 0 and a remainder by 0 or -1 are Zero.
+// step is an Add, AddConst or AddMulConst onto 0, and an End step follows the
+// last. A subtracted constant is an AddConst of its negation; a division by
+// the constant 0 and a remainder by 0 or -1 are Zero.
 struct TIntStep {
     enum class TOp : std::uint8_t {
         Add,
