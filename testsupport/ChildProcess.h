@@ -7,11 +7,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -77,24 +81,61 @@ inline int RunProgramToEnd(const std::vector<std::string>& args, const std::stri
     return child.Wait(std::chrono::minutes(5)).value_or(-1);
 }
 
-// A loopback port that was free a moment ago and that this process has not
-// handed out before: the system may give the same free port twice in a row, and
-// a test often asks for two (the engine's and its peer's).
+// A loopback port that was free a moment ago and that no other test process
+// holds: ports are taken below the system's range for automatic ports (so no
+// peer bound to port 0 and no outgoing connection can get one), each claimed by
+// a lock on a file in a folder of the user's shared by all test processes and
+// held until this process ends. Without such a range (or the folder) a port
+// the system picks, not handed out by this process before.
 inline int FreeLoopbackPort() {
     static std::mutex mutex;
     static std::set<int> given;
-    int port = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto bindable = [](int port) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                           getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
         close(fd);
-        port = ntohs(addr.sin_port);
-        const std::lock_guard<std::mutex> lock(mutex);
+        return bound ? static_cast<int>(ntohs(addr.sin_port)) : 0;
+    };
+    int automaticLow = 0;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%d", &automaticLow) != 1) automaticLow = 0;
+        std::fclose(range);
+    }
+    constexpr int kSpan = 12000;
+    const std::string folder = "/tmp/ha-test-ports-" + std::to_string(getuid());
+    if (automaticLow >= kSpan + 2048 && (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)) {
+        const int low = automaticLow - kSpan;
+        const int first = static_cast<int>(
+            (static_cast<unsigned>(getpid()) * 7919u +
+             static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) %
+            kSpan);
+        for (int step = 0; step < kSpan; ++step) {
+            const int port = low + (first + step) % kSpan;
+            if (given.count(port)) continue;
+            const std::string claim = folder + "/" + std::to_string(port);
+            const int fd = open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) break;
+            if (flock(fd, LOCK_EX | LOCK_NB) != 0 || bindable(port) != port) {
+                close(fd);
+                continue;
+            }
+            given.insert(port); // the descriptor stays open: the claim lasts as long as the process
+            return port;
+        }
+    }
+    int port = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        port = bindable(0);
         if (given.insert(port).second) break;
     }
     return port;

@@ -115,6 +115,7 @@ protected:
         // Clients sign on once execution runs.
         for (int waited = 0; waited < 10000 && Command(200) != Params({1}); waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(Command(200), Params({1})) << engine.output();
     }
     void TearDown() override {
         if (engine.exitStatus() == -1 && !engine.exited()) {
