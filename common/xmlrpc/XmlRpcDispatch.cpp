@@ -82,11 +82,11 @@ void XmlRpcDispatch::eraseRemoved() {
     sources_.remove_if([](const auto& entry) { return entry.removed; });
 }
 
-void XmlRpcDispatch::work(int ms) {
-    workFor(ms > 0 ? ms : -1);
+int XmlRpcDispatch::work(int ms) {
+    return workFor(ms > 0 ? ms : -1);
 }
 
-void XmlRpcDispatch::workFor(int timeoutMs) {
+int XmlRpcDispatch::workFor(int timeoutMs) {
     clearRequested_ = false;
     inWork_ = true;
 
@@ -108,7 +108,7 @@ void XmlRpcDispatch::workFor(int timeoutMs) {
 
     if (fds.empty() && timeoutMs < 0) { // nothing to wait for and no limit: waiting would never end
         inWork_ = false;
-        return;
+        return 0;
     }
     if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
     const int result = ::poll(fds.data(), fds.size(), timeoutMs);
@@ -117,7 +117,7 @@ void XmlRpcDispatch::workFor(int timeoutMs) {
             XmlRpcTools::error("Error in XmlRpcDispatch::work: error in poll (" + std::to_string(result) +
                                ").");
         inWork_ = false;
-        return;
+        return 0;
     }
     if (wakeFd_ >= 0 && fds.back().revents) {
         std::uint64_t count;
@@ -154,6 +154,7 @@ void XmlRpcDispatch::workFor(int timeoutMs) {
         closeAllSources();
     }
     inWork_ = false;
+    return result;
 }
 
 void XmlRpcDispatch::closeAllSources() {

@@ -34,10 +34,10 @@ public:
     // Removes the first entry that holds the source.
     void unwatchSource(XmlRpcSource* source);
     // One waiting pass: waits at most ms (no limit when ms <= 0), then serves every
-    // ready source in list order.
-    void work(int ms);
-    // One look at the sources without waiting.
-    void workNow() { workFor(0); }
+    // ready source in list order. How many descriptors were ready, as workFor.
+    int work(int ms);
+    // One look at the sources without waiting; true when one was ready (or a wake came).
+    bool workNow() { return workFor(0) > 0; }
     // Closes every watched source; from inside work, after the pass's walk.
     void closeAllSources();
     // Ends the current wait of work at once, or the next one when none is running.
@@ -48,8 +48,9 @@ public:
     bool isWatched(const XmlRpcSource* source) const;
 
 private:
-    // work with poll's timeout: -1 waits without limit.
-    void workFor(int timeoutMs);
+    // work with poll's timeout: -1 waits without limit. How many descriptors were
+    // ready (the wake's among them), 0 when none.
+    int workFor(int timeoutMs);
     struct MonitoredSource {
         XmlRpcSource* source;
         unsigned mask;

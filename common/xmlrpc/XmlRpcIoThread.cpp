@@ -56,6 +56,15 @@ bool XmlRpcIoThread::spinForAnswers() {
     return !answers_.empty();
 }
 
+bool XmlRpcIoThread::pollAWhile(int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + XmlRpcConnectionHost::kHandOffSpin;
+    do {
+        if (dispatcher_.workNow()) return true;
+    } while (Clock::now() < end && !answersWaiting_.load(std::memory_order_acquire));
+    return dispatcher_.work(waitMs) > 0;
+}
+
 void XmlRpcIoThread::closeLater(std::uint64_t id) {
     {
         std::lock_guard lock(inboxMutex_);
@@ -68,12 +77,15 @@ void XmlRpcIoThread::run(TWorkerRun& current) {
     using Clock = std::chrono::steady_clock;
     int waitMs = XmlRpcConnectionHost::kIoRoundMs;
     bool callsOut = false; // a connection waits for its call's answer
+    bool active = false;   // the last pass had something to do
     while (!current.StopRequested()) {
         if (callsOut && spinForAnswers())
-            dispatcher_.workNow();
+            active = dispatcher_.workNow();
+        else if (active && !callsOut && connections_.size() == 1)
+            active = pollAWhile(waitMs);
         else
-            dispatcher_.work(waitMs);
-        takeInbox();
+            active = dispatcher_.work(waitMs) > 0;
+        active = takeInbox() || active;
         std::vector<XmlRpcServerConnection*> open;
         open.reserve(connections_.size());
         callsOut = false;
@@ -87,7 +99,7 @@ void XmlRpcIoThread::run(TWorkerRun& current) {
     }
 }
 
-void XmlRpcIoThread::takeInbox() {
+bool XmlRpcIoThread::takeInbox() {
     {
         std::lock_guard lock(inboxMutex_);
         adoptedNow_.swap(adopted_);
@@ -95,6 +107,7 @@ void XmlRpcIoThread::takeInbox() {
         closesNow_.swap(closes_);
         answersWaiting_.store(false, std::memory_order_relaxed);
     }
+    const bool any = !adoptedNow_.empty() || !answersNow_.empty() || !closesNow_.empty();
     for (auto& connection : adoptedNow_) {
         XmlRpcServerConnection* raw = connection.get();
         connections_.emplace(raw->id(), std::move(connection));
@@ -117,6 +130,7 @@ void XmlRpcIoThread::takeInbox() {
             dispatcher_.setSourceMask(connection, mask);
     }
     answersNow_.clear();
+    return any;
 }
 
 void XmlRpcIoThread::closeAll() {

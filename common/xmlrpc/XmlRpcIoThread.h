@@ -57,9 +57,16 @@ private:
     };
 
     void run(TWorkerRun& run);
-    void takeInbox();
+    // Takes what other threads handed over; true when there was something.
+    bool takeInbox();
     // Spins a moment for an answer; true when one is waiting.
     bool spinForAnswers();
+    // After a busy pass on a thread with one connection: looks at it without
+    // sleeping for a moment (kHandOffSpin), so a lone client's next call on its kept
+    // connection needs no wake-up; waits up to waitMs when none came. True when
+    // something was ready. A thread with more connections has their calls to keep
+    // it awake and does not spin: its spinning would take the cores from clients.
+    bool pollAWhile(int waitMs);
     void closeAll();
 
     XmlRpcConnectionHost& server_;
