@@ -1,11 +1,9 @@
 #include "engine/net/HttpsRequest.h"
 
 #include "common/NumberText.h"
+#include "engine/net/OpenSsl.h"
 #include "engine/net/TcpText.h"
 #include "engine/net/TlsClient.h"
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +12,11 @@
 #include <unistd.h>
 
 namespace {
+
+// Loaded: every TLS call here is on a connection StartTls made.
+const net::TOpenSsl& Tls() {
+    return *net::OpenSsl();
+}
 
 constexpr size_t kMinUrl = 8;
 constexpr size_t kMaxUrl = 2048;
@@ -119,11 +122,11 @@ int ChttpsRequest::SendData(const std::string& request) {
         wantRead = false;
         if (ssl_) {
             size_t written = 0;
-            ERR_clear_error();
-            if (SSL_write_ex(ssl_, request.data() + sent, request.size() - sent, &written) == 1) {
+            Tls().ERR_clear_error();
+            if (Tls().SSL_write_ex(ssl_, request.data() + sent, request.size() - sent, &written) == 1) {
                 sent += written;
             } else {
-                const int reason = SSL_get_error(ssl_, 0);
+                const int reason = Tls().SSL_get_error(ssl_, 0);
                 if (reason == SSL_ERROR_WANT_READ)
                     wantRead = true;
                 else if (reason != SSL_ERROR_WANT_WRITE)
@@ -159,13 +162,15 @@ int ChttpsRequest::ReceiveData(std::string& block) {
         // TLS: read what arrived, and what OpenSSL holds already.
         for (;;) {
             size_t got = 0;
-            ERR_clear_error();
-            if (SSL_read_ex(ssl_, piece, std::min<size_t>(kBlockSize - 1 - block.size(), 16384), &got) == 1) {
+            Tls().ERR_clear_error();
+            if (Tls().SSL_read_ex(ssl_, piece, std::min<size_t>(kBlockSize - 1 - block.size(), 16384),
+                                  &got) == 1) {
                 block.append(piece, got);
-                if (block.size() >= kBlockSize - 1 || SSL_pending(ssl_) == 0) return static_cast<int>(block.size());
+                if (block.size() >= kBlockSize - 1 || Tls().SSL_pending(ssl_) == 0)
+                    return static_cast<int>(block.size());
                 continue;
             }
-            const int reason = SSL_get_error(ssl_, 0);
+            const int reason = Tls().SSL_get_error(ssl_, 0);
             if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) {
                 if (!block.empty()) return static_cast<int>(block.size());
                 waitRead = reason == SSL_ERROR_WANT_READ;

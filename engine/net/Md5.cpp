@@ -1,7 +1,6 @@
 #include "engine/net/Md5.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include "engine/net/OpenSsl.h"
 
 #include <cstdio>
 
@@ -26,11 +25,17 @@ void Complain(const char* message) {
 } // namespace
 
 void MD5::ContextFree::operator()(EVP_MD_CTX* ctx) const {
-    EVP_MD_CTX_free(ctx);
+    net::OpenSsl()->EVP_MD_CTX_free(ctx); // loaded: the context came from it
 }
 
-MD5::MD5() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_) EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr);
+// Without the library no context is made and the digest stays zero.
+MD5::MD5() {
+    if (const net::TOpenSsl* crypto = net::OpenSsl()) {
+        ctx_.reset(crypto->EVP_MD_CTX_new());
+        if (ctx_) crypto->EVP_DigestInit_ex(ctx_.get(), crypto->EVP_md5(), nullptr);
+    } else {
+        Complain(("MD5: no crypto library: " + net::OpenSslError()).c_str());
+    }
 }
 
 MD5::~MD5() = default;
@@ -40,7 +45,7 @@ void MD5::update(const unsigned char* bytes, std::size_t length) {
         Complain("MD5::update:  Can't update a finalized digest!");
         return;
     }
-    if (ctx_ && length > 0) EVP_DigestUpdate(ctx_.get(), bytes, length);
+    if (ctx_ && length > 0) net::OpenSsl()->EVP_DigestUpdate(ctx_.get(), bytes, length);
 }
 
 void MD5::update(std::string_view bytes) {
@@ -53,7 +58,7 @@ void MD5::finalize() {
         return;
     }
     unsigned int length = 0;
-    if (ctx_) EVP_DigestFinal_ex(ctx_.get(), digest_, &length);
+    if (ctx_) net::OpenSsl()->EVP_DigestFinal_ex(ctx_.get(), digest_, &length);
     finalized_ = true;
 }
 
@@ -81,10 +86,12 @@ std::string Md5Hex(std::string_view bytes) {
 }
 
 std::string HmacMd5Hex(std::string_view key, std::string_view message) {
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto) return {};
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &length))
+    if (!crypto->HMAC(crypto->EVP_md5(), key.data(), static_cast<int>(key.size()),
+                      reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &length))
         return {};
     return Hex(out, length);
 }

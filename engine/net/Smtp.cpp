@@ -2,6 +2,7 @@
 
 #include "common/xmlrpc/Base64.h"
 #include "engine/net/Md5.h"
+#include "engine/net/OpenSsl.h"
 #include "engine/net/TcpText.h"
 #include "engine/net/TlsClient.h"
 
@@ -11,9 +12,6 @@
 #include <ctime>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +19,11 @@
 #include <cctype>
 
 namespace {
+
+// Loaded: every TLS call here is on a connection StartTls made.
+const net::TOpenSsl& Tls() {
+    return *net::OpenSsl();
+}
 
 // The command table (seconds; expected code; error id).
 constexpr TSmtpCommand kGreeting{0, 300, 220, 402};
@@ -73,7 +76,7 @@ CSmtp::CSmtp(const net::TCancelFlag* cancel) : cancel_(cancel) {
 
 CSmtp::~CSmtp() {
     Disconnect();
-    if (!password_.empty()) OPENSSL_cleanse(password_.data(), password_.size());
+    if (!password_.empty()) net::Cleanse(password_.data(), password_.size());
 }
 
 void CSmtp::SetServer(const std::string& server, int port, bool authenticate) {
@@ -146,12 +149,12 @@ void CSmtp::Send(const std::string& text, const Command& command) {
         waitRead = false;
         if (ssl_) {
             std::size_t written = 0;
-            ERR_clear_error();
-            if (SSL_write_ex(ssl_, text.data() + sent, text.size() - sent, &written) == 1) {
+            Tls().ERR_clear_error();
+            if (Tls().SSL_write_ex(ssl_, text.data() + sent, text.size() - sent, &written) == 1) {
                 sent += written;
                 continue;
             }
-            const int reason = SSL_get_error(ssl_, 0);
+            const int reason = Tls().SSL_get_error(ssl_, 0);
             if (reason == SSL_ERROR_WANT_READ)
                 waitRead = true;
             else if (reason != SSL_ERROR_WANT_WRITE)
@@ -186,13 +189,13 @@ void CSmtp::ReadOnce(std::string& into, const Command& command) {
     const std::size_t before = into.size();
     for (;;) {
         std::size_t got = 0;
-        ERR_clear_error();
-        if (SSL_read_ex(ssl_, piece, sizeof piece, &got) == 1) {
+        Tls().ERR_clear_error();
+        if (Tls().SSL_read_ex(ssl_, piece, sizeof piece, &got) == 1) {
             into.append(piece, got);
-            if (SSL_pending(ssl_) > 0 && into.size() < kRecvBufSize) continue;
+            if (Tls().SSL_pending(ssl_) > 0 && into.size() < kRecvBufSize) continue;
             return;
         }
-        const int reason = SSL_get_error(ssl_, 0);
+        const int reason = Tls().SSL_get_error(ssl_, 0);
         if (into.size() > before) return;
         if (reason == SSL_ERROR_ZERO_RETURN) throw ECSmtp(400);
         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) throw ECSmtp(414);

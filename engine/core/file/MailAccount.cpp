@@ -3,9 +3,9 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/EngineFileReaders.h"
+#include "engine/net/OpenSsl.h"
 
 #include <mutex>
-#include <openssl/crypto.h>
 
 namespace {
 
@@ -14,7 +14,7 @@ std::mutex accountLock;
 TMailAccount account;
 
 void Forget(std::string& secret) {
-    if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+    if (!secret.empty()) net::Cleanse(secret.data(), secret.size());
     std::string().swap(secret);
 }
 
@@ -38,7 +38,7 @@ int ReadMailAccountLine(std::string_view line) {
     } else if (!(text = value("PW=")).empty()) {
         Forget(account.Password);
         account.Password = text;
-        OPENSSL_cleanse(text.data(), text.size());
+        net::Cleanse(text.data(), text.size());
     } else if (!(text = value("MA=")).empty()) {
         account.Sender = text;
     } else if (!(text = value("SMP=")).empty()) {

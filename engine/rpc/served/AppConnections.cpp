@@ -2,7 +2,7 @@
 
 #include "engine/core/DateTime.h"
 
-#include <openssl/rand.h>
+#include "engine/net/OpenSsl.h"
 
 std::mutex AppConnectionLock;
 std::array<TAppConnection, AppConnectionSlots> AppChangeBuffers;
@@ -26,9 +26,11 @@ bool IdInUse(int id) {
 // different from every id held now (the one a takeover replaces included);
 // 0 when the generator fails.
 int NewConnectionId() {
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto) return 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         unsigned char bytes[2];
-        if (RAND_bytes(bytes, sizeof bytes) != 1) return 0;
+        if (crypto->RAND_bytes(bytes, sizeof bytes) != 1) return 0;
         const int id = bytes[0] << 8 | bytes[1];
         if (id >= kLowestId && id <= kHighestId && !IdInUse(id)) return id;
     }

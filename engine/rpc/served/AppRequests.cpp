@@ -1,17 +1,15 @@
 #include "engine/rpc/served/AppRequests.h"
 
 #include "common/LineScramble.h"
-#include "engine/core/Tables.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/Tables.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/values/ValueSetter.h"
+#include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppData.h"
 #include "engine/rpc/served/VariablesByText.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <mutex>
@@ -29,13 +27,16 @@ std::atomic<bool> uncheckedSignOnLogged{false};
 // Equal texts, compared through their SHA-256 digests in constant time, so
 // the time taken tells nothing about the secret.
 bool SameSecret(const std::string& given, const std::string& expected) {
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto) return false;
     unsigned char a[EVP_MAX_MD_SIZE], b[EVP_MAX_MD_SIZE];
     unsigned int lengthA = 0, lengthB = 0;
-    if (EVP_Digest(given.data(), given.size(), a, &lengthA, EVP_sha256(), nullptr) != 1 ||
-        EVP_Digest(expected.data(), expected.size(), b, &lengthB, EVP_sha256(), nullptr) != 1 ||
+    if (crypto->EVP_Digest(given.data(), given.size(), a, &lengthA, crypto->EVP_sha256(), nullptr) != 1 ||
+        crypto->EVP_Digest(expected.data(), expected.size(), b, &lengthB, crypto->EVP_sha256(), nullptr) !=
+            1 ||
         lengthA != lengthB)
         return false;
-    return CRYPTO_memcmp(a, b, lengthA) == 0;
+    return crypto->CRYPTO_memcmp(a, b, lengthA) == 0;
 }
 
 // APPUP1= of one character or none lets every app on; that is logged once
@@ -52,8 +53,8 @@ bool SignOnTextAccepted(const std::string& data) {
     }
     std::string given = DescrambleText(data);
     const bool same = SameSecret(given, expected);
-    OPENSSL_cleanse(given.data(), given.size());
-    OPENSSL_cleanse(expected.data(), expected.size());
+    net::Cleanse(given.data(), given.size());
+    net::Cleanse(expected.data(), expected.size());
     return same;
 }
 

@@ -6,12 +6,8 @@
 #include "engine/core/Tables.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
+#include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/VisuClientSlots.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,7 +33,8 @@ std::string Hex(const unsigned char* data, size_t n) {
 
 std::string NewChallenge() {
     unsigned char bytes[kChallengeBytes];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
     return Hex(bytes, sizeof bytes);
 }
 
@@ -89,10 +86,12 @@ std::string UserPassword(std::string_view line) {
 }
 
 std::string HmacSha256Hex(std::string_view key, std::string_view text) {
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto) return std::string();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
+    if (!crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
         return std::string();
     return Hex(digest, length);
 }
@@ -190,7 +189,7 @@ std::string VisuUserCheck(const std::string& argument) {
         if (StrField(user, 1, ';') != name) continue;
         const std::string expected = HmacSha256Hex(UserPassword(line), challenge);
         if (expected.empty() || proof.size() != expected.size() ||
-            CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
+            net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
             return kFailed;
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;

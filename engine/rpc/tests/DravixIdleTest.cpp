@@ -72,4 +72,25 @@ TEST(DravixIdle, SetsWaitsAndResetsReachAnIdleEngine) {
     EXPECT_EQ(engine.stop(), EngineProcess::kQuitStatus) << engine.output();
 }
 
+// The TLS and crypto library is loaded when first needed: an engine that has
+// only started has not mapped it.
+TEST(DravixIdle, TheTlsLibraryWaitsForItsFirstUse) {
+    TempFolder folder;
+    const int port = FreePort();
+    testproject::Home h;
+    h.Loopback(port);
+    h.Add("ZAHL", 'N', ValueType::Int, "0");
+    const fs::path file = folder.path() / "haus.QVP";
+    std::string failure;
+    ASSERT_TRUE(enginefile::saveEngineFile(file.string(), h.project, {}, &failure)) << failure;
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    EXPECT_EQ(engine.call("getvarvali", Params({0})), Params({"0"}));
+    const std::string maps = ReadFile("/proc/" + std::to_string(engine.pid()) + "/maps");
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(maps.find("libssl"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libcrypto"), std::string::npos) << maps;
+    EXPECT_EQ(engine.stop(), EngineProcess::kQuitStatus) << engine.output();
+}
+
 } // namespace
