@@ -6,17 +6,6 @@
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (std::size_t i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 void Complain(const char* message) {
     std::fputs(message, stderr);
     std::fputs("\n", stderr);
@@ -75,7 +64,7 @@ std::string MD5::hex_digest() const {
         Complain("MD5::hex_digest:  Can't get digest if you haven't finalized the digest!");
         return {};
     }
-    return Hex(digest_, sizeof digest_);
+    return net::DigestHex(digest_, sizeof digest_);
 }
 
 std::string Md5Hex(std::string_view bytes) {
@@ -93,5 +82,5 @@ std::string HmacMd5Hex(std::string_view key, std::string_view message) {
     if (!crypto->HMAC(crypto->EVP_md5(), key.data(), static_cast<int>(key.size()),
                       reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &length))
         return {};
-    return Hex(out, length);
+    return net::DigestHex(out, length);
 }

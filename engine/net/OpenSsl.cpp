@@ -54,6 +54,17 @@ std::string OpenSslError() {
     return Loaded().error;
 }
 
+std::string DigestHex(const unsigned char* bytes, std::size_t length) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
 void Cleanse(void* data, std::size_t length) {
     if (length > 0) ::explicit_bzero(data, length);
 }

@@ -67,6 +67,9 @@ struct TOpenSsl {
 const TOpenSsl* OpenSsl();
 std::string OpenSslError();
 
+// A digest's bytes as lower-case hex text.
+std::string DigestHex(const unsigned char* bytes, std::size_t length);
+
 // Overwrites a secret's bytes in a way the compiler keeps.
 void Cleanse(void* data, std::size_t length);
 

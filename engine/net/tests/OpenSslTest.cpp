@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, unsigned length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 TEST(OpenSsl, ThreadsAskingAtOnceShareOneLoadedLibrary) {
     constexpr int kThreads = 8;
     std::barrier start(kThreads);
@@ -39,7 +29,7 @@ TEST(OpenSsl, ThreadsAskingAtOnceShareOneLoadedLibrary) {
             if (crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
                              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest,
                              &length))
-                digests[t] = Hex(digest, length);
+                digests[t] = net::DigestHex(digest, length);
         });
     for (auto& thread : threads)
         thread.join();

@@ -21,21 +21,11 @@ constexpr size_t kMaxAddressLength = 23;
 constexpr int kChallengeBytes = 32;
 constexpr const char* kFailed = "*F";
 
-std::string Hex(const unsigned char* data, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
 std::string NewChallenge() {
     unsigned char bytes[kChallengeBytes];
     const net::TOpenSsl* crypto = net::OpenSsl();
     if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
-    return Hex(bytes, sizeof bytes);
+    return net::DigestHex(bytes, sizeof bytes);
 }
 
 int ReadInt(std::string_view text) {
@@ -93,7 +83,7 @@ std::string HmacSha256Hex(std::string_view key, std::string_view text) {
     if (!crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
                       reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
         return std::string();
-    return Hex(digest, length);
+    return net::DigestHex(digest, length);
 }
 
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion) {
