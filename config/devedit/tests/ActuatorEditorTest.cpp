@@ -117,10 +117,12 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     EXPECT_EQ(prompts.messages,
               QStringList(QStringLiteral("Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein")));
     ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').count(QStringLiteral("setValue")) == 2; }));
-    const QStringList sets = LogLines(log).filter(QStringLiteral("setValue"));
-    EXPECT_TRUE(sets[0].contains(QStringLiteral("0"))) << sets[0].toStdString();
-    EXPECT_TRUE(sets[1].contains(QStringLiteral("255"))) << sets[1].toStdString();
-    EXPECT_FALSE(LogLines(log).join(u'\n').contains(QStringLiteral("256")));
+    // Only the two valid addresses were sent; a line's leading fields (time, peer) are left aside.
+    QStringList sent;
+    for (const QString& line : LogLines(log).filter(QStringLiteral("setValue")))
+        sent << line.section(QStringLiteral("setValue "), 1);
+    EXPECT_EQ(sent, QStringList({QStringLiteral("[FFFFFFFF,ISTATE,0]"), QStringLiteral("[FFFFFFFF,ISTATE,255]")}))
+        << sent.join(u'\n').toStdString();
 }
 
 TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
