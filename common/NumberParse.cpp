@@ -99,17 +99,25 @@ std::optional<double> ConvertScanned(std::string_view number, bool saturate) {
         // of the first non-zero digit tells them apart.
         const size_t e = work.find_first_of("eE");
         const std::string_view mantissa = std::string_view(work).substr(begin, e == std::string::npos ? e : e - begin);
+        // The exponent is held to +-2^40, far beyond any double yet far from the
+        // long long limits, so adding the mantissa's digit count cannot overflow.
+        constexpr long long expLimit = 1LL << 40;
         long long exp10 = 0;
         if (e != std::string::npos) {
             const size_t from = e + 1 + (work[e + 1] == '+' ? 1 : 0);
             const auto res = std::from_chars(work.data() + from, work.data() + work.size(), exp10);
-            if (res.ec == std::errc::result_out_of_range) exp10 = work[e + 1] == '-' ? -(1LL << 40) : (1LL << 40);
+            if (res.ec == std::errc::result_out_of_range) exp10 = work[e + 1] == '-' ? -expLimit : expLimit;
+            exp10 = std::clamp(exp10, -expLimit, expLimit);
         }
         const size_t point = std::min(mantissa.find('.'), mantissa.size());
         const size_t first = mantissa.find_first_of("123456789");
-        const long long magnitude =
-            exp10 + (first < point ? (long long)(point - first) - 1 : -(long long)(first - point));
-        v = magnitude < 0 ? 0.0 : HUGE_VAL;
+        if (first == std::string_view::npos) {
+            v = 0.0;
+        } else {
+            const long long magnitude =
+                exp10 + (first < point ? (long long)(point - first) - 1 : -(long long)(first - point));
+            v = magnitude < 0 ? 0.0 : HUGE_VAL;
+        }
     } else if (ec != std::errc() || ptr != work.data() + work.size()) {
         return std::nullopt;
     }

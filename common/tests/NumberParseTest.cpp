@@ -93,6 +93,10 @@ TEST(NumberParseTest, StrictDecimalWithExponent) {
     EXPECT_EQ(ParseDecimal("1e400", DecimalMark::Dot, true), std::nullopt);
     EXPECT_EQ(ParseDecimal("1e-400", DecimalMark::Dot, true), std::nullopt);
     EXPECT_EQ(ParseDecimal("inf", DecimalMark::Dot, true), std::nullopt);
+    // Exponents at the long long limits are refused like any other out of range.
+    for (const char* far : {"21019e9223372036854775807", "0.001e9223372036854775807", "21019e-9223372036854775808",
+                            "0.001e-9223372036854775808", "5e99999999999999999999999"})
+        EXPECT_EQ(ParseDecimal(far, DecimalMark::Dot, true), std::nullopt) << far;
 }
 
 TEST(NumberParseTest, StrictHex) {
@@ -161,6 +165,14 @@ TEST(NumberParseTest, LeadingDecimalReadsTheFrontAndSaturates) {
         {"1e-400", M::Dot, true, 0.0},
         {"1" + std::string(400, '0'), M::Dot, true, HUGE_VAL},
         {"0." + std::string(400, '0') + "1", M::Dot, true, 0.0},
+        // exponents at the long long limits: the sum with the digit count must not wrap
+        {"21019e9223372036854775807", M::Dot, true, HUGE_VAL},
+        {"-21019e9223372036854775807", M::Dot, true, -HUGE_VAL},
+        {"0.001e9223372036854775807", M::Dot, true, HUGE_VAL},
+        {"21019e-9223372036854775808", M::Dot, true, 0.0},
+        {"0.001e-9223372036854775808", M::Dot, true, 0.0},
+        {"5e+99999999999999999999999", M::Dot, true, HUGE_VAL},
+        {"1,5e9223372036854775807", M::DotOrComma, true, HUGE_VAL},
         {"inf", M::Dot, false, 0.0},
         {"nan", M::Dot, false, 0.0},
         {"0x1F", M::Dot, true, 0.0},
