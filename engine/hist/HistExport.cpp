@@ -1,0 +1,148 @@
+#include "engine/hist/HistExport.h"
+
+#include "engine/hist/HistDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+bool Digits(std::string_view text, size_t at, size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+constexpr const char* kUsage = "usage: DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n"
+                               "       DATE: yyyy-mm-dd or yyyy-mm-ddThh:mm[:ss] (local time)\n";
+
+} // namespace
+
+std::string CsvField(std::string_view text) {
+    bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+    for (char c : text)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+    if (!quote) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string IsoLocalTime(std::int64_t localSecond) {
+    const std::time_t t = static_cast<std::time_t>(localSecond);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+std::optional<std::int64_t> ParseHistDate(std::string_view text, bool endOfDay) {
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!Digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, month) ||
+        text[7] != '-' || !Digits(text, 8, 2, day))
+        return std::nullopt;
+    bool timeGiven = false;
+    if (text.size() > 10) {
+        if ((text[10] != 'T' && text[10] != ' ') || text.size() < 16 || !Digits(text, 11, 2, hour) ||
+            text[13] != ':' || !Digits(text, 14, 2, minute))
+            return std::nullopt;
+        if (text.size() > 16 && (text.size() != 19 || text[16] != ':' || !Digits(text, 17, 2, second)))
+            return std::nullopt;
+        timeGiven = true;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    const std::int64_t start = timegm(&tm);
+    if (IsoLocalTime(start).substr(0, 10) != text.substr(0, 10)) return std::nullopt; // 31 February
+    if (endOfDay && !timeGiven) return start + 86399;
+    return start;
+}
+
+int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<std::int64_t> from, to;
+    std::optional<std::string> name;
+    std::string folder;
+    bool folderGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--from" || arg == "--to" || arg == "--name") {
+            if (i + 1 >= args.size()) {
+                err << "DravixHist export: " << arg << " needs a value\n" << kUsage;
+                return 2;
+            }
+            const std::string& value = args[++i];
+            if (arg == "--name") {
+                name = value;
+                continue;
+            }
+            const std::optional<std::int64_t> date = ParseHistDate(value, arg == "--to");
+            if (!date) {
+                err << "DravixHist export: not a date: " << value << "\n" << kUsage;
+                return 2;
+            }
+            (arg == "--from" ? from : to) = date;
+        } else if (arg.rfind("--", 0) == 0 || folderGiven) {
+            err << "DravixHist export: unexpected argument " << arg << "\n" << kUsage;
+            return 2;
+        } else {
+            folder = arg;
+            folderGiven = true;
+        }
+    }
+    if (!folderGiven) {
+        err << kUsage;
+        return 2;
+    }
+    THistDatabase db;
+    std::string error;
+    if (!db.OpenForReading(folder, error)) {
+        err << "DravixHist export: " << error << "\n";
+        return 1;
+    }
+    std::string sql = "SELECT time, name, kind, value, text, source FROM history WHERE time >= ?1 AND time <= ?2";
+    if (name) sql += " AND name = ?3";
+    sql += " ORDER BY time, rowid";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        err << "DravixHist export: " << sqlite3_errmsg(db.Handle()) << "\n";
+        return 1;
+    }
+    sqlite3_bind_int64(statement, 1, from.value_or(INT64_MIN));
+    sqlite3_bind_int64(statement, 2, to.value_or(INT64_MAX));
+    if (name) sqlite3_bind_text(statement, 3, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+    out << "time,name,kind,value,text,source\n";
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        out << IsoLocalTime(sqlite3_column_int64(statement, 0));
+        for (int column = 1; column < 6; ++column) {
+            const unsigned char* text = sqlite3_column_text(statement, column);
+            const int bytes = sqlite3_column_bytes(statement, column);
+            out << ',' << CsvField(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));
+        }
+        out << '\n';
+    }
+    const bool done = rc == SQLITE_DONE;
+    if (!done) err << "DravixHist export: " << sqlite3_errmsg(db.Handle()) << "\n";
+    sqlite3_finalize(statement);
+    out.flush();
+    return done ? 0 : 1;
+}

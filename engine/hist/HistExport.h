@@ -1,0 +1,24 @@
+#pragma once
+// DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER: the rows
+// of FOLDER/history.sqlite as CSV, oldest first: a header line, then time
+// (ISO 8601 local time), name, kind, value, text, source. DATE is
+// "yyyy-mm-dd" or "yyyy-mm-ddThh:mm[:ss]"; --to with a date alone takes in
+// that whole day.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit status: 0 done, 2 bad arguments, 1 the database could not be read.
+int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// One CSV field: quoted when it holds a comma, a quote, a line break or
+// surrounding blanks, its quotes doubled.
+std::string CsvField(std::string_view text);
+// "yyyy-mm-ddThh:mm:ss" of a local second.
+std::string IsoLocalTime(std::int64_t localSecond);
+// The local second a DATE starts at; endOfDay: the last second it covers.
+std::optional<std::int64_t> ParseHistDate(std::string_view text, bool endOfDay);

@@ -1,0 +1,123 @@
+// DravixHist export: CSV fields, dates, and the program run on a database.
+
+#include "engine/hist/HistExport.h"
+#include "engine/hist/tests/HistProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HistExport, CsvFieldsAreQuotedWhereASpreadsheetNeedsIt) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},
+        {"21,5", "\"21,5\""},
+        {"Ein", "Ein"},
+        {"sagt \"hallo\"", "\"sagt \"\"hallo\"\"\""},
+        {"zwei\nZeilen", "\"zwei\nZeilen\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {" blank", "\" blank\""},
+        {"blank ", "\"blank \""},
+        {"K\xC3\xBC" "che;x", "K\xC3\xBC" "che;x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.in), c.out) << c.in;
+}
+
+TEST(HistExport, DatesAndTimes) {
+    const std::int64_t day = 1700006400; // 2023-11-15T00:00:00 (local seconds)
+    EXPECT_EQ(IsoLocalTime(day), "2023-11-15T00:00:00");
+    const struct {
+        const char* text;
+        bool endOfDay;
+        std::optional<std::int64_t> expected;
+    } cases[] = {
+        {"2023-11-15", false, day},
+        {"2023-11-15", true, day + 86399},
+        {"2023-11-15T08:30", false, day + 8 * 3600 + 30 * 60},
+        {"2023-11-15 08:30:15", true, day + 8 * 3600 + 30 * 60 + 15},
+        {"2023-02-29", false, std::nullopt},
+        {"2023-13-01", false, std::nullopt},
+        {"2023-11-15T25:00", false, std::nullopt},
+        {"15.11.2023", false, std::nullopt},
+        {"2023-11-15T08", false, std::nullopt},
+        {"2023-11-15T08:30:1", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseHistDate(c.text, c.endOfDay), c.expected) << c.text;
+}
+
+TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
+    EngineTest::TempFolder folder;
+    histtest::HistProcess hist;
+    ASSERT_TRUE(hist.start(folder.path()));
+    ASSERT_TRUE(hist.open(folder.path().string()));
+    const std::int64_t day = 1700006400;
+    ASSERT_TRUE(hist.write({day - 1, "Lampe", "N", "0", "Aus", "1"}));
+    ASSERT_TRUE(hist.write({day + 60, "Temp", "N", "21.50", "21,50 \xB0" "C", "2"}));
+    ASSERT_TRUE(hist.write({day + 120, "Lampe", "N", "1", "Ein \"hell\"", "1"}));
+    ASSERT_TRUE(hist.write({day + 86400, "Lampe", "N", "0", "Aus", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+
+    const std::string header = "time,name,kind,value,text,source\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string rows;
+    } cases[] = {
+        {{},
+         "2023-11-14T23:59:59,Lampe,N,0,Aus,1\n"
+         "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"
+         "2023-11-16T00:00:00,Lampe,N,0,Aus,1\n"},
+        {{"--from", "2023-11-15", "--to", "2023-11-15"},
+         "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"},
+        {{"--name", "Lampe", "--to", "2023-11-15T00:02"}, "2023-11-14T23:59:59,Lampe,N,0,Aus,1\n"
+                                                         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"},
+        {{"--name", "Nobody"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(folder.path().string());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHistExport(args, out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), header + c.rows);
+    }
+    // The program itself, as a user runs it.
+    const fs::path csv = folder.path() / "out.csv";
+    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "export", "--name", "Temp",
+                               folder.path().string()},
+                              csv.string()),
+              0);
+    EXPECT_EQ(EngineTest::ReadFile(csv), header + "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n");
+}
+
+TEST(HistExport, BadArgumentsAndAMissingDatabase) {
+    EngineTest::TempFolder folder;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{}, 2},
+        {{"--from"}, 2},
+        {{"--from", "gestern", folder.path().string()}, 2},
+        {{"--bogus", folder.path().string()}, 2},
+        {{folder.path().string(), folder.path().string()}, 2},
+        {{folder.path().string()}, 1},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHistExport(c.args, out, err), c.status) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_FALSE(err.str().empty());
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "history.sqlite")) << "reading never creates it";
+}
+
+} // namespace

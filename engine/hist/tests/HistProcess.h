@@ -1,0 +1,117 @@
+// DravixHist of this build as a child process on a free loopback port, its
+// calls, and the rows of a history.sqlite read back.
+#pragma once
+
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/hist/HistRow.h"
+#include "engine/hist/HistStore.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/EngineProcess.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace histtest {
+
+namespace fs = std::filesystem;
+
+class HistProcess {
+public:
+    // Starts it in folder (its working folder) with the extra arguments and
+    // waits until it accepts connections (at most 10 s).
+    bool start(const fs::path& folder, std::vector<std::string> extra = {}) {
+        port_ = EngineTest::FreePort();
+        output_ = folder / ("hist-output-" + std::to_string(++starts_) + ".txt");
+        std::vector<std::string> args = {"/usr/bin/env", "-C", folder.string(),
+                                         EngineTest::ProgramPath("DravixHist"), "--port", std::to_string(port_)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<ChildProcess>(args, output_.string());
+        for (int waited = 0; waited < 10000; waited += 10) {
+            if (RpcTest::Socket::connectTo(port_).valid()) return true;
+            if (child_->Wait(std::chrono::milliseconds(0))) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // SIGTERM (it writes what waits) and the exit status.
+    std::optional<int> stop() {
+        if (!child_) return std::nullopt;
+        child_->Signal(SIGTERM);
+        auto status = child_->Wait(std::chrono::seconds(10));
+        child_.reset();
+        return status;
+    }
+    int port() const { return port_; }
+    std::string output() const { return EngineTest::ReadFile(output_); }
+
+    // The call's result; fault set when the answer was a fault, answered
+    // cleared when there was none.
+    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params, bool* fault = nullptr,
+                             bool* answered = nullptr) {
+        XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_) + "/RPC2");
+        client.setConnectTimeout(3000);
+        client.setReplyTimeout(8000);
+        XmlRpc::XmlRpcValue result;
+        const bool ok = client.execute(method, params, result);
+        if (fault) *fault = client.faultReceived();
+        if (answered) *answered = ok;
+        return result;
+    }
+    bool open(const std::string& folder) {
+        bool fault = true, answered = false;
+        XmlRpc::XmlRpcValue params;
+        params[0] = folder;
+        call("opendb", params, &fault, &answered);
+        return answered && !fault;
+    }
+    bool write(const THistRow& row) {
+        XmlRpc::XmlRpcValue fields, params;
+        fields[0] = static_cast<int>(row.Time);
+        fields[1] = row.Name;
+        fields[2] = row.Kind;
+        fields[3] = row.Value;
+        fields[4] = row.Text;
+        fields[5] = row.Source;
+        params[0] = fields;
+        bool fault = true, answered = false;
+        call("writehist", params, &fault, &answered);
+        return answered && !fault;
+    }
+
+private:
+    int port_ = 0;
+    int starts_ = 0;
+    fs::path output_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+// Every row of folder/history.sqlite in insertion order (read-only).
+inline std::vector<THistRow> ReadRows(const fs::path& folder) {
+    std::vector<THistRow> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return rows;
+    }
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT time, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            THistRow row;
+            row.Time = sqlite3_column_int64(s, 0);
+            std::string* texts[] = {&row.Name, &row.Kind, &row.Value, &row.Text, &row.Source};
+            for (int i = 0; i < 5; ++i)
+                *texts[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, i + 1));
+            rows.push_back(std::move(row));
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+
+} // namespace histtest

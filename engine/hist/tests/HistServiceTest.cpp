@@ -1,0 +1,208 @@
+// DravixHist as a process: "opendb" and "writehist" over XML-RPC into
+// history.sqlite, refused input, damaged files and the kept days.
+
+#include "engine/hist/tests/HistProcess.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using histtest::HistProcess;
+using histtest::ReadRows;
+using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
+
+std::string Query(const fs::path& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string answer;
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int columns, char** values, char**) {
+                for (int i = 0; i < columns; ++i)
+                    *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + ";";
+                return 0;
+            },
+            &answer, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return answer;
+}
+
+class HistService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = folder.path() / "data";
+        fs::create_directory(data);
+        ASSERT_TRUE(hist.start(folder.path())) << hist.output();
+    }
+    EngineTest::TempFolder folder;
+    fs::path data;
+    HistProcess hist;
+};
+
+TEST_F(HistService, RowsLandInAnOwnerOnlyWalTableWithTheirIndex) {
+    ASSERT_TRUE(hist.open(data.string() + "/"));
+    const std::vector<THistRow> rows = {
+        {1700000000, "Lampe", "N", "1", "Ein", "3"},
+        {1700000001, "Temp", "N", "21.50", "21,50 \xB0" "C", "1"},
+        {1700000002, "K\xFC" "che", "T", "0", "Text, mit \"Zeichen\"\nund Zeile", "0"},
+    };
+    for (const THistRow& row : rows)
+        ASSERT_TRUE(hist.write(row));
+    ASSERT_EQ(hist.stop(), 0) << hist.output();
+
+    std::vector<THistRow> expected = rows;
+    expected[1].Text = "21,50 \xC2\xB0" "C"; // kept as UTF-8
+    expected[2].Name = "K\xC3\xBC" "che";
+    EXPECT_EQ(ReadRows(data), expected);
+    struct stat st{};
+    ASSERT_EQ(stat((data / "history.sqlite").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Query(data, "PRAGMA journal_mode"), "wal;");
+    EXPECT_EQ(Query(data, "SELECT name FROM sqlite_schema WHERE type = 'index'"), "history_name_time;");
+    EXPECT_EQ(Query(data, "PRAGMA index_info(history_name_time)"), "0;1;name;1;0;time;");
+}
+
+TEST_F(HistService, AMulticallBatchAndTheSameFolderAgain) {
+    ASSERT_TRUE(hist.open(data.string()));
+    ASSERT_TRUE(hist.open(data.string()));
+    XmlRpcValue calls;
+    for (int i = 0; i < 500; ++i) {
+        XmlRpcValue fields, params, call;
+        fields[0] = 1700000000 + i;
+        fields[1] = "O" + std::to_string(i % 7);
+        fields[2] = "N";
+        fields[3] = std::to_string(i);
+        fields[4] = "";
+        fields[5] = "1";
+        params[0] = fields;
+        call["methodName"] = "writehist";
+        call["params"] = params;
+        calls[i] = call;
+    }
+    XmlRpcValue params;
+    params[0] = calls;
+    bool fault = true;
+    const XmlRpcValue answer = hist.call("system.multicall", params, &fault);
+    ASSERT_FALSE(fault);
+    ASSERT_EQ(answer.size(), 500);
+    ASSERT_EQ(hist.stop(), 0);
+    const std::vector<THistRow> rows = ReadRows(data);
+    ASSERT_EQ(rows.size(), 500u);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(rows[i].Value, std::to_string(i));
+}
+
+TEST_F(HistService, WrongFieldsGetAFaultAndWriteNothing) {
+    ASSERT_TRUE(hist.open(data.string()));
+    auto fields = [](std::vector<XmlRpcValue> values) {
+        XmlRpcValue array;
+        array.ensureArraySize(0);
+        for (size_t i = 0; i < values.size(); ++i)
+            array[static_cast<int>(i)] = values[i];
+        return array;
+    };
+    const XmlRpcValue good = fields({1700000000, "A", "N", "1", "", "1"});
+    const struct {
+        const char* what;
+        XmlRpcValue params;
+    } cases[] = {
+        {"no parameters", XmlRpcValue()},
+        {"the fields unwrapped", good},
+        {"five fields", fields({fields({1700000000, "A", "N", "1", ""})})},
+        {"no fields", fields({fields({})})},
+        {"seven fields", fields({fields({1700000000, "A", "N", "1", "", "1", "x"})})},
+        {"time as a string", fields({fields({"1700000000", "A", "N", "1", "", "1"})})},
+        {"name as an int", fields({fields({1700000000, 5, "N", "1", "", "1"})})},
+        {"value as an int", fields({fields({1700000000, "A", "N", 1, "", "1"})})},
+        {"source as a double", fields({fields({1700000000, "A", "N", "1", "", XmlRpcValue(1.5)})})},
+        {"two arrays", fields({good, good})},
+        {"a string", fields({"1700000000;A;N;1;;1"})},
+    };
+    for (const auto& c : cases) {
+        bool fault = false, answered = false;
+        hist.call("writehist", c.params, &fault, &answered);
+        EXPECT_TRUE(answered && fault) << c.what;
+    }
+    ASSERT_TRUE(hist.write({1700000009, "B", "N", "2", "", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+    const std::vector<THistRow> rows = ReadRows(data);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "B");
+}
+
+TEST_F(HistService, WritesBeforeOpendbAndFoldersThatCannotBeUsedAreFaults) {
+    EXPECT_FALSE(hist.write({1700000000, "A", "N", "1", "", "1"})) << "no database open yet";
+    EngineTest::WriteFile(folder.path() / "plain.txt", "x");
+    for (const std::string& bad : {(folder.path() / "missing").string() + "/", (folder.path() / "plain.txt").string(),
+                                   std::string("/proc/self/"), data.string() + "/\n"}) {
+        EXPECT_FALSE(hist.open(bad)) << bad;
+    }
+    bool fault = false;
+    hist.call("opendb", XmlRpcValue(), &fault);
+    EXPECT_TRUE(fault);
+    if (geteuid() != 0) { // the owner of a read-only folder, unless root
+        const fs::path locked = folder.path() / "locked";
+        fs::create_directory(locked);
+        chmod(locked.c_str(), 0500);
+        EXPECT_FALSE(hist.open(locked.string()));
+        chmod(locked.c_str(), 0700);
+    }
+    // A failed opendb leaves the open database in use.
+    ASSERT_TRUE(hist.open(data.string()));
+    EXPECT_FALSE(hist.open((folder.path() / "missing").string()));
+    EXPECT_TRUE(hist.write({1700000000, "A", "N", "1", "", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+    EXPECT_EQ(ReadRows(data).size(), 1u);
+    EXPECT_FALSE(fs::exists(folder.path() / "missing"));
+}
+
+TEST_F(HistService, ADamagedFileIsKeptAsideAndANewOneStarted) {
+    const std::string noise(8192, 'x');
+    const std::string damaged = "SQLite format 3" + std::string(1, '\0') + noise;
+    for (const std::string& content : {noise, damaged}) {
+        fs::remove_all(data);
+        fs::create_directory(data);
+        EngineTest::WriteFile(data / "history.sqlite", content);
+        ASSERT_TRUE(hist.open(data.string())) << hist.output();
+        ASSERT_TRUE(hist.write({1700000000, "A", "N", "1", "", "1"}));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(data))
+            if (entry.path().filename().string().rfind("history.sqlite.damaged-", 0) == 0) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(EngineTest::ReadFile(aside[0]), content);
+        EXPECT_NE(hist.output().find("is damaged"), std::string::npos) << hist.output();
+        EXPECT_NE(hist.output().find(aside[0].filename().string()), std::string::npos) << hist.output();
+        // Another folder, so the next round opens the new file again.
+        ASSERT_TRUE(hist.open(folder.path().string()));
+        EXPECT_EQ(ReadRows(data).size(), 1u);
+    }
+}
+
+TEST_F(HistService, RowsOlderThanTheKeptDaysGoWhenTheDatabaseOpens) {
+    ASSERT_TRUE(hist.open(data.string()));
+    const std::int64_t now = LocalSecondsNow();
+    ASSERT_TRUE(hist.write({now - 40 * 86400, "Old", "N", "1", "", "1"}));
+    ASSERT_TRUE(hist.write({now - 20 * 86400, "Mid", "N", "1", "", "1"}));
+    ASSERT_TRUE(hist.write({now, "New", "N", "1", "", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+    ASSERT_EQ(ReadRows(data).size(), 3u);
+    ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "30"}));
+    ASSERT_TRUE(hist.open(data.string()));
+    ASSERT_EQ(hist.stop(), 0);
+    const std::vector<THistRow> rows = ReadRows(data);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Name, "Mid");
+    EXPECT_EQ(rows[1].Name, "New");
+}
+
+TEST_F(HistService, ARelativeFolderIsTheServicesWorkingFolder) {
+    ASSERT_TRUE(hist.open("data/"));
+    ASSERT_TRUE(hist.write({1700000000, "A", "N", "1", "", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+    EXPECT_EQ(ReadRows(data).size(), 1u);
+}
+
+} // namespace
