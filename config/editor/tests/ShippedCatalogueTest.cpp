@@ -12,6 +12,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/WindowChild.h"
+#include "testsupport/qt/WritePicture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +86,10 @@ protected:
         // Every window shown from here on is an editor: its caption is recorded.
         SetModalHook([this](QDialog& dialog) {
             opened << dialog.windowTitle();
+            if (!shotName.isEmpty()) {
+                dialog.adjustSize();
+                WritePicture(dialog, u"shots/catalogue"_s, shotName);
+            }
             if (auto* eno = dialog.findChild<QGroupBox*>(u"pnEnoConfig"_s)) enoPanels += eno->isVisibleTo(&dialog);
             return int(QDialog::Rejected);
         });
@@ -111,8 +116,9 @@ protected:
         for (const PDevice& d : module.DeviceList) {
             ASSERT_TRUE(d && d->ObjP) << d->DevNam.toStdString();
             EXPECT_EQ(d->SysID, module.SysID) << d->DevNam.toStdString();
-            if (!ports.empty())
+            if (!ports.empty()) {
                 EXPECT_TRUE(ports.count(d->BusTyp)) << d->DevNam.toStdString() << " bus " << d->BusTyp;
+            }
             EXPECT_NE(d->HdwTyp, 0) << d->DevNam.toStdString();
         }
     }
@@ -126,7 +132,9 @@ protected:
         box->setCurrentItem(items[0]);
         items[0]->setSelected(true);
         opened.clear();
+        shotName = module.ModTyp;
         window->EditModulBtnClick();
+        shotName.clear();
         const QStringList shown = takeMessages();
         return (opened + shown).join(u'|');
     }
@@ -135,6 +143,7 @@ protected:
     TModulAuswF* window = nullptr;
     int enoPanels = 0;    // EnOcean gateway choices shown by the editors
     QStringList opened;   // captions of the windows shown by the last command
+    QString shotName;     // the picture name of the editor opened next
 };
 
 TEST_F(ShippedCatalogueTest, EveryLibraryTypeIsAddedByHandAndOpensItsEditor) {
@@ -145,8 +154,11 @@ TEST_F(ShippedCatalogueTest, EveryLibraryTypeIsAddedByHandAndOpensItsEditor) {
     // Every catalogue type of the radio families and every device-type file is listed.
     std::set<QString> listed;
     for (const QString& entry : entries) listed.insert(entry.section(u" - "_s, 0, 0));
-    for (const auto& [type, editor] : ExpectedEditors())
-        if (!type.startsWith(u"EX-"_s)) EXPECT_TRUE(listed.count(type)) << type.toStdString();
+    for (const auto& [type, editor] : ExpectedEditors()) {
+        if (!type.startsWith(u"EX-"_s)) {
+            EXPECT_TRUE(listed.count(type)) << type.toStdString();
+        }
+    }
 
     for (int row = 0; row < entries.size(); ++row) {
         const QString type = entries[row].section(u" - "_s, 0, 0);
