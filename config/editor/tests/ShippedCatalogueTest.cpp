@@ -31,6 +31,7 @@ const std::map<QString, QString>& ExpectedEditors() {
     static const std::map<QString, QString> editors = {
         {u"HM-ZX-SA1"_s, u"Aktoren HomeMatic"_s},
         {u"HM-ZX-SA4"_s, u"Aktoren HomeMatic"_s},
+        {u"HM-LC-Sw2-FM"_s, u"Aktoren HomeMatic"_s},
         {u"HM-ZX-DA1"_s, u"Aktoren HomeMatic"_s},
         {u"HM-ZX-RA1"_s, u"Aktoren HomeMatic"_s},
         {u"HM-ZX-TK1"_s, u"Taster- und Binärsensoren"_s},
