@@ -83,6 +83,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     RecAdrBt->setObjectName(u"RecAdrBt"_s);
     DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
     pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
+    pnEnoConfig->setObjectName(u"pnEnoConfig"_s);
     InterfCB = new QComboBox(pnEnoConfig);
     InterfCB->setObjectName(u"InterfCB"_s);
     (new QVBoxLayout(pnEnoConfig))->addWidget(InterfCB);

@@ -21,6 +21,11 @@ std::optional<ModuleEditorEntry> ModuleEditorRegistry::forModule(const ProjectMo
     return number ? forNumber(number) : std::nullopt;
 }
 
+QString NoEditorText(const TPSModul& module) {
+    const QString type = module.ModTyp.isEmpty() ? module.Name : module.ModTyp;
+    return QStringLiteral("Kein Editor für \"%1\" vorhanden").arg(type);
+}
+
 ModuleEditorRegistry& moduleEditors() {
     static ModuleEditorRegistry registry;
     return registry;

@@ -47,6 +47,9 @@ private:
 //   6995 "Multi-IO-Modul"
 // Any other number (6652 among them) opens nothing.
 
+// The message for a module whose type has no editor: "Kein Editor für " + the type.
+QString NoEditorText(const TPSModul& module);
+
 // The program's registry.
 ModuleEditorRegistry& moduleEditors();
 // Registers an editor for first..last in the program's registry.

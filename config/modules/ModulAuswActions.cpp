@@ -239,6 +239,8 @@ void TModulAuswF::EditModulBtnClick() {
             Modulbox->setCurrentRow(row);
             if (QListWidgetItem* item = Modulbox->item(row); item && item->text() != module->Name)
                 item->setText(module->Name);
+        } else {
+            model_.prompts().showMessage(MessageKind::Information, NoEditorText(*module));
         }
     }
     RefreshObjNames(model_);

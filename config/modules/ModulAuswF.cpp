@@ -300,6 +300,9 @@ void TModulAuswF::InitAll() {
         ReadModuleList(model_, dir, QStringLiteral("MOD2000.QVX"));
         SystemSelCB->addItem(QStringLiteral("FHZ2000"));
         listTypes(2000, false);
+        // The EnOcean types share the list and the editors of the radio family
+        // but keep their own system, so they reach their own gateways.
+        listTypes(14000, false);
     }
     ReadOptionalModuleList(model_, dir, QStringLiteral("MOD1000.QVX"));
     for (const char* list : {"Devices/MOD5000.FIL", "Devices/MOD1000.FIL"})
@@ -367,8 +370,8 @@ void TModulAuswF::ModulBoxClick() {
             break;
         }
     ShowModulTypMB->setPlainText(module->ModTyp + u'\n' + description);
-    // No module photographs are installed: the picture stays empty, and the memo
-    // colour and address stay as the Part leaves them for a module without one.
+    // No module photographs are installed, so the picture stays empty; the reset
+    // colour and the address are shown all the same.
     UseModImg->clear();
     colourMemo(module->Reseted);
     pnHardwareAddr->setText(module->AdrS);

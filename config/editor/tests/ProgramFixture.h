@@ -83,7 +83,8 @@ protected:
     void SetUp() override {
         SetBeepHook([this](BeepKind kind) { beeps.push_back(kind); });
         programDir = programFolder.path();
-        for (const char* name : {"MOD6000.QVX", "MOD2000.QVX", "MODEXT.QVX", "DEV6000.QVX", "Devices"})
+        for (const char* name : {"MOD6000.QVX", "MOD2000.QVX", "MODEXT.QVX", "DEV6000.QVX", "DEV2000.QVX",
+                                 "DEV7000.QVX", "DEV14000.QVX", "Devices"})
             link(QString::fromLatin1(name));
         link(QStringLiteral("libSkervil.so"));
         settings.ProgramDir = programDir;

@@ -153,6 +153,12 @@ TEST_F(ModuleWindowTest, EditorDispatchRenamesAndEmptyListSaysSo) {
     EXPECT_EQ(opened, QStringList({"Flur"}));
     EXPECT_TRUE(child<QListWidget>("Modulbox")->findItems("Umbenannt", Qt::MatchExactly).size() == 1);
     EXPECT_TRUE(model.ModulList.contains("Umbenannt")); // the final refresh of the list texts
+    // A module without an editor says so instead of doing nothing.
+    ask.messages.clear();
+    selectModule("Wetter");
+    click("EditModulBtn");
+    EXPECT_EQ(opened, QStringList({"Flur"}));
+    EXPECT_EQ(ask.messages, QStringList({QStringLiteral("Kein Editor für \"Wetter\" vorhanden")}));
     moduleEditors().add(6001, 6201, "Aktoren HomeMatic", {});
 }
 
