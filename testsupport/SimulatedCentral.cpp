@@ -21,8 +21,9 @@ using XmlRpc::XmlRpcValue;
 
 namespace {
 
-const char* const kMethods[] = {"init",     "listDevices", "getParamsetDescription", "getParamset",
-                                "getValue", "setValue",    "reportValueUsage",       "readserialnumber"};
+const char* const kMethods[] = {"init",        "listDevices", "getParamsetDescription",
+                                "getParamset", "putParamset", "getValue",
+                                "setValue",    "reportValueUsage", "readserialnumber"};
 
 constexpr std::size_t kMaxScriptRequest = 1u << 20;
 
@@ -164,9 +165,27 @@ void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, Xml
     std::lock_guard lock(mutex_);
     calls_.push_back({method, params, std::chrono::steady_clock::now()});
     if (method == "init") {
-        callbackUrl_ = TextAt(params, 0);
-        interfaceId_ = TextAt(params, 1);
-        if (interfaceId_.empty()) callbackUrl_.clear();
+        const std::string url = TextAt(params, 0);
+        const std::string id = TextAt(params, 1);
+        // One registration per interface id, and one per callback address: a new
+        // "init" replaces both; the empty id forgets the address's registration.
+        std::erase_if(registrations_,
+                      [&](const Registration& r) { return r.url == url || (!id.empty() && r.id == id); });
+        if (!id.empty()) registrations_.push_back({url, id});
+        callbackUrl_ = id.empty() ? std::string() : url;
+        interfaceId_ = id;
+        result = XmlRpcValue("");
+    } else if (method == "putParamset") {
+        const std::string address = TextAt(params, 0);
+        const std::string key = TextAt(params, 1);
+        XmlRpcValue values = params.checkedAt(2);
+        if (values.type() != XmlRpc::XmlRpcValueType::Struct) throw XmlRpcException("Invalid paramset", -1);
+        XmlRpcValue& stored = paramsets_[{address, key}];
+        if (stored.type() != XmlRpc::XmlRpcValueType::Struct) stored.asStruct();
+        for (const auto& [name, value] : values.asStruct()) {
+            stored[name] = value;
+            if (key == "VALUES") values_[{address, name}] = value;
+        }
         result = XmlRpcValue("");
     } else if (method == "listDevices") {
         result.asArray() = devices_;
@@ -192,12 +211,21 @@ void SimulatedCentral::serve(const std::string& method, XmlRpcValue& params, Xml
     }
 }
 
+std::vector<SimulatedCentral::Registration> SimulatedCentral::registrations() const {
+    std::lock_guard lock(mutex_);
+    return registrations_;
+}
+
 bool SimulatedCentral::callBack(const std::string& method, const XmlRpcValue& params) {
     std::string url;
     {
         std::lock_guard lock(mutex_);
         url = callbackUrl_;
     }
+    return callBackTo(url, method, params);
+}
+
+bool SimulatedCentral::callBackTo(std::string url, const std::string& method, const XmlRpcValue& params) {
     if (url.empty()) return false;
     if (url.rfind("xmlrpc://", 0) == 0) url = "http://" + url.substr(9);
     XmlRpc::XmlRpcClient client(url);
@@ -209,8 +237,11 @@ bool SimulatedCentral::callBack(const std::string& method, const XmlRpcValue& pa
 
 bool SimulatedCentral::sendEvent(const std::string& address, const std::string& key,
                                  const XmlRpcValue& value) {
-    const std::string id = registration().second;
-    return callBack("event", Params({id, address, key, value}));
+    const std::vector<Registration> all = registrations();
+    bool taken = !all.empty();
+    for (const Registration& r : all)
+        taken = callBackTo(r.url, "event", Params({r.id, address, key, value})) && taken;
+    return taken;
 }
 
 bool SimulatedCentral::sendEvents(const std::vector<Event>& events) {

@@ -63,6 +63,13 @@ public:
     // The callback address and interface id of the last "init" (empty after an
     // unregistering "init").
     std::pair<std::string, std::string> registration() const;
+    // Every registration kept, in the order made: one per interface id and per
+    // callback address.
+    struct Registration {
+        std::string url;
+        std::string id;
+    };
+    std::vector<Registration> registrations() const;
     // The bodies the script port received.
     std::vector<std::string> scripts() const;
 
@@ -73,8 +80,8 @@ public:
     // The XML-RPC server, for further methods registered before start().
     XmlRpc::XmlRpcServer& server() { return server_; }
 
-    // Sends "event" [interface id, address, key, value] to the registered callback;
-    // true when it was answered without a fault.
+    // Sends "event" [interface id, address, key, value] to every registered
+    // callback, each with its own id; true when each answered without a fault.
     bool sendEvent(const std::string& address, const std::string& key, const XmlRpc::XmlRpcValue& value);
     // The same events in one "system.multicall".
     bool sendEvents(const std::vector<Event>& events);
@@ -85,6 +92,7 @@ private:
     void serveScripts();
     void answerScript(int fd);
     bool callBack(const std::string& method, const XmlRpc::XmlRpcValue& params);
+    bool callBackTo(std::string url, const std::string& method, const XmlRpc::XmlRpcValue& params);
 
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
@@ -97,6 +105,7 @@ private:
     std::string names_;
     std::string callbackUrl_;
     std::string interfaceId_;
+    std::vector<Registration> registrations_;
     std::vector<std::string> scripts_;
 
     XmlRpc::XmlRpcServer server_;

@@ -13,6 +13,20 @@ using namespace Qt::StringLiterals;
 
 namespace channeltexts {
 
+namespace {
+
+// Another module has the name (the module itself, already renamed while its
+// editor is open, does not count).
+bool NameTakenByAnother(const ProjectModel& m, const TPSModul& module, const QString& name) {
+    for (int i = 0; i < m.ModulList.count(); ++i) {
+        const TPSModul* other = m.ModulList.object(i);
+        if (other != &module && m.ModulList.text(i).compare(name, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj) {
     if (!field.CheckInp()) {
         m.prompts().showMessage(MessageKind::Error,
@@ -39,7 +53,7 @@ bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj) {
 bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QString& mrkModNam, bool safeText) {
     const QString name = safeText ? SafeText(field.text()) : field.text().trimmed();
     field.setText(name);
-    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && m.ModulList.contains(name)) {
+    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && NameTakenByAnother(m, module, name)) {
         m.prompts().showMessage(MessageKind::Information,
                                 u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
         field.setText(mrkModNam);
@@ -52,7 +66,7 @@ bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QSt
 
 bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam) {
     const QString name = MakeObjName(field.text());
-    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && m.ModulList.contains(name)) {
+    if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && NameTakenByAnother(m, module, name)) {
         m.prompts().showMessage(MessageKind::Information,
                                 u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
         field.setText(mrkModNam);

@@ -185,13 +185,13 @@ void THdwInterfacesF::PHGetUserkeyClick() {
         model_.prompts().showMessage(MessageKind::Error, answer.text);
         break;
     case HueAnswer::Kind::Ok: {
-        THdwInterface* entry = selectedGateway();
-        if (!entry) break;
+        // A new entry keeps the key until its OK makes it; an edited one takes it now.
+        if (EditMode != 1 && !selectedGateway()) break;
         if (!HueKeyUsable(answer.text)) {
             model_.prompts().showMessage(MessageKind::Error, HueKeyRefusedText());
             break;
         }
-        entry->HdwAddr = answer.text;
+        storeHueKey(answer.text);
         model_.ProjectChanged = true;
         model_.prompts().showMessage(MessageKind::Information,
                                      QStringLiteral("Anmeldung erfolgreich ausgeführt!"));

@@ -216,9 +216,37 @@ bool THdwInterfacesF::fhz1xxxRunning() const {
     return fhz1xxx_ && fhz1xxx_->state() != QProcess::NotRunning;
 }
 
+// A program started outside this one that answers "ALIVE" on its port runs as well.
+bool THdwInterfacesF::programAnswers(int port) {
+    const auto command = Library.Command;
+    if (!command) return false;
+    return CallAside([&] { return command("ALIVE", "127.0.0.1", PeerPort(port)); }) >= 1;
+}
+
+bool THdwInterfacesF::fhz2000Runs() {
+    return fhz2000Running() || programAnswers(12000);
+}
+
+bool THdwInterfacesF::fhz1xxxRuns() {
+    return fhz1xxxRunning() || programAnswers(12001);
+}
+
+// The engine's address and port as the central page shows them (the settings take
+// them over only at OK), for the interface programs' argument.
+QString THdwInterfacesF::engineTargetShown() const {
+    const TEinstData& e = model_.EinstData;
+    QString address = CentIPEd->text().trimmed();
+    if (address.isEmpty()) address = e.IPDravx.trimmed();
+    if (address.isEmpty()) address = e.IPAdrOwn.trimmed();
+    bool ok = false;
+    int port = CentPortEd->text().trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) port = e.PortDravx;
+    return address + u':' + QString::number(port);
+}
+
 void THdwInterfacesF::ShowFHZ2000State() {
     if (model_.EinstData.DravxInCent) return;
-    if (fhz2000Running()) {
+    if (fhz2000Runs()) {
         const auto command = Library.Command;
         const int n = command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); })
                               : SKERVIL_FAILED;
@@ -243,7 +271,7 @@ void THdwInterfacesF::ShowFHZ2000State() {
 }
 
 void THdwInterfacesF::ShowFHZ1xxxState() {
-    const bool running = fhz1xxxRunning();
+    const bool running = fhz1xxxRuns();
     setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
              running ? "lime" : "red");
     StartFHZ1xxxBt->setEnabled(!running);
@@ -273,12 +301,12 @@ bool THdwInterfacesF::startProgram(std::unique_ptr<QProcess>& process, const QSt
 bool THdwInterfacesF::StartFHZ2000Service() {
     const TEinstData& e = model_.EinstData;
     if (e.DravxInCent) return false;
-    if (fhz2000Running()) {
+    // Already running (ours, or one that answers on its port): nothing to start.
+    if (fhz2000Runs()) {
         ShowFHZ2000State();
-        return false;
+        return true;
     }
-    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"),
-                      {e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), {engineTargetShown()})) {
         fhz2000_.reset();
         return false;
     }
@@ -290,9 +318,8 @@ bool THdwInterfacesF::StartFHZ2000Service() {
 
 void THdwInterfacesF::StartFHZ1xxxService() {
     const TEinstData& e = model_.EinstData;
-    if (!fhz1xxxRunning()) {
-        if (startProgram(fhz1xxx_, QStringLiteral("Ambrel1"),
-                         {e.ComPort, e.IPDravx + u':' + QString::number(e.PortDravx)})) {
+    if (!fhz1xxxRuns()) {
+        if (startProgram(fhz1xxx_, QStringLiteral("Ambrel1"), {e.ComPort, engineTargetShown()})) {
             Pause(ProgramStartPauseMs);
             FHZ1xxxPgmStartedHere = true;
         } else {

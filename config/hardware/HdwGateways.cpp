@@ -182,6 +182,7 @@ void THdwInterfacesF::NewBtClick() {
     pnGatewayPH->hide();
     InterfTypCB->setCurrentIndex(0);
     EditMode = 1;
+    NewEntryHueKey.clear();
     EditPn->show();
     lbHueHints->setText(kNewHint);
     InterfTypCBChange();
@@ -255,6 +256,8 @@ void THdwInterfacesF::EditOkBtClick() {
         entry->Descr = InterfDescrEd->text();
         entry->IPAdr = InterfIPAdrEd->text().trimmed();
         entry->IPPort = port.value_or(2110);
+        entry->HdwAddr = NewEntryHueKey; // the key of a registration made while it was being entered
+        NewEntryHueKey.clear();
         model_.HdwInterfList.add(name, entry);
         fillInterfLB();
         EditPn->hide();
@@ -318,12 +321,27 @@ void THdwInterfacesF::InterfLBClick() {
 
 void THdwInterfacesF::showApiPanel() {
     const THdwInterface* entry = selectedGateway();
-    if (!entry) return;
-    edAPIKey->setText(EditMode == 2 ? entry->HdwAddr : QString());
+    if (EditMode == 1) {
+        edAPIKey->setText(NewEntryHueKey);
+    } else {
+        if (!entry) return;
+        edAPIKey->setText(entry->HdwAddr);
+    }
     pnAPI->show();
 }
 
 void THdwInterfacesF::btOKAPIClick() {
-    if (THdwInterface* entry = selectedGateway()) entry->HdwAddr = edAPIKey->text();
+    if (EditMode == 1)
+        NewEntryHueKey = edAPIKey->text();
+    else if (THdwInterface* entry = selectedGateway())
+        entry->HdwAddr = edAPIKey->text();
     pnAPI->hide();
+}
+
+void THdwInterfacesF::storeHueKey(const QString& key) {
+    if (EditMode == 1) {
+        NewEntryHueKey = key;
+    } else if (THdwInterface* entry = selectedGateway()) {
+        entry->HdwAddr = key;
+    }
 }

@@ -583,8 +583,20 @@ void THdwInterfacesF::OKBtClick() {
 }
 
 void THdwInterfacesF::closeEvent(QCloseEvent* event) {
+    inCloseEvent_ = true;
     FormClose();
-    QDialog::closeEvent(event);
+    QDialog::closeEvent(event); // hides the window through reject()
+    inCloseEvent_ = false;
+}
+
+// Escape closes like the close button: the closing steps store the edits and stop
+// the FHZ poll timer.
+void THdwInterfacesF::reject() {
+    if (inCloseEvent_) {
+        QDialog::reject();
+        return;
+    }
+    close();
 }
 
 void THdwInterfacesF::FormClose() {

@@ -36,6 +36,8 @@ class THdwInterfacesF : public QDialog {
 public:
     THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, QWidget* parent = nullptr);
     ~THdwInterfacesF() override;
+    // Escape: closes as the close button does (the closing steps run).
+    void reject() override;
 
     // The library and its entries; unset when it could not be opened.
     SkervilLibrary& library() { return Library; }
@@ -82,6 +84,7 @@ public:
 
     // --- FHZ interfaces and the BidCoS service --------------------------------------
     void SetFHZComPort();
+    // True when the program runs afterwards (also when it already ran).
     bool StartFHZ2000Service();
     void StartFHZ1xxxService();
     // Ends the interface programs this window started: ENDPGM, SIGTERM (bounded),
@@ -151,6 +154,8 @@ private:
     void InterfLBClick();
     void showApiPanel();
     void btOKAPIClick();
+    // The Hue key into the entry being edited, or kept for the new one until its OK.
+    void storeHueKey(const QString& key);
     THdwInterface* selectedGateway() const;
 
     // Registration (HdwRegistration.cpp)
@@ -178,6 +183,11 @@ private:
     void StopBidCosBtClick();
     void ReassignFHZInterfaces();
     int fhtCodeOf(const THdwInterface& entry);
+    bool programAnswers(int port);
+    // Ours, or started elsewhere and answering on its port.
+    bool fhz2000Runs();
+    bool fhz1xxxRuns();
+    QString engineTargetShown() const;
     bool startProgram(std::unique_ptr<QProcess>& process, const QString& name, const QStringList& arguments);
 
     // Connection tests (HdwConnectionTests.cpp)
@@ -191,12 +201,14 @@ private:
     std::unique_ptr<QProcess> fhz1xxx_;
 
     int EditMode = 0;
+    QString NewEntryHueKey;
     bool NewFHZMode = false;
     bool ExecOnPCWarned = false;
     bool HdwDisabledWarned = false;
     int MemFHTCode = 0;
     QString MemIP;
     bool settingUp_ = false;
+    bool inCloseEvent_ = false;
 
     // Controls
     QStackedWidget* pages_;

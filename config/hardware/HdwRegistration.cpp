@@ -25,8 +25,14 @@ bool THdwInterfacesF::startServer() {
 
 // Every registration waits 500 ms first; the port is the standard one, moved by
 // QUINTORDESK_PEER_PORTS.
+// A peer on this machine's loopback (127.x.x.x) is given the loopback callback
+// address: it calls back from loopback, which the callback server accepts, while
+// the own network address may be neither reachable nor accepted from there.
 int THdwInterfacesF::registerAt(const QString& interfaceId, const QString& address, int port) {
-    const std::string callback = toCp1252(callbackAddress());
+    const bool loopback = address.trimmed().startsWith(QLatin1String("127."));
+    const std::string callback =
+        toCp1252(loopback ? QStringLiteral("xmlrpc://127.0.0.1:") + QString::number(model_.EinstData.PortOwn)
+                          : callbackAddress());
     Pause(RegisterPauseMs);
     if (!Library.InitInterface) return SKERVIL_FAILED;
     const std::string id = toCp1252(interfaceId);

@@ -128,6 +128,8 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     HelpBtn->setObjectName(u"HelpBtn"_s);
     OKBtn = new QPushButton(u"&OK"_s, this);
     OKBtn->setObjectName(u"OKBtn"_s);
+    CancelBtn = new QPushButton(u"&Abbruch"_s, this);
+    CancelBtn->setObjectName(u"CancelBtn"_s);
     StatusBar = new QLabel(this);
     channeltexts::ShowNameFieldErrors(*ObjNamEdt, *StatusBar);
     StatusBar->setObjectName(u"StatusBar"_s);
@@ -171,6 +173,7 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     bottom->addWidget(StatusBar, 1);
     bottom->addWidget(HelpBtn);
     bottom->addWidget(OKBtn);
+    bottom->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addLayout(body);
@@ -191,6 +194,7 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     connect(ChangeAddrBt, &QPushButton::clicked, this, [this] { ChangeAddrBtClick(); });
     connect(ManageProfsBt, &QPushButton::clicked, this, [this] { ManageProfsBtClick(); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
     connect(MakroBtn, &QPushButton::clicked, this, [this] {
         if (services_.openMacroPage(AktObj)) ShowChannel();
     });
@@ -416,6 +420,15 @@ void TBinAktorF::OKBtnClick() {
     StoreChannel();
     model_.ProjectChanged = true;
     accept();
+}
+
+void TBinAktorF::reject() {
+    // the name fields rename the module as they are left
+    if (ModulP && ModulP->Name != MrkModNam) {
+        ModulP->Name = MrkModNam;
+        RefreshModulNames(model_);
+    }
+    QDialog::reject();
 }
 
 void TBinAktorF::ShapeButton(int panelId, int shapeId) {

@@ -61,6 +61,8 @@ private:
     void ChangeAddrBtClick();
     void ManageProfsBtClick();
     void OKBtnClick();
+    // Cancel and Escape: the module keeps the name it had when the editor opened.
+    void reject() override;
     void InterfCBEnter();
     void AdressEdEnter();
     void applyRights();
@@ -94,6 +96,7 @@ private:
     QPushButton* VisuBt;
     QPushButton* HelpBtn;
     QPushButton* OKBtn;
+    QPushButton* CancelBtn;
     QLabel* StatusBar;
 
     std::uint32_t ModulID = 0;

@@ -13,10 +13,18 @@ public:
     TRpcErrorLog(const TRpcErrorLog&) = delete;
     TRpcErrorLog& operator=(const TRpcErrorLog&) = delete;
 
-    // A line of the system log; standard error while the log is off.
+    // A line of the system log; standard error while the log is off. At most
+    // 20 such lines a minute (failed device calls included), the rest counted.
     void error(std::string_view text) override;
 };
 
 // A line about a peer (a refused caller, a failed registration): the system
 // log at level 1 while it is on, standard error otherwise.
 void WritePeerNotice(std::string_view message, std::string_view detail);
+
+// A device value call that its peer did not answer (refused, silent, unreachable):
+// "Device call not answered: <method> <address> -> <host:port>", at level 1, within
+// the same 20 lines a minute as the library's errors.
+void WriteDeviceCallFailure(std::string_view method, std::string_view address, std::string_view target);
+// Starts a fresh minute (tests).
+void ResetErrorLineBudget();

@@ -3,6 +3,8 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 
+#include <QTimer>
+
 struct HdwInterfacesFTestAccess {
     // The pauses before each registration call and after starting an interface program (ms).
     static void setRegisterPause(THdwInterfacesF& w, int ms) { w.RegisterPauseMs = ms; }
@@ -10,4 +12,6 @@ struct HdwInterfacesFTestAccess {
     static QString& dllEventText(THdwInterfacesF& w) { return w.DllEventText; }
     static bool pcBidCosRegistered(const THdwInterfacesF& w) { return w.PCBidCosRegistered; }
     static bool fhz2000StartedHere(const THdwInterfacesF& w) { return w.FHZ2000PgmStartedHere; }
+    static bool fhzPollRunning(const THdwInterfacesF& w) { return w.CheckFHZ2000Timer->isActive(); }
+    static void startFhzPoll(THdwInterfacesF& w) { w.CheckFHZ2000Timer->start(); }
 };

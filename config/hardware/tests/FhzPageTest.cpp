@@ -8,6 +8,8 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/SharedHelpers.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -73,6 +75,66 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel2.log").filter(" command [ENDPGM]").size() == 1);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     hardware->hide();
+}
+
+// An interface program started outside this program (here: SimFhz on its port)
+// counts as running: the panel says so and "&Starten" starts no second copy.
+TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
+    installFhzProgram("Ambrel2");
+    pcMode();
+    addFhz("Keller", 2000, "12345");
+    CountFHZInterfaces(model);
+    SimProcess outside(QStringLiteral("SimFhz"), {"--port", QString::number(TestPort(12000))});
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    hardware->show();
+    hardware->showPage("FHZ");
+    EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
+    EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
+    EXPECT_TRUE(hardware->StartFHZ2000Service()); // already running: success, nothing started
+    EXPECT_FALSE(hardware->fhz2000Running());
+    EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
+    EXPECT_FALSE(QFile::exists(folder.path() + "/Ambrel2.log"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    hardware->hide();
+}
+
+// Choosing "PC" starts the FHZ program with the engine address and port the
+// window shows, before OK has stored them.
+TEST_F(FhzPageTest, ChoosingPcStartsTheProgramWithWhatTheWindowShows) {
+    installFhzProgram("Ambrel2");
+    TEinstData& e = model.EinstData;
+    e.IPDravx.clear(); // nothing stored yet
+    e.IPAdrOwn = "127.0.0.1";
+    e.PortDravx = 2110;
+    e.DeactivateBidCos = true;
+    HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
+    addFhz("Keller", 2000, "12345");
+    CountFHZInterfaces(model);
+    hardware->show();
+    QComboBox* types = child<QComboBox>("CentTypeCB");
+    types->setCurrentIndex(types->findText("PC"));
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
+    hardware->CloseStartedPrograms();
+    hardware->hide();
+}
+
+// Escape closes as the close button does: the edits are stored and the FHZ poll
+// timer stops.
+TEST_F(FhzPageTest, EscapeClosesLikeTheCloseButton) {
+    pcMode();
+    hardware->show();
+    HdwInterfacesFTestAccess::startFhzPoll(*hardware);
+    QCheckBox* bidcos = child<QCheckBox>("DeactivateBidCosCB");
+    bidcos->setChecked(false);
+    child<QLineEdit>("OrvdMaxTempEd")->setText("23.5");
+    QTest::keyClick(hardware.get(), Qt::Key_Escape);
+    EXPECT_FALSE(hardware->isVisible());
+    EXPECT_FALSE(HdwInterfacesFTestAccess::fhzPollRunning(*hardware));
+    EXPECT_FALSE(model.EinstData.DeactivateBidCos);
+    EXPECT_DOUBLE_EQ(model.EinstData.OrvdMaxTemp, 23.5);
 }
 
 TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {

@@ -270,4 +270,45 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     hardware->hide();
 }
 
+// "Anmelden" while a new entry is being made: the key goes into that entry at its
+// OK, not into the entry still selected in the list.
+TEST_F(GatewayPageTest, HueKeyOfANewEntryGoesIntoTheNewEntry) {
+    const QString log = programLog("hue-new");
+    SimProcess hue(QStringLiteral("SimHue"), {"--http", QString::number(TestPort(80)), "--pressed", "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(80)));
+    addGateway("CCU", 10, 6000, "127.0.0.1", 2110);
+    hardware->show();
+    hardware->showPage("Gateways");
+    select("InterfLB", 0);
+    click("NewBt");
+    edit("InterfNameEd", "Bridge");
+    edit("InterfIPAdrEd", "127.0.0.1");
+    types()->setCurrentIndex(types()->findText("Philips Hue"));
+    emit types()->activated(types()->currentIndex());
+    click("PHGetUserkey");
+    EXPECT_EQ(prompts.messages.value(0), "Anmeldung erfolgreich ausgeführt!");
+    EXPECT_TRUE(model.HdwInterfList.object(0)->HdwAddr.isEmpty()) << model.HdwInterfList.object(0)->HdwAddr.toStdString();
+    click("EditOkBt");
+    ASSERT_EQ(model.HdwInterfList.count(), 2);
+    const THdwInterface* bridge = model.HdwInterfList.find("Bridge");
+    ASSERT_TRUE(bridge);
+    EXPECT_EQ(bridge->HdwAddr, "3kDq8Fz1RJmW2vX9cYtLpA7sNbE5uGhK0oQiTeVw");
+    EXPECT_TRUE(model.HdwInterfList.object(0)->HdwAddr.isEmpty());
+
+    // a cancelled new entry leaves its key behind: the next new entry starts without one
+    click("NewBt");
+    edit("InterfNameEd", "Bridge2");
+    types()->setCurrentIndex(types()->findText("Philips Hue"));
+    emit types()->activated(types()->currentIndex());
+    edit("InterfIPAdrEd", "127.0.0.1");
+    click("PHGetUserkey");
+    click("EditCanceBt");
+    click("NewBt");
+    edit("InterfNameEd", "Bridge3");
+    click("EditOkBt");
+    ASSERT_TRUE(model.HdwInterfList.find("Bridge3"));
+    EXPECT_TRUE(model.HdwInterfList.find("Bridge3")->HdwAddr.isEmpty());
+    hardware->hide();
+}
+
 } // namespace

@@ -122,7 +122,7 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
     installProgram("Ambrel1");
     EXPECT_TRUE(window.StartFHZ2000Service());
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
-    EXPECT_FALSE(window.StartFHZ2000Service()); // already running
+    EXPECT_TRUE(window.StartFHZ2000Service()); // already running: nothing to start, no error
     window.StartFHZ1xxxService();
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");

@@ -74,6 +74,34 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
 }
 
+// "eigene IP" names only the network address while the central runs on 127.0.0.1:
+// the central is given the loopback callback address, so its events arrive.
+TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
+    const QString log = programLog("central-loop");
+    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc",
+                                                      QString::number(TestPort(2010)), "--xmlrpc",
+                                                      QString::number(TestPort(2000)), "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(2000)));
+    model.EinstData.IPAdrOwn = "192.0.2.17"; // an address the simulator cannot call back
+    addGateway("CCU", 10, 6000, "127.0.0.1");
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    const std::vector<Init> calls = inits(log);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const Init& call : calls)
+        EXPECT_EQ(call.callback, "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn));
+    hardware->clearDllEventText();
+    EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({"KEQ0000002:1", "STATE", true})));
+    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
+    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_90\",\"KEQ0000002:1\",\"STATE\",true];");
+    // unregistering names the same address, so the central forgets it
+    hardware->DisconnectInterfaces();
+    const std::vector<Init> all = inits(log);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all[3].callback, calls[0].callback);
+    EXPECT_FALSE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000002:1", "STATE", true})));
+}
+
 // Only the wired port answers: 2 and not connected, so the next call tries again.
 TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
     const QString log = programLog("central");

@@ -10,6 +10,7 @@
 #include "config/hmactor/tests/TBinAktorFTestAccess.h"
 #include "controls/EActPanel.h"
 #include "controls/ExtInpEdt.h"
+#include "config/model/ObjectOperations.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -159,6 +160,45 @@ TEST_F(BinAktorTest, ASingleChannelModuleShowsNoSpinAndItsObjectNameNamesTheModu
     EXPECT_EQ(module->Name, QStringLiteral("Flurlampe"));
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("Flurlampe"));
     EXPECT_EQ(module->DeviceList[0]->DevNam, QStringLiteral("Flurlampe"));
+}
+
+// An imported single-channel module whose object has another name than the module:
+// leaving the name field names the module by its object, and OK takes it unchanged;
+// Cancel gives the module its old name back.
+TEST_F(BinAktorTest, AnUnchangedSingleChannelModuleIsTakenAndCancelKeepsItsName) {
+    PPSModul module = addModule(QStringLiteral("Stehlampe"), 6001, 1);
+    module->Name = QStringLiteral("_KEQ0000001");
+    RefreshModulNames(model);
+    auto editor = open(module);
+    auto* name = child<TExtInpEdt>(*editor, "ObjNamEdt");
+    EXPECT_EQ(name->text(), QStringLiteral("Stehlampe"));
+    emit name->editingFinished(); // the focus leaves the field on the way to OK
+    clickOK(*editor);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(module->Name, QStringLiteral("Stehlampe"));
+
+    module->Name = QStringLiteral("_KEQ0000001");
+    RefreshModulNames(model);
+    auto again = open(module);
+    auto* field = child<TExtInpEdt>(*again, "ObjNamEdt");
+    field->setText(QStringLiteral("Leselampe"));
+    emit field->editingFinished();
+    EXPECT_EQ(module->Name, QStringLiteral("Leselampe"));
+    child<QPushButton>(*again, "CancelBtn")->click();
+    EXPECT_EQ(again->result(), QDialog::Rejected);
+    EXPECT_EQ(module->Name, QStringLiteral("_KEQ0000001"));
+    EXPECT_EQ(model.ModulList.find(QStringLiteral("_KEQ0000001")), module.get());
+    EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("Stehlampe"));
+
+    // Escape as Cancel
+    auto third = open(module);
+    auto* third_field = child<TExtInpEdt>(*third, "ObjNamEdt");
+    third_field->setText(QStringLiteral("Leselampe"));
+    emit third_field->editingFinished();
+    QTest::keyClick(third.get(), Qt::Key_Escape);
+    EXPECT_EQ(module->Name, QStringLiteral("_KEQ0000001"));
 }
 
 TEST_F(BinAktorTest, AChannelRangeOfACompositeModuleLeavesTheModuleName) {

@@ -11,6 +11,7 @@
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/RpcErrorLog.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -51,12 +52,22 @@ std::string ObjectName(int index) {
     return object ? object->Name : std::string();
 }
 
+// The port a value call to the central or a gateway goes to: the channel's own
+// port (IP=) where it names one, else the bus type's (BT=).
+int DevicePort(const TQueueEntry& entry) {
+    return entry.IpValue > 0 && entry.IpValue <= 65535 ? entry.IpValue : entry.Port;
+}
+
 bool Succeeded(TPeerCallResult r) {
     return r == TPeerCallResult::Ok;
 }
 
-TDeviceCallOutcome Outcome(TPeerCallResult r) {
-    return r == TPeerCallResult::Failed ? TDeviceCallOutcome::Unanswered : TDeviceCallOutcome::Answered;
+// A call its peer did not answer is written to the system log (rate-limited).
+TDeviceCallOutcome Outcome(TPeerCallResult r, std::string_view method, std::string_view address,
+                           std::string_view target) {
+    if (r != TPeerCallResult::Failed) return TDeviceCallOutcome::Answered;
+    WriteDeviceCallFailure(method, address, target);
+    return TDeviceCallOutcome::Unanswered;
 }
 
 } // namespace
@@ -131,11 +142,12 @@ TDeviceCallOutcome rpcPutParamset(const TQueueEntry& entry) {
     std::optional<XmlRpcValue> values =
         ParamsetStruct(entry.Datapoint, entry.Value.Text.value_or(std::string()));
     if (!values) return TDeviceCallOutcome::NotSent;
-    std::optional<std::string> target = CentralOrInterface(entry.InterfaceIndex, entry.Port);
+    std::optional<std::string> target = CentralOrInterface(entry.InterfaceIndex, DevicePort(entry));
     if (!target) return TDeviceCallOutcome::NotSent;
     std::string address = entry.Address;
     if (address.starts_with('@')) address.erase(0, 1);
-    return Outcome(CallPeer(*target, "putParamset", Params({address, "VALUES", *values})));
+    return Outcome(CallPeer(*target, "putParamset", Params({address, "VALUES", *values})), "putParamset",
+                   address, *target);
 }
 
 int rpcSetValueLocal(const TQueueEntry& entry) {
@@ -152,7 +164,10 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
         target, "setValue",
         Params({entry.Port, iface ? iface->Address : std::string(), entry.Address, entry.Datapoint, value}),
         &result);
-    if (r == TPeerCallResult::Failed) return -1;
+    if (r == TPeerCallResult::Failed) {
+        if (!target.empty()) WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, target);
+        return -1;
+    }
     if (r == TPeerCallResult::Fault) return -2;
     try {
         const XmlRpcValue& first =
@@ -172,7 +187,7 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
     std::string target;
     const int kind = entry.InterfaceKind;
     if (kind == kCentralKind && entry.InterfaceIndex == -1) {
-        target = PeerTarget(CentralAddressCopy(), entry.Port);
+        target = PeerTarget(CentralAddressCopy(), DevicePort(entry));
     } else if (kind == kServingDeviceKind) {
         target = PeerTarget(entry.Address, entry.IpValue);
     } else if (kind == kLocalKind || kind == kLocalKind2) {
@@ -191,13 +206,14 @@ TDeviceCallOutcome rpcSetValue(TQueueEntry& entry) {
     } else {
         std::optional<TInterfaceInfo> iface = InterfaceSnapshot(entry.InterfaceIndex);
         if (!iface) return TDeviceCallOutcome::NotSent;
-        target = PeerTarget(iface->Address, entry.Port);
+        target = PeerTarget(iface->Address, DevicePort(entry));
     }
     const bool submit = entry.Index == -99;
     if (entry.Address.starts_with('@')) entry.Address.erase(0, 1);
     std::optional<TSetValueArgs> args = SetValueArgs(entry, submit);
     if (!args) return TDeviceCallOutcome::NotSent;
-    return Outcome(CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value})));
+    return Outcome(CallPeer(target, "setValue", Params({entry.Address, args->Name, args->Value})), "setValue",
+                   entry.Address + " " + args->Name, target);
 }
 
 void rpcSetValueIdx(const TQueueEntry& entry) {

@@ -11,6 +11,9 @@ using XmlRpc::XmlRpcValueType;
 namespace {
 
 constexpr int kHighestSource = 18;
+// Sources below this one are device reports, not set requests: the engine cycle
+// would skip them or read them as a device value, so they would change nothing.
+constexpr int kLowestSetSource = 5;
 
 // The queue check and the append are one step of the queue writer, which
 // gives up after about 5 s of a busy or full queue.
@@ -26,7 +29,7 @@ void xmlComSetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const int source = parameters[0].asInt();
     const int index = parameters[1].asInt();
     const std::string value = parameters[2].asString();
-    if (source > kHighestSource) {
+    if (source > kHighestSource || source < kLowestSetSource) {
         result[0] = -9;
         return;
     }
@@ -44,7 +47,7 @@ void xmlComSetObjValName::execute(XmlRpcValue& parameters, XmlRpcValue& result) 
     const std::string value = parameters[2].asString();
     const std::string datapoint = parameters[3].asString();
     int index = -1;
-    {
+    if (source >= kLowestSetSource) {
         TTableReadGuard guard(EngineLock);
         index = FindObjectByName(name);
     }

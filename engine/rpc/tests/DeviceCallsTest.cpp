@@ -7,10 +7,14 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
+#include "engine/rpc/RpcErrorLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <iterator>
 
@@ -172,6 +176,132 @@ TEST_F(GetValueTest, ReplyTypesAndFailures) {
     EXPECT_EQ(rpcGetValue(-1, "A", 6000, thread_.port(), "STATE").Type, T::None);
     EXPECT_EQ(rpcGetValue(5, "ABC:1", 6000, thread_.port(), "STATE").Type, T::None);
     EXPECT_EQ(Log().find("Adresse ABC:1"), std::string::npos);
+}
+
+// Value calls against a small central: the channel's own port (IP=) wins over the
+// bus type's (BT=), and a call nobody answers leaves a line in the system log.
+class SetValueTargetTest : public GetValueTest {
+protected:
+    void SetUp() override {
+        GetValueTest::SetUp();
+        ResetErrorLineBudget();
+        std::unique_lock lock(EngineLock);
+        auto gateway = std::make_unique<TRtInterface>();
+        gateway->Name = "CCU";
+        gateway->Type = 10;
+        gateway->Address = "127.0.0.1";
+        gateway->Port = 2110;
+        gateway->Kind = 6000;
+        IfTable.push_back(std::move(gateway));
+    }
+    void TearDown() override {
+        {
+            std::unique_lock lock(EngineLock);
+            IfTable.clear();
+        }
+        GetValueTest::TearDown();
+    }
+    TQueueEntry Value(int interfaceIndex, int bt, int ip, const std::string& datapoint = "STATE") {
+        TQueueEntry e = Entry(datapoint, datapoint == "STATE" ? TRtValue::MakeInt(1, TRtValueType::rvListItem)
+                                                              : TRtValue::MakeText("1,2,10S"));
+        e.Address = "KEQ0000001:1";
+        e.InterfaceIndex = interfaceIndex;
+        e.Port = bt;
+        e.IpValue = ip;
+        return e;
+    }
+    int Calls(const std::string& method) {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count(calls_.begin(), calls_.end(), method));
+    }
+
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+    RpcTest::FunctionMethod setValue_{"setValue", &server_, [this](XmlRpcValue&, XmlRpcValue& result) {
+                                          std::lock_guard lock(mutex_);
+                                          calls_.push_back("setValue");
+                                          result = XmlRpcValue("");
+                                      }};
+    RpcTest::FunctionMethod putParamset_{"putParamset", &server_, [this](XmlRpcValue&, XmlRpcValue& result) {
+                                             std::lock_guard lock(mutex_);
+                                             calls_.push_back("putParamset");
+                                             result = XmlRpcValue("");
+                                         }};
+};
+
+TEST_F(SetValueTargetTest, TheChannelsOwnPortWinsOverTheBusType) {
+    const int port = thread_.port();
+    struct Case {
+        int interfaceIndex, bt, ip;
+        const char* datapoint;
+        const char* method;
+        bool reached;
+    };
+    const Case cases[] = {
+        {-1, 1, port, "STATE", "setValue", true},     // bus value 1, the channel's port given
+        {-1, port, 0, "STATE", "setValue", true},     // no own port: the bus type's
+        {0, 1, port, "STATE", "setValue", true},      // a gateway
+        {0, port, 0, "STATE", "setValue", true},
+        {-1, 1, port, "*ASIR", "putParamset", true},  // parameter sets too
+        {0, 1, port, "*ASIR", "putParamset", true},
+        {-1, port, 70000, "STATE", "setValue", true}, // no port number: the bus type's
+        {-1, 1, 0, "STATE", "setValue", false},       // nothing listens on port 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.interfaceIndex) + " BT=" + std::to_string(c.bt) + " IP=" +
+                     std::to_string(c.ip) + " " + c.datapoint);
+        const int before = Calls(c.method);
+        TQueueEntry entry = Value(c.interfaceIndex, c.bt, c.ip, c.datapoint);
+        const TDeviceCallOutcome outcome = rpcSetValue(entry);
+        EXPECT_EQ(outcome, c.reached ? TDeviceCallOutcome::Answered : TDeviceCallOutcome::Unanswered);
+        EXPECT_EQ(Calls(c.method), before + (c.reached ? 1 : 0));
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:1\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("-> 127.0.0.1:" + std::to_string(port)), std::string::npos) << log;
+}
+
+TEST_F(SetValueTargetTest, UnansweredCallsAreLoggedTwentyAMinute) {
+    for (int i = 0; i < 25; ++i) {
+        TQueueEntry entry = Value(-1, 1, 0);
+        EXPECT_EQ(rpcSetValue(entry), TDeviceCallOutcome::Unanswered);
+    }
+    const std::string log = Log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Device call not answered"); at != std::string::npos;
+         at = log.find("Device call not answered", at + 1))
+        ++lines;
+    // the library's own error lines share the budget
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 20u);
+    std::size_t all = 0;
+    for (char c : log)
+        if (c == '\n') ++all;
+    EXPECT_LE(all, 20u) << log;
+}
+
+// The device-call thread, the server's I/O threads and the polling thread write
+// error lines at once: they share one budget of 20 lines a minute.
+TEST_F(SetValueTargetTest, ErrorLinesFromSeveralThreadsShareTheBudget) {
+    TRpcErrorLog errorLog; // the library's lines go through it, as in the engine
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < 10; ++i) {
+                WriteDeviceCallFailure("setValue", "KEQ" + std::to_string(t), "127.0.0.1:1");
+                XmlRpc::XmlRpcTools::error("Error in XmlRpcClient::doConnect: refused");
+            }
+        });
+    for (std::thread& w : writers)
+        w.join();
+    const std::string log = Log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Device call not answered"); at != std::string::npos;
+         at = log.find("Device call not answered", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 20u);
 }
 
 TEST(InitInterfaceId, ByInterfacePortAndRegistration) {

@@ -93,9 +93,15 @@ TEST_F(ServedSet, ObjectSetAnswersForSlotsSourcesAndEmptyValues) {
         {"setobjvalidx", Params({12, EngineTest::kLamp, "an"}), Params({0})},  // slot never signed on
         {"setobjvalidx", Params({19, EngineTest::kLamp, "an"}), Params({-9})}, // no such source
         {"setobjvalidx", Params({5, EngineTest::kLamp, ""}), XmlRpcValue("")},
+        {"setobjvalidx", Params({2, EngineTest::kLamp, "an"}), Params({-9})}, // a device report's kind
+        {"setobjvalidx", Params({0, EngineTest::kLamp, "an"}), Params({-9})},
         {"setobjvalname", Params({5, "NIX", "an", ""}), Params({-1})},
         {"setobjvalname", Params({5, "lamp", "an", ""}), Params({-1})},
         {"setobjvalname", Params({5, "LAMP", "", ""}), XmlRpcValue("")},
+        {"setobjvalname", Params({0, "LAMP", "an", ""}), Params({-1})}, // would change nothing
+        {"setobjvalname", Params({1, "LAMP", "an", ""}), Params({-1})},
+        {"setobjvalname", Params({2, "LAMP", "an", ""}), Params({-1})},
+        {"setobjvalname", Params({4, "LAMP", "an", ""}), Params({-1})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Call(c.method, c.params), c.expected) << c.method << c.params.writeXml();

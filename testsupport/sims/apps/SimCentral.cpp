@@ -4,16 +4,23 @@
 //              [--script PORT] [--log FILE]
 //
 // Each --xmlrpc port is one central interface with its own devices (the --devices
-// file after it). --script serves POST /Test.exe with the name list. Fixture lines:
-//   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:1
+// file after it). --script serves POST /Test.exe with the name list. Each port
+// keeps one registration ("init") per interface id and per callback address, as a
+// central does, and sends its events to each of them; it answers listDevices,
+// getParamsetDescription, getParamset, putParamset, getValue, setValue,
+// reportValueUsage and readserialnumber. Fixture lines (the whole example is
+// testsupport/sims/fixtures/central-example.txt; a device is listed with its
+// channels, each channel naming its parent, as a central lists them):
+//   device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1
+//   device ADDRESS=KEQ0000001:1;DIRECTION=2;PARENT=KEQ0000001;PARENT_TYPE=HM-LC-Sw1-FM;TYPE=SWITCH
 //   description KEQ0000001:1 VALUES STATE ID=STATE;TYPE=BOOL
 //   paramset KEQ0000001:1 MASTER AES_ACTIVE=0
 //   value KEQ0000001:1 STATE 1
 //   serial KEQ0000001
 //   refuse KEQ0000001:2          (reportValueUsage of that address answers false)
 //   names ;@KEQ0000001=Licht Flur;
-// Control: sim.event [address, datapoint, value] sends "event" to the callback
-// registered at that port; its answer is true when the callback took it.
+// Control: sim.event [address, datapoint, value] sends "event" to every callback
+// registered at that port; its answer is true when each of them took it.
 
 #include "testsupport/SimulatedCentral.h"
 #include "testsupport/sims/Fixture.h"

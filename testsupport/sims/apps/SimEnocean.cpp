@@ -1,11 +1,12 @@
 // SimEnocean: an EnOcean gateway on 127.0.0.1.
 //
-//   SimEnocean --port PORT [--log FILE]
+//   SimEnocean --port PORT [--log FILE] [--engine HOST:PORT]
 //
-// Methods: enoconfig [own address, mode] (where telegrams go), command ALIVE,
-// setValue. Control: sim.telegram [kind, sender, value, data] sends "enoevent"
-// [gateway, sender, kind, value, data] to that address (kinds A5, F6, D5).
-
+// Its exchanges are our own convention: enoconfig [own address, mode] (where
+// telegrams go; mode 1 asks for teach-in), command ALIVE, setValue [address,
+// datapoint, value] (the engine's device commands, logged). Control: sim.telegram
+// [kind, sender, value, data] sends "enoevent" [gateway, sender, kind, value, data]
+// to the enoconfig address and to the engine (--engine; kinds A5, F6, D5).
 #include "testsupport/sims/SimCommon.h"
 
 #include "common/xmlrpc/XmlRpcException.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     const sim::CommandLine line(argc, argv);
     const int port = line.port("port");
     if (port < 0) {
-        std::fprintf(stderr, "usage: SimEnocean --port PORT [--log FILE]\n");
+        std::fprintf(stderr, "usage: SimEnocean --port PORT [--log FILE] [--engine HOST:PORT]\n");
         return 2;
     }
     sim::RequestLog log;
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         params.requireArraySize(3);
         result = XmlRpc::XmlRpcValue("");
     });
+    const std::string engine = line.value("engine");
     rpc.add("sim.telegram", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
         params.requireArraySize(4);
         std::string url;
@@ -54,10 +56,11 @@ int main(int argc, char** argv) {
             url = callback;
         }
         const std::string gateway = "127.0.0.1:" + std::to_string(port);
-        result = XmlRpc::XmlRpcValue(
-            sim::CallBack(url, "enoevent",
-                          XmlRpc::Params({gateway, params.checkedAt(1), params.checkedAt(0),
-                                          params.checkedAt(2), params.checkedAt(3)})));
+        const XmlRpc::XmlRpcValue telegram = XmlRpc::Params(
+            {gateway, params.checkedAt(1), params.checkedAt(0), params.checkedAt(2), params.checkedAt(3)});
+        const bool toCallback = !url.empty() && sim::CallBack(url, "enoevent", telegram);
+        const bool toEngine = !engine.empty() && sim::CallBack(engine, "enoevent", telegram);
+        result = XmlRpc::XmlRpcValue(toCallback || toEngine);
     });
     if (!rpc.start(port)) {
         std::fprintf(stderr, "SimEnocean: cannot listen on 127.0.0.1:%d\n", port);

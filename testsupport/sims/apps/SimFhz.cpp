@@ -1,16 +1,21 @@
 // SimFhz: an FHZ interface program on 127.0.0.1.
 //
-//   SimFhz [--port PORT] [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N] [ARGUMENTS...]
+//   SimFhz [--port PORT] [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N]
+//          [--engine HOST:PORT] [ARGUMENTS...]
 //
 // Copied into a program folder as Ambrel2 or Ambrel1 it serves the port of that
 // program (12000 or 12001, moved by QUINTORDESK_PEER_PORTS) and, without --log, logs
 // to its own path with ".log" appended. The first log line records its arguments.
-// Methods: init (registration), command IFCOUNT / ALIVE / ENDPGM (ends the program),
-// getValue ADDRESS FHTCODE ("[serial,code]"), setValue ADDRESS FHTCODE code, setValue
-// ADDRESS ISTATE value (programs a device address).
+// The FHZ programs' protocol is our own: init [callback, id, engine address, port]
+// (registration; the empty id unregisters), command IFCOUNT / ALIVE / ENDPGM (ends
+// the program), getValue ADDRESS FHTCODE ("[serial,code]"), setValue ADDRESS FHTCODE
+// code, setValue ADDRESS ISTATE value (programs a device address), and setValue
+// ADDRESS DATAPOINT value for the engine's device commands (FS20, STOP, LEVEL ...).
 // Control: sim.event [kind, address, value] sends "event" [id, address, kind, value]
-// to the registered callback (kinds FS20, INST-TIMEOUT, INSTHMS, INST-ES-DEV ...).
-
+// to the registered callback (kinds FS20, INST-TIMEOUT, INSTHMS, INST-ES-DEV ...)
+// and "event" ["10070", address, kind, value] to the engine (--engine, else the
+// engine address of the last init on port 2110 moved by QUINTORDESK_PEER_PORTS),
+// so the engine takes it as a report of its FHZ interface.
 #include "testsupport/sims/SimCommon.h"
 
 #include "common/xmlrpc/XmlRpcException.h"
@@ -40,7 +45,8 @@ int main(int argc, char** argv) {
     }
     if (port < 0) {
         std::fprintf(stderr,
-                     "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N]\n");
+                     "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N] "
+                     "[--engine HOST:PORT]\n");
         return 2;
     }
     sim::RequestLog log;
@@ -61,11 +67,16 @@ int main(int argc, char** argv) {
     int fhtCode = std::atoi(line.value("fht-code", "17").c_str());
 
     sim::RpcPort rpc(log);
+    std::string engine = line.value("engine");
+    const bool engineGiven = line.has("engine");
     rpc.add("init", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
         params.requireArraySize(2);
         std::lock_guard lock(mutex);
         interfaceId = params.checkedAt(1).getString();
         callback = interfaceId.empty() ? std::string() : params.checkedAt(0).getString();
+        if (!engineGiven && !interfaceId.empty() && params.size() >= 3 &&
+            params.checkedAt(2).type() == XmlRpc::XmlRpcValueType::String && !params.checkedAt(2).getString().empty())
+            engine = params.checkedAt(2).getString() + ":" + std::to_string(sim::MovedPort(2110));
         result = XmlRpc::XmlRpcValue("");
     });
     rpc.add("command", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
@@ -94,7 +105,11 @@ int main(int argc, char** argv) {
             result = XmlRpc::XmlRpcValue("");
             return;
         }
-        if (params.checkedAt(1).getString() != "FHTCODE") throw XmlRpc::XmlRpcException("unknown key", -5);
+        // Any other datapoint is a device command of the engine (only logged).
+        if (params.checkedAt(1).getString() != "FHTCODE") {
+            result = XmlRpc::XmlRpcValue("");
+            return;
+        }
         const XmlRpc::XmlRpcValue& value = params.checkedAt(2);
         const int code = value.type() == XmlRpc::XmlRpcValueType::Int ? value.getInt()
                                                                       : std::atoi(value.getString().c_str());
@@ -105,15 +120,23 @@ int main(int argc, char** argv) {
     });
     rpc.add("sim.event", [&](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
         params.requireArraySize(3);
-        std::string url, id;
+        std::string url, id, engineTarget;
         {
             std::lock_guard lock(mutex);
             url = callback;
             id = interfaceId;
+            engineTarget = engine;
         }
-        result = XmlRpc::XmlRpcValue(sim::CallBack(
-            url, "event",
-            XmlRpc::Params({id, params.checkedAt(1), params.checkedAt(0), params.checkedAt(2)})));
+        const bool toCallback =
+            !url.empty() && sim::CallBack(url, "event",
+                                          XmlRpc::Params({id, params.checkedAt(1), params.checkedAt(0),
+                                                          params.checkedAt(2)}));
+        // 12000 - 1930: the engine's id of the FHZ interface's reports
+        const bool toEngine =
+            !engineTarget.empty() && sim::CallBack(engineTarget, "event",
+                                                   XmlRpc::Params({"10070", params.checkedAt(1),
+                                                                   params.checkedAt(0), params.checkedAt(2)}));
+        result = XmlRpc::XmlRpcValue(toCallback || toEngine);
     });
     if (!rpc.start(port)) {
         std::fprintf(stderr, "SimFhz: cannot listen on 127.0.0.1:%d\n", port);

@@ -1,0 +1,211 @@
+// The real engine against the device simulators as processes: a central, the Hue
+// lamp process, an FHZ interface program and an EnOcean gateway. The engine drives
+// each device (the simulator's log shows the call) and a device event comes back
+// as the object's new value.
+
+#include "testsupport/ServedEngineFixture.h"
+#include "testsupport/ChildProcess.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using EngineTest::Params;
+using EngineTest::ReadFile;
+using XmlRpc::XmlRpcValue;
+
+bool Listening(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A simulator from the program folder with its request log; ended by SIGTERM.
+class Simulator {
+public:
+    Simulator(const fs::path& folder, const std::string& program, std::vector<std::string> args, int port)
+        : log_(folder / (program + ".log")) {
+        args.insert(args.begin(), EngineTest::ProgramPath(program));
+        args.push_back("--log");
+        args.push_back(log_.string());
+        child_ = std::make_unique<ChildProcess>(args, (folder / (program + ".out")).string());
+        for (int waited = 0; waited < 10000 && !Listening(port); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~Simulator() {
+        child_->Signal(SIGTERM);
+        child_->Wait(std::chrono::seconds(5));
+    }
+    std::string log() const { return ReadFile(log_); }
+    // Polls until the log holds the text, for up to 10 s.
+    bool waitFor(const std::string& text) const {
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (log().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    fs::path log_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+XmlRpcValue SimCall(int port, const std::string& method, const XmlRpcValue& params) {
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port));
+    client.setConnectTimeout(3000);
+    client.setReplyTimeout(15000);
+    XmlRpcValue result;
+    client.execute(method, params, result);
+    return result;
+}
+
+enginefile::Project SimulatedHome(int port) {
+    using namespace enginefile;
+    Project p;
+    p.config.centralAddress = "127.0.0.1";
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.version = "1;Simhaus;15.12.2026;x;4.2-1";
+    p.config.interfaces.push_back({"Hue", 500, "127.0.0.1", 80, 5000, ""});
+    p.config.interfaces.push_back({"EnO", 100, "127.0.0.1", 14000, 14000, ""});
+    auto add = [&p](std::string name, Device device) {
+        const int index = static_cast<int>(p.objects.size());
+        Variable v;
+        v.name = name + "." + name;
+        v.owner = index;
+        v.objectValue = true;
+        v.type = ValueType::Int;
+        v.startValue = "0";
+        p.variables.push_back(v);
+        Object o;
+        o.name = std::move(name);
+        o.kind = 'N';
+        o.valueVar = index;
+        o.devices.push_back(std::move(device));
+        p.objects.push_back(std::move(o));
+    };
+    auto device = [](std::string address, std::string datapoint, int kind, int bt, int iface,
+                     std::optional<int> ip = std::nullopt) {
+        Device d;
+        d.address = std::move(address);
+        d.datapoint = std::move(datapoint);
+        d.interfaceKind = kind;
+        d.bt = bt;
+        d.interfaceIndex = iface;
+        d.ip = ip;
+        return d;
+    };
+    // the bus value 1 of an imported channel and the channel's own port 2001
+    add("LAMP", device("KEQ0000001:1", "STATE", 6000, 1, -1, 2001));
+    add("HUE", device("Hue:1", "STATE", 5000, 500, 0));
+    add("FS20LAMP", device("FS20:33334444", "STATE", 2000, 12000, 0));
+    add("ENO", device("0180AB12", "F6", 14000, 14000, 1));     // a switch telegram out
+    add("ENOSENSOR", device("0180AB13", "STATE", 14000, 14000, 1)); // a report in
+    return p;
+}
+
+class DravixSimulators : public ::testing::Test {
+protected:
+    void Start() {
+        const std::string c = std::to_string(central), h = std::to_string(hueLocal),
+                          f = std::to_string(fhz), e = std::to_string(enocean);
+        engineFile = folder.path() / "sims.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), SimulatedHome(port), {}, &error)) << error;
+        engine.noHardware = false;
+        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",15112=" + h +
+                                   ",15114=" + h + ",12000=" + f + ",12001=" + f + ",14000=" + e};
+        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+        for (int waited = 0; waited < 10000 && Command(200) != Params({1}); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(Command(200), Params({1})) << engine.output();
+    }
+    void TearDown() override {
+        if (engine.exitStatus() == -1 && !engine.exited()) {
+            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        }
+    }
+    XmlRpcValue Command(int code) { return engine.call("comdravix", Params({code})); }
+    bool Set(const std::string& assignment) {
+        return engine.call("setvarbyname", Params({assignment})) == Params({1});
+    }
+    // The object's value as an integer text, once it has become the expected one (10 s).
+    bool WaitForValue(const std::string& name, const std::string& expected) {
+        for (int waited = 0; waited < 10000; waited += 20) {
+            if (engine.call("getvarbyname", Params({1, name})) == Params({name + "=" + expected})) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << name << ": " << engine.call("getvarbyname", Params({1, name})).writeXml();
+        return false;
+    }
+
+    EngineTest::TempFolder folder;
+    int port = EngineTest::FreePort();
+    int central = EngineTest::FreePort(), hueLocal = EngineTest::FreePort(), fhz = EngineTest::FreePort(),
+        enocean = EngineTest::FreePort();
+    fs::path engineFile;
+    EngineTest::EngineProcess engine;
+};
+
+TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
+    const std::string engineAt = "127.0.0.1:" + std::to_string(port);
+    Simulator centralSim(folder.path(), "SimCentral", {"--xmlrpc", std::to_string(central)}, central);
+    Simulator hueSim(folder.path(), "SimHue", {"--local", std::to_string(hueLocal)}, hueLocal);
+    Simulator fhzSim(folder.path(), "SimFhz", {"--port", std::to_string(fhz), "--engine", engineAt}, fhz);
+    Simulator enoSim(folder.path(), "SimEnocean", {"--port", std::to_string(enocean), "--engine", engineAt},
+                     enocean);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(centralSim.waitFor(" init [xmlrpc://127.0.0.1:" + std::to_string(port) + ",")) << centralSim.log();
+
+    // the engine drives every device
+    ASSERT_TRUE(Set("LAMP=1"));
+    EXPECT_TRUE(centralSim.waitFor(std::to_string(central) + " setValue [KEQ0000001:1,STATE,true]"))
+        << centralSim.log() << engine.output();
+    ASSERT_TRUE(Set("HUE=1"));
+    EXPECT_TRUE(hueSim.waitFor(std::to_string(hueLocal) + " setValue [500,127.0.0.1,Hue:1,STATE,1]"))
+        << hueSim.log();
+    ASSERT_TRUE(Set("FS20LAMP=1"));
+    EXPECT_TRUE(fhzSim.waitFor(std::to_string(fhz) + " setValue [FS20:33334444,")) << fhzSim.log();
+    ASSERT_TRUE(Set("ENO=1"));
+    EXPECT_TRUE(enoSim.waitFor(std::to_string(enocean) + " setValue [0180AB12,F6,1]")) << enoSim.log();
+
+    // and their events come back as the objects' values
+    EXPECT_EQ(SimCall(central, "sim.event", Params({"KEQ0000001:1", "STATE", false})), XmlRpcValue(true));
+    WaitForValue("LAMP", "0");
+    EXPECT_EQ(SimCall(fhz, "sim.event", Params({"FS20", "FS20:33334444", 17})), XmlRpcValue(true));
+    WaitForValue("FS20LAMP", "17");
+    EXPECT_EQ(SimCall(enocean, "sim.telegram", Params({"STATE", "0180AB13", 1, 0})), XmlRpcValue(true));
+    WaitForValue("ENOSENSOR", "1");
+    // nothing went to a wrong port
+    EXPECT_EQ(engine.output().find("127.0.0.1:1 "), std::string::npos) << engine.output();
+}
+
+// A device whose central is not there: the system log names the call and its
+// target instead of the library's bare error number on standard error.
+TEST_F(DravixSimulators, AnUnansweredDeviceCallIsInTheSystemLog) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Set("LAMP=1"));
+    // the target as the project names it (the channel's own port; DRAVIX_PEER_PORTS moves it)
+    const std::string expected = "Device call not answered: setValue KEQ0000001:1 STATE -> 127.0.0.1:2001";
+    bool found = false;
+    for (int waited = 0; waited < 10000 && !found; waited += 50) {
+        found = engine.output().find(expected) != std::string::npos ||
+                ReadFile(folder.path() / "syslog.txt").find(expected) != std::string::npos;
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(found) << engine.output() << ReadFile(folder.path() / "syslog.txt");
+}
+
+} // namespace
