@@ -22,6 +22,7 @@ void TExtListBox::DragDrop(int y) {
     QListWidgetItem* item = takeItem(selected);
     insertItem(target, item);
     setCurrentRow(target);
+    emit entryMoved(selected, target);
 }
 
 void TExtListBox::dragEnterEvent(QDragEnterEvent* event) {

@@ -12,6 +12,10 @@ public:
     // above the row it is dropped on, at the end when dropped below the last row.
     void DragDrop(int y);
 
+signals:
+    // An entry was dragged from row `from` to row `to`.
+    void entryMoved(int from, int to);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -74,6 +74,8 @@ public:
     void BKColorBtnClick();
     void DefaultVisuBtnClick();
     void AnsichtLBClick();
+    // The view list's entry dragged from row `from` to `to`: ViewList follows.
+    void moveView(int from, int to);
     // Objects page.
     void NewObjBtnClick();
     void ObjBearbBtnClick();

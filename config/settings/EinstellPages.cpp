@@ -186,6 +186,9 @@ QWidget* TEinstellF::buildGeneralPage() {
     connect(AnwSimBtn, &QPushButton::clicked, this, [this] { emit presenceSimulationRequested(); });
     connect(AstroBtn, &QPushButton::clicked, this, [this] {
         if (hooks_.openDialog) hooks_.openDialog(DialogNames::SunTimes);
+        // Typed coordinates made the place "Benutzerdefiniert": the list shows it
+        // selected, so leaving the page keeps it instead of the place chosen before.
+        if (settings_.GeoPlace == UserDefinedPlace()) FillPlaceList();
         showCoordinates();
     });
     connect(HolidaysBtn, &QPushButton::clicked, this,

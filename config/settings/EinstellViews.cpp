@@ -4,6 +4,7 @@
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
 #include "config/viewedit/FrameDefaultsDialog.h"
+#include "controls/ExtListBox.h"
 #include "controls/ModalRun.h"
 
 #include <QDir>
@@ -33,7 +34,11 @@ TColor fromQColor(const QColor& c) {
 QWidget* TEinstellF::buildViewsPage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    AnsichtLB = new QListWidget(page);
+    // The list order is the order of the views in the project: a dragged entry
+    // moves its view in ViewList at once.
+    auto* views = new TExtListBox(page);
+    connect(views, &TExtListBox::entryMoved, this, &TEinstellF::moveView);
+    AnsichtLB = views;
     AnsichtLB->setToolTip(QStringLiteral("Liste der selbst erstellten Ansichten"));
     AnsichtLB->installEventFilter(this);
     NewAnsBtn = new QPushButton(QStringLiteral("&Neu"), page);
@@ -92,6 +97,16 @@ QWidget* TEinstellF::buildViewsPage() {
 int TEinstellF::selectedView() const {
     const int row = AnsichtLB->currentRow();
     return row >= 0 && row < model_.ViewList.count() ? row : -1;
+}
+
+void TEinstellF::moveView(int from, int to) {
+    if (from < 0 || to < 0 || from >= model_.ViewList.count() || to >= model_.ViewList.count() || from == to)
+        return;
+    const QString name = model_.ViewList.text(from);
+    TViewInfo* view = model_.ViewList.takeAt(from);
+    model_.ViewList.insert(to, name, view);
+    model_.ProjectChanged = true;
+    AnsichtLBClick();
 }
 
 void TEinstellF::FillViewLb() {

@@ -196,7 +196,7 @@ void TLayoutF::toggleInvisibleObjects() {
     }
     // Every control's place goes into its placement before the rebuild, so no
     // arranging since the last save is lost.
-    for (TPSObj* o : viewObjects_) SaveObjPos(*o);
+    for (TPSObj* o : std::vector<TPSObj*>(viewObjects_)) SaveObjPos(*o); // may remove from the list
     const bool on = !m_.EinstData.ShowUnvisibleObjInLayout;
     m_.EinstData.ShowUnvisibleObjInLayout = on;
     invisibleAct_->setChecked(on);

@@ -164,7 +164,9 @@ void TLayoutF::CreateViewControls() {
 }
 
 void TLayoutF::FreeViewControls() {
-    for (TPSObj* o : viewObjects_) {
+    // SaveObjPos removes an object without representations from viewObjects_.
+    const std::vector<TPSObj*> objects = viewObjects_;
+    for (TPSObj* o : objects) {
         SaveObjPos(*o);
         CreateObjControl(*o, 3);
     }
@@ -322,10 +324,16 @@ bool TLayoutF::eventFilter(QObject* watched, QEvent* event) {
     auto* me = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonDblClick) {
         // Buttons have no double click; every other control opens the object editor.
-        if (const TVisuForm* r = visuOf(*obj); r && r->VisuType != u'B') objDblClick(*obj);
+        // That builds the control anew, so it runs after this event has left it.
+        if (const TVisuForm* r = visuOf(*obj); r && r->VisuType != u'B') {
+            QMetaObject::invokeMethod(
+                this, [this, idx] { if (TPSObj* o = objAt(idx)) objDblClick(*o); }, Qt::QueuedConnection);
+        }
         return true;
     }
-    const QPoint inControl = control->mapFrom(w, me->position().toPoint());
+    // The press may land on an inner widget of the control (the picture and panel of
+    // an object state panel, a slider, a button): map it up into the control.
+    const QPoint inControl = w->mapTo(control, me->position().toPoint());
     QMouseEvent local(me->type(), inControl, me->globalPosition(), me->button(), me->buttons(), me->modifiers());
     objMouseDown(*obj, control, &local);
     return true;
@@ -388,7 +396,7 @@ void TLayoutF::paintBoxUp(QMouseEvent* event) {
     // A click without dragging ends the marking too, so the next press starts afresh.
     aktAct_ = Action::None;
     if (r.width() == 0 && r.height() == 0) return;
-    for (TPSObj* o : viewObjects_) SaveObjPos(*o);
+    for (TPSObj* o : std::vector<TPSObj*>(viewObjects_)) SaveObjPos(*o); // may remove from the list
     for (TPSObj* o : viewObjects_)
         if (o->ViewIdx >= 0 &&
             TopLeftStrictlyInside(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(),

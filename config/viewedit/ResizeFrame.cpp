@@ -170,13 +170,14 @@ bool ResizeFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         if (event->type() == QEvent::MouseButtonDblClick && !isHandle) return false; // the editor's double click
         auto* me = static_cast<QMouseEvent*>(event);
-        press(source, isHandle ? me->position().toPoint() : source->mapFrom(w, me->position().toPoint()),
+        press(source, isHandle ? me->position().toPoint() : w->mapTo(source, me->position().toPoint()),
               me->buttons() | me->button());
         return true;
     }
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
-        move(source, isHandle ? me->position().toPoint() : source->mapFrom(w, me->position().toPoint()));
+        // w is the control or one of its inner widgets.
+        move(source, isHandle ? me->position().toPoint() : w->mapTo(source, me->position().toPoint()));
         return dragging_;
     }
     case QEvent::MouseButtonRelease:

@@ -7,6 +7,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"
+#include "controls/ExtListBox.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/WritePicture.h"
 
@@ -198,6 +199,62 @@ TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
     EXPECT_DOUBLE_EQ(lon, 7.5);
     EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;sieben;50"), lon, lat));
     EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;inf;50"), lon, lat));
+}
+
+// Coordinates typed in the sun-time dialog switch the place list to
+// "Benutzerdefiniert" at once, and leaving the page keeps it.
+TEST_F(SettingsWindowTest, TypedCoordinatesSwitchThePlaceToUserDefined) {
+    hooks.dialogNames = {DialogNames::SunTimes};
+    hooks.openDialog = [this](const QString& name) {
+        EXPECT_EQ(name, DialogNames::SunTimes);
+        // As the program does when the dialog reports typed coordinates.
+        s.GeoLongitude = 8.25;
+        s.GeoLatitude = 49.5;
+        s.GeoPlace = UserDefinedPlace();
+        return true;
+    };
+    window->refreshCommands();
+    ui().PageControl1->setCurrentWidget(ui().GeneralPg);
+    const int berlin = ui().PLZBox->findText(QStringLiteral("10115 Berlin"), Qt::MatchStartsWith);
+    ASSERT_GE(berlin, 0);
+    ui().PLZBox->setCurrentIndex(berlin);
+    window->ReadGeoPos();
+    emit ui().AstroBtn->clicked(); // the button's command, whether or not it is enabled yet
+    EXPECT_EQ(ui().PLZBox->currentText(), UserDefinedPlace());
+    EXPECT_EQ(ui().GeoLLb->text(), QStringLiteral("8.2500"));
+    ui().PageControl1->setCurrentWidget(ui().DirectoriesPg); // leaves the general page
+    EXPECT_EQ(s.GeoPlace, UserDefinedPlace());
+    EXPECT_DOUBLE_EQ(s.GeoLongitude, 8.25);
+    picture(ui().GeneralPg, QStringLiteral("general-user-defined-place"));
+}
+
+// Dragging a view in the list reorders the project's views, the views themselves
+// (pictures, colours) moving with their names.
+TEST_F(SettingsWindowTest, ViewsAreReorderedByDragging) {
+    for (const char* name : {"Erdgeschoss", "Obergeschoss", "Keller"}) AddView(m, QString::fromUtf8(name), 1280, 1024);
+    m.ViewList.object(0)->BitmapNam = QStringLiteral("eg.png");
+    window->FillViewLb();
+    ui().PageControl1->setCurrentWidget(ui().ViewsPg);
+    auto* list = dynamic_cast<TExtListBox*>(ui().AnsichtLB);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->dragEnabled());
+    const int row = qMax(1, list->sizeHintForRow(0));
+    m.ProjectChanged = false;
+    list->setCurrentRow(0);
+    list->DragDrop(2 * row + row / 2); // onto "Keller": lands above it
+    EXPECT_EQ(ListTexts(list), QStringList({QStringLiteral("Obergeschoss"), QStringLiteral("Erdgeschoss"), QStringLiteral("Keller")}));
+    EXPECT_EQ(m.ViewList.texts(), ListTexts(list));
+    EXPECT_EQ(m.ViewList.object(1)->Name, QStringLiteral("Erdgeschoss"));
+    EXPECT_EQ(m.ViewList.object(1)->BitmapNam, QStringLiteral("eg.png"));
+    EXPECT_TRUE(m.ProjectChanged);
+    list->setCurrentRow(0);
+    list->DragDrop(10 * row); // below the last row: to the end
+    EXPECT_EQ(m.ViewList.texts(), QStringList({QStringLiteral("Erdgeschoss"), QStringLiteral("Keller"), QStringLiteral("Obergeschoss")}));
+    // What the window shows again after the next opening is the new order.
+    window->hide();
+    window->show();
+    EXPECT_EQ(ListTexts(ui().AnsichtLB), m.ViewList.texts());
+    picture(ui().ViewsPg, QStringLiteral("views-reordered"));
 }
 
 TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {

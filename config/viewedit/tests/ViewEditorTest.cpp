@@ -220,6 +220,52 @@ TEST(ViewEditor, RubberBandMarksOnlyTopLeftCornersInsideDrawnDownwards) {
     EXPECT_EQ(e.ed.aktAct(), TLayoutF::Action::None);
 }
 
+// The object editor, opened from the view editor, takes away the last representation
+// of the first object: the commands that save every control's place remove it from
+// the view and still save (and use) the places of all the others.
+TEST(ViewEditor, AnObjectLosingItsLastRepresentationLeavesTheOthersArranged) {
+    enum class Command { Close, MarkingRectangle, InvisibleToggle };
+    for (Command command : {Command::Close, Command::MarkingRectangle, Command::InvisibleToggle}) {
+        SCOPED_TRACE(int(command));
+        ViewFixture f;
+        TPSObj* a = f.object(u"A"_s, u'S', u"Haus"_s, QRect(20, 20, 60, 40));
+        TPSObj* b = f.object(u"B"_s, u'S', u"Haus"_s, QRect(20, 100, 60, 40));
+        TPSObj* c = f.object(u"C"_s, u'S', u"Haus"_s, QRect(20, 180, 60, 40));
+        LayoutHooks hooks;
+        hooks.editObject = [](TPSObj& o, int, int, int, int, int) { o.VisuForm.clear(); };
+        Editor e(f, hooks);
+        e.ed.openObjectMenu(*a, QPoint(0, 0));
+        e.ed.objectMenu()->hide();
+        e.ed.editObjectCommand();
+        EXPECT_EQ(e.ed.controlOf(*a), nullptr);
+        // Arranged since the last save: both others moved, B also wider.
+        e.control(u"B"_s)->setGeometry(300, 300, 90, 40);
+        e.control(u"C"_s)->setGeometry(300, 400, 60, 40);
+        switch (command) {
+        case Command::Close:
+            e.ed.close();
+            EXPECT_EQ(b->Plan.at(0).Left, 300);
+            EXPECT_EQ(b->Plan.at(0).Width, 90);
+            EXPECT_EQ(c->Plan.at(0).Top, 400);
+            break;
+        case Command::MarkingRectangle:
+            QTest::mousePress(e.ed.canvas(), Qt::LeftButton, {}, QPoint(250, 250));
+            QTest::mouseMove(e.ed.canvas(), QPoint(500, 500));
+            QTest::mouseRelease(e.ed.canvas(), Qt::LeftButton, {}, QPoint(500, 500));
+            EXPECT_TRUE(b->Selected);
+            EXPECT_TRUE(c->Selected);
+            break;
+        case Command::InvisibleToggle:
+            e.ed.toggleInvisibleObjects();
+            EXPECT_EQ(e.control(u"B"_s)->geometry(), QRect(300, 300, 90, 40));
+            EXPECT_EQ(e.control(u"C"_s)->geometry(), QRect(300, 400, 60, 40));
+            break;
+        }
+        EXPECT_TRUE(a->Plan.empty());
+        EXPECT_EQ(e.ed.viewObjects().size(), command == Command::Close ? 0u : 2u);
+    }
+}
+
 TEST(ViewEditor, EqualSpacingAndMoveOfMarkedObjects) {
     ViewFixture f;
     const int tops[] = {0, 10, 101};
