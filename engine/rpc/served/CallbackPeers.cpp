@@ -52,7 +52,11 @@ void LogRefused(const std::string& address) {
 
 bool IsCallbackPeer(const std::string& address) {
     if (address.empty()) return false;
-    if (IsLoopbackAddress(address)) return true;
+    return IsLoopbackAddress(address) || IsConfiguredPeer(address);
+}
+
+bool IsConfiguredPeer(const std::string& address) {
+    if (address.empty()) return false;
     std::shared_lock lock(EngineLock);
     if (address == CentralAddress) return true;
     for (const auto& iface : IfTable)

@@ -11,6 +11,9 @@
 // or an address one of those names resolved to at the last
 // ResolveCallbackPeerHosts.
 bool IsCallbackPeer(const std::string& address);
+// The same without the loopback addresses: the configured central and
+// interfaces only.
+bool IsConfiguredPeer(const std::string& address);
 
 // Resolves the central and interface addresses that are host names (IPv4),
 // without holding a lock while the resolver works; the addresses replace

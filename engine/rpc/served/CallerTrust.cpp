@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -47,6 +50,31 @@ std::optional<TNetwork> ReadNetwork(std::string entry) {
     return TNetwork{*address & mask, mask};
 }
 
+std::mutex ownLock;
+std::vector<std::string> ownAddresses;      // guarded by ownLock
+std::chrono::steady_clock::time_point ownRead; // guarded by ownLock
+bool ownFixed = false;                         // guarded by ownLock
+
+std::vector<std::string> ReadOwnAddresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) out.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+bool AmongOwn(const std::string& address) {
+    return std::find(ownAddresses.begin(), ownAddresses.end(), address) != ownAddresses.end();
+}
+
+} // namespace
+
 bool InTrustedNetwork(const std::string& address) {
     const std::optional<std::uint32_t> parsed = ReadIpv4(address);
     if (!parsed) return false;
@@ -56,7 +84,28 @@ bool InTrustedNetwork(const std::string& address) {
     return false;
 }
 
-} // namespace
+bool IsLocalAddress(const std::string& address) {
+    if (address == "127.0.0.1") return true;
+    if (!ReadIpv4(address)) return false;
+    {
+        std::lock_guard lock(ownLock);
+        if (AmongOwn(address)) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (ownFixed || now - ownRead < std::chrono::seconds(1)) return false;
+        ownRead = now;
+    }
+    std::vector<std::string> read = ReadOwnAddresses(); // no lock held while the system answers
+    std::lock_guard lock(ownLock);
+    if (!ownFixed) ownAddresses = std::move(read);
+    return AmongOwn(address);
+}
+
+void SetOwnAddressesForTest(const std::vector<std::string>& addresses) {
+    std::lock_guard lock(ownLock);
+    ownFixed = !addresses.empty();
+    ownAddresses = addresses;
+    ownRead = {};
+}
 
 bool IsLoopbackAddress(std::string_view address) {
     const std::optional<std::uint32_t> parsed = ReadIpv4(std::string(address));
@@ -88,7 +137,7 @@ bool SetTrustedNetworks(std::string_view list) {
 }
 
 bool IsTrustedPeer(const std::string& address) {
-    if (IsLoopbackAddress(address)) return true;
+    if (IsLocalAddress(address)) return true;
     const TSignedOnCheck check = signedOnCheck.load();
     if (check == nullptr || address.empty()) return false;
     switch (check(address)) {
@@ -96,6 +145,7 @@ bool IsTrustedPeer(const std::string& address) {
         return true;
     case TClientTrust::SignedOnWithoutUsers:
         return InTrustedNetwork(address);
+    case TClientTrust::UserLimited:
     case TClientTrust::None:
         break;
     }

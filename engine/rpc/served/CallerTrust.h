@@ -1,23 +1,33 @@
 #pragma once
 // Which callers may control the engine and work on its files and code
 // ("setmacro", "workfile", "createvarlist" to a file, comdravix 100/110/300):
-// loopback peers; from another host a client slot whose user passed the
-// check 1003, or, in a project without users, a signed-on client on one of
+// local programs (127.0.0.1 and the machine's own addresses); from another
+// host a client slot whose user passed the check 1003 and may give input in
+// every view, or, in a project without users, a signed-on client on one of
 // the networks DRAVIX_TRUSTED_NETS names ("192.168.1.0/24,10.0.0.5").
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // 127.0.0.0/8 in dotted form.
 bool IsLoopbackAddress(std::string_view address);
+
+// A local program: 127.0.0.1 or one of the addresses of the machine's own
+// interfaces (read again at most once a second when an address is not among
+// them). Other loopback addresses (127.0.0.2 ...) are not local.
+bool IsLocalAddress(const std::string& address);
+// Replaces the machine's own addresses (tests); an empty list reads them again.
+void SetOwnAddressesForTest(const std::vector<std::string>& addresses);
 
 // What a client slot at an address gives its peer.
 enum class TClientTrust {
     None,                // no active slot there (or its user did not pass the check)
     SignedOnWithoutUsers, // signed on, in a project without users
-    UserChecked,         // its user passed the check 1003
+    UserChecked,         // its user passed the check 1003 and may give input in every view
+    UserLimited,         // its user passed the check, with rights to some views only
 };
 // Tells what the signed-on clients give a peer address; null until the
 // client sign-on installs it.
@@ -30,7 +40,10 @@ void SetSignedOnCheck(TSignedOnCheck check);
 // DRAVIX_TRUSTED_NETS when the engine's services are installed.
 bool SetTrustedNetworks(std::string_view list);
 
-// A loopback peer or a trusted client (above).
+// The address lies in one of the networks DRAVIX_TRUSTED_NETS names.
+bool InTrustedNetwork(const std::string& address);
+
+// A local program or a trusted client (above).
 bool IsTrustedPeer(const std::string& address);
 
 // The peer whose request the method is executing is trusted. A refusal is

@@ -7,6 +7,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/ViewCommands.h"
@@ -85,11 +86,20 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             result.ensureArraySize(1);
             result[0] = CheckVisuSignOn(Argument(parameters));
             break;
-        default:
+        default: {
             // Views and time tables; any other code leaves the result unset,
             // which the server answers as an empty text.
-            if (!RunViewCommand(code, parameters, result)) RunTimeTableCommand(code, parameters, result);
+            const TCallerAccess access = CurrentCallerAccess(*this);
+            if (access.Kind == TCallerAccess::TKind::None && code >= CmdGetViewList && code <= CmdWriteMacroTimes) {
+                LogRefusedCaller(name() + " " + IntToCStr(code), access.Address);
+                result.ensureArraySize(1);
+                result[0] = kNotTrusted;
+                break;
+            }
+            if (!RunViewCommand(code, parameters, result, access))
+                RunTimeTableCommand(code, parameters, result, access);
             break;
+        }
         }
     } catch (const std::exception&) {
         WriteSysLog(1, LogMsg::ErrorReceivingCommand, IntToCStr(code));

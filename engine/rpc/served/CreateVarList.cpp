@@ -1,4 +1,5 @@
 #include "engine/rpc/served/CreateVarList.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include "common/FileRewrite.h"
 #include "common/NumberText.h"
@@ -98,6 +99,7 @@ std::string BuildVarList(TVarListMode mode) {
 }
 
 void xmlCreateVarList::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     std::string target = parameters[0].asString();
     if (target.empty()) target = "*";
     if (target == "*" || target == "#") {

@@ -1,4 +1,5 @@
 #include "engine/rpc/served/ObjectSetMethods.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/values/ValueSetter.h"
@@ -33,6 +34,11 @@ void xmlComSetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         result[0] = -9;
         return;
     }
+    const TCallerAccess access = CurrentCallerAccess(*this);
+    if (access.Kind != TCallerAccess::TKind::All) {
+        TTableReadGuard guard(EngineLock);
+        if (!MayUseObjectAt(access, index, true)) RefuseCaller(*this, access.Address);
+    }
     if (source >= ChangeSource::FirstClient && !WakeVisuClientSlot(source - ChangeSource::FirstClient)) {
         result[0] = 0;
         return;
@@ -46,10 +52,13 @@ void xmlComSetObjValName::execute(XmlRpcValue& parameters, XmlRpcValue& result) 
     const std::string name = parameters[1].asString();
     const std::string value = parameters[2].asString();
     const std::string datapoint = parameters[3].asString();
+    const TCallerAccess access = CurrentCallerAccess(*this);
     int index = -1;
     if (source >= kLowestSetSource) {
         TTableReadGuard guard(EngineLock);
         index = FindObjectByName(name);
+        if (index >= 0 && !MayUseObjectAt(access, index, true)) RefuseCaller(*this, access.Address);
+        if (index < 0 && access.Kind != TCallerAccess::TKind::All) RefuseCaller(*this, access.Address);
     }
     if (index < 0) {
         result[0] = -1;
@@ -60,6 +69,7 @@ void xmlComSetObjValName::execute(XmlRpcValue& parameters, XmlRpcValue& result) 
 }
 
 void xmlStartMacroIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     const XmlRpcValue& target = parameters[0];
     TTableReadGuard guard(EngineLock);
     if (target.type() == XmlRpcValueType::Int) {

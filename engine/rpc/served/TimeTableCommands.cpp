@@ -4,6 +4,8 @@
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"
 #include "engine/core/values/ValueConvert.h"
+#include "common/TextUtils.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/TimeTableWriters.h"
 
@@ -78,7 +80,22 @@ std::string MacroTimesText() {
     return out;
 }
 
-bool RunTimeTableCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result) {
+bool RunTimeTableCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result, const TCallerAccess& access) {
+    if (access.Kind != TCallerAccess::TKind::All && code >= CmdReadObjectTimeTable && code <= CmdWriteMacroTimes) {
+        bool allowed = code == CmdReadPresenceTable || code == CmdReadMacroTimes;
+        if (code == CmdReadObjectTimeTable || code == CmdWriteObjectTimeTable) {
+            const std::string argument = parameters.checkedAt(1).getString();
+            const int object = StringToInt(code == CmdReadObjectTimeTable ? argument : StrField(argument, 2, ';'));
+            TTableReadGuard guard(EngineLock);
+            allowed = MayUseObjectAt(access, object, code == CmdWriteObjectTimeTable);
+        }
+        if (access.Kind == TCallerAccess::TKind::None) allowed = false;
+        if (!allowed) {
+            result.ensureArraySize(1);
+            result[0] = "*A";
+            return true;
+        }
+    }
     switch (code) {
     case CmdReadObjectTimeTable:
         result.ensureArraySize(1);

@@ -6,6 +6,8 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+struct TCallerAccess;
+
 #include <string>
 
 enum TimeTableCommand : int {
@@ -18,7 +20,11 @@ enum TimeTableCommand : int {
 };
 
 // Handles the code when it is one of the above (false otherwise).
-bool RunTimeTableCommand(int code, XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result);
+// A caller with rights to some views only may read and write the time tables
+// of objects in its views (writing where they take input) and read the
+// presence and macro times; it gets "*A" for the rest.
+bool RunTimeTableCommand(int code, XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result,
+                         const TCallerAccess& access);
 
 // "<entry count>;<object index>;" and "weekday bits&time&duration&value;" per
 // entry; " " for an index that names no object.

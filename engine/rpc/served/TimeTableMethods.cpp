@@ -1,4 +1,5 @@
 #include "engine/rpc/served/TimeTableMethods.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include <algorithm>
 #include <cctype>
@@ -171,6 +172,7 @@ void UndoTimeTableEdit(const TTimeTableEdit& edit) {
 }
 
 void xmlgetTimeTable::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     result.ensureArraySize(1);
     result[0] = "";
     if (parameters[0].type() != XmlRpcValueType::String) return;
@@ -179,6 +181,7 @@ void xmlgetTimeTable::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlsetTimeTable::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     result.ensureArraySize(1);
     result[0] = "ERROR";
     if (parameters[0].type() != XmlRpcValueType::String) return;

@@ -1,4 +1,5 @@
 #include "engine/rpc/served/VarListMethods.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include "engine/core/EngineConfig.h"
 #include "common/NumberText.h"
@@ -56,6 +57,7 @@ std::string VarReadEntry(const TRtVariable& var, int level) {
 }
 
 void xmlGetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     std::string out;
     if (TypedRequest(parameters)) {
         out = ReadList(parameters[0].getInt(), parameters[1].getString(),
@@ -66,6 +68,7 @@ void xmlGetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetVarByName::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     std::string out;
     if (TypedRequest(parameters)) {
         std::optional<TVariableIndex> index; // made once the tables are held

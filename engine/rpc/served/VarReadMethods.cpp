@@ -1,4 +1,5 @@
 #include "engine/rpc/served/VarReadMethods.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include "engine/core/EngineConfig.h"
 #include "common/NumberText.h"
@@ -11,10 +12,12 @@ using XmlRpc::XmlRpcValueType;
 
 void xmlComGetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const int index = parameters[0].asInt();
+    const TCallerAccess access = CurrentCallerAccess(*this);
     std::string text;
     {
         TValueReadGuard guard;
         const TRtObject* object = ObjectAt(index);
+        if (object && !MayUseObject(access, *object, false)) RefuseCaller(*this, access.Address);
         if (object && object->ValueVar) {
             const TRtVariable& var = *object->ValueVar;
             if (var.Value.Type == TRtValueType::rvListItem)
@@ -27,6 +30,7 @@ void xmlComGetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetObjIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     const XmlRpcValue& name = parameters[0];
     if (name.type() != XmlRpcValueType::String) return;
     TTableReadGuard guard(EngineLock);
@@ -34,6 +38,7 @@ void xmlGetObjIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetVarIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     const XmlRpcValue& name = parameters[0];
     if (name.type() != XmlRpcValueType::String) {
         result[0] = -1;
@@ -44,6 +49,7 @@ void xmlGetVarIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetCfgVal::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     if (parameters[0].asString() != "HISTPATH") return;
     TTableReadGuard guard(EngineLock);
     result[0] = PfHistText;

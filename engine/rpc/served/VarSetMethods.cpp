@@ -1,4 +1,5 @@
 #include "engine/rpc/served/VarSetMethods.h"
+#include "engine/rpc/served/CallerAccess.h"
 
 #include "common/NumberText.h"
 #include "engine/core/output/OutputValueQueue.h"
@@ -37,6 +38,7 @@ void SetIndexField(const TKeyValueField& field) {
 } // namespace
 
 void xmlSetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     if (parameters[0].type() != XmlRpcValueType::String) {
         result[0] = 0;
         return;
@@ -51,6 +53,7 @@ void xmlSetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlSetVarByName::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
+    RequireEveryRight(*this);
     if (parameters[0].type() != XmlRpcValueType::String) {
         result[0] = 0;
         return;

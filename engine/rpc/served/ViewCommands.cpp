@@ -1,11 +1,31 @@
 #include "engine/rpc/served/ViewCommands.h"
 
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ViewTable.h"
+#include "engine/rpc/served/CallerAccess.h"
+#include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/ViewTexts.h"
 
 using XmlRpc::XmlRpcValue;
 
-bool RunViewCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result) {
+namespace {
+
+constexpr const char* kNotAllowed = "*A";
+
+bool ViewIndexReadable(const TCallerAccess& access, int index) {
+    TTableReadGuard guard(EngineLock);
+    const TRtView* view = ViewAt(index);
+    return view != nullptr && MayReadView(access, ViewName(*view));
+}
+
+bool ViewNameReadable(const TCallerAccess& access, const std::string& name) {
+    TTableReadGuard guard(EngineLock);
+    return MayReadView(access, name);
+}
+
+} // namespace
+
+bool RunViewCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result, const TCallerAccess& access) {
     if (code != CmdGetViewList && code != CmdGetViewObjects && code != CmdGetAllObjects &&
         code != CmdGetViewValues)
         return false;
@@ -14,19 +34,26 @@ bool RunViewCommand(int code, XmlRpcValue& parameters, XmlRpcValue& result) {
         result[0] = "*E";
         return true;
     }
+    const bool all = access.Kind == TCallerAccess::TKind::All;
     switch (code) {
     case CmdGetViewList:
-        result[0] = ViewListText();
+        result[0] = all ? ViewListText() : ViewListText(access.Rights);
         break;
-    case CmdGetViewObjects:
-        result[0] = ViewObjectsText(parameters.checkedAt(1).getString());
+    case CmdGetViewObjects: {
+        const std::string name = parameters.checkedAt(1).getString();
+        result[0] = all || ViewNameReadable(access, name) ? ViewObjectsText(name) : kNotAllowed;
         break;
-    case CmdGetAllObjects:
-        result[0] = AllObjectsText(parameters.checkedAt(1).getString());
+    }
+    case CmdGetAllObjects: {
+        const std::string argument = parameters.checkedAt(1).getString();
+        result[0] = all ? AllObjectsText(argument) : kNotAllowed;
         break;
-    default:
-        result[0] = ViewValuesText(parameters.checkedAt(1).getInt());
+    }
+    default: {
+        const int index = parameters.checkedAt(1).getInt();
+        result[0] = all || ViewIndexReadable(access, index) ? ViewValuesText(index) : kNotAllowed;
         break;
+    }
     }
     return true;
 }

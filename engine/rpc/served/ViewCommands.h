@@ -5,6 +5,8 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+struct TCallerAccess;
+
 enum ViewCommand : int {
     CmdGetViewList = 1000,
     CmdGetViewObjects = 1010,
@@ -14,5 +16,7 @@ enum ViewCommand : int {
 
 // Handles the code when it is one of the above (false otherwise): sizes the
 // result to one element, reads the argument (a wrong type throws, as in every
-// code), stores the reply.
-bool RunViewCommand(int code, XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result);
+// code), stores the reply. A caller with rights to some views only gets the
+// list of those, and "*A" for the others and for all objects.
+bool RunViewCommand(int code, XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result,
+                    const TCallerAccess& access);

@@ -10,6 +10,7 @@
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/values/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
+#include "engine/rpc/served/ViewRights.h"
 
 namespace {
 
@@ -192,6 +193,14 @@ std::string ViewListText() {
     std::string out = "(" + IntToCStr(ObjCount()) + ");";
     for (const auto& view : ViewTable)
         if (view) out += "[" + view->Line + "];";
+    return out;
+}
+
+std::string ViewListText(const std::string& rights) {
+    TTableReadGuard guard(EngineLock);
+    std::string out = "(" + IntToCStr(ObjCount()) + ");";
+    for (const auto& view : ViewTable)
+        if (view && ViewRightOf(rights, ViewName(*view)).Listed) out += "[" + view->Line + "];";
     return out;
 }
 

@@ -6,8 +6,10 @@
 
 #include <string>
 
-// "(<object count>);" and "[<view line>];" per view.
+// "(<object count>);" and "[<view line>];" per view; with rights, only the
+// views they list (ViewRights.h).
 std::string ViewListText();
+std::string ViewListText(const std::string& rights);
 
 // "<view>=" with the records of the objects placed in the view (by a &PL line
 // or a list-view row) and the view's list-view record, then "]"; "View not

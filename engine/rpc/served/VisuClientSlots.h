@@ -19,6 +19,7 @@ struct TVisuClientSlot {
     // used) and whether a user proved its password against it.
     std::string Challenge;
     bool UserChecked = false;
+    std::string Rights; // the checked user's view rights
 };
 
 inline constexpr int VisuClientSlotCount = 8;

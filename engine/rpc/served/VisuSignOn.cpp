@@ -7,11 +7,13 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
+#include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <vector>
 
@@ -118,6 +120,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         s.Kind = kind.empty() ? 'V' : kind[0];
         s.Challenge = challenge;
         s.UserChecked = false;
+        s.Rights.clear();
     }
     WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
@@ -142,6 +145,7 @@ std::string VisuSignOff(const std::string& argument) {
         s.Port = 0;
         s.Challenge.clear();
         s.UserChecked = false;
+        s.Rights.clear();
         address = s.Address;
         if (VisuClientCount >= 1) --VisuClientCount;
     }
@@ -181,22 +185,37 @@ std::string VisuUserCheck(const std::string& argument) {
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
             return kFailed;
+        const std::string rights = StrField(user, 3, ';');
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;
-        return StrField(user, 3, ';');
+        VisuClientSlots[slot].Rights = rights;
+        return rights;
     }
     return kFailed;
 }
 
-TClientTrust ClientTrustAt(const std::string& address) {
-    const bool users = !CopyUserLines().empty();
+std::optional<std::string> CheckedRightsAt(const std::string& address) {
+    std::optional<std::string> rights;
     std::lock_guard lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (!s.Active || s.Address != address) continue;
-        if (!users) return TClientTrust::SignedOnWithoutUsers;
-        if (s.UserChecked) return TClientTrust::UserChecked;
+        if (!s.Active || s.Address != address || !s.UserChecked) continue;
+        if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
+        rights = rights ? *rights + "&" + s.Rights : s.Rights;
     }
-    return TClientTrust::None;
+    return rights;
+}
+
+TClientTrust ClientTrustAt(const std::string& address) {
+    if (CopyUserLines().empty()) {
+        std::lock_guard lock(VisuClientLock);
+        for (const TVisuClientSlot& s : VisuClientSlots)
+            if (s.Active && s.Address == address) return TClientTrust::SignedOnWithoutUsers;
+        return TClientTrust::None;
+    }
+    const std::optional<std::string> rights = CheckedRightsAt(address);
+    if (!rights) return TClientTrust::None;
+    std::shared_lock lock(EngineLock);
+    return InputInEveryView(*rights) ? TClientTrust::UserChecked : TClientTrust::UserLimited;
 }
 
 bool SignedOnClientAt(const std::string& address) {

@@ -11,6 +11,7 @@
 
 #include "engine/rpc/served/CallerTrust.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ int CheckVisuSignOn(const std::string& argument);
 // The user check: the user's view rights (field 3 of its line), or "*F" for
 // a slot not signed on, no challenge, an unknown user or a wrong proof.
 std::string VisuUserCheck(const std::string& argument);
+
+// The joined view rights of the active slots at this address whose user
+// passed the check ("" when one of them may see every view); nothing when
+// there is none.
+std::optional<std::string> CheckedRightsAt(const std::string& address);
 
 // True for an active slot at this address whose user passed the check, or
 // any active slot there when the project has no users.

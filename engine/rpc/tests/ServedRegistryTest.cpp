@@ -68,24 +68,34 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
     }
 }
 
-TEST(CallerTrust, LoopbackOrSignedOnClientsOnly) {
+// Local programs are 127.0.0.1 and the machine's own addresses; another
+// loopback address (127.0.0.2, as tests bind for "another host") is not.
+TEST(CallerTrust, LocalProgramsOrSignedOnClientsOnly) {
     struct Case {
         const char* address;
         bool loopback;
+        bool local;
     };
     const Case cases[] = {
-        {"127.0.0.1", true}, {"127.1.2.3", true},  {"128.0.0.1", false}, {"10.0.0.1", false},
-        {"", false},         {"localhost", false}, {"::1", false},
+        {"127.0.0.1", true, true}, {"127.1.2.3", true, false},  {"127.0.0.2", true, false},
+        {"128.0.0.1", false, false}, {"10.0.0.1", false, false}, {"192.168.5.5", false, true},
+        {"", false, false},        {"localhost", false, false}, {"::1", false, false},
     };
+    SetOwnAddressesForTest({"127.0.0.1", "192.168.5.5"});
     for (const Case& c : cases) {
         EXPECT_EQ(IsLoopbackAddress(c.address), c.loopback) << c.address;
-        EXPECT_EQ(IsTrustedPeer(c.address), c.loopback) << c.address;
+        EXPECT_EQ(IsLocalAddress(c.address), c.local) << c.address;
+        EXPECT_EQ(IsTrustedPeer(c.address), c.local) << c.address;
     }
+    SetOwnAddressesForTest({});
+    EXPECT_FALSE(IsLocalAddress("127.0.0.2")); // the interfaces as the system lists them
     SetSignedOnCheck([](const std::string& address) {
+        if (address == "10.0.0.9") return TClientTrust::UserLimited;
         return address == "10.0.0.7" ? TClientTrust::UserChecked : TClientTrust::None;
     });
     EXPECT_TRUE(IsTrustedPeer("10.0.0.7"));
     EXPECT_FALSE(IsTrustedPeer("10.0.0.8"));
+    EXPECT_FALSE(IsTrustedPeer("10.0.0.9")); // a user with rights to some views only
     SetSignedOnCheck(nullptr);
     EXPECT_FALSE(IsTrustedPeer("10.0.0.7"));
 }
@@ -106,7 +116,8 @@ TEST_F(ServedRegistry, TrustByCallerKind) {
         bool trusted;
     } cases[] = {
         {"loopback", "", "127.0.0.1", true},
-        {"loopback, other networks named", "192.168.1.0/24", "127.0.0.5", true},
+        {"loopback, other networks named", "192.168.1.0/24", "127.0.0.1", true},
+        {"another loopback address", "", "127.0.0.5", false},
         {"signed on, no users, no networks named", "", "192.168.1.20", false},
         {"signed on, no users, its network named", "192.168.1.0/24", "192.168.1.20", true},
         {"signed on, no users, its address named", "10.1.2.3", "10.1.2.3", true},

@@ -1,6 +1,7 @@
 // The time-table codes and methods on a project built in the tables: the
 // texts, the files they write, the scheduler taking a written file over, and
 // a write that cannot replace its file.
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/TimeTableMethods.h"
 #include "engine/rpc/served/TimeTableWriters.h"
@@ -52,7 +53,7 @@ protected:
         params[0] = code;
         params[1] = argument;
         XmlRpcValue result;
-        EXPECT_TRUE(RunTimeTableCommand(code, params, result));
+        EXPECT_TRUE(RunTimeTableCommand(code, params, result, TCallerAccess{TCallerAccess::TKind::All}));
         return result[0].getString();
     }
     std::string File(const char* name) const { return ReadWhole(folder.Path() / name); }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
-recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...]
+recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--bind ADDRESS]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault).
 With --stall it accepts connections and reads, but never answers. The port
-it listens on goes to PORTFILE once it is ready.
+it listens on goes to PORTFILE once it is ready. --bind listens on another
+loopback address (127.0.0.2 standing in for another host).
 """
 import json
 import os
@@ -41,7 +42,7 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults):
+def serve(log, portfile, faults, address):
     lock = threading.Lock()
 
     class Peer:
@@ -55,7 +56,7 @@ def serve(log, portfile, faults):
     class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
         daemon_threads = True
 
-    server = Server(("127.0.0.1", 0), logRequests=False, allow_none=True, encoding="iso-8859-1")
+    server = Server((address, 0), logRequests=False, allow_none=True, encoding="iso-8859-1")
     server.register_instance(Peer())
     write_port(portfile, server.server_address[1])
     server.serve_forever()
@@ -68,7 +69,9 @@ def main():
         stall(portfile)
         return
     faults = set(rest[i + 1] for i, a in enumerate(rest) if a == "--fault" and i + 1 < len(rest))
-    serve(log, portfile, faults)
+    binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
+    address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
+    serve(log, portfile, faults, address)
 
 
 if __name__ == "__main__":

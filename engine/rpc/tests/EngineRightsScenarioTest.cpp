@@ -1,0 +1,242 @@
+// The engine checks who calls it, over real processes: in a project with
+// users a caller from another host (here 127.0.0.2, which the engine does not
+// count as local) gets nothing before its user proves a password, a user gets
+// the views and values of its rights and sets only where they give input, and
+// only a local program or a user with input everywhere stops the engine. A
+// project without users keeps answering every caller.
+
+#include "engine/rpc/served/VisuSignOn.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/ClientHome.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/ServedEngineFixture.h"
+
+#include <arpa/inet.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using EngineTest::Params;
+using EngineTest::ReadFile;
+using Home = testproject::ClientHome;
+using XmlRpc::XmlRpcValue;
+
+constexpr const char* kOtherHost = "127.0.0.2";
+constexpr const char* kBenPassword = "Keller!";
+
+// One call over a connection from the source address; the result, or the
+// fault's struct with fault set.
+XmlRpcValue CallFrom(const std::string& source, int port, const std::string& method, XmlRpcValue params,
+                     bool* fault = nullptr) {
+    if (fault) *fault = false;
+    RpcTest::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return XmlRpcValue("no connection");
+    std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>";
+    for (int i = 0; i < params.size(); ++i)
+        body += "<param>" + params[i].writeXml() + "</param>";
+    body += "</params></methodCall>";
+    if (!socket.sendAll(RpcTest::httpPost(body))) return XmlRpcValue("not sent");
+    const std::string answer = socket.receiveMessage();
+    const bool isFault = answer.find("<fault>") != std::string::npos;
+    if (fault) *fault = isFault;
+    size_t at = answer.find(isFault ? "<fault>" : "<param>");
+    if (at == std::string::npos) return XmlRpcValue("no answer: " + answer);
+    at = answer.find("<value>", at);
+    XmlRpcValue value(answer, at);
+    return value;
+}
+
+// One recording_peer.py process listening on an address.
+class Peer {
+public:
+    Peer(const fs::path& folder, const std::string& name, const std::string& address)
+        : portFile_(folder / (name + ".port")) {
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3",
+                                     std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
+                                     (folder / (name + ".log")).string(), portFile_.string(), "--bind", address},
+            (folder / (name + ".out")).string());
+        for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
+            const std::string text = ReadFile(portFile_);
+            if (!text.empty())
+                port_ = std::stoi(text);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    fs::path portFile_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+};
+
+class EngineRights : public ::testing::Test {
+protected:
+    void Start(bool withUsers) {
+        Home home(port, withUsers);
+        if (withUsers)
+            home.home.project.config.users.push_back("ben;" + testproject::StoredPassword(kBenPassword) +
+                                                     ";Keller:0");
+        engineFile = folder.path() / "rights.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
+        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+        for (int waited = 0; waited < 10000 && Local(200) != Params({1}); waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(Local(200), Params({1})) << engine.output();
+    }
+    void TearDown() override {
+        if (!engine.exited()) {
+            EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        }
+    }
+    static XmlRpcValue Code(int code, XmlRpcValue argument = {}) {
+        XmlRpcValue params;
+        params[0] = code;
+        if (argument.valid()) params[1] = argument;
+        return params;
+    }
+    XmlRpcValue Local(int code, XmlRpcValue argument = {}) { return engine.call("comdravix", Code(code, argument)); }
+    XmlRpcValue Remote(int code, XmlRpcValue argument = {}) {
+        return CallFrom(kOtherHost, port, "comdravix", Code(code, argument));
+    }
+    std::string RemoteText(int code, XmlRpcValue argument = {}) {
+        XmlRpcValue answer = Remote(code, argument);
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                       answer[0].type() == XmlRpc::XmlRpcValueType::String
+                   ? answer[0].getString()
+                   : answer.writeXml();
+    }
+    std::string LocalValue(int object) {
+        XmlRpcValue answer = engine.call("getvarvali", Params({object}));
+        return answer.size() == 1 ? answer[0].getString() : answer.writeXml();
+    }
+    // Signs on from the other host with its callback port and proves the user;
+    // the check's answer.
+    std::string SignOnAs(int callbackPort, const std::string& user, const std::string& password, int& slot) {
+        const std::string reply = RemoteText(1001, std::string(kOtherHost) + ";" + std::to_string(callbackPort) + ";V");
+        const size_t challengeAt = reply.find("@CHL:");
+        if (challengeAt == std::string::npos) return "no challenge: " + reply;
+        slot = std::stoi(reply);
+        const std::string proof = HmacSha256Hex(password, reply.substr(challengeAt + 5));
+        return RemoteText(1003, std::to_string(slot) + ";" + user + ";" + proof);
+    }
+    std::string SysLog() const { return ReadFile(folder.path() / "syslog.txt"); }
+
+    EngineTest::TempFolder folder;
+    int port = EngineTest::FreePort();
+    fs::path engineFile;
+    EngineTest::EngineProcess engine;
+};
+
+TEST_F(EngineRights, AnotherHostThatProvedNoUserReadsSetsAndStopsNothing) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    struct Case {
+        const char* method;
+        XmlRpcValue params;
+    };
+    const Case faults[] = {
+        {"getvarvali", Params({Home::kLicht})},
+        {"setobjvalidx", Params({5, Home::kLicht, "an"})},
+        {"setobjvalname", Params({5, "Licht", "an", ""})},
+        {"setvarbyname", Params({"Licht=1"})},
+        {"setvarbyidx", Params({"0=1"})},
+        {"getvarbyname", Params({1, "Licht"})},
+        {"getvarbyidx", Params({1, "0"})},
+        {"startmacroidx", Params({Home::kSzene})},
+        {"gettimetable", Params({"*ALL"})},
+        {"settimetable", Params({"Object:Licht,Action:N,Item:1;127;600;0"})},
+        {"createvarlist", Params({1})},
+    };
+    for (const Case& c : faults) {
+        bool fault = false;
+        const XmlRpcValue answer = CallFrom(kOtherHost, port, c.method, c.params, &fault);
+        EXPECT_TRUE(fault) << c.method << ": " << answer.writeXml();
+    }
+    for (int code : {1000, 1010, 1020, 1030, 1110, 1111, 1120, 1121, 1130, 1131, 100, 110, 300}) {
+        const XmlRpcValue argument = code == 1030 ? XmlRpcValue(0) : XmlRpcValue(code == 1010 ? "Wohnen" : "0");
+        EXPECT_EQ(RemoteText(code, argument), "*A") << code;
+    }
+    // Nothing changed, the engine runs; one log line for the whole burst.
+    EXPECT_EQ(LocalValue(Home::kLicht), "0");
+    EXPECT_EQ(Local(200), Params({1}));
+    EXPECT_FALSE(engine.exited());
+    const std::string log = SysLog();
+    size_t lines = 0;
+    for (size_t at = log.find("Caller without rights refused"); at != std::string::npos;
+         at = log.find("Caller without rights refused", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find(kOtherHost), std::string::npos) << log;
+    // A local program may do all of it.
+    EXPECT_EQ(engine.call("setobjvalidx", Params({5, Home::kLicht, "an"})), Params({1}));
+    EXPECT_TRUE(RpcTest::waitFor([&] { return LocalValue(Home::kLicht) == "1"; }));
+}
+
+TEST_F(EngineRights, SignedOnUsersGetTheirViewsAndSetOnlyWhereTheyGiveInput) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    Peer client(folder.path(), "client", kOtherHost);
+    ASSERT_GT(client.port(), 0);
+    int slot = -1;
+    // ben sees "Keller" without input.
+    ASSERT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
+    EXPECT_EQ(RemoteText(1000).find("Wohnen"), std::string::npos) << RemoteText(1000);
+    EXPECT_NE(RemoteText(1000).find("[Keller;"), std::string::npos) << RemoteText(1000);
+    EXPECT_EQ(RemoteText(1010, "Wohnen"), "*A");
+    EXPECT_EQ(RemoteText(1010, "Keller").rfind("Keller=", 0), 0u);
+    EXPECT_EQ(RemoteText(1020, "x"), "*A");
+    EXPECT_EQ(CallFrom(kOtherHost, port, "getvarvali", Params({Home::kNotiz})), Params({"Hallo"}));
+    bool fault = false;
+    CallFrom(kOtherHost, port, "getvarvali", Params({Home::kTemperatur}), &fault);
+    EXPECT_TRUE(fault) << "a value of a view ben may not see";
+    CallFrom(kOtherHost, port, "setobjvalidx", Params({11 + slot, Home::kNotiz, "neu"}), &fault);
+    EXPECT_TRUE(fault) << "a view without input";
+    EXPECT_EQ(RemoteText(110), "*A");
+    EXPECT_EQ(RemoteText(300), "*A");
+
+    // anna may give input in "Wohnen", not in "Keller", and not stop the engine.
+    ASSERT_EQ(SignOnAs(client.port(), "anna", Home::kAnnaPassword, slot), "Wohnen:1&Keller:0");
+    EXPECT_EQ(CallFrom(kOtherHost, port, "setobjvalidx", Params({11 + slot, Home::kLicht, "an"})), Params({1}));
+    EXPECT_TRUE(RpcTest::waitFor([&] { return LocalValue(Home::kLicht) == "1"; }));
+    CallFrom(kOtherHost, port, "setobjvalidx", Params({11 + slot, Home::kNotiz, "neu"}), &fault);
+    EXPECT_TRUE(fault);
+    EXPECT_EQ(LocalValue(Home::kNotiz), "Hallo");
+    EXPECT_EQ(RemoteText(110), "*A");
+    EXPECT_EQ(Local(200), Params({1}));
+
+    // A wrong proof leaves the slot without a user: nothing again.
+    EXPECT_EQ(SignOnAs(client.port(), "bert", "falsch", slot), "*F");
+    EXPECT_EQ(RemoteText(1000), "*A");
+
+    // bert may give input in every view: he may quit the engine.
+    ASSERT_EQ(SignOnAs(client.port(), "bert", Home::kBertPassword, slot), "");
+    EXPECT_EQ(RemoteText(1020, "x").rfind("x=", 0), 0u);
+    EXPECT_EQ(RemoteText(300), "OK");
+    EXPECT_TRUE(engine.waitExit(10000));
+}
+
+TEST_F(EngineRights, AProjectWithoutUsersAnswersEveryCallerButStopsOnlyForLocalPrograms) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    EXPECT_EQ(CallFrom(kOtherHost, port, "getvarvali", Params({Home::kNotiz})), Params({"Hallo"}));
+    EXPECT_EQ(CallFrom(kOtherHost, port, "setobjvalidx", Params({5, Home::kLicht, "an"})), Params({1}));
+    EXPECT_TRUE(RpcTest::waitFor([&] { return LocalValue(Home::kLicht) == "1"; }));
+    EXPECT_NE(RemoteText(1020, "x").rfind("x=", 0), std::string::npos);
+    EXPECT_EQ(RemoteText(110), "*A");
+    EXPECT_EQ(Local(200), Params({1}));
+}
+
+} // namespace
