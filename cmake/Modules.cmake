@@ -3,8 +3,61 @@
 # tests/*.cpp form one GoogleTest program, bench/*.cpp one benchmark program,
 # fuzz/<name>.cpp one libFuzzer target each (seeds in fuzz/corpus/<name>/).
 
+# Precompiled headers (HA_PCH): the GoogleTest headers for every test program,
+# the common Qt headers for every library and test program on Qt. Which Qt a
+# library is on follows its DEPS and their HA_QT property (core or widgets).
+option(HA_PCH "Precompile the GoogleTest and Qt headers" ON)
+set(HA_PCH_QT_CORE <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
+    <QtCore/QMap> <QtCore/QVariant> <QtCore/QByteArray> <string> <vector> <memory> <functional>)
+set(HA_PCH_QT_WIDGETS ${HA_PCH_QT_CORE} <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QDialog>
+    <QtWidgets/QBoxLayout> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QPushButton>)
+set(HA_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+
+# core, widgets or empty: the Qt a target's DEPS bring.
+function(ha_qt_of deps out)
+  set(qt "")
+  foreach(dep IN LISTS deps)
+    if(NOT dep)
+      continue()
+    endif()
+    if(dep STREQUAL "Qt6::Widgets")
+      set(qt widgets)
+    elseif(TARGET ${dep} AND NOT dep MATCHES "^Qt6::")
+      get_target_property(depqt ${dep} HA_QT)
+      if(depqt STREQUAL "widgets")
+        set(qt widgets)
+      elseif(depqt STREQUAL "core" AND NOT qt)
+        set(qt core)
+      endif()
+    elseif(dep MATCHES "^Qt6::" AND NOT qt)
+      set(qt core)
+    endif()
+  endforeach()
+  set(${out} "${qt}" PARENT_SCOPE)
+endfunction()
+
+function(ha_precompile target qt)
+  if(NOT HA_PCH)
+    return()
+  endif()
+  set(headers ${ARGN})
+  if(qt STREQUAL "widgets")
+    list(APPEND headers ${HA_PCH_QT_WIDGETS})
+  elseif(qt STREQUAL "core")
+    list(APPEND headers ${HA_PCH_QT_CORE})
+  endif()
+  if(NOT headers)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES headers)
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # Without the time stamp a clang header cache is the same on every build: ccache can reuse it.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>)
+endfunction()
+
 function(ha_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;SUBDIRS" ${ARGN})
+  ha_qt_of("${ARG_DEPS}" qt)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub IN LISTS ARG_SUBDIRS)
     file(GLOB subsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -17,12 +70,18 @@ function(ha_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    ha_precompile(${name} "${qt}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES HA_QT "${qt}")
 endfunction()
+
+# HA_TEST_LABELS (a list, empty: all): only test programs with one of these labels
+# are built, so a build whose ctest runs a few labels compiles no others.
+set(HA_TEST_LABELS "" CACHE STRING "Build only the test programs with these ctest labels (empty: all)")
 
 function(ha_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
@@ -30,8 +89,13 @@ function(ha_tests name)
   if(NOT srcs OR NOT HA_TESTS)
     return()
   endif()
+  if(HA_TEST_LABELS AND NOT "${ARG_LABEL}" IN_LIST HA_TEST_LABELS)
+    return()
+  endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  ha_qt_of("${name};${ARG_DEPS}" qt)
+  ha_precompile(${name}_tests "${qt}" ${HA_PCH_GTEST})
   target_compile_definitions(${name}_tests PRIVATE
     HA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name}_tests
@@ -62,6 +126,8 @@ function(ha_fuzz name)
     target_link_libraries(fuzz_${target} PRIVATE ${name})
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    # Targets that read shipped files (the catalogue) find them from here.
+    target_compile_definitions(fuzz_${target} PRIVATE HA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${target})
     # fuzz/<target>.dict, when present, is the target's dictionary.
     add_test(NAME fuzz_${target}

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,4 +36,36 @@ bool RewriteFile(const std::string& path, std::string_view content, mode_t mode,
     if (::close(fd) != 0) return fail("cannot write " + temp, -1);
     if (std::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path, -1);
     return true;
+}
+
+namespace {
+
+bool IsTempSuffix(std::string_view suffix) {
+    if (suffix.size() != 6) return false;
+    for (const char c : suffix)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+} // namespace
+
+int RemoveRewriteLeftovers(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".";
+    if (prefix.size() < 2) return 0;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    int removed = 0;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!IsTempSuffix(std::string_view(name).substr(prefix.size()))) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }

@@ -11,3 +11,8 @@
 // it receives the reason.
 bool RewriteFile(const std::string& path, std::string_view content, mode_t mode = 0644,
                  std::string* error = nullptr);
+
+// Removes the temporary files a RewriteFile of path cut short (by a crash or kill)
+// left behind: regular files in path's folder named path's name, '.' and six
+// letters or digits. Returns how many were removed.
+int RemoveRewriteLeftovers(const std::string& path);

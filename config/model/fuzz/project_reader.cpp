@@ -1,6 +1,10 @@
-// Feeds arbitrary bytes to the project file reader, opening and importing, and
+// Feeds arbitrary bytes to the project file reader, opening or importing, and
 // writes back what it read. Plain and scrambled inputs both come in: a seed
 // that starts with "@QVX317 - " is read with its key.
+//
+// One model serves every input. Before each read and after the input it is put
+// back to a fresh model's state: an input's interfaces, types and settings would
+// otherwise stay for all later inputs, and every write would grow with them.
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
@@ -9,12 +13,37 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+void Reset(ProjectModel& model, ProgramSettings& settings, const ProgramSettings& fresh) {
+    model.FreeProjectLists();
+    model.ClearProject();
+    model.EinstData = TEinstData{};
+    model.ProjectData = TProjectData{};
+    model.MailData = TMailData{};
+    settings = fresh;
+}
+
+} // namespace
+
+// A read allocates for every line, and most of a run went into the allocator's
+// bookkeeping: short allocation stacks in reports and no fill of new blocks (it
+// catches nothing AddressSanitizer reports). The quarantine that catches a use
+// after free stays as it is.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=4:max_malloc_fill_size=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ProjectModel model; // silent prompts
+    static const ProgramSettings fresh;
     static ProgramSettings settings;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    for (bool multi : {false, true}) {
-        model.ClearProject();
+    // Opened plainly or imported in multi-project mode, by the input's length:
+    // each input is read and written once.
+    {
+        const bool multi = (size & 1) != 0;
+        Reset(model, settings, fresh);
         model.EinstData.MultiProjMode = multi;
         model.NewerFileRefusals = 3; // newer builds load with the warning, so the rest is read
         int lines = 0;
@@ -27,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LoadProjectData(model, settings, bytes, QStringLiteral("fuzz.SPG"), options);
         (void)ProjectFileBytes(model, settings, QStringLiteral("fuzz"));
     }
+    // What the input made is freed with it, so the leak check sees only real leaks.
+    Reset(model, settings, fresh);
     return 0;
 }

@@ -65,6 +65,10 @@ void SaveStateFile() {
     RewriteFile(StateFilePath(EngineFilePath), BuildStateFile(NowLocal()));
 }
 
+int RemoveStateFileLeftovers() {
+    return RemoveRewriteLeftovers(StateFilePath(EngineFilePath));
+}
+
 int RestoreStateFile() {
     const std::string path = StateFilePath(EngineFilePath);
     std::FILE* file = std::fopen(path.c_str(), "rb");

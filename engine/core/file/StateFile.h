@@ -22,6 +22,9 @@ void SaveStateFile();
 // Applies the state file of EngineFilePath silently and returns its age in
 // seconds; 9002 when it does not open, 9005 when reading it failed.
 int RestoreStateFile();
+// Removes the temporary files a write of the state file cut short left beside
+// it (at the engine's start, before any write); returns how many.
+int RemoveStateFileLeftovers();
 // The registry's WriteStateFile: SaveStateFile.
 void WriteStateFile();
 // Applies one "name=value" line: a name with a '.' sets the variable of that

@@ -16,6 +16,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
+#include "engine/core/file/StateFile.h"
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/MainLoopWake.h"
@@ -121,6 +122,8 @@ int RunEngine(const std::vector<std::string>& args) {
         return EngineNotLoadedResult;
     }
     InitLogPaths();
+    // What a write of the state file cut short by a kill left (nothing writes it yet).
+    RemoveStateFileLeftovers();
 
     StartServerThread();
     ReturnFreedMemory(); // while the server binds its port
