@@ -179,4 +179,19 @@ TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsSt
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
 }
 
+TEST_F(HistoryServiceScenario, AServiceStartedAnewWithoutItsDatabaseGetsOpendbAgain) {
+    for (int i = 0; i < 10; ++i)
+        Change();
+    ASSERT_EQ(Assignments(WaitForRows(10)), expected);
+    // Restarted between two changes: the first "writehist" meets a service
+    // without an open database and gets a fault; the change is kept and sent
+    // after "opendb".
+    ASSERT_EQ(hist.stop(), 0);
+    ASSERT_TRUE(hist.start(folder.path(), {}, true)) << hist.output();
+    for (int i = 0; i < 10; ++i)
+        Change();
+    const std::string rows = WaitForRows(20);
+    EXPECT_EQ(Assignments(rows), expected) << FirstDifference(Assignments(rows));
+}
+
 } // namespace
