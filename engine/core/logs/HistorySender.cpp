@@ -78,6 +78,7 @@ public:
             running_.store(false);
         }
         worker_.Stop(HistoryStopDrainLimit);
+        { std::lock_guard lock(idleMutex_); } // a waiter saw running_ set and sleeps now
         idle_.notify_all();
         const std::size_t waiting = Backlog().Size();
         if (waiting > 0) Notice(std::to_string(waiting) + " changes not sent yet; they wait for the next start");
