@@ -147,6 +147,10 @@ struct TEngineSteps {
     // The client of "opendb" and "writehist"; only the history sender thread
     // calls it (logs/HistorySender.h).
     std::shared_ptr<THistoryService> HistoryService;
+    // A line about the history sender (the minute's count of waiting and
+    // dropped records): the system log at level 1 while it is on, standard
+    // error otherwise. Called on the sender thread.
+    std::function<void(const std::string& detail)> HistoryNotice;
 };
 
 // The registry; defaults until replaced.

@@ -1,23 +1,40 @@
 // The history sender: a thread of its own that hands the records of value
 // changes to the history service, so the value setter never waits for the
-// service. The setter queues a record (under ValueLock, without blocking);
-// the sender takes the queued records out under its own mutex, releases it
-// and sends them one by one (SendHistoryRecord in History.h).
+// service. The setter adds a record to the backlog (HistoryBacklog.h: a short
+// hold of its own mutex); the sender takes the oldest out, sends them in
+// order outside the lock and puts back what the service did not take. While
+// the service does not answer, the records wait (at most 100,000 of them and
+// for at most 60 minutes) and "opendb" is tried again at most every 2 s (at
+// the next change, or when the wait is up); once it succeeds they go out in
+// their order. One line a minute in the system log counts the waiting and
+// the dropped records.
 #pragma once
+
+#include <chrono>
+#include <cstddef>
 
 #include "engine/core/logs/HistoryService.h"
 
-// At most this many records wait; further ones are lost like a record the
-// service refused.
-inline constexpr int HistorySenderCapacity = 4096;
+// Between two attempts to reach a service that did not answer.
+inline constexpr std::chrono::seconds HistoryRetryInterval{2};
+// Records in one exchange with the service.
+inline constexpr std::size_t HistoryBatchSize = 256;
+// When the sender is asked to stop, it goes on sending to an answering
+// service for at most this long; what is left waits for the next start.
+inline constexpr std::chrono::milliseconds HistoryStopDrainLimit{2000};
 
-// Queues the record and starts the sender thread when it is not running.
-// Never blocks on the service.
+// Adds the record and wakes (or starts) the sender. Never blocks on the service.
 void QueueHistoryRecord(THistoryRecord record);
-// Waits until every record queued so far was handed to the service.
+// Waits until every record added so far was handed to the service, or the
+// sender found the service away and waits to try again.
 void FlushHistorySender();
-// Sends what is queued, then ends the thread; the next record starts it again.
+// Sends what waits to an answering service (within the drain limit), then
+// ends the thread; the next record starts it again. Unsent records stay.
 void StopHistorySender();
+// Records waiting for the service.
+std::size_t WaitingHistoryRecords();
+// Forgets the waiting records and the counts (tests).
+void ClearHistoryBacklog();
 
 // Sends one record on the calling thread, opening the service first when
 // needed (HistoryServiceOpen).

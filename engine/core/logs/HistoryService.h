@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/EngineConfig.h"
 
@@ -28,12 +29,19 @@ struct THistoryRecord {
     std::string Source;    // the change source in decimal
 };
 
+// How the service answered one record.
+enum class THistoryAnswer { Ok, NoAnswer, Fault };
+
 class THistoryService {
 public:
     virtual ~THistoryService() = default;
     // "opendb" with the folder. True when the call was carried out and the
     // answer is no fault.
     virtual bool OpenDb(const std::string& host, int port, const std::string& folder) = 0;
-    // "writehist" with the record. True as above.
-    virtual bool WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
+    // "writehist" with the record.
+    virtual THistoryAnswer WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
+    // Several records in one exchange; one answer per record, in order. By
+    // default one "writehist" each, stopping at the first without an answer.
+    virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port,
+                                                       const std::vector<THistoryRecord>& records);
 };

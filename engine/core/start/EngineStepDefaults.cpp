@@ -3,10 +3,13 @@
 // until installed.
 #include "engine/core/EngineSteps.h"
 
+#include <cstdio>
+
 #include "engine/core/devices/CounterStatistics.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/HistoryService.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputValueQueue.h"
@@ -17,6 +20,12 @@
 TEngineSteps DefaultEngineSteps() {
     TEngineSteps s;
     s.LoadEngineFile = [](const std::string& path) { return ::LoadEngineFile(path); };
+    s.HistoryNotice = [](const std::string& detail) {
+        if (SysLogOn.load())
+            WriteSysLog(1, "History service: ", detail);
+        else
+            std::fprintf(stderr, "Dravix: history service: %s\n", detail.c_str());
+    };
     s.InitializeEngine = ::InitializeEngine;
     s.RestoreStateFile = ::RestoreStateFile;
     s.StartPollingThread = [] {};

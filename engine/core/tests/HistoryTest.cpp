@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
@@ -29,6 +30,7 @@ protected:
     }
     void TearDown() override {
         StopHistorySender();
+        ClearHistoryBacklog();
         ResetEngineSteps();
         HistoryToService = false;
         HistoryServiceOpen = false;
@@ -132,16 +134,21 @@ public:
     bool OpenDb(const std::string& host, int port, const std::string& folder) override {
         std::lock_guard lock(m);
         opens.push_back(host + ":" + std::to_string(port) + " " + folder);
-        return accept;
+        return accept.load();
     }
-    bool WriteHist(const std::string&, int, const THistoryRecord& r) override {
+    THistoryAnswer WriteHist(const std::string&, int, const THistoryRecord& r) override {
+        if (!accept.load()) return THistoryAnswer::NoAnswer;
         std::lock_guard lock(m);
         records.push_back(std::to_string(r.Time) + "|" + r.Name + "|" + r.Kind + "|" + r.Value + "|" +
                           r.Text + "|" + r.Source);
-        return true;
+        return THistoryAnswer::Ok;
+    }
+    std::vector<std::string> Records() {
+        std::lock_guard lock(m);
+        return records;
     }
     std::mutex m;
-    bool accept = true;
+    std::atomic<bool> accept{true};
     std::vector<std::string> opens;
     std::vector<std::string> records;
 };
@@ -174,7 +181,7 @@ TEST_F(HistoryTest, ServiceReceivesRecordsInsteadOfTheFile) {
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "history.hst"));
 }
 
-TEST_F(HistoryTest, ServiceDownLosesTheChangeAndIsTriedAgain) {
+TEST_F(HistoryTest, ServiceDownKeepsTheChangesAndSendsThemInOrderOnceItAnswers) {
     auto service = std::make_shared<FakeService>();
     service->accept = false;
     EngineSteps().HistoryService = service;
@@ -184,10 +191,27 @@ TEST_F(HistoryTest, ServiceDownLosesTheChangeAndIsTriedAgain) {
     number->ValueVar->Value.SetInt(5);
     WriteHistory(*number->ValueVar, 1);
     FlushHistorySender();
-    EXPECT_EQ(service->opens.size(), 2u);
-    EXPECT_TRUE(service->records.empty());
+    EXPECT_GE(service->opens.size(), 1u);
+    EXPECT_TRUE(service->Records().empty());
     EXPECT_FALSE(HistoryServiceOpen);
+    EXPECT_EQ(WaitingHistoryRecords(), 2u);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "history.hst"));
+
+    // Back: the next attempt (at most the retry interval later) sends the
+    // kept changes first, then the new one.
+    service->accept = true;
+    number->ValueVar->Value.SetInt(9);
+    WriteHistory(*number->ValueVar, 1);
+    for (int waited = 0; waited < 10000 && service->Records().size() < 3; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<std::string> records = service->Records();
+    ASSERT_EQ(records.size(), 3u);
+    const std::string now = std::to_string(NowLocal());
+    EXPECT_EQ(records[0], now + "|Zahl|N|1|1|1");
+    EXPECT_EQ(records[1], now + "|Zahl|N|5|5|1");
+    EXPECT_EQ(records[2], now + "|Zahl|N|9|9|1");
+    EXPECT_TRUE(HistoryServiceOpen);
+    EXPECT_EQ(WaitingHistoryRecords(), 0u);
 
     EngineSteps().HistoryService = nullptr; // no service installed at all
     EXPECT_FALSE(SendHistoryRecord(*number->ValueVar, 1));

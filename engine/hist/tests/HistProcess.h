@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 class HistProcess {
 public:
     // Starts it in folder (its working folder) with the extra arguments and
-    // waits until it accepts connections (at most 10 s).
-    bool start(const fs::path& folder, std::vector<std::string> extra = {}) {
-        port_ = EngineTest::FreePort();
+    // waits until it accepts connections (at most 10 s); on the port of the
+    // last start when samePort is set.
+    bool start(const fs::path& folder, std::vector<std::string> extra = {}, bool samePort = false) {
+        if (!samePort || port_ == 0) port_ = EngineTest::FreePort();
         output_ = folder / ("hist-output-" + std::to_string(++starts_) + ".txt");
         std::vector<std::string> args = {"/usr/bin/env", "-C", folder.string(),
                                          EngineTest::ProgramPath("DravixHist"), "--port", std::to_string(port_)};

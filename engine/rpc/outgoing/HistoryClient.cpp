@@ -3,14 +3,11 @@
 #include "engine/rpc/outgoing/PeerCall.h"
 
 using XmlRpc::XmlRpcValue;
+using XmlRpc::XmlRpcValueType;
 
-bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder) {
-    XmlRpcValue params;
-    params[0] = folder;
-    return CallPeer(PeerTarget(host, port), "opendb", params) == TPeerCallResult::Ok;
-}
+namespace {
 
-bool THistoryClient::WriteHist(const std::string& host, int port, const THistoryRecord& record) {
+XmlRpcValue WriteHistParams(const THistoryRecord& record) {
     XmlRpcValue values;
     values[0] = static_cast<int>(record.Time);
     values[1] = record.Name;
@@ -20,5 +17,53 @@ bool THistoryClient::WriteHist(const std::string& host, int port, const THistory
     values[5] = record.Source;
     XmlRpcValue params;
     params[0] = values;
-    return CallPeer(PeerTarget(host, port), "writehist", params) == TPeerCallResult::Ok;
+    return params;
+}
+
+THistoryAnswer AnswerOf(TPeerCallResult result) {
+    switch (result) {
+    case TPeerCallResult::Ok: return THistoryAnswer::Ok;
+    case TPeerCallResult::Fault: return THistoryAnswer::Fault;
+    case TPeerCallResult::Failed: break;
+    }
+    return THistoryAnswer::NoAnswer;
+}
+
+} // namespace
+
+bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder) {
+    XmlRpcValue params;
+    params[0] = folder;
+    return CallPeer(PeerTarget(host, port), "opendb", params) == TPeerCallResult::Ok;
+}
+
+THistoryAnswer THistoryClient::WriteHist(const std::string& host, int port, const THistoryRecord& record) {
+    return AnswerOf(CallPeer(PeerTarget(host, port), "writehist", WriteHistParams(record)));
+}
+
+std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& host, int port,
+                                                           const std::vector<THistoryRecord>& records) {
+    if (records.size() < 2) return THistoryService::WriteHistBatch(host, port, records);
+    XmlRpcValue calls;
+    for (size_t i = 0; i < records.size(); ++i) {
+        XmlRpcValue call;
+        call["methodName"] = "writehist";
+        call["params"] = WriteHistParams(records[i]);
+        calls[static_cast<int>(i)] = call;
+    }
+    XmlRpcValue params, result;
+    params[0] = calls;
+    const TPeerCallResult called = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
+    if (called == TPeerCallResult::Failed) return {};
+    if (called == TPeerCallResult::Fault) return THistoryService::WriteHistBatch(host, port, records);
+    // One answer per call: an array holding the result, or a fault's struct.
+    std::vector<THistoryAnswer> answers;
+    const int count = result.type() == XmlRpcValueType::Array ? result.size() : 0;
+    for (int i = 0; i < count && answers.size() < records.size(); ++i)
+        answers.push_back(result.checkedAt(i).type() == XmlRpcValueType::Array ? THistoryAnswer::Ok
+                                                                                 : THistoryAnswer::Fault);
+    // Calls the answer left out were not carried out.
+    while (answers.size() < records.size())
+        answers.push_back(THistoryAnswer::Fault);
+    return answers;
 }

@@ -1,0 +1,88 @@
+// Several setter threads add history records while the sender thread sends
+// them to a service that is away at first and comes back: every record
+// arrives once, each thread's in its order, and no setter waits for the
+// service. Runs under ThreadSanitizer with the engine's tests.
+
+#include "engine/core/logs/HistorySender.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/EngineConfig.h"
+#include "engine/core/EngineSteps.h"
+#include "testsupport/engine/EngineTestSupport.h"
+
+namespace {
+
+// Away (no answer, each call slow) until told otherwise, then records what it gets.
+class ComingBackService : public THistoryService {
+public:
+    bool OpenDb(const std::string&, int, const std::string&) override {
+        opens.fetch_add(1);
+        return answering.load();
+    }
+    THistoryAnswer WriteHist(const std::string&, int, const THistoryRecord& record) override {
+        if (!answering.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return THistoryAnswer::NoAnswer;
+        }
+        std::lock_guard lock(mutex);
+        received.push_back(record);
+        return THistoryAnswer::Ok;
+    }
+    std::size_t Count() {
+        std::lock_guard lock(mutex);
+        return received.size();
+    }
+    std::atomic<bool> answering{false};
+    std::atomic<int> opens{0};
+    std::mutex mutex;
+    std::vector<THistoryRecord> received;
+};
+
+TEST(HistorySenderThreads, SettersAddWhileTheServiceIsAwayAndEverythingArrivesInOrder) {
+    auto service = std::make_shared<ComingBackService>();
+    EngineSteps().HistoryService = service;
+    HistoryServiceOpen = false;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 1500;
+    std::vector<std::thread> setters;
+    for (int t = 0; t < kThreads; ++t) {
+        setters.emplace_back([t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                THistoryRecord record;
+                record.Name = "Objekt" + std::to_string(t);
+                record.Value = std::to_string(i);
+                QueueHistoryRecord(std::move(record));
+                if (i == kPerThread / 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    for (auto& setter : setters)
+        setter.join();
+    FlushHistorySender();
+    EXPECT_EQ(service->Count(), 0u);
+    EXPECT_EQ(WaitingHistoryRecords(), static_cast<std::size_t>(kThreads * kPerThread));
+
+    service->answering = true;
+    for (int waited = 0; waited < 20000 && service->Count() < kThreads * kPerThread; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    StopHistorySender();
+    ASSERT_EQ(service->Count(), static_cast<std::size_t>(kThreads * kPerThread));
+    std::map<std::string, int> next;
+    for (const THistoryRecord& record : service->received) {
+        EXPECT_EQ(record.Value, std::to_string(next[record.Name]++)) << record.Name;
+    }
+    EXPECT_EQ(next.size(), static_cast<std::size_t>(kThreads));
+    EXPECT_EQ(WaitingHistoryRecords(), 0u);
+    ClearHistoryBacklog();
+    ResetEngineSteps();
+    HistoryServiceOpen = false;
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+// The engine with "SQLHIST=1" and DravixHist as real processes on loopback:
+// the changes land as rows of history.sqlite (read back with Python's sqlite3),
+// changes made while the service is stopped arrive once it is back, none
+// missing and in their order, and the export prints them.
+
+#include "common/EngineFileBuilder.h"
+#include "engine/hist/tests/HistProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using XmlRpc::XmlRpcValue;
+
+const std::vector<std::string> kNames = {"LAMPE", "HEIZUNG", "FENSTER", "ZAEHLER"};
+
+enginefile::Project HistoryHome(int port) {
+    using namespace enginefile;
+    Project p;
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.version = "1;Historienhaus;01.02.2020;x;4.1-7";
+    p.config.historyToService = true;
+    p.config.historyHost = "127.0.0.1";
+    p.config.historyFolder = "hist/"; // relative: both programs run in the same folder
+    p.init.historyLevel = 2;
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        Variable v;
+        v.name = kNames[i] + "." + kNames[i];
+        v.owner = static_cast<int>(i);
+        v.objectValue = true;
+        v.type = ValueType::Int;
+        v.startValue = "0";
+        p.variables.push_back(v);
+        Object o;
+        o.name = kNames[i];
+        o.kind = 'N';
+        o.valueVar = static_cast<int>(i);
+        o.history = true;
+        p.objects.push_back(o);
+    }
+    return p;
+}
+
+class HistoryServiceScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(folder.path() / "hist");
+        ASSERT_TRUE(hist.start(folder.path())) << hist.output();
+        const fs::path engineFile = folder.path() / "hist.QVP";
+        std::string error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), HistoryHome(port), {}, &error)) << error;
+        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(hist.port())};
+        ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+        XmlRpcValue params;
+        params[0] = 200;
+        for (int waited = 0; waited < 10000; waited += 20) {
+            const XmlRpcValue answer = engine.call("comdravix", params);
+            if (answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FAIL() << "execution did not start\n" << engine.output();
+    }
+
+    // Sets the next change (object round robin, values counting up per object)
+    // and remembers it as "NAME=value".
+    void Change() {
+        const std::string& name = kNames[expected.size() % kNames.size()];
+        const std::string assignment = name + "=" + std::to_string(++counters[name]);
+        XmlRpcValue params;
+        params[0] = assignment;
+        const XmlRpcValue answer = engine.call("setvarbyname", params);
+        ASSERT_TRUE(answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                    answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+            << assignment << " " << answer.writeXml();
+        expected.push_back(assignment);
+    }
+
+    // The table as Python's sqlite3 reads it: "name=value kind text source" a line.
+    std::string PythonRows() {
+        const fs::path out = folder.path() / "rows.txt";
+        const std::string script = "import sqlite3, sys\n"
+                                   "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
+                                   "for r in db.execute('SELECT name, value, kind, text, source, time "
+                                   "FROM history ORDER BY rowid'):\n"
+                                   "    print('%s=%s %s %s %s %d' % r)\n";
+        if (RunProgramToEnd({"/usr/bin/python3", "-c", script, (folder.path() / "hist" / "history.sqlite").string()},
+                            out.string()) != 0)
+            return "python failed: " + EngineTest::ReadFile(out);
+        return EngineTest::ReadFile(out);
+    }
+    std::vector<std::string> Assignments(const std::string& rows) {
+        std::vector<std::string> out;
+        std::istringstream in(rows);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line.substr(0, line.find(' ')));
+        return out;
+    }
+    std::string FirstDifference(const std::vector<std::string>& got) {
+        size_t i = 0;
+        while (i < got.size() && i < expected.size() && got[i] == expected[i])
+            ++i;
+        return std::to_string(got.size()) + " rows for " + std::to_string(expected.size()) + " changes, first difference at " +
+               std::to_string(i) + ": " + (i < got.size() ? got[i] : "none") + " for " +
+               (i < expected.size() ? expected[i] : "none");
+    }
+    // Polls until the table holds count rows (the service writes once a second).
+    std::string WaitForRows(size_t count) {
+        std::string rows;
+        for (int waited = 0; waited < 30000; waited += 200) {
+            rows = PythonRows();
+            if (Assignments(rows).size() >= count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return rows;
+    }
+
+    EngineTest::TempFolder folder;
+    histtest::HistProcess hist;
+    int port = EngineTest::FreePort();
+    EngineTest::EngineProcess engine;
+    std::map<std::string, int> counters;
+    std::vector<std::string> expected;
+};
+
+TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsStopped) {
+    for (int i = 0; i < 400; ++i)
+        Change();
+    std::string rows = WaitForRows(400);
+    ASSERT_EQ(Assignments(rows), expected) << rows.substr(0, 2000);
+    // Every field as the engine sends it: kind letter, value, text and source.
+    const std::string first = rows.substr(0, rows.find('\n'));
+    EXPECT_EQ(first.substr(0, first.rfind(' ')), "LAMPE=1 N 1 8") << first; // 8: set by a caller
+
+    // Stopped for 5 s while the changes go on.
+    ASSERT_EQ(hist.stop(), 0) << hist.output();
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - stoppedAt < std::chrono::seconds(5)) {
+        Change();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    ASSERT_GT(expected.size(), 500u);
+    ASSERT_TRUE(hist.start(folder.path(), {}, true)) << hist.output();
+    while (expected.size() < 1000)
+        Change();
+
+    rows = WaitForRows(1000);
+    EXPECT_EQ(Assignments(rows), expected) << "missing, doubled or out of order: " << FirstDifference(Assignments(rows))
+                                           << "\n" << engine.output() << hist.output();
+
+    // The export prints the same rows as CSV.
+    const fs::path csv = folder.path() / "export.csv";
+    ASSERT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "export", (folder.path() / "hist").string()},
+                              csv.string()),
+              0);
+    std::istringstream in(EngineTest::ReadFile(csv));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "time,name,kind,value,text,source");
+    std::vector<std::string> exported;
+    while (std::getline(in, line)) {
+        // yyyy-mm-ddThh:mm:ss,NAME,N,value,text,source
+        ASSERT_GE(line.size(), 20u) << line;
+        EXPECT_EQ(line[10], 'T') << line;
+        std::vector<std::string> fields;
+        std::istringstream parts(line.substr(20));
+        for (std::string field; std::getline(parts, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 5u) << line;
+        exported.push_back(fields[0] + "=" + fields[2]);
+    }
+    EXPECT_EQ(exported, expected);
+    EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
+}
+
+TEST_F(HistoryServiceScenario, AServiceStartedAnewWithoutItsDatabaseGetsOpendbAgain) {
+    for (int i = 0; i < 10; ++i)
+        Change();
+    ASSERT_EQ(Assignments(WaitForRows(10)), expected);
+    // Restarted between two changes: the first "writehist" meets a service
+    // without an open database and gets a fault; the change is kept and sent
+    // after "opendb".
+    ASSERT_EQ(hist.stop(), 0);
+    ASSERT_TRUE(hist.start(folder.path(), {}, true)) << hist.output();
+    for (int i = 0; i < 10; ++i)
+        Change();
+    const std::string rows = WaitForRows(20);
+    EXPECT_EQ(Assignments(rows), expected) << FirstDifference(Assignments(rows));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The history service under load:
+//  1. rows per second into DravixHist, sent in system.multicall batches over
+//     one connection, until the last row is written (SIGTERM writes what
+//     waits), and the size of history.sqlite per million rows;
+//  2. the engine's set rate ("setvarbyname" from several callers, each over
+//     a kept-alive connection) with the history off, with SQLHIST=1 and the
+//     service running, and with SQLHIST=1 and the service stopped.
+//
+// usage: HistoryBench [--rows N] [--batch N] [--sets N] [--callers N]
+#include "common/EngineFileBuilder.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/load/LoadRun.h"
+#include "testsupport/ChildProcess.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace loadrun;
+using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
+
+struct Options {
+    int rows = 200000;
+    int batch = 1000;
+    int sets = 20000;
+    int callers = 4;
+};
+
+// DravixHist on a port, in a folder; ended with SIGTERM.
+class Hist {
+public:
+    bool start(const fs::path& folder, int port) {
+        port_ = port;
+        child_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(), std::string(HA_BIN_DIR) + "/DravixHist",
+                                     "--port", std::to_string(port)},
+            (folder / "hist-output.txt").string());
+        for (int waited = 0; waited < 10000; waited += 10) {
+            if (RpcTest::Socket::connectTo(port).valid()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    int stop() {
+        if (!child_) return -1;
+        child_->Signal(SIGTERM);
+        const int status = child_->Wait(std::chrono::seconds(60)).value_or(-1);
+        child_.reset();
+        return status;
+    }
+
+private:
+    int port_ = 0;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+void IntoService(const Options& options) {
+    ScratchFolder folder;
+    Hist hist;
+    const int port = EngineTest::FreePort();
+    if (!hist.start(folder.path(), port)) {
+        std::printf("DravixHist did not start\n");
+        return;
+    }
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    client.setReplyTimeout(60000);
+    XmlRpcValue params, result;
+    params[0] = folder.path().string();
+    if (!client.execute("opendb", params, result) || client.faultReceived()) {
+        std::printf("opendb failed\n");
+        return;
+    }
+    const Clock::time_point started = Clock::now();
+    int sent = 0;
+    bool ok = true;
+    const int names = 50;
+    while (sent < options.rows && ok) {
+        XmlRpcValue calls;
+        const int count = std::min(options.batch, options.rows - sent);
+        for (int i = 0; i < count; ++i) {
+            const int n = sent + i;
+            XmlRpcValue fields, callParams, call;
+            fields[0] = 1700000000 + n / 10;
+            fields[1] = "Objekt" + std::to_string(n % names);
+            fields[2] = "N";
+            fields[3] = std::to_string(n % 1000) + ".5";
+            fields[4] = std::to_string(n % 1000) + ",5 \xB0" "C";
+            fields[5] = "1";
+            callParams[0] = fields;
+            call["methodName"] = "writehist";
+            call["params"] = callParams;
+            calls[i] = call;
+        }
+        XmlRpcValue multi;
+        multi[0] = calls;
+        ok = client.execute("system.multicall", multi, result) && !client.faultReceived() && result.size() == count;
+        sent += count;
+    }
+    const int status = hist.stop();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    struct stat st{};
+    long long bytes = 0;
+    for (const char* name : {"history.sqlite", "history.sqlite-wal"})
+        if (stat((folder.path() / name).c_str(), &st) == 0) bytes += st.st_size;
+    std::printf("Rows into DravixHist (batches of %d, until written): %d rows in %.2f s = %.0f rows/s%s\n",
+                options.batch, sent, seconds, sent / seconds, ok && status == 0 ? "" : " (FAILED)");
+    std::printf("history.sqlite: %.1f MB for %d rows = %.1f MB per million rows (names \"ObjektNN\", values "
+                "\"NNN.5\", texts \"NNN,5 degC\")\n",
+                bytes / 1e6, sent, bytes / 1e6 * 1e6 / sent);
+}
+
+enginefile::Project SetHome(int port, bool history) {
+    using namespace enginefile;
+    Project p;
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.version = "1;Bench;01.02.2020;x;4.1-7";
+    if (history) {
+        p.config.historyToService = true;
+        p.config.historyHost = "127.0.0.1";
+        p.config.historyFolder = "hist/";
+        p.init.historyLevel = 2;
+    }
+    for (int i = 0; i < 64; ++i) {
+        Variable v;
+        v.name = "N" + std::to_string(i) + ".N" + std::to_string(i);
+        v.owner = i;
+        v.objectValue = true;
+        v.type = ValueType::Int;
+        v.startValue = "0";
+        p.variables.push_back(v);
+        Object o;
+        o.name = "N" + std::to_string(i);
+        o.kind = 'N';
+        o.valueVar = i;
+        o.history = history;
+        p.objects.push_back(o);
+    }
+    return p;
+}
+
+// Sets per second from the callers; -1 when the engine did not run.
+double SetRate(const Options& options, bool history, bool serviceUp) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "hist");
+    const int port = EngineTest::FreePort();
+    const int histPort = EngineTest::FreePort();
+    Hist hist;
+    if (history && serviceUp && !hist.start(folder.path(), histPort)) return -1;
+    const fs::path engineFile = folder.path() / "bench.QVP";
+    if (!enginefile::saveEngineFile(engineFile.string(), SetHome(port, history), {})) return -1;
+    LoadEngine engine;
+    engine.noHardware = true;
+    engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};
+    if (!engine.start(folder.path(), engineFile, port) || !engine.waitExecuting()) return -1;
+    std::atomic<int> refused{0};
+    const Clock::time_point started = Clock::now();
+    std::vector<std::thread> callers;
+    for (int c = 0; c < options.callers; ++c) {
+        callers.emplace_back([&, c] {
+            XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+            XmlRpcValue params, result;
+            for (int i = 0; i < options.sets / options.callers; ++i) {
+                params[0] = "N" + std::to_string((c * 16 + i) % 64) + "=" + std::to_string(i * 3);
+                if (!client.execute("setvarbyname", params, result) || client.faultReceived()) ++refused;
+            }
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    engine.stop();
+    hist.stop();
+    return refused.load() ? -1 : options.sets / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (name == "--rows") options.rows = value;
+        else if (name == "--batch") options.batch = value;
+        else if (name == "--sets") options.sets = value;
+        else if (name == "--callers") options.callers = value;
+        else {
+            std::fprintf(stderr, "usage: HistoryBench [--rows N] [--batch N] [--sets N] [--callers N]\n");
+            return 2;
+        }
+    }
+    if (options.rows < 1 || options.batch < 1 || options.sets < 1 || options.callers < 1) return 2;
+    IntoService(options);
+    const double off = SetRate(options, false, false);
+    const double on = SetRate(options, true, true);
+    const double away = SetRate(options, true, false);
+    std::printf("Engine sets/s (%d sets from %d callers): history off %.0f | SQLHIST=1, service up %.0f | "
+                "SQLHIST=1, service stopped %.0f\n",
+                options.sets, options.callers, off, on, away);
+    return off > 0 && on > 0 && away > 0 ? 0 : 1;
+}
