@@ -81,11 +81,12 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
     bool sent = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!sent && std::chrono::steady_clock::now() < deadline) {
-        for (const SimulatedCentral::Call& call : central.calls())
-            if (call.method == "setValue" && call.params.size() > 0 &&
-                call.params[0].type() == XmlRpc::XmlRpcValueType::String &&
-                call.params[0].asString() == "ZXA0000001:2")
+        for (const SimulatedCentral::Call& call : central.calls()) {
+            XmlRpcValue params = call.params;
+            if (call.method == "setValue" && params.size() > 0 &&
+                params[0].type() == XmlRpc::XmlRpcValueType::String && params[0].asString() == "ZXA0000001:2")
                 sent = true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(sent) << "no setValue for ZXA0000001:2 at the central";
