@@ -213,7 +213,8 @@ TEST_F(DevTypesTest, ShippedLibraryTypesMakeTheirModules) {
     const TPSModul& weather = *model.ModulList.find(u"Garten"_s);
     EXPECT_EQ(weather.ModTyp, u"ZX-WS1"_s);
     EXPECT_EQ(weather.ModID, 6651u);
-    EXPECT_EQ(view(weather).objects, QStringList({u"Aussentemperatur"_s, u"Regen"_s}));
+    EXPECT_EQ(view(weather).objects,
+              QStringList({u"Aussentemperatur"_s, u"Luftfeuchte"_s, u"Helligkeit"_s, u"Regen"_s}));
     EXPECT_EQ(weather.DeviceList[0]->ObjP->VUnit, u"°C"_s);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "config/devtypes/DevTypeSession.h"
 #include "config/devtypes/DeviceTypeFile.h"
 #include "config/model/ModuleCatalogue.h"
+#include "config/modulelogic/EditorDispatch.h"
 #include "config/modulelogic/ModuleImport.h"
 #include "config/modules/ModulAuswF.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -21,6 +22,9 @@
 
 #include <map>
 #include <set>
+
+// Texts in failure output.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -45,7 +49,7 @@ const std::map<QString, QString>& ExpectedEditors() {
         {u"EX-RK8"_s, u"Aktoren HomeMatic"_s},
         {u"EX-EK8"_s, u"Taster- und Binärsensoren"_s},
         {u"ZX-SD1"_s, u"Aktoren HomeMatic"_s},
-        {u"ZX-WT0"_s, u"Sensoren HomeMatic"_s},
+        {u"ZX-WT1"_s, u"Sensoren HomeMatic"_s},
         {u"ZX-WS1"_s, u"Wetterstation"_s},
         {u"IP-LA1"_s, QString()},
     };
@@ -82,6 +86,19 @@ protected:
         script.expectMessage(); // the first-run hint
         start();
         model.setPrompts(&prompts);
+        // The project has an FHZ interface and an EnOcean gateway, as the radio editors expect.
+        auto* fhz = new THdwInterface;
+        fhz->Name = u"FHZ1"_s;
+        fhz->IType = 2000;
+        fhz->SysID = 2000;
+        model.FHZInterfList.add(fhz->Name, fhz);
+        auto* eno = new THdwInterface;
+        eno->Name = u"EnOcean1"_s;
+        eno->IType = 100;
+        eno->SysID = 14000;
+        eno->IPAdr = u"127.0.0.1"_s;
+        eno->IPPort = 14000;
+        model.HdwInterfList.add(eno->Name, eno);
         window = program->ModulAuswF.get();
         ASSERT_NE(window, nullptr);
         // Every window shown from here on is an editor: its caption is recorded.
@@ -186,6 +203,9 @@ TEST_F(ShippedCatalogueTest, EveryLibraryTypeIsAddedByHandAndOpensItsEditor) {
         EXPECT_EQ(opened, expected->second.isEmpty() ? u"Kein Editor für \"%1\" vorhanden"_s.arg(type)
                                                      : expected->second);
     }
+    window->show();
+    window->RefreshBox();
+    WritePicture(*window, u"shots/catalogue"_s, u"Hardware-Module"_s);
     // Both EnOcean types keep their own system; the sensor editor shows the gateway choice.
     EXPECT_EQ(enoPanels, 1);
 }
@@ -242,7 +262,7 @@ TEST_F(ShippedCatalogueTest, LampDescriptionsBuildTheirModulesWithoutAnEditor) {
         ASSERT_NE(module, nullptr);
         expectChannels(*module, u"lamp"_s);
         window->RefreshBox();
-        EXPECT_EQ(editModule(*module), u"Kein Editor für \"%1\" vorhanden"_s.arg(module->ModTyp));
+        EXPECT_EQ(editModule(*module), NoEditorText(*module));
     }
 }
 
