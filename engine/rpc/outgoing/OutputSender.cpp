@@ -147,8 +147,11 @@ void SendEntryToHardware(TQueueEntry entry) {
         return;
     }
     const int kind = entry.InterfaceKind;
-    // Kind 11000 has its own "STOP" rule in rpcSetValue, so it goes there too.
-    if (kind < IfKind::Gateway || kind == IfKind::StopCodeGateway || (kind == IfKind::Gateway && entry.Port != 10000))
+    // Kind 11000 has its own "STOP" rule in rpcSetValue, so it goes there too, and
+    // so do the EnOcean gateway's telegrams (rpcSetValue's BT= 14000 target), which
+    // the output building prepares for it.
+    if (kind < IfKind::Gateway || kind == IfKind::StopCodeGateway || kind == IfKind::EnOcean ||
+        (kind == IfKind::Gateway && entry.Port != 10000))
         SendCentralValue(std::move(entry));
     else if (kind == IfKind::IndexGateway)
         rpcSetValueIdx(entry);
