@@ -4,18 +4,28 @@
 
 #include <QMessageBox>
 
+namespace {
+
+// The texts carry names from the engine: shown as plain text, never as markup.
+int Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+         QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    return ExecModal(box);
+}
+
+} // namespace
+
 void DialogError(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok, parent);
-    ExecModal(box);
+    Show(parent, QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::Ok);
 }
 
 void DialogInfo(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, parent);
-    ExecModal(box);
+    Show(parent, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
 }
 
 bool DialogConfirm(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warnung"), text, QMessageBox::Ok | QMessageBox::Cancel,
-                    parent);
-    return ExecModal(box) == QMessageBox::Ok;
+    return Show(parent, QMessageBox::Warning, QStringLiteral("Warnung"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }

@@ -134,7 +134,10 @@ int TUsPrtDlgF::printToPdf(const QString& fileName) {
 
 void TUsPrtDlgF::pressPrint() {
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        const QString file = files_.saveFileName(QString(), QStringLiteral("pdf"),
+        // Beside the project file (its folder is the project folder).
+        const QString projectFile = QString(model_.ProjectFileName).replace(u'\\', u'/');
+        const QString folder = projectFile.contains(u'/') ? QFileInfo(projectFile).absolutePath() : QString();
+        const QString file = files_.saveFileName(folder, QStringLiteral("pdf"),
                                                  {FileFilter{QStringLiteral("PDF-Datei"), {QStringLiteral("*.pdf")}}},
                                                  model_.ProjectName + QStringLiteral(".pdf"));
         if (!file.isEmpty()) printToPdf(file);

@@ -57,6 +57,8 @@ QString DialogService::titleOf(MessageKind kind) {
 MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, MessageButtons buttons) {
     QMessageBox box(owner_);
     box.setWindowTitle(titleOf(kind));
+    // Texts carry outside words (device records, names): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
     case MessageKind::Information:

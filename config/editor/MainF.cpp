@@ -52,14 +52,15 @@ namespace {
 QString infoText() {
     return QStringLiteral("Hinweise beim ersten Programmstart") + u'\n' +
            QStringLiteral(
-               "Zur Konfiguration der Hardwareverbindung lesen Sie bitte unbedingt in den Hilfetexten das "
-               "Kapitel \"Erste Schritte\". In diesem Kapitel finden Sie auch wichtige Hinweise um "
-               "erfolgreich Ihr erstes Projekt zu erstellen.") +
+               "Die Verbindung zur Hardware richten Sie im Fenster \"Hardware\" ein (Menü \"Konfigurieren -> "
+               "Hardware...\"): Zentralentyp, IP-Adresse der Zentrale und Gateways. Mit dem Menüpunkt "
+               "\"Konfigurieren -> Zentralenverbindung einrichten\" nehmen Sie alle Einstellungen zur "
+               "Verbindung mit Ihrer Zentrale (CCU) Schritt für Schritt vor.") +
            u'\n' +
            QStringLiteral(
-               "Es wird nun das Kapitel \"Erste Schritte\" der Hilfetexte aufgerufen, wie dort beschrieben "
-               "können Sie mit dem Menüpunkt \"Konfigurieren -> Zentralenverbindung einrichten\" alle "
-               "Einstellungen zur korrekten Verbindung mit Ihrer Zentrale (CCU) vornehmen.");
+               "Ohne Zentrale läuft das Projekt auf diesem PC: Zentralentyp \"PC\" im Fenster \"Hardware\". "
+               "Der Befehl \"Compilieren und übertragen\" im Menü \"Ausführung\" bietet das an, solange "
+               "keine Zentrale eingetragen ist.");
 }
 
 } // namespace
@@ -544,6 +545,13 @@ void TMainF::SetWizardCaption() {
         WizardMp->setText(QStringLiteral("Ausführung &beenden"));
     else
         WizardMp->setText(QStringLiteral("C&ompilieren und starten"));
+    // The tool button says what the command does in the present central mode.
+    const QString hint = model_.EinstData.DravxInCent
+                             ? QStringLiteral("Ausführungscode erstellen und zur Zentrale übertragen")
+                             : QStringLiteral("Ausführungscode erstellen und auf diesem PC starten");
+    if (!pending_.contains(WizardBt)) WizardBt->setToolTip(hint);
+    WizardBt->setText(hint);
+    WizardBt->setStatusTip(hint);
 }
 
 bool TMainF::eventFilter(QObject* watched, QEvent* event) {

@@ -80,6 +80,9 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
         ModulAuswF->move(place);
         ModulAuswF->show();
     });
+    // The run commands' captions follow the central type chosen in the hardware window.
+    QObject::connect(HdwInterfacesF.get(), &THdwInterfacesF::centralTypeChanged, MainF.get(),
+                     [main = MainF.get()] { main->SetWizardCaption(); });
     QObject::connect(ModulAuswF.get(), &TModulAuswF::objectsChanged, EinstellF.get(), &TEinstellF::FillObjLb);
     QObject::connect(EinstellF.get(), &TEinstellF::presenceSimulationRequested, MainF.get(),
                      &TMainF::Anwesenheitssimulation1Click);

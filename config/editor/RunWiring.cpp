@@ -57,6 +57,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     editorHooks.stopExecution = [run] { run->EndUlmoBtClick(); };
     editorHooks.compileProject = [run](int) { run->RunTBtnClick(); };
     editorHooks.startVisualisation = [run] { run->Visualisierung1Click(); };
+    editorHooks.closeVisualisation = [run] { run->CloseVisualisation(); };
     main->refreshCommands();
 
     QObject::connect(run, &TRunController::engineActiveChanged, main, &TMainF::showEngineActive);
@@ -64,5 +65,6 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     QObject::connect(run, &TRunController::toolBarEnabled, main, &TMainF::setToolBarEnabled);
     QObject::connect(run, &TRunController::transferBusy, main, &TMainF::showTransferBusy);
     QObject::connect(run, &TRunController::visualisationCalled, main, &TMainF::visualisationCalled);
+    QObject::connect(run, &TRunController::centralTypeChanged, main, [main] { main->SetWizardCaption(); });
     return run;
 }

@@ -1,6 +1,7 @@
 // The "Gateways" page: the gateway list and its editor, the Hue key panel.
 
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/AddressValidator.h"
 
 #include "common/qt/QtNumbers.h"
 #include "config/model/ProjectModel.h"
@@ -75,6 +76,7 @@ void THdwInterfacesF::buildGatewayPage(QWidget* page) {
     InterfDescrEd->setObjectName(QStringLiteral("InterfDescrEd"));
     InterfIPAdrEd = new QLineEdit(EditPn);
     InterfIPAdrEd->setObjectName(QStringLiteral("InterfIPAdrEd"));
+    InterfIPAdrEd->setValidator(new AddressValidator(true, InterfIPAdrEd));
     InterfTypCB = new QComboBox(EditPn);
     InterfTypCB->setObjectName(QStringLiteral("InterfTypCB"));
     edit->addWidget(new QLabel(QStringLiteral("Name"), EditPn), 0, 0);

@@ -1,4 +1,5 @@
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/AddressValidator.h"
 
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
@@ -129,6 +130,7 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     layout->addLayout(form);
     CentIPEd = new QLineEdit(page);
     CentIPEd->setObjectName(QStringLiteral("CentIPEd"));
+    CentIPEd->setValidator(new AddressValidator(true, CentIPEd));
     CentIPEd->installEventFilter(this);
     PortCentLb = new QLabel(QStringLiteral("Port der Zentrale"), page);
     PortCentLb->installEventFilter(this);
@@ -140,6 +142,7 @@ void THdwInterfacesF::buildCentralPage(QWidget* page) {
     IPDravxLb = new QLabel(QStringLiteral("IP Ulmo für Test"), page);
     IPDravxEd = new QLineEdit(page);
     IPDravxEd->setObjectName(QStringLiteral("IPDravxEd"));
+    IPDravxEd->setValidator(new AddressValidator(true, IPDravxEd));
     IPDravxLb->hide();
     IPDravxEd->hide();
     form->addWidget(new QLabel(QStringLiteral("IP-Adresse der Zentrale"), page), 0, 0);
@@ -241,6 +244,7 @@ void THdwInterfacesF::buildOwnIPPage(QWidget* page) {
     auto* add = new QHBoxLayout(NewIPPn);
     NewIPAdrEd = new QLineEdit(NewIPPn);
     NewIPAdrEd->setObjectName(QStringLiteral("NewIPAdrEd"));
+    NewIPAdrEd->setValidator(new AddressValidator(false, NewIPAdrEd));
     auto* addButton = new QPushButton(QStringLiteral("Neue IP-Adresse"), NewIPPn);
     addButton->setObjectName(QStringLiteral("NewIPAdrBt"));
     add->addWidget(NewIPAdrEd);
@@ -457,12 +461,14 @@ void THdwInterfacesF::CentTypeCBChange() {
         CentPn->show();
         PCPn->hide();
         CentIPEd->setEnabled(true);
+        emit centralTypeChanged();
         return;
     }
     e.SaveCentrIP = CentIPEd->text();
     CentIPEd->setText(e.IPAdrOwn);
     CentPn->hide();
     PCPn->show();
+    emit centralTypeChanged();
     if (!e.HardwareDisabled) {
         if (!e.DeactivateBidCos && ServiceGetState(QStringLiteral("BidCos-Service")) != 4) {
             if (!ServiceStart(QStringLiteral("BidCos-Service")))
@@ -528,6 +534,8 @@ void THdwInterfacesF::HostIPsItemChanged() {
 }
 
 void THdwInterfacesF::NewIPAdrBtClick() {
+    // Only a whole address joins the list.
+    if (NewIPAdrEd->text().isEmpty() || !NewIPAdrEd->hasAcceptableInput()) return;
     auto* item = new QListWidgetItem(NewIPAdrEd->text(), HostIPs);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);

@@ -104,6 +104,11 @@ public:
     QString GetDeviceValueIDType(const QString& address, const QString& ip, int port);
     QString GetParamSet(const QString& address, const QString& ip, const QString& key, int port);
 
+signals:
+    // The central type was changed in the window (EinstData.DravxInCent and
+    // CentTypeName hold the new one).
+    void centralTypeChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

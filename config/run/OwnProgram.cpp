@@ -4,13 +4,17 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <memory>
+#include <utility>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -66,6 +70,38 @@ bool OwnProgram::running() {
     if (r == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     pid_ = -1;
     return false;
+}
+
+void OwnProgram::watchEnd(QObject* context, std::function<void()> ended) {
+    if (!running()) return;
+    const pid_t pid = pid_;
+    // Checked by process id each time: the watcher may outlive a restart of the program.
+    auto check = [this, pid, ended] {
+        if (pid_ == pid && running()) return false;
+        if (ended) ended();
+        return true;
+    };
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        // The process descriptor becomes readable when the child ends.
+        auto open = std::make_shared<int>(fd);
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, open, check] {
+            if (!check()) return;
+            notifier->setEnabled(false);
+            ::close(std::exchange(*open, -1));
+            notifier->deleteLater();
+        });
+        QObject::connect(notifier, &QObject::destroyed, [open] {
+            if (*open >= 0) ::close(std::exchange(*open, -1));
+        });
+        return;
+    }
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+        if (check()) timer->deleteLater();
+    });
+    timer->start(500);
 }
 
 void OwnProgram::terminate() {

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <sys/types.h>
+
+class QObject;
 
 class OwnProgram {
 public:
@@ -27,6 +31,9 @@ public:
     bool waitEnded(int ms);
     // The exit status of the ended child (128 + signal when it was ended by one), -1 before.
     int exitStatus() const { return status_; }
+    // Collects the child as soon as it ends (no zombie is left while this program
+    // runs) and then calls ended on context's thread. Needs a running child.
+    void watchEnd(QObject* context, std::function<void()> ended = {});
     pid_t pid() const { return pid_; }
 
 private:

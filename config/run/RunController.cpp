@@ -18,6 +18,10 @@ void TRunController::setPCUlmoActive(const QString& version, bool active) {
     emit engineActiveChanged(active);
 }
 
+QString TRunController::RunHereQuestion() {
+    return QStringLiteral("Keine Zentrale eingetragen. Das Projekt auf diesem PC ausführen?");
+}
+
 QString TRunController::WizardCaption() const {
     if (model_.EinstData.DravxInCent) return QStringLiteral("C&ompilieren und übertragen");
     if (PCUlmoActive()) return QStringLiteral("Ausführung &beenden");
@@ -79,8 +83,32 @@ void TRunController::StartTransfer() {
 
 void TRunController::finishCommand() { emit wizardCaptionChanged(WizardCaption()); }
 
+bool TRunController::offerRunHere() {
+    TEinstData& e = model_.EinstData;
+    if (model_.prompts().showMessage(MessageKind::Confirmation, RunHereQuestion(), MessageButtons::YesNo) !=
+        MessageAnswer::Yes)
+        return false;
+    // The central type "PC" as the hardware window keeps it, with the engine on this PC
+    // reached over the loopback address (it listens on every interface).
+    e.CentTypeName = QStringLiteral("PC");
+    e.DravxInCent = false;
+    e.IPDravx = QStringLiteral("127.0.0.1");
+    if (e.PortDravx <= 0) e.PortDravx = 2110;
+    if (e.MultiProjMode) model_.ProjectChanged = true; // the project file carries the central type
+    SaveSettings(model_, settings_);
+    SaveConnectionSettings(model_);
+    emit centralTypeChanged();
+    return true;
+}
+
 void TRunController::WizardBtClick() {
     if (busy_) return;
+    // No engine address yet (a new user's first run): the project may run here.
+    if (!PCUlmoActive() && model_.EinstData.IPDravx.trimmed().size() <= 6 && !offerRunHere()) {
+        warning(QStringLiteral("IP-Adresse der Zentrale fehlt"));
+        finishCommand();
+        return;
+    }
     if (TransfersToCentral(model_)) {
         StartTransfer();
     } else {

@@ -45,7 +45,11 @@ public:
     bool TransferToCentral();
     void StartTransfer();
     void StartVisualisation();
+    // Asks the client this program started to close (at the program's end).
+    void CloseVisualisation();
 
+    // The question of the run command when no engine address is set.
+    static QString RunHereQuestion();
     // "C&ompilieren und übertragen", "Ausführung &beenden" or "C&ompilieren und starten".
     QString WizardCaption() const;
     bool PCUlmoActive() const;
@@ -56,6 +60,8 @@ public:
 
     // The engine this program started (none when it was found running).
     OwnProgram& engine() { return engine_; }
+    // The client this program started.
+    OwnProgram& client() { return client_; }
 
     // An engine command was answered: a result above 0 and no refusal ("*A", "*E").
     static bool EngineAnswered(int result, const char* reply);
@@ -77,12 +83,16 @@ signals:
     void transferBusy(bool busy, const QString& statusText);
     // The visualisation client was started or found (LumaraWasCalledByMain).
     void visualisationCalled();
+    // The run command switched the central type (to "PC").
+    void centralTypeChanged();
 
 private:
     friend struct RunControllerTestAccess;
 
     // The commands without the guard against a command already running.
     bool compile(int mode);
+    // Asks to run the project here; Yes: central type "PC", stored. True on Yes.
+    bool offerRunHere();
     void startExecution(std::uint8_t withHdwOption);
     void stopExecution();
     bool transfer();

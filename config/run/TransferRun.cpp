@@ -44,9 +44,19 @@ void TRunController::StartVisualisation() {
     emit visualisationCalled();
     // A client of ours still open stays the one.
     if (client_.running()) return;
+    // The engine on this PC at its own port: a changed port reaches the client.
     QStringList arguments;
-    if (!model_.EinstData.DravxInCent && PCUlmoActive()) arguments << QStringLiteral("localhost");
+    if (!model_.EinstData.DravxInCent && PCUlmoActive())
+        arguments << QStringLiteral("localhost:%1").arg(model_.EinstData.PortDravx);
     QString why;
-    if (!startProgram(client_, QStringLiteral("Lumara"), arguments, QString(), &why))
+    if (!startProgram(client_, QStringLiteral("Lumara"), arguments, QString(), &why)) {
         error(QStringLiteral("Die Visualisierung konnte nicht gestartet werden.") + u'\n' + why);
+        return;
+    }
+    client_.watchEnd(this);
+}
+
+void TRunController::CloseVisualisation() {
+    // The close request of the client we started; one found running is not ours to end.
+    client_.terminate();
 }

@@ -78,7 +78,8 @@ void TEinstellF::projectCleared() {
 
 void TEinstellF::route(QPushButton* button, bool available) {
     if (available) {
-        later_.removeAll(button);
+        // A command whose hook came after the window was built is enabled now.
+        if (later_.removeAll(button) > 0) button->setEnabled(true);
         button->setToolTip(QString());
     } else {
         if (!later_.contains(button)) later_ << button;
@@ -207,7 +208,8 @@ void TEinstellF::UpdateButtons() {
     for (QPushButton* b : {DeleteObjBtn, RelObjBtn, ObjBearbBtn, ObjEditStdBt, RenameObjBtn})
         enable(b, object);
     for (QPushButton* b : {NewObjBtn, TypDefBtn, NewMakroBtn, EditMakroBtn, RenameMakroBtn, DelMakroBtn, ModulSelBtn,
-                           MacroTimesBtn, CopyBt, SpecialMacrosBt})
+                           MacroTimesBtn, CopyBt, SpecialMacrosBt, FontBtn, AstroBtn, HolidaysBtn, EmailBtn,
+                           UsersBtn, AnwSimBtn})
         enable(b, true);
     const bool view = selectedView() >= 0;
     for (QPushButton* b : {AnsDelBtn, RenameBtn, BitmapBtn, DelBitMBtn, LayOutBtn, BKColorBtn})

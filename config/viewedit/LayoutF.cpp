@@ -1,6 +1,7 @@
 // The view editor: window, opening a view, building and removing the controls,
 // placing objects, mouse handling and closing. The commands are in LayoutCommands.cpp.
 #include "config/viewedit/LayoutF.h"
+#include "controls/ModalRun.h"
 
 #include "config/model/ObjectOperations.h"
 #include "controls/pictures/PictureLoader.h"
@@ -455,7 +456,7 @@ bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWid
     bool changedModel = false;
     QObject::connect(&editor, &TLayoutF::modelChanged, [&changedModel] { changedModel = true; });
     editor.Init(m.ViewList.text(index), index);
-    editor.exec();
+    ExecModal(editor);
     m.ProjectChanged = true;
     return changedModel;
 }

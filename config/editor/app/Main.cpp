@@ -6,9 +6,11 @@
 #include "config/editor/RunWiring.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+#include "common/qt/QtTranslations.h"
 
 int main(int argc, char** argv) {
     QuintordeskApplication app(argc, argv);
+    InstallQtTranslations(app);
     app.setQuitOnLastWindowClosed(false);
     ProgramSettings settings;
     QuintordeskProgram program(projectModel(), settings, &app);

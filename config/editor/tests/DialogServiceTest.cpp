@@ -1,6 +1,7 @@
 // The dialog service behind the model's prompts, answered by a script.
 
 #include "config/editor/DialogService.h"
+#include "common/qt/QtTranslations.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -108,3 +110,21 @@ TEST(DialogService, FileColourAndFontDialogs) {
 }
 
 } // namespace
+
+// Message texts carry outside words: "<S>" from a device record is shown as it
+// stands. With Qt's German translation the standard buttons read "Ja" and "Nein".
+TEST(DialogService, MessagesArePlainTextWithGermanButtons) {
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance()));
+    DialogService dialogs;
+    ScriptedDialogs script;
+    script.expect([](QDialog& d) {
+        auto& box = static_cast<QMessageBox&>(d);
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(u'&'), "Ja");
+        EXPECT_EQ(box.button(QMessageBox::No)->text().remove(u'&'), "Nein");
+        box.button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(dialogs.showMessage(MessageKind::Confirmation, "Gerät <S>HM-LC-Sw1</S> löschen?", MessageButtons::YesNo),
+              MessageAnswer::Yes);
+    EXPECT_EQ(script.messages, QStringList{"Gerät <S>HM-LC-Sw1</S> löschen?"});
+}

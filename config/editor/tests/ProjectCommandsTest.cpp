@@ -4,7 +4,15 @@
 
 #include "config/editor/tests/ProgramFixture.h"
 
+#include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/objedit/ObjDefF.h"
+#include "config/run/RunController.h"
+#include "config/viewedit/LayoutF.h"
+#include "common/qt/SettingsStore.h"
+#include "testsupport/EngineProcess.h"
+#include "testsupport/windows/MakroPageTestAccess.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
 #include "config/model/ObjectOperations.h"
 #include "config/objedit/NewObjF.h"
 #include "config/model/ProjectFileReader.h"
@@ -17,6 +25,10 @@
 #include "testsupport/qt/WritePicture.h"
 
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QToolBar>
@@ -26,6 +38,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <csignal>
 
 namespace {
 
@@ -351,4 +365,162 @@ TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswe
     waitForEngineProbe();
     EXPECT_EQ(started, 1);
 }
+
+// The five dialogs of the settings window's general and security pages open from the
+// window as the program builds it (the window comes before the program's hooks).
+TEST_F(ProjectCommandsTest, SettingsWindowButtonsOpenTheirDialogsAsTheProgramWiresThem) {
+    script.expectMessage();
+    start();
+    ui().EinstellungenMp->trigger();
+    TEinstellF* settingsWindow = program->EinstellF.get();
+    ASSERT_TRUE(settingsWindow->isVisible());
+    EinstellFTestAccess s(*settingsWindow);
+    struct Case {
+        QWidget* page;
+        const char* button;
+        const char* title; // of the dialog it opens
+    };
+    const Case cases[] = {{s.GeneralPg, "&weitere Einstellungen", "Einstellungen zu Sonnenzeiten"},
+                          {s.GeneralPg, "&Feiertage", nullptr},
+                          {s.GeneralPg, "e-mail-Einstellungen", nullptr},
+                          {s.GeneralPg, "A&nwesenheitssimulation", nullptr},
+                          {s.SecdataPg, "Benutzer Lumara", "Benutzerverwaltung Lumara"}};
+    for (const Case& c : cases) {
+        s.PageControl1->setCurrentWidget(c.page);
+        QPushButton* button = nullptr;
+        for (QPushButton* b : c.page->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(c.button)) button = b;
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_TRUE(button->isEnabled()) << c.button;
+        EXPECT_TRUE(button->toolTip().isEmpty()) << c.button;
+        QString shown;
+        script.expect([&shown](QDialog& d) { shown = d.windowTitle(); });
+        button->click();
+        EXPECT_FALSE(shown.isEmpty()) << c.button << " opened nothing";
+        if (c.title) EXPECT_EQ(shown, QString::fromUtf8(c.title));
+    }
+    // Locked by the security levels and unlocked again, they come back.
+    settingsWindow->setAccessMask(0x80);
+    settingsWindow->UpdateButtons();
+    settingsWindow->setAccessMask(0);
+    settingsWindow->UpdateButtons();
+    for (QPushButton* b : s.GeneralPg->findChildren<QPushButton*>())
+        EXPECT_TRUE(b->isEnabled() || b->isHidden()) << b->text().toStdString();
+}
+
+// A new user's first project runs on this PC without the hardware window: new project,
+// objects, a macro and a view, then the run command asks whether to run it here,
+// compiles with ZephCompile and starts Dravix; "&Visualisierung" starts Lumara on the
+// engine's port, which opens the view; closing the program closes the client.
+TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
+    for (const char* name : {"ZephCompile", "Dravix", "Lumara"})
+        if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/") + QString::fromLatin1(name)))
+            GTEST_SKIP() << name << " is not built";
+    for (const char* name : {"ZephCompile", "Dravix", "Lumara"})
+        link(QString::fromLatin1(name));
+    script.expectMessage(); // the first-start note
+    start();
+    ASSERT_TRUE(script.messages.value(0).contains("Hardware")) << script.messages.value(0).toStdString();
+    EXPECT_FALSE(script.messages.value(0).contains("Kapitel"));
+    TRunController* run = WireRunController(*program, settings, {});
+    EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und übertragen");
+    // A free port instead of 2110, so that runs side by side do not meet.
+    const int port = EngineTest::FreePort();
+    model.EinstData.PortDravx = port;
+
+    type("Haus");
+    ui().Neu1->trigger();
+    ui().EinstellungenMp->trigger();
+    TEinstellF* settingsWindow = program->EinstellF.get();
+    EinstellFTestAccess s(*settingsWindow);
+    s.PageControl1->setCurrentWidget(s.ViewsPg);
+    type("Wohnen");
+    s.NewAnsBtn->click();
+    s.PageControl1->setCurrentWidget(s.ObjectsPg);
+    newObject("Licht", "Schalter");
+    s.NewObjBtn->click();
+    s.PageControl1->setCurrentWidget(s.MacroPg);
+    type("Abend");
+    s.NewMakroBtn->click();
+    // The macro's line, typed on the object editor's macro page.
+    s.MakroLB->setCurrentItem(s.MakroLB->findItems("Abend", Qt::MatchExactly).value(0));
+    script.expect([](QDialog& d) {
+        auto* f = dynamic_cast<TObjDefF*>(&d);
+        ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
+        MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->setPlainText("Licht einschalten");
+        ObjDefFTestAccess(*f).OKBtn->click();
+    });
+    s.EditMakroBtn->click();
+    ASSERT_TRUE(model.ObjList.find("Abend"));
+    EXPECT_EQ(model.ObjList.find("Abend")->AnwList.count(), 1);
+    // The light placed in the view with the view editor.
+    s.PageControl1->setCurrentWidget(s.ViewsPg);
+    s.AnsichtLB->setCurrentRow(0);
+    script.expect([this](QDialog& d) {
+        auto* editor = dynamic_cast<TLayoutF*>(&d);
+        ASSERT_NE(editor, nullptr) << d.windowTitle().toStdString();
+        EXPECT_TRUE(editor->placeObject(model.ObjList.indexOf("Licht"), QPoint(40, 40)));
+        editor->accept();
+    });
+    s.LayOutBtn->click();
+    s.btClose->click();
+    const QString file = dataDir() + "/Haus.SPG";
+    chooseFile(file);
+    ui().Speichernunter1->trigger();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const int messagesBefore = script.messages.size();
+
+    // The run command: no central address, so it asks; Yes runs the project here.
+    script.expectMessage(QMessageBox::Yes);
+    ui().WizardMp->trigger();
+    ASSERT_GT(script.messages.size(), messagesBefore);
+    EXPECT_EQ(script.messages[messagesBefore], TRunController::RunHereQuestion());
+    ASSERT_TRUE(main()->PCUlmoActive()) << script.messages.join(u'\n').toStdString();
+    EXPECT_EQ(script.messages.size(), messagesBefore + 1) << script.messages.join(u'\n').toStdString();
+    EXPECT_EQ(ui().WizardMp->text(), "Ausführung &beenden");
+    EXPECT_FALSE(model.EinstData.DravxInCent);
+    EXPECT_TRUE(QFileInfo::exists(dataDir() + "/Haus.QVP"));
+    // Stored as the hardware window stores it: the next start is on this PC.
+    EXPECT_TRUE(settingsFile().contains("CENTTYPENAME=PC")) << settingsFile().toStdString();
+    WritePicture(*main(), QStringLiteral("shots/settings"), "main-window-running-here");
+
+    // The client: its own callback port, all views at start.
+    const int clientPort = EngineTest::FreePort();
+    {
+        auto k = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\CONNECT"), SettingsRoot::CurrentUser, true);
+        k->writeText("IPADRO", "127.0.0.1");
+        k->writeInteger("IPPORTO", clientPort);
+        k->flush();
+        auto c = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\STARTVAL"), SettingsRoot::CurrentUser, true);
+        c->writeBool("SHOWALL", true);
+        c->flush();
+    }
+    ui().VisualisierungMp->trigger();
+    ASSERT_TRUE(run->client().running()) << script.messages.join(u'\n').toStdString();
+    // The client signs on and opens the view; it is given time for both.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(run->client().running());
+    EXPECT_FALSE(program->HdwInterfacesF->isVisible());
+
+    // Closing the program closes the client it started; the client keeps the places of
+    // the views it showed, and is collected once it has ended.
+    const pid_t clientPid = run->client().pid();
+    EXPECT_TRUE(main()->close());
+    EXPECT_TRUE(run->client().waitEnded(15000));
+    EXPECT_NE(::kill(clientPid, 0), 0); // no zombie left behind
+    QStringList views;
+    for (const QString& folder : {xdg.data(), xdg.user(), programDir, settings.BitmapDir}) {
+        QDirIterator it(folder, {"*.VID"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) views << QString::fromUtf8(bytesOf(it.next()));
+    }
+    EXPECT_TRUE(views.join(u'\n').contains("Wohnen")) << views.join(u'\n').toStdString();
+    run->engine().kill();
+    run->engine().waitEnded(5000);
+}
+
 } // namespace

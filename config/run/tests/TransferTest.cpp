@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -74,15 +76,33 @@ TEST_F(Transfer, AMissingControlProgramIsNamed) {
         << h_.prompts.all().toStdString();
 }
 
-TEST_F(Transfer, TheClientGetsLocalhostWhileTheEngineRunsHere) {
+TEST_F(Transfer, TheClientGetsLocalhostAndTheEnginePortWhileTheEngineRunsHere) {
     RecordingProgram("Lumara");
     h_.model.EinstData.DravxInCent = false;
+    h_.model.EinstData.PortDravx = 2117; // a changed engine port reaches the client
     auto run = h_.controller();
     run->setPCUlmoActive(QString(), true);
     run->Visualisierung1Click();
     EXPECT_TRUE(RunControllerTestAccess::lumaraWasCalledByMain(*run));
-    EXPECT_EQ(Arguments("Lumara"), "localhost\n");
+    EXPECT_EQ(Arguments("Lumara"), "localhost:2117\n");
     EXPECT_TRUE(h_.prompts.messages.empty());
+}
+
+// The client started from here is closed at the program's end (SIGTERM to it alone);
+// one that ends by itself is collected at once.
+TEST_F(Transfer, TheClientStartedHereIsClosedAndCollected) {
+    const fs::path p = programs_.path() / "Lumara";
+    WriteFile(p, "#!/bin/sh\nexec sleep 30\n");
+    ::chmod(p.c_str(), 0755);
+    auto run = h_.controller();
+    run->StartVisualisation();
+    ASSERT_TRUE(run->client().running());
+    const pid_t pid = run->client().pid();
+    run->CloseVisualisation();
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        PauseWithEvents(10);
+    EXPECT_NE(::kill(pid, 0), 0) << "ended and collected, no zombie";
+    EXPECT_EQ(run->client().exitStatus(), 128 + SIGTERM);
 }
 
 TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {

@@ -1,0 +1,391 @@
+// Every command of the windows a user reaches, on the example home, with the windows
+// built and opened as the program builds and opens them: each menu entry and tool
+// button of the main window, each push button of the settings window (page by page),
+// the object editor (page by page), the view editor (its menus and object commands),
+// the module window and the hardware window is pressed once. Each must open a window
+// or dialog, show a message, or be named in the table below with the reason why it
+// does neither (disabled, or an effect the test checks). A command that does nothing
+// fails. The outcome of every press is written to reachability.txt in the build folder.
+#include "config/editor/tests/ProgramFixture.h"
+
+#include "config/editor/RunWiring.h"
+#include "config/hardware/HdwInterfacesF.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/modules/ModulAuswF.h"
+#include "config/objedit/ObjDefF.h"
+#include "config/run/RunController.h"
+#include "config/settings/EinstellF.h"
+#include "config/viewedit/LayoutF.h"
+#include "testsupport/EngineProcess.h"
+#include "testsupport/qt/WritePicture.h"
+#include "testsupport/windows/EinstellFTestAccess.h"
+#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+
+#include <map>
+
+namespace {
+
+QString plain(QString text) { return text.remove(u'&').trimmed(); }
+
+QString describe(const QWidget& w) {
+    const QString title = w.windowTitle().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.windowTitle();
+    return title;
+}
+
+// What a command may do besides opening a window or showing a message.
+struct Expectation {
+    QString reason;
+    std::function<bool()> effect; // checked after the press when set
+};
+
+class ReachabilityTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        for (const char* name : {"ZephCompile", "Dravix"})
+            if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/") + QString::fromLatin1(name)))
+                GTEST_SKIP() << name << " is not built";
+        link(QStringLiteral("ZephCompile"));
+        link(QStringLiteral("Dravix"));
+        port = EngineTest::FreePort();
+        storeSettings([this](ProjectModel& m, ProgramSettings& s) {
+            m.EinstData.CentTypeName = QStringLiteral("PC");
+            m.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+            m.EinstData.PortDravx = port;
+            m.EinstData.DeactivateBidCos = true;
+            s.FirstRun = false;
+        });
+        settings.FirstRun = false;
+        // The program as main() builds it: the windows, then the run commands.
+        program = std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
+        run = WireRunController(*program, settings, [this](const QString& object, int line, const QString& message) {
+            program->GoToObj(object, line, message);
+        });
+        RunControllerTestAccess::pauses(*run).afterStopRequest = 200;
+        MainFTestAccess::setKeyWindowRounds(*main(), 1);
+        ui().ATimer->stop();
+        main()->ATimerTimer();
+        ui().ATimer->stop();
+        main()->ATimerTimer();
+        ui().ATimer->stop();
+        waitForEngineProbe();
+        // The example home, opened as the open command does.
+        project = dataDir() + QStringLiteral("/Haus.SPG");
+        QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), project);
+        script.expect([this](QDialog& d) {
+            auto* files = qobject_cast<QFileDialog*>(&d);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(project);
+            static_cast<QDialog*>(files)->accept();
+        });
+        ui().ffnen1->trigger();
+        ASSERT_EQ(model.ProjectName, QStringLiteral("Haus"));
+        model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+        model.EinstData.PortDravx = port;
+        model.EinstData.HardwareDisabled = true;
+
+        // From here on every modal dialog is recorded and closed; a dialog shown without
+        // the dialog service (a raw exec(), a popup menu) is closed by the sweep timer.
+        SetModalHook([this](QDialog& d) { return answer(d); });
+        sweep.setInterval(20);
+        QObject::connect(&sweep, &QTimer::timeout, [this] { sweepModal(); });
+        sweep.start();
+    }
+    void TearDown() override {
+        sweep.stop();
+        SetModalHook({});
+        if (run && run->engine().running()) {
+            run->engine().kill();
+            run->engine().waitEnded(5000);
+        }
+        if (!log.isEmpty()) {
+            QDir().mkpath(QStringLiteral("pictures"));
+            QFile f(QStringLiteral("reachability.txt"));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(log.join(u'\n').toUtf8() + '\n');
+        }
+        ProgramFixture::TearDown();
+    }
+
+    int answer(QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            events << QStringLiteral("Meldung \"%1\"").arg(box->text().left(90));
+            EXPECT_EQ(box->textFormat(), Qt::PlainText) << box->text().toStdString();
+            // The careful answer: No, Cancel, else OK.
+            for (auto b : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok})
+                if (QAbstractButton* button = box->button(b)) {
+                    d.show();
+                    button->click();
+                    break;
+                }
+            d.hide();
+            return d.result();
+        }
+        events << QStringLiteral("Fenster \"%1\"").arg(describe(d));
+        if (walker && !walking.contains(&d) && walker(d)) return QDialog::Rejected;
+        return QDialog::Rejected;
+    }
+    void sweepModal() {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            events << QStringLiteral("Menü");
+            popup->close();
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !walking.contains(modal)) {
+            events << QStringLiteral("Fenster \"%1\"").arg(describe(*modal));
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            else modal->close();
+        }
+    }
+
+    QSet<QWidget*> visibleWindows() const {
+        QSet<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) out.insert(w);
+        return out;
+    }
+
+    // Presses one command; the outcome goes to the log and is checked against the table.
+    void press(const QString& where, const QString& name, bool enabled, const std::function<void()>& action) {
+        const QString key = where + u'/' + plain(name);
+        if (!enabled) {
+            const auto it = expectations.find(key);
+            log << key + QStringLiteral(": gesperrt") +
+                       (it != expectations.end() ? QStringLiteral(" (") + it->second.reason + u')' : QString());
+            EXPECT_TRUE(it != expectations.end()) << key.toStdString() << " is disabled without a reason in the table";
+            return;
+        }
+        events.clear();
+        const QSet<QWidget*> before = visibleWindows();
+        action();
+        // Calls on a thread of their own answer a little later.
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } while (events.isEmpty() && (visibleWindows() - before - walking).isEmpty() && clock.elapsed() < 400);
+        for (QWidget* w : visibleWindows() - before) {
+            if (walking.contains(w)) continue;
+            events << QStringLiteral("Fenster \"%1\"").arg(describe(*w));
+            w->hide();
+        }
+        const auto it = expectations.find(key);
+        if (events.isEmpty()) {
+            log << key + QStringLiteral(": ") +
+                       (it != expectations.end() ? it->second.reason : QStringLiteral("NICHTS"));
+            EXPECT_TRUE(it != expectations.end()) << key.toStdString() << " opened nothing and showed no message";
+        } else {
+            log << key + QStringLiteral(": ") + events.join(QStringLiteral(", "));
+        }
+        if (it != expectations.end() && it->second.effect)
+            EXPECT_TRUE(it->second.effect()) << key.toStdString() << ": " << it->second.reason.toStdString();
+        ++pressed;
+    }
+
+    // The push buttons of a page that the user sees, each pressed once.
+    void pressButtons(const QString& where, QWidget* page, const QStringList& skip = {}) {
+        const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
+        for (QPushButton* b : buttons) {
+            if (!b->isVisible() || skip.contains(plain(b->text()))) continue;
+            if (plain(b->text()).isEmpty()) continue;
+            press(where, b->text(), b->isEnabled(), [b] { b->click(); });
+        }
+    }
+    void pressActions(const QString& where, const QList<QAction*>& actions, const QStringList& skip = {}) {
+        for (QAction* a : actions) {
+            if (a->isSeparator() || !a->isVisible() || skip.contains(plain(a->text()))) continue;
+            if (QMenu* sub = a->menu()) {
+                pressActions(where + u'/' + plain(a->text()), sub->actions(), skip);
+                continue;
+            }
+            press(where, a->text(), a->isEnabled(), [a] { a->trigger(); });
+        }
+    }
+
+    int port = 0;
+    QString project;
+    TRunController* run = nullptr;
+    QTimer sweep;
+    QStringList events;
+    QStringList log;
+    QSet<QWidget*> walking;
+    std::function<bool(QDialog&)> walker;
+    std::map<QString, Expectation> expectations;
+    int pressed = 0;
+};
+
+TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
+    TMainF& w = *main();
+    auto engineRuns = [this] { return main()->PCUlmoActive(); };
+    auto engineStopped = [this] { return !main()->PCUlmoActive(); };
+    expectations = {
+        {"Hauptfenster/Projekt/Speichern", {"speichert die Datei", [this] { return !model.ProjectChanged; }}},
+        {"Hauptfenster/Werkzeuge/Projekt speichern", {"speichert die Datei", [this] { return !model.ProjectChanged; }}},
+        {"Hauptfenster/Hilfe/Hilfetexte", {"keine Hilfetexte (README: What it does not do yet)", {}}},
+        {"Hauptfenster/Werkzeuge/Hilfe aufrufen", {"keine Hilfetexte (README: What it does not do yet)", {}}},
+        {"Hauptfenster/Ausführung/Compilieren und starten", {"startet die Dravix", engineRuns}},
+        {"Hauptfenster/Werkzeuge/Ausführungscode erstellen und auf diesem PC starten", {"startet die Dravix", engineRuns}},
+        {"Hauptfenster/Werkzeuge/Ausführung beenden", {"beendet die Dravix", engineStopped}},
+        {"Hauptfenster/Ausführung/Ausführung beenden", {"beendet die Dravix", engineStopped}},
+    };
+
+    // --- Main window: every menu entry and tool button. "B&eenden" comes last.
+    const QStringList later = {QStringLiteral("Beenden")};
+    for (QAction* menu : w.menuBar()->actions()) {
+        if (!menu->menu()) continue;
+        if (menu->menu()->actions().isEmpty()) continue;
+        pressActions(QStringLiteral("Hauptfenster/") + plain(menu->text()), menu->menu()->actions(), later);
+    }
+    pressActions(QStringLiteral("Hauptfenster/Werkzeuge"), ui().ToolBar1->actions());
+    if (main()->PCUlmoActive()) ui().EndUlmoBt->trigger();
+
+    // --- Settings window, page by page, opened from the main window.
+    ui().EinstellungenMp->trigger();
+    TEinstellF* settingsWindow = program->EinstellF.get();
+    ASSERT_TRUE(settingsWindow->isVisible());
+    walking.insert(settingsWindow);
+    EinstellFTestAccess s(*settingsWindow);
+    for (int i = 0; i < s.PageControl1->count(); ++i) {
+        s.PageControl1->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QWidget* page = s.PageControl1->widget(i);
+        if (page == s.ObjectsPg) s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht"), Qt::MatchExactly).value(0));
+        if (page == s.ViewsPg && s.AnsichtLB->count() > 0) s.AnsichtLB->setCurrentRow(0);
+        if (page == s.MacroPg && s.MakroLB->count() > 0) s.MakroLB->setCurrentRow(0);
+        WritePicture(*settingsWindow, QStringLiteral("pictures"),
+                     QStringLiteral("reach-settings-%1").arg(i));
+        pressButtons(QStringLiteral("Einstellungen/") + plain(s.PageControl1->tabText(i)), page);
+    }
+
+    // --- The object editor, page by page, from the objects page.
+    s.PageControl1->setCurrentWidget(s.ObjectsPg);
+    s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht"), Qt::MatchExactly).value(0));
+    bool objectEditorWalked = false;
+    walker = [&](QDialog& d) {
+        auto* editor = dynamic_cast<TObjDefF*>(&d);
+        if (!editor || objectEditorWalked) return false;
+        objectEditorWalked = true;
+        walking.insert(editor);
+        editor->show();
+        ObjDefFTestAccess a(*editor);
+        for (int i = 0; i < a.PageControl->count(); ++i) {
+            if (!a.PageControl->isTabEnabled(i)) continue;
+            a.PageControl->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            WritePicture(*editor, QStringLiteral("pictures"), QStringLiteral("reach-objdef-%1").arg(i));
+            pressButtons(QStringLiteral("Objekt/") + plain(a.PageControl->tabText(i)), a.PageControl->widget(i));
+        }
+        editor->reject();
+        walking.remove(editor);
+        return true;
+    };
+    s.ObjBearbBtn->click();
+    EXPECT_TRUE(objectEditorWalked);
+
+    // --- The view editor, from the views page: its menus and the object commands.
+    s.PageControl1->setCurrentWidget(s.ViewsPg);
+    s.AnsichtLB->setCurrentRow(0);
+    bool viewEditorWalked = false;
+    walker = [&](QDialog& d) {
+        auto* editor = dynamic_cast<TLayoutF*>(&d);
+        if (!editor || viewEditorWalked) return false;
+        viewEditorWalked = true;
+        walking.insert(editor);
+        editor->show();
+        QCoreApplication::processEvents();
+        WritePicture(*editor, QStringLiteral("pictures"), QStringLiteral("reach-view-editor"));
+        for (QMenuBar* bar : editor->findChildren<QMenuBar*>())
+            for (QAction* menu : bar->actions())
+                if (menu->menu())
+                    pressActions(QStringLiteral("Ansichteneditor/") + plain(menu->text()), menu->menu()->actions(),
+                                 {QStringLiteral("Schliessen"), QStringLiteral("Beenden")});
+        pressButtons(QStringLiteral("Ansichteneditor"), editor);
+        // The object commands on the view's first object ("entfernen" last).
+        if (!editor->viewObjects().empty()) {
+            TPSObj* first = editor->viewObjects().front();
+            QList<QAction*> commands = editor->objectMenu()->actions();
+            std::stable_partition(commands.begin(), commands.end(),
+                                  [](QAction* a) { return !plain(a->text()).contains(QStringLiteral("entfernen")); });
+            for (QAction* a : commands) {
+                if (a->isSeparator()) continue;
+                editor->openObjectMenu(*first, editor->mapToGlobal(QPoint(10, 10)));
+                editor->objectMenu()->hide();
+                press(QStringLiteral("Ansichteneditor/Objekt"), a->text(), a->isEnabled(), [a] { a->trigger(); });
+            }
+        }
+        editor->reject();
+        walking.remove(editor);
+        return true;
+    };
+    s.LayOutBtn->click();
+    EXPECT_TRUE(viewEditorWalked);
+    walker = {};
+    expectations["Einstellungen/Hilfe"] = {QStringLiteral("keine Hilfetexte (README: What it does not do yet)"), {}};
+    expectations["Einstellungen/OK"] = {QStringLiteral("schliesst das Fenster"),
+                                        [settingsWindow] { return !settingsWindow->isVisible(); }};
+    press(QStringLiteral("Einstellungen"), s.HelpBtn1->text(), s.HelpBtn1->isEnabled(), [&s] { s.HelpBtn1->click(); });
+    press(QStringLiteral("Einstellungen"), s.btClose->text(), true, [&s] { s.btClose->click(); });
+    walking.remove(settingsWindow);
+
+    // --- The module window and the hardware window, as the main window shows them.
+    ui().ModulAuswMp->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(program->ModulAuswF->isVisible());
+    walking.insert(program->ModulAuswF.get());
+    WritePicture(*program->ModulAuswF, QStringLiteral("pictures"), QStringLiteral("reach-modules"));
+    pressButtons(QStringLiteral("Module"), program->ModulAuswF.get());
+    program->ModulAuswF->hide();
+    walking.remove(program->ModulAuswF.get());
+
+    ui().MenHdw->trigger();
+    QCoreApplication::processEvents();
+    THdwInterfacesF* hdw = program->HdwInterfacesF.get();
+    ASSERT_TRUE(hdw->isVisible());
+    walking.insert(hdw);
+    WritePicture(*hdw, QStringLiteral("pictures"), QStringLiteral("reach-hardware"));
+    auto* stack = hdw->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    for (const QString& page : hdw->visiblePages()) {
+        hdw->showPage(page);
+        QCoreApplication::processEvents();
+        pressButtons(QStringLiteral("Hardware/") + page, stack->currentWidget());
+    }
+    // The page buttons beside the pages (OK closes the window: below).
+    for (QPushButton* b : hdw->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || stack->isAncestorOf(b) || plain(b->text()) == QStringLiteral("OK")) continue;
+        const QString key = QStringLiteral("Hardware/Seiten/") + plain(b->text());
+        expectations[key] = {QStringLiteral("zeigt die Seite"), [stack, b] {
+                                 return stack->currentWidget()->objectName() == plain(b->text());
+                             }};
+        press(QStringLiteral("Hardware/Seiten"), b->text(), b->isEnabled(), [b] { b->click(); });
+    }
+    expectations["Hardware/OK"] = {QStringLiteral("schliesst das Fenster"), [hdw] { return !hdw->isVisible(); }};
+    auto* ok = hdw->findChild<QPushButton*>(QStringLiteral("OKBt"));
+    ASSERT_NE(ok, nullptr);
+    press(QStringLiteral("Hardware"), ok->text(), ok->isEnabled(), [ok] { ok->click(); });
+    hdw->hide();
+    walking.remove(hdw);
+
+    // --- Last: "B&eenden" closes the program (no unsaved changes to ask for).
+    model.ProjectChanged = false;
+    expectations["Hauptfenster/Projekt/Beenden"] = {"beendet das Programm", [this] { return !main()->isVisible(); }};
+    press(QStringLiteral("Hauptfenster/Projekt"), ui().EndAppMp->text(), ui().EndAppMp->isEnabled(),
+          [this] { ui().EndAppMp->trigger(); });
+    EXPECT_GT(pressed, 60);
+}
+
+} // namespace
