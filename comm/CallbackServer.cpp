@@ -58,6 +58,9 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
     server->setMaxRequestSize(kMaxRequestSize);
     server->setMaxConnections(kMaxConnections);
     if (!listenAddress.empty()) server->setListenAddress(listenAddress);
+    XmlRpc::BrowserGuard guard;
+    if (!listenAddress.empty()) guard.hostNames.push_back(listenAddress);
+    server->setBrowserGuard(std::move(guard));
     if (!server->bindAndListen(port)) return false;
     for (const std::string& name : CallbackService::methodNames())
         methods_.push_back(std::make_unique<Method>(name, *server, service_, policy_));
@@ -74,8 +77,13 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
     return true;
 }
 
+std::size_t CallbackServer::browserRefusals() const {
+    return refusedBefore_ + (server_ ? server_->browserRefusals() : 0);
+}
+
 void CallbackServer::stop() {
     thread_.Stop();
+    if (server_) refusedBefore_ += server_->browserRefusals();
     methods_.clear();
     server_.reset();
     port_ = -1;

@@ -33,6 +33,9 @@ public:
     void stop();
     bool running() const { return thread_.Started(); }
     int port() const { return port_; }
+    // Requests refused as a web browser's (Origin, no XML, foreign Host), over
+    // every start. Called by the thread that starts and stops the server.
+    std::size_t browserRefusals() const;
 
 private:
     class Method;
@@ -44,6 +47,7 @@ private:
     std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
     TWorkerThread thread_;
     int port_ = -1;
+    std::size_t refusedBefore_ = 0;
 };
 
 } // namespace skervil

@@ -79,6 +79,11 @@ void Library::stopServer() {
     if (server_) server_->stop();
 }
 
+std::size_t Library::refusedCalls() {
+    std::lock_guard lock(serverMutex_);
+    return policy_.refused() + (server_ ? server_->browserRefusals() : 0);
+}
+
 void Library::setTimeouts(int connectMs, int replyMs) {
     connectTimeoutMs_ = connectMs > 0 ? connectMs : kDefaultConnectTimeoutMs;
     replyTimeoutMs_ = replyMs > 0 ? replyMs : kDefaultReplyTimeoutMs;

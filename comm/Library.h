@@ -52,6 +52,8 @@ public:
     static std::string localAddressTowards(const Target& target);
 
     PeerPolicy& policy() { return policy_; }
+    // Calls the callback server refused: by the peer policy and as a web browser's.
+    std::size_t refusedCalls();
     CallbackService& service() { return service_; }
 
 private:

@@ -9,9 +9,10 @@
 
 namespace testsupport {
 
-bool PushFrom(const char* source, int port, int index, const std::string& text) {
+std::string PushAnswer(const char* source, int port, int index, const std::string& text,
+                       const std::string& headers, const std::string& path) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return {};
     sockaddr_in own{};
     own.sin_family = AF_INET;
     inet_pton(AF_INET, source, &own.sin_addr);
@@ -19,23 +20,28 @@ bool PushFrom(const char* source, int port, int index, const std::string& text) 
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<std::uint16_t>(port));
     inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
-    bool answered = false;
+    std::string answer;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
         ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0) {
         const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>setvisuval</methodName><params>"
                                  "<param><value><i4>" +
                                  std::to_string(index) + "</i4></value></param><param><value>" + text +
                                  "</value></param></params></methodCall>";
-        const std::string request = "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
-                                    "Connection: close\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request = "POST " + path + " HTTP/1.1\r\n" + headers +
+                                    "Connection: close\r\nContent-Length: " + std::to_string(body.size()) +
+                                    "\r\n\r\n" + body;
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
             char reply[4096];
-            answered = ::recv(fd, reply, sizeof reply, 0) > 0;
+            const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+            if (n > 0) answer.assign(reply, static_cast<std::size_t>(n));
         }
     }
     ::close(fd);
-    return answered;
+    return answer;
+}
+
+bool PushFrom(const char* source, int port, int index, const std::string& text) {
+    return !PushAnswer(source, port, index, text).empty();
 }
 
 } // namespace testsupport

@@ -11,4 +11,10 @@ namespace testsupport {
 // source could not be bound, the connection was refused or closed unanswered.
 bool PushFrom(const char* source, int port, int index, const std::string& text = "D1");
 
+// The same push with the header fields given (each ending in CRLF) to the
+// path; the server's answer as it came, empty when none.
+std::string PushAnswer(const char* source, int port, int index, const std::string& text = "D1",
+                       const std::string& headers = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n",
+                       const std::string& path = "/RPC2");
+
 } // namespace testsupport

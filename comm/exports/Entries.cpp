@@ -321,7 +321,7 @@ int GetLibraryCounter(int which) {
     Library& library = Library::instance();
     switch (which) {
     case SKERVIL_COUNTER_REFUSED_CALLS:
-        return static_cast<int>(library.policy().refused());
+        return static_cast<int>(library.refusedCalls());
     case SKERVIL_COUNTER_DROPPED_CHANGES:
         return static_cast<int>(library.service().changes().dropped());
     case SKERVIL_COUNTER_DROPPED_EVENTS:

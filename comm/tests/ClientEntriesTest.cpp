@@ -114,6 +114,39 @@ TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     lib.StopXMLServer();
 }
 
+// A web page can make the browser post to the callback port; such a request
+// carries an Origin, a body that is no XML or the page's host name. Each is
+// refused before it is read and counted; the engine's own push still gets in.
+TEST(ClientEntriesPeers, BrowserRequestsAreRefusedAndCounted) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    const int ownPort = FreeLoopbackPort();
+    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    std::vector<char> buffer(4096);
+    while (lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
+    }
+    const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+    const char* forged[] = {
+        "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n",
+        "Host: 127.0.0.1\r\nContent-Type: text/plain\r\n",
+        "Host: rebind.attacker.example:3100\r\nContent-Type: text/xml\r\n",
+        "Host: 127.0.0.1\r\nOrigin: null\r\nContent-Type: text/xml\r\n",
+    };
+    int refused = 0;
+    for (const char* headers : forged) {
+        const std::string answer = testsupport::PushAnswer("127.0.0.1", ownPort, 7, "ISW=/bin/sh", headers);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << headers << "\n" << answer;
+        EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + ++refused) << headers;
+    }
+    EXPECT_EQ(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
+    EXPECT_TRUE(testsupport::PushFrom("127.0.0.1", ownPort, 8));
+    EXPECT_GT(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
+    EXPECT_STREQ(buffer.data(), "8=D1");
+    lib.StopXMLServer();
+    // The count survives the server's restart.
+    EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
+}
+
 // Clearing the notifier returns only after a notice in flight has been delivered.
 TEST(ClientEntriesNotifier, ClearingWaitsForANoticeInFlight) {
     skervil::CallbackService service;

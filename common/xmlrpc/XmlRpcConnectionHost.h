@@ -4,6 +4,7 @@
 // of a connection's life. The server implements it, so connections and I/O threads
 // need not include the server.
 
+#include "common/xmlrpc/XmlRpcHttp.h"
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <chrono>
@@ -36,6 +37,8 @@ public:
         return fault;
     }
 
+    // Empty when the request header may be served, else why it is refused (403).
+    virtual std::string browserRefusal(const Http::Header&) const { return {}; }
     virtual std::size_t maxRequestSize() const = 0;
     virtual std::size_t maxAnswerSize() const = 0;
     // A connection's error line, rate-limited; from any thread.

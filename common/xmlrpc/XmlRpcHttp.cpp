@@ -42,6 +42,8 @@ const char* reasonOf(int status) {
     switch (status) {
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 413:
         return "Payload Too Large";
     case 431:
@@ -136,6 +138,11 @@ bool parseHeader(std::string_view head, Header& header) {
             header.transferEncoding = value;
         } else if (equalsNoCase(name, "Expect")) {
             header.expect = value;
+        } else if (equalsNoCase(name, "Origin")) {
+            header.hasOrigin = true;
+            header.origin = value;
+        } else if (equalsNoCase(name, "Host")) {
+            header.host = value;
         }
     }
     return !first;

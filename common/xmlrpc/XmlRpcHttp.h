@@ -32,6 +32,9 @@ struct Header {
     std::string_view acceptCharset;
     std::string_view transferEncoding;
     std::string_view expect;
+    bool hasOrigin = false; // an Origin field was given (a web browser's request)
+    std::string_view origin;
+    std::string_view host;
 };
 
 // Parses a complete header (start line up to the blank line). False when a line is

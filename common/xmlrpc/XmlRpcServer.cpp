@@ -343,6 +343,14 @@ const XmlRpcServer::Candidate* XmlRpcServer::stalest(const std::vector<Candidate
     return chosen;
 }
 
+std::string XmlRpcServer::browserRefusal(const Http::Header& header) const {
+    const std::shared_ptr<const BrowserGuard> guard = browserGuard_.load();
+    if (!guard) return {};
+    std::string refusal = XmlRpc::browserRefusal(header, *guard);
+    if (!refusal.empty()) ++browserRefusals_;
+    return refusal;
+}
+
 void XmlRpcServer::connectionError(const std::string& line) {
     const Clock::time_point now = Clock::now();
     long long suppressed = 0;

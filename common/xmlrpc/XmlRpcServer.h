@@ -9,6 +9,7 @@
 // writing run on the I/O thread it was given; the connection limits, deadlines and the
 // order of pipelined answers hold as without them.
 
+#include "common/xmlrpc/XmlRpcBrowserGuard.h"
 #include "common/xmlrpc/XmlRpcConnectionHost.h"
 #include "common/xmlrpc/XmlRpcDispatch.h"
 #include "common/xmlrpc/XmlRpcMethodHost.h"
@@ -114,6 +115,14 @@ public:
     void setPrivilegedPeer(PeerPredicate predicate) { privileged_ = std::move(predicate); }
     bool isPrivileged(const std::string& address) const { return privileged_ && privileged_(address); }
 
+    // Once set, requests a web browser could send (XmlRpcBrowserGuard.h) are
+    // answered "403 Forbidden" and counted. From any thread.
+    void setBrowserGuard(BrowserGuard guard) {
+        browserGuard_.store(std::make_shared<const BrowserGuard>(std::move(guard)));
+    }
+    std::string browserRefusal(const Http::Header& header) const override;
+    std::size_t browserRefusals() const { return browserRefusals_.load(); }
+
     // The dotted IPv4 address of the peer whose request is being executed (empty outside
     // a method's execute), for methods that accept only certain peers.
     const std::string& currentPeerAddress() const override { return currentPeerAddress_; }
@@ -193,6 +202,8 @@ private:
     std::string listenAddress_;
     std::string currentPeerAddress_;
     std::atomic<std::size_t> maxRequestSize_{kDefaultMaxRequestSize};
+    std::atomic<std::shared_ptr<const BrowserGuard>> browserGuard_; // null: no check
+    mutable std::atomic<std::size_t> browserRefusals_{0};
     std::atomic<std::size_t> maxAnswerSize_{kDefaultMaxAnswerSize};
     std::atomic<int> maxMulticallCalls_{kDefaultMaxMulticallCalls};
     std::size_t maxConnections_ = kDefaultMaxConnections;

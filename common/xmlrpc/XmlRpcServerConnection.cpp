@@ -235,6 +235,10 @@ bool XmlRpcServerConnection::takeHttpRequest() {
             fail("XmlRpcServerConnection::readHeader: Invalid Content-length specified.", 400);
             return false;
         }
+        if (const std::string refusal = server_.browserRefusal(header); !refusal.empty()) {
+            fail("XmlRpcServerConnection::readHeader: refused " + refusal + " from " + peerAddress(), 403);
+            return false;
+        }
         if (header.length > server_.maxRequestSize()) {
             fail("XmlRpcServerConnection::readHeader: Content-length too large (" +
                      number(static_cast<long long>(header.length)) + ").",

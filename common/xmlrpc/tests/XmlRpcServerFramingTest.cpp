@@ -210,3 +210,68 @@ TEST(XmlRpcServerWake, AStopFromAnotherThreadEndsTheWaitAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Requests a web page can make a browser send: a foreign Origin, a body that
+// is not XML, a Host naming another site. Peers (Python's xmlrpc.client, the
+// library's client, central units) send text/xml and an address or a name of
+// the machine, and no Origin.
+TEST_P(XmlRpcServerFraming, RequestsFromWebPagesAreRefused) {
+    const std::string call = methodCall("echo", "<params><param><value><i4>7</i4></value></param></params>");
+    auto request = [&](const std::string& headers) {
+        return "POST / HTTP/1.1\r\n" + headers + "Content-length: " + std::to_string(call.size()) + "\r\n\r\n" + call;
+    };
+    const struct {
+        const char* what;
+        std::string headers;
+        bool served;
+    } cases[] = {
+        {"Python's xmlrpc.client", "Host: 127.0.0.1:2110\r\nAccept-Encoding: gzip\r\nContent-Type: text/xml\r\n", true},
+        {"application/xml with a charset", "Host: 127.0.0.1\r\nContent-Type: application/xml; charset=utf-8\r\n", true},
+        {"Content-Type in capitals", "Host: 127.0.0.1\r\nContent-Type: TEXT/XML\r\n", true},
+        {"localhost", "Host: localhost:2110\r\nContent-Type: text/xml\r\n", true},
+        {"an address of another machine", "Host: 192.168.1.20:3100\r\nContent-Type: text/xml\r\n", true},
+        {"an IPv6 address", "Host: [::1]:2110\r\nContent-Type: text/xml\r\n", true},
+        {"no Host (HTTP/1.0 peers)", "Content-Type: text/xml\r\n", true},
+        {"a listed name", "Host: haus.local:2110\r\nContent-Type: text/xml\r\n", true},
+        {"a listed origin", "Host: 127.0.0.1\r\nOrigin: http://panel.local\r\nContent-Type: text/xml\r\n", true},
+        {"cross-site form post", "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n", false},
+        {"foreign Origin with XML", "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/xml\r\n", false},
+        {"Origin null", "Host: 127.0.0.1\r\nOrigin: null\r\nContent-Type: text/xml\r\n", false},
+        {"text/plain", "Host: 127.0.0.1\r\nContent-Type: text/plain\r\n", false},
+        {"form encoded", "Host: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", false},
+        {"no Content-Type", "Host: 127.0.0.1\r\n", false},
+        {"xml as a prefix only", "Host: 127.0.0.1\r\nContent-Type: text/xmlx\r\n", false},
+        {"DNS rebinding", "Host: rebind.attacker.example:2110\r\nContent-Type: text/xml\r\n", false},
+    };
+    XmlRpc::BrowserGuard guard;
+    guard.hostNames = {"Haus.local"};
+    guard.origins = {"http://panel.local"};
+    server_.setBrowserGuard(guard);
+    std::size_t refused = 0;
+    for (const auto& c : cases) {
+        Socket s = connect();
+        s.sendAll(request(c.headers));
+        const std::string answer = s.receiveMessage();
+        if (c.served) {
+            EXPECT_NE(answer.find("<i4>7</i4>"), std::string::npos) << c.what << "\n" << answer;
+        } else {
+            ++refused;
+            EXPECT_EQ(answer.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u) << c.what << "\n" << answer;
+            EXPECT_TRUE(s.peerClosed()) << c.what;
+        }
+    }
+    EXPECT_EQ(server_.browserRefusals(), refused);
+    EXPECT_EQ(runs_.load(), static_cast<int>(std::size(cases) - refused));
+}
+
+TEST(XmlRpcBrowserGuard, HostFieldsAndNameLists) {
+    EXPECT_EQ(XmlRpc::hostOfHostField("127.0.0.1:2110"), "127.0.0.1");
+    EXPECT_EQ(XmlRpc::hostOfHostField("[::1]:2110"), "::1");
+    EXPECT_EQ(XmlRpc::hostOfHostField("::1"), "::1");
+    EXPECT_EQ(XmlRpc::hostOfHostField("haus"), "haus");
+    EXPECT_EQ(XmlRpc::splitNameList(" a, ,b.local ,"), (std::vector<std::string>{"a", "b.local"}));
+}
+
+} // namespace

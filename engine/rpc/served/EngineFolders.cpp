@@ -1,8 +1,12 @@
 #include "engine/rpc/served/EngineFolders.h"
 
 #include "engine/core/EngineArgs.h"
+#include "engine/core/logs/LogFolders.h"
+#include "engine/core/file/StateFile.h"
+#include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
 
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -62,4 +66,47 @@ std::optional<std::string> ResolveEngineFilePath(std::string_view path) {
     for (const fs::path& root : EngineFolders())
         if (IsInside(root, folder)) return file.string();
     return std::nullopt;
+}
+
+namespace {
+
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool SameFilePath(const fs::path& a, const std::string& b) {
+    if (b.empty()) return false;
+    std::error_code ec;
+    const fs::path other = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return !ec && other == a;
+}
+
+} // namespace
+
+std::optional<std::string> ResolveWriteFolderName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+        return std::nullopt;
+    const std::optional<fs::path> folder = CanonicalFolder(WriteFolder);
+    if (!folder) return std::nullopt;
+    const fs::path file = *folder / std::string(name);
+    const std::string engineFile = EngineFilePath;
+    const std::string ownNames[] = {
+        fs::path(engineFile).filename().string(),
+        engineFile.empty() ? std::string() : fs::path(StateFilePath(engineFile)).filename().string(),
+        "ObjTT.TCF", "PSiTT.TCF", "MacTT.TCF", "syslog.txt", "history.hst", "UlmoInfo.txt", "UlmoMsg.txt",
+        "DRAVIX.CFG",
+    };
+    for (const std::string& own : ownNames)
+        if (!own.empty() && SameNameNoCase(name, own)) return std::nullopt;
+    const std::string ownPaths[] = {engineFile, engineFile.empty() ? std::string() : StateFilePath(engineFile),
+                                    SysLogPath(), HistoryPath().value_or(std::string())};
+    for (const std::string& own : ownPaths)
+        if (SameFilePath(file, own)) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_symlink(file, ec) || fs::is_directory(file, ec)) return std::nullopt;
+    return file.string();
 }

@@ -239,4 +239,39 @@ TEST_F(EngineRights, AProjectWithoutUsersAnswersEveryCallerButStopsOnlyForLocalP
     EXPECT_EQ(Local(200), Params({1}));
 }
 
+// A web page in a browser on the engine's machine is no local program: its
+// cross-site POST (text/plain, foreign Origin) and a request through a
+// rebound host name are refused before they are read, also in a project
+// without users; the engine's own peers (this test's client, Python's
+// xmlrpc.client in other tests) send text/xml and an address.
+TEST_F(EngineRights, RequestsFromWebPagesAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const std::string stop =
+        "<?xml version=\"1.0\"?><methodCall><methodName>comdravix</methodName><params><param><value><i4>110"
+        "</i4></value></param></params></methodCall>";
+    const std::string createList =
+        "<?xml version=\"1.0\"?><methodCall><methodName>createvarlist</methodName><params><param><value>"
+        "rights.QVP</value></param></params></methodCall>";
+    const std::string headers[] = {
+        "Host: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n",
+        "Host: rebind.attacker.example:" + std::to_string(port) + "\r\nContent-Type: text/xml\r\n",
+        "Host: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n",
+    };
+    const std::string before = ReadFile(engineFile);
+    for (const std::string& head : headers)
+        for (const std::string& body : {stop, createList}) {
+            RpcTest::Socket s = RpcTest::Socket::connectTo(port);
+            s.sendAll("POST / HTTP/1.1\r\n" + head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                      body);
+            EXPECT_EQ(s.receiveMessage().rfind("HTTP/1.1 403 Forbidden", 0), 0u) << head;
+        }
+    EXPECT_EQ(Local(200), Params({1}));
+    EXPECT_EQ(ReadFile(engineFile), before);
+    RpcTest::Socket s = RpcTest::Socket::connectTo(port);
+    s.sendAll(RpcTest::httpPost(stop, "Origin: http://evil.example\r\n"));
+    EXPECT_EQ(s.receiveMessage().rfind("HTTP/1.1 403 Forbidden", 0), 0u);
+    // The engine's own client still gets in.
+    EXPECT_EQ(Local(110), Params({"OK"}));
+}
+
 } // namespace

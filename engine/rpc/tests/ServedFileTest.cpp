@@ -46,21 +46,36 @@ TEST_F(ServedFile, CreateVarListAnswersTheListAsText) {
     EXPECT_EQ(text.find('\xDC'), std::string::npos);
 }
 
-TEST_F(ServedFile, CreateVarListWritesFilesInsideTheEngineFoldersOnly) {
+// The caller names a plain file of the write folder (here the working
+// folder); a folder part, "..", or one of the engine's own files (the engine
+// file, its state file, the time tables, the logs) is refused and leaves the
+// file as it was.
+TEST_F(ServedFile, CreateVarListWritesPlainNamesOfTheWriteFolderOnly) {
     const std::string expected = std::to_string(EngineTest::kFixtureVars) + "\r\n" + JoinedList("\r\n");
     EXPECT_EQ(Call("createvarlist", Params({"liste.txt"})), Params({1}));
     EXPECT_EQ(ReadFile(folder.path() / "liste.txt"), expected);
-    EXPECT_EQ(Call("createvarlist", Params({(folder.path() / "hist" / "liste2.txt").string()})), Params({1}));
-    EXPECT_EQ(ReadFile(folder.path() / "hist" / "liste2.txt"), expected);
 
     EngineTest::TempFolder outside;
     const fs::path escapes[] = {outside.path() / "liste.txt", folder.path() / ".." / "liste.txt",
-                                folder.path() / "nix" / ".." / "liste3.txt"};
+                                folder.path() / "nix" / ".." / "liste3.txt", folder.path() / "hist" / "liste2.txt",
+                                folder.path() / "fehlt" / "liste.txt"};
     for (const fs::path& path : escapes) {
         EXPECT_EQ(Call("createvarlist", Params({path.string()})), Params({0})) << path;
         EXPECT_FALSE(fs::exists(path)) << path;
     }
-    EXPECT_EQ(Call("createvarlist", Params({(folder.path() / "fehlt" / "liste.txt").string()})), Params({0}));
+    WriteFile(folder.path() / "ObjTT.TCF", "tt");
+    const std::string engineBefore = ReadFile(engineFile);
+    for (const char* own : {"haus.QVP", "HAUS.qvp", "haus.###", "ObjTT.TCF", "PSiTT.TCF", "MacTT.TCF", "syslog.txt",
+                            "history.hst", "DRAVIX.CFG", "..", ".", "a\\b.txt"}) {
+        EXPECT_EQ(Call("createvarlist", Params({own})), Params({0})) << own;
+    }
+    EXPECT_EQ(ReadFile(engineFile), engineBefore);
+    EXPECT_EQ(ReadFile(folder.path() / "ObjTT.TCF"), "tt");
+    EXPECT_FALSE(fs::exists(folder.path() / "haus.###"));
+    // A link in the write folder is not followed.
+    fs::create_symlink(engineFile, folder.path() / "link.txt");
+    EXPECT_EQ(Call("createvarlist", Params({"link.txt"})), Params({0}));
+    EXPECT_EQ(ReadFile(engineFile), engineBefore);
 }
 
 TEST_F(ServedFile, WorkFileRenamesAndDeletesInsideTheEngineFolders) {
