@@ -163,7 +163,8 @@ int compileWorkFile(const std::string& workFile, const CompileOptions& options, 
                      " Bytes Code");
     }
     std::string error;
-    if (!RewriteFile(listingPath.string(), listing.text(), 0644, &error)) {
+    // The listing may quote project lines with their secrets: owner-only as the engine file.
+    if (!RewriteFile(listingPath.string(), listing.text(), 0600, &error)) {
         if (problem) *problem = listingPath.string() + ": " + error;
         if (status == kCompiled) {
             ::unlink(enginePath.c_str());

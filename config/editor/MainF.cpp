@@ -746,8 +746,16 @@ void TMainF::Anwesenheitssimulation1Click() {
 }
 
 void TMainF::GoToObj(const PPSObj& obj, int code, int page, int line) {
-    (void)code;
-    if (hooks_.openObjectEditor && obj) hooks_.openObjectEditor(obj, page, line);
+    if (!obj || !hooks_.openObjectEditorAt) return;
+    TDefStart start;
+    start.Code = code;
+    start.Page = static_cast<std::uint8_t>(page);
+    start.GPos = static_cast<std::uint16_t>(line);
+    start.Mode = u'C';
+    // The callers ask for representation and view 0; a plain page (code 0) other
+    // than the visualisation page asks for none, so the editor stays on that page.
+    const int index = code == 0 && page != 4 ? -2 : 0;
+    hooks_.openObjectEditorAt(obj, start, index, index);
 }
 
 bool TMainF::savePrompt() {

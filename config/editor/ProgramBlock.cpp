@@ -132,6 +132,10 @@ void QuintordeskProgram::InstallEditorHooks() {
     hooks.openObjectEditor = [this, owner, main](const PPSObj& object, int page, int line) {
         RunObjDefF(model, owner, object, page, line, {}, main->accessMask());
     };
+    hooks.openObjectEditorAt = [this, owner, main](const PPSObj& object, const TDefStart& start, int visuIdx,
+                                                   int viewIdx) {
+        RunObjDefF(model, owner, object, start, visuIdx, viewIdx, main->accessMask());
+    };
     // The choosers of the object editor's visualisation page.
     SetVisuPageServices({[this](QString& name) {
                              PictureChooser chooser(dialogs, settings_.BitmapDir, MainF.get());

@@ -46,6 +46,9 @@ void TShowMesF::ShowPgmMessage(const QString& s, int Mode, int Tics, bool ToSysL
         AktTics = 0;
         DelayTics = Tics;
         Timer1->start();
+    } else {
+        // Waits for OK: the timer of an earlier timed message must not close it.
+        Timer1->stop();
     }
     MsgTextLb->setText(s);
     show();
@@ -57,8 +60,10 @@ bool TShowMesF::ShowPgmModal(const QString& s, int Tics) {
     OKBtn->show();
     AktTics = 0;
     DelayTics = Tics;
-    // Without ticks the question waits for the user.
+    // Without ticks the question waits for the user, also when an earlier timed
+    // message left the timer running.
     if (Tics > 0) Timer1->start();
+    else Timer1->stop();
     MsgTextLb->setText(s);
     Answer = 0;
     ExecModal(*this);

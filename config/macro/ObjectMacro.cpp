@@ -4,6 +4,7 @@
 #include "config/macro/MacroLines.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectTimeTable.h"
 
 #include <array>
 
@@ -180,7 +181,7 @@ void storeVariables(TPSObj& obj, const QList<Variable>& rows) {
         const QString name = row.name.trimmed();
         if (name.isEmpty()) continue;
         if (name == u"Zeittabelle"_s) {
-            if (!obj.SysVars.contains(u"Zeittabelle"_s)) obj.SysVars += u"Zeittabelle&4&1&0&1&"_s;
+            AddTimeTableSysVar(obj); // kept apart from an entry before it
             continue;
         }
         obj.VarList.add(name + u';' + row.type + u';' + row.start + u';');

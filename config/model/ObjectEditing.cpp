@@ -218,3 +218,85 @@ QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QStrin
         return QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!");
     return {};
 }
+
+void ApplyDeviceTypeRules(TPSObj& o, const QString& type, std::optional<QString>& specialAction) {
+    TDevice* device = o.DeviceP.get();
+    if (!device)
+        return;
+    auto setDevCode = [&](int code) {
+        o.DevCode = code;
+        device->DevCode = code;
+    };
+    if (!device->MultiMode.isEmpty()) {
+        // "Taster=PRESS&TuerFenster=STATE&Default=PRESS": up to the first entry without a type.
+        QString valueType, fallback;
+        bool matched = false;
+        for (const QString& entry : device->MultiMode.split(u'&')) {
+            const qsizetype eq = entry.indexOf(u'=');
+            const QString name = eq < 0 ? entry : entry.left(eq);
+            if (name.isEmpty())
+                break;
+            const QString value = eq < 0 ? QString() : entry.mid(eq + 1);
+            if (name == type) {
+                setDevCode(1);
+                valueType = value;
+                matched = true;
+                break;
+            }
+            if (name == u"Default"_s && fallback.isEmpty())
+                fallback = value;
+        }
+        device->ValueType = matched ? valueType : fallback;
+        if (device->ValueType == u"PRESS"_s) {
+            o.AllVal = 3;
+        } else if (device->ValueType == u"STATE"_s) {
+            setDevCode(10);
+            specialAction = QString();
+            o.AllVal = 0;
+        }
+    }
+    const TPSModul* module = device->ModulP.get();
+    if (module && module->ModTyp == u"HM-MOD-EM-8"_s) {
+        if (type == u"TuerFenster"_s) {
+            setDevCode(10);
+            device->ValueType = u"STATE"_s;
+            specialAction = QString();
+            o.AllVal = 0;
+        } else if (type == u"Taster"_s || type == u"Taster2"_s) {
+            setDevCode(1);
+            device->ValueType = u"PRESS"_s;
+            specialAction = u"3"_s;
+        }
+    }
+}
+
+StartValueLock StartValueRule(const TPSObj& o) {
+    if (o.DevCode >= 10001 && o.DevCode <= 10899)
+        return {true, u"0.0"_s};
+    switch (o.ValCode) {
+    case 151:
+    case 154:
+    case 155:
+        return {true, u"0.0"_s};
+    case 156:
+    case 159:
+    case 161:
+    case 180:
+    case 195:
+        return {true, u"0"_s};
+    case 153: {
+        const TDevice* device = o.DeviceP.get();
+        if (device && device->ValueType == u"HUMIDITYF"_s)
+            return {true, u"0"_s};
+        return {true, std::nullopt};
+    }
+    default:
+        return {};
+    }
+}
+
+bool TypeBoxLocked(const TPSObj& o, int accessMask) {
+    if (o.DevCode == 1250 || o.DevCode == 1260 || o.DevCode == 1400 || o.DevCode == 1405)
+        return true;
+    return (accessMask & 0x3) != 0;
+}

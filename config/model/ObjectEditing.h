@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace ObjectEditTexts {
 inline QString thermostatNeedsDevice() {
     return QStringLiteral("Dieser Typ kann nur mit entsprechender Hardware verwendet werden.");
@@ -21,6 +23,26 @@ bool RefusesThermostatType(const TPSObj& obj, const QString& type);
 // object. firstEntry: the evaluation on opening, which keeps the object's own
 // type texts and value code where the type leaves them open.
 void EvaluateObjectType(ProjectModel& m, TPSObj& obj, const QString& type, bool firstEntry);
+
+// The device rules of a type chosen by the user (not on opening): a device with
+// several modes ("Type=VALUETYPE&..." in MultiMode) and the channels of an
+// "HM-MOD-EM-8" take the value type and device code of the type (object and
+// device); AllVal follows. specialAction: the text the reset field then shows,
+// unset when the rules leave it as it is.
+void ApplyDeviceTypeRules(TPSObj& obj, const QString& type, std::optional<QString>& specialAction);
+
+// The start value as the object's codes fix it: device codes 10001..10899 and
+// the value codes of sensors lock the entry, some with a fixed text.
+struct StartValueLock {
+    bool locked = false;
+    std::optional<QString> text; // the text shown when locked; unset: left as it is
+};
+StartValueLock StartValueRule(const TPSObj& obj);
+
+// The type box is locked for dimmer and colour-lamp channels (device codes 1250,
+// 1260, 1400, 1405) and while the module window or module configuration is locked
+// (access bits 1 and 2).
+bool TypeBoxLocked(const TPSObj& obj, int accessMask);
 
 // The state names "1Z:", "2Z:" ... of a state text, up to the first missing one.
 QStringList StateNames(const QString& typInfo);

@@ -3,6 +3,9 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
 
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -137,4 +140,73 @@ void DropObjectFromViews(ProjectModel& m, const QString& name) {
                 list->ObjectList.removeAt(r);
     }
     m.DebugEntries.removeIf([&](const QString& e) { return e.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+namespace {
+
+bool sameName(const QString& a, const QString& b) {
+    return !a.trimmed().isEmpty() && a.trimmed().compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The special-object roles with the captions of their dialog.
+std::vector<std::pair<QString, QString*>> specialRoles(TProjectData& p) {
+    return {{QStringLiteral("Objekt für Sabotagemeldungen"), &p.SabotageMacro},
+            {QStringLiteral("Objekt für Batteriemeldungen"), &p.LowBatMacro},
+            {QStringLiteral("Objekt für Verbindungsfehler"), &p.ComErrMacro},
+            {QStringLiteral("Allgemeines Fehlerobjekt"), &p.GeneralErrMacro},
+            {QStringLiteral("Level für History"), &p.HistoryLevelObj},
+            {QStringLiteral("Einstellung für Systemlog"), &p.SysLogSwitch},
+            {QStringLiteral("Hauptschalter für Heizen"), &p.MainSwitchHeating},
+            {QStringLiteral("Hauptschalter für Kühlen"), &p.MainSwitchCooling}};
+}
+
+// Field 4 of a presence-simulation row, field 3 of a macro-time row: the object.
+constexpr int kPresenceObjectField = 4;
+constexpr int kMacroTimeObjectField = 3;
+
+} // namespace
+
+QStringList OtherReferences(const ProjectModel& m, const QString& name) {
+    QStringList out;
+    if (name.trimmed().isEmpty())
+        return out;
+    for (int i = 0; i < m.AnwSimList.count(); ++i)
+        if (sameName(GetSepField(kPresenceObjectField, m.AnwSimList.text(i)), name))
+            out << QStringLiteral("Anwesenheitssimulation  :  %1").arg(m.AnwSimList.text(i));
+    for (int i = 0; i < m.MakroTimeList.count(); ++i)
+        if (sameName(GetSepField(kMacroTimeObjectField, m.MakroTimeList.text(i)), name))
+            out << QStringLiteral("Makro-Zeiten  :  %1").arg(m.MakroTimeList.text(i));
+    for (const auto& [caption, field] : specialRoles(const_cast<TProjectData&>(m.ProjectData)))
+        if (sameName(*field, name))
+            out << QStringLiteral("Spezielle Objekte  :  %1").arg(caption);
+    return out;
+}
+
+void DropOtherReferences(ProjectModel& m, const QString& name) {
+    if (name.trimmed().isEmpty())
+        return;
+    for (int i = m.AnwSimList.count() - 1; i >= 0; --i)
+        if (sameName(GetSepField(kPresenceObjectField, m.AnwSimList.text(i)), name))
+            m.AnwSimList.removeAt(i);
+    for (int i = m.MakroTimeList.count() - 1; i >= 0; --i)
+        if (sameName(GetSepField(kMacroTimeObjectField, m.MakroTimeList.text(i)), name))
+            m.MakroTimeList.removeAt(i);
+    for (const auto& role : specialRoles(m.ProjectData))
+        if (sameName(*role.second, name))
+            role.second->clear();
+}
+
+void DropViewFromRights(ProjectModel& m, const QString& view) {
+    for (int i = 0; i < m.UserList.count(); ++i) {
+        TUserData* user = m.UserList.object(i);
+        if (!user)
+            continue;
+        // "A:1&B:0&": one entry per view, the view's name before the last ':'.
+        QStringList entries = user->Views.split(u'&');
+        entries.removeIf([&view](const QString& entry) {
+            const qsizetype colon = entry.lastIndexOf(u':');
+            return !entry.isEmpty() && (colon < 0 ? entry : entry.left(colon)) == view;
+        });
+        user->Views = entries.join(u'&');
+    }
 }

@@ -32,3 +32,12 @@ void RenameObject(ProjectModel& m, TPSObj& obj, const QString& newName);
 // Removes the rows of the list views that name the object and its trace entry
 // (the object is being deleted).
 void DropObjectFromViews(ProjectModel& m, const QString& name);
+
+// The uses outside macros and list views, as listed in "Objektbezüge": the rows of
+// the presence simulation and of the macro times, and the special-object roles.
+QStringList OtherReferences(const ProjectModel& m, const QString& name);
+// Removes those uses (the object is being deleted): its presence-simulation and
+// macro-time rows go, its special-object roles become empty.
+void DropOtherReferences(ProjectModel& m, const QString& name);
+// Removes the view's entries from every user's view rights (the view is deleted).
+void DropViewFromRights(ProjectModel& m, const QString& view);

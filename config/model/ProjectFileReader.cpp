@@ -19,11 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
 struct ParseError {};
+
+// Line 2 of every project file the writer makes.
+constexpr std::string_view kEditionWord = "KAMBRELL";
 
 int toInt(const QString& v) {
     const auto n = ParseIntText(v);
@@ -60,8 +65,9 @@ void rowFlag(const QString& v, bool& out) {
 
 class Reader {
 public:
-    Reader(ProjectModel& m, ProgramSettings& s, const LoadOptions& o, QString sourceDir)
-        : m_(m), s_(s), o_(o), import_(o.kind == LoadKind::Import), sourceDir_(std::move(sourceDir)) {}
+    Reader(ProjectModel& m, ProgramSettings& s, const LoadOptions& o, QString sourceDir, QString name)
+        : m_(m), s_(s), o_(o), import_(o.kind == LoadKind::Import), sourceDir_(std::move(sourceDir)),
+          name_(std::move(name)) {}
 
     LoadResult run(const std::vector<std::string>& lines);
 
@@ -83,6 +89,7 @@ private:
     const LoadOptions& o_;
     bool import_;
     QString sourceDir_;
+    QString name_; // the file as named in messages
     ProjectSection section_ = ProjectSection::None;
     TViewInfo* view_ = nullptr;
     TPSModul* module_ = nullptr;
@@ -90,6 +97,7 @@ private:
     TPSObj* obj_ = nullptr;
     bool skipRecord_ = false; // import: a record whose name exists
     bool newerStop_ = false;
+    bool sawSection_ = false; // a section or object line was read
     DefaultsSection global_ = DefaultsSection::None;
 };
 
@@ -97,6 +105,7 @@ void Reader::sectionLine(const QString& line) {
     if (line.startsWith(u"@CS=")) return;
     if (line.startsWith(u"@Object") || line.startsWith(u"@ContObj")) {
         section_ = ProjectSection::Object;
+        sawSection_ = true;
         QString value = line;
         if (!GetKeyValue(QStringLiteral("@Object"), value)) return;
         const int semi = value.indexOf(u';');
@@ -148,6 +157,7 @@ void Reader::sectionLine(const QString& line) {
     const auto it = sections.find(line.toStdU16String());
     if (it == sections.end()) return;
     section_ = it->second;
+    sawSection_ = true;
     if (section_ == ProjectSection::None) {
         obj_ = nullptr;
         skipRecord_ = false;
@@ -601,12 +611,14 @@ void Reader::bind() {
 }
 
 LoadResult Reader::run(const std::vector<std::string>& lines) {
-    if (lines.empty()) {
-        // An empty file reads as a plain file without lines.
+    const bool empty = std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    });
+    if (empty) {
+        // Never an empty project under the file's name: a save would rotate the file away.
         m_.ProjectChanged = false;
-        bind();
-        CountFHZInterfaces(m_);
-        return LoadResult::Loaded;
+        m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::emptyFile().arg(name_));
+        return LoadResult::NotAProject;
     }
     const std::string& header = lines.front();
     const bool scrambled = !header.empty() && header[0] == '@';
@@ -619,7 +631,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
         key = static_cast<unsigned char>(static_cast<unsigned char>(header[header.size() - 2]) - kScrambleKeyOffset);
     }
     std::int32_t sum = 0, sumBefore = 0, expected = 0;
-    bool armed = false;
+    bool armed = false, editionWord = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         std::string raw = lines[i];
@@ -628,6 +640,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
             sumBefore = sum;
             sum = AddLineChecksum(sum, raw);
         }
+        if (number == 2) editionWord = raw == kEditionWord;
         const QString line = fromCp1252(raw);
         if (number >= 3) {
             if ((number == 3 || number == 4) && line == u"#CS#"_qs) armed = true;
@@ -643,6 +656,12 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
             if (newerStop_) return LoadResult::NewerRefused;
         }
         if (o_.observer) o_.observer(ProjectLine{number, line, section_, obj_});
+    }
+    if (!editionWord && !sawSection_) {
+        // Noise, or lines scrambled with another key than the header names.
+        m_.ProjectChanged = false;
+        m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::notAProject().arg(name_));
+        return LoadResult::NotAProject;
     }
     LoadResult result = LoadResult::Loaded;
     if (armed && expected != sumBefore) {
@@ -673,7 +692,7 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     if (!import) m.ProjectFileName = fileName;
     const std::vector<std::string> lines =
         SplitFileLines(std::string_view(data.constData(), static_cast<size_t>(data.size())));
-    Reader reader(m, s, options, sourceDir);
+    Reader reader(m, s, options, sourceDir, fileName);
     const LoadResult result = reader.run(lines);
     if (import) {
         m.ProjectFileName = before;
@@ -681,6 +700,7 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     }
     switch (result) {
     case LoadResult::WrongVersion:
+    case LoadResult::NotAProject:
         m.ProjectFileName.clear();
         break;
     case LoadResult::NewerRefused:
@@ -719,9 +739,11 @@ LoadResult LoadProjectFile(ProjectModel& m, ProgramSettings& s, const QString& f
     if (!QFileInfo::exists(path)) path = s.DataDir + u'/' + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m.prompts().showMessage(MessageKind::Error, ProjectFileTexts::notFound().arg(name));
+        const bool exists = QFileInfo::exists(path);
+        m.prompts().showMessage(MessageKind::Error,
+                                (exists ? ProjectFileTexts::unreadable() : ProjectFileTexts::notFound()).arg(name));
         CountFHZInterfaces(m);
-        return LoadResult::NotFound;
+        return exists ? LoadResult::Unreadable : LoadResult::NotFound;
     }
     const QByteArray data = file.readAll();
     file.close();

@@ -37,7 +37,11 @@ struct LoadOptions {
     ProjectLineObserver observer;
 };
 
-enum class LoadResult { Loaded, ChecksumError, NotFound, WrongVersion, NewerRefused, ParseError, NoName };
+// NotAProject: empty, or neither the edition word nor any section (noise, lines
+// scrambled with another key); Unreadable: the file exists but cannot be read.
+enum class LoadResult {
+    Loaded, ChecksumError, NotFound, WrongVersion, NewerRefused, ParseError, NoName, NotAProject, Unreadable
+};
 
 LoadResult LoadProjectFile(ProjectModel& m, ProgramSettings& s, const QString& fileName,
                            const LoadOptions& options = {});

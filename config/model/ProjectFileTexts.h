@@ -33,6 +33,11 @@ inline QString badPath() { return QStringLiteral("Fehlerhafter Verzeichnis- oder
 inline QString noObjectFor() { return QStringLiteral("Datenfehler - Kein Objektbezug für Gerät "); }
 inline QString renameFailed() { return QStringLiteral("Fehler beim Erstellen der Datei %1 . Daten sind in Datei %2"); }
 inline QString notFound() { return QStringLiteral("Datei %1 nicht gefunden"); }
+inline QString unreadable() { return QStringLiteral("Datei %1 kann nicht gelesen werden"); }
+inline QString emptyFile() { return QStringLiteral("Datei %1 ist leer und kann nicht geöffnet werden"); }
+inline QString notAProject() {
+    return QStringLiteral("Datei %1 ist keine Projektdatei und kann nicht geöffnet werden");
+}
 inline QString wrongVersion() { return QStringLiteral("Falsche Programmversion, Datei kann nicht geöffnet werden"); }
 inline QString newerRefused() {
     return QStringLiteral("Diese Projektdatei wurde mit einer neueren Version des Programms erstellt und kann mit "

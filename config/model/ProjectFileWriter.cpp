@@ -10,6 +10,7 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/MultiProjectBlock.h"
+#include "config/model/ObjectTimeTable.h"
 #include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileFormat.h"
@@ -284,8 +285,7 @@ void tidyObject(TPSObj& obj) {
         if (sep < 0) sep = obj.StartVal.indexOf(u'.');
         obj.Format = sep < 0 ? 0 : static_cast<int>(obj.StartVal.size() - sep - 1);
     }
-    if (obj.TimeTabList && !obj.TimeTabList->isEmpty() && !obj.SysVars.contains(ProjectFileTexts::timeTable()))
-        obj.SysVars += ProjectFileTexts::timeTable() + QStringLiteral("&4&1&0&1&");
+    if (obj.TimeTabList && !obj.TimeTabList->isEmpty()) AddTimeTableSysVar(obj);
     if (DevCode::isClimateDevice(obj.DevCode)) obj.StartVal = QStringLiteral("0.0");
     if (obj.DevCode == 10010 && !blank(obj.SysVars)) {
         QString& v = obj.SysVars;
@@ -639,10 +639,11 @@ bool fail(ProjectModel& m, bool changedBefore, const QString& text) {
     return false;
 }
 
-// .SPB becomes .SPC, a hard link (or copy) of the old .SPG becomes .SPB; the old
-// .SPG stays in place until the work file is renamed over it.
-bool rotateBackups(const std::string& base) {
-    const std::string spg = base + ".SPG", spb = base + ".SPB", spc = base + ".SPC";
+// .SPB becomes .SPC, a hard link (or copy) of the old project file spg (named as
+// the user chose it, "haus.spg" too) becomes .SPB; the old file stays in place
+// until the work file is renamed over it.
+bool rotateBackups(const std::string& base, const std::string& spg) {
+    const std::string spb = base + ".SPB", spc = base + ".SPC";
     if (::access(spb.c_str(), F_OK) == 0 && std::rename(spb.c_str(), spc.c_str()) != 0) return false;
     if (::access(spg.c_str(), F_OK) != 0) return true;
     if (::link(spg.c_str(), spb.c_str()) == 0) return true;
@@ -684,7 +685,7 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
         const QString target = name.endsWith(QLatin1String(".SPG"), Qt::CaseInsensitive)
                                    ? name
                                    : base + QStringLiteral(".SPG");
-        if (!rotateBackups(b) || std::rename(posixPath(written).c_str(), posixPath(target).c_str()) != 0)
+        if (!rotateBackups(b, posixPath(target)) || std::rename(posixPath(written).c_str(), posixPath(target).c_str()) != 0)
             return fail(m, changedBefore, ProjectFileTexts::renameFailed().arg(target, written));
     } else if (mode == SaveMode::AutoBackup) {
         const QString target = base + QStringLiteral(".SPA");

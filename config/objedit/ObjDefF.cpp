@@ -104,6 +104,19 @@ void TObjDefF::setAccessMask(int mask) {
             }
     }
     lockTimeTable();
+    lockTypeBox();
+}
+
+void TObjDefF::lockTypeBox() { ObjTypBox->setEnabled(!TypeBoxLocked(*obj_, accessMask_)); }
+
+void TObjDefF::lockStartValue() {
+    const StartValueLock lock = StartValueRule(*obj_);
+    if (!lock.locked) return;
+    StartObjCBox->setEnabled(false);
+    if (lock.text) {
+        if (StartObjCBox->isEditable()) StartObjCBox->setEditText(*lock.text);
+        else StartObjCBox->setCurrentText(*lock.text);
+    }
 }
 
 void TObjDefF::showEvent(QShowEvent* event) {
@@ -261,6 +274,8 @@ void TObjDefF::loadObject() {
     planBefore_ = o.Plan;
     firstEntry_ = true;
     ObjTypBoxChange(o.ObjTyp);
+    lockStartValue();
+    lockTypeBox();
     macroPage_->LoadMacroLines();
     macroPage_->loadSettings();
 }
@@ -273,7 +288,12 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
         type = lastObjType_;
         ObjTypBox->setCurrentIndex(ObjTypBox->findText(type));
     }
+    // A type the user picks: the device rules of multi-mode channels and of the
+    // "HM-MOD-EM-8" first (not on opening, which keeps the stored codes).
+    std::optional<QString> deviceSpecial;
+    if (!firstEntry_) ApplyDeviceTypeRules(o, type, deviceSpecial);
     EvaluateObjectType(model_, o, type, firstEntry_);
+    if (deviceSpecial) SpecialActionEd->setText(*deviceSpecial);
     if (type == u"Knopf"_s) {
         InputExecCB->setChecked(true);
         SpecialActionLb->setText(u"Visualisierungs-Aktion"_s);

@@ -86,6 +86,10 @@ private:
     // --- end ---
 
     void lockTimeTable();
+    // The type box by the object's device code and the access bits 1 and 2.
+    void lockTypeBox();
+    // The start value as the object's device and value codes fix it (on opening).
+    void lockStartValue();
     // Cancel: a binding made stays, with the channel kind it gave the object, and
     // marks the project changed.
     void keepBinding(int hdwTyp);

@@ -68,6 +68,9 @@ void TRelObjF::Suche() {
     // List views naming the object: listed after the macros, not opened by a double click.
     for (const QString& view : ListViewReferences(model_, request_.AktName))
         new QListWidgetItem(QStringLiteral("Ansicht \"%1\" (Liste)").arg(view), RelObjLB);
+    // Presence simulation, macro times and special-object roles: counted like the
+    // macro lines, so a deletion asks for them too.
+    for (const QString& use : OtherReferences(model_, request_.AktName)) new QListWidgetItem(use, RelObjLB);
     const QString tail = RelObjLB->count() == 0 ? QStringLiteral(" wird in keinem Makro verwendet")
                                                 : QStringLiteral(" wird in folgenden Makros verwendet:");
     HeadLab->setText(request_.AktName + u' ' + tail);

@@ -14,6 +14,9 @@
 struct EditorHooks {
     // The object editor on an object, at a page and a line.
     std::function<void(const PPSObj& object, int page, int line)> openObjectEditor;
+    // The object editor where the caller's start record says (code, page, position,
+    // mode; 'C' hides the rename button), at a representation and view index.
+    std::function<void(const PPSObj& object, const TDefStart& start, int visuIdx, int viewIdx)> openObjectEditorAt;
     // The macro editor on a macro object.
     std::function<void(const PPSObj& macro)> openMacroEditor;
     // The view editor on the view of that index in ViewList.

@@ -62,6 +62,7 @@ void DeleteView(ProjectModel& m, int index) {
         if (TPSObj* obj = m.ObjList.object(i))
             std::erase_if(obj->Plan, [&](const TPlan& plan) { return plan.Name == name; });
     m.ViewList.removeAt(index);
+    DropViewFromRights(m, name);
     m.ProjectChanged = true;
 }
 
@@ -110,6 +111,7 @@ void DeleteObject(ProjectModel& m, const QString& name) {
     TPSObj* obj = m.ObjList.object(index);
     DeleteMakroTimes(m, obj ? obj->ObjNam : name);
     DropObjectFromViews(m, obj ? obj->ObjNam : name);
+    DropOtherReferences(m, obj ? obj->ObjNam : name);
     m.ObjList.removeAt(index);
     if (obj) {
         PPSObj cell = obj->OwnP;

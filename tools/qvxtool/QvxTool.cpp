@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 4) {
         std::string error;
-        if (!RewriteFile(argv[3], out, 0644, &error)) {
+        if (!RewriteFile(argv[3], out, 0600, &error)) { // the plain lines hold the passwords
             std::fprintf(stderr, "qvxtool: %s\n", error.c_str());
             return 1;
         }

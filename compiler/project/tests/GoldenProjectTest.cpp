@@ -71,6 +71,7 @@ TEST_F(GoldenProject, CompilesAndLoadsWithTheTablesTheProjectDescribes) {
     EXPECT_EQ(Lines(out.listing).at(1), "INFO;TEXT:9 Objekte, 31 Variablen, 34 Bytes Code;");
     ASSERT_TRUE(out.engineFileExists);
     EXPECT_EQ(ModeOf(folder_.path() / "Act_File.QVE"), 0600u);
+    EXPECT_EQ(ModeOf(folder_.path() / "Act_File.LST"), 0600u); // quotes project lines
     EXPECT_EQ(Lines(out.engineFile).at(0), "V3.70 ZephCompile 2026-12-13 21:00");
     // The mail account keeps its password for the engine, never the second account's.
     EXPECT_NE(out.engineFile.find("PW=geheim"), std::string::npos);

@@ -75,6 +75,34 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
     EXPECT_FALSE(window.ShowPgmModal("Weiter?", 3));
 }
 
+// A message without ticks waits for OK, also when it follows a timed one whose
+// timer still runs: the earlier timer must not close it.
+TEST(ShowMesF, AMessageWithoutTicksIsNotClosedByAnEarlierTimer) {
+    ProjectModel model;
+    TShowMesF window(model);
+    ShowMesFTestAccess ui(window);
+    window.ShowPgmMessage("Code wird übertragen", 0, 20, false);
+    ASSERT_TRUE(ui.Timer1->isActive());
+    window.ShowPgmMessage("Bitte Zentrale prüfen", 0, 0, false);
+    EXPECT_FALSE(ui.Timer1->isActive());
+    EXPECT_FALSE(ui.OKBtn->isHidden());
+    for (int i = 0; i < 30 && ui.Timer1->isActive(); ++i)
+        window.Timer1Timer();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(ui.MsgTextLb->text(), "Bitte Zentrale prüfen");
+    window.hide();
+
+    // The modal question after a timed message: still open when the user answers.
+    window.ShowPgmMessage("Code wird übertragen", 0, 20, false);
+    ScriptedDialogs script;
+    script.expect([](QDialog& d) {
+        auto& w = static_cast<TShowMesF&>(d);
+        EXPECT_FALSE(ShowMesFTestAccess(w).Timer1->isActive());
+        ShowMesFTestAccess(w).OKBtn->click();
+    });
+    EXPECT_TRUE(window.ShowPgmModal("Weiter?", 0));
+}
+
 TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     TCancelF window;
     CancelFTestAccess cancel(window);

@@ -88,4 +88,33 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
     main()->hooks().showReferences(QStringLiteral("Licht_Flur"), false);
 }
 
+// The device editors' "Makro" and "Visualisierung" buttons go through GoToObj with
+// their codes: the object editor opens on that page, without its rename button.
+TEST_F(ObjectDialogsWiring, DeviceEditorsOpenTheObjectEditorOnTheAskedPageWithoutRename) {
+    script.expectMessage();
+    start();
+    const PPSObj lamp = CreateObj(model, QStringLiteral("Licht_Flur"), true, false);
+    lamp->AnwList.add(QStringLiteral("-Licht_Flur einschalten"));
+    struct Case {
+        int code, page;
+        const char* page_name;
+    } cases[] = {{1, 1, "MakroPg"}, {0, 4, "VisuPg"}, {0, 2, "MakroPg"}, {0, 1, "AllgemeinPg"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page_name);
+        bool opened = false;
+        script.expect([&c, &opened](QDialog& d) {
+            auto* f = dynamic_cast<TObjDefF*>(&d);
+            ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
+            opened = true;
+            QWidget* wanted = QLatin1String(c.page_name) == QLatin1String("MakroPg") ? ObjDefFTestAccess(*f).MakroPg
+                              : QLatin1String(c.page_name) == QLatin1String("VisuPg") ? ObjDefFTestAccess(*f).VisuPg
+                                                                                      : ObjDefFTestAccess(*f).AllgemeinPg;
+            EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), wanted);
+            EXPECT_FALSE(ObjDefFTestAccess(*f).ChangeNameBt->isVisibleTo(f));
+        });
+        main()->GoToObj(lamp, c.code, c.page, 0);
+        EXPECT_TRUE(opened);
+    }
+}
+
 } // namespace

@@ -122,4 +122,19 @@ TEST(ObjectMacro, VariablesStoreWithoutEmptyRowsAndTheTimeTableOnce) {
     EXPECT_TRUE(objectmacro::variableTypes(m).endsWith(u"Zeit"_s));
 }
 
+// A system variable before it without a closing ';' (as a device's entries may
+// end): the "Zeittabelle" entry stays an entry of its own, in the text and in the
+// memo's pick list.
+TEST(ObjectMacro, TheTimeTableEntryStaysApartFromTheSystemVariableBeforeIt) {
+    ProjectModel m;
+    macrotest::FillMacroProject(m);
+    TPSObj& o = macrotest::AddObject(m, u"Markise"_s, u'N', u"Jalousie"_s, 0);
+    o.SysVars = u"Lamellen&-1&0&46&30&"_s;
+    objectmacro::storeVariables(o, {{u"Zeittabelle"_s, u"Zahl"_s, {}}});
+    EXPECT_EQ(o.SysVars, u"Lamellen&-1&0&46&30&;Zeittabelle&4&1&0&1&"_s);
+    const QStringList picks = objectmacro::pickEntries(m);
+    EXPECT_TRUE(picks.contains(u"Markise.Lamellen"_s)) << picks.join(u' ').toStdString();
+    EXPECT_TRUE(picks.contains(u"Markise.Zeittabelle"_s)) << picks.join(u' ').toStdString();
+}
+
 } // namespace

@@ -90,6 +90,94 @@ TEST_F(ObjectEditing, AModuleWithOneChannelTakesTheObjectsName) {
     EXPECT_EQ(m.ModulList.texts(), QStringList({u"Flurlicht"_s, u"HM_2"_s}));
 }
 
+// A multi-mode channel takes the value type of the chosen type, else its default.
+TEST_F(ObjectEditing, MultiModeAndEm8ChannelsFollowTheChosenType) {
+    const PPSModul module = CreateModule(m, u"HM_1"_s);
+    module->ModTyp = u"HM-Sen-MDIR"_s;
+    const PPSObj obj = CreateObj(m, u"Eingang"_s, true, false);
+    obj->DeviceP = AddDevice(m, module, u"HM_1_1"_s);
+    obj->DeviceP->MultiMode = u"Taster=PRESS&TuerFenster=STATE&Default=PRESS"_s;
+    struct Row {
+        const char16_t* type;
+        int devCode;
+        const char16_t* valueType;
+        double allVal;
+        bool specialEmptied;
+    } rows[] = {
+        {u"TuerFenster", 10, u"STATE", 0, true},
+        {u"Taster", 1, u"PRESS", 3, false},
+        {u"Licht", 7, u"PRESS", 3, false}, // not listed: the default, the code stays
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(QString::fromUtf16(r.type).toStdString());
+        obj->DevCode = obj->DeviceP->DevCode = 7;
+        obj->AllVal = 9;
+        std::optional<QString> special;
+        ApplyDeviceTypeRules(*obj, QString::fromUtf16(r.type), special);
+        EXPECT_EQ(obj->DevCode, r.devCode);
+        EXPECT_EQ(obj->DeviceP->DevCode, r.devCode);
+        EXPECT_EQ(obj->DeviceP->ValueType, QString::fromUtf16(r.valueType));
+        EXPECT_EQ(obj->AllVal, r.allVal);
+        EXPECT_EQ(special.has_value(), r.specialEmptied);
+    }
+
+    // The eight-channel input module: by type, without a mode list.
+    module->ModTyp = u"HM-MOD-EM-8"_s;
+    obj->DeviceP->MultiMode.clear();
+    std::optional<QString> special;
+    ApplyDeviceTypeRules(*obj, u"TuerFenster"_s, special);
+    EXPECT_EQ(obj->DevCode, 10);
+    EXPECT_EQ(obj->DeviceP->ValueType, u"STATE"_s);
+    EXPECT_EQ(special, QString());
+    ApplyDeviceTypeRules(*obj, u"Taster2"_s, special);
+    EXPECT_EQ(obj->DeviceP->DevCode, 1);
+    EXPECT_EQ(obj->DeviceP->ValueType, u"PRESS"_s);
+    EXPECT_EQ(special, u"3"_s);
+    obj->DevCode = obj->DeviceP->DevCode = 5;
+    special.reset();
+    ApplyDeviceTypeRules(*obj, u"Licht"_s, special);
+    EXPECT_EQ(obj->DevCode, 5);
+    EXPECT_FALSE(special);
+}
+
+TEST_F(ObjectEditing, StartValueAndTypeBoxLocksByCodes) {
+    const PPSModul module = CreateModule(m, u"HM_1"_s);
+    const PPSObj obj = CreateObj(m, u"Sensor"_s, true, false);
+    obj->DeviceP = AddDevice(m, module, u"HM_1_1"_s);
+    struct Row {
+        int devCode, valCode;
+        const char16_t* valueType;
+        bool locked;
+        const char16_t* text; // nullptr: left as it is
+    } rows[] = {
+        {10001, 0, u"", true, u"0.0"},  {10899, 0, u"", true, u"0.0"},  {10900, 0, u"", false, nullptr},
+        {0, 151, u"", true, u"0.0"},    {0, 155, u"", true, u"0.0"},    {0, 156, u"", true, u"0"},
+        {0, 195, u"", true, u"0"},      {0, 153, u"HUMIDITYF", true, u"0"}, {0, 153, u"HUMIDITY", true, nullptr},
+        {0, 152, u"", false, nullptr},  {0, 50, u"", false, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.devCode) + "/" + std::to_string(r.valCode));
+        obj->DevCode = r.devCode;
+        obj->ValCode = r.valCode;
+        obj->DeviceP->ValueType = QString::fromUtf16(r.valueType);
+        const StartValueLock lock = StartValueRule(*obj);
+        EXPECT_EQ(lock.locked, r.locked);
+        EXPECT_EQ(lock.text.has_value(), r.text != nullptr);
+        if (r.text) {
+            EXPECT_EQ(*lock.text, QString::fromUtf16(r.text));
+        }
+    }
+    for (int code : {1250, 1260, 1400, 1405}) {
+        obj->DevCode = code;
+        EXPECT_TRUE(TypeBoxLocked(*obj, 0)) << code;
+    }
+    obj->DevCode = 1410;
+    EXPECT_FALSE(TypeBoxLocked(*obj, 0));
+    EXPECT_TRUE(TypeBoxLocked(*obj, 1));
+    EXPECT_TRUE(TypeBoxLocked(*obj, 2));
+    EXPECT_FALSE(TypeBoxLocked(*obj, 0x10 | 0x20));
+}
+
 TEST(ResetField, ReadsNumberAndUnitOfAButton) {
     struct Row {
         const char16_t* type;

@@ -82,6 +82,13 @@ TEST_F(ProjectFileSafety, BrokenFilesGiveTheirMessagesAndNeverCrash) {
         garbage.append(static_cast<char>((i * 7919 + 13) % 256));
     garbage[0] = 'Z';
     const QByteArray plain = ".\r\nKAMBRELL\r\n@Init\r\nView=Garten;0;0;100;100;;0\r\n";
+    // The header names the project key, the lines are scrambled with another.
+    QByteArray otherKey = QByteArray::fromStdString(MakeScrambleHeader(kProjectScrambleKey, 'a', 'b')) + "\r\n";
+    for (const QString& line : smallProject()) {
+        std::string bytes = toCp1252(line);
+        ScrambleLine(static_cast<unsigned char>(kProjectScrambleKey + 7), bytes);
+        otherKey += QByteArray::fromStdString(bytes) + "\r\n";
+    }
 
     struct Case {
         const char* name;
@@ -98,7 +105,13 @@ TEST_F(ProjectFileSafety, BrokenFilesGiveTheirMessagesAndNeverCrash) {
         {"non-numeric ON= on line 10", scrambledFile(tenth), LoadResult::ParseError,
          u"Fehler beim Dateiladen in Zeile 10: ON=zehn"_s, false},
         {"huge line", scrambledFile(huge), LoadResult::Loaded, QString(), true},
-        {"garbage", garbage, LoadResult::Loaded, QString(), false},
+        {"garbage", garbage, LoadResult::NotAProject, u"ist keine Projektdatei"_s, false},
+        {"empty file", QByteArray(), LoadResult::NotAProject, u"ist leer"_s, false},
+        {"blank lines", "\r\n  \r\n\r\n", LoadResult::NotAProject, u"ist leer"_s, false},
+        {"scrambled header, then garbage", QByteArray::fromStdString(MakeScrambleHeader(kProjectScrambleKey, 'a', 'b')) +
+                                               "\r\n" + garbage,
+         LoadResult::NotAProject, u"ist keine Projektdatei"_s, false},
+        {"lines scrambled with another key", otherKey, LoadResult::NotAProject, u"ist keine Projektdatei"_s, false},
         {"build 320 newer", scrambledFile(smallProject(u"201524"_s)), LoadResult::Loaded, QString(), true},
         {"plain file", plain, LoadResult::Loaded, QString(), false},
     };
@@ -111,12 +124,54 @@ TEST_F(ProjectFileSafety, BrokenFilesGiveTheirMessagesAndNeverCrash) {
             EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').left(200).toStdString();
         } else {
             ASSERT_EQ(prompts.messages.size(), 1);
-            EXPECT_TRUE(prompts.messages[0].startsWith(c.message)) << prompts.messages[0].toStdString();
+            EXPECT_TRUE(prompts.messages[0].contains(c.message)) << prompts.messages[0].toStdString();
+        }
+        if (c.result == LoadResult::NotAProject) {
+            // Named in the message, and no name left that a save would write over.
+            EXPECT_TRUE(prompts.messages[0].contains(path(u"in.SPG"_s))) << prompts.messages[0].toStdString();
+            EXPECT_TRUE(m.ProjectFileName.isEmpty());
         }
         EXPECT_EQ(m.ObjList.contains(u"Lampe"_s), c.objectLoaded);
         EXPECT_FALSE(m.ProjectChanged);
     }
     EXPECT_TRUE(m.ViewList.contains(u"Garten"_s)); // the plain file's view
+}
+
+TEST_F(ProjectFileSafety, AnUnreadableFileSaysSoAndAMissingOneIsNotFound) {
+    // A file without read permission (a user that reads every file reads it), and
+    // a folder of a project's name.
+    writeAll(path(u"Gesperrt.SPG"_s), scrambledFile(smallProject()));
+    ASSERT_TRUE(QFile::setPermissions(path(u"Gesperrt.SPG"_s), QFileDevice::WriteOwner));
+    ASSERT_TRUE(QDir(dir).mkdir(u"Ordner.SPG"_s));
+    QStringList unreadable{path(u"Ordner.SPG"_s)};
+    if (!QFile(path(u"Gesperrt.SPG"_s)).open(QIODevice::ReadOnly)) unreadable << path(u"Gesperrt.SPG"_s);
+    for (const QString& file : unreadable) {
+        SCOPED_TRACE(file.toStdString());
+        prompts.messages.clear();
+        EXPECT_EQ(LoadProjectFile(m, s, file), LoadResult::Unreadable);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_EQ(prompts.messages[0], u"Datei %1 kann nicht gelesen werden"_s.arg(file));
+    }
+    prompts.messages.clear();
+    EXPECT_EQ(LoadProjectFile(m, s, path(u"Fehlt.SPG"_s)), LoadResult::NotFound);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0], u"Datei %1 nicht gefunden"_s.arg(path(u"Fehlt.SPG"_s)));
+}
+
+// Noise opened under a project's name: a later save neither rotates it into the
+// backups nor writes over it.
+TEST_F(ProjectFileSafety, ANoiseFileIsNeverWrittenOver) {
+    QByteArray noise;
+    for (int i = 0; i < 5000; ++i)
+        noise.append(static_cast<char>((i * 131 + 7) % 256));
+    noise[0] = 'x';
+    const QString file = path(u"Haus.SPG"_s);
+    writeAll(file, noise);
+    EXPECT_EQ(LoadProjectFile(m, s, file), LoadResult::NotAProject);
+    EXPECT_TRUE(m.ProjectFileName.isEmpty());
+    EXPECT_FALSE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
+    EXPECT_EQ(readAll(file), noise);
+    EXPECT_FALSE(QFileInfo::exists(path(u"Haus.SPB"_s)));
 }
 
 TEST_F(ProjectFileSafety, ParseErrorClearsTheProjectWhateverTheNewProjectAnswer) {

@@ -140,6 +140,10 @@ TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
     QByteArray out;
     EXPECT_EQ(run({u"descramble"_s, path(u"Haus.SPG"_s)}, &out), 0);
     EXPECT_EQ(out, readAll(QStringLiteral(HA_SOURCE_DIR "/config/model/tests/data/full-project.txt")));
+    // Into a file: the plain lines hold the mail and app passwords, so owner-only.
+    EXPECT_EQ(run({u"descramble"_s, path(u"Haus.SPG"_s), path(u"Haus.txt"_s)}), 0);
+    EXPECT_EQ(readAll(path(u"Haus.txt"_s)), out);
+    EXPECT_EQ(QFileInfo(path(u"Haus.txt"_s)).permissions() & 0x0077, 0); // group and others: nothing
     EXPECT_EQ(run({u"check"_s, path(u"Haus.SPG"_s)}, &out), 0);
     EXPECT_TRUE(out.contains("build 201204")) << out.toStdString();
     EXPECT_TRUE(out.contains("checksum ok")) << out.toStdString();
@@ -162,13 +166,22 @@ TEST_F(ProjectFile, QvxToolDescramblesChecksAndResaves) {
 
 } // namespace
 
-TEST_F(ProjectFile, SaveKeepsTheNameAsChosenWithItsCase) {
+TEST_F(ProjectFile, SaveKeepsTheNameAsChosenWithItsCaseAndItsBackups) {
     FillFullProject(m, s);
     for (const QString& name : {u"haus.spg"_s, u"Keller.Spg"_s}) {
-        ASSERT_TRUE(SaveProjectFile(m, s, path(name), SaveMode::Normal));
-        ASSERT_TRUE(SaveProjectFile(m, s, path(name), SaveMode::Normal)); // second save: a backup beside it
-        const QStringList spg = QDir(dir).entryList({name.left(name.size() - 4) + u".*"_s}, QDir::Files);
+        const QString base = name.left(name.size() - 4);
+        QList<QByteArray> versions;
+        for (int i = 0; i < 3; ++i) {
+            m.ObjList.find(u"Lampe"_s)->ObjDescr = u"Version "_s + QString::number(i);
+            ASSERT_TRUE(SaveProjectFile(m, s, path(name), SaveMode::Normal));
+            versions << readAll(path(name));
+        }
+        const QStringList spg = QDir(dir).entryList({base + u".*"_s}, QDir::Files);
         EXPECT_TRUE(spg.contains(name)) << spg.join(u' ').toStdString();
-        EXPECT_FALSE(spg.contains(name.left(name.size() - 4) + u".SPG"_s)) << spg.join(u' ').toStdString();
+        EXPECT_FALSE(spg.contains(base + u".SPG"_s)) << spg.join(u' ').toStdString();
+        // Every save keeps the two before it, whatever the case of the name.
+        EXPECT_EQ(readAll(path(base + u".SPB"_s)), versions[1]) << name.toStdString();
+        EXPECT_EQ(readAll(path(base + u".SPC"_s)), versions[0]) << name.toStdString();
+        EXPECT_EQ(readAll(path(name)), versions[2]) << name.toStdString();
     }
 }

@@ -100,6 +100,59 @@ TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
     picture(f, u"TObjDefF-macro-switch"_s);
 }
 
+// The type box is locked for dimmer and colour-lamp channels and while modules
+// are locked; sensor value codes lock the start value with its fixed text.
+TEST_F(ObjDefF, TypeBoxAndStartValueLockedByCodesAndRights) {
+    struct Row {
+        int devCode, accessMask;
+        bool typeBox;
+    } rows[] = {{1250, 0, false}, {1260, 0, false}, {1400, 0, false}, {1405, 0, false},
+                {0, 0, true},     {0, 1, false},    {0, 2, false},    {0, 0x80, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.devCode << '/' << r.accessMask);
+        lamp->DevCode = r.devCode;
+        TObjDefF f(m, lamp, start(0));
+        f.setAccessMask(r.accessMask);
+        f.show();
+        EXPECT_EQ(ObjDefFTestAccess(f).ObjTypBox->isEnabled(), r.typeBox);
+    }
+    lamp->DevCode = 0;
+
+    const PPSObj humidity = CreateNewObject(m, PlanNewObject(u"Feuchte"_s, u"Zahl"_s), {});
+    humidity->ValCode = 151;
+    humidity->StartVal = u"12"_s;
+    {
+        TObjDefF f(m, humidity, start(0));
+        f.show();
+        EXPECT_FALSE(ObjDefFTestAccess(f).StartObjCBox->isEnabled());
+        EXPECT_EQ(ObjDefFTestAccess(f).StartObjCBox->currentText(), u"0.0"_s);
+        picture(f, u"TObjDefF-start-value-locked"_s);
+    }
+    humidity->ValCode = 50;
+    TObjDefF f(m, humidity, start(0));
+    f.show();
+    EXPECT_TRUE(ObjDefFTestAccess(f).StartObjCBox->isEnabled());
+    EXPECT_EQ(ObjDefFTestAccess(f).StartObjCBox->currentText(), u"12"_s);
+}
+
+// A multi-mode channel: the type the user picks sets the device's value type and
+// code, not the type the editor opens with.
+TEST_F(ObjDefF, AMultiModeChannelFollowsThePickedType) {
+    const PPSModul module = CreateModule(m, u"HM_1"_s);
+    lamp->DeviceP = AddDevice(m, module, u"HM_1_1"_s);
+    lamp->DeviceP->MultiMode = u"Taster=PRESS&TuerFenster=STATE&Default=PRESS"_s;
+    lamp->DevCode = lamp->DeviceP->DevCode = 7;
+    TObjDefF f(m, lamp, start(0));
+    f.show();
+    EXPECT_EQ(lamp->DevCode, 7); // opening changes nothing
+    EXPECT_TRUE(lamp->DeviceP->ValueType.isEmpty());
+    emit ObjDefFTestAccess(f).ObjTypBox->textActivated(u"TuerFenster"_s);
+    EXPECT_EQ(lamp->DevCode, 10);
+    EXPECT_EQ(lamp->DeviceP->DevCode, 10);
+    EXPECT_EQ(lamp->DeviceP->ValueType, u"STATE"_s);
+    EXPECT_EQ(lamp->AllVal, 0);
+}
+
 TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
     TObjDefF f(m, lamp, start(0));
     f.show();

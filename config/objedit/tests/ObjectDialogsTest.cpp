@@ -183,4 +183,35 @@ TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
     EXPECT_EQ(shown, 2);
 }
 
+// An object used only by the presence simulation, a macro time or a special-object
+// role is listed and asked for like one used in a macro.
+TEST_F(ObjectDialogs, PresenceMacroTimesAndSpecialRolesCountAsUses) {
+    CreateObj(m, u"Heizung"_s, true, false);
+    m.AnwSimList.add(u"1;08:00;09:00;Heizung"_s);
+    m.MakroTimeList.add(u"Mo;06:00;Heizung"_s);
+    m.ProjectData.MainSwitchHeating = u"Heizung"_s;
+    TRelObjF f(m);
+    f.Init({u"Heizung"_s, true});
+    f.show();
+    EXPECT_EQ(ListTexts(child<QListWidget>(f, "RelObjLB")),
+              QStringList({u"Anwesenheitssimulation  :  1;08:00;09:00;Heizung"_s, u"Makro-Zeiten  :  Mo;06:00;Heizung"_s,
+                           u"Spezielle Objekte  :  Hauptschalter für Heizen"_s}));
+    EXPECT_EQ(f.entryCount(), 3);
+    picture(f, u"TRelObjF-other-uses"_s);
+    // A double click on such an entry opens nothing.
+    bool opened = false;
+    f.setOpenAtLine([&](const PPSObj&, int) { opened = true; });
+    doubleClick(child<QListWidget>(f, "RelObjLB"), child<QListWidget>(f, "RelObjLB")->item(0));
+    EXPECT_FALSE(opened);
+
+    int shown = 0;
+    SetModalHook([&](QDialog& d) {
+        ++shown;
+        return d.result();
+    });
+    EXPECT_FALSE(RunRelObjF(m, nullptr, u"Heizung"_s, true, u"Das Objekt wird verwendet"_s));
+    EXPECT_EQ(shown, 1);
+    SetModalHook({});
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "config/settings/ProjectEdits.h"
 
 #include "config/model/ObjectOperations.h"
+#include "config/model/ObjectReferences.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,8 @@ TEST_F(ProjectEditsTest, DeletingAViewDropsOnlyItsPlacements) {
     EXPECT_EQ(lamp->Plan[0].Name, QStringLiteral("Erdgeschoss"));
     EXPECT_TRUE(fan->Plan.empty());
     EXPECT_EQ(m.ObjList.count(), 3);
+    // The users no longer hold a right for a view that is gone.
+    EXPECT_EQ(m.UserList.object(0)->Views, QStringLiteral("Erdgeschoss:1&"));
 }
 
 TEST_F(ProjectEditsTest, UsersOfAnObjectAreFoundByWholeWords) {
@@ -99,6 +102,32 @@ TEST_F(ProjectEditsTest, DeletingAnObjectFreesItsCellAndMacroTimes) {
     EXPECT_FALSE(m.ObjList.contains(QStringLiteral("Nacht")));
     EXPECT_FALSE(night); // the cell reads as none
     EXPECT_EQ(m.MakroTimeList.count(), 0);
+}
+
+// The presence simulation, the macro times and the special-object roles name
+// objects too: they count as uses, and a deleted object leaves none of them.
+TEST_F(ProjectEditsTest, DeletingAnObjectRemovesItsPresenceMacroTimeAndSpecialUses) {
+    m.AnwSimList.add(QStringLiteral("1;08:00;09:00;Luefter"));
+    m.AnwSimList.add(QStringLiteral("2;10:00;11:00;Lampe"));
+    m.MakroTimeList.add(QStringLiteral("Mo;06:00;luefter"));
+    m.MakroTimeList.add(QStringLiteral("Di;06:00;Nacht"));
+    m.ProjectData.SysLogSwitch = QStringLiteral("Luefter");
+    m.ProjectData.MainSwitchCooling = QStringLiteral("Luefter");
+    m.ProjectData.GeneralErrMacro = QStringLiteral("Nacht");
+    EXPECT_EQ(OtherReferences(m, QStringLiteral("Luefter")),
+              QStringList({QStringLiteral("Anwesenheitssimulation  :  1;08:00;09:00;Luefter"),
+                           QStringLiteral("Makro-Zeiten  :  Mo;06:00;luefter"),
+                           QStringLiteral("Spezielle Objekte  :  Einstellung für Systemlog"),
+                           QStringLiteral("Spezielle Objekte  :  Hauptschalter für Kühlen")}));
+    EXPECT_TRUE(OtherReferences(m, QStringLiteral("Luef")).isEmpty());
+
+    DeleteObject(m, QStringLiteral("Luefter"));
+    EXPECT_EQ(m.AnwSimList.texts(), QStringList{QStringLiteral("2;10:00;11:00;Lampe")});
+    EXPECT_EQ(m.MakroTimeList.texts(), QStringList{QStringLiteral("Di;06:00;Nacht")});
+    EXPECT_TRUE(m.ProjectData.SysLogSwitch.isEmpty());
+    EXPECT_TRUE(m.ProjectData.MainSwitchCooling.isEmpty());
+    EXPECT_EQ(m.ProjectData.GeneralErrMacro, QStringLiteral("Nacht"));
+    EXPECT_TRUE(OtherReferences(m, QStringLiteral("Luefter")).isEmpty());
 }
 
 } // namespace
