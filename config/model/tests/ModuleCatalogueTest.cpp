@@ -167,11 +167,12 @@ TEST_F(CatalogueTest, DeviceDefinitionsCompleteDeviceAndObject) {
     auto thermo = makeDevice(6501, 'T');
     ReadDevDefinition(model, bin, *thermo);
     const TPSObj& t = *thermo->ObjP;
-    EXPECT_EQ(t.ObjArt, u'Z');
+    EXPECT_EQ(t.ObjArt, u'N');
     EXPECT_EQ(t.ValCode, 100);
     EXPECT_DOUBLE_EQ(t.minVal, -20);
     EXPECT_DOUBLE_EQ(t.maxVal, 80);
-    EXPECT_EQ(t.ObjTyp, QStringLiteral("Temperatur"));
+    EXPECT_EQ(t.ObjTyp, QStringLiteral("Zahl"));
+    EXPECT_EQ(thermo->BusTyp, 2001); // the radio port, never a bare bus number
     EXPECT_EQ(thermo->ValueName, QString::fromUtf8("°C"));
     EXPECT_EQ(t.StartVal, QStringLiteral("0.0"));
     EXPECT_EQ(t.ExecEvent, 5); // hardware type 2, device code 12
