@@ -239,6 +239,11 @@ void TModulAuswF::EditModulBtnClick() {
             Modulbox->setCurrentRow(row);
             if (QListWidgetItem* item = Modulbox->item(row); item && item->text() != module->Name)
                 item->setText(module->Name);
+        } else {
+            // A type without an editor of its own: said, not silently ignored.
+            model_.prompts().showMessage(MessageKind::Information,
+                                         QStringLiteral("Für das Modul %1 gibt es keinen Bearbeitungsdialog.")
+                                             .arg(module->Name));
         }
     }
     RefreshObjNames(model_);
