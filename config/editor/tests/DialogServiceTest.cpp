@@ -10,6 +10,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -127,4 +128,9 @@ TEST(DialogService, MessagesArePlainTextWithGermanButtons) {
     EXPECT_EQ(dialogs.showMessage(MessageKind::Confirmation, "Gerät <S>HM-LC-Sw1</S> löschen?", MessageButtons::YesNo),
               MessageAnswer::Yes);
     EXPECT_EQ(script.messages, QStringList{"Gerät <S>HM-LC-Sw1</S> löschen?"});
+    // The other tests of this program see Qt's texts as they were.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }

@@ -241,7 +241,43 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         {"Hauptfenster/Werkzeuge/Ausführungscode erstellen und auf diesem PC starten", {"startet die Dravix", engineRuns}},
         {"Hauptfenster/Werkzeuge/Ausführung beenden", {"beendet die Dravix", engineStopped}},
         {"Hauptfenster/Ausführung/Ausführung beenden", {"beendet die Dravix", engineStopped}},
+        {"Hauptfenster/Projekt/Schnellsicherung",
+         {"schreibt Haus_<Datum>-<Zeit>.SPG in den Projektordner",
+          [this] { return !QDir(dataDir()).entryList({QStringLiteral("Haus_*.SPG")}).isEmpty(); }}},
+        {"Einstellungen/Ansichten/Bild entfernen", {"die Ansicht hat kein Hintergrundbild", {}}},
+        {"Einstellungen/PC-Modus/alle aktuellen Zeittabellen löschen",
+         {"löscht die Zeittabellen-Dateien ohne Rückfrage", [this] {
+              return !QFile::exists(dataDir() + QStringLiteral("/ObjTT.TCF"));
+          }}},
+        {"Objekt/Makro/Objekte/Variablen", {"zeigt die Auswahlliste neben dem Makrotext", {}}},
+        {"Objekt/Makro/Anweisung", {"zeigt die Auswahlliste neben dem Makrotext", {}}},
+        {"Objekt/Makro/Löschen", {"keine Variable ausgewählt", {}}},
+        {"Objekt/Zeit-Tabelle/Eintrag löschen", {"kein Eintrag ausgewählt", {}}},
+        {"Objekt/Visualisierung/Löschen", {"keine Darstellungsform ausgewählt", {}}},
+        {"Objekt/Visualisierung/Zufügen", {"zeigt die Auswahl der Ansichten", {}}},
+        {"Objekt/Visualisierung/Abbrechen", {"schliesst die Auswahl der Ansichten", {}}},
+        {"Ansichteneditor/Objekte/markierte Objekte entfernen", {"kein Objekt markiert", {}}},
+        {"Ansichteneditor/Markieren/Markierung entfernen", {"hebt die Markierung auf", {}}},
+        {"Ansichteneditor/Markieren/Alles markieren", {"markiert alle Objekte der Ansicht", {}}},
+        {"Ansichteneditor/Ansicht/Wohnen", {"die Ansicht ist schon offen", {}}},
+        {"Ansichteneditor/Einstellungen/unsichtbare Objekte anzeigen", {"schaltet die Anzeige um", {}}},
+        {"Ansichteneditor/Objekt/Objekt aus Ansicht entfernen", {"nimmt das Objekt aus der Ansicht", {}}},
+        {"Module/Hilfe", {"keine Hilfetexte (README: What it does not do yet)", {}}},
+        {"Module/OK", {"schliesst das Fenster", [this] { return !program->ModulAuswF->isVisible(); }}},
+        {"Module/Alle Module reseten", {"markiert alle Module für den nächsten Import", {}}},
+        {"Hardware/FHZ/Neu", {"zeigt die Eingabe einer FHZ-Schnittstelle", {}}},
+        {"Hardware/FHZ/OK", {"übernimmt die leere Eingabe nicht", {}}},
+        {"Hardware/FHZ/Stoppen", {"kein Schnittstellenprogramm gestartet", {}}},
+        {"Hardware/Gateways/Neu", {"zeigt die Eingabe eines Gateways", {}}},
+        {"Hardware/Gateways/Verbindung testen", {"Gateway ohne Adresse: kein Test", {}}},
+        {"Hardware/Gateways/Abbruch", {"schliesst die Eingabe", {}}},
     };
+    // The arranging commands act on the marked objects or wait for the next press.
+    for (const char* command : {"Verschieben", "Ausrichten vertikal", "Ausrichten horizontal", "Minimale Breite",
+                                "Maximale Breite", "Minimale Höhe", "Maximale Höhe", "GleicherAbstand vertikal",
+                                "GleicherAbstand horizontal"})
+        expectations[QStringLiteral("Ansichteneditor/Positionierung/") + QString::fromUtf8(command)] = {
+            QStringLiteral("ordnet die markierten Objekte an oder wartet auf den nächsten Klick"), {}};
 
     // --- Main window: every menu entry and tool button. "B&eenden" comes last.
     const QStringList later = {QStringLiteral("Beenden")};
