@@ -7,6 +7,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
+#include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
@@ -163,7 +164,7 @@ int CheckVisuSignOn(const std::string& argument) {
     return s.Address == address ? 1 : 2;
 }
 
-std::string VisuUserCheck(const std::string& argument) {
+std::string VisuUserCheck(const std::string& argument, const std::string& caller) {
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
@@ -178,19 +179,23 @@ std::string VisuUserCheck(const std::string& argument) {
         challenge = std::move(s.Challenge); // one attempt per challenge
         s.Challenge.clear();
     }
+    const bool throttled = !caller.empty();
+    if (throttled && !ProofAllowed(caller)) return kFailed; // too early: not even checked
     for (const std::string& line : CopyUserLines()) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
         const std::string expected = HmacSha256Hex(UserPassword(line), challenge);
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
-            return kFailed;
+            break;
+        if (throttled) ProofPassed(caller);
         const std::string rights = StrField(user, 3, ';');
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;
         VisuClientSlots[slot].Rights = rights;
         return rights;
     }
+    if (throttled) ProofFailed(caller);
     return kFailed;
 }
 
