@@ -261,6 +261,26 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     EXPECT_EQ(Local(200), Params({1}));
 }
 
+// Slots without a proved user: one address keeps at most two of them, so
+// nine sign-ons from one host leave room for a user who proves.
+TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    for (int n = 0; n < 9; ++n) {
+        const std::string reply = RemoteText(1001, std::string(kOtherHost) + ";" + std::to_string(40000 + n) + ";V");
+        EXPECT_NE(reply.find("@CHL:"), std::string::npos) << n << ": " << reply;
+    }
+    int held = 0;
+    for (int slot = 0; slot < 8; ++slot)
+        if (Local(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
+    EXPECT_EQ(held, 2);
+    Peer client(folder.path(), "client", "127.0.0.3");
+    const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();
+    ASSERT_NE(reply.find("@CHL:"), std::string::npos) << reply;
+    const int slot = std::stoi(reply);
+    const std::string proof = HmacSha256Hex(kBenPassword, reply.substr(reply.find("@CHL:") + 5));
+    EXPECT_EQ(Local(1003, std::to_string(slot) + ";ben;" + proof), Params({"Keller:0"}));
+}
+
 // A web page in a browser on the engine's machine is no local program: its
 // cross-site POST (text/plain, foreign Origin) and a request through a
 // rebound host name are refused before they are read, also in a project
