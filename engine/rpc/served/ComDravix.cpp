@@ -1,6 +1,7 @@
 #include "engine/rpc/served/ComDravix.h"
 
 #include "common/NumberText.h"
+#include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
@@ -79,7 +80,7 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             else if (code == CmdVisuSignOff)
                 result[0] = VisuSignOff(argument);
             else
-                result[0] = VisuUserCheck(argument);
+                result[0] = VisuUserCheck(argument, server() ? server()->currentPeerAddress() : std::string());
             break;
         }
         case CmdCheckVisuSignOn:

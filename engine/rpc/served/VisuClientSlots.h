@@ -20,6 +20,7 @@ struct TVisuClientSlot {
     std::string Challenge;
     bool UserChecked = false;
     std::string Rights; // the checked user's view rights
+    std::int64_t SignOnMs = 0; // steady milliseconds of the last sign-on
 };
 
 inline constexpr int VisuClientSlotCount = 8;

@@ -7,10 +7,12 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
+#include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <mutex>
 #include <optional>
@@ -22,6 +24,8 @@ namespace {
 constexpr size_t kMaxAddressLength = 23;
 constexpr int kChallengeBytes = 32;
 constexpr const char* kFailed = "*F";
+constexpr std::int64_t kUnprovedSlotMs = 30000;
+constexpr int kUnprovedPerAddress = 2;
 
 std::string NewChallenge() {
     unsigned char bytes[kChallengeBytes];
@@ -45,6 +49,40 @@ std::vector<std::string> CopyUserLines() {
 std::string_view UserText(std::string_view line) {
     const size_t at = line.find("User=");
     return at == std::string_view::npos ? line : line.substr(at + 5);
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FreeSlot(TVisuClientSlot& s) {
+    if (s.Active && VisuClientCount >= 1) --VisuClientCount;
+    s.Active = false;
+    s.Port = 0;
+    s.Challenge.clear();
+    s.UserChecked = false;
+    s.Rights.clear();
+}
+
+// In a project with users: slots whose client proved no user within
+// kUnprovedSlotMs are given back, and an address keeps at most
+// kUnprovedPerAddress unproved slots besides the one signing on again (its
+// oldest go). The caller holds VisuClientLock.
+void GiveBackUnprovedSlots(const std::string& address, int port, std::int64_t nowMs) {
+    for (TVisuClientSlot& s : VisuClientSlots)
+        if (s.Port != 0 && !s.UserChecked && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+    for (;;) {
+        int count = 0;
+        TVisuClientSlot* oldest = nullptr;
+        for (TVisuClientSlot& s : VisuClientSlots) {
+            if (s.Port == 0 || s.UserChecked || s.Address != address || s.Port == port) continue;
+            ++count;
+            if (!oldest || s.SignOnMs < oldest->SignOnMs) oldest = &s;
+        }
+        if (count < kUnprovedPerAddress || !oldest) return;
+        FreeSlot(*oldest);
+    }
 }
 
 } // namespace
@@ -95,8 +133,10 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const std::vector<std::string> users = CopyUserLines();
     const std::string challenge = users.empty() ? std::string() : NewChallenge();
     int slot = -1;
+    const std::int64_t nowMs = SteadyMs();
     {
         std::lock_guard lock(VisuClientLock);
+        if (!users.empty()) GiveBackUnprovedSlots(address, port, nowMs);
         for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
             if (VisuClientSlots[i].Address == address && VisuClientSlots[i].Port == port) slot = i;
         auto findFree = [&] {
@@ -121,6 +161,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         s.Challenge = challenge;
         s.UserChecked = false;
         s.Rights.clear();
+        s.SignOnMs = nowMs;
     }
     WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
@@ -163,7 +204,7 @@ int CheckVisuSignOn(const std::string& argument) {
     return s.Address == address ? 1 : 2;
 }
 
-std::string VisuUserCheck(const std::string& argument) {
+std::string VisuUserCheck(const std::string& argument, const std::string& caller) {
     const int slot = ReadInt(StrField(argument, 1, ';'));
     const std::string name = StrField(argument, 2, ';');
     std::string proof = StrField(argument, 3, ';');
@@ -178,19 +219,23 @@ std::string VisuUserCheck(const std::string& argument) {
         challenge = std::move(s.Challenge); // one attempt per challenge
         s.Challenge.clear();
     }
+    const bool throttled = !caller.empty();
+    if (throttled && !ProofAllowed(caller)) return kFailed; // too early: not even checked
     for (const std::string& line : CopyUserLines()) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
         const std::string expected = HmacSha256Hex(UserPassword(line), challenge);
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
-            return kFailed;
+            break;
+        if (throttled) ProofPassed(caller);
         const std::string rights = StrField(user, 3, ';');
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;
         VisuClientSlots[slot].Rights = rights;
         return rights;
     }
+    if (throttled) ProofFailed(caller);
     return kFailed;
 }
 

@@ -33,8 +33,9 @@ std::string VisuSignOff(const std::string& argument);
 // Code 1300.
 int CheckVisuSignOn(const std::string& argument);
 // The user check: the user's view rights (field 3 of its line), or "*F" for
-// a slot not signed on, no challenge, an unknown user or a wrong proof.
-std::string VisuUserCheck(const std::string& argument);
+// a slot not signed on, no challenge, an unknown user or a wrong proof. With
+// the caller's address, wrong proofs slow that address (ProofThrottle.h).
+std::string VisuUserCheck(const std::string& argument, const std::string& caller = {});
 
 // The joined view rights of the active slots at this address whose user
 // passed the check ("" when one of them may see every view); nothing when

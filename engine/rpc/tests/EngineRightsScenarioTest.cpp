@@ -239,6 +239,48 @@ TEST_F(EngineRights, AProjectWithoutUsersAnswersEveryCallerButStopsOnlyForLocalP
     EXPECT_EQ(Local(200), Params({1}));
 }
 
+// Guessing a password over the network: after three wrong proofs from one
+// address the next ones are refused unchecked until a wait has passed, so
+// twenty quick guesses check only three; the right password gets in once
+// the wait is over.
+TEST_F(EngineRights, WrongProofsSlowTheAddress) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    Peer client(folder.path(), "client", kOtherHost);
+    ASSERT_GT(client.port(), 0);
+    int slot = -1;
+    for (int guess = 0; guess < 20; ++guess)
+        EXPECT_EQ(SignOnAs(client.port(), "ben", "guess" + std::to_string(guess), slot), "*F") << guess;
+    EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "*F") << "still waiting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
+    const std::string log = SysLog();
+    const size_t first = log.find("further proofs slowed");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("further proofs slowed", first + 1), std::string::npos) << log;
+    // A local program's proofs are slowed the same way only for its own address.
+    EXPECT_EQ(Local(200), Params({1}));
+}
+
+// Slots without a proved user: one address keeps at most two of them, so
+// nine sign-ons from one host leave room for a user who proves.
+TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    for (int n = 0; n < 9; ++n) {
+        const std::string reply = RemoteText(1001, std::string(kOtherHost) + ";" + std::to_string(40000 + n) + ";V");
+        EXPECT_NE(reply.find("@CHL:"), std::string::npos) << n << ": " << reply;
+    }
+    int held = 0;
+    for (int slot = 0; slot < 8; ++slot)
+        if (Local(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
+    EXPECT_EQ(held, 2);
+    Peer client(folder.path(), "client", "127.0.0.3");
+    const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();
+    ASSERT_NE(reply.find("@CHL:"), std::string::npos) << reply;
+    const int slot = std::stoi(reply);
+    const std::string proof = HmacSha256Hex(kBenPassword, reply.substr(reply.find("@CHL:") + 5));
+    EXPECT_EQ(Local(1003, std::to_string(slot) + ";ben;" + proof), Params({"Keller:0"}));
+}
+
 // A web page in a browser on the engine's machine is no local program: its
 // cross-site POST (text/plain, foreign Origin) and a request through a
 // rebound host name are refused before they are read, also in a project

@@ -1,0 +1,72 @@
+// Wrong user proofs slow their source address: three are free, then each
+// further one waits twice as long (up to 30 s), and the tenth refuses the
+// address for 5 minutes; a right proof forgets it.
+
+#include "engine/rpc/served/ProofThrottle.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProofThrottle, WaitsDoubleAfterThreeWrongProofsAndTheTenthLocksFiveMinutes) {
+    ResetProofThrottle();
+    const auto t0 = TProofClock::now();
+    const std::string a = "10.0.0.1";
+    auto t = t0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ProofAllowed(a, t));
+        ProofFailed(a, t);
+    }
+    EXPECT_TRUE(ProofAllowed(a, t)); // two wrong proofs cost nothing
+    ProofFailed(a, t);              // the third
+    // Each wait, after which the next wrong proof doubles it: 1, 2, 4 ... 30 s.
+    const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s};
+    for (const auto wait : waits) {
+        EXPECT_FALSE(ProofAllowed(a, t + wait - 1ms)) << wait.count();
+        EXPECT_TRUE(ProofAllowed(a, t + wait)) << wait.count();
+        EXPECT_TRUE(ProofAllowed("10.0.0.2", t)) << "another address is not slowed";
+        t += wait;
+        ProofFailed(a, t);
+    }
+    // That was the ninth; the tenth locks the address.
+    EXPECT_FALSE(ProofAllowed(a, t + 29s));
+    t += 30s;
+    ProofFailed(a, t);
+    EXPECT_FALSE(ProofAllowed(a, t + 4min + 59s));
+    EXPECT_TRUE(ProofAllowed(a, t + 5min));
+    // Afterwards it starts afresh: three free proofs again.
+    t += 5min;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ProofAllowed(a, t));
+        ProofFailed(a, t);
+    }
+    EXPECT_FALSE(ProofAllowed(a, t));
+    ProofPassed(a);
+    EXPECT_TRUE(ProofAllowed(a, t));
+    ResetProofThrottle();
+}
+
+// The throttle's table is guarded: checks and outcomes from several threads.
+TEST(ProofThrottle, ThreadsShareTheTable) {
+    ResetProofThrottle();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 4; ++n)
+        threads.emplace_back([n] {
+            const std::string address = "10.1.0." + std::to_string(n % 2);
+            for (int i = 0; i < 200; ++i) {
+                if (ProofAllowed(address)) ProofFailed(address);
+                if (i % 50 == 0) ProofPassed(address);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ResetProofThrottle();
+    EXPECT_TRUE(ProofAllowed("10.1.0.0"));
+}
+
+} // namespace
