@@ -308,6 +308,13 @@ private:
     bool started_ = false;
 };
 
+// The sanitizer builds run the engine several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 // A client that accepts and never answers is signed on first, beside a
 // central that does the same: the second client still gets every push within
 // 100 ms, and SIGTERM ends the engine within 200 ms.
@@ -324,13 +331,14 @@ TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
         ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
         const auto at = client.Arrival(kLamp, "D" + std::to_string(value));
         ASSERT_TRUE(at.has_value()) << value;
-        EXPECT_LT(*at - sent, std::chrono::milliseconds(100)) << value;
+        EXPECT_LT(*at - sent, std::chrono::milliseconds(100 * kSlowdown)) << value;
         std::this_thread::sleep_for(std::chrono::milliseconds(13 * value)); // other points of the cycle
     }
     EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({1})); // its first call still waits: not dormant yet
     const auto quitAt = std::chrono::steady_clock::now();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(200)) << engine.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(200 * kSlowdown))
+        << engine.output();
 }
 
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
