@@ -3,10 +3,16 @@
 #ifndef HA_FAST_MUTEX_IS_STD
 
 #include <linux/membarrier.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "common/Futex.h"
+
+#include <cstdlib>
+#include <mutex>
 
 __thread const void* BiasedMutexOwned __attribute__((tls_model("initial-exec"))) = nullptr;
 
@@ -31,9 +37,31 @@ bool BarrierAvailable() {
     return available;
 }
 
-// Every running thread of the process passes a full barrier.
+// The barrier when membarrier(2) refuses: taking write access from a page the
+// process has just written makes the kernel flush that page from the TLB of
+// every CPU that runs a thread of the process, by an interrupt that each of
+// them takes as a full barrier. Called under the mutex's inner lock; the page
+// is shared by all mutexes, so a mutex of its own guards it.
+bool FallbackBarrier() {
+    static TFastMutex pageLock;
+    static void* const page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    std::lock_guard lock(pageLock);
+    if (mprotect(page, 4096, PROT_READ | PROT_WRITE) != 0) return false;
+    std::atomic_ref<char>(*static_cast<char*>(page)).fetch_add(1);
+    return mprotect(page, 4096, PROT_READ) == 0;
+}
+
+// Every running thread of the process passes a full barrier. False when the
+// system call refused: the barrier then came from FallbackBarrier.
 bool ProcessBarrier() {
-    return Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+    if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) [[likely]]
+        return true;
+    // The revocation that met the refusal must not read the owner's hold
+    // without a barrier between: it gets the fallback one at once.
+    if (!FallbackBarrier())
+        std::abort(); // no way to order the owner's hold: nothing safe is left
+    return false;
 }
 
 } // namespace
@@ -82,7 +110,7 @@ void TBiasedMutex::Revoke() noexcept {
         return;
     revoked_.store(1, std::memory_order_relaxed);
     // A barrier refused after the registration took is not expected; should
-    // it happen, the bias does not come back.
+    // it happen, the fallback barrier stands in and the bias does not come back.
     if (!ProcessBarrier())
         barrierFailed_ = true;
 }

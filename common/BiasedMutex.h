@@ -53,6 +53,7 @@ private:
 #else
 
 #include <atomic>
+#include <cassert>
 
 // The mutex whose bias the thread owns (a thread owns one at most).
 extern __thread const void* BiasedMutexOwned __attribute__((tls_model("initial-exec")));
@@ -107,6 +108,8 @@ private:
     bool IsOwner() const noexcept { return BiasedMutexOwned == this; }
     // The owner's hold without the inner mutex, while the bias stands.
     bool TryOwnerFast() noexcept {
+        // The owner never nests its hold (it would be released by the inner unlock).
+        assert(ownerIn_.load(std::memory_order_relaxed) == 0 && !ownerInner_ && "the bias owner nests its lock");
         ownerIn_.store(1, std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         if (!revoked_.load(std::memory_order_acquire)) [[likely]]

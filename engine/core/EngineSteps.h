@@ -83,6 +83,10 @@ struct TEngineSteps {
     std::function<void()> PushClientChanges;
     // Tells every signed-on client that execution ended (execution thread).
     std::function<void()> NotifyExecutionEnded;
+    // The quit path, before the threads are ended: calls to peers (the
+    // unregistration, the end of execution to the clients, the last outputs)
+    // still unanswered a moment later are given up. Unset: nothing.
+    std::function<void()> BeginQuit;
 
     // --- Device calls ---
     // Runs a piece of start-up or re-registration work on the device-call

@@ -39,9 +39,11 @@ void WaitMainLoopIdle(int timeoutMs) {
     idleWait.store(false);
 }
 
-void WakeMainLoopForWork() {
-    if (!idleWait.load()) return;
-    if (!OutputQueue.Empty() || InterfaceListRequested.load() || InterfaceRestarted.load() != 0 ||
-        QuitRequested.load())
+void WakeMainLoopForWork(bool clientWork) {
+    if (!OutputQueue.Empty() || clientWork) {
         WakeMainLoop();
+        return;
+    }
+    if (!idleWait.load()) return;
+    if (InterfaceListRequested.load() || InterfaceRestarted.load() != 0 || QuitRequested.load()) WakeMainLoop();
 }

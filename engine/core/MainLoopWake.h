@@ -18,6 +18,8 @@ void WaitMainLoopWake(int timeoutMs);
 inline constexpr int MainLoopIdleWaitMs = 1000;
 // Waits like WaitMainLoopWake, marked as the long wait.
 void WaitMainLoopIdle(int timeoutMs);
-// Wakes the main loop when it is in its long wait and a flag or the output
-// queue asks for a pass. Execution thread, after each cycle.
-void WakeMainLoopForWork();
+// Wakes the main loop when the output queue holds entries or clientWork
+// (client pushes wait) is true, so both go out at once; in its long wait
+// also when a flag asks for a pass. Execution thread, after each cycle and
+// after output built between cycles.
+void WakeMainLoopForWork(bool clientWork = false);

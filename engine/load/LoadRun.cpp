@@ -115,7 +115,7 @@ void RecordingClient::record(const XmlRpcValue& params) {
     const XmlRpcValue& text = params.checkedAt(1);
     if (index.type() != XmlRpc::XmlRpcValueType::Int || text.type() != XmlRpc::XmlRpcValueType::String) return;
     std::lock_guard lock(mutex_);
-    pushes_.push_back({index.getInt(), text.getString()});
+    pushes_.push_back({index.getInt(), text.getString(), Clock::now()});
 }
 
 std::vector<RecordingClient::Push> RecordingClient::pushesFrom(std::size_t from) const {

@@ -56,6 +56,7 @@ public:
     struct Push {
         int index;
         std::string text;
+        Clock::time_point at; // when the call arrived
     };
     RecordingClient();
     ~RecordingClient();

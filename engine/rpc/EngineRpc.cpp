@@ -141,6 +141,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.RunOutputSender = sendOutputQueue;
     steps.PushClientChanges = PushClientChanges;
     steps.NotifyExecutionEnded = pushEngineEnd;
+    steps.BeginQuit = [] { GiveUpPeerCallsAfter(kQuitCallGraceMs); };
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
     InstallDatapointPolling(steps);
@@ -172,6 +173,7 @@ TEngineRpc::~TEngineRpc() {
     StopPollThread();
     JoinSetMacroThreads();
     StopDeviceCallThread();
+    StopClientSenders();
     stopJobThread();
     stopMailThread();
     RemoveProjectStateHooks(kJobSlotsHooks);
@@ -189,6 +191,7 @@ TEngineRpc::~TEngineRpc() {
     steps.RunOutputSender = previous_.RunOutputSender;
     steps.PushClientChanges = previous_.PushClientChanges;
     steps.NotifyExecutionEnded = previous_.NotifyExecutionEnded;
+    steps.BeginQuit = previous_.BeginQuit;
     steps.HistoryService = previous_.HistoryService;
     steps.CentralInit = previous_.CentralInit;
     steps.CentralUnregister = previous_.CentralUnregister;

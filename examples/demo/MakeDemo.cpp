@@ -65,7 +65,9 @@ std::string V(int index) {
 Variable MakeVariable(const std::string& name, int owner, ValueType type, const std::string& start,
                       bool value = false) {
     Variable v;
-    v.name = name;
+    // A name without a dot is written "NAME.NAME", as the compiler writes an
+    // object's value; "setvarbyname" finds it by the name alone.
+    v.name = name.find('.') == std::string::npos ? name + "." + name : name;
     v.owner = owner;
     v.objectValue = value;
     v.type = type;

@@ -370,9 +370,14 @@ TEST_P(XmlRpcServerLimits, AFullTableDropsTheStalestConnectionNotTheNewOne) {
 
     Socket silent = Socket::connectTo(thread.port());
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
+    // The start of a second request rides behind a whole one in one write: once
+    // the first is answered, the server has read the second's start, and its
+    // phase began before anything of the next connection. So the order of the
+    // phases does not depend on when the server's threads run.
     Socket partial = Socket::connectTo(thread.port());
-    partial.sendAll("POST / HTTP/1.1\r\n");
-    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+    partial.sendAll(kUntouched + "POST / HTTP/1.1\r\n");
+    ASSERT_EQ(partial.receiveMessage(), answer);
+    ASSERT_EQ(server.connectionCount(), 2u);
     Socket idle = Socket::connectTo(thread.port());
     idle.sendAll(kUntouched);
     ASSERT_EQ(idle.receiveMessage(), answer);

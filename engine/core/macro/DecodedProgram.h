@@ -195,6 +195,12 @@ inline constexpr int kRunFromByteCode = -2147483647 - 1;
 // length is the code's usable length (ProgramCodeLength), and fromStart also
 // compares the code's bytes. Null without code.
 TDecodedProgram* FindDecodedForm(TRtObject& program, int length, bool fromStart);
+// The check by the code's address and length (without comparing its bytes)
+// holds because code is never replaced in place: a merged add-on gives the
+// object a freshly allocated code block, and the old block stays allocated
+// (in the tables' arena) until the tables are freed, so new code never comes
+// to lie at the address of a form's old code while that form lives
+// (DecodedRunsTest's merged add-on case).
 inline TDecodedProgram* DecodedFormFor(TRtObject& program, int length, bool fromStart) {
     TDecodedProgram* form = fromStart ? nullptr : program.Decoded.Form.get();
     if (form && form->Data == program.Code.data() && form->Length == length && form->VarData == VarTable.data() &&

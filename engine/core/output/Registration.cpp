@@ -1,5 +1,6 @@
 #include "engine/core/output/Registration.h"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -124,12 +125,20 @@ void ReRegisterInterfaces() {
 }
 
 void AnswerInterfaceListRequest() {
+    // The request stays set (a second one is refused) until its answers are
+    // out; they are posted once.
+    static std::atomic<bool> posted{false};
     std::optional<TInterfaceRequest> request = PendingInterfaceListRequest();
-    if (!request) return;
-    for (const TInterfaceInfo& info : SnapshotInterfaces())
-        if (info.Kind == request->Kind && info.Type == request->Type)
-            EngineSteps().SendSetInterface(info, *request);
-    ClearInterfaceListRequest();
+    if (!request || posted.exchange(true)) return;
+    std::vector<TInterfaceInfo> matching;
+    for (TInterfaceInfo& info : SnapshotInterfaces())
+        if (info.Kind == request->Kind && info.Type == request->Type) matching.push_back(std::move(info));
+    RunOnDeviceCallThread([matching = std::move(matching), request = std::move(*request)] {
+        for (const TInterfaceInfo& info : matching)
+            EngineSteps().SendSetInterface(info, request);
+        ClearInterfaceListRequest();
+        posted.store(false);
+    });
 }
 
 void SendGatewayCommands(const std::string& command) {

@@ -28,7 +28,8 @@ void UnregisterInterfaces();
 // Main loop, after "interfacestart": registers the interfaces in state 0 again.
 void ReRegisterInterfaces();
 // Main loop, after "getinterfaces": "setinterface" for every interface of the
-// requested kind and type, then the request is cleared.
+// requested kind and type, sent through RunOnDeviceCallThread; the request is
+// cleared once they are out.
 void AnswerInterfaceListRequest();
 // "command" to every EnOcean gateway (kind 14000).
 void SendGatewayCommands(const std::string& command);

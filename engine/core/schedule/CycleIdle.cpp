@@ -32,6 +32,7 @@ struct TLoopState {
     bool SchedulerQuiet = false;
     std::int64_t WakeSecond = 0; // the local second the next cycle is due at
     int ShortestCycleMs = 0;
+    bool InLoop = false;
 };
 
 thread_local TLoopState loop;
@@ -52,12 +53,17 @@ std::int64_t NextScheduledSecond(std::int64_t now) {
 
 void BeginLoopCycle(std::optional<std::uint64_t> previousPassCount) {
     loop.PreviousPassCount = previousPassCount;
+    loop.InLoop = true;
     loop.SchedulerQuiet = false;
     if (!previousPassCount) loop.TimersValid = false;
 }
 
 void EndLoopCycles() {
     loop = TLoopState{};
+}
+
+bool InExecutionLoop() {
+    return loop.InLoop;
 }
 
 bool ObjectTimersQuiet(std::int64_t now) {

@@ -28,6 +28,9 @@
 void BeginLoopCycle(std::optional<std::uint64_t> previousPassCount);
 // The execution loop, once it ends.
 void EndLoopCycles();
+// True on the thread that runs the execution loop, between its first cycle
+// and EndLoopCycles.
+bool InExecutionLoop();
 
 // RunObjectTimers: true when the pass may be skipped at now.
 bool ObjectTimersQuiet(std::int64_t now);

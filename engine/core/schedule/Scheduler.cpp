@@ -1,12 +1,18 @@
 #include "engine/core/schedule/Scheduler.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ExecQueue.h"
+#include "engine/core/ExecutionWake.h"
+#include "engine/core/MainLoopWake.h"
+#include "engine/core/Queues.h"
+#include "engine/core/output/VisuQueues.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableFiles.h"
@@ -25,12 +31,45 @@ void RunPeriodicDeviceJobs(const TEngineSteps& services) {
     }
 }
 
+bool WorkBetweenCycles() {
+    if (!InputQueue.Empty()) return true;
+    std::lock_guard lock(ValueLock);
+    return ChangedList.Last >= 0;
+}
+
 } // namespace
 
+bool ClientPushesWaiting() {
+    const TEngineSteps& steps = EngineSteps();
+    if (!steps.VisuClientCount || steps.VisuClientCount() <= 0) return false;
+    return VisibilityChangesPending() || VisuTextsPending() || DeviceStatusChanged.load();
+}
+
+void SendBetweenCycles() {
+    TEngineSteps& steps = EngineSteps();
+    steps.ProcessInputQueue();
+    steps.BuildOutputCommands();
+    WakeMainLoopForWork(ClientPushesWaiting());
+}
+
 void PaceSchedulerCycle() {
-    const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
     const int shortest = SchedulerCycleMs;
-    if (elapsed < shortest) std::this_thread::sleep_for(std::chrono::milliseconds(shortest - elapsed));
+    if (!InExecutionLoop()) {
+        if (StopExecution.load()) return; // the step after the last cycle: nothing to pace
+        const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
+        if (elapsed < shortest) std::this_thread::sleep_for(std::chrono::milliseconds(shortest - elapsed));
+        return;
+    }
+    // The wake count is read before the look for work, so a set that comes
+    // after the look ends the sleep.
+    for (;;) {
+        const std::uint64_t seen = ExecutionWakeCount();
+        if (WorkBetweenCycles()) SendBetweenCycles();
+        if (StopExecution.load()) return; // the last cycle runs at once
+        const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
+        if (elapsed >= shortest) return;
+        SleepUntilExecutionWake(static_cast<int>(shortest - elapsed), seen);
+    }
 }
 
 void RunSchedulerCycle() {

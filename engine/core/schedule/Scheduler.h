@@ -19,8 +19,19 @@
 inline constexpr int SchedulerCycleMs = 50;
 
 // Sleeps for what is left of the shortest cycle since the last
-// cycle start.
+// cycle start. In the execution loop the sleep ends on a wake whenever the
+// input queue or the changed-object list holds something: the set requests
+// are taken in and the changes built into output entries at once
+// (SendBetweenCycles), so a set leaves without waiting for the next cycle.
+// The cycle itself keeps its start, its timer bits and its programs.
 void PaceSchedulerCycle();
+// Between two cycles: the input queue taken in, the changed objects built
+// into output entries and the main loop woken for them. No program runs, no
+// timer bit or cycle count moves.
+void SendBetweenCycles();
+// Pushes to signed-on clients wait (visibility changes, info texts, device
+// states): the main loop is woken for them after a cycle.
+bool ClientPushesWaiting();
 // One cycle without the pacing, on the clock of NowLocal: clock and timer
 // bits, timer programs, switch points, macro times, presence simulation,
 // periodic services, object timers and the queued programs.

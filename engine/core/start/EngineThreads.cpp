@@ -16,6 +16,7 @@
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/output/Registration.h"
 #include "engine/core/schedule/CycleIdle.h"
+#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
@@ -86,7 +87,7 @@ int ExecutionThread() {
         steps.ProcessInputQueue();
         steps.SchedulerStep();
         steps.BuildOutputCommands();
-        WakeMainLoopForWork();
+        WakeMainLoopForWork(ClientPushesWaiting());
         CountExecutionPass();
         if (const int idleMs = LoopIdleMs(); idleMs > 0) SleepUntilExecutionWake(idleMs, *previousPassCount);
         previousPassCount = passCount;

@@ -42,6 +42,7 @@ void ReleaseProgramState() {
 }
 
 int Quit() {
+    if (const auto& beginQuit = EngineSteps().BeginQuit) beginQuit();
     ShutDown();
     WriteSysLog(1, LogMsg::EndExecution);
     ReleaseProgramState();

@@ -14,6 +14,7 @@
 #include "engine/core/start/EngineThreads.h"
 #include "engine/core/tests/ExecutionThreadTest.h"
 #include "engine/core/file/AddOnFile.h"
+#include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/logs/SysLog.h"
 #include "testsupport/engine/CycleTestSupport.h"
 
@@ -119,6 +120,55 @@ TEST_F(AddOnMergeRace, MergesWhileProgramsRunAndReadersWalkTheTables) {
     EXPECT_EQ(device->Owner, ObjectAt(oSensor));
     EXPECT_EQ(VariableAt(vSensor)->Owner, ObjectAt(oSensor));
     EXPECT_GT(seen.load(), 0);
+}
+
+// The runner keeps a program's decoded form while the code's address and
+// length stay: a merged add-on of the same length gives the object new code,
+// and the next run builds its form from that, never running the old one.
+TEST_F(AddOnMergeRace, AMergedProgramNeverRunsTheOldDecodedForm) {
+    std::string error;
+    const std::string path = (folder.Path() / "decoded.QVP").string();
+    ASSERT_TRUE(ef::saveEngineFile(path, RaceProject(), {}, &error)) << error;
+    ASSERT_GE(EngineSteps().LoadEngineFile(path), 1);
+    EngineSteps().InitializeEngine();
+    auto run = [](int times) {
+        for (int i = 0; i < times; ++i) {
+            TRtObject* sensor = ObjectAt(oSensor);
+            CurrentProgram.store(sensor);
+            EngineSteps().RunObjectProgram(*sensor);
+            CurrentProgram.store(nullptr);
+        }
+    };
+    run(3);
+    ASSERT_EQ(Counter(), 3);
+    ASSERT_NE(ObjectAt(oSensor)->Decoded.Form.get(), nullptr) << "the program ran decoded";
+
+    // The add-on part follows the object's own program; the second merge
+    // replaces it with code of the same length in a new block.
+    int length = 0;
+    const std::uint8_t* code = nullptr;
+    for (int step : {2, 3}) {
+        SCOPED_TRACE(step);
+        ef::AddOnFile file;
+        ef::AddOnObject o;
+        o.name = "SENSOR";
+        o.linkCount = 1;
+        o.code = bytecode::assemble("    set v1 = [v1 + " + std::to_string(step) + "]\n");
+        file.objects = {o};
+        const auto addOn = folder.Path() / ("D" + std::to_string(step) + ".QVD");
+        WriteWhole(addOn, ef::writeAddOnFile(file));
+        ASSERT_EQ(LoadAddOnFile(addOn.string(), AddOnSlot), 1);
+        if (code != nullptr) {
+            EXPECT_EQ(ObjectAt(oSensor)->CodeLength, length);
+            EXPECT_NE(ObjectAt(oSensor)->Code.data(), code);
+        }
+        length = ObjectAt(oSensor)->CodeLength;
+        code = ObjectAt(oSensor)->Code.data();
+        const int before = Counter();
+        run(3);
+        EXPECT_EQ(Counter(), before + 3 * (1 + step)) << "the program's own part and the merged one";
+        EXPECT_NE(ObjectAt(oSensor)->Decoded.Form.get(), nullptr);
+    }
 }
 
 } // namespace

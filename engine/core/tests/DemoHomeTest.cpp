@@ -43,7 +43,7 @@ TEST(DemoHome, LoadsWithoutWarnings) {
         EXPECT_FALSE(obj->Name.starts_with("Object ")) << obj->Index;
         ASSERT_TRUE(obj->ValueVar) << obj->Name;
         EXPECT_EQ(obj->ValueVar->Owner, obj.get());
-        EXPECT_EQ(obj->ValueVar->Name, obj->Name);
+        EXPECT_EQ(obj->ValueVar->Name, obj->Name + "." + obj->Name); // as the compiler names it
     }
     for (const auto& var : VarTable)
         ASSERT_TRUE(var);

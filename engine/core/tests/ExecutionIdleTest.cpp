@@ -17,6 +17,7 @@
 #include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/start/EngineThreads.h"
+#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
@@ -277,6 +278,67 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     ASSERT_TRUE(Sleeping());
     EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText("99")));
     EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
+}
+
+// While a yielding program keeps the ordinary pace, a set that comes in the
+// wait before the next cycle is built into its output entry at once, in that
+// wait (the main loop is then woken for it), and no cycle is added.
+TEST_F(ExecutionIdleTest, ASetWhileTheCycleWaitsIsBuiltAtOnceWithoutAnExtraCycle) {
+    TRtObject& direct = AddValueObject("DIRECT", TRtValueType::rvInt);
+    TRtObject& requested = AddValueObject("REQUESTED", TRtValueType::rvInt);
+    TRtObject& yielder = AddObject("YIELDER", TRtValueType::rvBool, 0, 'M');
+    AllocLists();
+    Start(Hms(9, 0, 0));
+    yieldsLeft = 1 << 30;
+    {
+        std::shared_lock tables(EngineLock);
+        ASSERT_TRUE(QueueObjectProgram(yielder.Index, 1));
+    }
+    // Which output builds ran inside the scheduler step's wait.
+    static std::atomic<bool> inSchedulerStep{false};
+    static std::atomic<int> buildsInTheWait{0};
+    buildsInTheWait = 0;
+    TEngineSteps& steps = EngineSteps();
+    steps.SchedulerStep = [step = steps.SchedulerStep] {
+        inSchedulerStep = true;
+        step();
+        inSchedulerStep = false;
+    };
+    steps.BuildOutputCommands = [build = steps.BuildOutputCommands] {
+        if (inSchedulerStep.load()) ++buildsInTheWait;
+        build();
+    };
+    StartExecutionThread();
+    ASSERT_TRUE(Within([&] { return Runs(yielder) >= 3; }));
+
+    auto built = [] {
+        std::lock_guard lock(ValueLock);
+        return ChangedList.Last < 0;
+    };
+    for (int i = 1; i <= 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 7 * i));
+        const int before = buildsInTheWait.load();
+        SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0, ChangeOrigin::Program);
+        ASSERT_TRUE(Within(built));
+        EXPECT_EQ(buildsInTheWait.load(), before + 1) << i;
+        // A set request through the input queue is taken in the same way.
+        EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
+        ASSERT_TRUE(Within([&] { return Value(requested) == i && built(); }));
+        EXPECT_EQ(buildsInTheWait.load(), before + 2) << i;
+    }
+    // The ordinary pace, sets or not: at most 20 cycles a second.
+    std::atomic<bool> setting{true};
+    std::thread setter([&] {
+        for (int i = 0; setting; ++i) {
+            SetVarValue(direct.ValueVar, TRtValue::MakeInt(100 + i), ChangeSource::Program, 0, ChangeOrigin::Program);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    const std::uint64_t passes = PassesInASecond();
+    setting = false;
+    setter.join();
+    EXPECT_LE(passes, 21u);
+    EXPECT_GE(passes, 10u);
 }
 
 } // namespace

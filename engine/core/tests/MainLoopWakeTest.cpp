@@ -50,4 +50,44 @@ TEST(MainLoopWake, WorkLeftByACycleEndsTheLongWait) {
     ResetEngineFlags();
 }
 
+// Output entries and client pushes end the ordinary wait too (with clients
+// signed on), so they go out at once; a flag alone waits for the pass.
+TEST(MainLoopWake, OutputAndClientWorkEndTheOrdinaryWait) {
+    OpenMainLoopWake();
+    ResetEngineFlags();
+    AllocOutputQueue(QueueCapacity);
+    const struct {
+        const char* work;
+        bool clientWork;
+        bool entry;
+    } cases[] = {{"output entry", false, true}, {"client pushes", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work);
+        std::atomic<bool> waiting{true};
+        std::thread mainLoop([&] {
+            WaitMainLoopWake(600000);
+            waiting = false;
+        });
+        if (c.entry) OutputQueue.LastIndex = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waiting && std::chrono::steady_clock::now() < deadline) {
+            WakeMainLoopForWork(c.clientWork);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(waiting);
+        if (waiting) WakeMainLoop();
+        mainLoop.join();
+        OutputQueue.LastIndex = -1;
+    }
+    // Nothing to send: the wait goes on.
+    WaitMainLoopWake(0); // a wake left over from the loop above
+    InterfaceListRequested = true;
+    WakeMainLoopForWork();
+    const auto start = std::chrono::steady_clock::now();
+    WaitMainLoopWake(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    FreeQueues();
+    ResetEngineFlags();
+}
+
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(ScheduleLoadTest, DemoThermostatFollowsItsTimeTable) {
     const auto* t = room.Device->Extra->As<TRtThermostatData>();
     ASSERT_TRUE(t);
     EXPECT_EQ(VarTable[t->TempVar]->Name, "THERMOSTAT_BAD.IST");
-    EXPECT_EQ(VarTable[t->SetPointVar]->Name, "THERMOSTAT_BAD");
+    EXPECT_EQ(VarTable[t->SetPointVar]->Name, "THERMOSTAT_BAD.THERMOSTAT_BAD");
     ASSERT_GE(t->HeatEnableVar, 0);
     EXPECT_TRUE(VarTable[t->HeatEnableVar]->Value.Bool());
     EXPECT_EQ(t->CoolEnableVar, -1);

@@ -2,12 +2,16 @@
 // project of 10,000 objects (two variables each, time tables, longer macros),
 // the time until the engine listens, its resident memory after the load, its
 // CPU while idle, and the time from a set request to the "setValue" at the
-// central.
+// central and to the "setvisuval" at a signed-on client, for each way of
+// setting ("setvarbyname" as a script, "setobjvalname" and "setobjvalidx" as
+// a client, "appreq" 64 as an app), and once more with a second client signed
+// on that accepts and never answers.
 //
-// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
+// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...] [--dravix PATH]
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/SimulatedCentral.h"
 
 #include <cstdio>
@@ -21,11 +25,27 @@ namespace {
 using namespace loadrun;
 using XmlRpc::XmlRpcValue;
 
+// The source of a client's own sets: its slot (0) + 11.
+constexpr int kClientSource = 11;
+
 struct Options {
     int idleSeconds = 60;
     int requests = 200;
     std::vector<int> objects = {1000, 10000};
     std::vector<int> dense = {10000}; // may be empty: "--dense 0"
+    std::string dravix;                // another engine program to measure
+};
+
+// One way of setting: the latencies to the central and to the good client.
+struct MethodFigures {
+    std::string method;
+    double deviceMedianMs = -1;
+    double deviceP99Ms = -1;
+    double clientMedianMs = -1;
+    double clientP99Ms = -1;
+    int toDevice = 0;
+    int toClient = 0;
+    int requests = 0;
 };
 
 struct Figures {
@@ -39,6 +59,8 @@ struct Figures {
     double latencyP99Ms = -1;
     int answered = 0;
     int requests = 0;
+    double stopMs = -1; // SIGTERM until the engine ended
+    std::vector<MethodFigures> methods;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -47,6 +69,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string value = argv[i + 1];
         if (name == "--idle-seconds") {
             options.idleSeconds = std::atoi(value.c_str());
+        } else if (name == "--dravix") {
+            options.dravix = value;
         } else if (name == "--requests") {
             options.requests = std::atoi(value.c_str());
         } else if (name == "--objects" || name == "--dense") {
@@ -83,6 +107,106 @@ bool FindSetValue(const SimulatedCentral& central, std::size_t& from, const std:
     return false;
 }
 
+bool SignOnClient(LoadEngine& engine, int clientPort) {
+    XmlRpcValue params;
+    params[0] = 1001;
+    params[1] = "127.0.0.1;" + std::to_string(clientPort) + ";V";
+    const XmlRpcValue answer = engine.call("comdravix", params);
+    return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+           answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::String &&
+           !answer.checkedAt(0).getString().empty() && answer.checkedAt(0).getString()[0] != '-';
+}
+
+// The app's connection id, 0 when it was not let on.
+int SignOnApp(LoadEngine& engine) {
+    XmlRpcValue params;
+    params[0] = 0;
+    params[1] = 1;
+    params[2] = "";
+    const XmlRpcValue answer = engine.call("appreq", params);
+    if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
+        answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String)
+        return 0;
+    return std::atoi(answer.checkedAt(0).getString().c_str());
+}
+
+// One set of object index to value by the method; true when it was accepted.
+bool SetBy(LoadEngine& engine, const std::string& method, int appId, int index, int value) {
+    const std::string name = ObjectName(index);
+    const std::string text = std::to_string(value);
+    XmlRpcValue params;
+    if (method == "setvarbyname") return engine.set(name + "=" + text);
+    if (method == "setobjvalname") {
+        params[0] = kClientSource;
+        params[1] = name;
+        params[2] = text;
+        params[3] = kDatapoint;
+    } else if (method == "setobjvalidx") {
+        params[0] = kClientSource;
+        params[1] = index;
+        params[2] = text;
+    } else {
+        params[0] = appId;
+        params[1] = 64;
+        params[2] = name + "=" + text;
+        const XmlRpcValue answer = engine.call("appreq", params);
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+               answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::String &&
+               answer.checkedAt(0).getString().find("ERROR") == std::string::npos;
+    }
+    XmlRpcValue one;
+    one[0] = 1;
+    return engine.call(method, params) == one;
+}
+
+bool FindPush(const RecordingClient& client, int index, int value, Clock::time_point& at) {
+    const std::string text = "D" + std::to_string(value);
+    for (const RecordingClient::Push& p : client.pushesFrom(0))
+        if (p.index == index && p.text == text) {
+            at = p.at;
+            return true;
+        }
+    return false;
+}
+
+// Set requests at random points of the engine cycle, one at a time; each
+// waits for its "setValue" and its push (at most 5 s).
+MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central, const RecordingClient& client,
+                            const std::string& method, int appId, const std::vector<int>& devices, int requests,
+                            std::size_t& seen, int& value) {
+    MethodFigures m;
+    m.method = method;
+    m.requests = requests;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pause(0, 60);
+    std::vector<double> toDevice, toClient;
+    for (int r = 0; r < requests; ++r) {
+        const int index = devices[static_cast<std::size_t>(r) % devices.size()];
+        const int v = ++value;
+        const auto sent = Clock::now();
+        if (!SetBy(engine, method, appId, index, v)) {
+            std::fprintf(stderr, "%s of %s refused\n", method.c_str(), ObjectName(index).c_str());
+            continue;
+        }
+        Clock::time_point deviceAt, clientAt;
+        bool atDevice = false, atClient = false;
+        while (!((atDevice = atDevice || FindSetValue(central, seen, DeviceAddress(index), v, deviceAt)) &&
+                 (atClient = atClient || FindPush(client, index, v, clientAt))) &&
+               Clock::now() - sent < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (atDevice) toDevice.push_back(std::chrono::duration<double, std::milli>(deviceAt - sent).count());
+        if (atClient) toClient.push_back(std::chrono::duration<double, std::milli>(clientAt - sent).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+    }
+    m.toDevice = static_cast<int>(toDevice.size());
+    m.toClient = static_cast<int>(toClient.size());
+    m.deviceMedianMs = Percentile(toDevice, 0.5);
+    m.deviceP99Ms = Percentile(toDevice, 0.99);
+    m.clientMedianMs = Percentile(toClient, 0.5);
+    m.clientP99Ms = Percentile(toClient, 0.99);
+    return m;
+}
+
 Figures Measure(int objects, bool dense, const Options& options) {
     Figures f;
     f.objects = objects;
@@ -105,6 +229,7 @@ Figures Measure(int objects, bool dense, const Options& options) {
         return f;
     }
     LoadEngine engine;
+    engine.program = options.dravix;
     f.loadMs = engine.startWithCentral(folder.path(), file, port, central.port());
     if (f.loadMs < 0 || !engine.waitExecuting()) {
         std::fprintf(stderr, "Dravix did not come up:\n%s\n", engine.output().c_str());
@@ -122,32 +247,38 @@ Figures Measure(int objects, bool dense, const Options& options) {
     const double wall = std::chrono::duration<double>(Clock::now() - idleStart).count();
     f.idleCorePercent = 100.0 * cpu / wall;
 
-    // Set requests at random points of the engine cycle, one at a time.
-    const std::vector<int> devices = DeviceObjects(objects);
-    std::mt19937 random(12345);
-    std::uniform_int_distribution<int> pause(0, 60);
-    std::vector<double> latencies;
-    std::size_t seen = 0;
-    for (int r = 0; r < options.requests; ++r) {
-        const int index = devices[static_cast<std::size_t>(r) % devices.size()];
-        const int value = r + 1;
-        const auto sent = Clock::now();
-        if (!engine.set(ObjectName(index) + "=" + std::to_string(value))) {
-            std::fprintf(stderr, "set %s refused\n", ObjectName(index).c_str());
-            continue;
-        }
-        Clock::time_point at;
-        bool found = false;
-        while (!(found = FindSetValue(central, seen, DeviceAddress(index), value, at)) &&
-               Clock::now() - sent < std::chrono::seconds(5))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (found) latencies.push_back(std::chrono::duration<double, std::milli>(at - sent).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+    // A client signed on in slot 0 (its sets come with source 11, as a
+    // client's do); an app signed on.
+    RecordingClient client;
+    if (!client.start() || !SignOnClient(engine, client.port())) {
+        std::fprintf(stderr, "the recording client did not sign on\n");
+        return f;
     }
-    f.answered = static_cast<int>(latencies.size());
-    f.latencyMedianMs = Percentile(latencies, 0.5);
-    f.latencyP99Ms = Percentile(latencies, 0.99);
+    const int appId = SignOnApp(engine);
+    const std::vector<int> devices = DeviceObjects(objects);
+    std::size_t seen = 0;
+    int value = 0;
+    for (const char* method : {"setvarbyname", "setobjvalname", "setobjvalidx", "appreq 64"})
+        f.methods.push_back(MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen,
+                                          value));
+    f.latencyMedianMs = f.methods[0].deviceMedianMs;
+    f.latencyP99Ms = f.methods[0].deviceP99Ms;
+    f.answered = f.methods[0].toDevice;
+
+    // A second client that accepts and never answers, in slot 1.
+    int silentPort = 0;
+    const RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort, 64);
+    if (silent.valid() && SignOnClient(engine, silentPort)) {
+        MethodFigures m =
+            MeasureMethod(engine, central, client, "setvarbyname", appId, devices, options.requests, seen, value);
+        m.method = "setvarbyname, silent 2nd client";
+        f.methods.push_back(m);
+    } else {
+        std::fprintf(stderr, "the silent client did not sign on\n");
+    }
+    const auto stopAt = Clock::now();
     engine.stop();
+    f.stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stopAt).count();
     return f;
 }
 
@@ -156,7 +287,7 @@ Figures Measure(int objects, bool dense, const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...] [--dravix PATH]\n", argv[0]);
         return 2;
     }
     std::vector<Figures> all;
@@ -180,5 +311,17 @@ int main(int argc, char** argv) {
     }
     std::printf("(idle CPU over %d s; set latency over %d requests, one at a time)\n", options.idleSeconds,
                 options.requests);
+    std::printf("\n%8s | %7s | %-33s | %10s | %10s | %10s | %10s | %9s | %9s\n", "objects", "project", "set by",
+                "dev med ms", "dev p99 ms", "cli med ms", "cli p99 ms", "to device", "to client");
+    for (const Figures& f : all)
+        for (const MethodFigures& m : f.methods) {
+            std::printf("%8d | %7s | %-33s | %10.1f | %10.1f | %10.1f | %10.1f | %5d/%-3d | %5d/%-3d\n", f.objects,
+                        f.dense ? "dense" : "bench", m.method.c_str(), m.deviceMedianMs, m.deviceP99Ms,
+                        m.clientMedianMs, m.clientP99Ms, m.toDevice, m.requests, m.toClient, m.requests);
+            complete = complete && m.toDevice == m.requests && m.toClient == m.requests;
+        }
+    for (const Figures& f : all)
+        std::printf("%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
+                    f.objects, f.dense ? "dense" : "bench", f.stopMs);
     return complete ? 0 : 1;
 }

@@ -32,13 +32,44 @@ void CallClient(const TClientTarget& target, const std::string& method, const Xm
         MarkDormant(target);
 }
 
+// On the slot's sender thread: a push to a client that went dormant or signed
+// off after the post is not sent.
+void SendPush(TClientPush&& push) {
+    if (!push.AfterRelease && !ClientStillActive(push.Target)) return;
+    CallClient(push.Target, push.Method, push.Params);
+}
+
+// Pushes that may wait per client; beyond it value pushes fold into waiting ones.
+constexpr std::size_t kPushesPerClient = 4 * QueueCapacity;
+// A quitting engine gives up unanswered calls after a moment (PeerCall.h);
+// this bounds the wait for what is left.
+constexpr auto kStopDrainLimit = std::chrono::milliseconds(200);
+
+TClientSenders& Senders() {
+    static TClientSenders senders(SendPush, kPushesPerClient, kStopDrainLimit);
+    return senders;
+}
+
+void PostPush(const TClientTarget& target, const std::string& method, XmlRpcValue params,
+              std::string mergeKey = {}, bool afterRelease = false) {
+    Senders().Post({target, method, std::move(params), afterRelease, std::move(mergeKey)});
+}
+
+void PostVisuVal(const std::string& text, int index, const TClientTarget& target, bool afterRelease) {
+    if (target.Kind != 'V') return;
+    XmlRpcValue params;
+    params[0] = index;
+    params[1] = text;
+    PostPush(target, "setvisuval", std::move(params), {}, afterRelease);
+}
+
 // Sends text with index to every slot that is still active.
 void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages) {
     if (messages.empty()) return;
     const std::vector<TClientTarget> targets = ActiveClientTargets();
     for (const auto& [index, text] : messages)
         for (const TClientTarget& target : targets)
-            if (ClientStillActive(target)) rpcSetVisuVal(text, index, target);
+            rpcSetVisuVal(text, index, target);
 }
 
 } // namespace
@@ -60,11 +91,7 @@ std::vector<TClientTarget> ActiveClientTargets() {
 }
 
 void rpcSetVisuVal(const std::string& text, int index, const TClientTarget& target) {
-    if (target.Kind != 'V') return;
-    XmlRpcValue params;
-    params[0] = index;
-    params[1] = text;
-    CallClient(target, "setvisuval", params);
+    PostVisuVal(text, index, target, false);
 }
 
 std::string ClientValueText(const TQueueEntry& entry) {
@@ -76,17 +103,18 @@ std::string ClientValueText(const TQueueEntry& entry) {
 void pushEntryToVisuClient(const TQueueEntry& entry, const TClientTarget& target,
                            const std::string& objectName, int lastOrigin) {
     XmlRpcValue params;
+    const std::string mergeKey = "D" + IntToCStr(entry.Index);
     if (target.Kind == 'V') {
         params[0] = static_cast<int>(entry.Index);
         params[1] = "D" + ClientValueText(entry);
-        CallClient(target, "setvisuval", params);
+        PostPush(target, "setvisuval", std::move(params), mergeKey);
         return;
     }
     std::string text = ClientValueText(entry);
     if (target.Port == kOriginPort) text += "&" + IntToCStr(lastOrigin);
     params[0] = objectName;
     params[1] = text;
-    CallClient(target, "objevent", params);
+    PostPush(target, "objevent", std::move(params), mergeKey);
 }
 
 void pushVisibilityChanges() {
@@ -137,9 +165,11 @@ void PushClientChanges() {
 }
 
 void pushEngineEnd() {
+    // The slots are free at once; the end still reaches each client after
+    // what was posted to it before.
     const std::vector<TClientTarget> targets = ActiveClientTargets();
     for (const TClientTarget& target : targets)
-        rpcSetVisuVal("IE", -2, target);
+        PostVisuVal("IE", -2, target, true);
     std::lock_guard lock(VisuClientLock);
     for (const TClientTarget& target : targets) {
         TVisuClientSlot& slot = VisuClientSlots[target.Slot];
@@ -148,4 +178,12 @@ void pushEngineEnd() {
         slot.Port = 0;
     }
     VisuClientCount = 0;
+}
+
+bool WaitClientPushesSent(std::chrono::milliseconds timeout) {
+    return Senders().WaitIdle(timeout);
+}
+
+void StopClientSenders() {
+    Senders().Stop();
 }

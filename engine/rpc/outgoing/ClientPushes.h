@@ -2,21 +2,19 @@
 // What the engine tells the signed-on clients: value changes of output
 // entries, visibility changes, info texts, device states and the end of
 // execution. Everything is copied out of the queues, tables and slots first;
-// the calls go out with no lock or busy flag held. A client whose call fails
-// becomes dormant (inactive, failure time set) until it signs on again.
+// the calls go out on the client's own sender thread (ClientSenders.h), in
+// the order they were posted, with no lock or busy flag held. A client whose
+// call fails becomes dormant (inactive, failure time set) until it signs on
+// again; what waits for it then is not sent.
 
 #include "engine/core/Queues.h"
+#include "engine/rpc/outgoing/ClientSenders.h"
+
+#include <chrono>
 
 #include <string>
 #include <vector>
 
-// A client slot as a push sees it.
-struct TClientTarget {
-    int Slot = 0;
-    std::string Address;
-    int Port = 0;
-    char Kind = 'V';
-};
 
 // The active slots, copied under VisuClientLock.
 std::vector<TClientTarget> ActiveClientTargets();
@@ -43,3 +41,8 @@ void pushDeviceStates();
 void PushClientChanges();
 // "IE" with -2 to every active client, then every slot free.
 void pushEngineEnd();
+
+// Waits until every posted push is out (or given up); false on timeout.
+bool WaitClientPushesSent(std::chrono::milliseconds timeout);
+// Ends the sender threads after sending what waits, for at most a moment.
+void StopClientSenders();

@@ -45,7 +45,11 @@ void LoadPeerPortMap() {
 
 void GiveUpPeerCallsAfter(int ms) {
     const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(ms));
-    giveUpAt.store(SteadyNow() + delay.count());
+    const std::int64_t at = SteadyNow() + delay.count();
+    // An earlier limit stands (the quit's first one is not moved by a later ask).
+    std::int64_t current = giveUpAt.load();
+    while ((current == 0 || at < current) && !giveUpAt.compare_exchange_weak(current, at)) {
+    }
 }
 
 void AllowPeerCalls() {

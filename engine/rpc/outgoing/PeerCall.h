@@ -27,8 +27,8 @@ int PeerReplyTimeout();
 int MappedPeerPort(int standardPort);
 
 // From now on, calls (running or new) that have not finished within ms are
-// given up as failed: a quitting engine does not wait for a silent peer.
-// AllowPeerCalls lifts it again.
+// given up as failed: a quitting engine does not wait for a silent peer. An
+// earlier limit set before stays. AllowPeerCalls lifts it again.
 void GiveUpPeerCallsAfter(int ms);
 void AllowPeerCalls();
 

@@ -9,10 +9,12 @@
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/outgoing/PeerCall.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -76,6 +78,7 @@ protected:
     }
     void TearDown() override {
         StopDeviceCallThread();
+        StopClientSenders();
         ResetVisuClientSlots();
         FreeEngineTables();
         FreeQueues();
@@ -126,6 +129,7 @@ TEST_F(ClientPushesTest, OutputEntriesReachEveryLiveClientAsTheirKindWants) {
     QueueOutput(4, TRtValue::MakeInt(1)); // no value text
     sendOutputQueue();
     EXPECT_TRUE(OutputQueue.Empty());
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
     EXPECT_FALSE(SlotActive(0)); // dormant after its first failure
     EXPECT_EQ(live.calls(), (std::vector<std::string>{"1|D\"Hallo\"", "2|D5", "3|D\"21.5%45%20.3\""}));
     EXPECT_EQ(other.calls(), (std::vector<std::string>{"OBJ1|\"Hallo\"", "OBJ2|5", "OBJ3|\"21.5%45%20.3\""}));
@@ -146,8 +150,10 @@ TEST_F(ClientPushesTest, VisibilityInfoTextsDeviceStatesAndTheEnd) {
     DeviceStatusChanged = true;
     PushClientChanges();
     PushClientChanges(); // nothing new: nothing sent twice
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
     EXPECT_EQ(client.calls(), (std::vector<std::string>{"2|VVI=0", "-1|IPL=Guten Morgen", "5|SDS=4"}));
     pushEngineEnd();
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
     EXPECT_EQ(client.calls().back(), "-2|IE");
     EXPECT_EQ(ActiveVisuClientCount(), 0);
     EXPECT_EQ(CurrentVisuClientCount(), 0);
@@ -185,6 +191,7 @@ TEST_F(ClientPushesTest, SenderAndPushesRunBesideTheStatementsThread) {
         PushClientChanges();
     }
     statements.join();
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(30)));
     int values = 0, texts = 0;
     for (const std::string& call : client.calls()) {
         if (call.rfind("1|D", 0) == 0) {
@@ -194,6 +201,41 @@ TEST_F(ClientPushesTest, SenderAndPushesRunBesideTheStatementsThread) {
     }
     EXPECT_EQ(values, kEntries);
     EXPECT_EQ(texts, kEntries / 10);
+}
+
+// A client that accepts the connection and never answers holds up only its
+// own pushes: the other client gets every value at once and in order, and a
+// quit gives the silent call up.
+TEST_F(ClientPushesTest, AClientThatNeverAnswersHoldsUpNoOther) {
+    int silentPort = 0;
+    const RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort);
+    ASSERT_TRUE(silent.valid());
+    RecordingClient live;
+    ASSERT_TRUE(live.started());
+    SignOn(0, silentPort);
+    SignOn(1, live.port());
+    constexpr int kValues = 20;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kValues; ++i) {
+        TRtValue v = TRtValue::MakeInt(i);
+        v.Text = std::to_string(i);
+        QueueOutput(1, v);
+        sendOutputQueue();
+    }
+    ASSERT_TRUE(live.waitForCount(kValues));
+    // Far below the reply limit the silent call waits for.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(PeerReplyTimeout() / 2));
+    std::vector<std::string> expected;
+    for (int i = 0; i < kValues; ++i)
+        expected.push_back("1|D" + std::to_string(i));
+    EXPECT_EQ(live.calls(), expected);
+    EXPECT_TRUE(SlotActive(0)); // its first call still waits for the answer
+
+    const auto quitAt = std::chrono::steady_clock::now();
+    GiveUpPeerCallsAfter(50);
+    StopClientSenders();
+    AllowPeerCalls();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(PeerReplyTimeout() / 4));
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -269,6 +273,74 @@ TEST_F(DravixPeers, ASilentCentralHoldsUpNeitherTheStartNorThePushes) {
     EXPECT_LT(std::chrono::steady_clock::now() - quitAt, reply / 4);
 }
 
+// A client signed on in its own process space of time: "setvisuval" values
+// with the moment each arrived.
+class TimedClient {
+public:
+    TimedClient() { started_ = thread_.start(); }
+    int port() const { return thread_.port(); }
+    bool started() const { return started_; }
+    // The arrival of "setvisuval" [index, text], waiting up to 10 s.
+    std::optional<std::chrono::steady_clock::time_point> Arrival(int index, const std::string& text) const {
+        std::optional<std::chrono::steady_clock::time_point> at;
+        RpcTest::waitFor(
+            [&] {
+                std::lock_guard lock(mutex_);
+                const auto found = arrivals_.find(std::to_string(index) + "|" + text);
+                if (found != arrivals_.end()) at = found->second;
+                return at.has_value();
+            },
+            10000);
+        return at;
+    }
+
+private:
+    XmlRpc::XmlRpcServer server_;
+    RpcTest::FunctionMethod visu_{"setvisuval", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
+                                      const auto now = std::chrono::steady_clock::now();
+                                      std::lock_guard lock(mutex_);
+                                      arrivals_.emplace(std::to_string(p[0].getInt()) + "|" + p[1].getString(), now);
+                                      r = "";
+                                  }};
+    RpcTest::ServerThread thread_{server_};
+    mutable std::mutex mutex_;
+    std::map<std::string, std::chrono::steady_clock::time_point> arrivals_;
+    bool started_ = false;
+};
+
+// The sanitizer builds run the engine several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// A client that accepts and never answers is signed on first, beside a
+// central that does the same: the second client still gets every push within
+// 100 ms, and SIGTERM ends the engine within 200 ms.
+TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
+    Peer stalledCentral(folder.path(), "stalled-central", {"--stall"});
+    Peer stalledClient(folder.path(), "stalled-client", {"--stall"});
+    TimedClient client;
+    ASSERT_TRUE(client.started());
+    Start(stalledCentral.port());
+    EXPECT_EQ(SignOn(stalledClient.port()), "0;" + kVersion);
+    EXPECT_EQ(SignOn(client.port()), "1;" + kVersion);
+    for (int value = 1; value <= 5; ++value) {
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
+        const auto at = client.Arrival(kLamp, "D" + std::to_string(value));
+        ASSERT_TRUE(at.has_value()) << value;
+        EXPECT_LT(*at - sent, std::chrono::milliseconds(100 * kSlowdown)) << value;
+        std::this_thread::sleep_for(std::chrono::milliseconds(13 * value)); // other points of the cycle
+    }
+    EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({1})); // its first call still waits: not dormant yet
+    const auto quitAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(200 * kSlowdown))
+        << engine.output();
+}
+
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     Peer central(folder.path(), "central");
     Peer history(folder.path(), "history");
@@ -289,6 +361,43 @@ TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     const std::string log = history.log();
     EXPECT_NE(log.find(R"("LAMP", "N", "1", "1", ")"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
+}
+
+// The demo home as the README starts it: an object's value is set by the
+// object's name alone, as in a compiled project.
+TEST(DemoHomeSets, AnObjectsValueIsSetByTheObjectsName) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    std::string text = ReadFile(fs::path(HA_SOURCE_DIR) / "examples" / "demo" / "demo.QVP");
+    const std::string ownPort = "127.0.0.1;127.0.0.1;2110]";
+    ASSERT_NE(text.find(ownPort), std::string::npos);
+    text.replace(text.find(ownPort), ownPort.size(), "127.0.0.1;127.0.0.1;" + std::to_string(port) + "]");
+    const fs::path file = folder.path() / "demo.QVP";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
+    const struct {
+        const char* assignment;
+        const char* variable;
+        const char* value;
+    } cases[] = {
+        {"LICHT_FLUR=1", "LICHT_FLUR", "an"}, // a list item reads as its text
+        {"LICHT_KUECHE.LICHT_KUECHE=1", "LICHT_KUECHE", "an"},
+        {"DIMMER_WOHNEN.DIMMER_WOHNEN=40", "DIMMER_WOHNEN", "40"},
+        {"KOMFORT_TEMP=22.5", "KOMFORT_TEMP", "22,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignment);
+        EXPECT_EQ(engine.call("setvarbyname", Params({c.assignment})), Params({1}));
+        EXPECT_EQ(engine.call("getvarbyname", Params({1, c.variable})),
+                  Params({std::string(c.variable) + "=" + c.value}));
+    }
+    EXPECT_EQ(engine.call("setvarbyname", Params({"NO_SUCH_OBJECT=1"})), Params({-1}));
+    EXPECT_EQ(engine.call("setvarbyname", Params({"licht_flur=1"})), Params({-1})); // names are upper case
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
 }
 
 } // namespace
