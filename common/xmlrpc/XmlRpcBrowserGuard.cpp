@@ -63,9 +63,10 @@ std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard
             if (origin == trimBlanks(header.origin)) listed = true;
         if (!listed) return "request from a web page (Origin " + std::string(header.origin) + ")";
     }
-    if (header.length > 0 && !isXmlContentType(header.contentType))
-        return "body is no XML (Content-Type " +
-               (header.contentType.empty() ? std::string("missing") : std::string(header.contentType)) + ")";
+    // Without a Content-Type field: older peers write none, and a browser that
+    // sends none sends an Origin with its POST.
+    if (!header.contentType.empty() && !isXmlContentType(header.contentType))
+        return "body is no XML (Content-Type " + std::string(header.contentType) + ")";
     if (!acceptedHost(header.host, guard)) return "foreign host name (Host " + std::string(header.host) + ")";
     return {};
 }

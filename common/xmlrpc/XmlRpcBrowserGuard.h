@@ -22,8 +22,9 @@ struct BrowserGuard {
 };
 
 // Empty when the request may be served, else the reason it is refused:
-// an Origin the guard does not list, a body whose Content-Type is not
-// text/xml or application/xml (parameters allowed), or a Host that is no
+// an Origin the guard does not list, a Content-Type other than text/xml or
+// application/xml (parameters allowed; none at all is taken, as older peers
+// send none and browsers add an Origin to every POST), or a Host that is no
 // address literal, "localhost", the machine's name or a listed name.
 std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard);
 

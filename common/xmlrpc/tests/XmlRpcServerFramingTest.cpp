@@ -241,7 +241,7 @@ TEST_P(XmlRpcServerFraming, RequestsFromWebPagesAreRefused) {
         {"Origin null", "Host: 127.0.0.1\r\nOrigin: null\r\nContent-Type: text/xml\r\n", false},
         {"text/plain", "Host: 127.0.0.1\r\nContent-Type: text/plain\r\n", false},
         {"form encoded", "Host: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", false},
-        {"no Content-Type", "Host: 127.0.0.1\r\n", false},
+        {"no Content-Type (older peers)", "Host: 127.0.0.1\r\n", true},
         {"xml as a prefix only", "Host: 127.0.0.1\r\nContent-Type: text/xmlx\r\n", false},
         {"DNS rebinding", "Host: rebind.attacker.example:2110\r\nContent-Type: text/xml\r\n", false},
     };
