@@ -6,7 +6,7 @@
 # Precompiled headers (HA_PCH): the GoogleTest headers for every test program,
 # the common Qt headers for every library and test program on Qt. Which Qt a
 # library is on follows its DEPS and their HA_QT property (core or widgets).
-option(HA_PCH "Precompile the GoogleTest and Qt headers" ON)
+option(HA_PCH "Precompile the GoogleTest and Qt headers" OFF)
 set(HA_PCH_QT_CORE <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
     <QtCore/QMap> <QtCore/QVariant> <QtCore/QByteArray> <string> <vector> <memory> <functional>)
 set(HA_PCH_QT_WIDGETS ${HA_PCH_QT_CORE} <QtGui/QPainter> <QtWidgets/QWidget> <QtWidgets/QDialog>
