@@ -106,6 +106,11 @@ void Library::setCallbackPath(const std::string& path) {
     if (server_) server_->setRequiredPath(path);
 }
 
+std::string Library::callbackPath() {
+    std::lock_guard lock(serverMutex_);
+    return callbackPath_;
+}
+
 void Library::setTimeouts(int connectMs, int replyMs) {
     connectTimeoutMs_ = connectMs > 0 ? connectMs : kDefaultConnectTimeoutMs;
     replyTimeoutMs_ = replyMs > 0 ? replyMs : kDefaultReplyTimeoutMs;

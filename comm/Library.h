@@ -60,6 +60,7 @@ public:
     // The request path the callback server serves from now on ("/token"); empty
     // serves every path (an engine that took no token).
     void setCallbackPath(const std::string& path);
+    std::string callbackPath();
     CallbackService& service() { return service_; }
 
 private:

@@ -345,4 +345,12 @@ int GetLibraryCounter(int which) {
     }
 }
 
+int GetCallbackPath(char* buffer, int size) {
+    if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
+    const std::string path = Library::instance().callbackPath();
+    if (path.size() >= static_cast<std::size_t>(size)) return SKERVIL_BAD_ARGUMENT;
+    CopyText(buffer, static_cast<std::size_t>(size), path);
+    return static_cast<int>(path.size());
+}
+
 } // extern "C"

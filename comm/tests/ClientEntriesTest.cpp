@@ -165,11 +165,15 @@ TEST(ClientEntriesPeers, PushesNeedTheTokenOnlyWhenTheEngineTookIt) {
         EXPECT_FALSE(shown("/" + token + "x")) << request;
         EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 3);
         EXPECT_TRUE(shown("/" + token)) << request;
+        char path[64] = "";
+        EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 33);
+        EXPECT_EQ(path, "/" + token);
 
         echo = false;
         EXPECT_EQ(signOnWith(request), "3;1.0@CHL:ab");
         EXPECT_TRUE(shown("/RPC2")) << request;
         EXPECT_TRUE(shown("/")) << request;
+        EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 0);
     }
     lib.StopXMLServer();
 }
