@@ -58,9 +58,8 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
     server->setMaxRequestSize(kMaxRequestSize);
     server->setMaxConnections(kMaxConnections);
     if (!listenAddress.empty()) server->setListenAddress(listenAddress);
-    XmlRpc::BrowserGuard guard;
-    if (!listenAddress.empty()) guard.hostNames.push_back(listenAddress);
-    server->setBrowserGuard(std::move(guard));
+    listenAddress_ = listenAddress;
+    server->setBrowserGuard(guard());
     if (!server->bindAndListen(port)) return false;
     for (const std::string& name : CallbackService::methodNames())
         methods_.push_back(std::make_unique<Method>(name, *server, service_, policy_));
@@ -75,6 +74,18 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
         },
         [serving] { serving->wake(); });
     return true;
+}
+
+XmlRpc::BrowserGuard CallbackServer::guard() const {
+    XmlRpc::BrowserGuard guard;
+    if (!listenAddress_.empty()) guard.hostNames.push_back(listenAddress_);
+    guard.path = requiredPath_;
+    return guard;
+}
+
+void CallbackServer::setRequiredPath(const std::string& path) {
+    requiredPath_ = path;
+    if (server_) server_->setBrowserGuard(guard());
 }
 
 std::size_t CallbackServer::browserRefusals() const {

@@ -36,6 +36,9 @@ public:
     // Requests refused as a web browser's (Origin, no XML, foreign Host), over
     // every start. Called by the thread that starts and stops the server.
     std::size_t browserRefusals() const;
+    // The one request path served from now on (and over restarts): "/" and the
+    // token the engine was given at sign-on; empty serves every path.
+    void setRequiredPath(const std::string& path);
 
 private:
     class Method;
@@ -48,6 +51,10 @@ private:
     TWorkerThread thread_;
     int port_ = -1;
     std::size_t refusedBefore_ = 0;
+    std::string listenAddress_;
+    std::string requiredPath_;
+
+    XmlRpc::BrowserGuard guard() const;
 };
 
 } // namespace skervil

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,7 +47,10 @@ Library::~Library() {
 int Library::startServer(int port, const std::string& listenAddress) {
     std::lock_guard lock(serverMutex_);
     if (server_ && server_->running() && server_->port() == port && listenAddress_ == listenAddress) return 1;
-    if (!server_) server_ = std::make_unique<CallbackServer>(service_, policy_);
+    if (!server_) {
+        server_ = std::make_unique<CallbackServer>(service_, policy_);
+        server_->setRequiredPath(callbackPath_);
+    }
     listenAddress_ = listenAddress;
     return server_->start(port, listenAddress) ? 1 : 0;
 }
@@ -82,6 +86,29 @@ void Library::stopServer() {
 std::size_t Library::refusedCalls() {
     std::lock_guard lock(serverMutex_);
     return policy_.refused() + (server_ ? server_->browserRefusals() : 0);
+}
+
+std::string Library::newPushToken() {
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+void Library::setCallbackPath(const std::string& path) {
+    std::lock_guard lock(serverMutex_);
+    callbackPath_ = path;
+    if (server_) server_->setRequiredPath(path);
+}
+
+std::string Library::callbackPath() {
+    std::lock_guard lock(serverMutex_);
+    return callbackPath_;
 }
 
 void Library::setTimeouts(int connectMs, int replyMs) {

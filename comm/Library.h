@@ -54,6 +54,13 @@ public:
     PeerPolicy& policy() { return policy_; }
     // Calls the callback server refused: by the peer policy and as a web browser's.
     std::size_t refusedCalls();
+    // A fresh push token for a sign-on: 32 hex digits from the system's random
+    // source; empty when it gave none.
+    static std::string newPushToken();
+    // The request path the callback server serves from now on ("/token"); empty
+    // serves every path (an engine that took no token).
+    void setCallbackPath(const std::string& path);
+    std::string callbackPath();
     CallbackService& service() { return service_; }
 
 private:
@@ -64,6 +71,7 @@ private:
     std::mutex serverMutex_;
     std::unique_ptr<CallbackServer> server_;
     std::string listenAddress_;
+    std::string callbackPath_;
     std::atomic<int> connectTimeoutMs_{kDefaultConnectTimeoutMs};
     std::atomic<int> replyTimeoutMs_{kDefaultReplyTimeoutMs};
 };

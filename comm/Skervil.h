@@ -104,6 +104,10 @@ void SetCallTimeouts(int connectMs, int replyMs);
 #define SKERVIL_COUNTER_DROPPED_CHANGES 1 /* change items dropped from a full queue */
 #define SKERVIL_COUNTER_DROPPED_EVENTS 2  /* event records dropped from a full queue */
 int GetLibraryCounter(int which);
+/* buffer (size bytes) receives the request path the callback server serves: "/" and
+ * the token of the last sign-on (1001) whose engine took one, else empty. Pushes on any
+ * other path are refused. Its length, SKERVIL_BAD_ARGUMENT when it does not fit. */
+int GetCallbackPath(char* buffer, int size);
 
 #ifdef __cplusplus
 }
@@ -179,6 +183,7 @@ public:
     decltype(&::DravxSetObjValue) DravxSetObjValue = nullptr;
     decltype(&::SetCallTimeouts) SetCallTimeouts = nullptr;
     decltype(&::GetLibraryCounter) GetLibraryCounter = nullptr;
+    decltype(&::GetCallbackPath) GetCallbackPath = nullptr;
 
 private:
     template <typename F> bool bind(F& entry, const char* name) {
@@ -195,7 +200,8 @@ private:
                bind(ReportValueUsage, "ReportValueUsage") && bind(Command, "Command") &&
                bind(EnoGatewayConfig, "EnoGatewayConfig") && bind(ReadSerialNumber, "ReadSerialNumber") &&
                bind(ComDravix, "ComDravix") && bind(DravxSetObjValue, "DravxSetObjValue") &&
-               bind(SetCallTimeouts, "SetCallTimeouts") && bind(GetLibraryCounter, "GetLibraryCounter");
+               bind(SetCallTimeouts, "SetCallTimeouts") && bind(GetLibraryCounter, "GetLibraryCounter") &&
+               bind(GetCallbackPath, "GetCallbackPath");
     }
     void clearEntries() {
         StartXMLServer = nullptr;
@@ -218,6 +224,7 @@ private:
         DravxSetObjValue = nullptr;
         SetCallTimeouts = nullptr;
         GetLibraryCounter = nullptr;
+        GetCallbackPath = nullptr;
     }
 
     void* handle_ = nullptr;

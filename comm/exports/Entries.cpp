@@ -277,6 +277,13 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
         if (own.empty()) return SKERVIL_FAILED;
         request += own;
     }
+    // A sign-on gives the engine a fresh token for the path of its pushes.
+    std::string token;
+    if (code == 1001) {
+        const auto fields = std::count(request.begin(), request.end(), ';');
+        if (fields == 1 || fields == 2) token = Library::newPushToken();
+        if (!token.empty()) request += (fields == 1 ? ";;" : ";") + token;
+    }
     XmlRpcValue argument(request);
     if (code == 1030) {
         int view = 0;
@@ -292,7 +299,14 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
         CopyText(buffer, capacity, std::to_string(answer.getInt()));
         return answer.getInt();
     }
-    const std::string text = answer.type() == XmlRpcValueType::String ? answer.getString() : std::string();
+    std::string text = answer.type() == XmlRpcValueType::String ? answer.getString() : std::string();
+    if (code == 1001 && !token.empty()) {
+        // Only an engine that took the token pushes with it; any other keeps "/".
+        const std::string mark = "@PTH:" + token;
+        const std::size_t at = text.find(mark);
+        Library::instance().setCallbackPath(at == std::string::npos ? std::string() : "/" + token);
+        if (at != std::string::npos) text.erase(at, mark.size());
+    }
     CopyText(buffer, capacity, text);
     if (code == 1002 && text != "1") return SKERVIL_REFUSED;
     if (text == "*A" || text == "*E") return SKERVIL_REFUSED;
@@ -329,6 +343,14 @@ int GetLibraryCounter(int which) {
     default:
         return SKERVIL_BAD_ARGUMENT;
     }
+}
+
+int GetCallbackPath(char* buffer, int size) {
+    if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
+    const std::string path = Library::instance().callbackPath();
+    if (path.size() >= static_cast<std::size_t>(size)) return SKERVIL_BAD_ARGUMENT;
+    CopyText(buffer, static_cast<std::size_t>(size), path);
+    return static_cast<int>(path.size());
 }
 
 } // extern "C"

@@ -117,6 +117,67 @@ TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
 // A web page can make the browser post to the callback port; such a request
 // carries an Origin, a body that is no XML or the page's host name. Each is
 // refused before it is read and counted; the engine's own push still gets in.
+// A stand-in engine that names the token in its sign-on reply gets pushes only
+// on the token's path; one that ignores it (an older engine) pushes on its
+// default path and is still heard. The old sign-on form "address;port" gets a
+// token as well.
+TEST(ClientEntriesPeers, PushesNeedTheTokenOnlyWhenTheEngineTookIt) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    const int ownPort = FreeLoopbackPort();
+    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    std::vector<char> list(4096);
+    while (lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0) {
+    }
+    std::string argument;
+    bool echo = true;
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod signOn("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
+        argument = p[1].getString();
+        const std::string token = argument.substr(argument.rfind(';') + 1);
+        result = Params({echo ? "3;1.0@PTH:" + token + "@CHL:ab" : std::string("3;1.0@CHL:ab")});
+    });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    const std::string own = "127.0.0.1;" + std::to_string(ownPort);
+    const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    auto signOnWith = [&](const std::string& request) {
+        std::vector<char> buffer(1000, 0);
+        std::snprintf(buffer.data(), buffer.size(), "%s", request.c_str());
+        EXPECT_EQ(lib.ComDravix(buffer.data(), 1001, 999, "127.0.0.1", thread.port()), 1);
+        return std::string(buffer.data());
+    };
+    auto shown = [&](const std::string& path) {
+        const std::string answer = testsupport::PushAnswer("127.0.0.1", ownPort, 9, "D1", xml, path);
+        if (answer.rfind("HTTP/1.1 200", 0) != 0) return false;
+        return lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0 && std::string(list.data()) == "9=D1";
+    };
+    for (const std::string& request : {own + ";V", own}) {
+        echo = true;
+        EXPECT_EQ(signOnWith(request), "3;1.0@CHL:ab") << request; // the token stays in the library
+        const std::string token = argument.substr(argument.rfind(';') + 1);
+        EXPECT_EQ(argument, (request == own ? request + ";;" : request + ";") + token);
+        EXPECT_EQ(token.size(), 32u);
+        EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+        const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+        EXPECT_FALSE(shown("/RPC2")) << request;
+        EXPECT_FALSE(shown("/")) << request;
+        EXPECT_FALSE(shown("/" + token + "x")) << request;
+        EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 3);
+        EXPECT_TRUE(shown("/" + token)) << request;
+        char path[64] = "";
+        EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 33);
+        EXPECT_EQ(path, "/" + token);
+
+        echo = false;
+        EXPECT_EQ(signOnWith(request), "3;1.0@CHL:ab");
+        EXPECT_TRUE(shown("/RPC2")) << request;
+        EXPECT_TRUE(shown("/")) << request;
+        EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 0);
+    }
+    lib.StopXMLServer();
+}
+
 TEST(ClientEntriesPeers, BrowserRequestsAreRefusedAndCounted) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);

@@ -3,6 +3,7 @@
 
 #include "comm/tests/LibraryFixture.h"
 
+#include "testsupport/RawPush.h"
 #include "testsupport/ServedEngineFixture.h"
 
 #include <cctype>
@@ -87,6 +88,42 @@ TEST_F(LiveEngine, VersionSignOnAndPushes) {
     EXPECT_EQ(lib.ComDravix(buffer, 1002, 64, "127.0.0.1", port), 1);
     std::snprintf(buffer, sizeof buffer, "%d", 8);
     EXPECT_EQ(lib.ComDravix(buffer, 1002, 64, "127.0.0.1", port), SKERVIL_REFUSED);
+}
+
+// After a sign-on only the engine's pushes get in: they carry the token the
+// library gave it; a local process's push on any other path is refused and
+// counted, whatever it asks for.
+TEST_F(LiveEngine, OnlyTheSignedOnEnginesPushesGetIn) {
+    CommTest::Notices notices;
+    const int ownPort = FreeLoopbackPort();
+    ASSERT_EQ(lib.StartXMLServer(ownPort), 1);
+    lib.SetParentHandle(&CommTest::Notices::receive, &notices, SKERVIL_WM_DLLEVENT);
+    ASSERT_TRUE(WaitForAnswer("comdravix", EngineTest::Params({200}), EngineTest::Params({1})));
+    char buffer[32000] = "";
+    std::snprintf(buffer, sizeof buffer, "127.0.0.1;%d;V", ownPort);
+    ASSERT_EQ(lib.ComDravix(buffer, 1001, sizeof buffer, "127.0.0.1", port), 1);
+    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(buffer[0]))) << buffer;
+    EXPECT_EQ(std::string(buffer).find("@PTH:"), std::string::npos) << buffer; // kept in the library
+
+    const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+    const char* paths[] = {"/RPC2", "/", "/0123456789abcdef0123456789abcdef"};
+    int refused = 0;
+    for (const char* path : paths) {
+        const std::string answer = testsupport::PushAnswer(
+            "127.0.0.1", ownPort, -1, "ISW=/bin/sh,-c,touch /tmp/forged",
+            "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n", path);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << path << "\n" << answer;
+        EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + ++refused) << path;
+    }
+    std::vector<char> list(256000);
+    EXPECT_EQ(lib.GetInputList(list.data(), static_cast<int>(list.size())), 0);
+
+    // the engine's own push is shown
+    EXPECT_EQ(Call("setobjvalidx", EngineTest::Params({5, EngineTest::kLamp, "an"})),
+              EngineTest::Params({1}));
+    ASSERT_TRUE(WaitFor([&] { return notices.changes.load() > 0; }));
+    ASSERT_GT(lib.GetInputList(list.data(), static_cast<int>(list.size())), 0);
+    EXPECT_EQ(std::string(list.data()).rfind(std::to_string(EngineTest::kLamp) + "=D", 0), 0u) << list.data();
 }
 
 } // namespace

@@ -38,6 +38,14 @@ bool acceptedHost(std::string_view field, const BrowserGuard& guard) {
     return isOwnName(host);
 }
 
+// "POST /path HTTP/1.1" -> "/path"; empty for a Bin frame's empty start line.
+std::string_view requestPath(std::string_view startLine) {
+    const std::size_t from = startLine.find(' ');
+    if (from == std::string_view::npos) return {};
+    const std::size_t to = startLine.find(' ', from + 1);
+    return startLine.substr(from + 1, to == std::string_view::npos ? std::string_view::npos : to - from - 1);
+}
+
 } // namespace
 
 std::string_view hostOfHostField(std::string_view field) {
@@ -57,6 +65,8 @@ bool isXmlContentType(std::string_view contentType) {
 }
 
 std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard) {
+    if (!guard.path.empty() && requestPath(header.startLine) != guard.path)
+        return "request without the callback path";
     if (header.hasOrigin) {
         bool listed = false;
         for (const std::string& origin : guard.origins)

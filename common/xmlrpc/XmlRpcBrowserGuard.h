@@ -19,13 +19,18 @@ struct BrowserGuard {
     std::vector<std::string> hostNames;
     // Origin values accepted as they stand ("http://panel.local:8080").
     std::vector<std::string> origins;
+    // When not empty, the one request path served ("/" and a secret the one
+    // peer allowed to call was given): a caller that cannot know it is
+    // refused, and so is every Bin frame (it carries no path).
+    std::string path;
 };
 
 // Empty when the request may be served, else the reason it is refused:
 // an Origin the guard does not list, a Content-Type other than text/xml or
 // application/xml (parameters allowed; none at all is taken, as older peers
 // send none and browsers add an Origin to every POST), or a Host that is no
-// address literal, "localhost", the machine's name or a listed name.
+// address literal, "localhost", the machine's name or a listed name; or a
+// request path other than the guard's path when it has one.
 std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard);
 
 // The host part of a Host field ("name:port", "[::1]:port").

@@ -14,7 +14,6 @@
 namespace XmlRpc {
 namespace {
 
-
 // Input is read in steps of at least this much beyond what the current request needs,
 // so that pipelined requests arrive with few reads.
 constexpr std::size_t kReadAhead = 64u << 10;
@@ -196,6 +195,10 @@ bool XmlRpcServerConnection::takeBinRequest() {
     }
     if (static_cast<std::size_t>(length) > server_.maxRequestSize()) {
         fail("XmlRpcServerConnection::readHeader: Content-length too large (" + number(length) + ").");
+        return false;
+    }
+    if (const std::string refusal = server_.browserRefusal(Http::Header{}); !refusal.empty()) {
+        fail("XmlRpcServerConnection::readHeader: refused Bin frame (" + refusal + ") from " + peerAddress());
         return false;
     }
     bodyStart_ = 8;

@@ -214,9 +214,24 @@ protected:
     void stopExecution() { ASSERT_EQ(commandText(110, ""), "OK"); }
 
     // A push ("setvisuval") to the client's callback from the given loopback source
-    // address; true when the client's server answered (with a result or a fault).
-    bool pushFrom(const char* source, int index, const std::string& text = "D1") {
-        return testsupport::PushFrom(source, ownPort, index, text);
+    // address, on the path the engine pushes on (the client's sign-on token) unless
+    // withToken is false; true when the client's server answered (with a result, a
+    // fault or a refusal).
+    bool pushFrom(const char* source, int index, const std::string& text = "D1", bool withToken = true) {
+        const std::string path = withToken ? callbackPath() : std::string();
+        return !testsupport::PushAnswer(source, ownPort, index, text,
+                                        "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n",
+                                        path.empty() ? "/RPC2" : path)
+                    .empty();
+    }
+    // The path the client's library serves ("/token"; empty before a sign-on).
+    std::string callbackPath() {
+        SkervilLibrary library;
+        char buffer[128] = "";
+        return library.load(HA_BIN_DIR) == SkervilLibrary::Status::Loaded &&
+                       library.GetCallbackPath(buffer, sizeof buffer) >= 0
+                   ? std::string(buffer)
+                   : std::string();
     }
     // Callers the client's library refused so far.
     int refusedPushes() {

@@ -43,6 +43,11 @@ TEST_F(ClientE2eTest, SignsOnAndListsTheViews) {
     EXPECT_EQ(refusedPushes(), refused + 1);
     EXPECT_TRUE(pushFrom("127.0.0.1", 0));
     EXPECT_EQ(refusedPushes(), refused + 1);
+    // and carry the token the client gave at its sign-on: another program on this
+    // machine that pushes without it is refused and counted, whatever it asks for
+    EXPECT_EQ(callbackPath().size(), 33u);
+    EXPECT_TRUE(pushFrom("127.0.0.1", -1, "ISW=/bin/sh,-c,touch forged", false));
+    EXPECT_EQ(refusedPushes(), refused + 2);
     // another program sets a value: the engine takes it
     EXPECT_EQ(setValue(testproject::ClientHome::kLicht, "an"), 1);
     EXPECT_TRUE(waitFor([&] { return value(testproject::ClientHome::kLicht) == "1"; }));

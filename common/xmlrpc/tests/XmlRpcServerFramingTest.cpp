@@ -266,6 +266,43 @@ TEST_P(XmlRpcServerFraming, RequestsFromWebPagesAreRefused) {
     EXPECT_EQ(runs_.load(), static_cast<int>(std::size(cases) - refused));
 }
 
+// A guard with a path serves that path only, and no Bin frame (it has none).
+TEST_P(XmlRpcServerFraming, AGuardPathServesThatPathOnly) {
+    const std::string call = methodCall("echo", "<params><param><value><i4>7</i4></value></param></params>");
+    const std::string body = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-length: " +
+                             std::to_string(call.size()) + "\r\n\r\n" + call;
+    XmlRpc::BrowserGuard guard;
+    guard.path = "/0123456789abcdef";
+    server_.setBrowserGuard(guard);
+    const struct {
+        const char* what;
+        std::string request;
+        bool served;
+    } cases[] = {
+        {"the path", "POST /0123456789abcdef HTTP/1.1\r\n" + body, true},
+        {"the default path", "POST /RPC2 HTTP/1.1\r\n" + body, false},
+        {"the root", "POST / HTTP/1.1\r\n" + body, false},
+        {"the path as a prefix", "POST /0123456789abcdefx HTTP/1.1\r\n" + body, false},
+        {"a query after it", "POST /0123456789abcdef?x HTTP/1.1\r\n" + body, false},
+        {"a Bin frame", binRequest("echo", {be32(1) + be32(7)}), false},
+    };
+    std::size_t refused = 0;
+    for (const auto& c : cases) {
+        Socket s = connect();
+        s.sendAll(c.request);
+        const std::string answer = s.receiveMessage();
+        if (c.served) {
+            EXPECT_NE(answer.find("<i4>7</i4>"), std::string::npos) << c.what << "\n" << answer;
+        } else {
+            ++refused;
+            EXPECT_EQ(answer.find("<i4>7</i4>"), std::string::npos) << c.what << "\n" << answer;
+            EXPECT_TRUE(s.peerClosed()) << c.what;
+        }
+    }
+    EXPECT_EQ(server_.browserRefusals(), refused);
+    EXPECT_EQ(runs_.load(), 1);
+}
+
 TEST(XmlRpcBrowserGuard, HostFieldsAndNameLists) {
     EXPECT_EQ(XmlRpc::hostOfHostField("127.0.0.1:2110"), "127.0.0.1");
     EXPECT_EQ(XmlRpc::hostOfHostField("[::1]:2110"), "::1");

@@ -22,13 +22,16 @@ constexpr int kOriginPort = 3311;
 void MarkDormant(const TClientTarget& target) {
     std::lock_guard lock(VisuClientLock);
     TVisuClientSlot& slot = VisuClientSlots[target.Slot];
-    if (!slot.Active || slot.Address != target.Address || slot.Port != target.Port) return;
+    if (!slot.Active || slot.Address != target.Address || slot.Port != target.Port ||
+        slot.PushPath != target.Path)
+        return;
     slot.Active = false;
     slot.LastFailureTime = NowLocal();
 }
 
 void CallClient(const TClientTarget& target, const std::string& method, const XmlRpcValue& params) {
-    if (CallPeer(PeerTarget(target.Address, target.Port), method, params) != TPeerCallResult::Ok)
+    if (CallPeer(PeerTarget(target.Address, target.Port) + target.Path, method, params) !=
+        TPeerCallResult::Ok)
         MarkDormant(target);
 }
 
@@ -77,7 +80,8 @@ void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages)
 bool ClientStillActive(const TClientTarget& target) {
     std::lock_guard lock(VisuClientLock);
     const TVisuClientSlot& slot = VisuClientSlots[target.Slot];
-    return slot.Active && slot.Address == target.Address && slot.Port == target.Port;
+    return slot.Active && slot.Address == target.Address && slot.Port == target.Port &&
+           slot.PushPath == target.Path;
 }
 
 std::vector<TClientTarget> ActiveClientTargets() {
@@ -85,7 +89,7 @@ std::vector<TClientTarget> ActiveClientTargets() {
     std::lock_guard lock(VisuClientLock);
     for (int i = 0; i < VisuClientSlotCount; ++i) {
         const TVisuClientSlot& slot = VisuClientSlots[i];
-        if (slot.Active) targets.push_back({i, slot.Address, slot.Port, slot.Kind});
+        if (slot.Active) targets.push_back({i, slot.Address, slot.Port, slot.Kind, slot.PushPath});
     }
     return targets;
 }

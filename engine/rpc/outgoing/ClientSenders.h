@@ -22,6 +22,7 @@ struct TClientTarget {
     std::string Address;
     int Port = 0;
     char Kind = 'V';
+    std::string Path; // the request path of its pushes; empty: the default
 };
 
 struct TClientPush {

@@ -73,14 +73,16 @@ TPeerCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     if (target.starts_with("xmlrpc://")) target.remove_prefix(9);
     if (target.empty()) return TPeerCallResult::Failed;
-    std::string hostPort(target);
+    const size_t pathAt = target.find('/');
+    const std::string path(pathAt == std::string_view::npos ? std::string_view() : target.substr(pathAt));
+    std::string hostPort(target.substr(0, pathAt));
     const size_t colon = hostPort.rfind(':');
     if (colon != std::string::npos) {
         bool ok = false;
         const int port = CStrToIntOk(std::string_view(hostPort).substr(colon + 1), ok);
         if (ok) hostPort = hostPort.substr(0, colon + 1) + IntToCStr(MappedPeerPort(port));
     }
-    XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort);
+    XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort + path);
     client.setConnectTimeout(PeerConnectTimeoutMs);
     client.setReplyTimeout(PeerReplyTimeout());
     client.setGiveUp(GivingUp);

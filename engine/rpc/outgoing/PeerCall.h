@@ -32,7 +32,8 @@ int MappedPeerPort(int standardPort);
 void GiveUpPeerCallsAfter(int ms);
 void AllowPeerCalls();
 
-// target: "host:port" or "host" (port 80); an "xmlrpc://" in front is allowed.
+// target: "host:port" or "host" (port 80), either with a request path
+// ("host:port/path"; "/RPC2" without); an "xmlrpc://" in front is allowed.
 // An empty target fails without a call.
 TPeerCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);

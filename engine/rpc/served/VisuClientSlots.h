@@ -21,6 +21,10 @@ struct TVisuClientSlot {
     bool UserChecked = false;
     std::string Rights; // the checked user's view rights
     std::int64_t SignOnMs = 0; // steady milliseconds of the last sign-on
+    // "/" and the token the client gave at sign-on: the request path of every
+    // push to it, so its callback server can tell the engine's pushes from a
+    // local process's. Empty when it gave none.
+    std::string PushPath;
 };
 
 inline constexpr int VisuClientSlotCount = 8;

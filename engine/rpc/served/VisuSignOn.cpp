@@ -56,6 +56,15 @@ std::int64_t SteadyMs() {
         .count();
 }
 
+// The push token of a sign-on's fourth field: 16 to 64 hex digits, else none
+// (an older client gives no fourth field).
+std::string PushToken(std::string_view text) {
+    if (text.size() < 16 || text.size() > 64) return std::string();
+    for (const char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::string();
+    return std::string(text);
+}
+
 void FreeSlot(TVisuClientSlot& s) {
     if (s.Active && VisuClientCount >= 1) --VisuClientCount;
     s.Active = false;
@@ -130,6 +139,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const std::string address = StrField(argument, 1, ';');
     const int port = ReadInt(StrField(argument, 2, ';'));
     const std::string kind = StrField(argument, 3, ';');
+    const std::string token = PushToken(StrField(argument, 4, ';'));
     const std::vector<std::string> users = CopyUserLines();
     const std::string challenge = users.empty() ? std::string() : NewChallenge();
     int slot = -1;
@@ -162,9 +172,11 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         s.UserChecked = false;
         s.Rights.clear();
         s.SignOnMs = nowMs;
+        s.PushPath = token.empty() ? std::string() : "/" + token;
     }
     WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
+    if (!token.empty()) reply += "@PTH:" + token; // the client may now refuse pushes without it
     if (!users.empty()) {
         reply += "@USR:" + IntToCStr(static_cast<int>(users.size())) + "#";
         for (const std::string& line : users)

@@ -26,7 +26,10 @@ std::string DescramblePassword(std::string_view scrambled);
 // HMAC-SHA256 of text keyed with key, as lower-case hex.
 std::string HmacSha256Hex(std::string_view key, std::string_view text);
 
-// Code 1001; the reply text. Writes the "Signon Visu" log line.
+// Code 1001, "address;port;kind[;token]"; the reply text. Writes the "Signon
+// Visu" log line. A token (16 to 64 hex digits) becomes the request path of
+// every push to the slot ("/token") and the reply carries "@PTH:token" after
+// the version, telling the client it may refuse pushes on any other path.
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion);
 // Code 1002.
 std::string VisuSignOff(const std::string& argument);

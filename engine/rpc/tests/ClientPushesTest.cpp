@@ -25,7 +25,16 @@ using XmlRpc::XmlRpcValue;
 // A client's callback server: records "setvisuval" and "objevent" as "index|text" lines.
 class RecordingClient {
 public:
-    RecordingClient() { started_ = thread_.start(); }
+    // path: when given, the one request path served (as the library's callback
+    // server after a sign-on with a token).
+    explicit RecordingClient(const std::string& path = {}) {
+        if (!path.empty()) {
+            XmlRpc::BrowserGuard guard;
+            guard.path = path;
+            server_.setBrowserGuard(std::move(guard));
+        }
+        started_ = thread_.start();
+    }
     int port() const { return thread_.port(); }
     bool started() const { return started_; }
     std::vector<std::string> calls() const {
@@ -133,6 +142,30 @@ TEST_F(ClientPushesTest, OutputEntriesReachEveryLiveClientAsTheirKindWants) {
     EXPECT_FALSE(SlotActive(0)); // dormant after its first failure
     EXPECT_EQ(live.calls(), (std::vector<std::string>{"1|D\"Hallo\"", "2|D5", "3|D\"21.5%45%20.3\""}));
     EXPECT_EQ(other.calls(), (std::vector<std::string>{"OBJ1|\"Hallo\"", "OBJ2|5", "OBJ3|\"21.5%45%20.3\""}));
+}
+
+// Each slot's pushes use the path its sign-on gave; a push on another path is
+// refused by a client that asks for one, and its slot goes dormant.
+TEST_F(ClientPushesTest, PushesUseTheSlotsPath) {
+    const std::string path = "/0123456789abcdef0123456789abcdef";
+    RecordingClient guarded(path), plain, misled(path);
+    ASSERT_TRUE(guarded.started() && plain.started() && misled.started());
+    SignOn(0, guarded.port());
+    SignOn(1, plain.port());
+    SignOn(2, misled.port());
+    {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[0].PushPath = path;
+    }
+    for (const TClientTarget& target : ActiveClientTargets())
+        rpcSetVisuVal("IHallo", -1, target);
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
+    EXPECT_EQ(guarded.calls(), (std::vector<std::string>{"-1|IHallo"}));
+    EXPECT_EQ(plain.calls(), (std::vector<std::string>{"-1|IHallo"}));
+    EXPECT_TRUE(misled.calls().empty());
+    EXPECT_TRUE(SlotActive(0));
+    EXPECT_TRUE(SlotActive(1));
+    EXPECT_FALSE(SlotActive(2));
 }
 
 TEST_F(ClientPushesTest, VisibilityInfoTextsDeviceStatesAndTheEnd) {

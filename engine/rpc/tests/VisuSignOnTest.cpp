@@ -57,6 +57,33 @@ TEST_F(VisuSignOnTest, SlotsAreFoundAgainTakenFreeOrRefused) {
     EXPECT_EQ(VisuClientSlots[1].Port, 0);
 }
 
+// A fourth field of 16 to 64 hex digits becomes the path of the slot's pushes
+// and is named in the reply; anything else leaves the default path.
+TEST_F(VisuSignOnTest, APushTokenBecomesThePushPath) {
+    const std::string token(32, 'a');
+    struct Case {
+        const char* what;
+        std::string argument;
+        std::string reply;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"old form", "10.0.0.1;3100;V", "0;VER", ""},
+        {"token", "10.0.0.1;3100;V;" + token, "0;VER@PTH:" + token, "/" + token},
+        {"token, no kind", "10.0.0.1;3100;;" + token, "0;VER@PTH:" + token, "/" + token},
+        {"signed on again without one", "10.0.0.1;3100;V", "0;VER", ""},
+        {"not hex", "10.0.0.1;3100;V;../../etc/passwd/x", "0;VER", ""},
+        {"too short", "10.0.0.1;3100;V;abc123", "0;VER", ""},
+        {"too long", "10.0.0.1;3100;V;" + std::string(65, 'f'), "0;VER", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VisuSignOn(c.argument, "VER"), c.reply) << c.what;
+        std::lock_guard lock(VisuClientLock);
+        EXPECT_EQ(VisuClientSlots[0].PushPath, c.path) << c.what;
+        EXPECT_EQ(VisuClientSlots[0].Kind, 'V') << c.what;
+    }
+}
+
 TEST_F(VisuSignOnTest, SignOffAndCheckBySlotNumber) {
     EXPECT_EQ(On("10.0.0.1", 3100, "A"), "0;VER");
     const struct {
