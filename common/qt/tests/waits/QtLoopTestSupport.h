@@ -11,7 +11,7 @@
 
 inline QCoreApplication& TestCoreApp() {
     static int argc = 1;
-    static char name[] = "commonqt_tests";
+    static char name[] = "commonqtwaits_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv); // lives as long as the program
     return *QCoreApplication::instance();

@@ -1,5 +1,5 @@
 #include "common/qt/PeerCall.h"
-#include "common/qt/tests/QtLoopTestSupport.h"
+#include "common/qt/tests/waits/QtLoopTestSupport.h"
 
 #include <QThread>
 
