@@ -64,9 +64,24 @@ bool Gone(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0;
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HA_UNDER_TSAN 1
+#endif
+#endif
+
+// ThreadSanitizer's runtime cannot follow the clone QProcess starts a program
+// with (it stops in its fork handling); the class has no cross-thread path.
+#ifdef HA_UNDER_TSAN
+#define SKIP_UNDER_TSAN() GTEST_SKIP() << "QProcess's clone is not followed by ThreadSanitizer"
+#else
+#define SKIP_UNDER_TSAN() (void)0
+#endif
+
 } // namespace
 
 TEST(ChildProgram, ListeningOnceThePortAnswersThenStopsOnItsOwnRequest) {
+    SKIP_UNDER_TSAN();
     TestCoreApp();
     const int port = FreeLoopbackPort();
     TChildProgram child;
@@ -95,6 +110,7 @@ TEST(ChildProgram, ListeningOnceThePortAnswersThenStopsOnItsOwnRequest) {
 
 // Each step is taken only when the one before did not end the program in its time.
 TEST(ChildProgram, StopSequenceGoesOnToTerminateAndKill) {
+    SKIP_UNDER_TSAN();
     TestCoreApp();
     struct Case {
         const char* name;
@@ -138,6 +154,7 @@ TEST(ChildProgram, StopSequenceGoesOnToTerminateAndKill) {
 }
 
 TEST(ChildProgram, DestroyedWhileRunningLeavesNothingRunning) {
+    SKIP_UNDER_TSAN();
     TestCoreApp();
     qint64 pid = 0;
     {
@@ -154,6 +171,7 @@ TEST(ChildProgram, DestroyedWhileRunningLeavesNothingRunning) {
 }
 
 TEST(ChildProgram, MissingProgramFailsToStart) {
+    SKIP_UNDER_TSAN();
     TestCoreApp();
     TChildProgram child;
     TWatch watch(child);
