@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The window-wait checker fails on a planted site, passes the listed ones and
+tells when the list can shrink."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKER = os.path.join(HERE, "..", "check-window-waits")
+
+BASE = {
+    "config/run/Runner.cpp": (
+        '#include <QEventLoop>\n'
+        'void Wait() {\n'
+        '    QEventLoop loop;\n'
+        '    QTimer::singleShot(5, &loop, &QEventLoop::quit);\n'
+        '    loop.exec(); // waits\n'
+        '}\n'),
+    "client/Timings.cpp": 'void Later() { Pause(20); }\n',
+    # Not counted: comments, texts, other folders, test folders, other files.
+    "client/Clean.cpp": (
+        '// no processEvents here\n'
+        '/* nor QEventLoop\n   nor msleep */\n'
+        'const char* t = "usleep(1) and waitForFinished";\n'
+        'void Start() { start(); }\n'),
+    "client/tests/ClientTest.cpp": 'void T() { QTest::qWait(1); processEvents(); }\n',
+    "common/qt/PeerCall.cpp": 'void Run() { QEventLoop loop; }\n',
+    "controls/README.md": 'Never processEvents.\n',
+}
+
+LIST = ("# comment\n"
+        "config/run/Runner.cpp\t2\tthe run controller's loop\n"
+        "client/Timings.cpp\t1\tthe pause helper\n")
+
+
+class CheckWindowWaitsTest(unittest.TestCase):
+    def setUp(self):
+        self.make_tree()
+
+    def make_tree(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.root = self.tmp.name
+        for path, text in BASE.items():
+            self.write(path, text)
+        self.write("tools/window-waits.list", LIST)
+
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def run_checker(self):
+        done = subprocess.run([sys.executable, CHECKER, self.root], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def test_listed_sites_pass(self):
+        code, out = self.run_checker()
+        self.assertEqual(code, 0, out)
+        self.assertIn("2 files with 3 waiting sites", out)
+
+    def test_planted_sites_fail(self):
+        cases = [
+            ("a new file", "config/hardware/Probe.cpp", 'void P() { socket.waitForConnected(200); }\n'),
+            ("a listed file grows", "client/Timings.cpp", 'void Later() { Pause(20); }\nvoid More() { msleep(5); }\n'),
+            ("sleep_for in a header", "controls/Wait.h", '#pragma once\ninline void W() { std::this_thread::sleep_for(1ms); }\n'),
+            ("processEvents in a window", "client/MainF.cpp", 'void F() { QCoreApplication::processEvents(); }\n'),
+            ("a call pumped aside", "config/hardware/Call.cpp", 'int C() { return CallAside([] { return 1; }); }\n'),
+        ]
+        for name, path, text in cases:
+            with self.subTest(name):
+                self.make_tree()
+                self.write(path, text)
+                code, out = self.run_checker()
+                self.assertEqual(code, 1, out)
+                self.assertIn(f"error: {path}", out)
+
+    def test_shrinking_passes_with_a_note(self):
+        self.write("config/run/Runner.cpp", 'void Wait() {\n    QEventLoop loop;\n}\n')
+        os.remove(os.path.join(self.root, "client/Timings.cpp"))
+        code, out = self.run_checker()
+        self.assertEqual(code, 0, out)
+        self.assertIn("note: config/run/Runner.cpp: 1 waiting sites, the list still says 2", out)
+        self.assertIn("note: client/Timings.cpp: no waiting site left", out)
+
+    def test_entry_without_reason_fails(self):
+        self.write("tools/window-waits.list", "config/run/Runner.cpp\t2\n client/Timings.cpp\t1\tpause\n")
+        code, out = self.run_checker()
+        self.assertEqual(code, 1, out)
+        self.assertIn("want 'file<TAB>count<TAB>reason'", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
