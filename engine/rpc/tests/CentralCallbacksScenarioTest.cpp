@@ -319,7 +319,8 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
     Start(centralPort);
     ASSERT_TRUE(WaitUntil([&] { return central->Count("init", "CCU1_80") == 1; }));
     central->kill();
-    // A value for the device while the central is away: the engine's call fails and is dropped.
+    // A value for the device while the central is away: the call fails, and may be held and
+    // sent once the central answers again, before the next one of the same device.
     ASSERT_TRUE(engine.call("setvarbyname", Params({"LAMP=1"})) == Params({1}));
     central = std::make_unique<Central>(
         folder.path(), "central2",
@@ -331,7 +332,7 @@ TEST_F(CentralCallbacksScenario, CentralRestartingWhileTheEngineRunsIsTakenBackO
               XmlRpcValue(""));
     EXPECT_TRUE(WaitForValue("COUNTER", "11"));
     ASSERT_TRUE(engine.call("setvarbyname", Params({"LAMP=0"})) == Params({1}));
-    EXPECT_TRUE(WaitUntil([&] { return central->Count("setValue", "ABC0012345:1") == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return central->Count("setValue", "ABC0012345:1") >= 1; }));
 }
 
 TEST_F(CentralCallbacksScenario, InitAnsweredAfterTheTimeoutIsLoggedAndTheEngineGoesOn) {
