@@ -4,6 +4,7 @@
 #include "engine/core/fuzz/FuzzedProject.h"
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppRequests.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/ViewCommands.h"
 #include "engine/rpc/served/VisuSignOn.h"
@@ -32,8 +33,13 @@ void Command(int code, const std::string& text, int number) {
     parameters[0] = code;
     parameters[1] = text;
     parameters[2] = number;
+    // A local program, or a signed-on user whose view rights are the text.
+    TCallerAccess access;
+    access.Kind = number % 2 ? TCallerAccess::TKind::Views : TCallerAccess::TKind::All;
+    access.Rights = text;
     try {
-        if (!RunViewCommand(code, parameters, result)) RunTimeTableCommand(code, parameters, result);
+        if (!RunViewCommand(code, parameters, result, access))
+            RunTimeTableCommand(code, parameters, result, access);
     } catch (const std::exception&) {
         // a fault answer, as the server gives it
     }
