@@ -295,6 +295,9 @@ public:
     }
 
 private:
+    // Declared before the server, so they outlive its thread.
+    mutable std::mutex mutex_;
+    std::map<std::string, std::chrono::steady_clock::time_point> arrivals_;
     XmlRpc::XmlRpcServer server_;
     RpcTest::FunctionMethod visu_{"setvisuval", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
                                       const auto now = std::chrono::steady_clock::now();
@@ -303,8 +306,6 @@ private:
                                       r = "";
                                   }};
     RpcTest::ServerThread thread_{server_};
-    mutable std::mutex mutex_;
-    std::map<std::string, std::chrono::steady_clock::time_point> arrivals_;
     bool started_ = false;
 };
 
