@@ -310,7 +310,12 @@ private:
 };
 
 // The sanitizer builds run the engine several times slower.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HA_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || defined(HA_SANITIZED_BUILD)
 constexpr int kSlowdown = 5;
 #else
 constexpr int kSlowdown = 1;
