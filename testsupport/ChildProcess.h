@@ -81,6 +81,18 @@ inline int RunProgramToEnd(const std::vector<std::string>& args, const std::stri
     return child.Wait(std::chrono::minutes(5)).value_or(-1);
 }
 
+// Whether something accepts connections on 127.0.0.1:port.
+inline bool LoopbackPortAnswers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // A loopback port that was free a moment ago and that no other test process
 // holds: ports are taken below the system's range for automatic ports (so no
 // peer bound to port 0 and no outgoing connection can get one), each claimed by

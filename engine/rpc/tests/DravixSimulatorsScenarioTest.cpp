@@ -20,17 +20,6 @@ using EngineTest::Params;
 using EngineTest::ReadFile;
 using XmlRpc::XmlRpcValue;
 
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A simulator from the program folder with its request log; ended by SIGTERM.
 class Simulator {
 public:
@@ -40,7 +29,7 @@ public:
         args.push_back("--log");
         args.push_back(log_.string());
         child_ = std::make_unique<ChildProcess>(args, (folder / (program + ".out")).string());
-        for (int waited = 0; waited < 10000 && !Listening(port); waited += 20)
+        for (int waited = 0; waited < 10000 && !LoopbackPortAnswers(port); waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~Simulator() {

@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
 
-bool Listening(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A simulator started on free ports; the first port is waited for.
 class Sim {
 public:
@@ -45,7 +34,7 @@ public:
         args.insert(args.begin(), std::string(HA_BIN_DIR) + "/" + program);
         output_ = (fs::temp_directory_path() / ("simprog-" + std::to_string(port) + ".out")).string();
         child_ = std::make_unique<ChildProcess>(args, output_);
-        for (int waited = 0; waited < 10000 && !Listening(port); waited += 20)
+        for (int waited = 0; waited < 10000 && !LoopbackPortAnswers(port); waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ~Sim() {
