@@ -140,8 +140,12 @@ bool XmlRpcClient::waitForResponse() {
 }
 
 bool XmlRpcClient::openConnection() {
-    if ((state_ != ClientState::NoConnection && state_ != ClientState::Idle) || eof_) close();
+    if ((state_ != ClientState::NoConnection && state_ != ClientState::Idle) || eof_ || serverCloses_ ||
+        (state_ == ClientState::Idle && XmlRpcSocket::idleConnectionEnded(getfd())))
+        close();
     eof_ = false;
+    serverCloses_ = false;
+    reused_ = state_ == ClientState::Idle;
     if (state_ == ClientState::NoConnection && !doConnect()) return false;
     state_ = ClientState::WriteRequest;
     bytesWritten_ = 0;
@@ -236,6 +240,14 @@ std::string XmlRpcClient::buildHttpHeader(const std::string& body) const {
 unsigned XmlRpcClient::handleEvent(unsigned eventType) {
     if (eventType == XmlRpcDispatch::Exception) {
         XmlRpcSocket::takePendingError(getfd());
+        if (reused_ && state_ == ClientState::WriteRequest && bytesWritten_ == 0 && sendAttempts_++ == 0) {
+            // A kept-alive connection the server has reset: send once more on a new one.
+            XmlRpcTools::log(4, "XmlRpcClient::handleEvent: re-trying connection");
+            dispatcher_.unwatchSource(this);
+            closeSocket();
+            state_ = ClientState::NoConnection;
+            return openConnection() ? XmlRpcDispatch::WritableEvent : 0;
+        }
         if (state_ == ClientState::WriteRequest && bytesWritten_ == 0)
             XmlRpcTools::error("Error in XmlRpcClient::handleEvent: could not connect to server (" +
                                XmlRpcSocket::socketErrorText() + ").");
@@ -266,6 +278,14 @@ bool XmlRpcClient::writeRequest() {
         XmlRpcTools::trace(
             5, [&] { return "XmlRpcClient::writeRequest (attempt " + number(sendAttempts_ + 1) + ")."; });
     if (!XmlRpcSocket::nbWrite(getfd(), request_, bytesWritten_)) {
+        if (reused_ && bytesWritten_ == 0 && sendAttempts_++ == 0) {
+            // A kept-alive connection the server has dropped: send once more on a new one.
+            XmlRpcTools::log(4, "XmlRpcClient::writeRequest: re-trying connection");
+            dispatcher_.unwatchSource(this);
+            closeSocket();
+            state_ = ClientState::NoConnection;
+            return openConnection();
+        }
         XmlRpcTools::error("Error in XmlRpcClient::writeRequest: write error (" +
                            XmlRpcSocket::socketErrorText() + ").");
         return false;
@@ -354,6 +374,7 @@ bool XmlRpcClient::readHeader() {
             return false;
         }
         contentLength_ = static_cast<int>(header.length);
+        serverCloses_ = !Http::keepAlive(header);
         contentCharset_.assign(Http::charsetOf(header.contentType));
         XmlRpcTools::trace(4, [&] { return "client read content length: " + number(contentLength_); });
     }

@@ -90,6 +90,9 @@ private:
     std::size_t bytesWritten_ = 0;
     int sendAttempts_ = 0;
     bool eof_ = false;
+    // The connection was kept from an earlier call / the last answer asked to close it.
+    bool reused_ = false;
+    bool serverCloses_ = false;
     bool faultReceived_ = false;
     bool binMode_ = false;
     int contentLength_ = 0;

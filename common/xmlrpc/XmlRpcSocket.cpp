@@ -14,6 +14,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -191,6 +192,15 @@ std::string XmlRpcSocket::socketErrorText() {
 bool XmlRpcSocket::isTransientError() {
     const int e = errno;
     return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS || e == EALREADY || e == EINTR;
+}
+
+} // namespace XmlRpc
+
+namespace XmlRpc {
+
+bool XmlRpcSocket::idleConnectionEnded(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
 }
 
 } // namespace XmlRpc

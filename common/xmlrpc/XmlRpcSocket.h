@@ -42,6 +42,10 @@ public:
     // Writes s from written on as far as the socket takes it. False on a socket error.
     static bool nbWrite(int fd, std::string_view s, std::size_t& written);
 
+    // An idle connection that has something to read, an end or an error: the peer
+    // has closed it (or sent what nobody asked for), so it is not used again.
+    static bool idleConnectionEnded(int fd);
+
     static int lastSocketError();
     static std::string socketErrorText(); // "error %d"
     static bool isTransientError();

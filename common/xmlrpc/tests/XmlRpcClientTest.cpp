@@ -268,6 +268,40 @@ TEST(XmlRpcClient, KeepsItsConnectionForTheNextCall) {
     EXPECT_EQ(peer.connections(), 1);
 }
 
+// A server that ends a kept connection after its answer: said in the answer
+// ("Connection: close"), or unsaid with a reset the client meets only when it
+// writes the next request. The next call goes out on a new connection.
+TEST(XmlRpcClient, AKeptConnectionTheServerEndedIsOpenedAnew) {
+    for (const bool said : {true, false}) {
+        SCOPED_TRACE(said);
+        std::atomic<int> answered{0}, closed{0};
+        ScriptedPeer peer([&, said](Socket& s, int index) {
+            if (s.receiveMessage().empty()) return;
+            const std::string body = resultBody("<value><i4>" + std::to_string(index) + "</i4></value>");
+            s.sendAll("HTTP/1.1 200 OK\r\n" + std::string(said ? "Connection: close\r\n" : "") +
+                      "Content-length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            if (!said) {
+                // once the client has its answer, the close resets the connection
+                waitFor([&] { return answered.load() > index; });
+                const linger reset{1, 0};
+                ::setsockopt(s.fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            s.reset();
+            closed = index + 1;
+        });
+        XmlRpcClient client("127.0.0.1:" + std::to_string(peer.port()));
+        for (int i = 0; i < 3; ++i) {
+            XmlRpcValue result;
+            ASSERT_TRUE(client.execute("m", XmlRpcValue(), result)) << i;
+            EXPECT_EQ(result, XmlRpcValue(i));
+            answered = i + 1;
+            ASSERT_TRUE(waitFor([&] { return closed.load() == i + 1; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the reset arrives
+        }
+        EXPECT_EQ(peer.connections(), 3);
+    }
+}
+
 TEST(XmlRpcClient, FailsOnRefusedConnectionsAndSilentServers) {
     ErrorRecorder errors;
     const RefusingPort nobody;

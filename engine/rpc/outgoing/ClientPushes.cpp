@@ -29,17 +29,15 @@ void MarkDormant(const TClientTarget& target) {
     slot.LastFailureTime = NowLocal();
 }
 
-void CallClient(const TClientTarget& target, const std::string& method, const XmlRpcValue& params) {
-    if (CallPeer(PeerTarget(target.Address, target.Port) + target.Path, method, params) !=
-        TPeerCallResult::Ok)
-        MarkDormant(target);
-}
-
 // On the slot's sender thread: a push to a client that went dormant or signed
-// off after the post is not sent.
+// off after the post is not sent. Each sender thread keeps its connection to
+// its client open between pushes; it closes when the thread ends.
 void SendPush(TClientPush&& push) {
     if (!push.AfterRelease && !ClientStillActive(push.Target)) return;
-    CallClient(push.Target, push.Method, push.Params);
+    thread_local TPeerConnection connection;
+    if (connection.Call(PeerTarget(push.Target.Address, push.Target.Port) + push.Target.Path, push.Method,
+                        push.Params) != TPeerCallResult::Ok)
+        MarkDormant(push.Target);
 }
 
 // Pushes that may wait per client; beyond it value pushes fold into waiting ones.

@@ -69,10 +69,12 @@ std::string PeerTarget(const std::string& host, int port) {
     return host + ":" + IntToCStr(port);
 }
 
-TPeerCallResult CallPeer(std::string_view target, const std::string& method,
-                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+namespace {
+
+// The mapped "xmlrpc://host:port/path" URL of a target; empty when there is none.
+std::string CallUrl(std::string_view target) {
     if (target.starts_with("xmlrpc://")) target.remove_prefix(9);
-    if (target.empty()) return TPeerCallResult::Failed;
+    if (target.empty()) return {};
     const size_t pathAt = target.find('/');
     const std::string path(pathAt == std::string_view::npos ? std::string_view() : target.substr(pathAt));
     std::string hostPort(target.substr(0, pathAt));
@@ -82,13 +84,44 @@ TPeerCallResult CallPeer(std::string_view target, const std::string& method,
         const int port = CStrToIntOk(std::string_view(hostPort).substr(colon + 1), ok);
         if (ok) hostPort = hostPort.substr(0, colon + 1) + IntToCStr(MappedPeerPort(port));
     }
-    XmlRpc::XmlRpcClient client("xmlrpc://" + hostPort + path);
+    return "xmlrpc://" + hostPort + path;
+}
+
+} // namespace
+
+TPeerConnection::TPeerConnection() = default;
+TPeerConnection::~TPeerConnection() = default;
+
+void TPeerConnection::Close() {
+    client_.reset();
+    target_.clear();
+}
+
+TPeerCallResult TPeerConnection::Call(std::string_view target, const std::string& method,
+                                      const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    const std::string url = CallUrl(target);
+    if (url.empty()) return TPeerCallResult::Failed;
+    if (!client_ || url != target_) {
+        client_ = std::make_unique<XmlRpc::XmlRpcClient>(url);
+        target_ = url;
+    }
+    XmlRpc::XmlRpcClient& client = *client_;
     client.setConnectTimeout(PeerConnectTimeoutMs);
     client.setReplyTimeout(PeerReplyTimeout());
     client.setGiveUp(GivingUp);
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);
     if (result) *result = answer;
-    if (!done) return TPeerCallResult::Failed;
+    if (!done) {
+        // A connection left in the middle of a call is not used again.
+        Close();
+        return TPeerCallResult::Failed;
+    }
     return client.faultReceived() ? TPeerCallResult::Fault : TPeerCallResult::Ok;
+}
+
+TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    TPeerConnection connection;
+    return connection.Call(target, method, params, result);
 }

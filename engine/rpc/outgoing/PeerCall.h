@@ -9,8 +9,13 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace XmlRpc {
+class XmlRpcClient;
+}
 
 enum class TPeerCallResult { Ok, Failed, Fault };
 
@@ -37,6 +42,26 @@ void AllowPeerCalls();
 // An empty target fails without a call.
 TPeerCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
+
+// Calls one after the other from one thread to one peer over a kept-alive
+// connection (HTTP/1.1): the next call to the same target reuses it, a call to
+// another target or after a failure opens a new one. A peer that closes after
+// each answer gets a new connection per call. The limits are CallPeer's.
+class TPeerConnection {
+public:
+    TPeerConnection();
+    ~TPeerConnection();
+    TPeerConnection(const TPeerConnection&) = delete;
+    TPeerConnection& operator=(const TPeerConnection&) = delete;
+
+    TPeerCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
+                         XmlRpc::XmlRpcValue* result = nullptr);
+    void Close();
+
+private:
+    std::string target_;
+    std::unique_ptr<XmlRpc::XmlRpcClient> client_;
+};
 
 // "host:port" text.
 std::string PeerTarget(const std::string& host, int port);

@@ -236,6 +236,60 @@ TEST_F(ClientPushesTest, SenderAndPushesRunBesideTheStatementsThread) {
     EXPECT_EQ(texts, kEntries / 10);
 }
 
+// A client's callback server written by hand: answers each push; keep: on one
+// connection while the sender keeps it open, else one push per connection,
+// closing it after the answer with or without saying so first.
+class HandClient {
+public:
+    enum class Mode { Keep, CloseSaid, CloseUnsaid };
+    explicit HandClient(Mode mode)
+        : peer_([this, mode](RpcTest::Socket& connection, int) {
+              for (;;) {
+                  const std::string request = connection.receiveMessage(10000);
+                  if (request.find("</methodCall>") == std::string::npos) return;
+                  ++requests_;
+                  const std::string body = "<?xml version=\"1.0\"?>\r\n<methodResponse><params><param>"
+                                           "<value></value></param></params></methodResponse>\r\n";
+                  connection.sendAll(std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n") +
+                                     (mode == Mode::CloseSaid ? "Connection: close\r\n" : "") +
+                                     "Content-length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+                  if (mode != Mode::Keep) return;
+              }
+          }) {}
+    int port() const { return peer_.port(); }
+    int connections() const { return peer_.connections(); }
+    int requests() const { return requests_; }
+
+private:
+    std::atomic<int> requests_{0};
+    RpcTest::ScriptedPeer peer_;
+};
+
+// The pushes to a client go over one kept-alive connection; a client that
+// closes after each answer (saying so or not) still gets every push, on a
+// connection of its own each.
+TEST_F(ClientPushesTest, PushesKeepTheirConnectionAliveAndSurviveAClientThatClosesEach) {
+    constexpr int kPushes = 6;
+    const std::vector<HandClient::Mode> modes = {HandClient::Mode::Keep, HandClient::Mode::CloseSaid,
+                                                 HandClient::Mode::CloseUnsaid};
+    for (const HandClient::Mode mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        HandClient client(mode);
+        ResetVisuClientSlots();
+        SignOn(0, client.port());
+        for (int i = 0; i < kPushes; ++i) {
+            for (const TClientTarget& target : ActiveClientTargets())
+                rpcSetVisuVal("D" + std::to_string(i), 1, target);
+            // One after the other, so a closing client has closed before the next push.
+            ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
+        }
+        EXPECT_TRUE(RpcTest::waitFor([&] { return client.requests() == kPushes; }));
+        EXPECT_TRUE(SlotActive(0));
+        EXPECT_EQ(client.connections(), mode == HandClient::Mode::Keep ? 1 : kPushes);
+        StopClientSenders(); // closes the kept connection
+    }
+}
+
 // A client that accepts the connection and never answers holds up only its
 // own pushes: the other client gets every value at once and in order, and a
 // quit gives the silent call up.
