@@ -32,7 +32,7 @@ void BarGauge::setup(const Setup& s) {
     }
     layout();
     setVisible(true);
-    repaint();
+    update();
 }
 
 void BarGauge::setBarColor(std::int32_t colour) {
@@ -41,8 +41,9 @@ void BarGauge::setBarColor(std::int32_t colour) {
 }
 
 void BarGauge::setValue(double v) {
+    if (v == value_) return;
     value_ = v;
-    repaint();
+    update();
 }
 
 QString BarGauge::valueText() const {

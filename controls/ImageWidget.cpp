@@ -1,5 +1,6 @@
 #include "controls/ImageWidget.h"
 
+#include "controls/pictures/PictureCache.h"
 #include "controls/pictures/PictureLoader.h"
 
 #include <QPainter>
@@ -39,11 +40,12 @@ void fit(ImageWidget& control, const QImage& picture) {
 
 } // namespace
 
-bool LoadImagePicture(ImageWidget& control, char typeLetter, const QString& pictureText, char mode,
+bool ReadImagePicture(QImage& picture, bool& show, char typeLetter, const QString& pictureText, char mode,
                       int transparentColour, const QString& defaultDir) {
+    picture = QImage();
+    show = false;
     QString text = pictureText.trimmed();
     if (text.isEmpty()) return false;
-    QImage picture;
     if (text.contains(u'.')) {
         char letter = ' ';
         if (mode == '1') {
@@ -54,18 +56,15 @@ bool LoadImagePicture(ImageWidget& control, char typeLetter, const QString& pict
         if (!path.contains(u'/')) path = QString(defaultDir).replace(u'\\', u'/') + u'/' + path;
         const QString ext = path.mid(path.lastIndexOf(u'.')).toUpper();
         if (ext == QLatin1String(".BMP") || letter == 'B') {
-            const bool ok = picture.load(path, "BMP");
-            if (ok) picture = MakeTransparent(picture, transparentColour);
-            else picture = QImage();
-            fit(control, picture);
-            return ok;
+            show = true; // a bitmap that fails shows nothing
+            return CachedPicture(picture, path, "BMP", transparentColour);
         }
         const char* format = ext == QLatin1String(".JPG") || letter == 'J'   ? "JPG"
                              : ext == QLatin1String(".PNG") || letter == 'P' ? "PNG"
                                                                              : nullptr;
         if (!format) return true;
-        if (!picture.load(path, format)) return false;
-        fit(control, picture);
+        if (!CachedPicture(picture, path, format)) return false;
+        show = true;
         return true;
     }
     QString name = text;
@@ -73,11 +72,20 @@ bool LoadImagePicture(ImageWidget& control, char typeLetter, const QString& pict
     char letter = typeLetter;
     if (letter == ' ') letter = name.size() > 3 ? name.at(1).toUpper().toLatin1() : 'P';
     if (letter != 'P' && letter != 'B' && letter != 'J') return true;
-    const bool ok = LoadPictureSpec(&picture, letter, QStringLiteral("R") + name, kPictureTransparent,
-                                    transparentColour, defaultDir);
-    if (!ok) return false;
-    fit(control, picture);
+    if (!LoadPictureSpec(&picture, letter, QStringLiteral("R") + name, kPictureTransparent, transparentColour,
+                         defaultDir))
+        return false;
+    show = true;
     return true;
+}
+
+bool LoadImagePicture(ImageWidget& control, char typeLetter, const QString& pictureText, char mode,
+                      int transparentColour, const QString& defaultDir) {
+    QImage picture;
+    bool show = false;
+    const bool ok = ReadImagePicture(picture, show, typeLetter, pictureText, mode, transparentColour, defaultDir);
+    if (show) fit(control, picture);
+    return ok;
 }
 
 bool LoadImage(const QString& pictureText, ImageWidget& control, const QString& defaultDir) {

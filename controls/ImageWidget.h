@@ -34,5 +34,9 @@ private:
 // unknown extension or letter loaded nothing.
 bool LoadImagePicture(ImageWidget& control, char typeLetter, const QString& pictureText, char mode,
                       int transparentColour, const QString& defaultDir);
+// The picture LoadImagePicture would give the control, without one: show false
+// when it would leave the control as it is. Same result.
+bool ReadImagePicture(QImage& picture, bool& show, char typeLetter, const QString& pictureText, char mode,
+                      int transparentColour, const QString& defaultDir);
 // LoadImagePicture with type letter blank, mode '1' and the blue key colour.
 bool LoadImage(const QString& pictureText, ImageWidget& control, const QString& defaultDir);

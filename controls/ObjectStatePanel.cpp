@@ -30,6 +30,7 @@ ObjectStatePanel::ObjectStatePanel(QWidget* parent) : PanelBase(parent) {}
 
 void ObjectStatePanel::setup(const Setup& s) {
     setup_ = s;
+    shown_ = false;
     const int mode = s.mode;
     mode_ = mode;
     const int w = textWidth(font(), setup_.objBez);
@@ -63,11 +64,14 @@ void ObjectStatePanel::setup(const Setup& s) {
 }
 
 void ObjectStatePanel::showValue(int value) {
+    // A value repeated changes nothing; a new one marks the panel for the next paint.
+    if (shown_ && topText_ == setup_.objBez && wertIndex_ == value) return;
+    shown_ = true;
     topText_ = setup_.objBez;
     wertIndex_ = value;
     updateState();
     relayout();
-    repaint();
+    update();
 }
 
 void ObjectStatePanel::updateState() {
@@ -76,10 +80,11 @@ void ObjectStatePanel::updateState() {
     if (mode_ == 1 && image_) {
         const QString ref = GetKeyField(n + QStringLiteral("B:"), setup_.typInfoB);
         const bool hasPath = ref.contains(u'/') || ref.contains(u'\\');
-        ImageWidget temp;
-        temp.resize(image_->size());
-        if (LoadImagePicture(temp, ' ', ref, '1', kBlueKeyColour, hasPath ? QString() : setup_.bitmapDir)) {
-            const QImage& pic = temp.picture();
+        // through the picture cache: each state's picture is decoded once per file
+        QImage pic;
+        bool show = false;
+        if (ReadImagePicture(pic, show, ' ', ref, '1', kBlueKeyColour, hasPath ? QString() : setup_.bitmapDir)) {
+            if (!show) pic = QImage();
             image_->setStretch(!(image_->width() >= pic.width() && image_->height() >= pic.height()));
             image_->setPicture(pic);
         }

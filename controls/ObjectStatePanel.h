@@ -50,6 +50,7 @@ private:
     std::function<void(int)> onClick_;
     int mode_ = 0;
     int wertIndex_ = 0;
+    bool shown_ = false; // showValue ran once
     QString topText_;
     QString valueTxt_;
     ImageWidget* image_ = nullptr;

@@ -17,13 +17,13 @@ void ShutterPanel::setup(const Setup& s) {
 
 void ShutterPanel::setTopText(const QString& text) {
     topText_ = text;
-    repaint();
+    update();
 }
 
 void ShutterPanel::setLevels(int level, int levelSlats) {
     level_ = level;
     levelSlats_ = levelSlats;
-    repaint();
+    update();
 }
 
 void ShutterPanel::mouseReleaseEvent(QMouseEvent* event) {
@@ -91,14 +91,14 @@ void ShutterPanel::pressOk() {
     if (levelSlats_ >= 0) levelSlats_ = slatsInp_->value();
     input_->hide();
     restoreSize();
-    repaint();
+    update();
     if (inputEvent_) inputEvent_(*this, level_, levelSlats_);
 }
 
 void ShutterPanel::pressCancel() {
     input_->hide();
     restoreSize();
-    repaint();
+    update();
 }
 
 ShutterPanel::Box ShutterPanel::box() const {

@@ -25,7 +25,7 @@ void SliderPanel::setup(const Setup& s) {
 
 void SliderPanel::setTopText(const QString& text) {
     topText_ = text;
-    repaint();
+    update();
 }
 
 int SliderPanel::position(double v) const {
@@ -53,7 +53,7 @@ void SliderPanel::setValue(double v) {
 void SliderPanel::setValueTxt(const QString& text) {
     if (!showValueI_) return;
     valueTxt_ = text == QLatin1String("-99.0") ? QStringLiteral("------ ") : text;
-    repaint();
+    update();
 }
 
 void SliderPanel::setMax(double max) { slider_->setMaximum(RoundHalfEven(max * std::fabs(aktFakt_))); }

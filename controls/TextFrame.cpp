@@ -13,16 +13,17 @@ TextFrame::TextFrame(QWidget* parent) : PanelBase(parent) {
 
 void TextFrame::setTopText(const QString& text) {
     topText_ = text;
-    repaint();
+    update();
 }
 
 void TextFrame::setBottomText(const QString& text) {
     QString t = text == QLatin1String("-99999999,0") ? QStringLiteral("---") : text;
     t.replace(QLatin1String("<<"), QLatin1String("\r"));
     t.replace(QChar(7), QChar(13));
+    if (t == bottomText_ && !(multiLine() && autoSize_)) return;
     bottomText_ = t;
     if (multiLine()) autoSize_ = false;
-    repaint();
+    update();
 }
 
 void TextFrame::setAutoSize(bool on) {

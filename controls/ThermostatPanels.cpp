@@ -45,12 +45,12 @@ void RoomThermostatPanel::setup(const Setup& s) {
 
 void RoomThermostatPanel::setTopText(const QString& text) {
     topText_ = text;
-    repaint();
+    update();
 }
 
 void RoomThermostatPanel::setValues(const RoomThermostatValues& values) {
     values_ = values;
-    repaint();
+    update();
 }
 
 QString RoomThermostatPanel::setPointText() const {
@@ -123,12 +123,12 @@ FhtThermostatPanel::FhtThermostatPanel(QWidget* parent) : PanelBase(parent) {
 
 void FhtThermostatPanel::setTopText(const QString& text) {
     topText_ = text;
-    repaint();
+    update();
 }
 
 void FhtThermostatPanel::setValues(const FhtValues& values) {
     values_ = values;
-    repaint();
+    update();
 }
 
 QString FhtThermostatPanel::setPointText() const {

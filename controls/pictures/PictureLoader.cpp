@@ -1,5 +1,7 @@
 #include "controls/pictures/PictureLoader.h"
 
+#include "controls/pictures/PictureCache.h"
+
 #include <QColor>
 #include <QFile>
 
@@ -22,11 +24,12 @@ QColor fromStoredColour(int colour) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-bool loadResource(QImage& image, char letter, const QString& name) {
+// transparentKey: see CachedPicture.
+bool loadResource(QImage& image, char letter, const QString& name, int transparentKey = -1) {
     const char* ext = letter == 'B' ? ".bmp" : letter == 'J' ? ".jpg" : ".png";
     const QString path = QStringLiteral(":/pictures/") + name.toLower() + QLatin1String(ext);
     if (!QFile::exists(path)) return false;
-    return image.load(path, letter == 'B' ? "BMP" : letter == 'J' ? "JPG" : "PNG");
+    return CachedPicture(image, path, letter == 'B' ? "BMP" : letter == 'J' ? "JPG" : "PNG", transparentKey);
 }
 
 } // namespace
@@ -51,27 +54,25 @@ bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureTex
     QImage temp;
     QImage& image = picture ? *picture : temp;
     image = QImage();
-    bool bitmap = false;
     bool ok = true;
     if (text.contains(u'.')) {
         QString path = QString(text).replace(u'\\', u'/');
         if (!path.contains(u'/')) path = QString(defaultDir).replace(u'\\', u'/') + u'/' + path;
         const QString ext = path.mid(path.lastIndexOf(u'.')).toUpper();
         if (ext == QLatin1String(".BMP")) {
-            ok = image.load(path, "BMP");
-            bitmap = ok;
+            // a bitmap is kept in the look it is shown in
+            ok = CachedPicture(image, path, "BMP", mode == kPictureTransparent ? transparentColour : -1);
         } else if (ext == QLatin1String(".JPG")) {
-            ok = image.load(path, "JPG");
+            ok = CachedPicture(image, path, "JPG");
         } else if (ext == QLatin1String(".PNG")) {
-            ok = image.load(path, "PNG");
+            ok = CachedPicture(image, path, "PNG");
         }
     } else {
         const QString name = text.startsWith(u'R') ? text.mid(1) : text;
         char letter = typeLetter;
         if (letter == ' ' && name.size() > 3) letter = name[1].toUpper().toLatin1();
         if (letter == 'B') {
-            ok = loadResource(image, 'B', name);
-            if (ok) image = MakeTransparent(image, transparentColour);
+            ok = loadResource(image, 'B', name, transparentColour);
         } else if (letter == 'J' || letter == 'P') {
             ok = loadResource(image, letter, name);
         }
@@ -80,7 +81,6 @@ bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureTex
         image = QImage();
         return false;
     }
-    if (mode == kPictureTransparent && bitmap) image = MakeTransparent(image, transparentColour);
     return true;
 }
 

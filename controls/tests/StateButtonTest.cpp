@@ -2,14 +2,29 @@
 #include "controls/ImageWidget.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/StoredColor.h"
+#include "controls/pictures/PictureCache.h"
 #include "testsupport/qt/WidgetTestSupport.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor c) {
     QImage img(size, QImage::Format_RGB32);
@@ -82,6 +97,42 @@ TEST(ObjectStatePanel, PicturesFromThePictureFolder) {
     p.showValue(1); // cannot be loaded: the previous picture stays
     EXPECT_EQ(p.image()->picture().size(), QSize(10, 10));
     EXPECT_EQ(p.valueText(), QStringLiteral("Ein"));
+}
+
+// Values pushed faster than the window paints: the panel is painted once for all
+// of them, and each state's picture is decoded once, not once per value.
+TEST(ObjectStatePanel, ManyValuesPaintOnceAndDecodeEachPictureOnce) {
+    testApp();
+    QTemporaryDir dir;
+    writePicture(dir, QStringLiteral("aus.png"), {10, 10}, Qt::gray);
+    writePicture(dir, QStringLiteral("an.png"), {12, 12}, Qt::yellow);
+    ObjectStatePanel p;
+    p.resize(160, 48);
+    ObjectStatePanel::Setup setup;
+    setup.objBez = QStringLiteral("Flur");
+    setup.bitmapDir = dir.path();
+    setup.typInfo = QStringLiteral("X;1Z:Aus;2Z:Ein");
+    setup.typInfoB = QStringLiteral("X;1B:Paus.png;2B:Pan.png");
+    setup.mode = 1;
+    p.setup(setup);
+    p.show();
+    p.showValue(0);
+    QApplication::processEvents();
+    PaintCounter counter(p);
+    ClearPictureCache();
+    const long before = PictureDecodes();
+    for (int i = 1; i <= 100; ++i)
+        p.showValue(i % 2);
+    EXPECT_EQ(counter.paints, 0); // marked, not painted yet
+    EXPECT_EQ(PictureDecodes() - before, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(p.image()->picture().size(), QSize(10, 10)); // the last value: state 0
+    EXPECT_EQ(p.valueText(), QStringLiteral("Aus"));
+    // The same value again changes nothing.
+    p.showValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
 }
 
 TEST(ObjectStatePanel, LongHeadlineWidensThePanel) {
