@@ -4,6 +4,8 @@
 
 #include "common/xmlrpc/XmlRpcException.h"
 
+#include <chrono>
+
 namespace skervil {
 
 using XmlRpc::XmlRpcException;
@@ -83,12 +85,25 @@ void CallbackService::notify(long lparam) {
     notifierIdle_.notify_all();
 }
 
+void CallbackService::noticeChanges() {
+    // The window fetches every change waiting on a notice: a push behind others
+    // that are still waiting needs none, except now and then for a window that
+    // stopped fetching before the list was empty.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t last = lastChangesNotice_.load();
+    if (changes_.size() > 1 && now - last < kChangesRenoticeMs) return;
+    lastChangesNotice_.store(now);
+    notify(kChangesWaiting);
+}
+
 void CallbackService::handle(const std::string& method, XmlRpcValue& params, XmlRpcValue& result) {
     if (method == "setvisuval") {
         // [i4 object index, string VisuMessage]
         const int index = params.checkedAt(0).getInt();
         changes_.push(ChangeItem(index, params.checkedAt(1).getString()));
-        notify(kChangesWaiting);
+        noticeChanges();
     } else if (method == "objevent") {
         // [string object name, string value text]
         const std::string name = TextParam(params, 0);

@@ -8,8 +8,10 @@
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +28,10 @@ public:
     static constexpr std::size_t kMaxEventRecords = 1000;
     static constexpr long kChangesWaiting = 1;
     static constexpr long kEventsWaiting = 2;
+    // A change notice goes out when a push finds no other change waiting (the
+    // window fetches all of them on a notice), and at most this long after the
+    // last one while changes keep coming. Event notices go out one per event.
+    static constexpr std::int64_t kChangesRenoticeMs = 40;
 
     // Every method name the server answers (system.multicall is the server's own).
     static const std::vector<std::string>& methodNames();
@@ -41,6 +47,7 @@ public:
 
 private:
     void notify(long lparam);
+    void noticeChanges();
 
     BoundedQueue changes_{kMaxChangeItems};
     BoundedQueue events_{kMaxEventRecords};
@@ -54,6 +61,8 @@ private:
     Notifier notifier_ = nullptr;
     void* context_ = nullptr;
     int message_ = 0;
+    // Steady-clock milliseconds of the last change notice.
+    std::atomic<std::int64_t> lastChangesNotice_{std::numeric_limits<std::int64_t>::min() / 2};
 };
 
 } // namespace skervil

@@ -36,6 +36,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -44,6 +46,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +97,29 @@ double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds of each thread of this process by thread id, with its name.
+std::map<int, std::pair<std::string, double>> ThreadCpu() {
+    std::map<int, std::pair<std::string, double>> threads;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::atof(field.c_str());
+            if (i == 15) stime = std::atof(field.c_str());
+        }
+        threads[std::atoi(entry.path().filename().c_str())] = {line.substr(open + 1, close - open - 1),
+                                                               (utime + stime) / tick};
+    }
+    return threads;
 }
 
 double Percentile(std::vector<double> values, double q) {
@@ -226,6 +252,7 @@ struct RunFigures {
     double p90Ms = -1;
     double corePercent = -1;
     long decodes = 0;
+    std::string threads; // the busiest threads' shares of a core
 };
 
 // Sets at `rate` a second for `seconds`, alternating a number (its value: the
@@ -237,10 +264,13 @@ RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
     std::atomic<int> sets{0}, numberSets{0};
     double setterCpu = 0;
     const double cpuBefore = ProcessCpuSeconds();
+    const auto threadsBefore = ThreadCpu();
+    std::atomic<int> setterTid{0};
     const long decodesBefore = PictureDecodes();
     const Clock::time_point started = Clock::now();
     std::thread setter([&] {
         const double cpuStart = ThreadCpuSeconds();
+        setterTid = static_cast<int>(gettid());
         XmlRpc::XmlRpcClient engine("127.0.0.1:" + std::to_string(port));
         const auto step = std::chrono::nanoseconds(1000000000LL / rate);
         Clock::time_point next = Clock::now();
@@ -271,6 +301,19 @@ RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
     setter.join();
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     figures.corePercent = 100.0 * (ProcessCpuSeconds() - cpuBefore - setterCpu) / wall;
+    std::vector<std::pair<double, std::string>> shares;
+    for (const auto& [tid, thread] : ThreadCpu()) {
+        if (tid == setterTid.load()) continue;
+        const auto before = threadsBefore.find(tid);
+        const double used = thread.second - (before == threadsBefore.end() ? 0.0 : before->second.second);
+        if (used > 0) shares.emplace_back(100.0 * used / wall, thread.first + (tid == static_cast<int>(getpid()) ? " (main)" : ""));
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    for (std::size_t i = 0; i < shares.size() && i < 3; ++i) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %.1f %%", i ? ", " : "", shares[i].second.c_str(), shares[i].first);
+        figures.threads += text;
+    }
     figures.sets = sets.load();
     figures.numberSets = numberSets.load();
     figures.painted = tracker.painted();
@@ -380,8 +423,9 @@ int main(int argc, char** argv) {
         const RunFigures f = Run(port, rate, options.seconds, first, tracker);
         first += f.sets + 1000;
         std::printf("%4d sets/s: set -> painted median %.1f ms, p90 %.1f ms (%d of %d values painted); "
-                    "Lumara %.1f %% of a core; %ld picture decodes\n",
-                    f.rate, f.medianMs, f.p90Ms, f.painted, f.numberSets, f.corePercent, f.decodes);
+                    "Lumara %.1f %% of a core (%s); %ld picture decodes\n",
+                    f.rate, f.medianMs, f.p90Ms, f.painted, f.numberSets, f.corePercent, f.threads.c_str(),
+                    f.decodes);
         std::fflush(stdout);
     }
     client.close();

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using XmlRpc::Params;
 using XmlRpc::XmlRpcValue;
@@ -64,8 +66,38 @@ TEST(CallbackService, CallsBecomeItemsAndRecords) {
                                            "[\"81\",\"KEQ01:2\",\"INSTALL_TEST\"];"
                                            "[\"14001Qgw\",\"0081A2B3\",\"F6\",0,3];"
                                            "[\"objevent\",\"LAMP\",\"VALUE\",\"5&1\"]");
-    EXPECT_EQ(counted.changes, 2);
+    EXPECT_EQ(counted.changes, 1); // the second change found the first one waiting
     EXPECT_EQ(counted.events, 4);
+}
+
+// A change notice tells the window that changes wait; it fetches all of them.
+// A push behind waiting changes gives none, a push after the window fetched
+// everything gives one at once, and a window that stopped fetching hears again
+// once the re-notice time has passed.
+TEST(CallbackService, AChangeNoticeGoesOutWhenNoneIsWaitingAndAgainAfterAWhile) {
+    skervil::CallbackService service;
+    Counted counted;
+    service.setNotifier(&Counted::notice, &counted, 1134);
+    auto push = [&](int index) {
+        XmlRpcValue params = Params({index, "D1"}), result;
+        service.handle("setvisuval", params, result);
+    };
+    const auto started = std::chrono::steady_clock::now();
+    push(1);
+    EXPECT_EQ(counted.changes, 1);
+    push(2);
+    push(3);
+    // Only a starved machine takes longer than the re-notice time for the pushes.
+    const auto renotices = (std::chrono::steady_clock::now() - started) /
+                           std::chrono::milliseconds(skervil::CallbackService::kChangesRenoticeMs);
+    EXPECT_LE(counted.changes, 1 + static_cast<int>(renotices));
+    EXPECT_EQ(Take(service.changes(), '\x07'), "1=D1\x07" "2=D1\x07" "3=D1");
+    const int before = counted.changes;
+    push(4);
+    EXPECT_EQ(counted.changes, before + 1); // fetched empty: told at once
+    std::this_thread::sleep_for(std::chrono::milliseconds(skervil::CallbackService::kChangesRenoticeMs + 10));
+    push(5); // the window did not fetch 4: told again
+    EXPECT_EQ(counted.changes, before + 2);
 }
 
 TEST(CallbackService, MalformedCallsAnswerFaultsAndQueueNothing) {
@@ -102,7 +134,7 @@ TEST(CallbackService, FullQueuesDropTheOldestAndStillNotify) {
         XmlRpcValue params = Params({"81", std::to_string(i), "PRESS"}), result;
         service.handle("event", params, result);
     }
-    EXPECT_EQ(counted.changes, pushes);
+    EXPECT_GE(counted.changes, 1); // changes: see AChangeNoticeGoesOut...
     EXPECT_EQ(counted.events, events);
     EXPECT_EQ(service.changes().dropped(), 2u);
     EXPECT_EQ(service.events().dropped(), 1u);

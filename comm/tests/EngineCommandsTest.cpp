@@ -161,7 +161,8 @@ TEST_F(EngineCommands, PushesAfterTheSignOnArriveThroughGetInputList) {
     const std::string own = "127.0.0.1;" + std::to_string(ownPort);
     ASSERT_EQ(command(1001, own, 32000).first, 1);
     ASSERT_TRUE(engine.push({{5, "D\"Hallo\""}, {7, "VVI=0"}, {-1, "IPL=Gong\x07.wav"}, {-2, "IE"}}));
-    ASSERT_TRUE(WaitFor([&] { return notices.changes.load() >= 4; }));
+    // push returns once every call was answered; one notice tells of all waiting changes
+    ASSERT_TRUE(WaitFor([&] { return notices.changes.load() >= 1; }));
 
     std::vector<char> buffer(256000);
     ASSERT_GT(lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())), 0);
@@ -172,7 +173,7 @@ TEST_F(EngineCommands, PushesAfterTheSignOnArriveThroughGetInputList) {
     // a small buffer takes the whole items that fit, the rest at the next call; an item
     // larger than the whole buffer comes cut
     ASSERT_TRUE(engine.push({{5, "D1"}, {6, "D22"}, {7, "D" + std::string(40, '3')}}));
-    ASSERT_TRUE(WaitFor([&] { return notices.changes.load() >= 7; }));
+    ASSERT_TRUE(WaitFor([&] { return notices.changes.load() >= 2; })); // the list was fetched empty
     std::vector<std::string> taken;
     char small[12];
     while (lib.GetInputList(small, sizeof small) > 0)

@@ -246,7 +246,7 @@ unsigned XmlRpcClient::handleEvent(unsigned eventType) {
             dispatcher_.unwatchSource(this);
             closeSocket();
             state_ = ClientState::NoConnection;
-            return openConnection() ? XmlRpcDispatch::WritableEvent : 0;
+            return openConnection() ? static_cast<unsigned>(XmlRpcDispatch::WritableEvent) : 0u;
         }
         if (state_ == ClientState::WriteRequest && bytesWritten_ == 0)
             XmlRpcTools::error("Error in XmlRpcClient::handleEvent: could not connect to server (" +
