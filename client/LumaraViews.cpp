@@ -149,10 +149,13 @@ void TLumaraMainF::startViews() {
 }
 
 void TLumaraMainF::wmDllEvent() {
-    std::vector<char> buffer(kListBufferSize);
+    // One buffer for every tick of the window thread: the library ends the list with
+    // a zero, and the read below never goes past the buffer either way.
+    static std::vector<char> buffer(kListBufferSize);
     int failures = 0;
     while (library_.loaded()) {
-        std::fill(buffer.begin(), buffer.end(), 0);
+        buffer.front() = 0;
+        buffer.back() = 0;
         const int result = library_.GetInputList(buffer.data(), kListBufferSize);
         if (result == 0) break;
         if (result < 0) {
