@@ -6,7 +6,7 @@
 // of a core (this process without the setting thread). With --slow-client, a
 // second client is signed on that accepts and never answers.
 //
-// usage: LumaraPushBench [--rates 20,100,500] [--seconds N] [--slow-client]
+// usage: LumaraPushBench [--rates 20,100,500] [--seconds N] [--slow-client] [--grab FILE]
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
@@ -64,6 +64,7 @@ struct Options {
     std::vector<int> rates = {20, 100, 500};
     int seconds = 10;
     bool slowClient = false;
+    std::string grab; // a picture of the view after the runs
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -71,6 +72,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         const std::string name = argv[i];
         if (name == "--slow-client") {
             options.slowClient = true;
+        } else if (name == "--grab" && i + 1 < argc) {
+            options.grab = argv[++i];
         } else if (name == "--seconds" && i + 1 < argc) {
             options.seconds = std::atoi(argv[++i]);
         } else if (name == "--rates" && i + 1 < argc) {
@@ -328,7 +331,7 @@ RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: LumaraPushBench [--rates 20,100,500] [--seconds N] [--slow-client]\n");
+        std::fprintf(stderr, "usage: LumaraPushBench [--rates 20,100,500] [--seconds N] [--slow-client] [--grab FILE]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -428,6 +431,8 @@ int main(int argc, char** argv) {
                     f.decodes);
         std::fflush(stdout);
     }
+    if (!options.grab.empty() && !view->grab().save(QString::fromStdString(options.grab)))
+        std::fprintf(stderr, "could not write %s\n", options.grab.c_str());
     client.close();
     engine.stop();
     return 0;
