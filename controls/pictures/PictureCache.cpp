@@ -1,6 +1,6 @@
 #include "controls/pictures/PictureCache.h"
 
-#include "controls/pictures/PictureLoader.h"
+#include "controls/pictures/PictureTransparency.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -2,7 +2,6 @@
 
 #include "controls/pictures/PictureCache.h"
 
-#include <QColor>
 #include <QFile>
 
 static void initResourcesOnce() {
@@ -19,11 +18,6 @@ void InitPictureResources() {
 
 namespace {
 
-QColor fromStoredColour(int colour) {
-    const auto c = static_cast<unsigned>(colour);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 // transparentKey: see CachedPicture.
 bool loadResource(QImage& image, char letter, const QString& name, int transparentKey = -1) {
     const char* ext = letter == 'B' ? ".bmp" : letter == 'J' ? ".jpg" : ".png";
@@ -33,17 +27,6 @@ bool loadResource(QImage& image, char letter, const QString& name, int transpare
 }
 
 } // namespace
-
-QImage MakeTransparent(const QImage& image, int keyColour) {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = fromStoredColour(keyColour).rgb() & 0xFFFFFF;
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
-    }
-    return out;
-}
 
 bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                      const QString& defaultDir) {

@@ -4,6 +4,8 @@
 // from the default folder; '\' and '/' both separate folders.
 #pragma once
 
+#include "controls/pictures/PictureTransparency.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -24,8 +26,6 @@ bool LoadPictureSpec(QImage* picture, char typeLetter, const QString& pictureTex
 bool LoadPicture(QImage& picture, char typeLetter, const QString& pictureText, char mode, int transparentColour,
                  const QString& defaultDir);
 
-// The picture with every pixel of the key colour (stored BGR value) transparent.
-QImage MakeTransparent(const QImage& image, int keyColour);
 
 // Registers the drawn picture resources (also ":/TEXT/ICONSRESLIST", the picture
 // catalogue); the loaders call it themselves.
