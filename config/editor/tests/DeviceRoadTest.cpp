@@ -1,0 +1,247 @@
+// The device road on the shipped catalogue, family by family, over real processes:
+// the simulator with a device of every shipped type of the family, the module
+// window's import or manual add without a message box, "&Bearbeiten" opening the
+// type's editor where a change is made and saved, the program's compile with
+// ZephCompile, and Dravix on the engine file driving the simulated device (the
+// simulator's log shows the call) and taking a device event back as the object's
+// new value.
+#include "config/editor/tests/ProgramFixture.h"
+
+#include "config/editor/RunWiring.h"
+#include "config/model/ModuleCatalogue.h"
+#include "config/modules/ModulAuswF.h"
+#include "config/run/RunController.h"
+#include "testsupport/EngineProcess.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/SimPeers.h"
+#include "testsupport/qt/WindowChild.h"
+#include "testsupport/qt/WritePicture.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using XmlRpc::XmlRpcValue;
+
+// What the editor of a module was and what the road changed in it.
+struct Edited {
+    QString caption;  // the editor's window caption, empty when none opened
+    QString change;   // the description typed into the editor's object field
+};
+
+// The road's fixture: the running program on the shipped catalogue, the simulators
+// as processes on the moved peer ports, the compile and the engine.
+class DeviceRoad : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        for (const char* name : {"ZephCompile", "Dravix", "SimCentral", "SimHue", "SimFhz", "SimEnocean"})
+            if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/") + QString::fromLatin1(name)))
+                GTEST_SKIP() << name << " is not built";
+        link(u"ZephCompile"_s);
+        link(u"Dravix"_s);
+        TestPeerPorts(); // before the program reads them
+        enginePort = EngineTest::FreePort();
+        script.expectMessage(); // the first-run hint
+        start();
+        model.setPrompts(&prompts);
+        model.EinstData.IPCentr = u"127.0.0.1"_s;
+        model.EinstData.IPDravx = u"127.0.0.1"_s;
+        model.EinstData.IPAdrOwn = u"127.0.0.1"_s;
+        model.EinstData.PortDravx = enginePort;
+        model.ProjectName = u"Strasse"_s;
+        model.ProjectFileName = dataDir() + u"/Strasse.SPG"_s;
+        run = WireRunController(*program, settings);
+        window = program->ModulAuswF.get();
+        ASSERT_NE(window, nullptr);
+        // Every window shown from here on: a message box is recorded, an editor gets
+        // its change and is closed with OK.
+        SetModalHook([this](QDialog& dialog) {
+            if (auto* box = dynamic_cast<QMessageBox*>(&dialog)) {
+                boxes << box->text();
+                return int(QMessageBox::Ok);
+            }
+            edited.caption = dialog.windowTitle();
+            dialog.adjustSize();
+            WritePicture(dialog, u"shots/road"_s, shotName);
+            if (auto* descr = dialog.findChild<QLineEdit*>(u"ObjDescrEdt"_s); descr && descr->isEnabled()) {
+                descr->setText(edited.change);
+                emit descr->editingFinished();
+            } else if (auto* name = dialog.findChild<QLineEdit*>(u"ModNamEd"_s)) {
+                name->setText(edited.change);
+                emit name->editingFinished();
+            }
+            for (const char* ok : {"OKBtn", "OKBt", "CloseBt"})
+                if (auto* button = dialog.findChild<QPushButton*>(QLatin1String(ok))) {
+                    button->click();
+                    break;
+                }
+            return dialog.result();
+        });
+    }
+    void TearDown() override {
+        SetModalHook({});
+        if (engine) engine->stop();
+        sims.clear();
+        model.setPrompts(nullptr);
+        ProgramFixture::TearDown();
+    }
+
+    // A simulator from the build's program folder logging to <name>.log in the project folder.
+    QString startSim(const QString& program, QStringList arguments, int port) {
+        const QString log = dataDir() + u'/' + program + u".log"_s;
+        arguments << u"--log"_s << log;
+        sims.push_back(std::make_unique<SimProcess>(program, arguments));
+        EXPECT_TRUE(sims.back()->started()) << program.toStdString();
+        EXPECT_TRUE(WaitForListener(port)) << program.toStdString();
+        return log;
+    }
+
+    // The manual add of a library type under the given module name.
+    const TPSModul* addByHand(const QString& type, const QString& name) {
+        QComboBox* systems = child<QComboBox>(*window, "SystemSelCB");
+        systems->setCurrentIndex(systems->findText(u"Alle"_s));
+        QListWidget* library = child<QListWidget>(*window, "ModulAuswLB");
+        const QStringList entries = ListTexts(library);
+        int row = -1;
+        for (int k = 0; k < entries.size(); ++k)
+            if (entries[k].section(u" - "_s, 0, 0) == type) row = k;
+        EXPECT_GE(row, 0) << type.toStdString() << " is not in the library";
+        if (row < 0) return nullptr;
+        library->setCurrentRow(row);
+        library->item(row)->setSelected(true);
+        prompts.inputs.push_back(name);
+        window->GetModulBtnClick();
+        return model.ModulList.find(name);
+    }
+
+    // "&Bearbeiten" on the module; the editor changes its first object's description.
+    Edited edit(const TPSModul& module) {
+        QListWidget* box = child<QListWidget>(*window, "Modulbox");
+        window->RefreshBox();
+        const auto items = box->findItems(module.Name, Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1) << module.Name.toStdString();
+        if (items.size() != 1) return {};
+        box->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+        edited = {QString(), u"Geändert %1"_s.arg(module.ModTyp)};
+        shotName = module.ModTyp;
+        window->EditModulBtnClick();
+        return edited;
+    }
+
+    // Messages of the dialog service and message boxes since the last call, cleared.
+    QStringList takeMessages() {
+        QStringList out = prompts.messages + boxes;
+        prompts.messages.clear();
+        boxes.clear();
+        return out;
+    }
+
+    // "&Compilieren" of the program; the engine file it left.
+    QString compile() {
+        model.ProjectChanged = true;
+        ui().RunTBtn->trigger();
+        const QString file = dataDir() + u"/Strasse.QVP"_s;
+        EXPECT_TRUE(QFile::exists(file)) << model.SysMsgList.count();
+        return file;
+    }
+
+    // Dravix on the engine file with the hardware connection, its peers on the
+    // simulators' ports.
+    bool startEngine(const QString& engineFile) {
+        engine = std::make_unique<EngineTest::EngineProcess>();
+        engine->noHardware = false;
+        QStringList pairs;
+        for (const auto& [standard, port] : TestPeerPorts())
+            pairs << u"%1=%2"_s.arg(standard).arg(port);
+        for (const auto& [standard, port] : extraEnginePorts)
+            pairs << u"%1=%2"_s.arg(standard).arg(port);
+        engine->extraEnvironment = {"DRAVIX_PEER_PORTS=" + pairs.join(u',').toStdString()};
+        return engine->start(dataDir().toStdString(), engineFile.toStdString(), enginePort);
+    }
+    bool set(const QString& object, const QString& value) {
+        return engine->call("setvarbyname", XmlRpc::Params({(object + u'=' + value).toStdString()})) ==
+               XmlRpc::Params({1});
+    }
+    // The object's value once it has become the expected one (10 s).
+    bool waitForValue(const QString& object, const QString& expected) {
+        const std::string name = object.toStdString();
+        XmlRpcValue last;
+        const bool ok = WaitUntil([&] {
+            last = engine->call("getvarbyname", XmlRpc::Params({1, name}));
+            return last == XmlRpc::Params({name + "=" + expected.toStdString()});
+        });
+        if (!ok) ADD_FAILURE() << name << ": " << last.writeXml() << "\n" << engine->output();
+        return ok;
+    }
+    // Waits until a line of the simulator's log holds the text (10 s).
+    static bool logShows(const QString& log, const QString& text) {
+        return WaitUntil([&] { return LogLines(log).join(u'\n').contains(text); });
+    }
+
+    QueuedPrompts prompts;
+    QStringList boxes;
+    TModulAuswF* window = nullptr;
+    TRunController* run = nullptr;
+    int enginePort = 0;
+    std::map<int, int> extraEnginePorts; // peer ports only the engine uses (lamp processes)
+    std::unique_ptr<EngineTest::EngineProcess> engine;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    Edited edited;
+    QString shotName;
+};
+
+// FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
+// (SimFhz as the interface program), each editor changes its object, the engine
+// switches the FS20 actuator through the interface program and takes its report.
+TEST_F(DeviceRoad, FhzFamily) {
+    const QString log = startSim(u"SimFhz"_s,
+                                 {u"--port"_s, QString::number(TestPort(12000)), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(12000));
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->SysID = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    model.FHZInterfList.add(fhz->Name, fhz);
+
+    for (const TModuleRec& rec : model.ModuleTable) {
+        if (rec.SysID != 2000) continue;
+        SCOPED_TRACE(rec.ModulTyp.toStdString());
+        const TPSModul* module = addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
+        EXPECT_EQ(takeMessages(), QStringList());
+        ASSERT_NE(module, nullptr);
+        const Edited e = edit(*module);
+        EXPECT_FALSE(e.caption.isEmpty());
+        EXPECT_EQ(takeMessages(), QStringList());
+        EXPECT_EQ(module->DeviceList.front()->ObjP->ObjDescr, e.change);
+    }
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    const TPSModul* sw = model.ModulList.find(u"FXST1"_s);
+    ASSERT_NE(sw, nullptr);
+    const QString object = sw->DeviceList.front()->ObjP->ObjNam;
+    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+    EXPECT_TRUE(logShows(log, u"setValue [%1,"_s.arg(sw->DeviceList.front()->AdrS)))
+        << LogLines(log).join(u'\n').toStdString() << engine->output();
+    ASSERT_TRUE(waitForValue(object, u"an"_s));
+    // the actuator's report through the interface program
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
+                        XmlRpc::Params({"FS20", sw->DeviceList.front()->AdrS.toStdString(), 0})));
+    waitForValue(object, u"aus"_s);
+}
+
+} // namespace
