@@ -134,7 +134,7 @@ protected:
         if (items.size() != 1) return {};
         box->setCurrentItem(items[0]);
         items[0]->setSelected(true);
-        edited = {QString(), u"Geändert %1"_s.arg(module.ModTyp)};
+        edited = {QString(), u"Neu"_s + QString(module.ModTyp).remove(u'-')};
         shotName = module.ModTyp;
         window->EditModulBtnClick();
         return edited;
@@ -190,6 +190,24 @@ protected:
         return WaitUntil([&] { return LogLines(log).join(u'\n').contains(text); });
     }
 
+    // The editor's change is in the module: its first object's description, or the
+    // module's name where the editor has no object fields.
+    static bool changed(const TPSModul& module, const Edited& e) {
+        return module.DeviceList.front()->ObjP->ObjDescr == e.change || module.Name == e.change;
+    }
+    // Every module of the project through "&Bearbeiten": each opens its editor and
+    // keeps the change, and no box was shown.
+    void editEach() {
+        for (int i = 0; i < model.ModulList.count(); ++i) {
+            const TPSModul& module = *model.ModulList.object(i);
+            SCOPED_TRACE(module.ModTyp.toStdString());
+            const Edited e = edit(module);
+            EXPECT_FALSE(e.caption.isEmpty());
+            EXPECT_EQ(takeMessages(), QStringList());
+            EXPECT_TRUE(changed(module, e));
+        }
+    }
+
     QueuedPrompts prompts;
     QStringList boxes;
     TModulAuswF* window = nullptr;
@@ -223,11 +241,8 @@ TEST_F(DeviceRoad, FhzFamily) {
         const TPSModul* module = addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
         EXPECT_EQ(takeMessages(), QStringList());
         ASSERT_NE(module, nullptr);
-        const Edited e = edit(*module);
-        EXPECT_FALSE(e.caption.isEmpty());
-        EXPECT_EQ(takeMessages(), QStringList());
-        EXPECT_EQ(module->DeviceList.front()->ObjP->ObjDescr, e.change);
     }
+    editEach();
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());
     ASSERT_TRUE(startEngine(engineFile));
@@ -241,6 +256,100 @@ TEST_F(DeviceRoad, FhzFamily) {
     // the actuator's report through the interface program
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
                         XmlRpc::Params({"FS20", sw->DeviceList.front()->AdrS.toStdString(), 0})));
+    waitForValue(object, u"aus"_s);
+}
+
+// The central's port of a shipped type: wired extensions 2000, HmIP 2010, radio 2001.
+int CentralPort(const TModuleRec& rec) {
+    if (rec.SysID == 7000) return 2000;
+    return rec.ModulTyp.startsWith(u"HMIP"_s, Qt::CaseInsensitive) ? 2010 : 2001;
+}
+
+// HomeMatic, the central's own types and the wired extensions: SimCentral lists a
+// device of every shipped type on its port, the import from the gateway "CCU" makes
+// their modules with names from the script interface, each editor changes its
+// module, and the engine switches the actuator at the central and takes its event.
+TEST_F(DeviceRoad, CentralFamily) {
+    std::map<int, QString> fixtures; // port -> fixture text
+    QString names;
+    std::map<QString, QString> addressOf; // type -> address
+    int n = 0;
+    std::vector<TModuleRec> types;
+    for (const TModuleRec& rec : model.ModuleTable)
+        if (rec.SysID == 6000 || rec.SysID == 7000) types.push_back(rec);
+    // the central's types described by the files in Devices/
+    for (const auto& [type, channels] : {std::pair{u"ZX-SD1"_s, 2}, {u"ZX-WT1"_s, 2}, {u"ZX-WS1"_s, 4}}) {
+        TModuleRec rec;
+        rec.SysID = 6000;
+        rec.ModulTyp = type;
+        rec.CntDev = channels;
+        types.push_back(rec);
+    }
+    for (const TModuleRec& rec : types) {
+        const QString address = u"ZXA%1"_s.arg(++n, 7, 10, QLatin1Char('0'));
+        addressOf[rec.ModulTyp] = address;
+        QStringList children;
+        for (int k = 0; k <= rec.CntDev; ++k) children << address + u':' + QString::number(k);
+        QString& text = fixtures[CentralPort(rec)];
+        text += u"device ADDRESS=%1;TYPE=%2;VERSION=1;CHILDREN=%3\n"_s.arg(address, rec.ModulTyp, children.join(u'|'));
+        for (int k = 1; k <= rec.CntDev; ++k)
+            text += u"device ADDRESS=%1:%2;DIRECTION=1;PARENT=%1;PARENT_TYPE=%3;TYPE=CH\n"_s.arg(address)
+                        .arg(k)
+                        .arg(rec.ModulTyp);
+        names += u"names ;@%1=Geraet %2;\n"_s.arg(address).arg(n);
+    }
+    ASSERT_GE(n, 13);
+    QStringList arguments;
+    for (auto& [port, text] : fixtures) {
+        if (port == 2001) text += names;
+        const QString file = dataDir() + u"/central-%1.txt"_s.arg(port);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        arguments << u"--xmlrpc"_s << QString::number(TestPort(port)) << u"--devices"_s << file;
+    }
+    arguments << u"--script"_s << QString::number(TestPort(8181));
+    const QString log = startSim(u"SimCentral"_s, arguments, TestPort(2001));
+    for (int port : {2000, 2010, 8181})
+        ASSERT_TRUE(WaitForListener(TestPort(port)));
+
+    auto* ccu = new THdwInterface;
+    ccu->Name = u"CCU"_s;
+    ccu->IType = 10;
+    ccu->SysID = 6000;
+    ccu->IPAdr = u"localhost"_s; // a name: the names are fetched
+    model.HdwInterfList.add(ccu->Name, ccu);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    window->InitAll();
+    child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
+    child<QPushButton>(*window, "GetCentDevBt")->click();
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_EQ(model.ModulList.count(), n);
+    for (const auto& [type, address] : addressOf) {
+        bool found = false;
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            found |= model.ModulList.object(i)->AdrS == address && model.ModulList.object(i)->ModTyp == type;
+        EXPECT_TRUE(found) << type.toStdString() << " was not imported";
+    }
+    WritePicture(*window, u"shots/road"_s, u"central-import"_s);
+    editEach();
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    ASSERT_TRUE(logShows(log, u" init [xmlrpc://127.0.0.1:%1,"_s.arg(enginePort))) << LogLines(log).join(u'\n').toStdString();
+    const TPSModul* sw = nullptr;
+    for (int i = 0; i < model.ModulList.count(); ++i)
+        if (model.ModulList.object(i)->ModTyp == u"HM-ZX-SA1"_s) sw = model.ModulList.object(i);
+    ASSERT_NE(sw, nullptr);
+    const PDevice& channel = sw->DeviceList.front();
+    const QString object = channel->ObjP->ObjNam;
+    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+    EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(2001)).arg(channel->AdrS)))
+        << LogLines(log).join(u'\n').toStdString() << engine->output();
+    ASSERT_TRUE(waitForValue(object, u"an"_s));
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
     waitForValue(object, u"aus"_s);
 }
 
