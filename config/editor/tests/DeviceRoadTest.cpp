@@ -10,6 +10,9 @@
 #include "config/editor/RunWiring.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/modules/ModulAuswF.h"
+#include "config/devedit/BinAktorFS20F.h"
+#include "config/devedit/BinSensorFS20F.h"
+#include "config/devedit/LearnCancelF.h"
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -19,7 +22,9 @@
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -27,6 +32,9 @@
 
 #include <functional>
 #include <memory>
+
+// Texts in failure output.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -81,6 +89,7 @@ protected:
                 name->setText(edited.change);
                 emit name->editingFinished();
             }
+            if (beforeOk) beforeOk(dialog);
             for (const char* ok : {"OKBtn", "OKBt", "CloseBt"})
                 if (auto* button = dialog.findChild<QPushButton*>(QLatin1String(ok))) {
                     button->click();
@@ -218,7 +227,38 @@ protected:
     std::vector<std::unique_ptr<SimProcess>> sims;
     Edited edited;
     QString shotName;
+    std::function<void(QDialog&)> beforeOk; // a family's own steps in an editor
 };
+
+// Runs action once a learning wait shows its cancel window; presses its "Abbruch"
+// after 15 s, so a wait that nothing ends does not hang the test.
+void WhenLearningWaits(std::function<void()> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, started]() mutable {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* cancel = qobject_cast<TLearnCancelF*>(w);
+            if (!cancel || !cancel->isVisible()) continue;
+            if (action) {
+                action();
+                action = nullptr;
+            }
+            if (started->elapsed() > 15000) {
+                if (auto* button = cancel->findChild<QPushButton*>(u"CancelBt"_s)) button->click();
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        if (!action) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
 
 // FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
 // (SimFhz as the interface program), each editor changes its object, the engine
@@ -351,6 +391,77 @@ TEST_F(DeviceRoad, CentralFamily) {
     ASSERT_TRUE(waitForValue(object, u"an"_s));
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
     waitForValue(object, u"aus"_s);
+}
+
+// EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key
+// sensor's editor learns its address from the telegram the gateway passes on, and
+// the engine switches the actuator at the gateway and takes the key's telegram.
+TEST_F(DeviceRoad, EnOceanFamily) {
+    const QString log = startSim(u"SimEnocean"_s,
+                                 {u"--port"_s, QString::number(TestPort(14000)), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(14000));
+    auto* eno = new THdwInterface;
+    eno->Name = u"EnOcean1"_s;
+    eno->IType = 100;
+    eno->SysID = 14000;
+    eno->IPAdr = u"127.0.0.1"_s;
+    eno->IPPort = 14000;
+    model.HdwInterfList.add(eno->Name, eno);
+
+    const std::string sender = "0187A2F5";
+    bool learned = false;
+    beforeOk = [&](QDialog& dialog) {
+        if (dynamic_cast<TBinAktorFS20F*>(&dialog)) {
+            // the actuator's number at the gateway, taught by "Adresse einstellen"
+            child<QLineEdit>(dialog, "AdressEd")->setText(u"5"_s);
+            child<QComboBox>(dialog, "InterfCB")->setCurrentIndex(0);
+            child<QPushButton>(dialog, "SendAddrBt")->click();
+            return;
+        }
+        auto* sensor = dynamic_cast<TBinSensorFS20F*>(&dialog);
+        if (!sensor) return;
+        sensor->SelectCell(1, 4); // the last key: one telegram ends the wait
+        child<QComboBox>(dialog, "InterfCB")->setCurrentIndex(0);
+        WhenLearningWaits([&] {
+            learned = SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2}));
+        });
+        child<QPushButton>(dialog, "RecAdrBt")->click();
+    };
+    for (const TModuleRec& rec : model.ModuleTable) {
+        if (rec.SysID != 14000) continue;
+        SCOPED_TRACE(rec.ModulTyp.toStdString());
+        addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
+        EXPECT_EQ(takeMessages(), QStringList());
+    }
+    ASSERT_EQ(model.ModulList.count(), 2);
+    editEach();
+    EXPECT_TRUE(learned);
+    const TPSModul* keys = model.ModulList.find(u"EOTA4"_s);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->DeviceList.size(), 4);
+    EXPECT_TRUE(keys->DeviceList[3]->AdrS.startsWith(QString::fromStdString(sender)))
+        << keys->DeviceList[3]->AdrS.toStdString();
+    EXPECT_TRUE(LogLines(log).filter(u"enoconfig"_s).size() >= 1) << LogLines(log).join(u'\n').toStdString();
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    const TPSModul* sw = model.ModulList.find(u"EOST1"_s);
+    ASSERT_NE(sw, nullptr);
+    const PDevice& channel = sw->DeviceList.front();
+    const QString object = channel->ObjP->ObjNam;
+    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+    EXPECT_TRUE(logShows(log, u"%1 setValue [%2,"_s.arg(TestPort(14000)).arg(channel->AdrS)))
+        << LogLines(log).join(u'\n').toStdString() << engine->output();
+    ASSERT_TRUE(waitForValue(object, u"an"_s));
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"STATE", channel->AdrS.toStdString(), 0, 0})));
+    waitForValue(object, u"aus"_s);
+    // the learned key pressed: its telegram through the gateway reaches the key's object
+    const QString key = keys->DeviceList[3]->ObjP->ObjNam;
+    ASSERT_TRUE(waitForValue(key, u"aus"_s));
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2})));
+    waitForValue(key, u"an"_s);
 }
 
 } // namespace
