@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         if (run && run->engine().running()) {
             run->engine().kill();
-            run->engine().waitEnded(5000);
+            WaitEnded(run->engine(), 5000);
         }
         ProgramFixture::TearDown();
     }
@@ -83,7 +83,7 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
     Picture(w, "run-main-stopped");
 
-    MainFTestAccess(w).WizardMp->trigger();
+    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
     ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
     EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("Ausführung &beenden"));
     EXPECT_TRUE(MainFTestAccess(w).EndUlmoBt->isVisible());
@@ -94,10 +94,10 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     Picture(w, "run-main-running");
     Picture(*program->HdwInterfacesF, "run-hardware-running");
 
-    MainFTestAccess(w).WizardMp->trigger();
+    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
     EXPECT_FALSE(w.PCUlmoActive());
     EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
-    EXPECT_TRUE(run->engine().waitEnded(10000));
+    EXPECT_TRUE(WaitEnded(run->engine(), 10000));
     EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
 }
@@ -107,7 +107,7 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     ASSERT_NE(taster, nullptr);
     taster->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
     model.ProjectChanged = true;
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1) << model.SysMsgList.count();
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:2:Syntaxfehler in Zeile: Lampe einschalten")))
         << jumps[0].toStdString();
@@ -152,12 +152,12 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         MakroPageTestAccess(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
         ObjDefFTestAccess(*f).OKBtn->click();
     });
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1);
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:4:"))) << jumps[0].toStdString();
     EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Licht ausschalten"));
 
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     EXPECT_EQ(jumps.size(), 1);
     QFile listing(dataDir() + QStringLiteral("/Haus.LST"));
     if (!listing.exists()) listing.setFileName(dataDir() + QStringLiteral("/Act_File.LST"));
