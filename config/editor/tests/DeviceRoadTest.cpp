@@ -31,6 +31,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 
 // Texts in failure output.
@@ -179,13 +180,14 @@ protected:
         engine->extraEnvironment = {"DRAVIX_PEER_PORTS=" + pairs.join(u',').toStdString()};
         return engine->start(dataDir().toStdString(), engineFile.toStdString(), enginePort);
     }
+    // Sets an object by its name in the engine (the compiler upper-cases it).
     bool set(const QString& object, const QString& value) {
-        return engine->call("setvarbyname", XmlRpc::Params({(object + u'=' + value).toStdString()})) ==
+        return engine->call("setvarbyname", XmlRpc::Params({(object.toUpper() + u'=' + value).toStdString()})) ==
                XmlRpc::Params({1});
     }
     // The object's value once it has become the expected one (10 s).
     bool waitForValue(const QString& object, const QString& expected) {
-        const std::string name = object.toStdString();
+        const std::string name = object.toUpper().toStdString();
         XmlRpcValue last;
         const bool ok = WaitUntil([&] {
             last = engine->call("getvarbyname", XmlRpc::Params({1, name}));
@@ -462,6 +464,104 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     ASSERT_TRUE(waitForValue(key, u"aus"_s));
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2})));
     waitForValue(key, u"an"_s);
+}
+
+// One Lightify node record of the gateway's answer: 50 bytes, the kind at byte 10,
+// the name from byte 26.
+QByteArray LightifyNode(int number, char kind, const QByteArray& name) {
+    QByteArray record(50, '\0');
+    record[0] = char(number);
+    for (int i = 0; i < 8; ++i)
+        record[2 + i] = char(0x84 + i * number);
+    record[10] = kind;
+    record[18] = 1;
+    record.replace(26, name.size(), name);
+    return record;
+}
+
+// Hue and Lightify: the lamps of every shipped lamp type from the Hue bridge and
+// the Lightify gateway (SimHue), imported through the module window; a lamp type
+// has no editor and says so; the engine switches a lamp of each gateway through
+// its lamp interface process (SimHue's local ports) and takes the lamp's report.
+TEST_F(DeviceRoad, LampFamily) {
+    const QString key = u"0123456789abcdef0123456789abcdef"_s;
+    // Lightify nodes of every kind the import knows
+    QByteArray nodes = LightifyNode(1, 1, "Steckdose") + LightifyNode(2, 2, "Weiss") +
+                       LightifyNode(3, 4, "Dimmbar") + LightifyNode(4, 10, "Farbe");
+    QByteArray header("\x00\x00\x01\x13\x01\x02\x03\x04\x00\x04\x00", 11);
+    const int following = int(header.size() + nodes.size() - 2);
+    header[0] = char(following & 0xFF);
+    header[1] = char(following >> 8);
+    const QString nodeFile = dataDir() + u"/nodes.bin"_s;
+    {
+        QFile out(nodeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(header + nodes);
+    }
+    const int hueLocal = EngineTest::FreePort(), lightifyLocal = EngineTest::FreePort();
+    extraEnginePorts = {{15112, hueLocal}, {15114, lightifyLocal}};
+    const QString log = startSim(u"SimHue"_s,
+                                 {u"--http"_s, QString::number(TestPort(80)), u"--lightify"_s,
+                                  QString::number(TestPort(4000)), u"--key"_s, key, u"--nodes"_s, nodeFile,
+                                  u"--local"_s, QString::number(hueLocal), u"--local"_s,
+                                  QString::number(lightifyLocal), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(80));
+    for (int port : {TestPort(4000), hueLocal, lightifyLocal})
+        ASSERT_TRUE(WaitForListener(port));
+    auto* hue = new THdwInterface;
+    hue->Name = u"Hue"_s;
+    hue->IType = 500;
+    hue->SysID = 5000;
+    hue->IPAdr = u"127.0.0.1"_s;
+    hue->HdwAddr = key;
+    model.HdwInterfList.add(hue->Name, hue);
+    auto* lightify = new THdwInterface;
+    lightify->Name = u"Lightify"_s;
+    lightify->IType = 600;
+    lightify->SysID = 5000;
+    lightify->IPAdr = u"127.0.0.1"_s;
+    model.HdwInterfList.add(lightify->Name, lightify);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    window->InitAll();
+    for (int gateway : {0, 1}) {
+        child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(gateway);
+        child<QPushButton>(*window, "GetCentDevBt")->click();
+        EXPECT_EQ(takeMessages(), QStringList()) << gateway;
+    }
+    // one module of every lamp description shipped
+    const QStringList files = QDir(programDir + u"/Devices"_s).entryList({u"S5000-*.dev"_s}, QDir::Files);
+    EXPECT_EQ(model.ModulList.count(), files.size());
+    WritePicture(*window, u"shots/road"_s, u"lamp-import"_s);
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& module = *model.ModulList.object(i);
+        SCOPED_TRACE(module.Name.toStdString());
+        const Edited e = edit(module);
+        EXPECT_TRUE(e.caption.isEmpty());
+        EXPECT_EQ(takeMessages(), QStringList({u"Kein Editor für \"%1\" vorhanden"_s.arg(module.ModTyp)}));
+    }
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    for (const auto& [address, bus, local] : {std::tuple{u"Hue:1"_s, 500, hueLocal}, {u"Lightify:4"_s, 600, lightifyLocal}}) {
+        SCOPED_TRACE(address.toStdString());
+        const TPSModul* lamp = nullptr;
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->AdrS == address) lamp = model.ModulList.object(i);
+        ASSERT_NE(lamp, nullptr);
+        const PDevice& channel = lamp->DeviceList.front();
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,127.0.0.1,%3,%4,1]"_s.arg(local).arg(bus).arg(channel->AdrS,
+                                                                                            channel->ValueType)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(local, "sim.event",
+                            XmlRpc::Params({bus, channel->AdrS.toStdString(), channel->ValueType.toStdString(), false})));
+        waitForValue(object, u"aus"_s);
+    }
 }
 
 } // namespace
