@@ -363,7 +363,6 @@ TEST_F(DeviceRoad, CentralFamily) {
     model.HdwInterfList.add(ccu->Name, ccu);
     model.EinstData.DravxInCent = true;
     window->show();
-    window->InitAll();
     child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
     child<QPushButton>(*window, "GetCentDevBt")->click();
     EXPECT_EQ(takeMessages(), QStringList());
@@ -480,7 +479,8 @@ QByteArray LightifyNode(int number, char kind, const QByteArray& name) {
 }
 
 // Hue and Lightify: the lamps of every shipped lamp type from the Hue bridge and
-// the Lightify gateway (SimHue), imported through the module window; a lamp type
+// the Lightify gateway (SimHue), imported through the module window, and the
+// network lamp of the library added by hand (it has no simulator); a lamp type
 // has no editor and says so; the engine switches a lamp of each gateway through
 // its lamp interface process (SimHue's local ports) and takes the lamp's report.
 TEST_F(DeviceRoad, LampFamily) {
@@ -524,7 +524,6 @@ TEST_F(DeviceRoad, LampFamily) {
     model.HdwInterfList.add(lightify->Name, lightify);
     model.EinstData.DravxInCent = true;
     window->show();
-    window->InitAll();
     for (int gateway : {0, 1}) {
         child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(gateway);
         child<QPushButton>(*window, "GetCentDevBt")->click();
@@ -533,6 +532,9 @@ TEST_F(DeviceRoad, LampFamily) {
     // one module of every lamp description shipped
     const QStringList files = QDir(programDir + u"/Devices"_s).entryList({u"S5000-*.dev"_s}, QDir::Files);
     EXPECT_EQ(model.ModulList.count(), files.size());
+    // and the network lamp of the type library, added by hand
+    EXPECT_NE(addByHand(u"IP-LA1"_s, u"Netzlampe"_s), nullptr);
+    EXPECT_EQ(takeMessages(), QStringList());
     WritePicture(*window, u"shots/road"_s, u"lamp-import"_s);
     for (int i = 0; i < model.ModulList.count(); ++i) {
         const TPSModul& module = *model.ModulList.object(i);
