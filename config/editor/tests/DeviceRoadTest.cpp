@@ -42,6 +42,10 @@ namespace {
 using namespace Qt::StringLiterals;
 using XmlRpc::XmlRpcValue;
 
+// The program reads the moved peer ports once, at the first peer call of any test
+// of this program: they are in place before the first test runs.
+[[maybe_unused]] const bool kPeerPortsMoved = (TestPeerPorts(), true);
+
 // What the editor of a module was and what the road changed in it.
 struct Edited {
     QString caption;  // the editor's window caption, empty when none opened
@@ -59,7 +63,6 @@ protected:
                 GTEST_SKIP() << name << " is not built";
         link(u"ZephCompile"_s);
         link(u"Dravix"_s);
-        TestPeerPorts(); // before the program reads them
         enginePort = EngineTest::FreePort();
         script.expectMessage(); // the first-run hint
         start();
