@@ -71,6 +71,7 @@ protected:
         model.EinstData.IPDravx = u"127.0.0.1"_s;
         model.EinstData.IPAdrOwn = u"127.0.0.1"_s;
         model.EinstData.PortDravx = enginePort;
+        model.EinstData.PortOwn = EngineTest::FreePort(); // the callback server's, beside other tests
         model.ProjectName = u"Strasse"_s;
         model.ProjectFileName = dataDir() + u"/Strasse.SPG"_s;
         run = WireRunController(*program, settings);
@@ -446,7 +447,9 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     ASSERT_EQ(keys->DeviceList.size(), 4);
     EXPECT_TRUE(keys->DeviceList[3]->AdrS.startsWith(QString::fromStdString(sender)))
         << keys->DeviceList[3]->AdrS.toStdString();
-    EXPECT_TRUE(LogLines(log).filter(u"enoconfig"_s).size() >= 1) << LogLines(log).join(u'\n').toStdString();
+    // the teach-in mode at the gateway, with the program's callback address
+    EXPECT_TRUE(LogLines(log).filter(u"enoconfig [xmlrpc://127.0.0.1:%1,1]"_s.arg(model.EinstData.PortOwn)).size() == 1)
+        << LogLines(log).join(u'\n').toStdString();
 
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());
