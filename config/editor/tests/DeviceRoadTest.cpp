@@ -384,18 +384,30 @@ TEST_F(DeviceRoad, CentralFamily) {
     EXPECT_EQ(takeMessages(), QStringList());
     ASSERT_TRUE(startEngine(engineFile));
     ASSERT_TRUE(logShows(log, u" init [xmlrpc://127.0.0.1:%1,"_s.arg(enginePort))) << LogLines(log).join(u'\n').toStdString();
-    const TPSModul* sw = nullptr;
-    for (int i = 0; i < model.ModulList.count(); ++i)
-        if (model.ModulList.object(i)->ModTyp == u"HM-ZX-SA1"_s) sw = model.ModulList.object(i);
-    ASSERT_NE(sw, nullptr);
-    const PDevice& channel = sw->DeviceList.front();
-    const QString object = channel->ObjP->ObjNam;
-    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
-    EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(2001)).arg(channel->AdrS)))
-        << LogLines(log).join(u'\n').toStdString() << engine->output();
-    ASSERT_TRUE(waitForValue(object, u"an"_s));
-    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
-    waitForValue(object, u"aus"_s);
+    // a radio switch and the wired relay card, each on its own port of the central,
+    // and the HmIP motion detector's report
+    const auto firstChannel = [&](const QString& type) -> const TDevice* {
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->ModTyp == type) return model.ModulList.object(i)->DeviceList.front().get();
+        return nullptr;
+    };
+    for (const auto& [type, port] : {std::pair{u"HM-ZX-SA1"_s, 2001}, {u"EX-RK8"_s, 2000}}) {
+        SCOPED_TRACE(type.toStdString());
+        const TDevice* channel = firstChannel(type);
+        ASSERT_NE(channel, nullptr);
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(port)).arg(channel->AdrS)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(TestPort(port), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
+        waitForValue(object, u"aus"_s);
+    }
+    const TDevice* motion = firstChannel(u"HMIP-ZX-BM1"_s);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_TRUE(waitForValue(motion->ObjP->ObjNam, u"aus"_s));
+    EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({motion->AdrS.toStdString(), "MOTION", true})));
+    waitForValue(motion->ObjP->ObjNam, u"an"_s);
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key
