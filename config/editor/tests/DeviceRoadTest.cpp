@@ -4,7 +4,7 @@
 // type's editor where a change is made and saved, the program's compile with
 // ZephCompile, and Dravix on the engine file driving the simulated device (the
 // simulator's log shows the call) and taking a device event back as the object's
-// new value.
+// new value. Each editor is written as a picture to shots/road/<type>.png.
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "config/editor/RunWiring.h"
@@ -314,7 +314,8 @@ int CentralPort(const TModuleRec& rec) {
 // HomeMatic, the central's own types and the wired extensions: SimCentral lists a
 // device of every shipped type on its port, the import from the gateway "CCU" makes
 // their modules with names from the script interface, each editor changes its
-// module, and the engine switches the actuator at the central and takes its event.
+// module, and the engine switches a radio and a wired actuator on their ports of the
+// central and takes their events and a motion report.
 TEST_F(DeviceRoad, CentralFamily) {
     std::map<int, QString> fixtures; // port -> fixture text
     QString names;
