@@ -267,8 +267,9 @@ void WhenLearningWaits(std::function<void()> action) {
 }
 
 // FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
-// (SimFhz as the interface program), each editor changes its object, the engine
-// switches the FS20 actuator through the interface program and takes its report.
+// (SimFhz as the interface program), each editor changes its object (the sensor's
+// address typed in), the engine switches the FS20 actuator through the interface
+// program and takes its report and the temperature sensor's.
 TEST_F(DeviceRoad, FhzFamily) {
     const QString log = startSim(u"SimFhz"_s,
                                  {u"--port"_s, QString::number(TestPort(12000)), u"--engine"_s,
@@ -281,6 +282,10 @@ TEST_F(DeviceRoad, FhzFamily) {
     fhz->IPAdr = u"127.0.0.1"_s;
     model.FHZInterfList.add(fhz->Name, fhz);
 
+    // the sensor's address as the user types it into its editor
+    beforeOk = [](QDialog& dialog) {
+        if (auto* address = dialog.findChild<QLineEdit*>(u"AddressEd"_s)) address->setText(u"12"_s);
+    };
     for (const TModuleRec& rec : model.ModuleTable) {
         if (rec.SysID != 2000) continue;
         SCOPED_TRACE(rec.ModulTyp.toStdString());
@@ -303,6 +308,14 @@ TEST_F(DeviceRoad, FhzFamily) {
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
                         XmlRpc::Params({"FS20", sw->DeviceList.front()->AdrS.toStdString(), 0})));
     waitForValue(object, u"aus"_s);
+    const TPSModul* ts = model.ModulList.find(u"FXTS1"_s);
+    ASSERT_NE(ts, nullptr);
+    const TDevice& sensor = *ts->DeviceList.front();
+    // the temperature sensor's report through the interface program
+    EXPECT_EQ(sensor.AdrS, u"12"_s);
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
+                        XmlRpc::Params({sensor.ValueType.toStdString(), sensor.AdrS.toStdString(), 21.5})));
+    waitForValue(sensor.ObjP->ObjNam, u"21,5"_s);
 }
 
 // The central's port of a shipped type: wired extensions 2000, HmIP 2010, radio 2001.
