@@ -4,7 +4,7 @@
 // type's editor where a change is made and saved, the program's compile with
 // ZephCompile, and Dravix on the engine file driving the simulated device (the
 // simulator's log shows the call) and taking a device event back as the object's
-// new value.
+// new value. Each editor is written as a picture to shots/road/<type>.png.
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "config/editor/RunWiring.h"
@@ -31,6 +31,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <tuple>
 #include <memory>
 
 // Texts in failure output.
@@ -40,6 +41,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using XmlRpc::XmlRpcValue;
+
+// The program reads the moved peer ports once, at the first peer call of any test
+// of this program: they are in place before the first test runs.
+[[maybe_unused]] const bool kPeerPortsMoved = (TestPeerPorts(), true);
 
 // What the editor of a module was and what the road changed in it.
 struct Edited {
@@ -58,7 +63,6 @@ protected:
                 GTEST_SKIP() << name << " is not built";
         link(u"ZephCompile"_s);
         link(u"Dravix"_s);
-        TestPeerPorts(); // before the program reads them
         enginePort = EngineTest::FreePort();
         script.expectMessage(); // the first-run hint
         start();
@@ -67,6 +71,7 @@ protected:
         model.EinstData.IPDravx = u"127.0.0.1"_s;
         model.EinstData.IPAdrOwn = u"127.0.0.1"_s;
         model.EinstData.PortDravx = enginePort;
+        model.EinstData.PortOwn = EngineTest::FreePort(); // the callback server's, beside other tests
         model.ProjectName = u"Strasse"_s;
         model.ProjectFileName = dataDir() + u"/Strasse.SPG"_s;
         run = WireRunController(*program, settings);
@@ -179,13 +184,14 @@ protected:
         engine->extraEnvironment = {"DRAVIX_PEER_PORTS=" + pairs.join(u',').toStdString()};
         return engine->start(dataDir().toStdString(), engineFile.toStdString(), enginePort);
     }
+    // Sets an object by its name in the engine (the compiler upper-cases it).
     bool set(const QString& object, const QString& value) {
-        return engine->call("setvarbyname", XmlRpc::Params({(object + u'=' + value).toStdString()})) ==
+        return engine->call("setvarbyname", XmlRpc::Params({(object.toUpper() + u'=' + value).toStdString()})) ==
                XmlRpc::Params({1});
     }
     // The object's value once it has become the expected one (10 s).
     bool waitForValue(const QString& object, const QString& expected) {
-        const std::string name = object.toStdString();
+        const std::string name = object.toUpper().toStdString();
         XmlRpcValue last;
         const bool ok = WaitUntil([&] {
             last = engine->call("getvarbyname", XmlRpc::Params({1, name}));
@@ -261,8 +267,9 @@ void WhenLearningWaits(std::function<void()> action) {
 }
 
 // FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
-// (SimFhz as the interface program), each editor changes its object, the engine
-// switches the FS20 actuator through the interface program and takes its report.
+// (SimFhz as the interface program), each editor changes its object (the sensor's
+// address typed in), the engine switches the FS20 actuator through the interface
+// program and takes its report and the temperature sensor's.
 TEST_F(DeviceRoad, FhzFamily) {
     const QString log = startSim(u"SimFhz"_s,
                                  {u"--port"_s, QString::number(TestPort(12000)), u"--engine"_s,
@@ -275,6 +282,10 @@ TEST_F(DeviceRoad, FhzFamily) {
     fhz->IPAdr = u"127.0.0.1"_s;
     model.FHZInterfList.add(fhz->Name, fhz);
 
+    // the sensor's address as the user types it into its editor
+    beforeOk = [](QDialog& dialog) {
+        if (auto* address = dialog.findChild<QLineEdit*>(u"AddressEd"_s)) address->setText(u"12"_s);
+    };
     for (const TModuleRec& rec : model.ModuleTable) {
         if (rec.SysID != 2000) continue;
         SCOPED_TRACE(rec.ModulTyp.toStdString());
@@ -297,6 +308,14 @@ TEST_F(DeviceRoad, FhzFamily) {
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
                         XmlRpc::Params({"FS20", sw->DeviceList.front()->AdrS.toStdString(), 0})));
     waitForValue(object, u"aus"_s);
+    const TPSModul* ts = model.ModulList.find(u"FXTS1"_s);
+    ASSERT_NE(ts, nullptr);
+    const TDevice& sensor = *ts->DeviceList.front();
+    // the temperature sensor's report through the interface program
+    EXPECT_EQ(sensor.AdrS, u"12"_s);
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
+                        XmlRpc::Params({sensor.ValueType.toStdString(), sensor.AdrS.toStdString(), 21.5})));
+    waitForValue(sensor.ObjP->ObjNam, u"21,5"_s);
 }
 
 // The central's port of a shipped type: wired extensions 2000, HmIP 2010, radio 2001.
@@ -308,7 +327,8 @@ int CentralPort(const TModuleRec& rec) {
 // HomeMatic, the central's own types and the wired extensions: SimCentral lists a
 // device of every shipped type on its port, the import from the gateway "CCU" makes
 // their modules with names from the script interface, each editor changes its
-// module, and the engine switches the actuator at the central and takes its event.
+// module, and the engine switches a radio and a wired actuator on their ports of the
+// central and takes their events and a motion report.
 TEST_F(DeviceRoad, CentralFamily) {
     std::map<int, QString> fixtures; // port -> fixture text
     QString names;
@@ -361,7 +381,6 @@ TEST_F(DeviceRoad, CentralFamily) {
     model.HdwInterfList.add(ccu->Name, ccu);
     model.EinstData.DravxInCent = true;
     window->show();
-    window->InitAll();
     child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
     child<QPushButton>(*window, "GetCentDevBt")->click();
     EXPECT_EQ(takeMessages(), QStringList());
@@ -379,18 +398,30 @@ TEST_F(DeviceRoad, CentralFamily) {
     EXPECT_EQ(takeMessages(), QStringList());
     ASSERT_TRUE(startEngine(engineFile));
     ASSERT_TRUE(logShows(log, u" init [xmlrpc://127.0.0.1:%1,"_s.arg(enginePort))) << LogLines(log).join(u'\n').toStdString();
-    const TPSModul* sw = nullptr;
-    for (int i = 0; i < model.ModulList.count(); ++i)
-        if (model.ModulList.object(i)->ModTyp == u"HM-ZX-SA1"_s) sw = model.ModulList.object(i);
-    ASSERT_NE(sw, nullptr);
-    const PDevice& channel = sw->DeviceList.front();
-    const QString object = channel->ObjP->ObjNam;
-    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
-    EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(2001)).arg(channel->AdrS)))
-        << LogLines(log).join(u'\n').toStdString() << engine->output();
-    ASSERT_TRUE(waitForValue(object, u"an"_s));
-    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
-    waitForValue(object, u"aus"_s);
+    // a radio switch and the wired relay card, each on its own port of the central,
+    // and the HmIP motion detector's report
+    const auto firstChannel = [&](const QString& type) -> const TDevice* {
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->ModTyp == type) return model.ModulList.object(i)->DeviceList.front().get();
+        return nullptr;
+    };
+    for (const auto& [type, port] : {std::pair{u"HM-ZX-SA1"_s, 2001}, {u"EX-RK8"_s, 2000}}) {
+        SCOPED_TRACE(type.toStdString());
+        const TDevice* channel = firstChannel(type);
+        ASSERT_NE(channel, nullptr);
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(port)).arg(channel->AdrS)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(TestPort(port), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
+        waitForValue(object, u"aus"_s);
+    }
+    const TDevice* motion = firstChannel(u"HMIP-ZX-BM1"_s);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_TRUE(waitForValue(motion->ObjP->ObjNam, u"aus"_s));
+    EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({motion->AdrS.toStdString(), "MOTION", true})));
+    waitForValue(motion->ObjP->ObjNam, u"an"_s);
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key
@@ -442,7 +473,9 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     ASSERT_EQ(keys->DeviceList.size(), 4);
     EXPECT_TRUE(keys->DeviceList[3]->AdrS.startsWith(QString::fromStdString(sender)))
         << keys->DeviceList[3]->AdrS.toStdString();
-    EXPECT_TRUE(LogLines(log).filter(u"enoconfig"_s).size() >= 1) << LogLines(log).join(u'\n').toStdString();
+    // the teach-in mode at the gateway, with the program's callback address
+    EXPECT_TRUE(LogLines(log).filter(u"enoconfig [xmlrpc://127.0.0.1:%1,1]"_s.arg(model.EinstData.PortOwn)).size() == 1)
+        << LogLines(log).join(u'\n').toStdString();
 
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());
@@ -462,6 +495,107 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     ASSERT_TRUE(waitForValue(key, u"aus"_s));
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2})));
     waitForValue(key, u"an"_s);
+}
+
+// One Lightify node record of the gateway's answer: 50 bytes, the kind at byte 10,
+// the name from byte 26.
+QByteArray LightifyNode(int number, char kind, const QByteArray& name) {
+    QByteArray record(50, '\0');
+    record[0] = char(number);
+    for (int i = 0; i < 8; ++i)
+        record[2 + i] = char(0x84 + i * number);
+    record[10] = kind;
+    record[18] = 1;
+    record.replace(26, name.size(), name);
+    return record;
+}
+
+// Hue and Lightify: the lamps of every shipped lamp type from the Hue bridge and
+// the Lightify gateway (SimHue), imported through the module window, and the
+// network lamp of the library added by hand (it has no simulator); a lamp type
+// has no editor and says so; the engine switches a lamp of each gateway through
+// its lamp interface process (SimHue's local ports) and takes the lamp's report.
+TEST_F(DeviceRoad, LampFamily) {
+    const QString key = u"0123456789abcdef0123456789abcdef"_s;
+    // Lightify nodes of every kind the import knows
+    QByteArray nodes = LightifyNode(1, 1, "Steckdose") + LightifyNode(2, 2, "Weiss") +
+                       LightifyNode(3, 4, "Dimmbar") + LightifyNode(4, 10, "Farbe");
+    QByteArray header("\x00\x00\x01\x13\x01\x02\x03\x04\x00\x04\x00", 11);
+    const int following = int(header.size() + nodes.size() - 2);
+    header[0] = char(following & 0xFF);
+    header[1] = char(following >> 8);
+    const QString nodeFile = dataDir() + u"/nodes.bin"_s;
+    {
+        QFile out(nodeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(header + nodes);
+    }
+    const int hueLocal = EngineTest::FreePort(), lightifyLocal = EngineTest::FreePort();
+    extraEnginePorts = {{15112, hueLocal}, {15114, lightifyLocal}};
+    const QString log = startSim(u"SimHue"_s,
+                                 {u"--http"_s, QString::number(TestPort(80)), u"--lightify"_s,
+                                  QString::number(TestPort(4000)), u"--key"_s, key, u"--nodes"_s, nodeFile,
+                                  u"--local"_s, QString::number(hueLocal), u"--local"_s,
+                                  QString::number(lightifyLocal), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(80));
+    for (int port : {TestPort(4000), hueLocal, lightifyLocal})
+        ASSERT_TRUE(WaitForListener(port));
+    auto* hue = new THdwInterface;
+    hue->Name = u"Hue"_s;
+    hue->IType = 500;
+    hue->SysID = 5000;
+    hue->IPAdr = u"127.0.0.1"_s;
+    hue->HdwAddr = key;
+    model.HdwInterfList.add(hue->Name, hue);
+    auto* lightify = new THdwInterface;
+    lightify->Name = u"Lightify"_s;
+    lightify->IType = 600;
+    lightify->SysID = 5000;
+    lightify->IPAdr = u"127.0.0.1"_s;
+    model.HdwInterfList.add(lightify->Name, lightify);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    for (int gateway : {0, 1}) {
+        child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(gateway);
+        child<QPushButton>(*window, "GetCentDevBt")->click();
+        EXPECT_EQ(takeMessages(), QStringList()) << gateway;
+    }
+    // one module of every lamp description shipped
+    const QStringList files = QDir(programDir + u"/Devices"_s).entryList({u"S5000-*.dev"_s}, QDir::Files);
+    EXPECT_EQ(model.ModulList.count(), files.size());
+    // and the network lamp of the type library, added by hand
+    EXPECT_NE(addByHand(u"IP-LA1"_s, u"Netzlampe"_s), nullptr);
+    EXPECT_EQ(takeMessages(), QStringList());
+    WritePicture(*window, u"shots/road"_s, u"lamp-import"_s);
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& module = *model.ModulList.object(i);
+        SCOPED_TRACE(module.Name.toStdString());
+        const Edited e = edit(module);
+        EXPECT_TRUE(e.caption.isEmpty());
+        EXPECT_EQ(takeMessages(), QStringList({u"Kein Editor für \"%1\" vorhanden"_s.arg(module.ModTyp)}));
+    }
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    for (const auto& [address, bus, local] : {std::tuple{u"Hue:1"_s, 500, hueLocal}, {u"Lightify:4"_s, 600, lightifyLocal}}) {
+        SCOPED_TRACE(address.toStdString());
+        const TPSModul* lamp = nullptr;
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->AdrS == address) lamp = model.ModulList.object(i);
+        ASSERT_NE(lamp, nullptr);
+        const PDevice& channel = lamp->DeviceList.front();
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,127.0.0.1,%3,%4,1]"_s.arg(local).arg(bus).arg(channel->AdrS,
+                                                                                            channel->ValueType)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(local, "sim.event",
+                            XmlRpc::Params({bus, channel->AdrS.toStdString(), channel->ValueType.toStdString(), false})));
+        waitForValue(object, u"aus"_s);
+    }
 }
 
 } // namespace
