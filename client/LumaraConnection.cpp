@@ -275,6 +275,7 @@ void TLumaraMainF::userRemoved(const QString& name) {
 
 void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
     updateVisuTimer_->stop();
+    setStatus(QStringLiteral("Anmeldung an Zentrale"));
     const quint64 id = flowId_;
     const Flow flow = flow_;
     TCheckSignonF dialog(

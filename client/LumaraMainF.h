@@ -3,7 +3,7 @@
 // and keeps the client's settings and files.
 #pragma once
 
-#include "client/EngineCalls.h"
+#include "comm/qt/EngineLane.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
