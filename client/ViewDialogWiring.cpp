@@ -36,6 +36,8 @@ TEngineLane& LaneOf(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>&
             if (busy) w->setCursor(Qt::BusyCursor);
             else w->unsetCursor();
         });
+        // a window that closes gives up its call
+        QObject::connect(&window, &TLumaraShowF::closed, lane, &TEngineLane::cancel);
     }
     return *lane;
 }
