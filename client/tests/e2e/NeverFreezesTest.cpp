@@ -129,6 +129,35 @@ TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSays
     closeClient();
 }
 
+// The engine falls silent while the client is signed on (stopped: it still takes
+// connections but answers nothing): the alive check ends at its deadline with
+// "Keine Verbindung", the window answering meanwhile, and the client finds the
+// engine again when it answers once more.
+TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline) {
+    startEngine(false);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
+    Timings().callDeadlineMs = 1500;
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    ::kill(engine->pid(), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    // while the alive check waits, commands still answer
+    ASSERT_TRUE(waitFor([&] { return client->cursor().shape() == Qt::BusyCursor; }, 5000));
+    dialogs.expectMessage();
+    client->action(QStringLiteral("PgmInfoMp"))->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(client->signedOn());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000));
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_TRUE(client->waitingForNewEngine());
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    ::kill(engine->pid(), SIGCONT);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->listedTexts().size(), 3);
+}
+
 TEST_F(NeverFreezesTest, SigTermSignsOffWithinOneSecond) {
     startEngine(false);
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
