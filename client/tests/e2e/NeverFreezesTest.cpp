@@ -118,7 +118,7 @@ TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSays
     EXPECT_TRUE(client->connecting()); // the call still waits
     // after the deadline: no connection, said as on any connection loss
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000)) << client->statusText().toStdString();
-    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_GE(clock.elapsed(), 2375); // the deadline (a coarse timer: up to 5 % early)
     EXPECT_FALSE(client->signedOn());
     EXPECT_FALSE(client->connecting());
     EXPECT_NE(client->cursor().shape(), Qt::BusyCursor);
@@ -149,7 +149,7 @@ TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline)
     EXPECT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(client->signedOn());
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000));
-    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_GE(clock.elapsed(), 1425);
     EXPECT_TRUE(client->waitingForNewEngine());
     EXPECT_TRUE(client->listedTexts().isEmpty());
     ::kill(engine->pid(), SIGCONT);
