@@ -106,6 +106,7 @@ bool TLumaraMainF::startCallbackServer() {
 
 void TLumaraMainF::acceptPushesFromEngine(bool accept) {
     if (!library_.loaded()) return;
+    ++peerLookup_; // a name still being looked up is not taken any more
     if (!accept) {
         library_.SetAcceptedPeers("");
         return;
@@ -113,15 +114,21 @@ void TLumaraMainF::acceptPushesFromEngine(bool accept) {
     QString host = engineHost();
     if (const int colon = static_cast<int>(host.lastIndexOf(u':')); colon >= 0) host.truncate(colon);
     if (host.startsWith(QStringLiteral("http://"))) host = host.mid(7);
-    QStringList peers;
     QHostAddress address;
     if (address.setAddress(host)) {
-        peers << address.toString();
-    } else {
-        for (const QHostAddress& a : QHostInfo::fromName(host).addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
+        library_.SetAcceptedPeers(address.toString().toStdString().c_str());
+        return;
     }
-    library_.SetAcceptedPeers(peers.join(u';').toStdString().c_str());
+    // a name is looked up without waiting; until it is known no push is taken
+    library_.SetAcceptedPeers("");
+    const quint64 lookup = peerLookup_;
+    QHostInfo::lookupHost(host, this, [this, lookup](const QHostInfo& info) {
+        if (lookup != peerLookup_ || closing_) return;
+        QStringList peers;
+        for (const QHostAddress& a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
+        library_.SetAcceptedPeers(peers.join(u';').toStdString().c_str());
+    });
 }
 
 void TLumaraMainF::connectClicked() {
@@ -180,7 +187,8 @@ void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
     const auto deadline = closing_ ? std::chrono::milliseconds(Timings().closeSignOffMs) : callDeadline();
     const bool started = signOffLane_->command(
         engineTarget(), 1002, text, bufferSize, deadline, [this, bufferSize, done](const EngineAnswer& answer) {
-            if (answer.result == SKERVIL_REFUSED && bufferSize == 64)
+            // said to a user who disconnects, not at the program's end (nobody may be there)
+            if (answer.result == SKERVIL_REFUSED && bufferSize == 64 && !closing_)
                 ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
             if (done) done();
         });
@@ -275,6 +283,7 @@ void TLumaraMainF::userRemoved(const QString& name) {
 
 void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
     updateVisuTimer_->stop();
+    setStatus(QStringLiteral("Anmeldung an Zentrale"));
     const quint64 id = flowId_;
     const Flow flow = flow_;
     TCheckSignonF dialog(

@@ -176,6 +176,7 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     updateVisuTimer_->stop();
     testAliveTimer_->stop();
     endFlow();
+    valueLane_->cancel();
     if (signOnDialog_) signOnDialog_->reject();
     const bool slotHeld = activeConnection_ || myViewHandle_ >= 0;
     if (slotHeld) setStatus(QStringLiteral("Abmeldung von Zentrale"));

@@ -3,7 +3,7 @@
 // and keeps the client's settings and files.
 #pragma once
 
-#include "client/EngineCalls.h"
+#include "comm/qt/EngineLane.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
@@ -201,6 +201,7 @@ private:
     bool closing_ = false;
     bool closeDone_ = false;
     int waitingCalls_ = 0;
+    quint64 peerLookup_ = 0;
     bool pendingListRead_ = false; // the view read names objects not yet loaded
     QElapsedTimer gapClock_;
     std::shared_ptr<std::function<void()>> listAttempt_;

@@ -1,7 +1,7 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
 // heating windows, colour light, the message window and speech.
 #include "client/ClientTimings.h"
-#include "client/EngineCalls.h"
+#include "comm/qt/EngineLane.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -36,6 +36,8 @@ TEngineLane& LaneOf(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>&
             if (busy) w->setCursor(Qt::BusyCursor);
             else w->unsetCursor();
         });
+        // a window that closes gives up its call
+        QObject::connect(&window, &TLumaraShowF::closed, lane, &TEngineLane::cancel);
     }
     return *lane;
 }

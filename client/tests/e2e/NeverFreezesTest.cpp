@@ -118,7 +118,7 @@ TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSays
     EXPECT_TRUE(client->connecting()); // the call still waits
     // after the deadline: no connection, said as on any connection loss
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000)) << client->statusText().toStdString();
-    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_GE(clock.elapsed(), 2375); // the deadline (a coarse timer: up to 5 % early)
     EXPECT_FALSE(client->signedOn());
     EXPECT_FALSE(client->connecting());
     EXPECT_NE(client->cursor().shape(), Qt::BusyCursor);
@@ -127,6 +127,35 @@ TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSays
     Shoot(*client, QStringLiteral("lumara-silent-engine-no-connection"));
     // closing does not wait for the silent engine either
     closeClient();
+}
+
+// The engine falls silent while the client is signed on (stopped: it still takes
+// connections but answers nothing): the alive check ends at its deadline with
+// "Keine Verbindung", the window answering meanwhile, and the client finds the
+// engine again when it answers once more.
+TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline) {
+    startEngine(false);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
+    Timings().callDeadlineMs = 1500;
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    ::kill(engine->pid(), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    // while the alive check waits, commands still answer
+    ASSERT_TRUE(waitFor([&] { return client->cursor().shape() == Qt::BusyCursor; }, 5000));
+    dialogs.expectMessage();
+    client->action(QStringLiteral("PgmInfoMp"))->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(client->signedOn());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000));
+    EXPECT_GE(clock.elapsed(), 1425);
+    EXPECT_TRUE(client->waitingForNewEngine());
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    ::kill(engine->pid(), SIGCONT);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->listedTexts().size(), 3);
 }
 
 TEST_F(NeverFreezesTest, SigTermSignsOffWithinOneSecond) {

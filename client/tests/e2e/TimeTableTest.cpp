@@ -6,7 +6,7 @@
 #include "client/dialogs/AnwSimTabF.h"
 #include "client/dialogs/MakroTimesTabF.h"
 #include "client/dialogs/ObjTimeTableF.h"
-#include "client/EngineCalls.h"
+#include "comm/qt/EngineLane.h"
 #include "client/dialogs/TimeTableExchange.h"
 #include "controls/ClockInpE.h"
 

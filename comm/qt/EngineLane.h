@@ -1,7 +1,7 @@
-// The client's calls to the engine through the communication library: each runs on
-// a worker (TPeerCall) and its answer comes back on the window's thread, so a
-// silent engine never freezes a window. One lane carries one call at a time; a
-// lane that is destroyed (its window closed) or cancelled drops its call's answer.
+// Calls through the communication library on a worker (TPeerCall): the answer
+// comes back on the caller's thread, so a silent engine never freezes a window.
+// One lane carries one call at a time; a lane that is destroyed (its window
+// closed) or cancelled drops its call's answer.
 #pragma once
 
 #include "comm/Skervil.h"

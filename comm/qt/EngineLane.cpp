@@ -1,4 +1,4 @@
-#include "client/EngineCalls.h"
+#include "comm/qt/EngineLane.h"
 
 #include "common/qt/PeerCall.h"
 #include "common/qt/QtCp1252.h"
@@ -31,7 +31,9 @@ TEngineLane::TEngineLane(std::shared_ptr<SkervilLibrary> library, QObject* paren
 }
 
 TEngineLane::~TEngineLane() {
-    cancel();
+    // given up without a signal: the owner may be half destroyed already
+    call_->cancel();
+    done_ = nullptr;
 }
 
 bool TEngineLane::run(Body body, std::chrono::milliseconds deadline, Done done) {
