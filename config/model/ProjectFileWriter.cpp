@@ -302,7 +302,7 @@ void tidyObject(TPSObj& obj) {
     }
     if (obj.TimeTabList && !obj.TimeTabList->isEmpty()) AddTimeTableSysVar(obj);
     if (DevCode::isClimateDevice(obj.DevCode)) obj.StartVal = QStringLiteral("0.0");
-    if (obj.DevCode == 10010 && !blank(obj.SysVars)) {
+    if (obj.DevCode == DevCode::Thermostat && !blank(obj.SysVars)) {
         QString& v = obj.SysVars;
         if (v.contains(u"VentilPosition"_qs))
             v = QStringList{GetSepField(1, v), GetSepField(2, v), GetSepField(4, v), GetSepField(5, v)}.join(u';');
