@@ -4,9 +4,10 @@
 //
 // Passwords never leave the engine: the sign-on reply lists the users with an
 // empty password field, followed by "@CHL:" and a random challenge (64 hex
-// digits) when the project has users. The client proves a user with
-// CmdVisuUserCheck: "slot;name;proof", proof being HMAC-SHA256 of the
-// challenge text keyed with the password, in hex. Each challenge serves one
+// digits and the key derivation's parameters, UserProofKey.h) when the project
+// has users. The client proves a user with CmdVisuUserCheck:
+// "slot;name;proof", proof being HMAC-SHA256 of the challenge text keyed with
+// the PBKDF2-derived key of the password, in hex. Each challenge serves one
 // attempt.
 
 #include "engine/rpc/served/CallerTrust.h"
