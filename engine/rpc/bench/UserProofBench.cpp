@@ -3,7 +3,6 @@
 // guesser pays per guess), next to the HMAC keyed with the password itself.
 
 #include "engine/rpc/served/UserProofKey.h"
-#include "engine/rpc/served/VisuSignOn.h"
 
 #include <benchmark/benchmark.h>
 

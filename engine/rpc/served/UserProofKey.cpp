@@ -2,7 +2,6 @@
 
 #include "common/NumberText.h"
 #include "engine/net/OpenSsl.h"
-#include "engine/rpc/served/VisuSignOn.h"
 
 #include <map>
 #include <mutex>
@@ -55,6 +54,17 @@ int HexDigit(char c) {
 }
 
 } // namespace
+
+std::string HmacSha256Hex(std::string_view key, std::string_view text) {
+    const net::TOpenSsl* crypto = net::OpenSsl();
+    if (!crypto) return std::string();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
+                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
+        return std::string();
+    return net::DigestHex(digest, length);
+}
 
 int UserProofRounds() {
     return kRounds;

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// HMAC-SHA256 of text keyed with key, as lower-case hex.
+std::string HmacSha256Hex(std::string_view key, std::string_view text);
+
 // The rounds of the derivation.
 int UserProofRounds();
 // "$pbkdf2-sha256$<rounds>$<salt hex>" of this run; empty when no random salt

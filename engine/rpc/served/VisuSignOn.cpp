@@ -128,17 +128,6 @@ std::string UserPassword(std::string_view line) {
     return DescramblePassword(field);
 }
 
-std::string HmacSha256Hex(std::string_view key, std::string_view text) {
-    const net::TOpenSsl* crypto = net::OpenSsl();
-    if (!crypto) return std::string();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
-                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
-        return std::string();
-    return net::DigestHex(digest, length);
-}
-
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion) {
     const std::string address = StrField(argument, 1, ';');
     const int port = ReadInt(StrField(argument, 2, ';'));

@@ -24,8 +24,6 @@ std::string UserPassword(std::string_view line);
 // Reverses the project's password scrambling (key character first).
 std::string DescramblePassword(std::string_view scrambled);
 
-// HMAC-SHA256 of text keyed with key, as lower-case hex.
-std::string HmacSha256Hex(std::string_view key, std::string_view text);
 
 // Code 1001, "address;port;kind[;token]"; the reply text. Writes the "Signon
 // Visu" log line. A token (16 to 64 hex digits) becomes the request path of
