@@ -379,6 +379,10 @@ bool THdwInterfacesF::StartFHZ2000Service() {
 }
 
 void THdwInterfacesF::StartFHZ1xxxService() {
+    startFhz1xxx({});
+}
+
+void THdwInterfacesF::startFhz1xxx(std::function<void()> ready) {
     if (fhz1xxxRunning() || fhz1xxxOutside_) {
         ShowFHZ1xxxState();
         return;
@@ -389,8 +393,9 @@ void THdwInterfacesF::StartFHZ1xxxService() {
         return;
     }
     const QStringList arguments{model_.EinstData.ComPort, engineTargetShown()};
-    askAlive(12001, [this, arguments](bool alive) {
+    askAlive(12001, [this, arguments, ready](bool alive) {
         fhz1xxxOutside_ = alive;
+        if (alive && ready) ready();
         if (!alive && !fhz1xxxRunning()) {
             if (!startProgram(fhz1xxx_, QStringLiteral("Ambrel1"), arguments)) {
                 model_.prompts().showMessage(MessageKind::Error, kStartError);
@@ -555,9 +560,14 @@ void THdwInterfacesF::askFhtCode(const QString& address) {
             });
     };
     if (!e.DravxInCent && !FHZ1xxxPgmStartedHere && !FHZ1xxxPgmStartedByRun && !fhz1xxxOutside_) {
-        StartFHZ1xxxService();
         // Asked once the program listens (or at once when one elsewhere answered).
         auto* once = new QObject(this);
+        const QPointer<QObject> pending = once;
+        startFhz1xxx([pending, ask] {
+            if (!pending) return;
+            pending->deleteLater();
+            ask();
+        });
         connect(fhz1xxx_, &TChildProgram::listening, once, [once, ask] {
             once->deleteLater();
             ask();

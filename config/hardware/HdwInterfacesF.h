@@ -234,6 +234,8 @@ private:
     void ReassignFHZInterfaces();
     // Asks the FHZ1xxx program for the entry's FHT code into FHTCodeSE.
     void askFhtCode(const QString& address);
+    // StartFHZ1xxxService; ready follows when one started elsewhere answered.
+    void startFhz1xxx(std::function<void()> ready);
     // Whether a program answers "ALIVE" on port (one started elsewhere counts).
     void askAlive(int port, std::function<void(bool)> done);
     QString engineTargetShown() const;
