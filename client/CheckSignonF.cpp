@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,7 @@ TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OKBt"));
     ok->setDefault(true);
+    okBt_ = ok;
     QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("CancelBt"));
     connect(ok, &QPushButton::clicked, this, &TCheckSignonF::okClicked);
@@ -42,17 +44,34 @@ void TCheckSignonF::showEvent(QShowEvent* event) {
 }
 
 void TCheckSignonF::okClicked() {
+    if (checking_) return;
     const QString name = nameEd_->text();
     QString password = passwEd_->text();
     passwEd_->clear();
-    const std::optional<QString> rights = checker_ ? checker_(name, password) : std::nullopt;
+    checking_ = true;
+    okBt_->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    QPointer<TCheckSignonF> self(this);
+    if (checker_) checker_(name, password, [self, name](std::optional<QString> rights) {
+        if (!self) return;
+        if (rights) self->userName_ = name;
+        self->checked(rights);
+    });
+    else checked(std::nullopt);
     password.fill(u'\0');
+}
+
+void TCheckSignonF::checked(const std::optional<QString>& rights) {
+    if (!checking_) return;
+    checking_ = false;
+    okBt_->setEnabled(true);
+    unsetCursor();
     if (rights) {
-        userName_ = name;
         rights_ = *rights;
         accept();
         return;
     }
+    userName_.clear();
     ++errorTry_;
     ShowErrorMessage(this, QStringLiteral("Benutzer oder Kennwort falsch"));
     // the third failed try closes the dialog without a user

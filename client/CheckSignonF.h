@@ -11,9 +11,14 @@ class QLineEdit;
 
 class TCheckSignonF : public QDialog {
     Q_OBJECT
+    Q_PROPERTY(bool checking READ checking)
 public:
-    // The engine's check: the user's view rights, or nothing when it refused.
-    using Checker = std::function<std::optional<QString>(const QString& name, const QString& password)>;
+    // The engine's answer to a check: the user's view rights, or nothing when it
+    // refused. Called once, on the dialog's thread.
+    using Answer = std::function<void(std::optional<QString>)>;
+    // Starts the engine's check of name and password (the password serves only the
+    // proof made at once) and calls answer when the engine has answered.
+    using Checker = std::function<void(const QString& name, const QString& password, Answer answer)>;
 
     TCheckSignonF(Checker checker, QWidget* parent = nullptr);
 
@@ -21,6 +26,8 @@ public:
     QString userName() const { return userName_; }
     QString rights() const { return rights_; }
     int errorTries() const { return errorTry_; }
+    // True while a check runs (OK is disabled meanwhile).
+    bool checking() const { return checking_; }
 
     QLineEdit* nameEdit() const { return nameEd_; }
     QLineEdit* passwordEdit() const { return passwEd_; }
@@ -32,10 +39,14 @@ private slots:
     void okClicked();
 
 private:
+    void checked(const std::optional<QString>& rights);
+
     Checker checker_;
     QLineEdit* nameEd_;
     QLineEdit* passwEd_;
     QString userName_;
     QString rights_;
     int errorTry_ = 0;
+    bool checking_ = false;
+    class QPushButton* okBt_ = nullptr;
 };

@@ -1,5 +1,5 @@
-// The client's pauses and timer intervals in ms, with the values of the running
-// program; tests shorten them. Every pause keeps the event loop running.
+// The client's waits and timer intervals in ms, with the values of the running
+// program; tests shorten them. Every wait is a timer: the event loop runs on.
 #pragma once
 
 struct ClientTimings {
@@ -19,13 +19,10 @@ struct ClientTimings {
     int waitingObjectsFirstPauseMs = 3000;
     int waitingObjectsPauseMs = 1000;
     int waitingObjectsLimitMs = 22001;
-    int closeViewsPauseMs = 100;
-    int closePauseMs = 300;
     int callConnectMs = 3000; // library call limits
     int callReplyMs = 8000;
+    int callDeadlineMs = 12000;   // a call not answered by then counts as failed
+    int closeSignOffMs = 1000;    // a close waits this long at most for the sign-off
 };
 
 ClientTimings& Timings();
-
-// Waits ms while the event loop runs (a negative or zero wait returns at once).
-void Pause(int ms);

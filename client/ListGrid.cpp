@@ -3,6 +3,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ViewHooks.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "controls/Beep.h"
 #include "controls/PanelBase.h"
@@ -88,7 +89,7 @@ void TLumaraShowF::createListGrid() {
 }
 
 QString TLumaraShowF::listCellText(const TPSObj& obj, int part) const {
-    if (obj.DevCode >= 10000 && obj.DevCode <= 10199 && part == 0 && !obj.ValDataList.empty()) {
+    if (DevCode::isClientTemperature(obj.DevCode) && part == 0 && !obj.ValDataList.empty()) {
         const TValData& p = obj.ValDataList[0];
         const double v = p.OrgType == TValueType::TypeDouble ? p.Value.asDouble : p.Value.asInt;
         if (v < 6) return QStringLiteral("Off");
@@ -135,10 +136,11 @@ void TLumaraShowF::listGridClicked(int row, int column) {
     } else if (v.ExecType == TValueType::TypeUser && !obj.TypInfo.isEmpty()) {
         alive = chooseState(obj, showGrid_);
         if (alive) obj.NewValue = true;
-    } else if ((obj.DevCode >= 10001 && obj.DevCode <= 10020) || obj.DevCode == 10060 || obj.DevCode == 10065) {
+    } else if (DevCode::isRoomController(obj.DevCode) || obj.DevCode == DevCode::Fht) {
         const QRect cell = showGrid_->visualItemRect(showGrid_->item(row, 1));
         const QPoint at = showGrid_->viewport()->mapToGlobal(cell.topLeft());
-        auto& hook = obj.DevCode == 10020 ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
+        auto& hook =
+            obj.DevCode == DevCode::Fht ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
         bool stored = false;
         if (hook) alive = runModal([&] { stored = hook(this, obj, at.x(), at.y()); });
         if (alive && stored) obj.NewValue = true;

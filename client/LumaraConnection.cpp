@@ -1,4 +1,6 @@
-// Sign-on, view list and the supervision of the connection.
+// Sign-on, view list and the supervision of the connection. Every engine call runs
+// on the connection lane (a worker); a flow goes on in the answer's callback, and
+// its pauses are timers, so the window stays painted and takes input meanwhile.
 
 #include "client/CheckSignonF.h"
 #include "client/ClientMessages.h"
@@ -9,35 +11,62 @@
 #include "common/qt/QtNumbers.h"
 #include "controls/ModalRun.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
 const QString kTooMany = QStringLiteral(
     "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
-
-// Stops a timer for the time of one tick and starts it again afterwards.
-class TimerHold {
-public:
-    explicit TimerHold(QTimer* timer) : timer_(timer), wasActive_(timer->isActive()) { timer_->stop(); }
-    ~TimerHold() {
-        if (wasActive_ && !released_) timer_->start();
-    }
-    void release() { released_ = true; }
-
-private:
-    QTimer* timer_;
-    bool wasActive_;
-    bool released_ = false;
-};
+const QString kConnecting = QStringLiteral("Verbindung zu Zentrale wird aufgebaut");
+const QString kTimedOut = QStringLiteral("Anfrage wegen Zeitüberschreitung beendet");
 
 } // namespace
+
+std::chrono::milliseconds TLumaraMainF::callDeadline() const {
+    return std::chrono::milliseconds(Timings().callDeadlineMs);
+}
+
+void TLumaraMainF::beginFlow(Flow flow) {
+    endFlow();
+    flow_ = flow;
+    ++flowId_;
+    connectBt_->setEnabled(false);
+    if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(false);
+    if (connectMode_) actionBt_->setEnabled(false);
+}
+
+void TLumaraMainF::endFlow() {
+    if (flow_ == Flow::None) return;
+    flow_ = Flow::None;
+    ++flowId_;
+    connectionLane_->cancel();
+    connectBt_->setEnabled(true);
+    if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(true);
+    actionBt_->setEnabled(true);
+}
+
+void TLumaraMainF::after(int ms, std::function<void()> step) {
+    const quint64 id = flowId_;
+    QTimer::singleShot(std::max(ms, 0), this, [this, id, step = std::move(step)] {
+        if (flowCurrent(id)) step();
+    });
+}
+
+void TLumaraMainF::showWaiting(bool waiting) {
+    waitingCalls_ += waiting ? 1 : -1;
+    if (waitingCalls_ > 0) setCursor(Qt::BusyCursor);
+    else unsetCursor();
+}
 
 void TLumaraMainF::startUp() {
     TConfig& c = settings_.Config;
@@ -52,7 +81,7 @@ void TLumaraMainF::startUp() {
     if (c.AutoConnect && !c.ConListEnabled && startIP_.isEmpty()) startIP_ = c.IPAdrCent;
     const bool signOnNow =
         (c.AutoConnect && (connectionList_.empty() || !c.ConListEnabled)) || !startIP_.isEmpty();
-    if (!signOnNow || !library_.loaded()) {
+    if (!signOnNow || !library_.loaded() || closing_) {
         firstShow_ = false;
         return;
     }
@@ -62,18 +91,10 @@ void TLumaraMainF::startUp() {
         c.IPAdrCent = startIP_;
     }
     startCallbackServer();
-    Pause(Timings().serverStartPauseMs);
     tooManyShown_ = false;
-    if (signOn()) {
-        activeConnection_ = true;
-        setConnectMode(false);
-        setStatus(QStringLiteral("Verbunden"));
-        acceptPushesFromEngine(true);
-        loadViewListRetrying(Timings().listRetryLimitMs, 0);
-    } else if (!activeConnection_) {
-        setStatus(QStringLiteral("Keine Verbindung"));
-    }
-    firstShow_ = false;
+    beginFlow(Flow::Start);
+    setStatus(kConnecting);
+    after(Timings().serverStartPauseMs, [this] { signOn(); });
 }
 
 bool TLumaraMainF::startCallbackServer() {
@@ -85,6 +106,7 @@ bool TLumaraMainF::startCallbackServer() {
 
 void TLumaraMainF::acceptPushesFromEngine(bool accept) {
     if (!library_.loaded()) return;
+    ++peerLookup_; // a name still being looked up is not taken any more
     if (!accept) {
         library_.SetAcceptedPeers("");
         return;
@@ -92,18 +114,25 @@ void TLumaraMainF::acceptPushesFromEngine(bool accept) {
     QString host = engineHost();
     if (const int colon = static_cast<int>(host.lastIndexOf(u':')); colon >= 0) host.truncate(colon);
     if (host.startsWith(QStringLiteral("http://"))) host = host.mid(7);
-    QStringList peers;
     QHostAddress address;
     if (address.setAddress(host)) {
-        peers << address.toString();
-    } else {
-        for (const QHostAddress& a : QHostInfo::fromName(host).addresses())
-            if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
+        library_.SetAcceptedPeers(address.toString().toStdString().c_str());
+        return;
     }
-    library_.SetAcceptedPeers(peers.join(u';').toStdString().c_str());
+    // a name is looked up without waiting; until it is known no push is taken
+    library_.SetAcceptedPeers("");
+    const quint64 lookup = peerLookup_;
+    QHostInfo::lookupHost(host, this, [this, lookup](const QHostInfo& info) {
+        if (lookup != peerLookup_ || closing_) return;
+        QStringList peers;
+        for (const QHostAddress& a : info.addresses())
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) peers << a.toString();
+        library_.SetAcceptedPeers(peers.join(u';').toStdString().c_str());
+    });
 }
 
 void TLumaraMainF::connectClicked() {
+    if (flow_ != Flow::None || closing_) return;
     if (activeConnection_) {
         disconnectEngine();
         if (!connectionList_.empty() && settings_.Config.ConListEnabled) {
@@ -116,26 +145,27 @@ void TLumaraMainF::connectClicked() {
 }
 
 void TLumaraMainF::connectEngine() {
-    if (!activeConnection_) {
-        startCallbackServer();
-        Pause(Timings().serverStartPauseMs);
-        tooManyShown_ = false; // asked for by the user: say it again
-        if (!signOn()) {
-            setStatus(QStringLiteral("Fehler - keine Verbindung"));
-            if (!connectionList_.empty() && settings_.Config.ConListEnabled) showConnectionList();
-            return;
-        }
+    if (closing_) return;
+    if (activeConnection_) {
+        setConnectMode(false);
+        setStatus(QStringLiteral("Verbunden"));
+        connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
+        acceptPushesFromEngine(true);
+        beginFlow(Flow::Connect);
+        listViews(Timings().listRetryLimitMs, 0, [this](bool) { endFlow(); });
+        return;
     }
-    activeConnection_ = true;
-    setConnectMode(false);
-    setStatus(QStringLiteral("Verbunden"));
-    connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
-    acceptPushesFromEngine(true);
-    loadViewListRetrying(Timings().listRetryLimitMs, 0);
+    startCallbackServer();
+    tooManyShown_ = false; // asked for by the user: say it again
+    waitingForNewDravix_ = false;
+    beginFlow(Flow::Connect);
+    setStatus(kConnecting);
+    after(Timings().serverStartPauseMs, [this] { signOn(); });
 }
 
 void TLumaraMainF::disconnectEngine() {
     if (!activeConnection_) return;
+    endFlow();
     activeConnection_ = false;
     setStatus(QStringLiteral("Keine Verbindung"));
     signOff(64);
@@ -145,87 +175,127 @@ void TLumaraMainF::disconnectEngine() {
     connectBt_->setToolTip(QStringLiteral("Verbinden"));
 }
 
-void TLumaraMainF::signOff(int bufferSize) {
+void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
     acceptPushesFromEngine(false);
-    if (visuTabIdxInUlmo_.isEmpty()) return;
-    QString text =
+    if (visuTabIdxInUlmo_.isEmpty() && myViewHandle_ < 0) {
+        if (done) done();
+        return;
+    }
+    const QString text =
         QString::number(myViewHandle_ >= 0 ? myViewHandle_ : ParseIntText(visuTabIdxInUlmo_).value_or(0));
-    const int result = command(1002, text, bufferSize);
     myViewHandle_ = -1;
-    if (result == SKERVIL_REFUSED && bufferSize == 64)
-        ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
+    const auto deadline = closing_ ? std::chrono::milliseconds(Timings().closeSignOffMs) : callDeadline();
+    const bool started = signOffLane_->command(
+        engineTarget(), 1002, text, bufferSize, deadline, [this, bufferSize, done](const EngineAnswer& answer) {
+            // said to a user who disconnects, not at the program's end (nobody may be there)
+            if (answer.result == SKERVIL_REFUSED && bufferSize == 64 && !closing_)
+                ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
+            if (done) done();
+        });
+    if (!started && done) done();
 }
 
-bool TLumaraMainF::signOn() {
+void TLumaraMainF::signOn() {
+    // a sign-off still on its way goes first, so it never meets the new slot
+    if (signOffLane_->running()) {
+        after(50, [this] { signOn(); });
+        return;
+    }
     myViewHandle_ = -1;
-    QString text = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
-    const int result = command(1001, text, 32000);
-    if (result != 1) return false;
-    const SignOnReply reply = ParseSignOnReply(text);
+    const QString text = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
+    const quint64 id = flowId_;
+    const bool started =
+        connectionLane_->command(engineTarget(), 1001, text, 32000, callDeadline(), [this, id](const EngineAnswer& a) {
+            if (flowCurrent(id)) signOnAnswered(a);
+        });
+    if (!started) after(0, [this] { signOnFailed(); });
+}
+
+void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
+    if (answer.result != 1) {
+        signOnFailed();
+        return;
+    }
+    const SignOnReply reply = ParseSignOnReply(answer.text);
     if (reply.noFreeSlot) {
         if (!tooManyShown_) ShowErrorMessage(this, kTooMany);
         tooManyShown_ = true;
-        return false;
+        signOnFailed();
+        return;
     }
     visuTabIdxInUlmo_ = reply.slotText;
     pgmName_ = reply.PgmName;
     pgmDate_ = reply.PgmDate;
-    if (reply.slot < 0) return false;
+    if (reply.slot < 0) {
+        signOnFailed();
+        return;
+    }
     if (reply.slot > 6) {
         // A slot the client cannot use stays refused, and is given back first.
         myViewHandle_ = reply.slot;
-        signOff(32);
-        visuTabIdxInUlmo_.clear();
-        if (!tooManyShown_) ShowErrorMessage(this, kTooMany);
-        tooManyShown_ = true;
-        return false;
+        const quint64 id = flowId_;
+        signOff(32, [this, id] {
+            if (!flowCurrent(id)) return;
+            visuTabIdxInUlmo_.clear();
+            if (!tooManyShown_) ShowErrorMessage(this, kTooMany);
+            tooManyShown_ = true;
+            signOnFailed();
+        });
+        return;
     }
     tooManyShown_ = false;
     myViewHandle_ = reply.slot;
     challenge_ = reply.challenge;
     if (!reply.users.empty()) {
-        // a user already signed on keeps the rights the engine confirmed
+        // Every sign-on proves a user anew: after a restart the project's users and
+        // their rights may have changed, and the engine grants a new slot nothing
+        // before the proof. The password is asked for again, never kept.
         const QString signedOnUser = currentUser();
-        QString rights;
-        if (curUsrIdx_ >= 0) rights = userTable_[static_cast<std::size_t>(curUsrIdx_)].Views;
         userTable_ = reply.users;
         curUsrIdx_ = -1;
-        for (std::size_t i = 0; i < userTable_.size(); ++i)
-            if (!signedOnUser.isEmpty() && userTable_[i].Name == signedOnUser) {
-                curUsrIdx_ = static_cast<int>(i);
-                userTable_[i].Views = rights;
-            }
-        if (curUsrIdx_ < 0 && !waitingForNewDravix_) return userStep(reply.users, reply.challenge);
-    } else {
-        userTable_.clear();
-        curUsrIdx_ = -1;
+        const bool stillThere = std::any_of(userTable_.begin(), userTable_.end(),
+                                            [&](const TUsers& u) { return u.Name == signedOnUser; });
+        if (!signedOnUser.isEmpty() && !stillThere) {
+            userRemoved(signedOnUser);
+            return;
+        }
+        askUser(reply.users);
+        return;
     }
-    updateVisuTimer_->start();
-    return true;
+    userTable_.clear();
+    curUsrIdx_ = -1;
+    signOnSucceeded();
 }
 
-bool TLumaraMainF::userStep(const std::vector<TUsers>& users, const QString& challenge) {
+void TLumaraMainF::userRemoved(const QString& name) {
+    // The user is no longer in the project: nothing is shown, the slot goes back,
+    // and the client stops looking for the engine until the user connects again.
+    userTable_.clear();
+    curUsrIdx_ = -1;
+    waitingForNewDravix_ = false;
+    endFlow();
+    activeConnection_ = true;
+    disconnectEngine();
+    ShowErrorMessage(this, QStringLiteral("Der Benutzer %1 ist im Projekt der Zentrale nicht mehr eingetragen. "
+                                          "Bitte melden Sie sich mit einem anderen Benutzer an.")
+                               .arg(name));
+}
+
+void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
     updateVisuTimer_->stop();
-    bool firstTry = true;
-    QString currentChallenge = challenge;
+    setStatus(QStringLiteral("Anmeldung an Zentrale"));
+    const quint64 id = flowId_;
+    const Flow flow = flow_;
     TCheckSignonF dialog(
-        [&](const QString& name, const QString& password) -> std::optional<QString> {
-            if (!firstTry) {
-                // each try needs a new challenge: sign on again (the slot stays the same)
-                QString again =
-                    settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
-                if (command(1001, again, 32000) != 1) return std::nullopt;
-                currentChallenge = ParseSignOnReply(again).challenge;
-            }
-            firstTry = false;
-            QString request = UserCheckRequest(myViewHandle_, name, password, currentChallenge);
-            const int result = command(1003, request, 32000);
-            if (result != 1 || request == QStringLiteral("*F") || request.startsWith(u'*'))
-                return std::nullopt;
-            return request;
+        [this](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+            checkUser(name, password, std::move(answer));
         },
         this);
+    signOnDialog_ = &dialog;
     const int answer = ExecModal(dialog);
+    signOnDialog_ = nullptr;
+    if (!flowCurrent(id)) return; // the window closed meanwhile
+    connectionLane_->cancel();    // a check still on its way is dropped
     if (answer == QDialog::Accepted && !dialog.userName().isEmpty()) {
         for (std::size_t i = 0; i < users.size(); ++i)
             if (users[i].Name == dialog.userName()) curUsrIdx_ = static_cast<int>(i);
@@ -235,17 +305,177 @@ bool TLumaraMainF::userStep(const std::vector<TUsers>& users, const QString& cha
         curUsrIdx_ = -1;
     }
     updateVisuTimer_->start();
-    if (curUsrIdx_ >= 0) return true;
+    if (curUsrIdx_ >= 0) {
+        signOnSucceeded();
+        return;
+    }
     // no user: give the slot back
+    const bool firstShow = firstShow_;
+    firstShow_ = false;
+    waitingForNewDravix_ = false;
     activeConnection_ = true;
     disconnectEngine();
-    if (!firstShow_ && connectionList_.size() < 2) QTimer::singleShot(0, this, &QWidget::close);
-    return false;
+    if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
-bool TLumaraMainF::loadViewList() {
-    QString text;
-    command(1000, text, 512000);
+void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+    // the proof is made here and the password goes no further
+    const QString request = UserCheckRequest(myViewHandle_, name, password, challenge_);
+    challenge_.clear(); // each challenge serves one try
+    const quint64 id = flowId_;
+    const bool started = connectionLane_->command(
+        engineTarget(), 1003, request, 32000, callDeadline(), [this, id, answer](const EngineAnswer& a) {
+            if (!flowCurrent(id)) return;
+            if (a.result == 1 && !a.text.startsWith(u'*')) {
+                answer(a.text);
+                return;
+            }
+            // a new challenge for the next try: sign on again (the slot stays the same)
+            const QString again = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
+            const bool fetching = connectionLane_->command(
+                engineTarget(), 1001, again, 32000, callDeadline(), [this, id, answer](const EngineAnswer& reply) {
+                    if (!flowCurrent(id)) return;
+                    if (reply.result == 1) challenge_ = ParseSignOnReply(reply.text).challenge;
+                    answer(std::nullopt);
+                });
+            if (!fetching) answer(std::nullopt);
+        });
+    if (!started) answer(std::nullopt);
+}
+
+void TLumaraMainF::signOnSucceeded() {
+    updateVisuTimer_->start();
+    switch (flow_) {
+    case Flow::Start:
+    case Flow::Connect:
+        activeConnection_ = true;
+        setConnectMode(false);
+        setStatus(QStringLiteral("Verbunden"));
+        if (flow_ == Flow::Connect) connectBt_->setToolTip(QStringLiteral("Verbindung beenden"));
+        acceptPushesFromEngine(true);
+        listViews(Timings().listRetryLimitMs, 0, [this](bool) {
+            firstShow_ = false;
+            endFlow();
+        });
+        return;
+    case Flow::NewEngine:
+        waitingForNewDravix_ = false;
+        setStatus(QStringLiteral("Anfrage aktiv - bitte warten"));
+        updateVisuTimer_->setInterval(Timings().updateIntervalMs);
+        activeConnection_ = true;
+        acceptPushesFromEngine(true);
+        listViews(Timings().waitingListLimitMs, Timings().waitingListPauseMs, [this](bool listed) {
+            if (!listed) {
+                setStatus(kTimedOut);
+                endFlow();
+                return;
+            }
+            after(Timings().waitingObjectsFirstPauseMs, [this] {
+                loadAllObjectsRetrying(Timings().waitingObjectsLimitMs, Timings().waitingObjectsPauseMs,
+                                       [this](bool loaded) {
+                                           endFlow();
+                                           if (!loaded) {
+                                               setStatus(kTimedOut);
+                                               return;
+                                           }
+                                           allLoaded_ = true;
+                                           setStatus(QStringLiteral("Verbunden"));
+                                           reopenRememberedViews();
+                                       });
+            });
+        });
+        return;
+    case Flow::Gap:
+        activeConnection_ = true;
+        acceptPushesFromEngine(true);
+        listViews(0, -1, [this](bool listed) {
+            endFlow();
+            if (!listed) {
+                setStatus(kTimedOut);
+                return;
+            }
+            setStatus(QStringLiteral("Verbunden"));
+            reopenRememberedViews();
+        });
+        return;
+    case Flow::Resend:
+        activeConnection_ = true;
+        acceptPushesFromEngine(true);
+        setStatus(QStringLiteral("Verbunden"));
+        endFlow();
+        return;
+    case Flow::None:
+        return;
+    }
+}
+
+void TLumaraMainF::signOnFailed() {
+    switch (flow_) {
+    case Flow::Start:
+        if (!activeConnection_) setStatus(QStringLiteral("Keine Verbindung"));
+        firstShow_ = false;
+        endFlow();
+        return;
+    case Flow::Connect:
+        setStatus(QStringLiteral("Fehler - keine Verbindung"));
+        endFlow();
+        if (!connectionList_.empty() && settings_.Config.ConListEnabled) showConnectionList();
+        return;
+    case Flow::NewEngine:
+        endFlow(); // the next tick tries again
+        return;
+    case Flow::Gap:
+        if (gapClock_.isValid() && gapClock_.elapsed() < Timings().gapRetryLimitMs) {
+            after(Timings().gapRetryPauseMs, [this] { signOn(); });
+            return;
+        }
+        setStatus(QStringLiteral("Fehler - keine Verbindung"));
+        updateVisuTimer_->start();
+        endFlow();
+        return;
+    case Flow::Resend:
+        activeConnection_ = false;
+        lastTimeLifeTime_ = QDateTime();
+        setStatus(QStringLiteral("Fehler - keine Verbindung"));
+        closeAllViews();
+        endFlow();
+        return;
+    case Flow::None:
+        return;
+    }
+}
+
+void TLumaraMainF::listViews(int limitMs, int pauseMs, std::function<void(bool)> done) {
+    // tries the list until it reads or limitMs have passed (pauseMs before each
+    // try; below 0: one try only)
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, clock, limitMs, pauseMs, done, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+        const quint64 id = flowId_;
+        const bool started = connectionLane_->command(
+            engineTarget(), 1000, QString(), 512000, callDeadline(),
+            [this, id, clock, limitMs, pauseMs, done, weak](const EngineAnswer& answer) {
+                if (!flowCurrent(id)) return;
+                if (readViewList(answer.text)) {
+                    done(true);
+                    return;
+                }
+                const auto again = weak.lock();
+                if (pauseMs < 0 || !again || clock->elapsed() > limitMs) {
+                    done(false);
+                    return;
+                }
+                after(pauseMs > 0 ? pauseMs : 50, *again);
+            });
+        if (!started) done(false);
+    };
+    listAttempt_ = attempt; // kept while the flow runs
+    after(pauseMs > 0 ? pauseMs : 0, *attempt);
+}
+
+bool TLumaraMainF::readViewList(const QString& text) {
     const TUsers* user = curUsrIdx_ >= 0 ? &userTable_[static_cast<std::size_t>(curUsrIdx_)] : nullptr;
     ViewListResult list = ParseViewList(text, user, !userTable_.empty(), settings_.Config.ShowAllObjects);
     if (!list.ok) return false;
@@ -260,66 +490,66 @@ bool TLumaraMainF::loadViewList() {
     return true;
 }
 
-bool TLumaraMainF::loadViewListRetrying(int limitMs, int pauseMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (true) {
-        Pause(pauseMs);
-        if (loadViewList()) return true;
-        if (clock.elapsed() > limitMs) return false;
-        if (pauseMs <= 0) Pause(50);
-    }
-}
-
-bool TLumaraMainF::loadAllObjects() {
-    return LoadView(-99);
+void TLumaraMainF::loadAllObjectsRetrying(int limitMs, int pauseMs, std::function<void(bool)> done) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [this, clock, limitMs, pauseMs, done, weak = std::weak_ptr<std::function<void()>>(attempt)] {
+        const quint64 id = flowId_;
+        LoadView(-99, [this, id, clock, limitMs, pauseMs, done, weak](bool loaded) {
+            if (!flowCurrent(id)) return;
+            const auto again = weak.lock();
+            if (loaded || !again || clock->elapsed() >= limitMs) {
+                done(loaded);
+                return;
+            }
+            after(pauseMs, *again);
+        });
+    };
+    listAttempt_ = attempt;
+    after(pauseMs, *attempt);
 }
 
 void TLumaraMainF::updateVisuTimerTimer() {
-    if (inTick_) return;
-    inTick_ = true;
-    TimerHold hold(updateVisuTimer_);
+    if (closing_) return;
     if (waitingForNewDravix_) {
-        waitForNewEngineTick();
-    } else {
-        startViews();
-        if (changesWaiting_ && library_.loaded()) {
-            changesWaiting_ = false;
-            wmDllEvent();
-        }
-        if (!waitingForNewDravix_) showChangedObjects();
+        newEngineTick();
+        return;
     }
-    inTick_ = false;
+    startViews();
+    if (changesWaiting_ && library_.loaded()) {
+        changesWaiting_ = false;
+        wmDllEvent();
+    }
+    if (!waitingForNewDravix_) showChangedObjects();
 }
 
 void TLumaraMainF::testAliveTimerTimer() {
-    if (!activeConnection_ || inTick_) return;
-    inTick_ = true;
-    TimerHold hold(testAliveTimer_);
+    if (!activeConnection_ || flow_ != Flow::None || closing_) return;
     const QDateTime now = QDateTime::currentDateTime();
-    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
-        settings_.Config.CheckAliveConnection) {
+    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs && settings_.Config.CheckAliveConnection &&
+        !connectionLane_->running()) {
+        lastConnectionCheck_ = now;
         // an empty own address is filled in by the library, as at the sign-on
-        QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn;
-        const int result = command(1300, text, 32);
-        lastConnectionCheck_ = QDateTime::currentDateTime();
-        if (result != 1) {
-            lostConnection();
-            inTick_ = false;
-            return;
-        }
+        const QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn;
+        connectionLane_->command(engineTarget(), 1300, text, 32, callDeadline(), [this](const EngineAnswer& answer) {
+            lastConnectionCheck_ = QDateTime::currentDateTime();
+            if (answer.result != 1 && activeConnection_ && flow_ == Flow::None && !closing_) lostConnection();
+        });
     }
-    if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) {
-        reconnectAfterGap();
-    }
+    if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) reconnectAfterGap();
     lastTimeLifeTime_ = QDateTime::currentDateTime();
-    inTick_ = false;
 }
 
-void TLumaraMainF::lostConnection() {
+void TLumaraMainF::rememberOpenViews() {
     viewsWasActive_.clear();
     for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
         if (viewWindowOpen_[i]) viewsWasActive_ += QString::number(i) + u';';
+}
+
+void TLumaraMainF::lostConnection() {
+    endFlow();
+    rememberOpenViews();
     closeAllViews();
     activeConnection_ = false;
     acceptPushesFromEngine(false);
@@ -328,75 +558,34 @@ void TLumaraMainF::lostConnection() {
     QApplication::beep();
     waitingForNewDravix_ = true;
     allLoaded_ = false;
-    Pause(Timings().lostPauseMs);
+    updateVisuTimer_->stop();
     updateVisuTimer_->setInterval(Timings().waitingIntervalMs);
-    updateVisuTimer_->start();
+    QTimer::singleShot(Timings().lostPauseMs, this, [this] {
+        if (!closing_ && waitingForNewDravix_) updateVisuTimer_->start();
+    });
 }
 
 void TLumaraMainF::reconnectAfterGap() {
-    viewsWasActive_.clear();
-    for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
-        if (viewWindowOpen_[i]) viewsWasActive_ += QString::number(i) + u';';
+    rememberOpenViews();
     closeAllViews();
-    signOff(32);
-    setStatus(QStringLiteral("Verbindung zu Zentrale wird aufgebaut"));
+    beginFlow(Flow::Gap);
+    gapClock_.invalidate();
+    setStatus(kConnecting);
     allLoaded_ = false;
-    Pause(Timings().gapSignOffPauseMs);
-    QElapsedTimer clock;
-    clock.start();
-    bool ok = signOn();
-    while (!ok && clock.elapsed() < Timings().gapRetryLimitMs) {
-        Pause(Timings().gapRetryPauseMs);
-        ok = signOn();
-    }
-    if (!ok) {
-        setStatus(QStringLiteral("Fehler - keine Verbindung"));
-    } else {
-        acceptPushesFromEngine(true);
-        if (loadViewList()) {
-            setStatus(QStringLiteral("Verbunden"));
-            reopenRememberedViews();
-        } else {
-            setStatus(QStringLiteral("Anfrage wegen Zeitüberschreitung beendet"));
-        }
-    }
-    updateVisuTimer_->start();
+    const quint64 id = flowId_;
+    signOff(32, [this, id] {
+        if (!flowCurrent(id)) return;
+        after(Timings().gapSignOffPauseMs, [this] {
+            gapClock_.start();
+            signOn();
+        });
+    });
 }
 
-void TLumaraMainF::waitForNewEngineTick() {
-    if (!signOn()) return;
-    waitingForNewDravix_ = false;
-    setStatus(QStringLiteral("Anfrage aktiv - bitte warten"));
-    updateVisuTimer_->setInterval(Timings().updateIntervalMs);
-    activeConnection_ = true;
-    acceptPushesFromEngine(true);
-    QElapsedTimer clock;
-    clock.start();
-    bool listed = false;
-    while (!listed) {
-        Pause(Timings().waitingListPauseMs);
-        listed = loadViewList();
-        if (!listed && clock.elapsed() >= Timings().waitingListLimitMs) break;
-    }
-    if (!listed) {
-        setStatus(QStringLiteral("Anfrage wegen Zeitüberschreitung beendet"));
-        return;
-    }
-    Pause(Timings().waitingObjectsFirstPauseMs);
-    clock.restart();
-    bool loaded = false;
-    while (!loaded) {
-        Pause(Timings().waitingObjectsPauseMs);
-        loaded = loadAllObjects();
-        if (!loaded && clock.elapsed() >= Timings().waitingObjectsLimitMs) break;
-    }
-    if (!loaded) {
-        setStatus(QStringLiteral("Anfrage wegen Zeitüberschreitung beendet"));
-        return;
-    }
-    allLoaded_ = true;
-    setStatus(QStringLiteral("Verbunden"));
-    reopenRememberedViews();
+void TLumaraMainF::newEngineTick() {
+    if (flow_ != Flow::None) return; // a try runs
+    beginFlow(Flow::NewEngine);
+    signOn();
 }
 
 void TLumaraMainF::reopenRememberedViews() {

@@ -2,6 +2,7 @@
 #include "client/ViewHooks.h"
 #include "common/qt/QtNumbers.h"
 
+#include "client/CheckSignonF.h"
 #include "client/LumaraShowF.h"
 
 #include "client/ClientMessages.h"
@@ -33,6 +34,12 @@ TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgume
     setObjectName(QStringLiteral("LumaraMainF"));
     setWindowTitle(QStringLiteral("Lumara"));
     lastConnectionCheck_ = QDateTime::currentDateTime();
+    connectionLane_ = new TEngineLane(sharedLibrary_, this);
+    viewLane_ = new TEngineLane(sharedLibrary_, this);
+    valueLane_ = new TEngineLane(sharedLibrary_, this);
+    signOffLane_ = new TEngineLane(sharedLibrary_, this);
+    for (TEngineLane* lane : {connectionLane_, viewLane_, valueLane_, signOffLane_})
+        connect(lane, &TEngineLane::busyChanged, this, &TLumaraMainF::showWaiting);
     buildWindow();
     infoF_ = new TInfoF(this);
     installViewDialogs();
@@ -157,18 +164,42 @@ void TLumaraMainF::showEvent(QShowEvent* event) {
 }
 
 void TLumaraMainF::closeEvent(QCloseEvent* event) {
+    if (closeDone_) {
+        event->accept();
+        return;
+    }
+    // The window closes once the engine has the sign-off (or its short deadline
+    // passed); until then it shows that it signs off.
+    event->ignore();
+    if (closing_) return;
+    closing_ = true;
     updateVisuTimer_->stop();
     testAliveTimer_->stop();
-    closeViewsAndSignOff();
+    endFlow();
+    valueLane_->cancel();
+    if (signOnDialog_) signOnDialog_->reject();
+    const bool slotHeld = activeConnection_ || myViewHandle_ >= 0;
+    if (slotHeld) setStatus(QStringLiteral("Abmeldung von Zentrale"));
+    saveViewAndConFiles();
+    closeAllViews();
+    allLoaded_ = false;
+    activeConnection_ = false;
+    if (slotHeld) signOff(64, [this] { finishClose(); });
+    else finishClose();
+}
+
+void TLumaraMainF::finishClose() {
+    if (closeDone_) return;
     if (serverRunning_ && library_.loaded()) library_.StopXMLServer();
     serverRunning_ = false;
     if (hasSavedCentralAddress_) settings_.Config.IPAdrCent = savedCentralAddress_;
     const bool listShown = curConLb_->text() != QStringLiteral("...");
     SaveSettings(settings_, programDir_, geometry(), listShown ? curConLb_->text() : QString(),
                  static_cast<int>(connectionList_.size()));
-    Pause(Timings().closePauseMs);
     notices_.detach();
-    event->accept();
+    closeDone_ = true;
+    close();
+    emit closed();
 }
 
 bool TLumaraMainF::event(QEvent* event) {
@@ -279,20 +310,22 @@ void TLumaraMainF::closeAllViews() {
     }
     viewWindows_.clear();
     busyTries_.clear();
-    Pause(Timings().closeViewsPauseMs);
+    viewLane_->cancel();
     viewBox_->clear();
     viewInfoList_.clear();
     viewWindowOpen_.clear();
     psObjList_.clear();
 }
 
-void TLumaraMainF::closeViewsAndSignOff() {
+void TLumaraMainF::closeViewsAndSignOff(std::function<void()> done) {
     saveViewAndConFiles();
     closeAllViews();
     allLoaded_ = false;
     if (activeConnection_) {
         activeConnection_ = false;
-        signOff(64);
+        signOff(64, std::move(done));
+    } else if (done) {
+        done();
     }
 }
 
@@ -337,18 +370,6 @@ void TLumaraMainF::programInfoClicked() {
 void TLumaraMainF::helpClicked() {
     const QString help = programDir_ + QStringLiteral("/Lumara.chm");
     if (QFileInfo::exists(help)) QProcess::startDetached(QStringLiteral("xdg-open"), {help});
-}
-
-int TLumaraMainF::command(int code, QString& text, int size) {
-    if (!library_.loaded()) return SKERVIL_FAILED;
-    std::vector<char> buffer(static_cast<std::size_t>(size), 0);
-    const std::string request = toCp1252(text);
-    // the request is cut to the buffer, never past it
-    std::copy_n(request.begin(), std::min(request.size(), buffer.size() - 1), buffer.begin());
-    const std::string host = engineHost().toStdString();
-    const int result = library_.ComDravix(buffer.data(), code, size, host.c_str(), enginePort());
-    text = fromCp1252(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size())));
-    return result;
 }
 
 QString TLumaraMainF::engineHost() const {

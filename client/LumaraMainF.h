@@ -3,6 +3,7 @@
 // and keeps the client's settings and files.
 #pragma once
 
+#include "comm/qt/EngineLane.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/ValueTexts.h"
@@ -10,11 +11,14 @@
 #include "comm/qt/SkervilNotices.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +45,10 @@ public:
 
     // What tests and the other windows read.
     bool signedOn() const { return activeConnection_; }
+    // True once a close has signed off and the window is closed for good.
+    bool closeFinished() const { return closeDone_; }
+    // True while a sign-on, view list or reconnection runs.
+    bool connecting() const { return flow_ != Flow::None; }
     bool waitingForNewEngine() const { return waitingForNewDravix_; }
     int clientSlot() const { return myViewHandle_; }
     QString statusText() const;
@@ -53,9 +61,10 @@ public:
     // The view windows: the open window of the view at that list position (null: none).
     TLumaraShowF* viewWindow(int index) const;
     const PSObjList& objects() const { return psObjList_; }
-    // Fetches and reads the definitions of the view at that list position (-99: all
-    // objects); false when nothing could be fetched or read.
-    bool LoadView(int viewBoxIndex);
+    // Fetches (on a worker) and reads the definitions of the view at that list
+    // position (-99: all objects); done follows with false when nothing could be
+    // fetched or read. A load that runs already is not started again (done false).
+    void LoadView(int viewBoxIndex, std::function<void(bool)> done = {});
     // The speech of "SA=" (made on first use; null when speech is switched off).
     TClientSpeech* speech();
     // The message window ("Meldung"), made on first use and shown non-modally.
@@ -65,8 +74,10 @@ public:
     // Applies one change list as the library hands it over (items separated by the
     // character 7); an item whose index is no number is skipped.
     void applyChangeList(const QString& list);
-    // One engine command (ComDravix) for the view windows' dialogs: text in and out.
-    int engineCommand(int code, QString& text, int size) { return command(code, text, size); }
+    // Where the engine is, for the view windows' dialogs (their calls run on lanes
+    // of their own).
+    EngineTarget engineTarget() const { return {engineHost(), enginePort()}; }
+    std::shared_ptr<SkervilLibrary> sharedLibrary() const { return sharedLibrary_; }
 
 public slots:
     void connectClicked(); // "&Verbindung" and the tool button
@@ -79,6 +90,8 @@ signals:
     void viewOpenRequested(int index);
     // The status bar's connection text changed.
     void statusChanged(const QString& text);
+    // The close has signed off and the window closed (the program may end).
+    void closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,27 +119,44 @@ private:
     void installViewDialogs();
     void startUp();
 
-    // Sign-on, view list and supervision.
-    bool signOn();
-    bool userStep(const std::vector<TUsers>& users, const QString& challenge);
-    bool loadViewList();
-    bool loadViewListRetrying(int limitMs, int pauseMs);
-    bool loadAllObjects();
+    // Sign-on, view list and supervision (LumaraConnection.cpp). A flow is one
+    // sign-on with what follows it; its calls run on the connection lane, its
+    // pauses are timers, and a new flow or a close ends the one before.
+    enum class Flow { None, Start, Connect, NewEngine, Gap, Resend };
+    void beginFlow(Flow flow);
+    void endFlow();
+    // Runs step after ms unless the flow ended or another began meanwhile.
+    void after(int ms, std::function<void()> step);
+    bool flowCurrent(quint64 id) const { return id == flowId_ && flow_ != Flow::None; }
+    void signOn();
+    void signOnAnswered(const EngineAnswer& answer);
+    void signOnSucceeded();
+    void signOnFailed();
+    void askUser(const std::vector<TUsers>& users);
+    void checkUser(const QString& name, const QString& password, std::function<void(std::optional<QString>)> answer);
+    bool readViewList(const QString& text);
+    void userRemoved(const QString& name);
+    void listViews(int limitMs, int pauseMs, std::function<void(bool)> done);
+    void loadAllObjectsRetrying(int limitMs, int pauseMs, std::function<void(bool)> done);
     void connectEngine();
     void disconnectEngine();
-    void signOff(int bufferSize);
+    void signOff(int bufferSize, std::function<void()> done = {});
     bool startCallbackServer();
     void acceptPushesFromEngine(bool accept);
     void lostConnection();
     void reconnectAfterGap();
-    void waitForNewEngineTick();
+    void newEngineTick();
     void reopenRememberedViews();
+    void rememberOpenViews();
+    void showWaiting(bool waiting);
+    void finishClose();
+    std::chrono::milliseconds callDeadline() const;
 
     // Views and files.
     void showViewList();
     void showConnectionList();
     void closeAllViews();
-    void closeViewsAndSignOff();
+    void closeViewsAndSignOff(std::function<void()> done = {});
     void saveViewAndConFiles();
     void setStatus(const QString& text);
     void setConnectMode(bool on);
@@ -138,13 +168,21 @@ private:
     void playWaveFile(const QString& file);
     void startProgram(const QString& text);
     void showChangedObjects();
-    bool sendNewValue(TPSObj& obj);
+    // A value on its way to the engine: the object and the text sent.
+    struct SentValue {
+        int objIdx = 0;
+        int objIdxMain = 0;
+        QString text;
+        int result = SKERVIL_FAILED;
+    };
+    void sendNewValues();
+    void valuesSent(const std::vector<SentValue>& sent, bool timedOut);
+    void valueRefused(int result);
     void startViews();
     void createViewWindow(int index);
     QString objectDefinitionsArgument(int index) const;
 
-    // One engine command through the library; text in and out.
-    int command(int code, QString& text, int size);
+    bool readDefinitions(int viewBoxIndex, const QString& text, const QString& argument, int code);
     QString engineHost() const;
     int enginePort() const;
 
@@ -152,7 +190,22 @@ private:
     QString startIP_;
     QString savedCentralAddress_;
     bool hasSavedCentralAddress_ = false;
-    SkervilLibrary library_;
+    std::shared_ptr<SkervilLibrary> sharedLibrary_ = std::make_shared<SkervilLibrary>();
+    SkervilLibrary& library_ = *sharedLibrary_;
+    TEngineLane* connectionLane_ = nullptr; // sign-on, lists, alive check, sign-off
+    TEngineLane* viewLane_ = nullptr;       // view definitions
+    TEngineLane* valueLane_ = nullptr;      // the user's values
+    TEngineLane* signOffLane_ = nullptr;    // sign-offs, which may overlap a flow
+    Flow flow_ = Flow::None;
+    quint64 flowId_ = 0;
+    bool closing_ = false;
+    bool closeDone_ = false;
+    int waitingCalls_ = 0;
+    quint64 peerLookup_ = 0;
+    bool pendingListRead_ = false; // the view read names objects not yet loaded
+    QElapsedTimer gapClock_;
+    std::shared_ptr<std::function<void()>> listAttempt_;
+    QPointer<class TCheckSignonF> signOnDialog_;
     SkervilNotices notices_{this};
     ClientSettings settings_;
     std::vector<TConnectionEntry> connectionList_;
@@ -170,7 +223,6 @@ private:
     bool serverRunning_ = false;
     bool waitingForNewDravix_ = false;
     bool allLoaded_ = false;
-    bool inTick_ = false;
     bool tooManyShown_ = false;
     bool changesWaiting_ = false;
     int myViewHandle_ = -1;

@@ -3,6 +3,7 @@
 #include "client/ViewHooks.h"
 #include "client/model/ClientViewRules.h"
 #include "client/model/TimeTableTexts.h"
+#include "common/DeviceCodes.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
 
@@ -210,9 +211,9 @@ void TLumaraShowF::arrangeAutoView() {
     for (auto& obj : objects) {
         if (!obj || obj->ObjKind == u'M') continue;
         int need;
-        if (obj->DevCode >= 1200 && obj->DevCode <= 1298)
+        if (DevCode::isLevelControl(obj->DevCode))
             need = metrics.horizontalAdvance(obj->ObjDescr) + metrics.horizontalAdvance(QStringLiteral(" aus ")) + 28;
-        else if (obj->DevCode >= 10010 && obj->DevCode <= 10099) {
+        else if (DevCode::isThermostatRow(obj->DevCode)) {
             need = metrics.horizontalAdvance(obj->ObjDescr) + 70;
             if (need < 200) need = 180;
         } else

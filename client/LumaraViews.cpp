@@ -25,10 +25,6 @@ namespace {
 
 constexpr int kListBufferSize = 256000;
 constexpr int kNegativeListTries = 3; // GetInputList failing this often ends the drain
-constexpr int kBusyTries = 50;         // ticks an input waits for the engine's busy queue
-const QString kListError = QStringLiteral(
-    "Unerwarteter Fehler in der Liste dieser Ansicht, bitte kontrollieren Sie die Definition der Liste in "
-    "dieser Ansicht");
 
 } // namespace
 
@@ -43,62 +39,28 @@ QString TLumaraMainF::objectDefinitionsArgument(int index) const {
                : QStringLiteral("ALL");
 }
 
-bool TLumaraMainF::LoadView(int viewBoxIndex) {
-    if (viewBoxIndex == -99 && allLoaded_) return false;
-    const bool allView = viewBoxIndex < 0 || viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Name ==
-                                                 QString::fromLatin1(TViewInfo::kAllObjectsName);
-    int code = 1010, mode = 1;
-    if (allView) {
-        if (viewBoxIndex >= 0 && allLoaded_) {
-            viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Loaded = true;
-            return true;
-        }
-        code = 1020;
-        mode = 2;
-    }
-    QString text = objectDefinitionsArgument(viewBoxIndex);
-    const QString argument = text;
-    // the reply grows with the project; the library says when the buffer was short
-    int size = 1000000;
-    int result = 0;
-    for (int tries = 0; tries < 4; ++tries) {
-        text = argument;
-        result = command(code, text, size);
-        if (text.size() < size - 1) break;
-        size *= 4;
-    }
-    if (result != 1 && text.isEmpty()) return false;
-    if (allView && (text.isEmpty() || text.startsWith(QStringLiteral("*E")))) return false;
-    if (text.startsWith(QStringLiteral("*E"))) return false;
-    ObjectDefinitionsResult read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
-    if (read.ok && read.list.list && !allLoaded_) {
-        // the engine sends a list row's object only when it is placed in the view:
-        // the others come with all objects, and the list is read again to file them
-        bool unknown = false;
-        for (const TObjectRec& row : read.list.list->ObjectList)
-            unknown = unknown || FindObjByIdx(psObjList_, row.ObjIdx) < 0;
-        if (unknown && LoadView(-99)) read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
-    }
-    if (allView) allLoaded_ = true;
-    if (read.list.used && viewBoxIndex >= 0) {
-        viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].ListInfoView = read.list.list;
-        if (read.list.error) ShowErrorMessage(this, kListError);
-    }
-    if (!read.ok) return false;
-    if (viewBoxIndex >= 0) viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Loaded = true;
-    return true;
-}
-
 void TLumaraMainF::openView(int index) {
     if (index < 0 || index >= static_cast<int>(viewInfoList_.size())) return;
     viewWindows_.resize(viewInfoList_.size());
     viewWindowOpen_.resize(viewInfoList_.size(), false);
-    const bool wasRunning = updateVisuTimer_->isActive();
-    updateVisuTimer_->stop();
-    if (!viewWindow(index)) {
-        if (!viewInfoList_[static_cast<std::size_t>(index)].Loaded) LoadView(index);
-        createViewWindow(index);
+    if (!viewWindow(index) && !viewInfoList_[static_cast<std::size_t>(index)].Loaded) {
+        // the definitions come first (on a worker); a load of another view that
+        // runs goes first
+        if (viewLane_->running()) {
+            QTimer::singleShot(50, this, [this, index] { openView(index); });
+            return;
+        }
+        const QString name = viewInfoList_[static_cast<std::size_t>(index)].Name;
+        LoadView(index, [this, index, name](bool) {
+            if (index < static_cast<int>(viewInfoList_.size()) &&
+                viewInfoList_[static_cast<std::size_t>(index)].Name == name) {
+                viewInfoList_[static_cast<std::size_t>(index)].Loaded = true;
+                openView(index);
+            }
+        });
+        return;
     }
+    if (!viewWindow(index)) createViewWindow(index);
     if (TLumaraShowF* window = viewWindow(index)) {
         if (settings_.Config.OnlyOneWin)
             for (std::size_t i = 0; i < viewWindows_.size(); ++i)
@@ -111,7 +73,7 @@ void TLumaraMainF::openView(int index) {
         window->raise();
         window->activateWindow();
     }
-    if (wasRunning || activeConnection_) updateVisuTimer_->start();
+    if (activeConnection_ && !updateVisuTimer_->isActive()) updateVisuTimer_->start();
     emit viewOpenRequested(index);
 }
 
@@ -242,50 +204,6 @@ void TLumaraMainF::showChangedObjects() {
         for (QPointer<TLumaraShowF>& window : viewWindows_)
             if (window) window->ShowObj(obj);
         obj.Refresh = false;
-        if (obj.NewValue && !sendNewValue(obj)) return;
     }
-}
-
-// False when the connection failed and the tick must end.
-bool TLumaraMainF::sendNewValue(TPSObj& obj) {
-    const std::string text = toCp1252(SendValueText(obj));
-    const std::string host = engineHost().toStdString();
-    const int result =
-        library_.DravxSetObjValue(myViewHandle_ + 11, obj.ObjIdxMain, text.c_str(), host.c_str(), enginePort());
-    if (result >= 1) {
-        obj.NewValue = false;
-        busyTries_.erase(obj.ObjIdx);
-        return true;
-    }
-    if (result == SKERVIL_BUSY) {
-        // the engine's queue was full: the value waits for a later tick, a bounded number of times
-        if (++busyTries_[obj.ObjIdx] >= kBusyTries) {
-            obj.NewValue = false;
-            busyTries_.erase(obj.ObjIdx);
-        }
-        return true;
-    }
-    updateVisuTimer_->stop();
-    if (result == 0) {
-        ShowWarningMessage(this, QStringLiteral("Verbindung zu Drav-Ix ist nicht aktiv, Verbindungsaufbau wird durchgeführt"));
-        obj.NewValue = false;
-        if (signOn()) {
-            activeConnection_ = true;
-            acceptPushesFromEngine(true);
-            setStatus(QStringLiteral("Verbunden"));
-            updateVisuTimer_->start();
-            return true;
-        }
-        activeConnection_ = false;
-        lastTimeLifeTime_ = QDateTime();
-        setStatus(QStringLiteral("Fehler - keine Verbindung"));
-        closeAllViews();
-        return false;
-    }
-    ShowWarningMessage(this, QStringLiteral("Verbindungsfehler! Eventuell ist die Drav-Ix nicht aktiv"));
-    activeConnection_ = false;
-    lastTimeLifeTime_ = QDateTime();
-    setStatus(QStringLiteral("Fehler - keine Verbindung"));
-    closeAllViews();
-    return false;
+    sendNewValues();
 }

@@ -166,7 +166,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         s.valColor = layout ? layout->BarColor : stored::clBlue;
         c->setup(s);
         c->setMin(0);
-        c->setMax(obj.DevCode == 1400 ? 255 : 100);
+        c->setMax(obj.DevCode == DevCode::ColourLamp ? 255 : 100);
         c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
         c->setShowSkala(false);
         if (layout) c->setNoValue(layout->NoValue);
@@ -265,7 +265,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
         break;
     }
     case u'X': {
-        if (obj.DevCode == 10020) {
+        if (obj.DevCode == DevCode::Fht) {
             auto* c = new FhtThermostatPanel(canvas_);
             ApplyLook(*c, layout, stored::clWhite);
             c->setup({obj.ObjIdx & 0xFFFF});
@@ -377,7 +377,7 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             if (t == TValueType::TypeUser) {
                 d->setState(PartInt(obj, 0));
                 d->setValue(PartInt(obj, 1));
-                if (obj.DevCode == 1260) d->setColorTemp(PartInt(obj, 2));
+                if (obj.DevCode == DevCode::ColourTempDimmer) d->setColorTemp(PartInt(obj, 2));
             } else {
                 d->setValue(PartInt(obj, 0));
             }
@@ -388,7 +388,7 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
             doPlace();
             c->setVisible(visible);
             ColorLightPanel::Light light = l->light();
-            if (obj.DevCode == 1410) {
+            if (obj.DevCode == DevCode::TwoPartColourLamp) {
                 if (!obj.ValDataList.empty()) obj.ValDataList[0].Value.asInt = 1;
                 light.bright = PartInt(obj, 1);
                 light.hue = PartInt(obj, 2);
@@ -406,7 +406,7 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
         case u'X':
             doPlace();
             c->setVisible(visible);
-            if (obj.DevCode == 10020) {
+            if (obj.DevCode == DevCode::Fht) {
                 auto* f = static_cast<FhtThermostatPanel*>(c);
                 FhtValues values = f->values();
                 values.setPoint = Part0Double(obj, 0);
@@ -420,14 +420,14 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
                 RoomThermostatValues values = r->values();
                 values.setPoint = Part0Double(obj, 0);
                 const int dc = obj.DevCode;
-                if (dc == 10010 || dc == 10011 || dc == 10012 || dc == 10014) {
+                if (DevCode::isThermostatChannel(dc)) {
                     values.actHumidity = PartInt(obj, 1);
                     values.actTemperature = Part0Double(obj, 2);
-                    if (dc != 10010) values.mode = PartInt(obj, 3);
-                } else if (dc == 10016 || dc == 10017) {
+                    if (dc != DevCode::Thermostat) values.mode = PartInt(obj, 3);
+                } else if (DevCode::isRadiator(dc)) {
                     values.actTemperature = Part0Double(obj, 1);
                     values.ventilPos = PartInt(obj, 2);
-                } else if (dc == 10060 || dc == 10065) {
+                } else if (DevCode::isEnOceanRoom(dc)) {
                     values.actTemperature = Part0Double(obj, 1);
                 }
                 r->setValues(values);

@@ -1,5 +1,7 @@
 // The view windows' hooks filled with the client's dialogs: time tables,
 // heating windows, colour light, the message window and speech.
+#include "client/ClientTimings.h"
+#include "comm/qt/EngineLane.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
 #include "client/ViewHooks.h"
@@ -22,6 +24,23 @@ public:
     explicit ThrottleHolder(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("TimeTableThrottle")); }
     TimeTableThrottle throttle;
 };
+
+// The window's engine calls for its dialogs: a lane of its own, gone (and its
+// call given up) with the window.
+TEngineLane& LaneOf(TLumaraShowF& window, const std::shared_ptr<SkervilLibrary>& library) {
+    auto* lane = window.findChild<TEngineLane*>(QStringLiteral("DialogLane"), Qt::FindDirectChildrenOnly);
+    if (!lane) {
+        lane = new TEngineLane(library, &window);
+        lane->setObjectName(QStringLiteral("DialogLane"));
+        QObject::connect(lane, &TEngineLane::busyChanged, &window, [w = &window](bool busy) {
+            if (busy) w->setCursor(Qt::BusyCursor);
+            else w->unsetCursor();
+        });
+        // a window that closes gives up its call
+        QObject::connect(&window, &TLumaraShowF::closed, lane, &TEngineLane::cancel);
+    }
+    return *lane;
+}
 
 TimeTableThrottle& ThrottleOf(TLumaraShowF& window) {
     auto* holder = window.findChild<ThrottleHolder*>(QStringLiteral("TimeTableThrottle"), Qt::FindDirectChildrenOnly);
@@ -64,23 +83,37 @@ private:
 } // namespace
 
 void TLumaraMainF::installViewDialogs() {
-    const EngineCommand command = [this](int code, QString& text, int size) { return engineCommand(code, text, size); };
+    // The window's dialogs call the engine on the window's lane.
+    auto commandFor = [this](TLumaraShowF& window) -> EngineCommand {
+        TEngineLane* lane = &LaneOf(window, sharedLibrary());
+        QPointer<TLumaraMainF> main(this);
+        return [lane, main](int code, const QString& text, int size, EngineReply reply) {
+            if (!main) return false;
+            return lane->command(main->engineTarget(), code, text, size,
+                                 std::chrono::milliseconds(Timings().callDeadlineMs),
+                                 [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
+        };
+    };
     ClientViewHooks& hooks = ViewHooks();
-    hooks.objectTimeTable = [command](TLumaraShowF& window, int objListPos) {
+    hooks.objectTimeTable = [commandFor](TLumaraShowF& window, int objListPos) {
         const PSObjList* objects = window.objectList();
         if (!objects || objListPos < 0 || objListPos >= static_cast<int>(objects->size())) return;
         TPSObj& obj = *(*objects)[static_cast<std::size_t>(objListPos)];
         if (!TimeTableMenuOffered(obj)) return;
-        OpenTimeTableFor(&window, command, obj, objListPos, ThrottleOf(window));
+        OpenTimeTableFor(&window, commandFor(window), obj, objListPos, ThrottleOf(window));
     };
     // Both tables name objects the view may not hold: all objects are loaded first.
-    hooks.presenceTimes = [this, command](TLumaraShowF& window) {
-        LoadView(-99);
-        OpenPresenceTimes(&window, command, psObjList_);
+    hooks.presenceTimes = [this, commandFor](TLumaraShowF& window) {
+        QPointer<TLumaraShowF> w(&window);
+        LoadView(-99, [this, w, commandFor](bool) {
+            if (w) OpenPresenceTimes(w, commandFor(*w), psObjList_);
+        });
     };
-    hooks.macroTimes = [this, command](TLumaraShowF& window) {
-        LoadView(-99);
-        OpenMacroTimes(&window, command, psObjList_);
+    hooks.macroTimes = [this, commandFor](TLumaraShowF& window) {
+        QPointer<TLumaraShowF> w(&window);
+        LoadView(-99, [this, w, commandFor](bool) {
+            if (w) OpenMacroTimes(w, commandFor(*w), psObjList_);
+        });
     };
     hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
         double sollwert = PartDouble(obj, 0);

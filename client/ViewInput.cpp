@@ -4,6 +4,7 @@
 #include "client/LumaraShowF.h"
 
 #include "client/ViewHooks.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "controls/Beep.h"
@@ -43,11 +44,11 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
     if (layout && (letter == u'P' || letter == u'Q' || letter == u'G')) allowed = !layoutNoInput && InputOK;
     if (!layout) {
         if (letter == u'P' || letter == u'Q')
-            allowed = InputOK && !(obj.DevCode >= 5 && obj.DevCode <= 999) && !noInputBit;
+            allowed = InputOK && !DevCode::isSensor(obj.DevCode) && !noInputBit;
         else if (letter == u'I')
-            allowed = allowed && (obj.DevCode < 11 || obj.DevCode > 1000);
+            allowed = allowed && !DevCode::isPictureSensor(obj.DevCode);
         else if (letter == u'G')
-            allowed = InputOK && (obj.DevCode < 5 || obj.DevCode > 999) && !noInputBit;
+            allowed = InputOK && !DevCode::isSensor(obj.DevCode) && !noInputBit;
     }
     if (!InputOK) allowed = false; // a view without input rights takes no input at all
     control->installEventFilter(this);
@@ -95,11 +96,11 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             break;
         }
         // a click on a colour-temperature dimmer opens the colour-light window
-        c->setProperty("clickable", obj.DevCode == 1260);
+        c->setProperty("clickable", obj.DevCode == DevCode::ColourTempDimmer);
         c->setDimmerHandler([this, at](const DimmerReport& r) {
             TPSObj* o = objectAt(at);
             if (!o || !r.byUser) return;
-            if (o->DevCode == 1250 || o->DevCode == 1260) {
+            if (DevCode::isDimmer(o->DevCode)) {
                 auto& parts = o->ValDataList;
                 if (!parts.empty()) parts[0].Value.asInt = r.state;
                 if (parts.size() > 1) parts[1].Value.asInt = static_cast<int>(std::lround(r.value));
@@ -127,7 +128,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
             auto set = [&parts](std::size_t i, int v) {
                 if (i < parts.size()) parts[i].Value.asInt = v;
             };
-            if (o->DevCode == 1410) {
+            if (o->DevCode == DevCode::TwoPartColourLamp) {
                 set(0, 1);
                 set(1, r.bright);
                 set(2, r.hue);
@@ -195,7 +196,7 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
     case u'B': objButtonClick(*obj); break;
     case u'X': alive = heatingClick(*obj, control); break;
     case u'D':
-        if (obj->DevCode == 1260 && ViewHooks().colorLightWindow) {
+        if (obj->DevCode == DevCode::ColourTempDimmer && ViewHooks().colorLightWindow) {
             bool stored = false;
             alive = runModal([&] { stored = ViewHooks().colorLightWindow(this, *obj); });
             if (alive && stored) obj->NewValue = true;
@@ -252,7 +253,8 @@ bool TLumaraShowF::heatingClick(TPSObj& obj, QWidget* control) {
     const TVisuForm* layout = layoutOf(obj);
     if (!autoView_ && !(layout && !layout->NoInput)) return true;
     const QPoint at = control->mapToGlobal(QPoint(5, 30));
-    auto& hook = obj.DevCode == 10020 ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
+    auto& hook =
+        obj.DevCode == DevCode::Fht ? ViewHooks().fhtControllerWindow : ViewHooks().roomControllerWindow;
     if (!hook) return true;
     bool stored = false;
     if (!runModal([&] { stored = hook(this, obj, at.x(), at.y()); })) return false;

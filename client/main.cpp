@@ -11,8 +11,10 @@
 #include <QFileInfo>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,8 +36,8 @@ void closeOnTerminate(QWidget& window) {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(closeRequest[0], &byte, 1);
         notifier->setEnabled(false);
-        window.close();
-        QCoreApplication::quit();
+        window.close(); // the window signs off, then ends the program
+    
     });
     struct sigaction action = {};
     action.sa_handler = onTerminate;
@@ -55,17 +57,26 @@ int main(int argc, char* argv[]) {
     const QByteArray folder = QCryptographicHash::hash(SettingsKey::userFolder().toUtf8(), QCryptographicHash::Sha1);
     SingleInstance instance(title + u'-' + QString::number(::getuid()) + u'-' +
                             QString::fromLatin1(folder.toHex().left(12)));
-    if (instance.otherRunning()) return 0;
-
-    const QStringList args = QCoreApplication::arguments();
-    TLumaraMainF window(QCoreApplication::applicationDirPath(), args.size() > 1 ? args.at(1) : QString());
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
+    std::unique_ptr<TLumaraMainF> window;
+    QObject::connect(&instance, &SingleInstance::otherRunning, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance] {
+        const QStringList args = QCoreApplication::arguments();
+        window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(),
+                                                args.size() > 1 ? args.at(1) : QString());
+        TLumaraMainF* main = window.get();
+        QObject::connect(&instance, &SingleInstance::raiseRequested, main, [main] {
+            main->showNormal();
+            main->raise();
+            main->activateWindow();
+        });
+        if (!main->libraryBound()) {
+            QCoreApplication::exit(1);
+            return;
+        }
+        QObject::connect(main, &TLumaraMainF::closed, &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        closeOnTerminate(*main);
+        main->show();
     });
-    if (!window.libraryBound()) return 1;
-    closeOnTerminate(window);
-    window.show();
+    QTimer::singleShot(0, &instance, &SingleInstance::probe);
     return app.exec();
 }

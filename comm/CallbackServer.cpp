@@ -79,12 +79,14 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
 XmlRpc::BrowserGuard CallbackServer::guard() const {
     XmlRpc::BrowserGuard guard;
     if (!listenAddress_.empty()) guard.hostNames.push_back(listenAddress_);
-    guard.path = requiredPath_;
+    guard.paths = requiredPaths_;
+    guard.pathsRequired = pathsRequired_;
     return guard;
 }
 
-void CallbackServer::setRequiredPath(const std::string& path) {
-    requiredPath_ = path;
+void CallbackServer::setRequiredPaths(std::vector<std::string> paths, bool required) {
+    requiredPaths_ = std::move(paths);
+    pathsRequired_ = required;
     if (server_) server_->setBrowserGuard(guard());
 }
 

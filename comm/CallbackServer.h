@@ -36,9 +36,10 @@ public:
     // Requests refused as a web browser's (Origin, no XML, foreign Host), over
     // every start. Called by the thread that starts and stops the server.
     std::size_t browserRefusals() const;
-    // The one request path served from now on (and over restarts): "/" and the
-    // token the engine was given at sign-on; empty serves every path.
-    void setRequiredPath(const std::string& path);
+    // The request paths served from now on (and over restarts): "/" and a
+    // token each peer was given (at a sign-on or a registration); none serves
+    // every path unless required is set (then none is served).
+    void setRequiredPaths(std::vector<std::string> paths, bool required = false);
 
 private:
     class Method;
@@ -52,7 +53,8 @@ private:
     int port_ = -1;
     std::size_t refusedBefore_ = 0;
     std::string listenAddress_;
-    std::string requiredPath_;
+    std::vector<std::string> requiredPaths_;
+    bool pathsRequired_ = false;
 
     XmlRpc::BrowserGuard guard() const;
 };

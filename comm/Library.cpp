@@ -49,7 +49,7 @@ int Library::startServer(int port, const std::string& listenAddress) {
     if (server_ && server_->running() && server_->port() == port && listenAddress_ == listenAddress) return 1;
     if (!server_) {
         server_ = std::make_unique<CallbackServer>(service_, policy_);
-        server_->setRequiredPath(callbackPath_);
+        server_->setRequiredPaths(servedPaths(), pathsRequired());
     }
     listenAddress_ = listenAddress;
     return server_->start(port, listenAddress) ? 1 : 0;
@@ -103,7 +103,66 @@ std::string Library::newPushToken() {
 void Library::setCallbackPath(const std::string& path) {
     std::lock_guard lock(serverMutex_);
     callbackPath_ = path;
-    if (server_) server_->setRequiredPath(path);
+    signOnWithoutToken_ = path.empty();
+    applyPaths();
+}
+
+std::vector<std::string> Library::servedPaths() const {
+    if (signOnWithoutToken_) return {}; // an older engine pushes on its own path
+    std::vector<std::string> paths;
+    if (!callbackPath_.empty()) paths.push_back(callbackPath_);
+    for (const auto& [peer, path] : registrationPaths_)
+        paths.push_back(path);
+    return paths;
+}
+
+bool Library::pathsRequired() const {
+    return registered_ && !signOnWithoutToken_;
+}
+
+void Library::applyPaths() {
+    if (server_) server_->setRequiredPaths(servedPaths(), pathsRequired());
+}
+
+namespace {
+
+std::string PeerKey(const Target& peer) {
+    return peer.host + ":" + std::to_string(peer.port);
+}
+
+// True when the address names a path after its host and port.
+bool HasPath(const std::string& address) {
+    const std::size_t scheme = address.find("://");
+    return address.find('/', scheme == std::string::npos ? 0 : scheme + 3) != std::string::npos;
+}
+
+} // namespace
+
+std::string Library::registerCallback(const Target& peer, const std::string& callbackAddress) {
+    if (callbackAddress.empty() || HasPath(callbackAddress)) return callbackAddress;
+    const std::string token = newPushToken();
+    if (token.empty()) return callbackAddress;
+    std::lock_guard lock(serverMutex_);
+    registrationPaths_[PeerKey(peer)] = "/" + token;
+    registered_ = true; // from now on only the peers that were given a token call
+    applyPaths();
+    return callbackAddress + "/" + token;
+}
+
+std::string Library::unregisterCallback(const Target& peer, const std::string& callbackAddress) {
+    std::lock_guard lock(serverMutex_);
+    const auto found = registrationPaths_.find(PeerKey(peer));
+    if (found == registrationPaths_.end() || callbackAddress.empty() || HasPath(callbackAddress))
+        return callbackAddress;
+    const std::string address = callbackAddress + found->second;
+    registrationPaths_.erase(found);
+    applyPaths();
+    return address;
+}
+
+void Library::dropRegistration(const Target& peer) {
+    std::lock_guard lock(serverMutex_);
+    if (registrationPaths_.erase(PeerKey(peer)) > 0) applyPaths();
 }
 
 std::string Library::callbackPath() {

@@ -9,9 +9,11 @@
 #include "common/xmlrpc/XmlRpcValue.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace skervil {
 
@@ -57,10 +59,21 @@ public:
     // A fresh push token for a sign-on: 32 hex digits from the system's random
     // source; empty when it gave none.
     static std::string newPushToken();
-    // The request path the callback server serves from now on ("/token"); empty
-    // serves every path (an engine that took no token).
+    // The request path of the engine's pushes after a sign-on ("/token"); empty
+    // when the engine took no token: the callback server then serves every path.
     void setCallbackPath(const std::string& path);
     std::string callbackPath();
+    // The callback address to register at a peer (a central, gateway or interface
+    // program): the address with "/token" added, a fresh token for each
+    // registration, which the callback server serves from then on besides the
+    // sign-on's path. An address that already has a path, or no fresh token, is
+    // given unchanged.
+    std::string registerCallback(const Target& peer, const std::string& callbackAddress);
+    // For the peer's unregistration: the address as last registered there (the
+    // peer forgets the registration by it); its path is served no longer.
+    std::string unregisterCallback(const Target& peer, const std::string& callbackAddress);
+    // After a registration the peer did not take: its path is served no longer.
+    void dropRegistration(const Target& peer);
     CallbackService& service() { return service_; }
 
 private:
@@ -71,7 +84,15 @@ private:
     std::mutex serverMutex_;
     std::unique_ptr<CallbackServer> server_;
     std::string listenAddress_;
-    std::string callbackPath_;
+    std::string callbackPath_;                             // guarded by serverMutex_
+    bool signOnWithoutToken_ = false;                      // guarded by serverMutex_
+    std::map<std::string, std::string> registrationPaths_; // "host:port" -> "/token", guarded by serverMutex_
+    bool registered_ = false; // a registration had a token: paths stay required, guarded by serverMutex_
+
+    // The paths to serve (none: every path, unless required). The caller holds serverMutex_.
+    std::vector<std::string> servedPaths() const;
+    bool pathsRequired() const;
+    void applyPaths();
     std::atomic<int> connectTimeoutMs_{kDefaultConnectTimeoutMs};
     std::atomic<int> replyTimeoutMs_{kDefaultReplyTimeoutMs};
 };

@@ -56,7 +56,12 @@ void SetAcceptedPeers(const char* peers);
 void SetParentHandle(SkervilNotifier notifier, void* context, int message);
 
 /* Registers the callback address under the interface id at a central or gateway
- * ("init"); the empty id unregisters. 0: done. */
+ * ("init"); the empty id unregisters. An address without a path is registered with a
+ * fresh token as its path ("xmlrpc://host:port/token"), which the callback server
+ * serves from then on (besides the other registrations' and the sign-on's paths) and
+ * refuses every other path, counting the refusals; the unregistration names the
+ * address as registered and ends that path (with none left, no call is served until
+ * the next registration or sign-on). 0: done. */
 int InitInterface(const char* callbackAddress, const char* interfaceId, const char* address, int port);
 /* The waiting event records "[f1,f2,f3,f4,f5]" joined by ';' into a buffer of
  * SKERVIL_EVENT_BUFFER_SIZE bytes; the number of records, 0 when none waits. */
@@ -81,7 +86,8 @@ int ReportValueUsage(const char* deviceAddress, const char* datapoint, int count
                      int port);
 /* "command" with the text; an integer reply is the result, any other reply gives 1. */
 int Command(const char* text, const char* address, int port);
-/* Tells an EnOcean gateway ("host:port") where to send telegrams ("host:port"). 0: done. */
+/* Tells an EnOcean gateway ("host:port") where to send telegrams ("host:port"), with a
+ * fresh token as the path, as InitInterface does. 0: done. */
 int EnoGatewayConfig(const char* gateway, const char* ownAddress, int mode);
 /* buffer (SKERVIL_SERIAL_BUFFER_SIZE bytes) receives the central's identification; its length. */
 int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
@@ -104,9 +110,10 @@ void SetCallTimeouts(int connectMs, int replyMs);
 #define SKERVIL_COUNTER_DROPPED_CHANGES 1 /* change items dropped from a full queue */
 #define SKERVIL_COUNTER_DROPPED_EVENTS 2  /* event records dropped from a full queue */
 int GetLibraryCounter(int which);
-/* buffer (size bytes) receives the request path the callback server serves: "/" and
- * the token of the last sign-on (1001) whose engine took one, else empty. Pushes on any
- * other path are refused. Its length, SKERVIL_BAD_ARGUMENT when it does not fit. */
+/* buffer (size bytes) receives the request path of the engine's pushes: "/" and the
+ * token of the last sign-on (1001) whose engine took one, else empty. Once it or a
+ * registration (InitInterface) has a token, pushes on any other path are refused. Its
+ * length, SKERVIL_BAD_ARGUMENT when it does not fit. */
 int GetCallbackPath(char* buffer, int size);
 
 #ifdef __cplusplus

@@ -58,6 +58,14 @@ constexpr std::array<unsigned char, 256> kUpper = MakeUpperTable();
 
 } // namespace
 
+char32_t Cp1252CodePoint(unsigned char byte) {
+    return CodePointOf(byte);
+}
+
+int Cp1252Byte(char32_t codePoint) {
+    return ByteOf(codePoint);
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);

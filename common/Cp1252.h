@@ -14,6 +14,12 @@ std::string Cp1252ToUtf8(std::string_view text);
 // malformed UTF-8 sequences become `replacement`, one per character or bad byte.
 std::string Utf8ToCp1252(std::string_view text, char replacement = '?');
 
+// The code point of one Windows-1252 byte (the five undefined bytes: the C1
+// control of the same number).
+char32_t Cp1252CodePoint(unsigned char byte);
+// The Windows-1252 byte of a code point, or -1 when there is none.
+int Cp1252Byte(char32_t codePoint);
+
 // Upper-case of one Windows-1252 character: a-z, the accented letters
 // (ä -> Ä, ö -> Ö, ü -> Ü, à -> À ... þ -> Þ), š -> Š, œ -> Œ, ž -> Ž, ÿ -> Ÿ.
 // ß, µ and every other character stay unchanged.

@@ -9,13 +9,24 @@ constexpr int PowerMeter = 67;      // power meter channel
 constexpr int Energy = 71;          // energy counter ("ENKWH")
 constexpr int Gas = 75;             // gas counter ("ENGAS")
 constexpr int PassageCounter = 201; // "PASSAGE_COUNTER_VALUE"
+constexpr int FirstSensor = 5;      // sensors run from here to LastSimple
+constexpr int FirstInputSensor = 10;   // a sensor channel from here on runs its macro on input too
+constexpr int FirstPictureSensor = 11; // from here to 1000 a state picture takes no click
 constexpr int LastSimple = 999;     // switches and sensors run up to here
 constexpr int FirstComposite = 1000;
 constexpr int VarGroup = 1010; // object with 14 channel variables
+constexpr int HexText = 1012;  // text object, sent as "HEXSTR"
+constexpr int LastTimedSwitch = 1100; // codes above cannot be switched for a duration
+constexpr int DoorLock = 1190;        // "entriegeln", "verriegeln", door opener
+constexpr int LevelDimmer = 1200;     // number 0 to 100 ("Dimmer")
+constexpr int RgbwColour = 1210;      // colour of an RGBW controller, 0 to 200
+constexpr int NumberChannel = 1220;   // number 0 to 99
 constexpr int Dimmer = 1250;
 constexpr int ColourTempDimmer = 1260; // dimmer with colour temperature
+constexpr int LastLevelControl = 1298; // level controls run from 1200
 constexpr int Blind = 1300;            // blinds run from 1300 to 1309
 constexpr int SlatBlind = 1301;        // blind with slats
+constexpr int PercentBlind = 1302;     // blind as a number; its slat part holds -1
 constexpr int LastBlind = 1309;
 constexpr int SignedLevel = 1350;       // a negative level means "stop"
 constexpr int ColourLamp = 1400;        // levels up to 255
@@ -31,6 +42,9 @@ constexpr int Radiator16 = 10016;
 constexpr int Radiator17 = 10017;
 constexpr int LastRoomThermostat = 10019;
 constexpr int Fht = 10020; // FHT radiator thermostat on an FHZ interface
+constexpr int LastHeatingDisplay = 10030; // a number object up to here shows as a heating display by default
+constexpr int FirstReceivedAddress = 10041; // EnOcean actors from here to 10099 receive their address
+constexpr int EnOceanRoom50 = 10050;
 constexpr int EnOceanRoom60 = 10060;
 constexpr int EnOceanRoom65 = 10065;
 constexpr int LastThermostat = 10069;
@@ -38,7 +52,14 @@ constexpr int LastRoomControllerPanel = 10099; // EnOcean room controllers run f
 constexpr int FirstEnOceanRoomController = 10050;
 constexpr int LastTemperaturePanel = 10049; // panels that show set point and temperatures
 constexpr int LastClimate = 10200;          // climate codes end here
+// The client's list grid and time tables read temperatures up to here.
+constexpr int LastClientTemperature = 10199;
+// The object editor fixes the start value of a device code up to here at 0.0.
+constexpr int LastFixedStartValue = 10899;
+// FS20 actors up to here have no address to send.
+constexpr int LastNoAddressSend = 11999;
 constexpr int SoundPlayer = 16312; // "SOUNDFILE"
+constexpr int AlwaysChanged = 17100; // every value stored counts as a change
 
 // The thermostat objects of the engine: set requests keep a set-point record
 // (10001 to 10069, the FHT radiator thermostat 10020 among them).
@@ -59,6 +80,63 @@ constexpr bool isClimateDevice(int dc) { return dc > FirstClimate && dc <= LastC
 constexpr bool showsTemperatures(int dc) { return dc >= FirstClimate && dc <= LastTemperaturePanel; }
 constexpr bool isEnOceanRoomController(int dc) {
     return dc >= FirstEnOceanRoomController && dc <= LastRoomControllerPanel;
+}
+// The thermostats with a channel of their own (10010, 10011, 10012, 10014), not
+// the radiators 10016 and 10017.
+constexpr bool isThermostatChannel(int dc) {
+    return dc == Thermostat || dc == Thermostat11 || dc == Thermostat12 || dc == Thermostat14;
+}
+constexpr bool isRadiator(int dc) {
+    return dc == Radiator16 || dc == Radiator17;
+}
+constexpr bool isEnOceanRoom(int dc) {
+    return dc == EnOceanRoom60 || dc == EnOceanRoom65;
+}
+constexpr bool isDimmer(int dc) {
+    return dc == Dimmer || dc == ColourTempDimmer;
+}
+constexpr bool isColourLamp(int dc) {
+    return dc == ColourLamp || dc == ColourLampPercent || dc == TwoPartColourLamp;
+}
+// Blinds shown as a shutter panel with level and slats.
+constexpr bool isTwoPartBlind(int dc) {
+    return dc == SlatBlind || dc == PercentBlind;
+}
+// Sensors (5 to 999): a view's text and gauge take no input for them.
+constexpr bool isSensor(int dc) {
+    return dc >= FirstSensor && dc <= LastSimple;
+}
+// Sensors whose state picture takes no click in a view (11 to 1000).
+constexpr bool isPictureSensor(int dc) {
+    return dc >= FirstPictureSensor && dc <= FirstComposite;
+}
+// Level controls (1200 to 1298): the client's list window leaves room for " aus".
+constexpr bool isLevelControl(int dc) {
+    return dc >= LevelDimmer && dc <= LastLevelControl;
+}
+// Thermostat rows of the client's list window (10010 to 10099).
+constexpr bool isThermostatRow(int dc) {
+    return dc >= Thermostat && dc <= LastRoomControllerPanel;
+}
+// Temperatures in the client's list grid and time tables (10000 to 10199).
+constexpr bool isClientTemperature(int dc) {
+    return dc >= FirstClimate && dc <= LastClientTemperature;
+}
+// Climate codes whose start value the object editor fixes at 0.0 (10001 to 10899).
+constexpr bool hasFixedStartValue(int dc) {
+    return dc > FirstClimate && dc <= LastFixedStartValue;
+}
+// Number objects the visualisation page shows as a heating display by default (10000 to 10030).
+constexpr bool isHeatingDisplay(int dc) {
+    return dc >= FirstClimate && dc <= LastHeatingDisplay;
+}
+// FS20 actors without an address to send (10001 to 11999).
+constexpr bool sendsNoAddress(int dc) {
+    return dc > FirstClimate && dc <= LastNoAddressSend;
+}
+// EnOcean actors that receive their address (10041 to 10099).
+constexpr bool receivesAddress(int dc) {
+    return dc >= FirstReceivedAddress && dc <= LastRoomControllerPanel;
 }
 } // namespace DevCode
 

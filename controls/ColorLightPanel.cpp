@@ -1,5 +1,6 @@
 #include "controls/ColorLightPanel.h"
 
+#include "common/DeviceCodes.h"
 #include "controls/ClientColorDialogs.h"
 #include "controls/StoredColor.h"
 
@@ -55,7 +56,7 @@ void ColorLightPanel::setup(const Setup& s) {
 }
 
 std::int32_t ColorLightPanel::symbolColor() {
-    if (devCode_ == 1410) {
+    if (devCode_ == DevCode::TwoPartColourLamp) {
         color7_ = light_.hue;
         static constexpr std::int32_t kSeven[] = {stored::clMedGray, stored::clBlue,    stored::clLime,
                                                   stored::clAqua,    stored::clRed,     stored::clFuchsia,
@@ -118,7 +119,7 @@ void ColorLightPanel::fireReport() {
 
 void ColorLightPanel::clickOn() {
     light_.state = 1;
-    if (devCode_ == 1410) {
+    if (devCode_ == DevCode::TwoPartColourLamp) {
         userMoved_ = true;
         slider_->setValue(100);
     }
@@ -127,7 +128,7 @@ void ColorLightPanel::clickOn() {
 
 void ColorLightPanel::clickOff() {
     light_.state = 0;
-    if (devCode_ == 1410) {
+    if (devCode_ == DevCode::TwoPartColourLamp) {
         userMoved_ = true;
         slider_->setValue(0);
     }
@@ -135,7 +136,7 @@ void ColorLightPanel::clickOff() {
 }
 
 void ColorLightPanel::clickShape() {
-    if (devCode_ == 1410) {
+    if (devCode_ == DevCode::TwoPartColourLamp) {
         int cur = color7_;
         if (SelectColor7Hook && SelectColor7Hook(cur)) {
             light_.hue = cur;

@@ -1,5 +1,6 @@
 #include "controls/DimmerPanel.h"
 
+#include "common/DeviceCodes.h"
 #include "controls/ClientColorDialogs.h"
 #include "controls/StoredColor.h"
 
@@ -104,7 +105,7 @@ void DimmerPanel::clickOff() {
 }
 
 void DimmerPanel::clickShape() {
-    if (devCode_ == 1260) {
+    if (devCode_ == DevCode::ColourTempDimmer) {
         ColorLightValues v;
         v.devCode = 1260;
         v.state = state_;

@@ -60,8 +60,9 @@ QString RoomThermostatPanel::setPointText() const {
         if (sp > 30) return QStringLiteral("On");
         return FormatOneDecimal(sp) + kDegrees;
     }
-    if (setup_.devCode == 10060) return sp >= 20 ? QStringLiteral("an") : QStringLiteral("aus");
-    if (setup_.devCode == 10065) return FormatOneDecimal(sp) + kDegrees;
+    if (setup_.devCode == DevCode::EnOceanRoom60)
+        return sp >= 20 ? QStringLiteral("an") : QStringLiteral("aus");
+    if (setup_.devCode == DevCode::EnOceanRoom65) return FormatOneDecimal(sp) + kDegrees;
     return {};
 }
 
@@ -73,10 +74,14 @@ QString RoomThermostatPanel::actualText() const {
 
 QString RoomThermostatPanel::thirdText() const {
     switch (setup_.devCode) {
-    case 10010: case 10011: case 10012: case 10014:
+    case DevCode::Thermostat:
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
+    case DevCode::Thermostat14:
         if (values_.actHumidity < 1 || values_.actHumidity > 99) return QStringLiteral("------");
         return QString::number(values_.actHumidity) + QStringLiteral(" %");
-    case 10016: case 10017:
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
         if (values_.ventilPos < 0) return QStringLiteral("------");
         return QStringLiteral("V ") + QStringLiteral("%1").arg(values_.ventilPos, 2, 10, QChar(u'0'));
     default: return {};
@@ -94,15 +99,15 @@ void RoomThermostatPanel::paintContent(QPainter& p) {
     }
     p.setFont(vf);
     const QColor box = StoredColorToQColor(setup_.valColor);
-    const int bw = setup_.devCode == 10060 ? textWidth(vf, QStringLiteral("ausx"))
-                                           : textWidth(vf, QStringLiteral("-88.8-C."));
+    const int bw = setup_.devCode == DevCode::EnOceanRoom60 ? textWidth(vf, QStringLiteral("ausx"))
+                                                            : textWidth(vf, QStringLiteral("-88.8-C."));
     const int top = h - th - th / 2 - 3, bottom = top + textHeight(vf) + 3;
     auto boxText = [&](int left, int right, const QString& text) {
         fill(p, left, top, right, bottom, box);
         p.setPen(StoredColorToQColor(valueFont().color));
         textAt(p, left + 5, top + 2, text);
     };
-    const int first = setup_.devCode == 10060 ? (w - bw) / 2 : m;
+    const int first = setup_.devCode == DevCode::EnOceanRoom60 ? (w - bw) / 2 : m;
     boxText(first, first + bw + 3, setPointText());
     if (setup_.showHumidity) {
         const int left = w - 2 * bw - 4 * m;

@@ -2,6 +2,7 @@
 
 #include "client/dialogs/DialogMessages.h"
 #include "client/model/ClientTextHelpers.h"
+#include "common/DeviceCodes.h"
 #include "controls/ClockInpE.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ QWidget* TAnwSimTabF::openCell(int row, int column) {
                        ? FindObjByIdx(objects_, anwObjList_[static_cast<std::size_t>(row)])
                        : -1;
     TPSObj* obj = at < 0 ? nullptr : objects_[static_cast<std::size_t>(at)].get();
-    if ((column == 5 || column == 6) && obj && obj->DevCode > 1100) {
+    if ((column == 5 || column == 6) && obj && obj->DevCode > DevCode::LastTimedSwitch) {
         DialogError(this, QStringLiteral("Dieses Gerät kann nicht für eine Zeitdauer geschaltet werden"));
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "client/dialogs/ColorLightF.h"
 
 #include "client/model/ColorLightMath.h"
+#include "common/DeviceCodes.h"
 #include "controls/ModalRun.h"
 
 #include <QCheckBox>
@@ -166,14 +167,14 @@ void TfmColorLight::FormShow() {
     tbSat->setValue(wanted.sat);
     tbColorTemp->setValue(wanted.colorTemp);
     v_.colorMode = wanted.colorMode;
-    if (wanted.devCode == 1400) {
+    if (wanted.devCode == DevCode::ColourLamp) {
         tbBright->setMaximum(255);
-    } else if (wanted.devCode == 1260) {
+    } else if (wanted.devCode == DevCode::ColourTempDimmer) {
         hueRow->hide();
         satRow->hide();
         setFixedHeight(320);
         tbBright->setMaximum(wanted.valCode == 40050 ? 255 : 100);
-    } else if (wanted.devCode == 1405 || wanted.devCode == 1410) {
+    } else if (wanted.devCode == DevCode::ColourLampPercent || wanted.devCode == DevCode::TwoPartColourLamp) {
         tbBright->setMaximum(100);
         satRow->hide();
         setFixedHeight(360);

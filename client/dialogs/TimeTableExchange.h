@@ -11,15 +11,20 @@
 
 class QWidget;
 
-// One engine command through the communication library (ComDravix): the request
-// text in, the reply text out; the library's result.
-using EngineCommand = std::function<int(int code, QString& text, int size)>;
+// The answer to one engine command: the library's result and the reply text, on
+// the window's thread (never, when the call was given up).
+using EngineReply = std::function<void(int result, const QString& text)>;
+// Starts one engine command through the communication library (ComDravix) on a
+// worker; false when it could not start (reply is then not called).
+using EngineCommand = std::function<bool(int code, const QString& text, int size, EngineReply reply)>;
+// Called once when the exchange has ended: true when an edited table was sent.
+using TimeTableDone = std::function<void(bool sent)>;
 
 // The exchange buffer's size.
 inline constexpr int kTimeTableBufferSize = 32000;
 
 // Per view window: the object whose table was written last and when. A second
-// edit of the same object waits until waitMs have passed since then.
+// edit of the same object waits (a timer) until waitMs have passed since then.
 struct TimeTableThrottle {
     int LastIdx = -1;
     QDateTime LastTimeRequest;
@@ -28,12 +33,14 @@ struct TimeTableThrottle {
 
 // "Zeittabelle" (1110/1111): the object's table in "Schaltzeiten für Objekt". A
 // reply that is no table (" " for an index the engine lacks, a failed call) opens
-// nothing. True when an edited table was sent. listPosition: the object's place in
-// the window's list (the throttle's key).
-bool OpenTimeTableFor(QWidget* parent, const EngineCommand& command, TPSObj& obj, int listPosition,
-                      TimeTableThrottle& throttle);
+// nothing. done(true) when an edited table was sent. listPosition: the object's
+// place in the window's list (the throttle's key). Nothing follows once parent is
+// gone.
+void OpenTimeTableFor(QWidget* parent, const EngineCommand& command, TPSObj& obj, int listPosition,
+                      TimeTableThrottle& throttle, TimeTableDone done = {});
 // "Zeiten &Anwesenheitssimulation" (1120/1121) and "Zeiten &Makroausführung"
 // (1130/1131). objects: the client's complete object list (the caller loads all
-// objects first). True when an edited, non-empty table was sent.
-bool OpenPresenceTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects);
-bool OpenMacroTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects);
+// objects first). done(true) when an edited, non-empty table was sent.
+void OpenPresenceTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects,
+                       TimeTableDone done = {});
+void OpenMacroTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects, TimeTableDone done = {});

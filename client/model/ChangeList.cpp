@@ -1,6 +1,7 @@
 #include "client/model/ChangeList.h"
 
 #include "client/model/ObjectDefinitions.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
@@ -76,7 +77,7 @@ bool ApplyValueText(TPSObj& obj, const QString& value, const FormatSettings& for
     const QStringList f = text.split(u'%');
     auto field = [&f](int i) { return i < f.size() ? f[i] : QString(); };
     switch (obj.DevCode) {
-    case 1301: {
+    case DevCode::SlatBlind: {
         const QStringList c = text.split(u',');
         const QString f1 = c.value(0), f2 = c.value(1);
         if (!text.contains(QStringLiteral("0x"))) {
@@ -91,46 +92,46 @@ bool ApplyValueText(TPSObj& obj, const QString& value, const FormatSettings& for
         if (TValData* p = Part(obj, 1)) p->Value.asInt = v;
         return true;
     }
-    case 1400:
-    case 1405:
+    case DevCode::ColourLamp:
+    case DevCode::ColourLampPercent:
         for (int i = 0; i < 6; ++i)
             IntIfAny(obj, i, field(i));
         return true;
-    case 1410:
+    case DevCode::TwoPartColourLamp:
         if (TValData* p = Part(obj, 0)) p->Value.asInt = 1;
         IntIfAny(obj, 1, field(0));
         IntIfAny(obj, 2, field(1));
         return true;
-    case 1250:
-    case 1260:
+    case DevCode::Dimmer:
+    case DevCode::ColourTempDimmer:
         IntIfAny(obj, 0, field(0));
         IntIfAny(obj, 1, field(1));
-        if (obj.DevCode == 1260) IntIfAny(obj, 2, field(2));
+        if (obj.DevCode == DevCode::ColourTempDimmer) IntIfAny(obj, 2, field(2));
         return true;
-    case 10010:
-    case 10011:
-    case 10012:
-    case 10014:
+    case DevCode::Thermostat:
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
+    case DevCode::Thermostat14:
         if (f.size() < 3) return false;
         Decimal(obj, 0, field(0));
         if (!RequiredInt(obj, 1, field(1))) return false;
         Decimal(obj, 2, field(2));
-        if (obj.DevCode == 10010) return true;
+        if (obj.DevCode == DevCode::Thermostat) return true;
         if (!RequiredInt(obj, 3, field(3))) return false;
         Decimal(obj, 4, field(4));
         return true;
-    case 10016:
-    case 10017:
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
         if (f.size() < 3) return false;
         Decimal(obj, 0, field(0));
         Decimal(obj, 1, field(1));
         return RequiredInt(obj, 2, field(2));
-    case 10060:
-    case 10065:
+    case DevCode::EnOceanRoom60:
+    case DevCode::EnOceanRoom65:
         Decimal(obj, 0, field(0));
         Decimal(obj, 1, field(1));
         return true;
-    case 10020:
+    case DevCode::Fht:
         Decimal(obj, 0, field(0));
         Decimal(obj, 1, field(1));
         for (int i = 2; i <= 4; ++i) {
@@ -188,16 +189,26 @@ QString SendValueText(const TPSObj& obj) {
     const QString t0 = ObjValueToText(obj, dot);
     QStringList parts;
     switch (obj.DevCode) {
-    case 1301: parts << t0 << IntText(obj, 1); break;
-    case 10020: parts << t0 << IntText(obj, 3) << IntText(obj, 4); break;
-    case 1400:
-    case 1405:
+    case DevCode::SlatBlind:
+        parts << t0 << IntText(obj, 1);
+        break;
+    case DevCode::Fht:
+        parts << t0 << IntText(obj, 3) << IntText(obj, 4);
+        break;
+    case DevCode::ColourLamp:
+    case DevCode::ColourLampPercent:
         for (int i = 0; i < 6; ++i)
             parts << IntText(obj, i);
         break;
-    case 1410: parts << IntText(obj, 1) << IntText(obj, 2); break;
-    case 1250: parts << IntText(obj, 0) << IntText(obj, 1); break;
-    case 1260: parts << IntText(obj, 0) << IntText(obj, 1) << IntText(obj, 2); break;
+    case DevCode::TwoPartColourLamp:
+        parts << IntText(obj, 1) << IntText(obj, 2);
+        break;
+    case DevCode::Dimmer:
+        parts << IntText(obj, 0) << IntText(obj, 1);
+        break;
+    case DevCode::ColourTempDimmer:
+        parts << IntText(obj, 0) << IntText(obj, 1) << IntText(obj, 2);
+        break;
     default: {
         // a user-type object is sent as its state number
         const TValData p = GetObjValue(obj);

@@ -16,13 +16,13 @@ QChar ChooseVisuType(const TPSObj& obj, const TVisuForm* layout, bool allObjects
     if (allObjects) layout = nullptr;
     const int dc = obj.DevCode;
     const bool numeric = (obj.ValType == TValueType::TypeInt || obj.ValType == TValueType::TypeDouble ||
-                          dc == 1250 || dc == 1260) &&
-                         dc != 1410;
+                          DevCode::isDimmer(dc)) &&
+                         dc != DevCode::TwoPartColourLamp;
     if (!numeric) {
         const TValueType t0 = obj.ValDataList.empty() ? TValueType::None : obj.ValDataList.front().OrgType;
         if (t0 == TValueType::TypeString) return u'P';
         if (obj.ObjKind == u'B') return u'B';
-        if (dc == 1400 || dc == 1405 || dc == 1410) return u'C';
+        if (DevCode::isColourLamp(dc)) return u'C';
         if (obj.ValDataList.empty() || t0 == TValueType::None) return u' ';
         const QString pictures = layout && !layout->TypInfoB.isEmpty() ? layout->TypInfoB : obj.TypInfoB;
         int form = layout ? layout->OutForm : 0;
@@ -33,17 +33,21 @@ QChar ChooseVisuType(const TPSObj& obj, const TVisuForm* layout, bool allObjects
     }
     int kind;
     if (!layout) {
-        if (dc == 1200 || dc == 1210 || dc == 1250 || dc == 1260) kind = 3;
-        else if (dc == 1301 || dc == 1302) kind = 99;
-        else if (dc == 1350) kind = 2;
+        if (dc == DevCode::LevelDimmer || dc == DevCode::RgbwColour || DevCode::isDimmer(dc))
+            kind = 3;
+        else if (DevCode::isTwoPartBlind(dc))
+            kind = 99;
+        else if (dc == DevCode::SignedLevel)
+            kind = 2;
         else if (HeatingCode(dc)) kind = 4;
-        else if (dc == 10020) kind = 11;
+        else if (dc == DevCode::Fht)
+            kind = 11;
         else kind = 1;
     } else {
-        kind = (dc == 1250 || dc == 1260) ? 3 : layout->OutKindNumIdx;
+        kind = DevCode::isDimmer(dc) ? 3 : layout->OutKindNumIdx;
         if (HeatingCode(dc) && kind == 3) kind = 4;
-        if (dc == 1301 || dc == 1302) kind = 99;
-        if (dc == 10020 && kind == 3) kind = 11;
+        if (DevCode::isTwoPartBlind(dc)) kind = 99;
+        if (dc == DevCode::Fht && kind == 3) kind = 11;
     }
     switch (kind) {
     case 1: return u'G';

@@ -1,5 +1,6 @@
 #include "client/model/ObjectDefinitions.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
@@ -49,56 +50,56 @@ void ReadValueText(TPSObj& obj, const QString& text, const FormatSettings& forma
     const QStringList f = text.split(u'%');
     auto field = [&f](int i) { return i < f.size() ? f[i] : QString(); };
     switch (obj.DevCode) {
-    case 1301:
+    case DevCode::SlatBlind:
         SetIntPart(obj, 0, field(0));
         SetIntPart(obj, 1, field(1));
         if (TValData* p = Part(obj, 1)) p->OrgType = p->ExecType = TValueType::TypeInt;
         return;
-    case 1250:
-    case 1260:
+    case DevCode::Dimmer:
+    case DevCode::ColourTempDimmer:
         SetIntPart(obj, 0, field(0));
         if (TValData* p = Part(obj, 0)) p->OrgType = p->ExecType = TValueType::TypeUser;
         SetIntPart(obj, 1, field(1));
-        if (obj.DevCode == 1260) SetIntPart(obj, 2, field(2));
+        if (obj.DevCode == DevCode::ColourTempDimmer) SetIntPart(obj, 2, field(2));
         return;
-    case 1400:
-    case 1405:
+    case DevCode::ColourLamp:
+    case DevCode::ColourLampPercent:
         for (int i = 0; i < 6; ++i) {
             SetIntPart(obj, i, field(i));
             if (TValData* p = Part(obj, i)) p->OrgType = p->ExecType = TValueType::TypeInt;
         }
         return;
-    case 1410:
+    case DevCode::TwoPartColourLamp:
         if (TValData* p = Part(obj, 0)) p->Value.asInt = 1;
         SetIntPart(obj, 1, field(0));
         SetIntPart(obj, 2, field(1));
         return;
-    case 10010:
+    case DevCode::Thermostat:
         SetDecimalPart(obj, 0, field(0));
         SetIntPart(obj, 1, field(1));
         SetDecimalPart(obj, 2, field(2));
         return;
-    case 10011:
-    case 10012:
-    case 10014:
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
+    case DevCode::Thermostat14:
         SetDecimalPart(obj, 0, field(0));
         SetIntPart(obj, 1, field(1));
         SetDecimalPart(obj, 2, field(2));
         SetIntPart(obj, 3, field(3));
         SetDecimalPart(obj, 4, field(4));
         return;
-    case 10016:
-    case 10017:
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
         SetDecimalPart(obj, 0, field(0));
         SetDecimalPart(obj, 1, field(1));
         SetIntPart(obj, 2, field(2));
         return;
-    case 10060:
-    case 10065:
+    case DevCode::EnOceanRoom60:
+    case DevCode::EnOceanRoom65:
         SetDecimalPart(obj, 0, field(0));
         SetDecimalPart(obj, 1, field(1));
         return;
-    case 10020:
+    case DevCode::Fht:
         SetDecimalPart(obj, 0, field(0));
         SetDecimalPart(obj, 1, field(1));
         for (int i = 2; i <= 4; ++i)
@@ -311,26 +312,36 @@ std::vector<TValData> MakeValueParts(int devCode) {
         return v;
     };
     switch (devCode) {
-    case 1301: return parts({T::TypeInt, T::TypeInt}, 2);
-    case 1302: {
+    case DevCode::SlatBlind:
+        return parts({T::TypeInt, T::TypeInt}, 2);
+    case DevCode::PercentBlind: {
         auto v = parts({T::TypeInt, T::TypeInt}, 2);
         v[1].Value.asInt = -1;
         return v;
     }
-    case 1250: return parts({T::TypeUser, T::TypeInt}, 2);
-    case 1260: return parts({T::TypeUser, T::TypeInt, T::TypeInt}, 3);
-    case 1400:
-    case 1405: return parts({T::TypeUser, T::TypeInt, T::TypeInt, T::TypeInt, T::TypeInt, T::TypeInt}, 6);
-    case 1410: return parts({T::TypeUser, T::TypeInt, T::TypeInt}, 3);
-    case 10010: return parts({T::TypeDouble, T::TypeInt, T::TypeDouble}, 3);
-    case 10011:
-    case 10012:
-    case 10014: return parts({T::TypeDouble, T::TypeInt, T::TypeDouble, T::TypeInt}, 8);
-    case 10016:
-    case 10017: return parts({T::TypeDouble, T::TypeDouble, T::TypeInt, T::TypeInt}, 4);
-    case 10060:
-    case 10065: return parts({T::TypeDouble, T::TypeDouble}, 4);
-    case 10020: return parts({T::TypeDouble, T::TypeDouble, T::TypeInt, T::TypeInt, T::TypeInt}, 6);
+    case DevCode::Dimmer:
+        return parts({T::TypeUser, T::TypeInt}, 2);
+    case DevCode::ColourTempDimmer:
+        return parts({T::TypeUser, T::TypeInt, T::TypeInt}, 3);
+    case DevCode::ColourLamp:
+    case DevCode::ColourLampPercent:
+        return parts({T::TypeUser, T::TypeInt, T::TypeInt, T::TypeInt, T::TypeInt, T::TypeInt}, 6);
+    case DevCode::TwoPartColourLamp:
+        return parts({T::TypeUser, T::TypeInt, T::TypeInt}, 3);
+    case DevCode::Thermostat:
+        return parts({T::TypeDouble, T::TypeInt, T::TypeDouble}, 3);
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
+    case DevCode::Thermostat14:
+        return parts({T::TypeDouble, T::TypeInt, T::TypeDouble, T::TypeInt}, 8);
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
+        return parts({T::TypeDouble, T::TypeDouble, T::TypeInt, T::TypeInt}, 4);
+    case DevCode::EnOceanRoom60:
+    case DevCode::EnOceanRoom65:
+        return parts({T::TypeDouble, T::TypeDouble}, 4);
+    case DevCode::Fht:
+        return parts({T::TypeDouble, T::TypeDouble, T::TypeInt, T::TypeInt, T::TypeInt}, 6);
     default: return std::vector<TValData>(1);
     }
 }

@@ -92,8 +92,8 @@ bool IsNumberCode(int valCode) {
 
 bool TimeTableMenuOffered(const TPSObj& obj) {
     if (obj.HdwTyp == 2) return false;
-    return obj.ObjKind == u'U' || obj.ObjKind == u'M' || obj.DevCode == 1200 ||
-           (obj.DevCode >= 10000 && obj.DevCode <= 10199);
+    return obj.ObjKind == u'U' || obj.ObjKind == u'M' || obj.DevCode == DevCode::LevelDimmer ||
+           DevCode::isClientTemperature(obj.DevCode);
 }
 
 QString TimeCellText(int seconds) {

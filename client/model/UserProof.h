@@ -1,10 +1,17 @@
 // The proof of a user check (engine command 1003): the user's password never leaves
-// the client; only an HMAC-SHA256 over the engine's one-time challenge does.
+// the client; only an HMAC-SHA256 over the engine's one-time challenge does, keyed
+// with a PBKDF2-HMAC-SHA256 key of the password, so a captured challenge and proof
+// cost a full derivation for every password guessed offline.
 #pragma once
 
 #include <QString>
 
-// Hex HMAC-SHA256 of the challenge text keyed with the password as Windows-1252.
-QString UserProof(const QString& password, const QString& challenge);
+// The challenge text as the engine sends it after "@CHL:" is 64 hex digits followed
+// by the derivation's parameters, "$pbkdf2-sha256$<rounds>$<salt hex>"; the salt of
+// the derivation is the salt bytes followed by the user's name, and the HMAC covers
+// the whole text. Texts go in as Windows-1252. Empty (a proof the engine refuses)
+// when the challenge names no derivation or a bad one: a proof keyed with the
+// password itself would be quick to test offline.
+QString UserProof(const QString& name, const QString& password, const QString& challenge);
 // The request text "slot;name;proof".
 QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge);

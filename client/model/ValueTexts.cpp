@@ -1,5 +1,6 @@
 #include "client/model/ValueTexts.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
@@ -35,7 +36,7 @@ void SetObjValueIdx(TPSObj& obj, const TValData& value, int index) {
     default:
         break;
     }
-    if (obj.DevCode == 17100) changed = true;
+    if (obj.DevCode == DevCode::AlwaysChanged) changed = true;
     if (!changed) return;
     obj.NewValue = true;
     if (value.OrgType != TValueType::None) part.Value = value.Value;

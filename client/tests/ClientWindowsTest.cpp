@@ -23,11 +23,11 @@ void Try(TCheckSignonF& form, const QString& name, const QString& password) {
 TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
     Dialogs dialogs;
     QStringList checked;
-    TCheckSignonF form([&](const QString& name, const QString& password) -> std::optional<QString> {
+    TCheckSignonF form([&](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
         checked << name;
         if (name == QStringLiteral("anna") && password == QStringLiteral("geheim"))
-            return QStringLiteral("Wohnen:1");
-        return std::nullopt;
+            return answer(QStringLiteral("Wohnen:1"));
+        answer(std::nullopt);
     });
     form.show();
     EXPECT_TRUE(Shoot(form, QStringLiteral("lumara-checksignon")));
@@ -46,7 +46,7 @@ TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
 
 TEST(CheckSignonF, ThreeWrongTriesCloseWithoutAUser) {
     Dialogs dialogs;
-    TCheckSignonF form([](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; });
+    TCheckSignonF form([](const QString&, const QString&, TCheckSignonF::Answer answer) { answer(std::nullopt); });
     form.show();
     for (int i = 0; i < 3; ++i) {
         dialogs.expectMessage();

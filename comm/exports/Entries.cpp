@@ -123,11 +123,20 @@ void SetParentHandle(SkervilNotifier notifier, void* context, int message) {
     Library::instance().service().setNotifier(notifier, context, message);
 }
 
+// A registration gives the peer the callback address with a fresh token as its
+// path, and the callback server serves that path from then on; the empty id
+// unregisters with the address as registered.
 int InitInterface(const char* callbackAddress, const char* interfaceId, const char* address, int port) {
-    bool badTarget = false;
-    const Reply reply =
-        Call(address, port, "init", Params({Text(callbackAddress), Text(interfaceId)}), badTarget);
-    return DoneResult(reply, badTarget);
+    Target target;
+    if (!skervil::ParseTarget(Text(address), port, target)) return SKERVIL_BAD_ARGUMENT;
+    Library& library = Library::instance();
+    const bool registering = !Text(interfaceId).empty();
+    const std::string callback = registering ? library.registerCallback(target, Text(callbackAddress))
+                                             : library.unregisterCallback(target, Text(callbackAddress));
+    const Reply reply = library.call(target, "init", Params({callback, Text(interfaceId)}));
+    const int done = DoneResult(reply, false);
+    if (registering && done < 0) library.dropRegistration(target);
+    return done;
 }
 
 int GetEventBuffer(char* buffer) {
@@ -247,11 +256,17 @@ int Command(const char* text, const char* address, int port) {
     return answer.type() == XmlRpcValueType::Int ? answer.getInt() : 1;
 }
 
+// The gateway sends its telegrams to the address it is given: a registration
+// with a token as for InitInterface.
 int EnoGatewayConfig(const char* gateway, const char* ownAddress, int mode) {
-    bool badTarget = false;
-    const Reply reply =
-        Call(gateway, 0, "enoconfig", Params({"xmlrpc://" + Text(ownAddress), mode}), badTarget);
-    return DoneResult(reply, badTarget);
+    Target target;
+    if (!skervil::ParseTarget(Text(gateway), 0, target)) return SKERVIL_BAD_ARGUMENT;
+    Library& library = Library::instance();
+    const std::string callback = library.registerCallback(target, "xmlrpc://" + Text(ownAddress));
+    const Reply reply = library.call(target, "enoconfig", Params({callback, mode}));
+    const int done = DoneResult(reply, false);
+    if (done < 0) library.dropRegistration(target);
+    return done;
 }
 
 int ReadSerialNumber(int mode, char* buffer, const char* address, int port) {

@@ -47,8 +47,11 @@ TEST(CClient, RegistersReceivesAnEventAndReadsTheDeviceList) {
 
     SimulatedCentral::Call init;
     ASSERT_TRUE(central.waitForCall("init", std::chrono::seconds(20), &init)) << Lines(output)["init"];
-    EXPECT_EQ(central.registration(),
-              std::make_pair("xmlrpc://127.0.0.1:" + std::to_string(ownPort), std::string("81")));
+    // the callback address with the registration's token as its path
+    const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(ownPort) + "/";
+    EXPECT_EQ(central.registration().first.rfind(callback, 0), 0u) << central.registration().first;
+    EXPECT_EQ(central.registration().first.size(), callback.size() + 32) << central.registration().first;
+    EXPECT_EQ(central.registration().second, "81");
     EXPECT_TRUE(central.sendEvent("LEQ0000001:1", "PRESS_SHORT", XmlRpcValue(true)));
 
     ASSERT_EQ(client.Wait(std::chrono::seconds(30)), std::optional<int>(0));

@@ -44,9 +44,18 @@ protected:
     SimulatedCentral central;
 };
 
+// The registered address carries a fresh token as its path ("/" and 32 hex digits).
+std::string TokenOf(const std::string& registered, const std::string& callback) {
+    if (registered.rfind(callback + "/", 0) != 0) return {};
+    const std::string token = registered.substr(callback.size() + 1);
+    if (token.size() != 32 || token.find_first_not_of("0123456789abcdef") != std::string::npos) return {};
+    return token;
+}
+
 TEST_F(CentralExchange, InitRegistersAndEventsComeBackAsRecords) {
     ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "81", "127.0.0.1", port()), 0);
-    EXPECT_EQ(central.registration(), std::make_pair(callbackUrl(), std::string("81")));
+    EXPECT_FALSE(TokenOf(central.registration().first, callbackUrl()).empty()) << central.registration().first;
+    EXPECT_EQ(central.registration().second, "81");
 
     ASSERT_TRUE(central.sendEvent("KEQ0123456:1", "PRESS_SHORT", XmlRpcValue(true)));
     ASSERT_TRUE(WaitFor([&] { return notices.events.load() > 0; }));
@@ -60,10 +69,75 @@ TEST_F(CentralExchange, InitRegistersAndEventsComeBackAsRecords) {
     EXPECT_EQ(events(), "[\"81\",\"KEQ0123456:2\",\"LEVEL\",0.500000];"
                         "[\"81\",\"KEQ0123456:3\",\"TEXT\",\"a.b.(c)'d'\"]");
 
-    // the empty id unregisters
+    // the empty id unregisters, naming the address as registered (the central forgets it)
     ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "", "127.0.0.1", port()), 0);
     EXPECT_EQ(central.registration().first, "");
+    EXPECT_TRUE(central.registrations().empty());
     EXPECT_FALSE(central.sendEvent("KEQ0123456:1", "PRESS_SHORT", XmlRpcValue(true)));
+}
+
+// Events are bound to the registration: a local process that posts an event
+// without the registration's token, or a web page posting across sites, is
+// refused and counted; the central's own events (on the registered address) get
+// in, from each central registered; after the unregistration its token is
+// refused as well.
+TEST_F(CentralExchange, OnlyARegisteredPeersTokenBringsEventsIn) {
+    SimulatedCentral second;
+    ASSERT_TRUE(second.start());
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "81", "127.0.0.1", port()), 0);
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "90", "127.0.0.1", second.port()), 0);
+    const std::string token = TokenOf(central.registration().first, callbackUrl());
+    const std::string otherToken = TokenOf(second.registration().first, callbackUrl());
+    ASSERT_FALSE(token.empty()) << central.registration().first;
+    ASSERT_FALSE(otherToken.empty()) << second.registration().first;
+    EXPECT_NE(token, otherToken);
+
+    const std::string event = "<?xml version=\"1.0\"?><methodCall><methodName>event</methodName><params>"
+                              "<param><value>81</value></param><param><value>KEQ0123456:1</value></param>"
+                              "<param><value>STATE</value></param><param><value><boolean>1</boolean></value>"
+                              "</param></params></methodCall>";
+    auto post = [&](const std::string& path, const std::string& headers) {
+        RpcTest::Socket s = RpcTest::Socket::connectTo(ownPort);
+        s.sendAll("POST " + path + " HTTP/1.1\r\n" + headers + "Content-Length: " + std::to_string(event.size()) +
+                  "\r\n\r\n" + event);
+        return s.receiveMessage();
+    };
+    const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+    const struct {
+        const char* what;
+        std::string path;
+        std::string headers;
+    } forged[] = {
+        {"the default path", "/RPC2", xml},
+        {"the root", "/", xml},
+        {"another token", "/0123456789abcdef0123456789abcdef", xml},
+        {"the token with more", "/" + token + "/", xml},
+        {"a web page's post", "/RPC2", "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n"},
+        {"a web page's post with the token", "/" + token,
+         "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n"},
+    };
+    int refused = 0;
+    for (const auto& f : forged) {
+        EXPECT_EQ(post(f.path, f.headers).rfind("HTTP/1.1 403", 0), 0u) << f.what;
+        EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + ++refused) << f.what;
+    }
+    EXPECT_EQ(events(), "");
+
+    ASSERT_TRUE(central.sendEvent("KEQ0123456:1", "PRESS_SHORT", XmlRpcValue(true)));
+    ASSERT_TRUE(second.sendEvent("KEQ0123456:2", "STATE", XmlRpcValue(false)));
+    ASSERT_TRUE(WaitFor([&] { return notices.events.load() >= 2; }));
+    EXPECT_EQ(events(), "[\"81\",\"KEQ0123456:1\",\"PRESS_SHORT\",true];[\"90\",\"KEQ0123456:2\",\"STATE\",false]");
+    EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
+
+    // unregistered: the central's token is refused now; the other one still gets in
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "", "127.0.0.1", port()), 0);
+    EXPECT_EQ(post("/" + token, xml).rfind("HTTP/1.1 403", 0), 0u);
+    EXPECT_EQ(post("/" + otherToken, xml).rfind("HTTP/1.1 200", 0), 0u);
+    ASSERT_EQ(lib.InitInterface(callbackUrl().c_str(), "", "127.0.0.1", second.port()), 0);
+    // no registration left: no path is served (no peer was given one)
+    EXPECT_EQ(post("/" + otherToken, xml).rfind("HTTP/1.1 403", 0), 0u);
+    EXPECT_EQ(post("/RPC2", xml).rfind("HTTP/1.1 403", 0), 0u);
 }
 
 TEST_F(CentralExchange, DeviceListRendersRecordsAndFollowsTheSizeProtocol) {

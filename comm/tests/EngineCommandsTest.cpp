@@ -196,7 +196,11 @@ TEST_F(EngineCommands, ValuesAndGatewayCommands) {
     EXPECT_EQ(calls[0].second, Params({11, 5, "1%80"}));
     EXPECT_EQ(calls[2].second, Params({"IFCOUNT"}));
     EXPECT_EQ(calls[4].first, "enoconfig");
-    EXPECT_EQ(calls[4].second, Params({"xmlrpc://" + own, 1}));
+    ASSERT_EQ(calls[4].second.size(), 2);
+    const std::string registered = calls[4].second.checkedAt(0).getString();
+    EXPECT_EQ(registered.rfind("xmlrpc://" + own + "/", 0), 0u) << registered; // with a fresh token
+    EXPECT_EQ(registered.size(), ("xmlrpc://" + own + "/").size() + 32) << registered;
+    EXPECT_EQ(calls[4].second.checkedAt(1), XmlRpc::XmlRpcValue(1));
 }
 
 } // namespace

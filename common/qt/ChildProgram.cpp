@@ -11,9 +11,7 @@
 
 TChildProgram::TChildProgram(QObject* parent) : QObject(parent), process_(new QProcess(this)) {
     process_->setProcessChannelMode(QProcess::ForwardedChannels);
-    stopTimer_.setSingleShot(true);
     connect(&pollTimer_, &QTimer::timeout, this, &TChildProgram::pollPort);
-    connect(&stopTimer_, &QTimer::timeout, this, &TChildProgram::nextStopStep);
     connect(process_, &QProcess::started, this, [this] {
         if (port_ > 0) pollTimer_.start();
         emit started();
@@ -39,18 +37,17 @@ void TChildProgram::setListenPort(int port, std::chrono::milliseconds interval) 
 }
 
 void TChildProgram::setStopRequest(std::function<void()> request) {
-    stopRequest_ = std::move(request);
+    stopSequence_.setRequest(std::move(request));
 }
 
 void TChildProgram::setStopTimes(std::chrono::milliseconds request, std::chrono::milliseconds terminate) {
-    requestTime_ = request;
-    terminateTime_ = terminate;
+    stopSequence_.setTimes(request, terminate);
 }
 
 bool TChildProgram::start(const QString& program, const QStringList& arguments) {
     if (process_->state() != QProcess::NotRunning) return false;
     listening_ = false;
-    stopStep_ = TStopStep::None;
+    stopSequence_.reset();
     process_->start(program, arguments, QIODevice::ReadWrite);
     return true;
 }
@@ -64,37 +61,12 @@ qint64 TChildProgram::pid() const {
 }
 
 void TChildProgram::stop() {
-    if (!running() || stopStep_ != TStopStep::None) return;
-    nextStopStep();
-}
-
-void TChildProgram::nextStopStep() {
     if (!running()) return;
-    switch (stopStep_) {
-    case TStopStep::None:
-        if (stopRequest_) {
-            stopStep_ = TStopStep::Request;
-            stopTimer_.start(requestTime_);
-            stopRequest_();
-            return;
-        }
-        [[fallthrough]];
-    case TStopStep::Request:
-        stopStep_ = TStopStep::Terminate;
-        stopTimer_.start(terminateTime_);
-        process_->terminate();
-        return;
-    case TStopStep::Terminate:
-        stopStep_ = TStopStep::Kill;
-        process_->kill();
-        return;
-    case TStopStep::Kill:
-        return;
-    }
+    stopSequence_.begin([this] { process_->terminate(); }, [this] { process_->kill(); });
 }
 
 void TChildProgram::ended(int exitCode, QProcess::ExitStatus status) {
-    stopTimer_.stop();
+    stopSequence_.ended();
     pollTimer_.stop();
     closeProbe();
     emit stopped(exitCode, status == QProcess::CrashExit);

@@ -6,6 +6,8 @@
 // window that owns it never waits.
 #pragma once
 
+#include "common/qt/StopSequence.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -18,7 +20,7 @@ class TChildProgram : public QObject {
     Q_OBJECT
 public:
     // How far the stop sequence went.
-    enum class TStopStep { None, Request, Terminate, Kill };
+    using TStopStep = TStopSequence::TStep;
 
     explicit TChildProgram(QObject* parent = nullptr);
     // A program still running is killed (SIGKILL) and its exit, which follows
@@ -44,7 +46,7 @@ public:
     bool running() const;
     bool isListening() const { return listening_; }
     qint64 pid() const;
-    TStopStep stopStep() const { return stopStep_; }
+    TStopStep stopStep() const { return stopSequence_.step(); }
 
 signals:
     void started();
@@ -56,17 +58,12 @@ signals:
 private:
     void pollPort();
     void closeProbe();
-    void nextStopStep();
     void ended(int exitCode, QProcess::ExitStatus status);
 
     QProcess* process_;
     QTimer pollTimer_;
-    QTimer stopTimer_;
-    std::function<void()> stopRequest_;
-    std::chrono::milliseconds requestTime_{3000};
-    std::chrono::milliseconds terminateTime_{3000};
+    TStopSequence stopSequence_;
     int port_ = 0;
     int probeFd_ = -1; // a connect in progress to port_
     bool listening_ = false;
-    TStopStep stopStep_ = TStopStep::None;
 };

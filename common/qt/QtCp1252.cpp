@@ -2,12 +2,38 @@
 
 #include "common/Cp1252.h"
 
+// Every Windows-1252 byte is one UTF-16 unit: both ways go unit by unit, with
+// no UTF-8 text between.
 QString fromCp1252(std::string_view bytes) {
-    const std::string utf8 = Cp1252ToUtf8(bytes);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const char c : bytes)
+        *to++ = QChar(static_cast<char16_t>(Cp1252CodePoint(static_cast<unsigned char>(c))));
+    return out;
+}
+
+void appendCp1252(std::string& out, QStringView text, char replacement) {
+    out.reserve(out.size() + static_cast<size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (QChar::isSurrogate(unit)) {
+            // A pair is one character beyond the byte range; a lone half is
+            // a broken text and becomes '?', as Qt's UTF-8 encoder made it.
+            if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                out += replacement;
+            } else {
+                out += '?';
+            }
+            continue;
+        }
+        const int byte = Cp1252Byte(unit);
+        out += byte < 0 ? replacement : static_cast<char>(byte);
+    }
 }
 
 std::string toCp1252(const QString& text, char replacement) {
-    const QByteArray utf8 = text.toUtf8();
-    return Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), replacement);
+    std::string out;
+    appendCp1252(out, text, replacement);
+    return out;
 }

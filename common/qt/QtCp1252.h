@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <string>
 #include <string_view>
@@ -9,3 +10,5 @@
 QString fromCp1252(std::string_view bytes);
 // Characters without a Windows-1252 form become replacement.
 std::string toCp1252(const QString& text, char replacement = '?');
+// The same, appended to out (a caller's buffer reused line after line).
+void appendCp1252(std::string& out, QStringView text, char replacement = '?');

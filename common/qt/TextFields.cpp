@@ -10,20 +10,6 @@ bool isBlankOrControl(QChar c) {
     return c.unicode() <= u' ';
 }
 
-QString trimLeftControls(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && isBlankOrControl(text[i]))
-        ++i;
-    return text.mid(i);
-}
-
-QString trimRightControls(const QString& text) {
-    qsizetype n = text.size();
-    while (n > 0 && isBlankOrControl(text[n - 1]))
-        --n;
-    return text.left(n);
-}
-
 } // namespace
 
 int PosNoQuotes(QChar c, const QString& text, int start) {
@@ -52,17 +38,23 @@ bool SplitAt(const QString& text, QChar c, QString& left, QString& right) {
     return true;
 }
 
-bool GetKeyValue(const QString& key, QString& line) {
-    QString left;
-    QString right;
-    if (!SplitAt(line, u'=', left, right))
+// Views of the line: a file reader calls this for every line.
+bool GetKeyValue(QStringView key, QString& line) {
+    const qsizetype p = line.indexOf(u'=');
+    if (p < 0)
         return false;
-    if (trimLeftControls(left) != key)
+    QStringView left = QStringView(line).left(p);
+    while (!left.isEmpty() && isBlankOrControl(left.front()))
+        left = left.mid(1);
+    if (left != key)
         return false;
-    QString value = trimRightControls(right);
-    if (value == u";"_s)
-        value.clear();
-    line = value;
+    QStringView value = QStringView(line).mid(p + 1);
+    while (!value.isEmpty() && isBlankOrControl(value.back()))
+        value.chop(1);
+    if (value == u";")
+        line.clear();
+    else
+        line = value.toString();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ bool SplitAt(const QString& text, QChar c, QString& left, QString& right);
 // control characters removed) equals key exactly, line := the value (trailing
 // blanks and control characters removed; a value of just ";" becomes empty)
 // and the result is true. Otherwise false and line is unchanged.
-bool GetKeyValue(const QString& key, QString& line);
+bool GetKeyValue(QStringView key, QString& line);
 
 // The n-th ';' field (n <= 1 the first); empty when missing.
 QString GetSepField(int n, const QString& list);

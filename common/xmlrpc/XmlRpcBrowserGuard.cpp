@@ -1,5 +1,7 @@
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <unistd.h>
 
@@ -65,7 +67,8 @@ bool isXmlContentType(std::string_view contentType) {
 }
 
 std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard) {
-    if (!guard.path.empty() && requestPath(header.startLine) != guard.path)
+    if ((guard.pathsRequired || !guard.paths.empty()) &&
+        std::find(guard.paths.begin(), guard.paths.end(), requestPath(header.startLine)) == guard.paths.end())
         return "request without the callback path";
     if (header.hasOrigin) {
         bool listed = false;

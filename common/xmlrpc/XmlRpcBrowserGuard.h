@@ -19,10 +19,12 @@ struct BrowserGuard {
     std::vector<std::string> hostNames;
     // Origin values accepted as they stand ("http://panel.local:8080").
     std::vector<std::string> origins;
-    // When not empty, the one request path served ("/" and a secret the one
-    // peer allowed to call was given): a caller that cannot know it is
-    // refused, and so is every Bin frame (it carries no path).
-    std::string path;
+    // When not empty (or pathsRequired), the only request paths served ("/"
+    // and a secret each peer allowed to call was given): a caller that cannot
+    // know one is refused, and so is every Bin frame (it carries no path).
+    std::vector<std::string> paths;
+    bool pathsRequired = false; // with no paths: no request is served
+
 };
 
 // Empty when the request may be served, else the reason it is refused:
@@ -30,7 +32,7 @@ struct BrowserGuard {
 // application/xml (parameters allowed; none at all is taken, as older peers
 // send none and browsers add an Origin to every POST), or a Host that is no
 // address literal, "localhost", the machine's name or a listed name; or a
-// request path other than the guard's path when it has one.
+// request path other than the guard's paths when it has some.
 std::string browserRefusal(const Http::Header& header, const BrowserGuard& guard);
 
 // The host part of a Host field ("name:port", "[::1]:port").

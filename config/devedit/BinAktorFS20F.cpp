@@ -1,6 +1,7 @@
 #include "config/devedit/BinAktorFS20F.h"
 
 #include "comm/Skervil.h"
+#include "common/DeviceCodes.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
@@ -240,7 +241,7 @@ void TBinAktorFS20F::ShowChannel() {
     TPSObj& obj = *AktObj;
     IsEnOcean = dev->SysID == 14000;
     IsFS20 = !IsEnOcean;
-    if (obj.DevCode == 1300) {
+    if (obj.DevCode == DevCode::Blind) {
         if (obj.VisuForm.empty()) {
             int width = 0, height = 0;
             SetVisuFormDefaults(model_, obj.OwnP, 0, u"Standard"_s, u'I', false, width, height);
@@ -284,7 +285,7 @@ void TBinAktorFS20F::ShowChannel() {
     SendAddrBt->setText(u"Adresse einstellen"_s);
     InterfCB->clear();
     if (IsFS20) {
-        SendAddrBt->setVisible(!(obj.DevCode >= 10001 && obj.DevCode <= 11999));
+        SendAddrBt->setVisible(!DevCode::sendsNoAddress(obj.DevCode));
         if (model_.FHZInterfList.count() > 0) {
             InterfCB->addItems(model_.FHZInterfList.texts());
             InterfCB->setCurrentIndex(0);
@@ -305,7 +306,7 @@ void TBinAktorFS20F::ShowChannel() {
                 MessageKind::Information,
                 u"Es wurde noch kein EnOcean-Gateway angelegt. Der Aktor muss einem EnOcean-Gateway zugewiesen "
                 u"werden damit die Hardware gesteuert werden kann."_s);
-        if (obj.DevCode >= 10041 && obj.DevCode <= 10099) {
+        if (DevCode::receivesAddress(obj.DevCode)) {
             SendAddrBt->setText(u"Adresse empfangen"_s);
             WTMode = true;
         }
@@ -353,11 +354,11 @@ void TBinAktorFS20F::StoreChannel() {
     }
     RefreshDevNames(model_);
     SteGrid->store(obj);
-    if (obj.DevCode == 1300 && !RolloPnl->isHidden()) {
+    if (obj.DevCode == DevCode::Blind && !RolloPnl->isHidden()) {
         SetKeyField(u"1V:B"_s, QString::number(GesLaufSE->value()), obj.TypInfo);
         AktRolloIdx = RolloZustCB->currentIndex() + 2;
         storeRolloTime();
-    } else if (obj.DevCode == 10010 || obj.DevCode == 10020) {
+    } else if (obj.DevCode == DevCode::Thermostat || obj.DevCode == DevCode::Fht) {
         dev->ExtHdwInfo = u";0;;0"_s;
     }
 }

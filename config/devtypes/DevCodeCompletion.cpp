@@ -1,5 +1,6 @@
 #include "config/devtypes/DevCodeCompletion.h"
 
+#include "common/DeviceCodes.h"
 #include "config/devtypes/SysVarEntries.h"
 
 #include <QStringList>
@@ -59,7 +60,7 @@ constexpr Entry kBattery{"Batteriestatus", "&-2&0.0&150&96;"};
 
 void byDeviceCode(ProjectModel& m, TDevice& d, TPSObj& o, const TPSModul& mod) {
     switch (o.DevCode) {
-    case 55:
+    case DevCode::Rain:
         if (d.ValueType != QLatin1String("RAIN_COUNTER")) break;
         assign(o, d,
                {{"ATag", "&-2&0&36&55&;"}, {"AStunde", "&-2&0&36&55&;"}, {"LTag", "&-2&0&36&55&;"},
@@ -72,13 +73,13 @@ void byDeviceCode(ProjectModel& m, TDevice& d, TPSObj& o, const TPSModul& mod) {
         if (askYes(m, "Sollen die Anzeigeobjekte für Regenmengen automatisch erstellt werden?"))
             createDisplays(m, o, {{"ATag", 512}, {"AStunde", 512}, {"LTag", 4096}, {"LStunde", 2048}}, "0.0", 55);
         break;
-    case 201:
+    case DevCode::PassageCounter:
         o.ObjArt = u'U';
         o.ObjTyp = QStringLiteral("Durchgangssensor");
         o.AllVal = 3;
         assign(o, d, {{"Zaehler", "&-1&0&36&99&;"}, {"Geschwindigkeit", "&-2&0.0&36&98&;"}}, false);
         break;
-    case 1010:
+    case DevCode::VarGroup:
         o.ObjArt = u'S';
         o.ObjTyp = QStringLiteral("Zeichen");
         assign(o, d,
@@ -98,63 +99,63 @@ void byDeviceCode(ProjectModel& m, TDevice& d, TPSObj& o, const TPSModul& mod) {
                 {"Fenster", "&-7&0&8&11&WINDOW;"}},
                false);
         break;
-    case 1200:
+    case DevCode::LevelDimmer:
         numberObject(o, "Dimmer", 0, mod.SysID == 2000 ? 16 : 100);
         o.AllVal = 0.01;
         AddTimeTableEntry(o);
         break;
-    case 1210:
+    case DevCode::RgbwColour:
         numberObject(o, "RGBW-Contr-Farbe", 0, 200);
         o.AllVal = 0;
         AddTimeTableEntry(o);
         break;
-    case 1220:
+    case DevCode::NumberChannel:
         numberObject(o, "Zahl", 0, 99);
         o.AllVal = 0;
         AddTimeTableEntry(o);
         break;
-    case 1301:
+    case DevCode::SlatBlind:
         // The slat angle is an integer variable ("-1").
         o.SysVars = QStringLiteral("Lamellen&-1&0&46&30&;") + TimeTableEntry();
         d.ZInfo = QStringLiteral("Lamellen;");
         break;
-    case 10010:
+    case DevCode::Thermostat:
         numberObject(o, "Raumthermostat", 6, 30);
         assign(o, d, {kTemp, kHumidity, kTcTemp, kHeating, kCooling}, true);
         break;
-    case 10011:
-    case 10012:
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
         numberObject(o, "Raumthermostat", 6, 30);
         assign(o, d, {kTemp, kHumidity, kMode, kBattery, kTcTemp, kHeating, kCooling}, true);
         break;
-    case 10014:
+    case DevCode::Thermostat14:
         numberObject(o, "Raumthermostat", 6, 30);
         assign(o, d,
                {kTemp, kHumidity, {"Modus", "&-1&1&190&2&CONTROL_MODE;"}, {"Aktorstatus", "&-1&0&46&2;"}, kTcTemp,
                 kHeating, kCooling},
                true);
         break;
-    case 10016:
-    case 10017:
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
         numberObject(o, "Heizköperthermostat", 6, 30);
         assign(o, d, {kTemp, {"VentilPos", "&-1&0&150&80;"}, kMode, kBattery, kTcTemp}, true);
         break;
-    case 10020:
+    case DevCode::Fht:
         numberObject(o, "Raumthermostat", 6, 30);
         assign(o, d,
                {kTemp, kTcTemp150, {"Fenster", "&-1&0&144&WINDOW;"}, {"Modus", "&-1&0&152&RTMODE;"},
                 {"VentilPos", "&-1&0&144&80;"}, {"KomfTemp", "&-2&0&144&51;"}, {"AbsenkTemp", "&-2&0&144&51;"}},
                true);
         break;
-    case 10050:
+    case DevCode::EnOceanRoom50:
         numberObject(o, "Raumthermostat", 6, 30);
         assign(o, d,
                {kTemp, kTcTemp150, {"Modus", "&-1&0&152&RTMODE;"}, {"KomfTemp", "&-2&0&144&51;"},
                 {"AbsenkTemp", "&-2&0&144&51;"}},
                true);
         break;
-    case 10060:
-    case 10065:
+    case DevCode::EnOceanRoom60:
+    case DevCode::EnOceanRoom65:
         numberObject(o, "Heizköperthermostat", 6, 30);
         assign(o, d, {kTemp, kTcTemp150}, true);
         break;

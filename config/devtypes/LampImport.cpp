@@ -277,8 +277,9 @@ void ParseLightifyNodes(ProjectModel& m, const DevTypeSession& s, const QByteArr
     constexpr int kFirst = 11;
     constexpr int kRecord = 50;
     if (reply.size() < 2) return;
+    // The length field counts the bytes after its own two (as in the probe).
     const int announced = static_cast<unsigned char>(reply[0]) | (static_cast<unsigned char>(reply[1]) << 8);
-    const int length = static_cast<int>(std::min<qsizetype>({announced, reply.size(), 65535}));
+    const int length = static_cast<int>(std::min<qsizetype>({announced + 2, reply.size(), 65535}));
     LampImportRun own;
     LampImportRun& run = given ? *given : own;
     for (int i = 0; kFirst + kRecord * (i + 1) <= length; ++i) {

@@ -325,6 +325,17 @@ void TMainF::showTransferBusy(bool busy, const QString& status) {
     WizardMp->setEnabled(!busy);
 }
 
+void TMainF::setRunCommandsEnabled(bool enabled) {
+    if (enabled == runCommandsEnabled_) return;
+    runCommandsEnabled_ = enabled;
+    if (enabled)
+        QApplication::restoreOverrideCursor();
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QAction* a : {WizardBt, WizardMp, EndUlmoBt, RunTBtn, CompileMM})
+        if (!pending_.contains(a)) a->setEnabled(enabled);
+}
+
 bool TMainF::PCUlmoActive() const {
     return win_.HdwInterfacesF && win_.HdwInterfacesF->pcUlmoActive();
 }

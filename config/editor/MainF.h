@@ -59,6 +59,9 @@ public:
     void showEngineActive(bool active);
     void setToolBarEnabled(bool enabled);
     void showTransferBusy(bool busy, const QString& status);
+    // A run command runs (enabled false): the run commands are disabled and the
+    // window shows the wait cursor until it ends.
+    void setRunCommandsEnabled(bool enabled);
     // The visualisation client was started from here: it is closed with the program.
     void visualisationCalled() { LumaraWasCalledByMain = true; }
 
@@ -217,6 +220,7 @@ private:
     DialogService& dialogs_;
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
+    bool runCommandsEnabled_ = true; // false while a run command runs
     EditorHooks hooks_;
     QThread* probe_ = nullptr;
     bool autostartPending_ = false;

@@ -64,6 +64,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     QObject::connect(run, &TRunController::wizardCaptionChanged, main, [main] { main->SetWizardCaption(); });
     QObject::connect(run, &TRunController::toolBarEnabled, main, &TMainF::setToolBarEnabled);
     QObject::connect(run, &TRunController::transferBusy, main, &TMainF::showTransferBusy);
+    QObject::connect(run, &TRunController::commandsEnabled, main, &TMainF::setRunCommandsEnabled);
     QObject::connect(run, &TRunController::visualisationCalled, main, &TMainF::visualisationCalled);
     QObject::connect(run, &TRunController::centralTypeChanged, main, [main] { main->SetWizardCaption(); });
     return run;

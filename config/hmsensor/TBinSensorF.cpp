@@ -57,8 +57,11 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
     ObjNamEdt->Init(1, 32, 12, 1);
     ObjDescrEdt = new QLineEdit(this);
+    ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
     LocationEd = new QLineEdit(this);
+    LocationEd->setObjectName(u"LocationEd"_s);
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(u"Memo1"_s);
     Memo1->setMaximumHeight(60);
     InterfCB = new QComboBox(this);
     InterfCB->setObjectName(u"InterfCB"_s);

@@ -1,5 +1,6 @@
 #include "config/macro/ObjectMacro.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "config/macro/MacroLines.h"
 #include "config/model/ObjectEditing.h"
@@ -118,7 +119,7 @@ KeywordCheck checkKeyword(const ProjectModel& m, const QString& line, const QStr
     else
         name = MakeObjName((b < 0 ? line : line.left(b)).trimmed());
     const TPSObj* obj = name.isEmpty() ? nullptr : m.ObjList.find(name);
-    return obj && obj->DevCode == 1190 ? KeywordCheck::Refused : KeywordCheck::Accepted;
+    return obj && obj->DevCode == DevCode::DoorLock ? KeywordCheck::Refused : KeywordCheck::Accepted;
 }
 
 QString refusedKeywordMessage(const ProjectModel& m, const QStringList& memoLines) {

@@ -1,5 +1,6 @@
 #include "config/macro/ObjectOffers.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/MacroTables.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
@@ -108,16 +109,16 @@ ActionOffer actionOffer(const ProjectModel&, const TPSObj& obj) {
         a.kind = OfferKind::StateList;
         a.values = quoted(stateNames(obj));
         a.varIdx = 1;
-    } else if (vc == 5 && obj.DevCode == 1190) {
+    } else if (vc == 5 && obj.DevCode == DevCode::DoorLock) {
         actions({u" entriegeln"_s, u" verriegeln"_s, u" Türöffnen"_s}, 3);
     } else if (vc == 6) {
         QStringList list{u" schliessen"_s, u" öffnen"_s};
-        if (obj.DevCode == 1300) list.append(u" fahren auf"_s);
+        if (obj.DevCode == DevCode::Blind) list.append(u" fahren auf"_s);
         list.append(u" gleich wie "_s);
         actions(list, 2);
     } else if (vc == 9) {
         actions({u" einschalten"_s, u" ausschalten"_s}, 2);
-    } else if (vc == 32 && (obj.DevCode == 1301 || obj.DevCode == 1302)) {
+    } else if (vc == 32 && DevCode::isTwoPartBlind(obj.DevCode)) {
         if (std::lround(obj.maxVal) > kMaxListedNumbers)
             a.kind = OfferKind::FreeValue;
         else
@@ -158,7 +159,7 @@ QStringList actionValues(const ProjectModel& m, const TPSObj& obj, const QString
                 out.append(o->ObjNam);
         }
         sortEntries(out);
-    } else if (action == u" fahren auf"_s && obj.DevCode == 1300) {
+    } else if (action == u" fahren auf"_s && obj.DevCode == DevCode::Blind) {
         out = quoted(stateNames(obj));
     }
     return out;
@@ -308,7 +309,8 @@ conditions::RowKind rowKind(const ProjectModel& m, const QString& entry, bool se
     if (!o) return RowKind::None;
     if (o->ValCode <= 4 && o->maxVal < 3) return RowKind::Switch;
     if (o->ValCode == 5 || o->ValCode == 6) {
-        if (!secondRow && (o->DevCode == 1300 || o->DevCode == 1190)) return RowKind::DriveCompare;
+        if (!secondRow && (o->DevCode == DevCode::Blind || o->DevCode == DevCode::DoorLock))
+            return RowKind::DriveCompare;
         return RowKind::DriveState;
     }
     return o->ObjArt == u'U' ? RowKind::StateObject : RowKind::Free;

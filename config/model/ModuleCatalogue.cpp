@@ -1,5 +1,6 @@
 #include "config/model/ModuleCatalogue.h"
 
+#include "common/DeviceCodes.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
@@ -300,7 +301,7 @@ void ReadDevDefinition(ProjectModel& m, const QString& programDir, TDevice& d) {
         d.ZInfo = QStringLiteral("Sabotage");
     }
     o->ExecEvent = 0;
-    if (d.HdwTyp == 2) o->ExecEvent = d.DevCode >= 10 ? 5 : 1;
+    if (d.HdwTyp == 2) o->ExecEvent = d.DevCode >= DevCode::FirstInputSensor ? 5 : 1;
     if (o->ValCode >= 100) DefaultValueRange(o->ValCode, o->minVal, o->maxVal);
 
     const QString range = field(6);

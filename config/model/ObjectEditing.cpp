@@ -35,7 +35,7 @@ void EvaluateObjectType(ProjectModel& m, TPSObj& o, const QString& type, bool fi
     QString typInfoB = o.TypInfoB;
     if (isAnyOf(type, {u"Zahl", u"Temperatur"})) {
         art = u'N';
-        if (o.DevCode == 1300) {
+        if (o.DevCode == DevCode::Blind) {
             o.ValCode = 30;
             o.minVal = 0;
             o.maxVal = 100;
@@ -271,8 +271,7 @@ void ApplyDeviceTypeRules(TPSObj& o, const QString& type, std::optional<QString>
 }
 
 StartValueLock StartValueRule(const TPSObj& o) {
-    if (o.DevCode >= 10001 && o.DevCode <= 10899)
-        return {true, u"0.0"_s};
+    if (DevCode::hasFixedStartValue(o.DevCode)) return {true, u"0.0"_s};
     switch (o.ValCode) {
     case 151:
     case 154:
@@ -296,7 +295,8 @@ StartValueLock StartValueRule(const TPSObj& o) {
 }
 
 bool TypeBoxLocked(const TPSObj& o, int accessMask) {
-    if (o.DevCode == 1250 || o.DevCode == 1260 || o.DevCode == 1400 || o.DevCode == 1405)
+    if (DevCode::isDimmer(o.DevCode) || o.DevCode == DevCode::ColourLamp ||
+        o.DevCode == DevCode::ColourLampPercent)
         return true;
     return (accessMask & 0x3) != 0;
 }

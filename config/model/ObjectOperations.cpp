@@ -1,5 +1,6 @@
 #include "config/model/ObjectOperations.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/FormatSettings.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
@@ -141,7 +142,8 @@ void SetObjKindByType(ProjectModel& m, const PPSObj& cell) {
     if (!obj)
         return;
     TPSObj& o = *obj;
-    if (o.DevCode == 1250 || o.DevCode == 1260 || o.DevCode == 1400 || o.DevCode == 1405)
+    if (DevCode::isDimmer(o.DevCode) || o.DevCode == DevCode::ColourLamp ||
+        o.DevCode == DevCode::ColourLampPercent)
         return;
     const QString& t = o.ObjTyp;
     const auto set = [&o](QChar art, int kind, int valCode) {
@@ -162,8 +164,7 @@ void SetObjKindByType(ProjectModel& m, const PPSObj& cell) {
         }
     } else if (t == u"Dimmer"_s) {
         o.ObjArt = u'N';
-        if (o.DevCode != 1410)
-            o.HdwKind = 1200;
+        if (o.DevCode != DevCode::TwoPartColourLamp) o.HdwKind = 1200;
         o.ValCode = 40100;
         o.minVal = 0;
         o.maxVal = 100;
@@ -288,13 +289,13 @@ void SetVisuFormDefaults(ProjectModel& m, const PPSObj& cell, int n, const QStri
             kind = u'P';
         } else if (art == u'F' || art == u'I' || art == u'N') {
             TDevice* dev = o.DeviceP.get();
-            if (o.DevCode == 1210) {
+            if (o.DevCode == DevCode::RgbwColour) {
                 kind = u'G';
                 vf.OutKindNumIdx = 3;
-            } else if (o.DevCode == 1250 || o.DevCode == 1260) {
+            } else if (DevCode::isDimmer(o.DevCode)) {
                 kind = u'D';
                 vf.OutKindNumIdx = 3;
-            } else if (o.DevCode == 1301 || o.DevCode == 1302) {
+            } else if (DevCode::isTwoPartBlind(o.DevCode)) {
                 kind = u'J';
             } else if (o.HdwKind == 10000) {
                 kind = u'X';

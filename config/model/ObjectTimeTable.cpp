@@ -44,7 +44,7 @@ QStringList TimeTableValues(const TPSObj& obj) {
         for (long long i = 0; i <= n && i <= 100000; ++i) values << QString::number(i);
     } else {
         values = StateNames(obj.TypInfo);
-        if (obj.DevCode == 1190 && values.size() >= 3) values.removeAt(2);
+        if (obj.DevCode == DevCode::DoorLock && values.size() >= 3) values.removeAt(2);
     }
     return values;
 }

@@ -74,14 +74,14 @@ public:
 private:
     void handle(const QString& line);
     void sectionLine(const QString& line);
-    void keyed(const QString& key, const QString& value, const QString& line);
-    void config(const QString& key, const QString& value);
-    void init(const QString& key, const QString& value);
-    void object(const QString& key, const QString& value);
+    void keyed(QStringView key, const QString& value, const QString& line);
+    void config(QStringView key, const QString& value);
+    void init(QStringView key, const QString& value);
+    void object(QStringView key, const QString& value);
     void plan(const QString& line);
     void visu(const QString& line);
-    void module(const QString& key, const QString& value);
-    void device(const QString& key, const QString& value);
+    void module(QStringView key, const QString& value);
+    void device(QStringView key, const QString& value);
     void bind();
 
     ProjectModel& m_;
@@ -190,15 +190,15 @@ void Reader::handle(const QString& line) {
     }
     const int eq = line.indexOf(u'=');
     if (eq < 0) return;
-    QString key = line.left(eq);
+    QStringView key = QStringView(line).left(eq);
     while (!key.isEmpty() && key[0] <= u' ')
-        key.remove(0, 1);
+        key = key.mid(1);
     QString value = line;
     if (!GetKeyValue(key, value)) return;
     keyed(key, value, line);
 }
 
-void Reader::keyed(const QString& key, const QString& value, const QString&) {
+void Reader::keyed(QStringView key, const QString& value, const QString&) {
     switch (section_) {
     case ProjectSection::Config:
         config(key, value);
@@ -235,7 +235,7 @@ void Reader::keyed(const QString& key, const QString& value, const QString&) {
     }
 }
 
-void Reader::config(const QString& key, const QString& value) {
+void Reader::config(QStringView key, const QString& value) {
     TEinstData& e = m_.EinstData;
     if (key == u"VER"_qs) {
         const int fields = static_cast<int>(value.count(u'/')) + 1;
@@ -277,7 +277,7 @@ void Reader::config(const QString& key, const QString& value) {
     }
 }
 
-void Reader::init(const QString& key, const QString& value) {
+void Reader::init(QStringView key, const QString& value) {
     TProjectData& p = m_.ProjectData;
     TEinstData& e = m_.EinstData;
     if (key == u"View"_qs) {
@@ -344,7 +344,7 @@ void Reader::init(const QString& key, const QString& value) {
     if (key == u"Debug"_qs && value == u"1"_qs) p.DebugOn = true;
 }
 
-void Reader::object(const QString& key, const QString& value) {
+void Reader::object(QStringView key, const QString& value) {
     if (!obj_) throw ParseError{};
     TPSObj& o = *obj_;
     const std::pair<const char16_t*, QString*> texts[] = {
@@ -480,7 +480,7 @@ void Reader::visu(const QString& line) {
     obj_->VisuForm.push_back(v);
 }
 
-void Reader::module(const QString& key, const QString& value) {
+void Reader::module(QStringView key, const QString& value) {
     if (key == u"MName"_qs) {
         if (m_.ModulList.contains(value)) {
             if (import_) module_ = nullptr;
@@ -512,7 +512,7 @@ void Reader::module(const QString& key, const QString& value) {
     else if (key == u"IPPort"_qs) mod.IPPort = static_cast<std::uint16_t>(ToIntDef(value, 0));
 }
 
-void Reader::device(const QString& key, const QString& value) {
+void Reader::device(QStringView key, const QString& value) {
     if (key == u"DNam"_qs) {
         if (!module_) {
             // A channel belongs to a module; without one the record is broken.
@@ -632,9 +632,10 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
     }
     std::int32_t sum = 0, sumBefore = 0, expected = 0;
     bool armed = false, editionWord = false;
+    std::string raw; // one buffer for every line
     for (size_t i = 1; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
-        std::string raw = lines[i];
+        raw.assign(lines[i]);
         if (scrambled) {
             DescrambleLine(key, raw);
             sumBefore = sum;

@@ -58,22 +58,29 @@ public:
 
     std::string build(const QString& baseName);
 
-    void line(const QString& text) {
-        std::string bytes = toCp1252(text);
-        sum_ = AddLineChecksum(sum_, bytes);
-        ScrambleLine(kProjectScrambleKey, bytes);
-        out_ += bytes;
-        out_ += "\r\n";
+    // Lines go through one buffer: a file of thousands of lines costs no
+    // allocation per line.
+    void line(QStringView text) {
+        line_.clear();
+        appendCp1252(line_, text);
+        finishLine();
     }
-    void key(const char* k, const QString& v) { line(QLatin1String(k) + v); }
-    void key(const char* k, long long v) { line(QLatin1String(k) + num(v)); }
+    void key(const char* k, QStringView v) {
+        line_.clear();
+        for (const char* c = k; *c != '\0'; ++c) // the keys are ASCII
+            line_ += *c;
+        appendCp1252(line_, v);
+        finishLine();
+    }
+    void key(const char* k, const QString& v) { key(k, QStringView(v)); }
+    void key(const char* k, long long v) { key(k, QStringView(num(v))); }
     void keyIfNotBlank(const char* k, const QString& v) {
         if (!blank(v)) key(k, v);
     }
     void keyIfNotEmpty(const char* k, const QString& v) {
         if (!v.isEmpty()) key(k, v);
     }
-    void boolKey(const char* k, bool v) { line(QLatin1String(k) + (v ? u"=TRUE"_qs : u"=FALSE"_qs)); }
+    void boolKey(const char* k, bool v) { key(k, v ? u"=TRUE" : u"=FALSE"); }
 
     void writeObject(TPSObj& obj);
     ProjectModel& model() { return m_; }
@@ -94,7 +101,15 @@ private:
 
     ProjectModel& m_;
     const ProgramSettings& s_;
+    void finishLine() {
+        sum_ = AddLineChecksum(sum_, line_);
+        ScrambleLine(kProjectScrambleKey, line_);
+        out_ += line_;
+        out_ += "\r\n";
+    }
+
     std::string out_;
+    std::string line_;
     std::int32_t sum_ = 0;
 };
 
@@ -287,7 +302,7 @@ void tidyObject(TPSObj& obj) {
     }
     if (obj.TimeTabList && !obj.TimeTabList->isEmpty()) AddTimeTableSysVar(obj);
     if (DevCode::isClimateDevice(obj.DevCode)) obj.StartVal = QStringLiteral("0.0");
-    if (obj.DevCode == 10010 && !blank(obj.SysVars)) {
+    if (obj.DevCode == DevCode::Thermostat && !blank(obj.SysVars)) {
         QString& v = obj.SysVars;
         if (v.contains(u"VentilPosition"_qs))
             v = QStringList{GetSepField(1, v), GetSepField(2, v), GetSepField(4, v), GetSepField(5, v)}.join(u';');
@@ -331,7 +346,7 @@ void Writer::writeObject(TPSObj& obj) {
         {"VIS=0", obj.Unvisible},   {"ONA=1", obj.NotActive},  {"BEE=1", obj.DoBeep},
         {"HIS=1", obj.History},     {"EDC=1", obj.EditChanged}};
     for (const auto& [text, set] : flags)
-        if (set) line(QLatin1String(text));
+        if (set) key(text, QStringView());
     key("ALLV=", FloatText(obj.AllVal));
     key("BI=", obj.BitInfos);
     if (obj.minVal != 0) key("MIV=", TruncText(obj.minVal));

@@ -1,5 +1,6 @@
 #include "config/model/TimeTableRows.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 
 namespace {
@@ -71,7 +72,7 @@ QStringList PresenceValues(const ProjectModel& m, const QString& device) {
 
 bool PresenceDeviceIsDrive(const ProjectModel& m, const QString& device) {
     const TPSObj* o = firstNamed(m, device);
-    return o && o->DevCode == 1300;
+    return o && o->DevCode == DevCode::Blind;
 }
 
 QStringList CollectMacroTimes(const std::vector<QStringList>& rows) {

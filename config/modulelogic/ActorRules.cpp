@@ -1,5 +1,6 @@
 #include "config/modulelogic/ActorRules.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectModel.h"
@@ -41,7 +42,7 @@ QStringList ValueChoices(const TPSObj& obj, QChar decimalSeparator) {
         return texts;
     }
     if (code > 40000) return numbers(0, code - 40000);
-    return stateNames(obj, obj.DevCode == 1190 ? 3 : 0);
+    return stateNames(obj, obj.DevCode == DevCode::DoorLock ? 3 : 0);
 }
 
 QString ValueHeader(const TPSObj& obj) {
@@ -53,7 +54,7 @@ bool HasDurationColumn(const TPSObj& obj) {
 }
 
 bool IsClimateChannel(int devCode) {
-    return devCode == 10010 || devCode == 10011 || devCode == 10012 || devCode == 10014;
+    return DevCode::isThermostatChannel(devCode);
 }
 
 QStringList ClimateActorChoices(ProjectModel& m) {

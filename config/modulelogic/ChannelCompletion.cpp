@@ -1,6 +1,7 @@
 // Completing an imported channel and its object from the device data
 // DEV<SysID>.QVX (ModuleImport::CreateDevicesFromCentRecord).
 
+#include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ObjectOperations.h"
@@ -273,7 +274,8 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
             obj->BitInfos |= 4;
         }
         dev.SysID = module->SysID;
-        if (obj->ExecEvent == 0x8000) obj->ExecEvent = dev.HdwTyp == 2 ? (dev.DevCode < 10 ? 1 : 5) : 0;
+        if (obj->ExecEvent == 0x8000)
+            obj->ExecEvent = dev.HdwTyp == 2 ? (dev.DevCode < DevCode::FirstInputSensor ? 1 : 5) : 0;
         if (obj->ValCode > 99) DefaultValueRange(obj->ValCode, obj->minVal, obj->maxVal);
         const QString range = field(6);
         if (range.isEmpty()) {
@@ -293,9 +295,10 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
                 obj->minVal = *low;
                 obj->maxVal = high.value_or(100);
             }
-            obj->ObjTyp = obj->DevCode == 1300 || obj->DevCode == 1302 ? QStringLiteral("Jalousie")
-                          : obj->DevCode == 1301                       ? QStringLiteral("JaloLam")
-                                                                       : QStringLiteral("Zahl");
+            obj->ObjTyp = obj->DevCode == DevCode::Blind || obj->DevCode == DevCode::PercentBlind
+                              ? QStringLiteral("Jalousie")
+                          : obj->DevCode == DevCode::SlatBlind ? QStringLiteral("JaloLam")
+                                                               : QStringLiteral("Zahl");
             if (typeText.contains(u'@')) {
                 obj->ObjTyp = typeText.section(u'@', 1, 1);
                 dev.ValueName = typeText.section(u'@', 0, 0);
@@ -337,7 +340,7 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
 
 void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
     switch (obj.DevCode) {
-    case 55:
+    case DevCode::Rain:
         if (dev.ValueType != QLatin1String("RAIN_COUNTER")) break;
         dev.IData = {295};
         dev.IDataCount = 1;
@@ -357,13 +360,13 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
                 createDisplayObject(m_, obj, QLatin1String(var), time, QStringLiteral("0.0"), 55);
         }
         break;
-    case 201:
+    case DevCode::PassageCounter:
         obj.ObjArt = u'U';
         obj.ObjTyp = QStringLiteral("Durchgangssensor");
         obj.AllVal = 3;
         setSysVars(obj, dev, {QStringLiteral("Zaehler&-1&0&36&99&;")}, true);
         break;
-    case 1010: {
+    case DevCode::VarGroup: {
         obj.ObjArt = u'S';
         obj.ObjTyp = QStringLiteral("Zeichen");
         static const char* const keys[] = {"PfeilUnten&-7&0&8&11&ARROW_DOWN;",
@@ -386,35 +389,35 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
         setSysVars(obj, dev, entries, true);
         break;
     }
-    case 1012:
+    case DevCode::HexText:
         obj.ObjArt = u'S';
         obj.ObjTyp = QStringLiteral("Zeichen");
         break;
-    case 1200:
+    case DevCode::LevelDimmer:
         setNumberObject(obj, QStringLiteral("Dimmer"), 0, 100);
         obj.AllVal = 0;
         addTimeTable(obj);
         break;
-    case 1210:
+    case DevCode::RgbwColour:
         setNumberObject(obj, QStringLiteral("RGBW-Contr-Farbe"), 0, 200);
         obj.AllVal = 0;
         addTimeTable(obj);
         break;
-    case 1220:
+    case DevCode::NumberChannel:
         setNumberObject(obj, QStringLiteral("Zahl"), 0, 99);
         obj.AllVal = 0;
         addTimeTable(obj);
         break;
-    case 1301:
+    case DevCode::SlatBlind:
         obj.SysVars = QStringLiteral("Lamellen&-1&0&46&30&;") + kTimeTable;
         dev.ZInfo = QStringLiteral("Lamellen;");
         break;
-    case 10010:
+    case DevCode::Thermostat:
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev, thermostatBase() + thermostatTail(), false);
         break;
-    case 10011:
-    case 10012:
+    case DevCode::Thermostat11:
+    case DevCode::Thermostat12:
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev,
                    thermostatBase() +
@@ -423,7 +426,7 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
                        thermostatTail(),
                    false);
         break;
-    case 10014:
+    case DevCode::Thermostat14:
         setNumberObject(obj, QStringLiteral("Raumthermostat"), 6, 30);
         setSysVars(obj, dev,
                    thermostatBase() +
@@ -432,8 +435,8 @@ void ModuleImport::applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj) {
                        thermostatTail(),
                    false);
         break;
-    case 10016:
-    case 10017:
+    case DevCode::Radiator16:
+    case DevCode::Radiator17:
         setNumberObject(obj, QString::fromUtf8("Heizköperthermostat"), 6, 30);
         setSysVars(obj, dev,
                    {thermostatBase().first(), QStringLiteral("VentilPos&-1&0&150&80;"),

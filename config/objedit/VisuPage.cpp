@@ -1,5 +1,6 @@
 #include "config/objedit/VisuPage.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectEditing.h"
 #include "config/model/ObjectOperations.h"
@@ -310,7 +311,8 @@ QChar TVisuPage::CurrentVisuType() const {
         case 0: return u'P';
         case 1: return u'G';
         case 2: return u'R';
-        default: return o.DevCode >= 10000 && o.DevCode <= 10030 ? u'X' : u'D';
+        default:
+            return DevCode::isHeatingDisplay(o.DevCode) ? u'X' : u'D';
         }
     case u'S': return u'P';
     case u'U': return OutputFormRG->checkedId() == 0 ? u'I' : OutputFormRG->checkedId() == 1 ? u'P' : u'Q';
@@ -605,7 +607,9 @@ void TVisuPage::VisuDefBtClick() {
     case u'P': kind = 0; break;
     case u'Q': kind = 1; break;
     case u'R': kind = 3; break;
-    case u'X': kind = obj_->DevCode == 10016 || obj_->DevCode == 10017 ? 8 : 7; break;
+    case u'X':
+        kind = DevCode::isRadiator(obj_->DevCode) ? 8 : 7;
+        break;
     default: letter = QChar(); break;
     }
     const ElementKindDefault* d = letter.isNull() ? nullptr : model_.ElementKindDefaults.of(letter);

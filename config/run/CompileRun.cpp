@@ -3,19 +3,21 @@
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
 
+#include "common/qt/ChildProgram.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,53 +34,41 @@ bool removeStale(const QString& file) { return !QFileInfo::exists(file) || QFile
 } // namespace
 
 
-bool TRunController::runCompiler(const QString& program, const QStringList& arguments, const QString& folder) {
-    QProcess compiler;
-    compiler.setProgram(program);
-    compiler.setArguments(arguments);
-    compiler.setWorkingDirectory(folder);
-    compiler.setStandardInputFile(QProcess::nullDevice());
-    compiler.setStandardOutputFile(QProcess::nullDevice());
-    compiler.setStandardErrorFile(QProcess::nullDevice());
-    QEventLoop loop;
-    bool cancelled = false;
-    QTimer poll;
-    poll.setInterval(100);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (hooks_.waitCancelled && hooks_.waitCancelled()) {
-            cancelled = true;
-            compiler.kill();
-        }
-    });
-    QObject::connect(&compiler, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&compiler, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) loop.quit();
-    });
+void TRunController::runCompiler(const QString& program, const QStringList& arguments, const QString& folder,
+                                 Done done) {
+    QProcess& process = compiler_->process();
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    compilerDone_ = std::move(done);
+    compilerPath_ = program;
+    compilerCancelled_ = false;
     if (hooks_.waitShow) hooks_.waitShow(QStringLiteral("Projekt wird compiliert - Bitte warten..."));
-    compiler.start();
-    poll.start();
-    // No time limit: the user ends a wait that takes too long with "Abbruch".
-    if (compiler.state() != QProcess::NotRunning || compiler.error() != QProcess::FailedToStart) loop.exec();
-    poll.stop();
-    if (compiler.state() != QProcess::NotRunning) {
-        compiler.kill();
-        compiler.waitForFinished(2000);
-    }
-    if (hooks_.waitHide) hooks_.waitHide();
-    if (cancelled) return false;
-    if (compiler.error() == QProcess::FailedToStart) {
-        error(QStringLiteral("Fehler beim Starten von %1").arg(program));
-        return false;
-    }
-    return true;
+    // No time limit: the user ends a run that takes too long with "Abbruch".
+    cancelPoll_.start();
+    compiler_->start(program, arguments);
 }
 
-bool TRunController::compile(int mode) {
+void TRunController::compilerEnded(bool startFailed) {
+    cancelPoll_.stop();
+    if (hooks_.waitHide) hooks_.waitHide();
+    Done done = std::exchange(compilerDone_, nullptr);
+    if (!done) return;
+    if (compilerCancelled_) return done(false);
+    if (startFailed) {
+        error(QStringLiteral("Fehler beim Starten von %1").arg(compilerPath_));
+        return done(false);
+    }
+    done(true);
+}
+
+void TRunController::compile(int mode, Done done) {
     model_.SysMsgList.clear();
     const bool changed = model_.ProjectChanged;
     if (!SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::WorkFile)) {
         error(QStringLiteral("Fehler beim Speichern der Datei.") + QStringLiteral(" Bearbeitung abgebrochen."));
-        return false;
+        return done(false);
     }
     model_.ProjectChanged = changed;
     const RunFiles files = ProjectRunFiles(model_, settings_);
@@ -87,7 +77,7 @@ bool TRunController::compile(int mode) {
     for (const QString& stale : {files.listing(), files.actEngine(), files.actListing()})
         if (!removeStale(stale)) {
             error(creationFailed(stale, files.work()));
-            return false;
+            return done(false);
         }
 
     const QString programDir = settings_.ProgramDir.endsWith(u'/') ? settings_.ProgramDir
@@ -103,10 +93,16 @@ bool TRunController::compile(int mode) {
         compiler = quintor;
     } else {
         error(QStringLiteral("Der Compiler %1 fehlt.").arg(zeph) + u'\n' + notFound(zeph));
-        return false;
+        return done(false);
     }
     arguments << files.work() << programDir;
-    if (!runCompiler(compiler, arguments, files.dir)) return false;
+    runCompiler(compiler, arguments, files.dir, [this, mode, files, done](bool ran) {
+        if (!ran) return done(false);
+        compiled(mode, files, done);
+    });
+}
+
+void TRunController::compiled(int mode, const RunFiles& files, Done done) {
 
     // The engine file: moved to the name the engine (or the central unit) is given.
     bool engineInPlace = false;
@@ -124,14 +120,14 @@ bool TRunController::compile(int mode) {
     QString listing = files.listing();
     if (!QFile::rename(files.actListing(), listing) && QFileInfo::exists(files.actListing()))
         listing = files.actListing();
-    return readListing(listing, engineInPlace, mode);
+    readListing(listing, engineInPlace, mode, std::move(done));
 }
 
-bool TRunController::readListing(const QString& listing, bool engineInPlace, int mode) {
+void TRunController::readListing(const QString& listing, bool engineInPlace, int mode, Done done) {
     QFile file(listing);
     if (!file.open(QIODevice::ReadOnly)) {
         error(notFound(listing));
-        return false;
+        return done(false);
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -157,7 +153,7 @@ bool TRunController::readListing(const QString& listing, bool engineInPlace, int
         QString message = QStringLiteral("Syntaxfehler in Zeile: ") + place.text + shown.message;
         if (!place.exp.isEmpty()) message += QStringLiteral("- ") + QStringLiteral("Ausdruck") + QStringLiteral(": ") + place.exp;
         hooks_.goToObj(object, place.row, message);
-        return false;
+        return done(false);
     }
     // A success without the engine file in place (none written, or not moved) fails.
     if (success && !engineInPlace) {
@@ -166,14 +162,13 @@ bool TRunController::readListing(const QString& listing, bool engineInPlace, int
     }
     if (!success) {
         if (hooks_.showMessageList) hooks_.showMessageList();
-        return false;
+        return done(false);
     }
-    const QString done = QStringLiteral("Ausführungscode erfolgreich erstellt");
+    const QString created = QStringLiteral("Ausführungscode erfolgreich erstellt");
     if (mode == 1) {
-        if (hooks_.showPgmMessage) hooks_.showPgmMessage(done, 1, 25, true);
-    } else {
-        if (hooks_.showPgmMessage) hooks_.showPgmMessage(done, 0, 20, true);
-        PauseWithEvents(Pauses.afterTransferCompile);
+        if (hooks_.showPgmMessage) hooks_.showPgmMessage(created, 1, 25, true);
+        return done(true);
     }
-    return true;
+    if (hooks_.showPgmMessage) hooks_.showPgmMessage(created, 0, 20, true);
+    QTimer::singleShot(std::max(0, Pauses.afterTransferCompile), this, [done] { done(true); });
 }

@@ -2,12 +2,17 @@
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
 
+#include "common/qt/PeerCall.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QTimer>
+#include <QVariant>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstring>
 
@@ -25,22 +30,26 @@ bool TRunController::EngineAnswered(int result, const char* reply) {
     return std::strncmp(reply, "*A", 2) != 0 && std::strncmp(reply, "*E", 2) != 0;
 }
 
-int TRunController::engineCommand(int code, QString* reply) {
-    if (!hooks_.comDravix) return -1;
-    char buffer[kReplySize] = {};
+void TRunController::engineCommand(int code, EngineDone done) {
+    if (!hooks_.comDravix || engineCall_->running()) return done(false, QString());
     const TEinstData& e = model_.EinstData;
-    const int result = hooks_.comDravix(buffer, code, kReplySize, e.IPDravx, e.PortDravx);
-    buffer[kReplySize - 1] = '\0';
-    if (reply) *reply = fromCp1252(buffer);
-    return EngineAnswered(result, buffer) ? result : -1;
+    // The call gets copies: it may outlive this controller when the engine is silent.
+    auto call = [com = hooks_.comDravix, code, address = e.IPDravx, port = e.PortDravx]() -> QVariant {
+        char buffer[kReplySize] = {};
+        const int result = com(buffer, code, kReplySize, address, port);
+        buffer[kReplySize - 1] = '\0';
+        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer)};
+    };
+    engineDone_ = std::move(done);
+    engineCall_->start(call, std::chrono::milliseconds(std::max(1, Pauses.engineCallLimit)));
 }
 
-void TRunController::startExecution(std::uint8_t withHdwOption) {
+void TRunController::startExecution(std::uint8_t withHdwOption, Done done) {
     TEinstData& e = model_.EinstData;
-    if (PCUlmoActive()) return;
+    if (PCUlmoActive()) return done(false);
     if (e.IPDravx.trimmed().size() <= 6) {
         warning(noAddress());
-        return;
+        return done(false);
     }
     const bool pcMode = !e.DravxInCent;
     if (withHdwOption == 1 && pcMode && !e.HardwareDisabled && !e.DeactivateBidCos &&
@@ -50,14 +59,13 @@ void TRunController::startExecution(std::uint8_t withHdwOption) {
         !model_.EnabledSystems.contains(QLatin1String("FHZ;")))
         warning(QStringLiteral("Fehler beim Starten des Bidcos-Services"));
 
-    // An engine of ours still open is asked to end first.
-    if (engine_.running()) {
-        engine_.terminate();
-        if (!engine_.waitEnded(Pauses.stopLimit)) {
-            engine_.kill();
-            engine_.waitEnded(Pauses.stopLimit);
-        }
-    }
+    // An engine of ours still open is ended first (SIGTERM, then SIGKILL).
+    engine_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
+                 [this, withHdwOption, done] { startEngine(withHdwOption, done); });
+}
+
+void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
+    TEinstData& e = model_.EinstData;
     if (e.DelObjTTPC) DeletePCModeTT(model_, settings_, QStringLiteral("ObjTT.TCF"));
     if (e.DelMacTTPC) DeletePCModeTT(model_, settings_, QStringLiteral("MacTT.TCF"));
     if (e.DelPSiTTPC) DeletePCModeTT(model_, settings_, QStringLiteral("PSiTT.TCF"));
@@ -68,8 +76,10 @@ void TRunController::startExecution(std::uint8_t withHdwOption) {
     QString why;
     if (!startProgram(engine_, QStringLiteral("Dravix"), arguments, files.dir, &why)) {
         error(startFailed() + u'\n' + why);
-        return;
+        return done(false);
     }
+    // Collected as soon as it ends, also when it ends by itself later.
+    engine_.watchEnd(this);
 
     if (!e.HardwareDisabled) {
         bool fhzOk = true;
@@ -82,42 +92,46 @@ void TRunController::startExecution(std::uint8_t withHdwOption) {
     }
 
     // The engine answers once it has loaded the engine file and opened its port.
-    QString version;
-    bool answered = false;
-    const QDeadlineTimer deadline(Pauses.engineAnswerLimit);
-    while (true) {
-        answered = engineCommand(10, &version) > 0;
-        if (answered || !engine_.running() || deadline.hasExpired()) break;
-        PauseWithEvents(Pauses.engineAnswerRetry);
-    }
-    if (!answered) {
+    engineAnswerDeadline_.setRemainingTime(Pauses.engineAnswerLimit);
+    awaitEngine(std::move(done));
+}
+
+void TRunController::awaitEngine(Done done) {
+    engineCommand(10, [this, done](bool answered, const QString& version) {
+        if (answered) {
+            setPCUlmoActive(version, true);
+            return done(true);
+        }
+        if (engine_.running() && !engineAnswerDeadline_.hasExpired()) {
+            QTimer::singleShot(Pauses.engineAnswerRetry, this, [this, done] { awaitEngine(done); });
+            return;
+        }
         QString reason = startFailed();
         if (!engine_.running() && engine_.exitStatus() >= 0)
             reason += u'\n' + QStringLiteral("Exit-Status %1").arg(engine_.exitStatus());
         error(reason);
-        return;
-    }
-    setPCUlmoActive(version, true);
+        done(false);
+    });
 }
 
-void TRunController::stopExecution() {
+void TRunController::stopExecution(Done done) {
     const TEinstData& e = model_.EinstData;
     if (e.IPDravx.trimmed().size() <= 6) {
         warning(noAddress());
-        return;
+        return done(false);
     }
-    if (engineCommand(300, nullptr) > 0)
-        setPCUlmoActive(QString(), false);
-    else
-        error(QStringLiteral("Fehler beim Beenden der Dravix"));
-    // Our own engine gets time to end by itself, then SIGTERM, then SIGKILL.
-    if (!engine_.running()) return;
-    PauseWithEvents(Pauses.afterStopRequest);
-    if (engine_.waitEnded(0)) return;
-    engine_.terminate();
-    if (!engine_.waitEnded(Pauses.stopLimit)) {
-        engine_.kill();
-        engine_.waitEnded(Pauses.stopLimit);
-    }
-    if (!engine_.running() && PCUlmoActive()) setPCUlmoActive(QString(), false);
+    engineCommand(300, [this, done](bool answered, const QString&) {
+        if (answered)
+            setPCUlmoActive(QString(), false);
+        else
+            error(QStringLiteral("Fehler beim Beenden der Dravix"));
+        // Our own engine has had its stop request: it gets time to end by itself, then
+        // SIGTERM, then SIGKILL.
+        if (!engine_.running()) return done(answered);
+        engine_.stop(this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
+                     std::chrono::milliseconds(Pauses.stopLimit), [this, answered, done] {
+                         if (!engine_.running() && PCUlmoActive()) setPCUlmoActive(QString(), false);
+                         done(answered);
+                     });
+    });
 }

@@ -1,8 +1,7 @@
 #include "config/run/OwnProgram.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "common/qt/StopSequence.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -112,22 +111,25 @@ void OwnProgram::kill() {
     if (running()) ::kill(pid_, SIGKILL);
 }
 
-bool OwnProgram::waitEnded(int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (running()) {
-        if (deadline.hasExpired()) return false;
-        PauseWithEvents(qMin<qint64>(50, qMax<qint64>(1, deadline.remainingTime())));
-    }
-    return true;
-}
-
-void PauseWithEvents(int ms) {
-    if (ms <= 0) return;
-    if (!QCoreApplication::instance()) {
-        ::usleep(static_cast<useconds_t>(ms) * 1000);
+void OwnProgram::stop(QObject* context, std::function<void()> request, std::chrono::milliseconds requestTime,
+                      std::chrono::milliseconds terminateTime, std::function<void()> ended) {
+    if (!running()) {
+        if (ended) ended();
         return;
     }
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    const pid_t pid = pid_;
+    auto* sequence = new TStopSequence(context);
+    sequence->setRequest(std::move(request));
+    sequence->setTimes(requestTime, terminateTime);
+    // Signalled by process id: a child ended and collected meanwhile is never
+    // confused with another process.
+    auto signal = [this, pid](int sig) {
+        if (pid_ == pid && running()) ::kill(pid, sig);
+    };
+    watchEnd(sequence, [sequence, ended] {
+        sequence->ended();
+        sequence->deleteLater();
+        if (ended) ended();
+    });
+    sequence->begin([signal] { signal(SIGTERM); }, [signal] { signal(SIGKILL); });
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 #include <sys/types.h>
@@ -27,8 +28,12 @@ public:
     // SIGTERM / SIGKILL to the child while it runs.
     void terminate();
     void kill();
-    // Waits up to ms (the event loop keeps running) for the child to end.
-    bool waitEnded(int ms);
+    // Ends the child with the stop sequence (common/qt's TStopSequence): request
+    // (none: SIGTERM first), then SIGTERM after requestTime, SIGKILL after
+    // terminateTime; ended follows on context's thread once it has ended (at once
+    // when none runs). Nothing waits.
+    void stop(QObject* context, std::function<void()> request, std::chrono::milliseconds requestTime,
+              std::chrono::milliseconds terminateTime, std::function<void()> ended);
     // The exit status of the ended child (128 + signal when it was ended by one), -1 before.
     int exitStatus() const { return status_; }
     // Collects the child as soon as it ends (no zombie is left while this program
@@ -40,6 +45,3 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
-
-// Lets the event loop run for ms (windows keep painting).
-void PauseWithEvents(int ms);

@@ -1,11 +1,40 @@
 #include "config/run/RunController.h"
 #include "config/run/RunFiles.h"
 
+#include "common/qt/ChildProgram.h"
+#include "common/qt/PeerCall.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 
+#include <QProcess>
+
+#include <chrono>
+#include <utility>
+
 TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, RunHooks hooks, QObject* parent)
-    : QObject(parent), model_(model), settings_(settings), hooks_(std::move(hooks)) {}
+    : QObject(parent), model_(model), settings_(settings), hooks_(std::move(hooks)),
+      compiler_(new TChildProgram(this)), engineCall_(new TPeerCall(this)) {
+    cancelPoll_.setInterval(100);
+    connect(&cancelPoll_, &QTimer::timeout, this, [this] {
+        if (hooks_.waitCancelled && hooks_.waitCancelled() && compiler_->running()) {
+            compilerCancelled_ = true;
+            cancelPoll_.stop();
+            compiler_->stop();
+        }
+    });
+    // The compiler's output is not read (runCompiler sends it to the null device); a
+    // cancelled run gets SIGTERM at once, SIGKILL soon after.
+    compiler_->process().setProcessChannelMode(QProcess::SeparateChannels);
+    compiler_->setStopTimes(std::chrono::milliseconds(0), std::chrono::milliseconds(2000));
+    connect(compiler_, &TChildProgram::stopped, this, [this] { compilerEnded(false); });
+    connect(compiler_, &TChildProgram::startFailed, this, [this] { compilerEnded(true); });
+    connect(engineCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
+        const QVariantList answer = result.Value.toList();
+        const bool answered = !result.TimedOut && answer.size() == 2 && answer[0].toBool();
+        EngineDone done = std::exchange(engineDone_, nullptr);
+        if (done) done(answered, answer.value(1).toString());
+    });
+}
 
 // The engine, the control program and the client keep running when the program closes.
 TRunController::~TRunController() = default;
@@ -32,53 +61,61 @@ void TRunController::error(const QString& text) { model_.prompts().showMessage(M
 
 void TRunController::warning(const QString& text) { model_.prompts().showMessage(MessageKind::Warning, text); }
 
-namespace {
+bool TRunController::begin() {
+    if (running_) return false;
+    running_ = true;
+    emit commandsEnabled(false);
+    return true;
+}
 
-// Marks a command as running while it lives: the waits run the event loop, and clicks
-// that arrive meanwhile are dropped, not run inside the command.
-class Running {
-public:
-    explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Running() { flag_ = false; }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
+void TRunController::end(bool ok) {
+    running_ = false;
+    emit commandsEnabled(true);
+    emit commandFinished(ok);
+}
 
 bool TRunController::CompileProject(int mode) {
-    if (busy_) return false;
-    Running running(busy_);
-    return compile(mode);
+    if (!begin()) return false;
+    compile(mode, [this](bool ok) { end(ok); });
+    return true;
 }
 
-void TRunController::StartExecution(std::uint8_t withHdwOption) {
-    if (busy_) return;
-    Running running(busy_);
-    startExecution(withHdwOption);
+bool TRunController::StartExecution(std::uint8_t withHdwOption) {
+    if (!begin()) return false;
+    startExecution(withHdwOption, [this](bool ok) { end(ok); });
+    return true;
 }
 
-void TRunController::StopExecution() {
-    if (busy_) return;
-    Running running(busy_);
-    stopExecution();
+bool TRunController::StopExecution() {
+    if (!begin()) return false;
+    stopExecution([this](bool ok) { end(ok); });
+    return true;
 }
 
 bool TRunController::TransferToCentral() {
-    if (busy_) return false;
-    Running running(busy_);
-    return transfer();
+    if (!begin()) return false;
+    transfer([this](bool ok) { end(ok); });
+    return true;
 }
 
-void TRunController::StartTransfer() {
-    if (busy_) return;
-    Running running(busy_);
+bool TRunController::StartTransfer() {
+    if (!begin()) return false;
+    transferShown([this](bool ok) { end(ok); });
+    return true;
+}
+
+void TRunController::transferShown(Done done) {
     emit transferBusy(true, QStringLiteral("Bitte warten"));
-    if (transfer()) PauseWithEvents(Pauses.afterTransfer);
-    emit transferBusy(false, QString());
+    transfer([this, done](bool ok) {
+        auto over = [this, ok, done] {
+            emit transferBusy(false, QString());
+            done(ok);
+        };
+        if (ok && Pauses.afterTransfer > 0)
+            QTimer::singleShot(Pauses.afterTransfer, this, over);
+        else
+            over();
+    });
 }
 
 void TRunController::finishCommand() { emit wizardCaptionChanged(WizardCaption()); }
@@ -102,39 +139,53 @@ bool TRunController::offerRunHere() {
 }
 
 void TRunController::WizardBtClick() {
-    if (busy_) return;
+    if (running_) return;
     // No engine address yet (a new user's first run): the project may run here.
     if (!PCUlmoActive() && model_.EinstData.IPDravx.trimmed().size() <= 6 && !offerRunHere()) {
         warning(QStringLiteral("IP-Adresse der Zentrale fehlt"));
         finishCommand();
+        emit commandFinished(false);
         return;
     }
+    begin();
+    auto over = [this](bool ok) {
+        finishCommand();
+        end(ok);
+    };
     if (TransfersToCentral(model_)) {
-        StartTransfer();
-    } else {
-        Running running(busy_);
-        if (PCUlmoActive()) {
-            stopExecution();
-        } else if (!(model_.ProjectChanged || !model_.CodeCompiled) || compile(1)) {
+        transferShown(over);
+    } else if (PCUlmoActive()) {
+        stopExecution(over);
+    } else if (model_.ProjectChanged || !model_.CodeCompiled) {
+        compile(1, [this, over](bool ok) {
+            if (!ok) return over(false);
             model_.CodeCompiled = true;
-            startExecution(model_.EinstData.DravxInCent ? 0 : 1);
-        }
+            startExecution(model_.EinstData.DravxInCent ? 0 : 1, over);
+        });
+    } else {
+        model_.CodeCompiled = true;
+        startExecution(model_.EinstData.DravxInCent ? 0 : 1, over);
     }
-    finishCommand();
 }
 
 void TRunController::RunTBtnClick() {
-    if (busy_) return;
+    if (running_) return;
     emit toolBarEnabled(false);
-    CompileProject(1);
-    finishCommand();
-    emit toolBarEnabled(true);
+    begin();
+    compile(1, [this](bool ok) {
+        finishCommand();
+        emit toolBarEnabled(true);
+        end(ok);
+    });
 }
 
 void TRunController::EndUlmoBtClick() {
-    if (busy_) return;
-    StopExecution();
-    finishCommand();
+    if (running_) return;
+    begin();
+    stopExecution([this](bool ok) {
+        finishCommand();
+        end(ok);
+    });
 }
 
 void TRunController::Visualisierung1Click() { StartVisualisation(); }

@@ -5,19 +5,28 @@
 // it starts the engine on this PC as our child and stops it, hands the engine file to
 // the central unit's engine control program and starts the visualisation client.
 //
-// Everything runs on the window thread; the waits run the event loop, so the windows
-// keep painting. A command that runs ignores further commands until it ends.
+// Everything runs on the window thread and nothing waits there: the compiler is a
+// TChildProgram, the engine calls go through a TPeerCall with a deadline, pauses are
+// timers. A command returns at once and ends with commandFinished; while it runs the
+// run commands are disabled (commandsEnabled), and the controller starts no other.
 #pragma once
 
 #include "config/run/OwnProgram.h"
 #include "config/run/RunHooks.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
+
+class TChildProgram;
+class TPeerCall;
 
 class ProjectModel;
+struct RunFiles;
 struct ProgramSettings;
 
 // The pauses of the commands (ms); tests shorten them (RunControllerTestAccess).
@@ -26,6 +35,7 @@ struct RunPauses {
     int stopLimit = 5000;         // SIGTERM, then this long until SIGKILL
     int engineAnswerLimit = 10000; // the version request is repeated this long after a start
     int engineAnswerRetry = 200;
+    int engineCallLimit = 12000;   // one engine call (the library's connect and answer times)
     int afterTransferCompile = 2000;
     int afterTransfer = 5000;
 };
@@ -36,14 +46,17 @@ public:
     TRunController(ProjectModel& model, ProgramSettings& settings, RunHooks hooks, QObject* parent = nullptr);
     ~TRunController() override;
 
-    // mode 1: compile for this PC or on its own; 2: compile for a transfer. True when
+    // The commands below return at once (false, and nothing starts, while another
+    // runs) and end with commandFinished(ok).
+    // mode 1: compile for this PC or on its own; 2: compile for a transfer. ok when
     // the listing reports success and the engine file is in place.
     bool CompileProject(int mode);
     // withHdwOption 1: a switched-off hardware connection adds "NOHDW".
-    void StartExecution(std::uint8_t withHdwOption);
-    void StopExecution();
+    bool StartExecution(std::uint8_t withHdwOption);
+    bool StopExecution();
+    // ok when the control program was started.
     bool TransferToCentral();
-    void StartTransfer();
+    bool StartTransfer();
     void StartVisualisation();
     // Asks the client this program started to close (at the program's end).
     void CloseVisualisation();
@@ -55,8 +68,8 @@ public:
     bool PCUlmoActive() const;
     // Tells the controller that an engine answered at program start.
     void setPCUlmoActive(const QString& version, bool active);
-    // A command is running.
-    bool busy() const { return busy_; }
+    // A command is running (its commands are disabled meanwhile).
+    bool busy() const { return running_; }
 
     // The engine this program started (none when it was found running).
     OwnProgram& engine() { return engine_; }
@@ -67,12 +80,18 @@ public:
     static bool EngineAnswered(int result, const char* reply);
 
 public slots:
+    // The main window's commands; each ends with commandFinished as well.
     void WizardBtClick();
     void RunTBtnClick();
     void EndUlmoBtClick();
     void Visualisierung1Click();
 
 signals:
+    // A command began (false) or ended (true): the run commands are disabled while
+    // one runs, and the window shows that it waits.
+    void commandsEnabled(bool enabled);
+    // The command that ran has ended.
+    void commandFinished(bool ok);
     // The engine runs on this PC (WizardBt hidden, EndUlmoBt and ActivePn shown) or not.
     void engineActiveChanged(bool active);
     // The wizard menu entry's caption (after every command).
@@ -88,17 +107,34 @@ signals:
 
 private:
     friend struct RunControllerTestAccess;
+    using Done = std::function<void(bool ok)>;
+    using EngineDone = std::function<void(bool answered, const QString& reply)>;
 
-    // The commands without the guard against a command already running.
-    bool compile(int mode);
+    // A command begins (false while one runs) and ends.
+    bool begin();
+    void end(bool ok);
+    // The steps of the commands; each calls done once when it is over.
+    void compile(int mode, Done done);
+    // After the compiler's run: the engine file and the listing.
+    void compiled(int mode, const RunFiles& files, Done done);
     // Asks to run the project here; Yes: central type "PC", stored. True on Yes.
     bool offerRunHere();
-    void startExecution(std::uint8_t withHdwOption);
-    void stopExecution();
-    bool transfer();
-    bool readListing(const QString& listing, bool engineInPlace, int mode);
-    bool runCompiler(const QString& program, const QStringList& arguments, const QString& folder);
-    int engineCommand(int code, QString* reply);
+    void startExecution(std::uint8_t withHdwOption, Done done);
+    void startEngine(std::uint8_t withHdwOption, Done done);
+    void awaitEngine(Done done);
+    void stopExecution(Done done);
+    void transfer(Done done);
+    // Starts the control program with the engine file.
+    void handOver(Done done);
+    // The transfer with its busy display and the pause after it.
+    void transferShown(Done done);
+    void wizard();
+    void readListing(const QString& listing, bool engineInPlace, int mode, Done done);
+    void runCompiler(const QString& program, const QStringList& arguments, const QString& folder, Done done);
+    void compilerEnded(bool startFailed);
+    // Engine command code through the library on a worker; done gets whether it was
+    // answered (no answer within engineCallLimit: not answered) and the reply.
+    void engineCommand(int code, EngineDone done);
     void error(const QString& text);
     void warning(const QString& text);
     void finishCommand();
@@ -111,8 +147,16 @@ private:
     OwnProgram engine_;
     OwnProgram controlProgram_;
     OwnProgram client_;
+    TChildProgram* compiler_;
+    TPeerCall* engineCall_;
+    QTimer cancelPoll_;
+    Done compilerDone_;
+    QString compilerPath_;
+    bool compilerCancelled_ = false;
+    EngineDone engineDone_;
+    QDeadlineTimer engineAnswerDeadline_; // a start's last version request
     bool active_ = false;
-    bool busy_ = false;
+    bool running_ = false;
     RunPauses Pauses;
     bool LumaraWasCalledByMain = false;
     bool FHZ1xxxStarted = false;

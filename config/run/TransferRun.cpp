@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+
 bool TRunController::startProgram(OwnProgram& program, const QString& name, const QStringList& arguments,
                                   const QString& folder, QString* why) {
     const QString path = settings_.ProgramDir + u'/' + name;
@@ -17,15 +19,18 @@ bool TRunController::startProgram(OwnProgram& program, const QString& name, cons
     return program.start(path, arguments, folder, why);
 }
 
-bool TRunController::transfer() {
-    if (!compile(2)) return false;
-    if (hooks_.showPgmMessage)
-        hooks_.showPgmMessage(QStringLiteral("Ausführungscode erfolgreich erstellt"), 2, 20, true);
-    // An engine control program of ours still open is asked to end.
-    if (controlProgram_.running()) {
-        controlProgram_.terminate();
-        controlProgram_.waitEnded(Pauses.stopLimit);
-    }
+void TRunController::transfer(Done done) {
+    compile(2, [this, done](bool ok) {
+        if (!ok) return done(false);
+        if (hooks_.showPgmMessage)
+            hooks_.showPgmMessage(QStringLiteral("Ausführungscode erfolgreich erstellt"), 2, 20, true);
+        // An engine control program of ours still open is ended first.
+        controlProgram_.stop(this, nullptr, std::chrono::milliseconds(0),
+                             std::chrono::milliseconds(Pauses.stopLimit), [this, done] { handOver(done); });
+    });
+}
+
+void TRunController::handOver(Done done) {
     // The engine file the compile left: the project's name with ".QVE" for its own extension.
     const RunFiles files = ProjectRunFiles(model_, settings_);
     const QString argument = QStringLiteral("&;") + files.dir + u';' + files.name + QStringLiteral(".QVE");
@@ -33,9 +38,10 @@ bool TRunController::transfer() {
     if (!startProgram(controlProgram_, QStringLiteral("DravixWin"), {argument}, settings_.ProgramDir, &why)) {
         error(QStringLiteral("Das Programm zur Übertragung an die Zentrale fehlt oder startet nicht.") + u'\n' +
               why);
-        return false;
+        return done(false);
     }
-    return true;
+    controlProgram_.watchEnd(this);
+    done(true);
 }
 
 

@@ -1,8 +1,8 @@
 #include "config/viewedit/ViewControls.h"
 
+#include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 #include "config/model/SharedHelpers.h"
-#include "controls/pictures/PictureLoader.h"
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
@@ -13,6 +13,7 @@
 #include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
+#include "controls/pictures/PictureLoader.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -147,7 +148,7 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
         ApplyPanel(c, r);
         visible = !obj.Unvisible;
         c->setMin(0);
-        c->setMax(obj.DevCode == 1400 ? 255 : 100);
+        c->setMax(obj.DevCode == DevCode::ColourLamp ? 255 : 100);
         c->setToolTip(obj.ObjNam);
         ColorLightPanel::Setup s;
         s.idxVal = obj.ObjIdx;

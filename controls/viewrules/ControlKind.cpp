@@ -9,14 +9,14 @@ QChar NumericLetter(const ControlKindInput& in) {
     int k;
     if (in.objTyp == u"Jalousie" || in.objTyp == u"JaloLam")
         k = 99;
-    else if (in.objTyp == u"Dimmer" || in.devCode == 1250 || in.devCode == 1260)
+    else if (in.objTyp == u"Dimmer" || DevCode::isDimmer(in.devCode))
         k = 3;
     else
         k = in.outKindNumIdx;
     if (k == 3) {
         if (DevCode::isRoomThermostat(in.devCode))
             k = 4;
-        else if (in.devCode == 10020)
+        else if (in.devCode == DevCode::Fht)
             k = 11;
     }
     switch (k) {
@@ -33,14 +33,13 @@ QChar NumericLetter(const ControlKindInput& in) {
 } // namespace
 
 QChar ControlLetter(const ControlKindInput& in) {
-    if (in.objArt == u'N' || (in.objArt == u'U' && (in.devCode == 1250 || in.devCode == 1260)))
-        return NumericLetter(in);
+    if (in.objArt == u'N' || (in.objArt == u'U' && DevCode::isDimmer(in.devCode))) return NumericLetter(in);
     if (in.objArt == u'S') return u'P';
     if (in.objArt == u'B') return u'B';
     int f = in.outForm;
     if (f == 0 && in.typInfoBEmpty) f = 2;
     if (f == 1) return u'P';
-    if (f == 2) return (in.devCode == 1400 || in.devCode == 1405 || in.devCode == 1410) ? u'C' : u'Q';
+    if (f == 2) return DevCode::isColourLamp(in.devCode) ? u'C' : u'Q';
     return u'I';
 }
 

@@ -34,6 +34,7 @@ struct TOpenSsl {
     F(EVP_md5)                                                                                               \
     F(EVP_sha256)                                                                                            \
     F(HMAC)                                                                                                  \
+    F(PKCS5_PBKDF2_HMAC)                                                                                     \
     F(X509_VERIFY_PARAM_set1_ip_asc)                                                                         \
     F(X509_VERIFY_PARAM_set_hostflags)                                                                       \
     F(X509_verify_cert_error_string)                                                                         \

@@ -103,6 +103,113 @@ class SmallTree(unittest.TestCase):
                 self.assertIn(text, out)
 
 
+ROOT_README = """# repo
+
+## Layers
+
+1. `lib/`, `other/` — the libraries
+2. `app/` — the program
+3. `lib/tool/` — a tool over the program
+"""
+
+# The small tree under a repository README whose floors hold lib/ and the rest.
+ROOT_BASE = {
+    **BASE,
+    "README.md": ROOT_README,
+    "other/Other.h": "#pragma once\nint Other();\n",
+    "app/Main.h": '#pragma once\n#include "lib/high/User.h"\n#include "other/Other.h"\n',
+    "lib/tool/Tool.cpp": '#include "app/Main.h"\n',
+    "lib/low/tests/HelperTest.cpp": '#include "lib/high/User.h"\n#include "app/Main.h"\n',
+}
+
+
+class RootAndNestedFloors(unittest.TestCase):
+    # name, files changed or added, expected exit status, a text of the report
+    CASES = [
+        ("the tree passes", {}, 0, ""),
+        ("the repository's floors are read",
+         {"lib/low/Helper.cpp": '#include "lib/low/Helper.h"\n#include "app/Main.h"\n'},
+         1, "layer: lib/low/Helper (lib) -> app/Main (app)"),
+        ("a folder of the same floor", {"other/Other.h": '#pragma once\n#include "lib/Records.h"\n'},
+         1, "layer: other/Other (other) -> lib/Records (lib, same floor)"),
+        ("a path named as a floor sits there, not in its folder's floor",
+         {"app/Main.h": '#pragma once\n#include "lib/tool/Tool.h"\n', "lib/tool/Tool.h": "#pragma once\n"},
+         1, "layer: app/Main (app) -> lib/tool/Tool (lib/tool)"),
+        ("a test folder below a floor is no floor",
+         {"lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/low/tests/Fixture.h"\n',
+          "lib/low/tests/Fixture.h": "#pragma once\n"},
+         1, "layer: lib/high/User (high) -> lib/low/tests/Fixture (not a layer)"),
+        ("a name after the dash is no floor",
+         {"README.md": ROOT_README.replace("— the program", "— the program, over `other/`")},
+         0, ""),
+    ]
+
+    def test_cases(self):
+        for name, changes, status, text in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                write_tree(root, {**ROOT_BASE, **changes})
+                code, out = run_checker(root, "app", "lib", "other")
+                self.assertEqual(code, status, out)
+                self.assertIn(text, out)
+
+
+def copy_sources(root):
+    """The repository's headers, sources and READMEs, without build folders."""
+    def ignore(folder, names):
+        return [n for n in names if n.startswith((".", "build")) or n in ("corpus", "data")
+                or (os.path.isfile(os.path.join(folder, n)) and not n.endswith((".h", ".cpp", "README.md")))]
+    for name in os.listdir(SOURCE):
+        path = os.path.join(SOURCE, name)
+        if name == "README.md":
+            shutil.copy(path, root)
+        elif os.path.isdir(path) and name not in ignore(SOURCE, [name]):
+            shutil.copytree(path, os.path.join(root, name), ignore=ignore)
+
+
+# A wrong-way include planted in each walled folder (a new header each) and
+# the fault the checker gives for it.
+PLANTED = [
+    ("controls/PlantedWall.h", "config/editor/MainF.h",
+     "layer: controls/PlantedWall (controls) -> config/editor/MainF (config)"),
+    ("client/PlantedWall.h", "config/model/ProjectModel.h",
+     "layer: client/PlantedWall (client) -> config/model/ProjectModel (config, same floor)"),
+    ("comm/PlantedWall.h", "engine/core/Tables.h",
+     "layer: comm/PlantedWall (comm) -> engine/core/Tables (engine, same floor)"),
+    ("common/PlantedWall.h", "comm/Library.h",
+     "layer: common/PlantedWall (common) -> comm/Library (comm)"),
+    ("config/model/PlantedWall.h", "config/editor/MainF.h",
+     "layer: config/model/PlantedWall (model) -> config/editor/MainF (editor)"),
+    ("config/hmactor/PlantedWall.h", "config/hmsensor/TBinSensorF.h",
+     "layer: config/hmactor/PlantedWall (hmactor) -> config/hmsensor/TBinSensorF (hmsensor, same floor)"),
+    ("client/model/PlantedWall.h", "client/dialogs/ConnectF.h",
+     "layer: client/model/PlantedWall (model) -> client/dialogs/ConnectF (dialogs)"),
+    ("controls/pictures/PlantedWall.h", "controls/TextFrame.h",
+     "layer: controls/pictures/PlantedWall (pictures) -> controls/TextFrame (.)"),
+    ("comm/PlantedWall2.h", "comm/qt/SkervilNotices.h",
+     "layer: comm/PlantedWall2 (.) -> comm/qt/SkervilNotices (qt)"),
+    ("common/qt/PlantedWall.h", "common/xmlrpc/XmlRpcValue.h",
+     "layer: common/qt/PlantedWall (qt) -> common/xmlrpc/XmlRpcValue (xmlrpc, same floor)"),
+    ("engine/core/devices/PlantedWall.h", "engine/core/values/ValueSetter.h",
+     "layer: engine/core/devices/PlantedWall (devices) -> engine/core/values/ValueSetter (values)"),
+]
+
+
+class WalledFolders(unittest.TestCase):
+    def test_tree_passes_and_each_planted_include_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            copy_sources(root)
+            code, out = run_checker(root)
+            self.assertEqual(code, 0, out)
+            for path, included, _ in PLANTED:
+                self.assertTrue(os.path.isfile(os.path.join(root, included)), included)
+                write_tree(root, {path: '#pragma once\n#include "%s"\n' % included})
+            code, out = run_checker(root)
+            self.assertEqual(code, 1, out)
+            for path, _, fault in PLANTED:
+                with self.subTest(path):
+                    self.assertIn(fault + "\n", out)
+
+
 class RealTree(unittest.TestCase):
     def copy_engine(self, root):
         shutil.copytree(os.path.join(SOURCE, "engine"), os.path.join(root, "engine"),

@@ -189,12 +189,32 @@ TEST(EngineReplies, ProgramNamesThatAreNoSafeFileName) {
     EXPECT_EQ(ViewPlacesFileName(false, QStringLiteral("Haus")), QStringLiteral("Views.VID"));
 }
 
-TEST(UserProof, HmacSha256OverTheChallenge) {
-    // RFC 4231, test case 2
-    EXPECT_EQ(UserProof(QStringLiteral("Jefe"), QStringLiteral("what do ya want for nothing?")),
-              QStringLiteral("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
-    EXPECT_TRUE(UserCheckRequest(3, QStringLiteral("anna"), QStringLiteral("x"), QStringLiteral("ab"))
-                    .startsWith(QStringLiteral("3;anna;")));
+TEST(UserProof, HmacSha256OverTheChallengeKeyedWithThePbkdf2Key) {
+    // Reference computed apart (Python's hashlib and hmac): key = PBKDF2-HMAC-SHA256
+    // of "geh\xe9im" with the salt bytes and "J\xfcrgen" (Windows-1252), 1000 rounds;
+    // proof = HMAC-SHA256 of the whole challenge text with that key.
+    const QString challenge = QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$00112233445566778899aabbccddeeff");
+    const QString name = QStringLiteral("J\u00fcrgen");
+    const QString password = QStringLiteral("geh\u00e9im");
+    EXPECT_EQ(UserProof(name, password, challenge),
+              QStringLiteral("0c35e1dcf660f0db7bfbf0d19570ae28174c6da21cf9481beb1e904812022278"));
+    EXPECT_NE(UserProof(QStringLiteral("Jurgen"), password, challenge), UserProof(name, password, challenge))
+        << "the name is part of the salt";
+    EXPECT_EQ(UserCheckRequest(3, name, password, challenge),
+              QStringLiteral("3;J\u00fcrgen;0c35e1dcf660f0db7bfbf0d19570ae28174c6da21cf9481beb1e904812022278"));
+    // A challenge without the derivation (or with a bad one) gets no proof: the
+    // password-keyed form would be quick to test offline.
+    const QString bad[] = {
+        QString(64, u'0'),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$0$0011"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$99999999$0011"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$001"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$00zz"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$x$0011"),
+    };
+    for (const QString& c : bad)
+        EXPECT_TRUE(UserProof(name, password, c).isEmpty()) << c.toStdString();
 }
 
 TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {

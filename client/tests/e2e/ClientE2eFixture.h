@@ -51,6 +51,19 @@ inline bool Shoot(QWidget& widget, const QString& name) {
     return WritePicture(widget, QStringLiteral("e2e-shots"), name);
 }
 
+// Runs the event loop while a dialog waits for the engine's answer (its property
+// "checking", as the sign-on dialog's check); false when it still waits after ms.
+inline bool WaitWhileChecking(QDialog& dialog, int ms = 15000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.property("checking").toBool()) {
+        if (clock.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
 // Answers modal dialogs by script (a dialog nobody scripted fails the test and is
 // rejected) and records the text of every message box.
 class Dialogs {
@@ -86,6 +99,7 @@ private:
         dialog.setResult(QDialog::Rejected);
         dialog.show();
         step(dialog);
+        WaitWhileChecking(dialog);
         if (dialog.isVisible()) dialog.reject();
         return dialog.result();
     }
@@ -108,8 +122,6 @@ protected:
         t.waitingListPauseMs = 100;
         t.waitingObjectsFirstPauseMs = 100;
         t.waitingObjectsPauseMs = 100;
-        t.closeViewsPauseMs = 0;
-        t.closePauseMs = 0;
         t.callConnectMs = 1000;
         t.callReplyMs = 5000;
     }
@@ -120,9 +132,13 @@ protected:
     }
 
     // Starts Dravix on the client home; waits until clients can sign on.
-    void startEngine(bool withUsers) {
+    void startEngine(bool withUsers) { startEngine(withUsers, {}); }
+    // The same with the project's users replaced ("name;stored password;rights").
+    void startEngineWithUsers(const std::vector<std::string>& users) { startEngine(true, users); }
+    void startEngine(bool withUsers, const std::vector<std::string>& users) {
         withUsers_ = withUsers;
         testproject::ClientHome home(port, withUsers);
+        if (!users.empty()) home.home.project.config.users = users;
         engineFile = folder.path() / "haus.QVP";
         std::string error;
         ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
@@ -163,8 +179,10 @@ protected:
         client->show();
     }
     // Closes the client as the user would, which stores its settings.
+    // The window signs off first: this waits until it has closed for good.
     void closeClient() {
         client->close();
+        EXPECT_TRUE(waitFor([&] { return client->closeFinished(); }, 10000));
         client.reset();
     }
 

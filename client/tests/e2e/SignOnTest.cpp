@@ -3,6 +3,7 @@
 #include "client/tests/e2e/ClientE2eFixture.h"
 
 #include "client/CheckSignonF.h"
+#include "client/LumaraShowF.h"
 
 #include <QAction>
 #include <QFile>
@@ -85,6 +86,7 @@ Dialogs::Step SignOnStep(QStringList tries, const QString& shot = {}) {
             form->passwordEdit()->setText(attempt.section(u':', 1));
             if (!shot.isEmpty()) Shoot(d, shot);
             d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+            ASSERT_TRUE(WaitWhileChecking(d));
         }
     };
 }
@@ -267,7 +269,7 @@ TEST_F(ClientE2eTest, ASavedConnectionIsChosenFromTheList) {
     client->findChild<QListWidget*>(QStringLiteral("ViewBox"))->setCurrentRow(0);
     action->click();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
-    EXPECT_EQ(client->listedTexts(), kAllViews.mid(0, 3));
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts() == kAllViews.mid(0, 3); }));
     EXPECT_EQ(action->text(), QStringLiteral("&Anzeigen"));
     EXPECT_EQ(client->findChild<QLabel*>(QStringLiteral("CurConLb"))->text(), QStringLiteral("Haus"));
     closeClient();
@@ -310,6 +312,7 @@ TEST_F(ClientE2eTest, ViewPlacesRoundTrip) {
     EXPECT_EQ(QRect(all.Left, all.Top, all.Width, all.Height), QRect(6, 5, 700, 500));
     EXPECT_EQ(client->views().front().Top, 1);
     client->openView(3);
+    ASSERT_TRUE(waitFor([&] { return client->viewWindow(3) && client->viewWindow(3)->isVisible(); }));
     closeClient();
     ASSERT_TRUE(places.open(QIODevice::ReadOnly));
     EXPECT_EQ(places.readAll(), QByteArray("@Views\r\n*ALL1;5;6;700;500\r\n"));

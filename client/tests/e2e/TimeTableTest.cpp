@@ -6,6 +6,7 @@
 #include "client/dialogs/AnwSimTabF.h"
 #include "client/dialogs/MakroTimesTabF.h"
 #include "client/dialogs/ObjTimeTableF.h"
+#include "comm/qt/EngineLane.h"
 #include "client/dialogs/TimeTableExchange.h"
 #include "controls/ClockInpE.h"
 
@@ -42,8 +43,20 @@ protected:
         objects.push_back(Object(Home::kSzene, QStringLiteral("Szene"), u'M', 0));
         throttle.waitMs = 300;
     }
+    // The dialogs' engine calls on a lane of the test's, as a view window has one.
     EngineCommand command() {
-        return [this](int code, QString& text, int size) { return client->engineCommand(code, text, size); };
+        if (!lane) lane = std::make_unique<TEngineLane>(client->sharedLibrary(), nullptr);
+        return [this](int code, const QString& text, int size, EngineReply reply) {
+            return lane->command(client->engineTarget(), code, text, size, std::chrono::seconds(10),
+                                 [reply](const EngineAnswer& answer) { reply(answer.result, answer.text); });
+        };
+    }
+    // Runs one exchange to its end: whether a table was sent.
+    bool exchange(const std::function<void(TimeTableDone)>& start) {
+        std::optional<bool> sent;
+        start([&sent](bool result) { sent = result; });
+        EXPECT_TRUE(waitFor([&] { return sent.has_value(); }, 20000));
+        return sent.value_or(false);
     }
     TPSObj& object(int index) { return *objects[static_cast<std::size_t>(FindObjByIdx(objects, index))]; }
     // The engine's file in its data folder, empty when missing.
@@ -63,11 +76,20 @@ protected:
             ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
             edit(*form);
         });
-        EXPECT_EQ(OpenTimeTableFor(client.get(), command(), object(index), index, throttle), sent);
+        EXPECT_EQ(exchange([&](TimeTableDone done) {
+                      OpenTimeTableFor(client.get(), command(), object(index), index, throttle, done);
+                  }),
+                  sent);
+    }
+
+    void TearDown() override {
+        lane.reset();
+        ClientE2eTest::TearDown();
     }
 
     PSObjList objects;
     TimeTableThrottle throttle;
+    std::unique_ptr<TEngineLane> lane;
 };
 
 TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {
@@ -148,7 +170,8 @@ TEST_F(TimeTableE2eTest, ObjectTheEngineLacksOpensNothing) {
     auto stranger = Object(999, QStringLiteral("Fremd"), u'U', 0);
     const std::string before = dataFile("ObjTT.TCF");
     EXPECT_EQ(commandText(1110, "999"), " ");
-    EXPECT_FALSE(OpenTimeTableFor(client.get(), command(), *stranger, 0, throttle)); // no dialog, nothing sent
+    // no dialog, nothing sent
+    EXPECT_FALSE(exchange([&](TimeTableDone done) { OpenTimeTableFor(client.get(), command(), *stranger, 0, throttle, done); }));
     EXPECT_EQ(dataFile("ObjTT.TCF"), before);
 }
 
@@ -172,7 +195,7 @@ TEST_F(TimeTableE2eTest, PresenceSimulationRowsEditedAndWritten) {
         form->clockEdit(5)->setText(QStringLiteral("00:15:00"));
         form->OKBtnClick();
     });
-    EXPECT_TRUE(OpenPresenceTimes(client.get(), command(), objects));
+    EXPECT_TRUE(exchange([&](TimeTableDone done) { OpenPresenceTimes(client.get(), command(), objects, done); }));
     EXPECT_EQ(dataFile("PSiTT.TCF"), "2\n65;25200;-1;Licht;0;0;-1\n62;90002;82800;Licht;0;900;1200\n");
 }
 
@@ -190,7 +213,7 @@ TEST_F(TimeTableE2eTest, MacroTimesEditedAndWritten) {
         Shoot(*form, QStringLiteral("lumara-makrotimestab"));
         form->OKBtnClick();
     });
-    EXPECT_TRUE(OpenMacroTimes(client.get(), command(), objects));
+    EXPECT_TRUE(exchange([&](TimeTableDone done) { OpenMacroTimes(client.get(), command(), objects, done); }));
     EXPECT_EQ(dataFile("MacTT.TCF"), "1\n127;90002;Szene\n");
     EXPECT_EQ(commandText(1130, ""), "1;" + std::to_string(Home::kSzene) + "&127&90002;");
 }

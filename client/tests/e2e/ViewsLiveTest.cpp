@@ -467,11 +467,13 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
         form->OKBtClick();
     });
     menu->hide();
-    table->trigger();
+    table->trigger(); // the table is fetched and sent on the window's worker
     std::string file;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
-        if (entry.path().filename() == "ObjTT.TCF") file = EngineTest::ReadFile(entry.path());
-    EXPECT_NE(file.find("O&Licht&1\n1;127;25200;0\n"), std::string::npos) << file;
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+            if (entry.path().filename() == "ObjTT.TCF") file = EngineTest::ReadFile(entry.path());
+        return file.find("O&Licht&1\n1;127;25200;0\n") != std::string::npos;
+    })) << file;
 }
 
 } // namespace

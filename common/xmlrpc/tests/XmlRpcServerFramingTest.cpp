@@ -266,13 +266,13 @@ TEST_P(XmlRpcServerFraming, RequestsFromWebPagesAreRefused) {
     EXPECT_EQ(runs_.load(), static_cast<int>(std::size(cases) - refused));
 }
 
-// A guard with a path serves that path only, and no Bin frame (it has none).
+// A guard with paths serves those paths only, and no Bin frame (it has none).
 TEST_P(XmlRpcServerFraming, AGuardPathServesThatPathOnly) {
     const std::string call = methodCall("echo", "<params><param><value><i4>7</i4></value></param></params>");
     const std::string body = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-length: " +
                              std::to_string(call.size()) + "\r\n\r\n" + call;
     XmlRpc::BrowserGuard guard;
-    guard.path = "/0123456789abcdef";
+    guard.paths = {"/0123456789abcdef", "/fedcba9876543210"};
     server_.setBrowserGuard(guard);
     const struct {
         const char* what;
@@ -280,6 +280,7 @@ TEST_P(XmlRpcServerFraming, AGuardPathServesThatPathOnly) {
         bool served;
     } cases[] = {
         {"the path", "POST /0123456789abcdef HTTP/1.1\r\n" + body, true},
+        {"the other path", "POST /fedcba9876543210 HTTP/1.1\r\n" + body, true},
         {"the default path", "POST /RPC2 HTTP/1.1\r\n" + body, false},
         {"the root", "POST / HTTP/1.1\r\n" + body, false},
         {"the path as a prefix", "POST /0123456789abcdefx HTTP/1.1\r\n" + body, false},
@@ -300,7 +301,7 @@ TEST_P(XmlRpcServerFraming, AGuardPathServesThatPathOnly) {
         }
     }
     EXPECT_EQ(server_.browserRefusals(), refused);
-    EXPECT_EQ(runs_.load(), 1);
+    EXPECT_EQ(runs_.load(), 2);
 }
 
 TEST(XmlRpcBrowserGuard, HostFieldsAndNameLists) {

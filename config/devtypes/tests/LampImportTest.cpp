@@ -122,6 +122,9 @@ TEST_F(LampTest, LightifyReadsOnlyWholeRecordsWithinTheBytesReceived) {
     const QByteArray three = nodes({{10, "Kueche"}, {10, "Bad"}, {4, "Flur"}});
     const Case cases[] = {
         {"whole", three, {u"Kueche"_s, u"Bad"_s, u"Flur"_s}},
+        // as the gateway sends it: the length counts the bytes after its own two
+        {"length after its field", nodes({{10, "Kueche"}, {10, "Bad"}, {4, "Flur"}}, -2),
+         {u"Kueche"_s, u"Bad"_s, u"Flur"_s}},
         {"cut in the third record", three.left(11 + 50 * 2 + 30), {u"Kueche"_s, u"Bad"_s}},
         {"length says more than came", nodes({{10, "Kueche"}}, 5000), {u"Kueche"_s}},
         {"length says less than came", [&] {

@@ -78,6 +78,26 @@ std::string Hmac(const std::string& key, const std::string& text) {
     return s;
 }
 
+// A user's proof for the challenge text after "@CHL:" ("<64 hex>$pbkdf2-sha256$rounds$salt hex"):
+// the HMAC of the text keyed with PBKDF2-HMAC-SHA256(password, salt bytes + name, rounds).
+std::string UserProof(const std::string& name, const std::string& password, const std::string& challenge) {
+    const std::string scheme = "$pbkdf2-sha256$";
+    const size_t at = challenge.find(scheme);
+    if (at == std::string::npos) return "no derivation";
+    const std::string rest = challenge.substr(at + scheme.size());
+    const int rounds = std::stoi(rest.substr(0, rest.find('$')));
+    const std::string saltHex = rest.substr(rest.find('$') + 1);
+    std::string salt;
+    for (size_t i = 0; i + 1 < saltHex.size(); i += 2)
+        salt += static_cast<char>(std::stoi(saltHex.substr(i, 2), nullptr, 16));
+    salt += name;
+    unsigned char key[32];
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), rounds,
+                      EVP_sha256(), sizeof key, key);
+    return Hmac(std::string(reinterpret_cast<const char*>(key), sizeof key), challenge);
+}
+
 std::string FirstString(XmlRpcValue answer) {
     return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
                    answer[0].type() == XmlRpc::XmlRpcValueType::String
@@ -316,9 +336,9 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     EXPECT_EQ(signOn.find("anna-kennwort"), std::string::npos) << signOn;
     const size_t chl = signOn.find("@CHL:");
     ASSERT_NE(chl, std::string::npos) << signOn;
-    const std::string challenge = signOn.substr(chl + 5, 64);
+    const std::string challenge = signOn.substr(chl + 5);
     const std::string slot = signOn.substr(0, signOn.find(';'));
-    EXPECT_EQ(command(1003, slot + ";anna;" + Hmac("anna-kennwort", challenge)), m.ViewList.text(0).toStdString() + ":1&");
+    EXPECT_EQ(command(1003, slot + ";anna;" + UserProof("anna", "anna-kennwort", challenge)), m.ViewList.text(0).toStdString() + ":1&");
     engine.stop();
 }
 

@@ -5,6 +5,7 @@
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "config/editor/RunWiring.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/run/RunController.h"
@@ -472,7 +473,7 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
 
     // The run command: no central address, so it asks; Yes runs the project here.
     script.expectMessage(QMessageBox::Yes);
-    ui().WizardMp->trigger();
+    RunToEnd(*run, [this] { ui().WizardMp->trigger(); });
     ASSERT_GT(script.messages.size(), messagesBefore);
     EXPECT_EQ(script.messages[messagesBefore], TRunController::RunHereQuestion());
     ASSERT_TRUE(main()->PCUlmoActive()) << script.messages.join(u'\n').toStdString();
@@ -511,7 +512,7 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
     // the views it showed, and is collected once it has ended.
     const pid_t clientPid = run->client().pid();
     EXPECT_TRUE(main()->close());
-    EXPECT_TRUE(run->client().waitEnded(15000));
+    EXPECT_TRUE(WaitEnded(run->client(), 15000));
     EXPECT_NE(::kill(clientPid, 0), 0); // no zombie left behind
     QStringList views;
     for (const QString& folder : {xdg.data(), xdg.user(), programDir, settings.BitmapDir}) {
@@ -520,7 +521,7 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
     }
     EXPECT_TRUE(views.join(u'\n').contains("Wohnen")) << views.join(u'\n').toStdString();
     run->engine().kill();
-    run->engine().waitEnded(5000);
+    WaitEnded(run->engine(), 5000);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ protected:
         SetModalHook({});
         if (run && run->engine().running()) {
             run->engine().kill();
-            run->engine().waitEnded(5000);
+            WaitEnded(run->engine(), 5000);
         }
         if (!log.isEmpty()) {
             QDir().mkpath(QStringLiteral("pictures"));
@@ -172,8 +172,12 @@ protected:
         events.clear();
         const QSet<QWidget*> before = visibleWindows();
         action();
-        // Calls on a thread of their own answer a little later.
         QElapsedTimer clock;
+        clock.start();
+        // A run command goes on after its click: it is given time to end.
+        while (run && run->busy() && clock.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Calls on a thread of their own answer a little later.
         clock.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -287,7 +291,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         pressActions(QStringLiteral("Hauptfenster/") + plain(menu->text()), menu->menu()->actions(), later);
     }
     pressActions(QStringLiteral("Hauptfenster/Werkzeuge"), ui().ToolBar1->actions());
-    if (main()->PCUlmoActive()) ui().EndUlmoBt->trigger();
+    if (main()->PCUlmoActive()) RunToEnd(*run, [this] { ui().EndUlmoBt->trigger(); });
 
     // --- Settings window, page by page, opened from the main window.
     ui().EinstellungenMp->trigger();

@@ -14,10 +14,15 @@
 #include "testsupport/windows/MakroPageTestAccess.h"
 #include "config/run/RunController.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
+#include "common/qt/PeerCall.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/SilentListener.h"
 #include "testsupport/qt/WritePicture.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,7 +70,7 @@ protected:
     void TearDown() override {
         if (run && run->engine().running()) {
             run->engine().kill();
-            run->engine().waitEnded(5000);
+            WaitEnded(run->engine(), 5000);
         }
         ProgramFixture::TearDown();
     }
@@ -83,7 +88,7 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
     Picture(w, "run-main-stopped");
 
-    MainFTestAccess(w).WizardMp->trigger();
+    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
     ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
     EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("Ausführung &beenden"));
     EXPECT_TRUE(MainFTestAccess(w).EndUlmoBt->isVisible());
@@ -94,12 +99,59 @@ TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     Picture(w, "run-main-running");
     Picture(*program->HdwInterfacesF, "run-hardware-running");
 
-    MainFTestAccess(w).WizardMp->trigger();
+    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
     EXPECT_FALSE(w.PCUlmoActive());
     EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
-    EXPECT_TRUE(run->engine().waitEnded(10000));
+    EXPECT_TRUE(WaitEnded(run->engine(), 10000));
     EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
+}
+
+// An engine that accepts and never answers: the stop command leaves the window
+// painted and taking input, its run commands disabled under the wait cursor, and
+// shows the failure once the call's deadline has passed.
+TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDeadline) {
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    model.EinstData.PortDravx = silent.port();
+    RunControllerTestAccess::pauses(*run).engineCallLimit = 1500;
+    run->setPCUlmoActive(QStringLiteral("3.79"), true);
+    TMainF& w = *main();
+    w.show();
+    ASSERT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
+
+    int ticks = 0;
+    int earlyMessages = 0;
+    bool seenWaiting = false;
+    QElapsedTimer clock;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        if (clock.elapsed() < 1400) earlyMessages += script.messages.size();
+        if (!run->busy() || seenWaiting) return;
+        // While the call waits: painted, the run commands off, the wait cursor on.
+        seenWaiting = !MainFTestAccess(w).WizardMp->isEnabled() && !MainFTestAccess(w).EndUlmoBt->isEnabled() &&
+                      !MainFTestAccess(w).RunTBtn->isEnabled() && QApplication::overrideCursor() &&
+                      QApplication::overrideCursor()->shape() == Qt::WaitCursor && !w.grab().isNull();
+        if (seenWaiting) Picture(w, "run-main-waiting");
+    });
+    tick.start(20);
+    clock.start();
+    script.expectMessage(); // the failure, answered with OK
+    EXPECT_FALSE(RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); }));
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_GE(ticks, 20) << "the event loop stood still";
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_EQ(earlyMessages, 0);
+    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Beenden der Dravix")});
+    EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
+    EXPECT_TRUE(MainFTestAccess(w).RunTBtn->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w.PCUlmoActive());
+    silent.close();
+    clock.start();
+    while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
+        PauseWithEvents(10);
 }
 
 TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
@@ -107,7 +159,7 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     ASSERT_NE(taster, nullptr);
     taster->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
     model.ProjectChanged = true;
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1) << model.SysMsgList.count();
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:2:Syntaxfehler in Zeile: Lampe einschalten")))
         << jumps[0].toStdString();
@@ -152,12 +204,12 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         MakroPageTestAccess(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
         ObjDefFTestAccess(*f).OKBtn->click();
     });
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1);
     EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:4:"))) << jumps[0].toStdString();
     EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Licht ausschalten"));
 
-    ui().RunTBtn->trigger();
+    RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     EXPECT_EQ(jumps.size(), 1);
     QFile listing(dataDir() + QStringLiteral("/Haus.LST"));
     if (!listing.exists()) listing.setFileName(dataDir() + QStringLiteral("/Act_File.LST"));

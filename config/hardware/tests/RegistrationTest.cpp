@@ -3,6 +3,8 @@
 
 #include "config/hardware/tests/HardwareFixture.h"
 
+#include "testsupport/RawPush.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -26,6 +28,11 @@ protected:
         }
         return out;
     }
+    // The callback address with a fresh token as its path ("/" and 32 hex digits).
+    static bool WithToken(const QString& registered, const QString& callback) {
+        static const QRegularExpression token(QStringLiteral("^/[0-9a-f]{32}$"));
+        return registered.startsWith(callback) && token.match(registered.mid(callback.size())).hasMatch();
+    }
 };
 
 TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords) {
@@ -46,7 +53,8 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         {TestPort(2001), "CCU_81"}, {TestPort(2010), "CCU_90"}, {TestPort(2000), "CCU_80"}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calls[i].port, expected[i].first);
-        EXPECT_EQ(calls[i].callback, callback);
+        EXPECT_TRUE(WithToken(calls[i].callback, callback)) << calls[i].callback.toStdString();
+        if (i > 0) EXPECT_NE(calls[i].callback, calls[i - 1].callback) << "a token per registration";
         EXPECT_EQ(calls[i].id, expected[i].second);
         if (i > 0) {
             EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
@@ -69,8 +77,12 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
-    for (size_t i = 3; i < 6; ++i)
+    for (size_t i = 3; i < 6; ++i) {
         EXPECT_EQ(all[i].id, "") << i;
+        // each port's central forgets the registration by the address it was given
+        for (const Init& registered : calls)
+            if (registered.port == all[i].port) EXPECT_EQ(all[i].callback, registered.callback) << all[i].port;
+    }
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
 }
 
@@ -89,7 +101,8 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     for (const Init& call : calls)
-        EXPECT_EQ(call.callback, "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn));
+        EXPECT_TRUE(WithToken(call.callback, "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn)))
+            << call.callback.toStdString();
     hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({"KEQ0000002:1", "STATE", true})));
     ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
@@ -100,6 +113,56 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[3].callback, calls[0].callback);
     EXPECT_FALSE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000002:1", "STATE", true})));
+}
+
+// Once registered, the callback server takes calls only on the registered
+// addresses: a local process that forges an event or a push without a token,
+// or a web page posting across sites, is refused and counted; the central's
+// own event still arrives.
+TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
+    const QString log = programLog("central");
+    SimProcess central(QStringLiteral("SimCentral"), {"--xmlrpc", QString::number(TestPort(2001)), "--xmlrpc",
+                                                      QString::number(TestPort(2010)), "--xmlrpc",
+                                                      QString::number(TestPort(2000)), "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(2000)));
+    addGateway("CCU", 10, 6000, "127.0.0.1");
+    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    ASSERT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    const std::vector<Init> calls = inits(log);
+    ASSERT_EQ(calls.size(), 3u);
+    const std::string token = calls[0].callback.section(u'/', -1).toStdString();
+
+    SkervilLibrary& library = hardware->library();
+    const int refusedBefore = library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
+    const int own = model.EinstData.PortOwn;
+    const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    const std::string page = "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n";
+    const struct {
+        const char* what;
+        std::string headers;
+        std::string path;
+    } forged[] = {
+        {"a local process on the default path", xml, "/RPC2"},
+        {"a local process on the root", xml, "/"},
+        {"a web page", page, "/"},
+        {"a web page that knows the token", page, "/" + token},
+    };
+    int refused = 0;
+    for (const auto& f : forged) {
+        const std::string answer =
+            testsupport::PushAnswer("127.0.0.1", own, 7, "ISW=/bin/sh,-c,touch forged", f.headers, f.path);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << f.what << "\n" << answer;
+        EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + ++refused) << f.what;
+    }
+    std::vector<char> list(4096);
+    EXPECT_EQ(library.GetInputList(list.data(), static_cast<int>(list.size())), 0);
+
+    hardware->clearDllEventText();
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000003:1", "STATE", true})));
+    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
+    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_81\",\"KEQ0000003:1\",\"STATE\",true];");
+    EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
+    hardware->DisconnectInterfaces();
 }
 
 // Only the wired port answers: 2 and not connected, so the next call tries again.
@@ -138,8 +201,9 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("none", 1, done); }), 3);
     EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("Eno", 1, done); }), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
-    EXPECT_TRUE(LogLines(enoLog).filter(" enoconfig [" + own + ",1]").size() == 1)
-        << LogLines(enoLog).join('\n').toStdString();
+    const QStringList configs = LogLines(enoLog).filter(" enoconfig [" + own + "/");
+    ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();
+    EXPECT_TRUE(configs[0].endsWith(",1]")) << configs[0].toStdString();
 
     // A telegram of the gateway lands as a record with kind and key.
     hardware->clearDllEventText();

@@ -29,9 +29,10 @@ void Reset(ProjectModel& model, ProgramSettings& settings, const ProgramSettings
 // A read allocates for every line, and most of a run went into the allocator's
 // bookkeeping: short allocation stacks in reports and no fill of new blocks (it
 // catches nothing AddressSanitizer reports). The quarantine that catches a use
-// after free stays as it is.
+// after free holds 16 MB, the frees of the last few dozen inputs: with the
+// default 256 MB every allocation of a run touched a fresh page.
 extern "C" const char* __asan_default_options() {
-    return "malloc_context_size=4:max_malloc_fill_size=0";
+    return "malloc_context_size=4:max_malloc_fill_size=0:quarantine_size_mb=16";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

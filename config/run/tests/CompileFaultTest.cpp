@@ -47,7 +47,7 @@ protected:
 
 TEST_F(CompileFault, AMissingCompilerIsNamed) {
     auto run = h_.controller();
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     ASSERT_EQ(h_.prompts.messages.size(), 1u);
     EXPECT_EQ(h_.prompts.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(h_.prompts.messages[0].text.contains(programs_.dir() + QStringLiteral("/ZephCompile")))
@@ -60,7 +60,7 @@ TEST_F(CompileFault, SuccessWithoutAnEngineFileFails) {
     // A compiler that claims success and leaves no engine file.
     programs_.script("ZephCompile", "printf 'SUCCESS\\r\\n' > \"$(dirname \"$2\")/Act_File.LST\"");
     auto run = h_.controller();
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     EXPECT_EQ(h_.log.messageListShown, 1);
     EXPECT_TRUE(h_.log.pgmMessages.isEmpty());
     EXPECT_FALSE(Exists("Haus.QVP"));
@@ -75,7 +75,7 @@ TEST_F(CompileFault, StaleOutputsAreDeletedBeforeTheCompilerRuns) {
     WriteFile(project_.path() / "Haus.LST", "SUCCESS\r\n");
     programs_.script("ZephCompile", "kill -9 $$");
     auto run = h_.controller();
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     EXPECT_FALSE(Exists("Act_File.QVE"));
     EXPECT_FALSE(Exists("Act_File.LST"));
     EXPECT_FALSE(Exists("Haus.QVP"));
@@ -91,7 +91,7 @@ TEST_F(CompileFault, OnlyTheFilesOwnExtensionIsReplaced) {
     fs::create_directory(folder);
     h_.model.ProjectFileName = Q(folder / "Haus.SPG");
     auto run = h_.controller();
-    ASSERT_TRUE(run->CompileProject(1)) << h_.prompts.all().toStdString();
+    ASSERT_TRUE(RunToEnd(*run, [&] { run->CompileProject(1); })) << h_.prompts.all().toStdString();
     EXPECT_TRUE(fs::exists(folder / "Haus.QVP"));
     EXPECT_TRUE(fs::exists(folder / "Haus.LST"));
     EXPECT_EQ(h_.settings.CurExeFile, Q(folder / "Haus.QVP"));
@@ -107,7 +107,7 @@ TEST_F(CompileFault, AProjectWithoutFolderLiesInTheDataFolder) {
     programs_.link("ZephCompile");
     h_.model.ProjectFileName = QStringLiteral("NEU.SPG");
     auto run = h_.controller();
-    ASSERT_TRUE(run->CompileProject(1)) << h_.prompts.all().toStdString();
+    ASSERT_TRUE(RunToEnd(*run, [&] { run->CompileProject(1); })) << h_.prompts.all().toStdString();
     EXPECT_EQ(h_.model.ProjectFileName, Q(project_.path() / "NEU.SPG"));
     EXPECT_TRUE(Exists("NEU.QVP"));
 }
@@ -119,7 +119,7 @@ TEST_F(CompileFault, ASyntaxErrorOpensTheObjectEditorAtItsLine) {
     ASSERT_NE(taster, nullptr);
     taster->AnwList.setText(1, QStringLiteral("-Licht setzen auf \"an"));
     auto run = h_.controller();
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     ASSERT_EQ(h_.log.jumps.size(), 1u) << h_.model.SysMsgList.count();
     EXPECT_EQ(h_.log.jumps[0].object, QStringLiteral("Taster"));
     EXPECT_EQ(h_.log.jumps[0].line, 2);
@@ -138,7 +138,7 @@ TEST_F(CompileFault, WithoutAnObjectEditorTheSyntaxErrorIsListed) {
     RunHooks hooks = h_.hooks();
     hooks.goToObj = nullptr;
     auto run = h_.controller(std::move(hooks));
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     EXPECT_EQ(h_.log.messageListShown, 1);
     ASSERT_GE(h_.model.SysMsgList.count(), 2);
     EXPECT_EQ(h_.model.SysMsgList.text(0), QStringLiteral("FEHLER: 1 Fehler"));
@@ -150,7 +150,7 @@ TEST_F(CompileFault, ACancelledWaitEndsTheCompiler) {
     programs_.script("ZephCompile", "echo $$ > \"$(dirname \"$2\")/compiler.pid\"; exec sleep 60");
     h_.cancelWait = true;
     auto run = h_.controller();
-    EXPECT_FALSE(run->CompileProject(1));
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     EXPECT_EQ(h_.log.waitsShown, 1);
     EXPECT_TRUE(h_.prompts.messages.empty());
     const std::string pid = ReadFile(project_.path() / "compiler.pid");
@@ -175,7 +175,7 @@ TEST_F(CompileFault, ClicksWhileACommandRunsAreDropped) {
     };
     auto run = h_.controller(std::move(hooks));
     self = run.get();
-    run->WizardBtClick();
+    RunToEnd(*run, [&] { run->WizardBtClick(); });
     EXPECT_EQ(h_.log.waitsShown, 1);
     EXPECT_EQ(polls, 2);
     EXPECT_FALSE(run->busy());
@@ -184,7 +184,7 @@ TEST_F(CompileFault, ClicksWhileACommandRunsAreDropped) {
 
 TEST_F(CompileFault, TheWizardStopsAtAFailedCompile) {
     auto run = h_.controller();
-    run->WizardBtClick();
+    RunToEnd(*run, [&] { run->WizardBtClick(); });
     EXPECT_FALSE(run->PCUlmoActive());
     EXPECT_FALSE(h_.model.CodeCompiled);
     EXPECT_FALSE(run->engine().running());

@@ -46,7 +46,7 @@ TEST(EngineCommands, ARefusedStopLeavesTheEngineActive) {
         std::vector<int> codes;
         auto run = h.controller(Answering(h, refusal, &codes));
         run->setPCUlmoActive(QStringLiteral("3.79"), true);
-        run->StopExecution();
+        RunToEnd(*run, [&] { run->StopExecution(); });
         EXPECT_EQ(codes, std::vector<int>{300});
         EXPECT_TRUE(run->PCUlmoActive());
         ASSERT_EQ(h.prompts.messages.size(), 1u);
@@ -62,7 +62,7 @@ TEST(EngineCommands, AnAnsweredStopEndsTheActiveState) {
     std::vector<int> codes;
     auto run = h.controller(Answering(h, "OK", &codes));
     run->setPCUlmoActive(QStringLiteral("3.79"), true);
-    run->StopExecution();
+    RunToEnd(*run, [&] { run->StopExecution(); });
     EXPECT_FALSE(run->PCUlmoActive());
     EXPECT_TRUE(h.prompts.messages.empty());
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
@@ -73,8 +73,8 @@ TEST(EngineCommands, WithoutAnEngineAddressNothingIsStartedOrStopped) {
     h.model.EinstData.IPDravx = QStringLiteral(" 1.2.3 ");
     std::vector<int> codes;
     auto run = h.controller(Answering(h, "OK", &codes));
-    run->StartExecution(1);
-    run->StopExecution();
+    RunToEnd(*run, [&] { run->StartExecution(1); });
+    RunToEnd(*run, [&] { run->StopExecution(); });
     EXPECT_TRUE(codes.empty());
     ASSERT_EQ(h.prompts.messages.size(), 2u);
     for (const Message& m : h.prompts.messages) {
@@ -120,7 +120,7 @@ TEST(EngineCommands, TheWizardStartsTheEngineWithItsArguments) {
         h.model.CodeCompiled = true; // nothing to compile
         std::vector<int> codes;
         auto run = h.controller(Answering(h, "3.79 - 201021", &codes));
-        run->WizardBtClick();
+        RunToEnd(*run, [&] { run->WizardBtClick(); });
         EXPECT_TRUE(run->PCUlmoActive()) << h.prompts.all().toStdString();
         EXPECT_EQ(codes, std::vector<int>{10});
         EXPECT_EQ(run->WizardCaption(), c.central ? QStringLiteral("C&ompilieren und übertragen")
@@ -133,7 +133,7 @@ TEST(EngineCommands, TheWizardStartsTheEngineWithItsArguments) {
         EXPECT_EQ(seen.find("ObjTT.TCF"), std::string::npos);
         EXPECT_EQ(seen.find("PSiTT.TCF"), std::string::npos);
         EXPECT_NE(seen.find("MacTT.TCF"), std::string::npos);
-        EXPECT_TRUE(run->engine().waitEnded(10000));
+        EXPECT_TRUE(WaitEnded(run->engine(), 10000));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(EngineCommands, AnEngineThatDoesNotAnswerIsAFailedStart) {
     hooks.comDravix = [](char*, int, int, const QString&, int) { return SKERVIL_FAILED; };
     auto run = h.controller(std::move(hooks));
 
-    run->StartExecution(1);
+    RunToEnd(*run, [&] { run->StartExecution(1); });
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_TRUE(h.prompts.messages[0].text.startsWith(QStringLiteral("Fehler beim Starten der Dravix")));
     EXPECT_TRUE(h.prompts.messages[0].text.contains(Q(programs.path() / "Dravix")));
@@ -158,7 +158,7 @@ TEST(EngineCommands, AnEngineThatDoesNotAnswerIsAFailedStart) {
     WriteFile(engine, "#!/bin/sh\nexit 254\n");
     ::chmod(engine.c_str(), 0755);
     h.prompts.messages.clear();
-    run->StartExecution(1);
+    RunToEnd(*run, [&] { run->StartExecution(1); });
     ASSERT_EQ(h.prompts.messages.size(), 1u);
     EXPECT_EQ(h.prompts.messages[0].text,
               QStringLiteral("Fehler beim Starten der Dravix") + u'\n' + QStringLiteral("Exit-Status 254"));

@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         if (controller_ && controller_->engine().running()) {
             controller_->engine().kill();
-            controller_->engine().waitEnded(5000);
+            WaitEnded(controller_->engine(), 5000);
         }
     }
 
@@ -86,7 +86,7 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
 
     // The wizard command compiles (the project changed) and starts the engine here.
-    controller_->WizardBtClick();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString() << "\n"
                                              << h_.model.SysMsgList.count();
     EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
@@ -105,9 +105,9 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_TRUE(WaitFor("LICHT", "LICHT=an")) << last_;
 
     // The wizard command now stops the engine: code 300, exit status 1.
-    controller_->WizardBtClick();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     EXPECT_FALSE(controller_->PCUlmoActive());
-    EXPECT_TRUE(controller_->engine().waitEnded(10000));
+    EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
     EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
     EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));

@@ -36,7 +36,7 @@ TEST(ResaveCompile, TheToolsFileCompilesToTheProgramsEngineFile) {
     BuildHome(h.model, Q(project.path() / "Haus.SPG"), 4711);
     h.settings.DataDir = Q(project.path());
     auto run = h.controller();
-    ASSERT_TRUE(run->CompileProject(1)) << h.prompts.all().toStdString();
+    ASSERT_TRUE(RunToEnd(*run, [&] { run->CompileProject(1); })) << h.prompts.all().toStdString();
 
     const int status = RunProgramToEnd({EngineTest::ProgramPath("qvxtool"), "resave",
                                         (project.path() / "Act_File.$$$").string(),

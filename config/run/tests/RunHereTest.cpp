@@ -22,7 +22,7 @@ TEST(RunHere, NoKeepsTheCentralModeAndGivesTheWarning) {
     e.CentTypeName.clear();
     e.IPDravx.clear();
     auto run = h.controller();
-    run->WizardBtClick(); // the recording prompts answer No
+    RunToEnd(*run, [&] { run->WizardBtClick(); }); // the recording prompts answer No
     ASSERT_EQ(h.prompts.messages.size(), 2u) << h.prompts.all().toStdString();
     EXPECT_EQ(h.prompts.messages[0].kind, MessageKind::Confirmation);
     EXPECT_EQ(h.prompts.messages[0].text, TRunController::RunHereQuestion());
@@ -42,7 +42,7 @@ TEST(RunHere, AnEngineAddressIsNeverAskedFor) {
     e.IPAdrOwn = "127.0.0.1";
     h.settings.ProgramDir = h.data.path() + "/leer"; // no compiler: nothing is started
     auto run = h.controller();
-    run->WizardBtClick();
+    RunToEnd(*run, [&] { run->WizardBtClick(); });
     for (const Message& m : h.prompts.messages)
         EXPECT_NE(m.text, TRunController::RunHereQuestion());
     EXPECT_TRUE(e.DravxInCent);

@@ -72,7 +72,7 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
     const std::string object = channel.ObjP->ObjNam.toUpper().toStdString();
 
     std::unique_ptr<TRunController> controller = h.controller();
-    controller->WizardBtClick();
+    RunToEnd(*controller, [&] { controller->WizardBtClick(); });
     ASSERT_TRUE(controller->PCUlmoActive()) << h.prompts.all().toStdString();
     EXPECT_TRUE(h.prompts.messages.empty()) << h.prompts.all().toStdString();
 
@@ -92,7 +92,7 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
     EXPECT_TRUE(sent) << "no setValue for ZXA0000001:2 at the central";
 
     controller->engine().kill();
-    controller->engine().waitEnded(5000);
+    WaitEnded(controller->engine(), 5000);
     qunsetenv("DRAVIX_PEER_PORTS");
 }
 

@@ -51,7 +51,7 @@ TEST_F(Transfer, TheEngineFileGoesToTheControlProgram) {
     std::vector<bool> busy;
     QObject::connect(run.get(), &TRunController::transferBusy,
                      [&busy](bool on, const QString&) { busy.push_back(on); });
-    run->WizardBtClick();
+    RunToEnd(*run, [&] { run->WizardBtClick(); });
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
     EXPECT_TRUE(fs::exists(project_.path() / "Haus.QVE"));
@@ -70,7 +70,7 @@ TEST_F(Transfer, AMissingControlProgramIsNamed) {
     h_.model.EinstData.DravxInCent = true;
     h_.model.EinstData.IPDravx = QStringLiteral("192.0.2.10");
     auto run = h_.controller();
-    EXPECT_FALSE(run->TransferToCentral());
+    EXPECT_FALSE(RunToEnd(*run, [&] { run->TransferToCentral(); }));
     ASSERT_EQ(h_.prompts.messages.size(), 1u);
     EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "DravixWin")))
         << h_.prompts.all().toStdString();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"

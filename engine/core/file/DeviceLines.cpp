@@ -8,7 +8,7 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/file/LineKeys.h"
-#include "engine/core/devices/DevicePresets.h"
+#include "engine/core/reports/DevicePresets.h"
 #include "common/NumberText.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/logs/SysLog.h"

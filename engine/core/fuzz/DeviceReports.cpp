@@ -11,7 +11,7 @@
 
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceExtra.h"
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/ExecQueue.h"
 #include "common/NumberText.h"
 #include "engine/core/Queues.h"

@@ -22,7 +22,7 @@
 #include "engine/core/jobs/JobRun.h"
 #include "engine/core/jobs/Jobs.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/net/HttpsRequest.h"
 #include "engine/net/TcpText.h"

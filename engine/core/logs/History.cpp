@@ -11,7 +11,7 @@
 #include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 std::atomic<int> HistoryLevel{0};
 std::atomic<bool> HistoryToService{false};

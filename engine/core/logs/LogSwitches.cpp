@@ -3,7 +3,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 void ApplyLogSwitch(const TRtObject& object) {
     if (!(object.IN & 1) || !object.ValueVar) return;

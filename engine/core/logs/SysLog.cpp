@@ -12,7 +12,7 @@
 #include "engine/core/EngineConfig.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 std::atomic<bool> SysLogOn{false};
 

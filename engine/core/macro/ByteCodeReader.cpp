@@ -8,9 +8,9 @@
 #include "common/ByteCode.h"
 #include "engine/core/macro/BuiltinFunctions.h"
 #include "common/NumberText.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 using bytecode::OperandKind;
 using bytecode::RefKind;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/ByteCode.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/RtValue.h"
 

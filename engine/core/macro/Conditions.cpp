@@ -11,14 +11,14 @@
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/macro/Orderings.h"
 #include "engine/core/file/EngineFile.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
-#include "engine/core/values/ValueConvert.h"
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/convert/ValueConvert.h"
+#include "engine/core/convert/ValueLists.h"
 
 using bytecode::Cond;
 using bytecode::Token;

@@ -9,7 +9,7 @@
 
 #include "common/ByteCode.h"
 #include "engine/core/file/EngineFile.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/macro/DecodedRun.h"

@@ -12,7 +12,7 @@
 #include "engine/core/macro/DecodedRun.h"
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/Records.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 using T = TRtValueType;

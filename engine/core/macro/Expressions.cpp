@@ -11,10 +11,10 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/CodeView.h"
 #include "engine/core/macro/SumSteps.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 using bytecode::Math;
 using bytecode::OperandKind;

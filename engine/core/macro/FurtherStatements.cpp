@@ -28,7 +28,7 @@
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 using T = TRtValueType;

@@ -7,7 +7,7 @@
 #include "engine/core/macro/BuiltinFunctions.h"
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/MacroArgs.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 using T = TRtValueType;
 

@@ -15,7 +15,7 @@
 #include "engine/core/macro/ProgramFlow.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"

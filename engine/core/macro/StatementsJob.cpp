@@ -9,7 +9,7 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/UnavailableLog.h"
 

@@ -8,10 +8,10 @@
 #include "engine/core/macro/Expressions.h"
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/macro/Statements.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/convert/ValueConvert.h"
+#include "engine/core/convert/ValueLists.h"
 #include "engine/core/values/ValueSetter.h"
 
 using bytecode::ValueOp;

@@ -13,7 +13,7 @@
 #include "engine/core/macro/ByteCodeReader.h"
 #include "engine/core/macro/MacroArgs.h"
 #include "engine/core/macro/MailQueue.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 using T = TRtValueType;
 using Text = std::optional<std::string>;

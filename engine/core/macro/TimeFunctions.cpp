@@ -13,7 +13,7 @@
 #include "engine/core/schedule/Holidays.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimerBits.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 using T = TRtValueType;

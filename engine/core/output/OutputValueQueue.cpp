@@ -6,7 +6,7 @@
 
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/Records.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 namespace {
 

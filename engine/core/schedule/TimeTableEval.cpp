@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/DateTime.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/schedule/SunTimes.h"
 #include "engine/core/schedule/TimeTableClimate.h"
 #include "engine/core/schedule/TimeTables.h"

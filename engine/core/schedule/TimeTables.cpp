@@ -10,7 +10,7 @@
 #include "engine/core/Tables.h"
 #include "common/TextUtils.h"
 #include "engine/core/TimeTableRef.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 TPublishedTable<TPresenceTable> PresenceTable;
 TPublishedTable<TMacroTimeTable> MacroTimeTable;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "engine/core/devices/CounterStatistics.h"
+#include "engine/core/reports/CounterStatistics.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/HistoryService.h"
@@ -15,7 +15,7 @@
 #include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/schedule/EngineInit.h"
 #include "engine/core/schedule/Scheduler.h"
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 
 TEngineSteps DefaultEngineSteps() {
     TEngineSteps s;

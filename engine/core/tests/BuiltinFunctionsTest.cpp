@@ -7,7 +7,7 @@
 
 #include "engine/core/macro/MailQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/EngineFlags.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/logs/SysLog.h"

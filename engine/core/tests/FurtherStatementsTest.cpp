@@ -16,7 +16,7 @@
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/tests/MacroTestSupport.h"
 #include "engine/core/values/ValueSetter.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "testsupport/engine/ValuesProject.h"

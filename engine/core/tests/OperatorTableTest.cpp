@@ -20,7 +20,7 @@
 #include "engine/core/macro/DecodedProgram.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/tests/MacroTestSupport.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/tests/MacroTestSupport.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

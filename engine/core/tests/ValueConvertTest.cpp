@@ -1,4 +1,4 @@
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/values/SetterDeviceLinks.h"
-#include "engine/core/values/StoreConversion.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/StoreConversion.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "testsupport/engine/ValuesProject.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/ExecutionWake.h"
 #include "common/TextUtils.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forceOutput, int flags) {

@@ -9,7 +9,7 @@
 #include "engine/core/values/ClimateSettings.h"
 #include "engine/core/devices/DeviceRecords.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

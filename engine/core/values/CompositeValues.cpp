@@ -7,7 +7,7 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/values/ClimateControl.h"
 #include "engine/core/values/ClimateSettings.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

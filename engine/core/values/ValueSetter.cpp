@@ -12,10 +12,10 @@
 #include "engine/core/logs/LogSwitches.h"
 #include "engine/core/values/SetterDeviceLinks.h"
 #include "engine/core/EngineSteps.h"
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 #include "engine/core/OutputDeferral.h"
 #include "engine/core/Tables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 TBiasedMutex ValueLock;
 

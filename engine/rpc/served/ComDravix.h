@@ -14,7 +14,7 @@ enum EngineCommand : int {
     CmdQuitEngine = 300,
     CmdVisuSignOn = 1001,
     CmdVisuSignOff = 1002,
-    CmdVisuUserCheck = 1003, // "slot;user;HMAC-SHA256(challenge, password) in hex"
+    CmdVisuUserCheck = 1003, // "slot;user;HMAC-SHA256(challenge, PBKDF2 key of the password) in hex"
     CmdCheckVisuSignOn = 1300,
 };
 

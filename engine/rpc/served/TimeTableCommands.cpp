@@ -3,7 +3,7 @@
 #include "common/NumberText.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "common/TextUtils.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/EngineReadGuard.h"

@@ -11,7 +11,7 @@
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimeTables.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/TimeTableWriters.h"
 

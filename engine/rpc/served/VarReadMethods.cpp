@@ -3,7 +3,7 @@
 
 #include "engine/core/EngineConfig.h"
 #include "common/NumberText.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/ViewTable.h"
 #include "engine/core/devices/DeviceExtra.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/ViewRights.h"
 

@@ -8,6 +8,7 @@
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/ProofThrottle.h"
+#include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
@@ -27,11 +28,14 @@ constexpr const char* kFailed = "*F";
 constexpr std::int64_t kUnprovedSlotMs = 30000;
 constexpr int kUnprovedPerAddress = 2;
 
+// 64 random hex digits and the parameters of the proof's key derivation.
 std::string NewChallenge() {
     unsigned char bytes[kChallengeBytes];
     const net::TOpenSsl* crypto = net::OpenSsl();
     if (!crypto || crypto->RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
-    return net::DigestHex(bytes, sizeof bytes);
+    const std::string parameters = UserProofParameters();
+    if (parameters.empty()) return std::string();
+    return net::DigestHex(bytes, sizeof bytes) + parameters;
 }
 
 int ReadInt(std::string_view text) {
@@ -122,17 +126,6 @@ std::string UserPassword(std::string_view line) {
     const std::string field = StrField(UserText(line), 2, ';');
     if (field.find_first_not_of(' ') == std::string::npos) return std::string();
     return DescramblePassword(field);
-}
-
-std::string HmacSha256Hex(std::string_view key, std::string_view text) {
-    const net::TOpenSsl* crypto = net::OpenSsl();
-    if (!crypto) return std::string();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!crypto->HMAC(crypto->EVP_sha256(), key.data(), static_cast<int>(key.size()),
-                      reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
-        return std::string();
-    return net::DigestHex(digest, length);
 }
 
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion) {
@@ -236,7 +229,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     for (const std::string& line : CopyUserLines()) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
-        const std::string expected = HmacSha256Hex(UserPassword(line), challenge);
+        const std::string expected = UserProofHex(name, UserPassword(line), challenge);
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
             break;

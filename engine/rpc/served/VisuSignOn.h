@@ -4,9 +4,10 @@
 //
 // Passwords never leave the engine: the sign-on reply lists the users with an
 // empty password field, followed by "@CHL:" and a random challenge (64 hex
-// digits) when the project has users. The client proves a user with
-// CmdVisuUserCheck: "slot;name;proof", proof being HMAC-SHA256 of the
-// challenge text keyed with the password, in hex. Each challenge serves one
+// digits and the key derivation's parameters, UserProofKey.h) when the project
+// has users. The client proves a user with CmdVisuUserCheck:
+// "slot;name;proof", proof being HMAC-SHA256 of the challenge text keyed with
+// the PBKDF2-derived key of the password, in hex. Each challenge serves one
 // attempt.
 
 #include "engine/rpc/served/CallerTrust.h"
@@ -23,8 +24,6 @@ std::string UserPassword(std::string_view line);
 // Reverses the project's password scrambling (key character first).
 std::string DescramblePassword(std::string_view scrambled);
 
-// HMAC-SHA256 of text keyed with key, as lower-case hex.
-std::string HmacSha256Hex(std::string_view key, std::string_view text);
 
 // Code 1001, "address;port;kind[;token]"; the reply text. Writes the "Signon
 // Visu" log line. A token (16 to 64 hex digits) becomes the request path of

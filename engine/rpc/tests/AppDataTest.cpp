@@ -8,7 +8,7 @@
 #include "common/TextUtils.h"
 #include "engine/core/DateTime.h"
 #include "testsupport/engine/ValuesProject.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 #include <mutex>
 #include <shared_mutex>

@@ -30,7 +30,7 @@ public:
     explicit RecordingClient(const std::string& path = {}) {
         if (!path.empty()) {
             XmlRpc::BrowserGuard guard;
-            guard.path = path;
+            guard.paths = {path};
             server_.setBrowserGuard(std::move(guard));
         }
         started_ = thread_.start();

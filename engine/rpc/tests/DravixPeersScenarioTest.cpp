@@ -194,7 +194,7 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
     const std::string head =
         "0;" + kVersion + "@USR:2#User=Anna;;Erdgeschoss:1&Keller:0#User=Ben;;Erdgeschoss:0#@CHL:";
     ASSERT_EQ(reply.substr(0, head.size()), head) << reply;
-    EXPECT_EQ(reply.size(), head.size() + 64) << reply;
+    EXPECT_EQ(reply.find("$pbkdf2-sha256$100000$", head.size()), head.size() + 64) << reply;
     EXPECT_EQ(reply.find("pass"), std::string::npos);
 
     ASSERT_TRUE(Set("LAMP=1"));

@@ -5,6 +5,7 @@
 // only a local program or a user with input everywhere stops the engine. A
 // project without users keeps answering every caller.
 
+#include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuSignOn.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/ClientHome.h"
@@ -12,6 +13,7 @@
 #include "testsupport/ServedEngineFixture.h"
 
 #include <arpa/inet.h>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -128,11 +130,18 @@ protected:
     // Signs on from the other host with its callback port and proves the user;
     // the check's answer.
     std::string SignOnAs(int callbackPort, const std::string& user, const std::string& password, int& slot) {
+        return SignOnProving(callbackPort, user, slot, [&](const std::string& challenge) {
+            return UserProofFromChallenge(user, password, challenge);
+        });
+    }
+    // The same with the proof made of the challenge text by proofOf.
+    template <class ProofOf>
+    std::string SignOnProving(int callbackPort, const std::string& user, int& slot, ProofOf proofOf) {
         const std::string reply = RemoteText(1001, std::string(kOtherHost) + ";" + std::to_string(callbackPort) + ";V");
         const size_t challengeAt = reply.find("@CHL:");
         if (challengeAt == std::string::npos) return "no challenge: " + reply;
         slot = std::stoi(reply);
-        const std::string proof = HmacSha256Hex(password, reply.substr(challengeAt + 5));
+        const std::string proof = proofOf(reply.substr(challengeAt + 5));
         return RemoteText(1003, std::to_string(slot) + ";" + user + ";" + proof);
     }
     std::string SysLog() const { return ReadFile(folder.path() / "syslog.txt"); }
@@ -248,8 +257,11 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     Peer client(folder.path(), "client", kOtherHost);
     ASSERT_GT(client.port(), 0);
     int slot = -1;
-    for (int guess = 0; guess < 20; ++guess)
-        EXPECT_EQ(SignOnAs(client.port(), "ben", "guess" + std::to_string(guess), slot), "*F") << guess;
+    for (int guess = 0; guess < 20; ++guess) // quick wrong proofs: no key derived for them
+        EXPECT_EQ(SignOnProving(client.port(), "ben", slot,
+                                [&](const std::string& challenge) { return HmacSha256Hex("guess", challenge); }),
+                  "*F")
+            << guess;
     EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "*F") << "still waiting";
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
@@ -259,6 +271,32 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     EXPECT_EQ(log.find("further proofs slowed", first + 1), std::string::npos) << log;
     // A local program's proofs are slowed the same way only for its own address.
     EXPECT_EQ(Local(200), Params({1}));
+}
+
+// The proof is keyed with the PBKDF2 key whose rounds and salt follow the
+// challenge: a proof keyed with the password itself (the form before the
+// derivation) and one derived with another user's salt are wrong proofs.
+TEST_F(EngineRights, TheProofIsKeyedWithTheDerivedKey) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    Peer client(folder.path(), "client", kOtherHost);
+    ASSERT_GT(client.port(), 0);
+    int slot = -1;
+    std::string sent;
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> proofOf;
+    } wrong[] = {
+        {"keyed with the password",
+         [&](const std::string& c) {
+             sent = c;
+             return HmacSha256Hex(kBenPassword, c);
+         }},
+        {"another user's salt", [](const std::string& c) { return UserProofFromChallenge("anna", kBenPassword, c); }},
+    };
+    for (const auto& w : wrong)
+        EXPECT_EQ(SignOnProving(client.port(), "ben", slot, w.proofOf), "*F") << w.what;
+    EXPECT_EQ(sent.find("$pbkdf2-sha256$100000$"), 64u) << sent;
+    EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
 }
 
 // Slots without a proved user: one address keeps at most two of them, so
@@ -277,7 +315,7 @@ TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();
     ASSERT_NE(reply.find("@CHL:"), std::string::npos) << reply;
     const int slot = std::stoi(reply);
-    const std::string proof = HmacSha256Hex(kBenPassword, reply.substr(reply.find("@CHL:") + 5));
+    const std::string proof = UserProofFromChallenge("ben", kBenPassword, reply.substr(reply.find("@CHL:") + 5));
     EXPECT_EQ(Local(1003, std::to_string(slot) + ";ben;" + proof), Params({"Keller:0"}));
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/rpc/served/ComDravix.h"
+#include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
@@ -115,29 +116,48 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
     const std::string reply = On("10.0.0.1", 3100);
     const std::string head = "0;VER@USR:2#User=Anna;;EG:1&OG:0#User=Ben;;EG:0#@CHL:";
     ASSERT_EQ(reply.substr(0, head.size()), head);
+    // 64 random hex digits, then the derivation's rounds and this run's salt
     const std::string challenge = reply.substr(head.size());
-    ASSERT_EQ(challenge.size(), 64u);
-    EXPECT_NE(On("10.0.0.1", 3100).substr(head.size()), challenge); // a fresh one every time
+    ASSERT_EQ(challenge.size(), 64u + UserProofParameters().size()) << challenge;
+    EXPECT_EQ(challenge.substr(64), UserProofParameters());
+    EXPECT_EQ(UserProofParameters().rfind("$pbkdf2-sha256$100000$", 0), 0u) << UserProofParameters();
+    EXPECT_EQ(UserProofParameters().size(), 22u + 32u);
+    EXPECT_NE(On("10.0.0.1", 3100).substr(0, head.size() + 64), reply.substr(0, head.size() + 64)); // a fresh one
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
 
-    auto proofFor = [](const std::string& secret) {
+    auto sentChallenge = [] {
         std::lock_guard lock(VisuClientLock);
-        return HmacSha256Hex(secret, VisuClientSlots[0].Challenge);
+        return VisuClientSlots[0].Challenge;
+    };
+    using ProofOf = std::string (*)(const std::string& user, const std::string& secret, const std::string& challenge);
+    const ProofOf derived = [](const std::string& user, const std::string& secret, const std::string& challenge) {
+        return UserProofFromChallenge(user, secret, challenge);
+    };
+    const ProofOf keyedWithPassword = [](const std::string&, const std::string& secret, const std::string& challenge) {
+        return HmacSha256Hex(secret, challenge);
+    };
+    const ProofOf otherSalt = [](const std::string&, const std::string& secret, const std::string& challenge) {
+        return UserProofFromChallenge("Carl", secret, challenge);
     };
     const struct {
         const char* what;
         std::string user;
         std::string secret;
+        ProofOf proofOf;
         std::string answer;
     } cases[] = {
-        {"wrong password", "Anna", "falsch", "*F"},
-        {"unknown user", "Carl", "geheim", "*F"},
-        {"right password", "Anna", "geheim", "EG:1&OG:0"},
-        {"empty password", "Ben", "", "EG:0"},
+        {"wrong password", "Anna", "falsch", derived, "*F"},
+        {"unknown user", "Carl", "geheim", derived, "*F"},
+        {"right password", "Anna", "geheim", derived, "EG:1&OG:0"},
+        {"right password, keyed with itself (the older proof)", "Anna", "geheim", keyedWithPassword, "*F"},
+        {"right password, another name in the salt", "Anna", "geheim", otherSalt, "*F"},
+        {"empty password, keyed with itself", "Ben", "", keyedWithPassword, "*F"},
+        {"empty password", "Ben", "", derived, "EG:0"}, // last: its slot stays proved
     };
     for (const auto& c : cases) {
         On("10.0.0.1", 3100); // a new challenge for every attempt
-        const std::string proof = proofFor(c.secret);
+        const std::string proof = c.proofOf(c.user, c.secret, sentChallenge());
+        ASSERT_EQ(proof.size(), 64u) << c.what;
         EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), c.answer) << c.what;
         EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), "*F") << c.what << ": the challenge is used up";
     }

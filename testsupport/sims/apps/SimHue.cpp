@@ -2,6 +2,7 @@
 //
 //   SimHue [--http PORT] [--lightify PORT] [--control PORT] [--local PORT]... [--log FILE]
 //          [--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE]
+//          [--engine HOST:PORT]
 //
 // HTTP: POST /api registers: with the link button pressed (--pressed, or sim.press
 // [true] on the control port) [{"success":{"username":KEY}}], otherwise the error
@@ -16,7 +17,10 @@
 // --local PORT serves the lamp interface processes as the engine calls them (ports
 // 15112 for Hue, 15114 for Lightify): setValue [bus 500/600, gateway address, lamp
 // address GATEWAY:N, datapoint, value] answers [0], or [-1] for a lamp number the
-// bridge does not have; setinterface is taken. Every request is logged on one line.
+// bridge does not have; setinterface is taken. With --engine HOST:PORT the control
+// method sim.event [bus, address, datapoint, value] of a --local port sends the
+// engine "event" ["*5000&bus", address, datapoint, value], a lamp's report as the
+// interface process passes it on. Every request is logged on one line.
 #include "testsupport/sims/SimCommon.h"
 #include "testsupport/sims/TcpListener.h"
 
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
     const int controlPort = line.port("control");
     if (httpPort < 0 && lightifyPort < 0 && !line.has("local")) {
         std::fprintf(stderr, "usage: SimHue [--http PORT] [--lightify PORT] [--control PORT] [--local PORT] [--log FILE] "
-                             "[--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE]\n");
+                             "[--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE] [--engine HOST:PORT]\n");
         return 2;
     }
     sim::RequestLog log;
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
         result = XmlRpc::XmlRpcValue(true);
     });
     // The lamp interface processes: the engine's lamp commands.
+    const std::string engine = line.value("engine");
     std::vector<std::unique_ptr<sim::RpcPort>> locals;
     for (const std::string& text : line.all("local")) {
         char* end = nullptr;
@@ -243,6 +248,14 @@ int main(int argc, char** argv) {
         });
         local.add("setinterface", [](XmlRpc::XmlRpcValue&, XmlRpc::XmlRpcValue& result) {
             result = XmlRpc::XmlRpcValue(1);
+        });
+        local.add("sim.event", [&engine](XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result) {
+            params.requireArraySize(4);
+            const std::string origin = "*5000&" + std::to_string(params.checkedAt(0).getInt());
+            result = XmlRpc::XmlRpcValue(
+                !engine.empty() &&
+                sim::CallBack(engine, "event",
+                              XmlRpc::Params({origin, params.checkedAt(1), params.checkedAt(2), params.checkedAt(3)})));
         });
         if (!local.start(static_cast<int>(port))) {
             std::fprintf(stderr, "SimHue: cannot listen on 127.0.0.1:%ld\n", port);

@@ -1,5 +1,6 @@
 // Writes the client tests' home as an engine file, for trying the client by hand:
-//   client_home FILE PORT [users]
+//   client_home FILE PORT [users|fewer]
+// ("fewer": the users with bert cut to the view "Keller" without inputs)
 
 #include "testsupport/ClientHome.h"
 
@@ -9,11 +10,16 @@
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE PORT [users]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE PORT [users|fewer]\n", argv[0]);
         return 2;
     }
     const int port = std::atoi(argv[2]);
-    testproject::ClientHome home(port, argc > 3 && std::strcmp(argv[3], "users") == 0);
+    const bool fewer = argc > 3 && std::strcmp(argv[3], "fewer") == 0;
+    testproject::ClientHome home(port, fewer || (argc > 3 && std::strcmp(argv[3], "users") == 0));
+    if (fewer)
+        home.home.project.config.users = {
+            "anna;" + testproject::StoredPassword(testproject::ClientHome::kAnnaPassword) + ";Wohnen:1",
+            "bert;" + testproject::StoredPassword(testproject::ClientHome::kBertPassword) + ";Keller:0"};
     std::string error;
     if (!enginefile::saveEngineFile(argv[1], home.home.project, {}, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

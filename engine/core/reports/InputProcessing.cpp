@@ -1,20 +1,20 @@
 // The drain of InputQueue, the device search of value reports and the final
 // write of a prepared report.
-#include "engine/core/values/InputProcessing.h"
+#include "engine/core/reports/InputProcessing.h"
 
 #include "common/DeviceCodes.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/devices/CentralReports.h"
-#include "engine/core/devices/OtherDeviceReports.h"
-#include "engine/core/devices/DeviceStatusEntries.h"
-#include "engine/core/values/SetRequests.h"
+#include "engine/core/reports/CentralReports.h"
+#include "engine/core/reports/OtherDeviceReports.h"
+#include "engine/core/reports/DeviceStatusEntries.h"
+#include "engine/core/reports/SetRequests.h"
 #include "engine/core/values/CompositeValues.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/devices/ThermostatReports.h"
+#include "engine/core/reports/ThermostatReports.h"
 #include "engine/core/values/ClimateControl.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

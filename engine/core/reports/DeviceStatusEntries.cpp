@@ -2,7 +2,7 @@
 // reported address, the system log notes them and the project's alarm
 // objects receive the reporting object. Sabotage (bit 8) is never stored in
 // the status bits.
-#include "engine/core/devices/DeviceStatusEntries.h"
+#include "engine/core/reports/DeviceStatusEntries.h"
 #include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"

@@ -1,4 +1,4 @@
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 
 #include <climits>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/core/DateTime.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/convert/ValueLists.h"
 
 std::atomic<bool> UseDecimalPoint{false};
 

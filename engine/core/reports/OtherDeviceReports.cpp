@@ -2,7 +2,7 @@
 // and gas counters), the EnOcean gateway and interface kind 11000. Some
 // reports are consumed here; the others go on with a possibly changed
 // datapoint and value.
-#include "engine/core/devices/OtherDeviceReports.h"
+#include "engine/core/reports/OtherDeviceReports.h"
 
 #include <mutex>
 #include <string>
@@ -12,7 +12,7 @@
 #include "engine/core/Queues.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/values/ClimateControl.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/convert/ValueLists.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "engine/core/devices/CounterStatistics.h"
+#include "engine/core/reports/CounterStatistics.h"
 
 #include "common/DeviceCodes.h"
 
@@ -8,7 +8,7 @@
 #include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/CycleTimerBits.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

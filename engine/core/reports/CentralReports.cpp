@@ -1,6 +1,6 @@
 // Preparation of value reports from devices of the central (interface kind
 // 6000) by device family.
-#include "engine/core/devices/CentralReports.h"
+#include "engine/core/reports/CentralReports.h"
 
 #include <string_view>
 
@@ -8,8 +8,8 @@
 #include "engine/core/Queues.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/devices/ThermostatReports.h"
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/reports/ThermostatReports.h"
+#include "engine/core/convert/ValueLists.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/devices/DevicePresets.h"
+#include "engine/core/reports/DevicePresets.h"
 
 #include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"

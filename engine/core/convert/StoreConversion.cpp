@@ -1,4 +1,4 @@
-#include "engine/core/values/StoreConversion.h"
+#include "engine/core/convert/StoreConversion.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "engine/core/DateTime.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/values/ValueLists.h"
+#include "engine/core/convert/ValueLists.h"
 
 namespace {
 

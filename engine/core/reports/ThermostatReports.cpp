@@ -1,4 +1,4 @@
-#include "engine/core/devices/ThermostatReports.h"
+#include "engine/core/reports/ThermostatReports.h"
 
 #include "common/DeviceCodes.h"
 
@@ -9,8 +9,8 @@
 #include "engine/core/values/ClimateSettings.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/values/StoreConversion.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/convert/StoreConversion.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

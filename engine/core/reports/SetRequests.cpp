@@ -3,7 +3,7 @@
 // Plain objects are written through the setter with the request's kind as
 // change source and origin; composite values are split into their parts.
 // Thermostats keep the requested set point in their records (ThermostatRequests.cpp).
-#include "engine/core/values/SetRequests.h"
+#include "engine/core/reports/SetRequests.h"
 
 #include <string>
 
@@ -15,8 +15,8 @@
 #include "engine/core/values/ThermostatRequests.h"
 #include "engine/core/values/CompositeValues.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/devices/ThermostatReports.h"
-#include "engine/core/values/ValueConvert.h"
+#include "engine/core/reports/ThermostatReports.h"
+#include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

@@ -1,0 +1,241 @@
+// The client never freezes while it waits for the engine: a silent engine, the
+// sign-off at SIGTERM, and a restart that asks for the user again.
+
+#include "client/tests/e2e/ClientE2eFixture.h"
+
+#include "client/CheckSignonF.h"
+#include "testsupport/ChildProcess.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace ClientE2e {
+namespace {
+
+// An engine that takes every connection on 127.0.0.1 and never answers.
+class SilentEngine {
+public:
+    SilentEngine() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int client = ::accept(fd_, nullptr, nullptr);
+                if (client < 0) break;
+                if (stop_) {
+                    ::close(client);
+                    break;
+                }
+                held_.push_back(client); // held open, never answered
+            }
+        });
+    }
+    ~SilentEngine() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        if (thread_.joinable()) thread_.join();
+        for (const int client : held_) ::close(client);
+    }
+    int port() const { return port_; }
+    int taken() const { return static_cast<int>(held_.size()); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::vector<int> held_; // only the accepting thread touches it until the join
+};
+
+class NeverFreezesTest : public ClientE2eTest {};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSaysNoConnection) {
+    SilentEngine silent;
+    ASSERT_GT(silent.port(), 0);
+    Timings().callConnectMs = 1000;
+    Timings().callReplyMs = 30000; // the library would wait long: the deadline ends the wait
+    Timings().callDeadlineMs = 2500;
+    port = silent.port();
+    QElapsedTimer clock;
+    clock.start();
+    startClient();
+    auto* status = client->findChild<QLabel*>(QStringLiteral("StatusPanel"));
+    ASSERT_NE(status, nullptr);
+    PaintCounter counter;
+    status->installEventFilter(&counter);
+    // the event loop never stalls: a 20 ms timer's largest gap while the call waits
+    qint64 largestGap = 0;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] {
+        largestGap = std::max(largestGap, beat.restart());
+    });
+    heart.start(20);
+    ASSERT_TRUE(waitFor([&] { return silent.taken() > 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return client->connecting(); }, 2000));
+    // while the sign-on waits: the window shows it, takes input and repaints
+    EXPECT_EQ(client->statusText(), QStringLiteral("Verbindung zu Zentrale wird aufgebaut"));
+    EXPECT_EQ(client->cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(client->action(QStringLiteral("ConnectBt"))->isEnabled()); // no second sign-on meanwhile
+    Shoot(*client, QStringLiteral("lumara-silent-engine-waiting"));
+    const int paintsBefore = counter.paints;
+    client->resize(client->width() + 40, client->height() + 20);
+    status->update();
+    dialogs.expectMessage(QStringLiteral("lumara-silent-engine-input"));
+    client->action(QStringLiteral("PgmInfoMp"))->trigger(); // a command answers at once
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_TRUE(waitFor([&] { return counter.paints > paintsBefore; }, 1000));
+    EXPECT_TRUE(client->connecting()); // the call still waits
+    // after the deadline: no connection, said as on any connection loss
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000)) << client->statusText().toStdString();
+    EXPECT_GE(clock.elapsed(), 2375); // the deadline (a coarse timer: up to 5 % early)
+    EXPECT_FALSE(client->signedOn());
+    EXPECT_FALSE(client->connecting());
+    EXPECT_NE(client->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(client->action(QStringLiteral("ConnectBt"))->isEnabled());
+    EXPECT_LT(largestGap, 250) << "the event loop stalled";
+    Shoot(*client, QStringLiteral("lumara-silent-engine-no-connection"));
+    // closing does not wait for the silent engine either
+    closeClient();
+}
+
+// The engine falls silent while the client is signed on (stopped: it still takes
+// connections but answers nothing): the alive check ends at its deadline with
+// "Keine Verbindung", the window answering meanwhile, and the client finds the
+// engine again when it answers once more.
+TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline) {
+    startEngine(false);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
+    Timings().callDeadlineMs = 1500;
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    ::kill(engine->pid(), SIGSTOP);
+    QElapsedTimer clock;
+    clock.start();
+    // while the alive check waits, commands still answer
+    ASSERT_TRUE(waitFor([&] { return client->cursor().shape() == Qt::BusyCursor; }, 5000));
+    dialogs.expectMessage();
+    client->action(QStringLiteral("PgmInfoMp"))->trigger();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(client->signedOn());
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 10000));
+    EXPECT_GE(clock.elapsed(), 1425);
+    EXPECT_TRUE(client->waitingForNewEngine());
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    ::kill(engine->pid(), SIGCONT);
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(client->signedOn());
+    EXPECT_EQ(client->listedTexts().size(), 3);
+}
+
+TEST_F(NeverFreezesTest, SigTermSignsOffWithinOneSecond) {
+    startEngine(false);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
+    setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ChildProcess lumara({EngineTest::ProgramPath("Lumara"), "127.0.0.1:" + std::to_string(port)},
+                        (folder.path() / "lumara.txt").string());
+    ASSERT_TRUE(lumara.Spawned());
+    ASSERT_TRUE(waitFor([&] { return sysLog().find("Signon Visu127.0.0.1 -> 1") != std::string::npos; }))
+        << sysLog() << EngineTest::ReadFile(folder.path() / "lumara.txt");
+    ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
+    QElapsedTimer clock;
+    clock.start();
+    lumara.Signal(SIGTERM);
+    ASSERT_TRUE(waitFor([&] { return commandText(1300, "0;127.0.0.1") == "3"; }, 5000));
+    EXPECT_LE(clock.elapsed(), 1000);
+    EXPECT_EQ(lumara.Wait(std::chrono::seconds(10)), std::optional<int>(0));
+    EXPECT_NE(sysLog().find("Signoff Visu"), std::string::npos) << sysLog();
+}
+
+// The user types into the sign-on dialog and clicks OK.
+Dialogs::Step SignOnAs(const QString& name, const QString& password, const QString& shot = {}) {
+    return [name, password, shot](QDialog& d) {
+        auto* form = qobject_cast<TCheckSignonF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        form->nameEdit()->setText(name);
+        form->passwordEdit()->setText(password);
+        if (!shot.isEmpty()) Shoot(d, shot);
+        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+    };
+}
+
+using Home = testproject::ClientHome;
+
+TEST_F(NeverFreezesTest, ARestartedEngineAsksForTheUserAgainAndShowsOnlyTheNewRights) {
+    startEngine(true);
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
+    dialogs.expect(SignOnAs(QStringLiteral("bert"), QString::fromLatin1(Home::kBertPassword)));
+    startClient();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    ASSERT_TRUE(waitFor([&] { return client->listedTexts().size() == 3; }));
+    EXPECT_EQ(client->currentUser(), QStringLiteral("bert"));
+
+    // the engine comes back with bert cut to one view without inputs
+    killEngine();
+    ASSERT_TRUE(waitFor([&] { return client->waitingForNewEngine(); }));
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    dialogs.expect(SignOnAs(QStringLiteral("bert"), QString::fromLatin1(Home::kBertPassword),
+                            QStringLiteral("lumara-signon-after-restart")));
+    startEngineWithUsers({"anna;" + testproject::StoredPassword(Home::kAnnaPassword) + ";Wohnen:1",
+                          "bert;" + testproject::StoredPassword(Home::kBertPassword) + ";Keller:0"});
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << statuses.join(u'|').toStdString();
+    ASSERT_TRUE(dialogs.allUsed()) << "the client did not ask again";
+    EXPECT_EQ(client->listedTexts(), QStringList{QStringLiteral("Keller")});
+    ASSERT_EQ(client->views().size(), 1u);
+    EXPECT_FALSE(client->views()[0].InputOK);
+    EXPECT_EQ(client->currentUser(), QStringLiteral("bert"));
+    Shoot(*client, QStringLiteral("lumara-main-after-restart"));
+
+    // and once more without bert: told so, nothing shown
+    killEngine();
+    ASSERT_TRUE(waitFor([&] { return client->waitingForNewEngine(); }));
+    dialogs.expectMessage(QStringLiteral("lumara-user-removed"));
+    startEngineWithUsers({"anna;" + testproject::StoredPassword(Home::kAnnaPassword) + ";Wohnen:1"});
+    ASSERT_TRUE(waitFor([&] { return dialogs.allUsed(); }, 30000));
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+    EXPECT_EQ(dialogs.messages.last(),
+              QStringLiteral("Der Benutzer bert ist im Projekt der Zentrale nicht mehr eingetragen. Bitte melden "
+                             "Sie sich mit einem anderen Benutzer an."));
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    EXPECT_TRUE(client->views().empty());
+    EXPECT_FALSE(client->signedOn());
+    EXPECT_FALSE(client->waitingForNewEngine()); // it does not sign on again by itself
+    EXPECT_TRUE(client->currentUser().isEmpty());
+    // the slot went back
+    EXPECT_TRUE(waitFor([&] { return commandText(1300, "0;127.0.0.1") == "3"; }, 5000));
+    Shoot(*client, QStringLiteral("lumara-main-user-removed"));
+}
+
+} // namespace
+} // namespace ClientE2e

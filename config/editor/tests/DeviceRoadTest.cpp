@@ -1,0 +1,601 @@
+// The device road on the shipped catalogue, family by family, over real processes:
+// the simulator with a device of every shipped type of the family, the module
+// window's import or manual add without a message box, "&Bearbeiten" opening the
+// type's editor where a change is made and saved, the program's compile with
+// ZephCompile, and Dravix on the engine file driving the simulated device (the
+// simulator's log shows the call) and taking a device event back as the object's
+// new value. Each editor is written as a picture to shots/road/<type>.png.
+#include "config/editor/tests/ProgramFixture.h"
+
+#include "config/editor/RunWiring.h"
+#include "config/model/ModuleCatalogue.h"
+#include "config/modules/ModulAuswF.h"
+#include "config/devedit/BinAktorFS20F.h"
+#include "config/devedit/BinSensorFS20F.h"
+#include "config/devedit/LearnCancelF.h"
+#include "config/run/RunController.h"
+#include "testsupport/EngineProcess.h"
+#include "testsupport/config/QueuedPrompts.h"
+#include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/SimPeers.h"
+#include "testsupport/qt/WindowChild.h"
+#include "testsupport/qt/WritePicture.h"
+#include "testsupport/windows/RunControllerTestAccess.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <functional>
+#include <tuple>
+#include <memory>
+
+// Texts in failure output.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using XmlRpc::XmlRpcValue;
+
+// The program reads the moved peer ports once, at the first peer call of any test
+// of this program: they are in place before the first test runs.
+[[maybe_unused]] const bool kPeerPortsMoved = (TestPeerPorts(), true);
+
+// What the editor of a module was and what the road changed in it.
+struct Edited {
+    QString caption;  // the editor's window caption, empty when none opened
+    QString change;   // the description typed into the editor's object field
+};
+
+// The road's fixture: the running program on the shipped catalogue, the simulators
+// as processes on the moved peer ports, the compile and the engine.
+class DeviceRoad : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        for (const char* name : {"ZephCompile", "Dravix", "SimCentral", "SimHue", "SimFhz", "SimEnocean"})
+            if (!QFile::exists(QStringLiteral(HA_BIN_DIR "/") + QString::fromLatin1(name)))
+                GTEST_SKIP() << name << " is not built";
+        link(u"ZephCompile"_s);
+        link(u"Dravix"_s);
+        enginePort = EngineTest::FreePort();
+        script.expectMessage(); // the first-run hint
+        start();
+        model.setPrompts(&prompts);
+        model.EinstData.IPCentr = u"127.0.0.1"_s;
+        model.EinstData.IPDravx = u"127.0.0.1"_s;
+        model.EinstData.IPAdrOwn = u"127.0.0.1"_s;
+        model.EinstData.PortDravx = enginePort;
+        model.EinstData.PortOwn = EngineTest::FreePort(); // the callback server's, beside other tests
+        model.ProjectName = u"Strasse"_s;
+        model.ProjectFileName = dataDir() + u"/Strasse.SPG"_s;
+        run = WireRunController(*program, settings);
+        window = program->ModulAuswF.get();
+        ASSERT_NE(window, nullptr);
+        // Every window shown from here on: a message box is recorded, an editor gets
+        // its change and is closed with OK.
+        SetModalHook([this](QDialog& dialog) {
+            if (auto* box = dynamic_cast<QMessageBox*>(&dialog)) {
+                boxes << box->text();
+                return int(QMessageBox::Ok);
+            }
+            edited.caption = dialog.windowTitle();
+            dialog.adjustSize();
+            WritePicture(dialog, u"shots/road"_s, shotName);
+            if (auto* descr = dialog.findChild<QLineEdit*>(u"ObjDescrEdt"_s); descr && descr->isEnabled()) {
+                descr->setText(edited.change);
+                emit descr->editingFinished();
+            } else if (auto* name = dialog.findChild<QLineEdit*>(u"ModNamEd"_s)) {
+                name->setText(edited.change);
+                emit name->editingFinished();
+            }
+            if (beforeOk) beforeOk(dialog);
+            for (const char* ok : {"OKBtn", "OKBt", "CloseBt"})
+                if (auto* button = dialog.findChild<QPushButton*>(QLatin1String(ok))) {
+                    button->click();
+                    break;
+                }
+            return dialog.result();
+        });
+    }
+    void TearDown() override {
+        SetModalHook({});
+        if (engine) engine->stop();
+        sims.clear();
+        model.setPrompts(nullptr);
+        ProgramFixture::TearDown();
+    }
+
+    // A simulator from the build's program folder logging to <name>.log in the project folder.
+    QString startSim(const QString& program, QStringList arguments, int port) {
+        const QString log = dataDir() + u'/' + program + u".log"_s;
+        arguments << u"--log"_s << log;
+        sims.push_back(std::make_unique<SimProcess>(program, arguments));
+        EXPECT_TRUE(sims.back()->started()) << program.toStdString();
+        EXPECT_TRUE(WaitForListener(port)) << program.toStdString();
+        return log;
+    }
+
+    // The manual add of a library type under the given module name.
+    const TPSModul* addByHand(const QString& type, const QString& name) {
+        QComboBox* systems = child<QComboBox>(*window, "SystemSelCB");
+        systems->setCurrentIndex(systems->findText(u"Alle"_s));
+        QListWidget* library = child<QListWidget>(*window, "ModulAuswLB");
+        const QStringList entries = ListTexts(library);
+        int row = -1;
+        for (int k = 0; k < entries.size(); ++k)
+            if (entries[k].section(u" - "_s, 0, 0) == type) row = k;
+        EXPECT_GE(row, 0) << type.toStdString() << " is not in the library";
+        if (row < 0) return nullptr;
+        library->setCurrentRow(row);
+        library->item(row)->setSelected(true);
+        prompts.inputs.push_back(name);
+        window->GetModulBtnClick();
+        return model.ModulList.find(name);
+    }
+
+    // "&Bearbeiten" on the module; the editor changes its first object's description.
+    Edited edit(const TPSModul& module) {
+        QListWidget* box = child<QListWidget>(*window, "Modulbox");
+        window->RefreshBox();
+        const auto items = box->findItems(module.Name, Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1) << module.Name.toStdString();
+        if (items.size() != 1) return {};
+        box->setCurrentItem(items[0]);
+        items[0]->setSelected(true);
+        edited = {QString(), u"Neu"_s + QString(module.ModTyp).remove(u'-')};
+        shotName = module.ModTyp;
+        window->EditModulBtnClick();
+        return edited;
+    }
+
+    // Messages of the dialog service and message boxes since the last call, cleared.
+    QStringList takeMessages() {
+        QStringList out = prompts.messages + boxes;
+        prompts.messages.clear();
+        boxes.clear();
+        return out;
+    }
+
+    // "&Compilieren" of the program; the engine file it left.
+    QString compile() {
+        model.ProjectChanged = true;
+        ui().RunTBtn->trigger();
+        const QString file = dataDir() + u"/Strasse.QVP"_s;
+        EXPECT_TRUE(QFile::exists(file)) << model.SysMsgList.count();
+        return file;
+    }
+
+    // Dravix on the engine file with the hardware connection, its peers on the
+    // simulators' ports.
+    bool startEngine(const QString& engineFile) {
+        engine = std::make_unique<EngineTest::EngineProcess>();
+        engine->noHardware = false;
+        QStringList pairs;
+        for (const auto& [standard, port] : TestPeerPorts())
+            pairs << u"%1=%2"_s.arg(standard).arg(port);
+        for (const auto& [standard, port] : extraEnginePorts)
+            pairs << u"%1=%2"_s.arg(standard).arg(port);
+        engine->extraEnvironment = {"DRAVIX_PEER_PORTS=" + pairs.join(u',').toStdString()};
+        return engine->start(dataDir().toStdString(), engineFile.toStdString(), enginePort);
+    }
+    // Sets an object by its name in the engine (the compiler upper-cases it).
+    bool set(const QString& object, const QString& value) {
+        return engine->call("setvarbyname", XmlRpc::Params({(object.toUpper() + u'=' + value).toStdString()})) ==
+               XmlRpc::Params({1});
+    }
+    // The object's value once it has become the expected one (10 s).
+    bool waitForValue(const QString& object, const QString& expected) {
+        const std::string name = object.toUpper().toStdString();
+        XmlRpcValue last;
+        const bool ok = WaitUntil([&] {
+            last = engine->call("getvarbyname", XmlRpc::Params({1, name}));
+            return last == XmlRpc::Params({name + "=" + expected.toStdString()});
+        });
+        if (!ok) ADD_FAILURE() << name << ": " << last.writeXml() << "\n" << engine->output();
+        return ok;
+    }
+    // Waits until a line of the simulator's log holds the text (10 s).
+    static bool logShows(const QString& log, const QString& text) {
+        return WaitUntil([&] { return LogLines(log).join(u'\n').contains(text); });
+    }
+
+    // The editor's change is in the module: its first object's description, or the
+    // module's name where the editor has no object fields.
+    static bool changed(const TPSModul& module, const Edited& e) {
+        return module.DeviceList.front()->ObjP->ObjDescr == e.change || module.Name == e.change;
+    }
+    // Every module of the project through "&Bearbeiten": each opens its editor and
+    // keeps the change, and no box was shown.
+    void editEach() {
+        for (int i = 0; i < model.ModulList.count(); ++i) {
+            const TPSModul& module = *model.ModulList.object(i);
+            SCOPED_TRACE(module.ModTyp.toStdString());
+            const Edited e = edit(module);
+            EXPECT_FALSE(e.caption.isEmpty());
+            EXPECT_EQ(takeMessages(), QStringList());
+            EXPECT_TRUE(changed(module, e));
+        }
+    }
+
+    QueuedPrompts prompts;
+    QStringList boxes;
+    TModulAuswF* window = nullptr;
+    TRunController* run = nullptr;
+    int enginePort = 0;
+    std::map<int, int> extraEnginePorts; // peer ports only the engine uses (lamp processes)
+    std::unique_ptr<EngineTest::EngineProcess> engine;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    Edited edited;
+    QString shotName;
+    std::function<void(QDialog&)> beforeOk; // a family's own steps in an editor
+};
+
+// Runs action once a learning wait shows its cancel window; presses its "Abbruch"
+// after 15 s, so a wait that nothing ends does not hang the test.
+void WhenLearningWaits(std::function<void()> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action, started]() mutable {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* cancel = qobject_cast<TLearnCancelF*>(w);
+            if (!cancel || !cancel->isVisible()) continue;
+            if (action) {
+                action();
+                action = nullptr;
+            }
+            if (started->elapsed() > 15000) {
+                if (auto* button = cancel->findChild<QPushButton*>(u"CancelBt"_s)) button->click();
+                timer->stop();
+                timer->deleteLater();
+            }
+            return;
+        }
+        if (!action) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
+// (SimFhz as the interface program), each editor changes its object (the sensor's
+// address typed in), the engine switches the FS20 actuator through the interface
+// program and takes its report and the temperature sensor's.
+TEST_F(DeviceRoad, FhzFamily) {
+    const QString log = startSim(u"SimFhz"_s,
+                                 {u"--port"_s, QString::number(TestPort(12000)), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(12000));
+    auto* fhz = new THdwInterface;
+    fhz->Name = u"FHZ1"_s;
+    fhz->IType = 2000;
+    fhz->SysID = 2000;
+    fhz->IPAdr = u"127.0.0.1"_s;
+    model.FHZInterfList.add(fhz->Name, fhz);
+
+    // the sensor's address as the user types it into its editor
+    beforeOk = [](QDialog& dialog) {
+        if (auto* address = dialog.findChild<QLineEdit*>(u"AddressEd"_s)) address->setText(u"12"_s);
+    };
+    for (const TModuleRec& rec : model.ModuleTable) {
+        if (rec.SysID != 2000) continue;
+        SCOPED_TRACE(rec.ModulTyp.toStdString());
+        const TPSModul* module = addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
+        EXPECT_EQ(takeMessages(), QStringList());
+        ASSERT_NE(module, nullptr);
+    }
+    editEach();
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    const TPSModul* sw = model.ModulList.find(u"FXST1"_s);
+    ASSERT_NE(sw, nullptr);
+    const QString object = sw->DeviceList.front()->ObjP->ObjNam;
+    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+    EXPECT_TRUE(logShows(log, u"setValue [%1,"_s.arg(sw->DeviceList.front()->AdrS)))
+        << LogLines(log).join(u'\n').toStdString() << engine->output();
+    ASSERT_TRUE(waitForValue(object, u"an"_s));
+    // the actuator's report through the interface program
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
+                        XmlRpc::Params({"FS20", sw->DeviceList.front()->AdrS.toStdString(), 0})));
+    waitForValue(object, u"aus"_s);
+    const TPSModul* ts = model.ModulList.find(u"FXTS1"_s);
+    ASSERT_NE(ts, nullptr);
+    const TDevice& sensor = *ts->DeviceList.front();
+    // the temperature sensor's report through the interface program
+    EXPECT_EQ(sensor.AdrS, u"12"_s);
+    EXPECT_TRUE(SimCall(TestPort(12000), "sim.event",
+                        XmlRpc::Params({sensor.ValueType.toStdString(), sensor.AdrS.toStdString(), 21.5})));
+    waitForValue(sensor.ObjP->ObjNam, u"21,5"_s);
+}
+
+// The central's port of a shipped type: wired extensions 2000, HmIP 2010, radio 2001.
+int CentralPort(const TModuleRec& rec) {
+    if (rec.SysID == 7000) return 2000;
+    return rec.ModulTyp.startsWith(u"HMIP"_s, Qt::CaseInsensitive) ? 2010 : 2001;
+}
+
+// HomeMatic, the central's own types and the wired extensions: SimCentral lists a
+// device of every shipped type on its port, the import from the gateway "CCU" makes
+// their modules with names from the script interface, each editor changes its
+// module, and the engine switches a radio and a wired actuator on their ports of the
+// central and takes their events and a motion report.
+TEST_F(DeviceRoad, CentralFamily) {
+    std::map<int, QString> fixtures; // port -> fixture text
+    QString names;
+    std::map<QString, QString> addressOf; // type -> address
+    int n = 0;
+    std::vector<TModuleRec> types;
+    for (const TModuleRec& rec : model.ModuleTable)
+        if (rec.SysID == 6000 || rec.SysID == 7000) types.push_back(rec);
+    // the central's types described by the files in Devices/
+    for (const auto& [type, channels] : {std::pair{u"ZX-SD1"_s, 2}, {u"ZX-WT1"_s, 2}, {u"ZX-WS1"_s, 4}}) {
+        TModuleRec rec;
+        rec.SysID = 6000;
+        rec.ModulTyp = type;
+        rec.CntDev = channels;
+        types.push_back(rec);
+    }
+    for (const TModuleRec& rec : types) {
+        const QString address = u"ZXA%1"_s.arg(++n, 7, 10, QLatin1Char('0'));
+        addressOf[rec.ModulTyp] = address;
+        QStringList children;
+        for (int k = 0; k <= rec.CntDev; ++k) children << address + u':' + QString::number(k);
+        QString& text = fixtures[CentralPort(rec)];
+        text += u"device ADDRESS=%1;TYPE=%2;VERSION=1;CHILDREN=%3\n"_s.arg(address, rec.ModulTyp, children.join(u'|'));
+        for (int k = 1; k <= rec.CntDev; ++k)
+            text += u"device ADDRESS=%1:%2;DIRECTION=1;PARENT=%1;PARENT_TYPE=%3;TYPE=CH\n"_s.arg(address)
+                        .arg(k)
+                        .arg(rec.ModulTyp);
+        names += u"names ;@%1=Geraet %2;\n"_s.arg(address).arg(n);
+    }
+    ASSERT_GE(n, 13);
+    QStringList arguments;
+    for (auto& [port, text] : fixtures) {
+        if (port == 2001) text += names;
+        const QString file = dataDir() + u"/central-%1.txt"_s.arg(port);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        arguments << u"--xmlrpc"_s << QString::number(TestPort(port)) << u"--devices"_s << file;
+    }
+    arguments << u"--script"_s << QString::number(TestPort(8181));
+    const QString log = startSim(u"SimCentral"_s, arguments, TestPort(2001));
+    for (int port : {2000, 2010, 8181})
+        ASSERT_TRUE(WaitForListener(TestPort(port)));
+
+    auto* ccu = new THdwInterface;
+    ccu->Name = u"CCU"_s;
+    ccu->IType = 10;
+    ccu->SysID = 6000;
+    ccu->IPAdr = u"localhost"_s; // a name: the names are fetched
+    model.HdwInterfList.add(ccu->Name, ccu);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
+    child<QPushButton>(*window, "GetCentDevBt")->click();
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_EQ(model.ModulList.count(), n);
+    for (const auto& [type, address] : addressOf) {
+        bool found = false;
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            found |= model.ModulList.object(i)->AdrS == address && model.ModulList.object(i)->ModTyp == type;
+        EXPECT_TRUE(found) << type.toStdString() << " was not imported";
+    }
+    WritePicture(*window, u"shots/road"_s, u"central-import"_s);
+    editEach();
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    ASSERT_TRUE(logShows(log, u" init [xmlrpc://127.0.0.1:%1,"_s.arg(enginePort))) << LogLines(log).join(u'\n').toStdString();
+    // a radio switch and the wired relay card, each on its own port of the central,
+    // and the HmIP motion detector's report
+    const auto firstChannel = [&](const QString& type) -> const TDevice* {
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->ModTyp == type) return model.ModulList.object(i)->DeviceList.front().get();
+        return nullptr;
+    };
+    for (const auto& [type, port] : {std::pair{u"HM-ZX-SA1"_s, 2001}, {u"EX-RK8"_s, 2000}}) {
+        SCOPED_TRACE(type.toStdString());
+        const TDevice* channel = firstChannel(type);
+        ASSERT_NE(channel, nullptr);
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,STATE,true]"_s.arg(TestPort(port)).arg(channel->AdrS)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(TestPort(port), "sim.event", XmlRpc::Params({channel->AdrS.toStdString(), "STATE", false})));
+        waitForValue(object, u"aus"_s);
+    }
+    const TDevice* motion = firstChannel(u"HMIP-ZX-BM1"_s);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_TRUE(waitForValue(motion->ObjP->ObjNam, u"aus"_s));
+    EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({motion->AdrS.toStdString(), "MOTION", true})));
+    waitForValue(motion->ObjP->ObjNam, u"an"_s);
+}
+
+// EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key
+// sensor's editor learns its address from the telegram the gateway passes on, and
+// the engine switches the actuator at the gateway and takes the key's telegram.
+TEST_F(DeviceRoad, EnOceanFamily) {
+    const QString log = startSim(u"SimEnocean"_s,
+                                 {u"--port"_s, QString::number(TestPort(14000)), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(14000));
+    auto* eno = new THdwInterface;
+    eno->Name = u"EnOcean1"_s;
+    eno->IType = 100;
+    eno->SysID = 14000;
+    eno->IPAdr = u"127.0.0.1"_s;
+    eno->IPPort = 14000;
+    model.HdwInterfList.add(eno->Name, eno);
+
+    const std::string sender = "0187A2F5";
+    bool learned = false;
+    beforeOk = [&](QDialog& dialog) {
+        if (dynamic_cast<TBinAktorFS20F*>(&dialog)) {
+            // the actuator's number at the gateway, taught by "Adresse einstellen"
+            child<QLineEdit>(dialog, "AdressEd")->setText(u"5"_s);
+            child<QComboBox>(dialog, "InterfCB")->setCurrentIndex(0);
+            child<QPushButton>(dialog, "SendAddrBt")->click();
+            return;
+        }
+        auto* sensor = dynamic_cast<TBinSensorFS20F*>(&dialog);
+        if (!sensor) return;
+        sensor->SelectCell(1, 4); // the last key: one telegram ends the wait
+        child<QComboBox>(dialog, "InterfCB")->setCurrentIndex(0);
+        WhenLearningWaits([&] {
+            learned = SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2}));
+        });
+        child<QPushButton>(dialog, "RecAdrBt")->click();
+    };
+    for (const TModuleRec& rec : model.ModuleTable) {
+        if (rec.SysID != 14000) continue;
+        SCOPED_TRACE(rec.ModulTyp.toStdString());
+        addByHand(rec.ModulTyp, QString(rec.ModulTyp).remove(u'-'));
+        EXPECT_EQ(takeMessages(), QStringList());
+    }
+    ASSERT_EQ(model.ModulList.count(), 2);
+    editEach();
+    EXPECT_TRUE(learned);
+    const TPSModul* keys = model.ModulList.find(u"EOTA4"_s);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->DeviceList.size(), 4);
+    EXPECT_TRUE(keys->DeviceList[3]->AdrS.startsWith(QString::fromStdString(sender)))
+        << keys->DeviceList[3]->AdrS.toStdString();
+    // the teach-in mode at the gateway, with the program's callback address
+    EXPECT_TRUE(LogLines(log).filter(u"enoconfig [xmlrpc://127.0.0.1:%1,1]"_s.arg(model.EinstData.PortOwn)).size() == 1)
+        << LogLines(log).join(u'\n').toStdString();
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    const TPSModul* sw = model.ModulList.find(u"EOST1"_s);
+    ASSERT_NE(sw, nullptr);
+    const PDevice& channel = sw->DeviceList.front();
+    const QString object = channel->ObjP->ObjNam;
+    ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+    EXPECT_TRUE(logShows(log, u"%1 setValue [%2,"_s.arg(TestPort(14000)).arg(channel->AdrS)))
+        << LogLines(log).join(u'\n').toStdString() << engine->output();
+    ASSERT_TRUE(waitForValue(object, u"an"_s));
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"STATE", channel->AdrS.toStdString(), 0, 0})));
+    waitForValue(object, u"aus"_s);
+    // the learned key pressed: its telegram through the gateway reaches the key's object
+    const QString key = keys->DeviceList[3]->ObjP->ObjNam;
+    ASSERT_TRUE(waitForValue(key, u"aus"_s));
+    EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2})));
+    waitForValue(key, u"an"_s);
+}
+
+// One Lightify node record of the gateway's answer: 50 bytes, the kind at byte 10,
+// the name from byte 26.
+QByteArray LightifyNode(int number, char kind, const QByteArray& name) {
+    QByteArray record(50, '\0');
+    record[0] = char(number);
+    for (int i = 0; i < 8; ++i)
+        record[2 + i] = char(0x84 + i * number);
+    record[10] = kind;
+    record[18] = 1;
+    record.replace(26, name.size(), name);
+    return record;
+}
+
+// Hue and Lightify: the lamps of every shipped lamp type from the Hue bridge and
+// the Lightify gateway (SimHue), imported through the module window, and the
+// network lamp of the library added by hand (it has no simulator); a lamp type
+// has no editor and says so; the engine switches a lamp of each gateway through
+// its lamp interface process (SimHue's local ports) and takes the lamp's report.
+TEST_F(DeviceRoad, LampFamily) {
+    const QString key = u"0123456789abcdef0123456789abcdef"_s;
+    // Lightify nodes of every kind the import knows
+    QByteArray nodes = LightifyNode(1, 1, "Steckdose") + LightifyNode(2, 2, "Weiss") +
+                       LightifyNode(3, 4, "Dimmbar") + LightifyNode(4, 10, "Farbe");
+    QByteArray header("\x00\x00\x01\x13\x01\x02\x03\x04\x00\x04\x00", 11);
+    const int following = int(header.size() + nodes.size() - 2);
+    header[0] = char(following & 0xFF);
+    header[1] = char(following >> 8);
+    const QString nodeFile = dataDir() + u"/nodes.bin"_s;
+    {
+        QFile out(nodeFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(header + nodes);
+    }
+    const int hueLocal = EngineTest::FreePort(), lightifyLocal = EngineTest::FreePort();
+    extraEnginePorts = {{15112, hueLocal}, {15114, lightifyLocal}};
+    const QString log = startSim(u"SimHue"_s,
+                                 {u"--http"_s, QString::number(TestPort(80)), u"--lightify"_s,
+                                  QString::number(TestPort(4000)), u"--key"_s, key, u"--nodes"_s, nodeFile,
+                                  u"--local"_s, QString::number(hueLocal), u"--local"_s,
+                                  QString::number(lightifyLocal), u"--engine"_s,
+                                  u"127.0.0.1:%1"_s.arg(enginePort)},
+                                 TestPort(80));
+    for (int port : {TestPort(4000), hueLocal, lightifyLocal})
+        ASSERT_TRUE(WaitForListener(port));
+    auto* hue = new THdwInterface;
+    hue->Name = u"Hue"_s;
+    hue->IType = 500;
+    hue->SysID = 5000;
+    hue->IPAdr = u"127.0.0.1"_s;
+    hue->HdwAddr = key;
+    model.HdwInterfList.add(hue->Name, hue);
+    auto* lightify = new THdwInterface;
+    lightify->Name = u"Lightify"_s;
+    lightify->IType = 600;
+    lightify->SysID = 5000;
+    lightify->IPAdr = u"127.0.0.1"_s;
+    model.HdwInterfList.add(lightify->Name, lightify);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    for (int gateway : {0, 1}) {
+        child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(gateway);
+        child<QPushButton>(*window, "GetCentDevBt")->click();
+        EXPECT_EQ(takeMessages(), QStringList()) << gateway;
+    }
+    // one module of every lamp description shipped
+    const QStringList files = QDir(programDir + u"/Devices"_s).entryList({u"S5000-*.dev"_s}, QDir::Files);
+    EXPECT_EQ(model.ModulList.count(), files.size());
+    // and the network lamp of the type library, added by hand
+    EXPECT_NE(addByHand(u"IP-LA1"_s, u"Netzlampe"_s), nullptr);
+    EXPECT_EQ(takeMessages(), QStringList());
+    WritePicture(*window, u"shots/road"_s, u"lamp-import"_s);
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& module = *model.ModulList.object(i);
+        SCOPED_TRACE(module.Name.toStdString());
+        const Edited e = edit(module);
+        EXPECT_TRUE(e.caption.isEmpty());
+        EXPECT_EQ(takeMessages(), QStringList({u"Kein Editor für \"%1\" vorhanden"_s.arg(module.ModTyp)}));
+    }
+
+    const QString engineFile = compile();
+    EXPECT_EQ(takeMessages(), QStringList());
+    ASSERT_TRUE(startEngine(engineFile));
+    for (const auto& [address, bus, local] : {std::tuple{u"Hue:1"_s, 500, hueLocal}, {u"Lightify:4"_s, 600, lightifyLocal}}) {
+        SCOPED_TRACE(address.toStdString());
+        const TPSModul* lamp = nullptr;
+        for (int i = 0; i < model.ModulList.count(); ++i)
+            if (model.ModulList.object(i)->AdrS == address) lamp = model.ModulList.object(i);
+        ASSERT_NE(lamp, nullptr);
+        const PDevice& channel = lamp->DeviceList.front();
+        const QString object = channel->ObjP->ObjNam;
+        ASSERT_TRUE(set(object, u"1"_s)) << engine->output();
+        EXPECT_TRUE(logShows(log, u"%1 setValue [%2,127.0.0.1,%3,%4,1]"_s.arg(local).arg(bus).arg(channel->AdrS,
+                                                                                            channel->ValueType)))
+            << LogLines(log).join(u'\n').toStdString() << engine->output();
+        ASSERT_TRUE(waitForValue(object, u"an"_s));
+        EXPECT_TRUE(SimCall(local, "sim.event",
+                            XmlRpc::Params({bus, channel->AdrS.toStdString(), channel->ValueType.toStdString(), false})));
+        waitForValue(object, u"aus"_s);
+    }
+}
+
+} // namespace
