@@ -634,9 +634,14 @@ void TMainF::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+void TMainF::closeWithoutQuestion() {
+    askUnsaved_ = false;
+    close();
+}
+
 bool TMainF::FormClose() {
     TEinstData& e = model_.EinstData;
-    if (model_.ProjectChanged) {
+    if (model_.ProjectChanged && askUnsaved_) {
         switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
                                              MessageButtons::YesNoCancel)) {
         case MessageAnswer::Yes: {

@@ -62,6 +62,9 @@ public:
     // A run command runs (enabled false): the run commands are disabled and the
     // window shows the wait cursor until it ends.
     void setRunCommandsEnabled(bool enabled);
+    // Closes the window as at the program's end, without the question about unsaved
+    // changes (the program ends on a signal; the changes are in the automatic backup).
+    void closeWithoutQuestion();
     // The visualisation client was started from here: it is closed with the program.
     void visualisationCalled() { LumaraWasCalledByMain = true; }
 
@@ -221,6 +224,7 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
+    bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
     QThread* probe_ = nullptr;
     bool autostartPending_ = false;
