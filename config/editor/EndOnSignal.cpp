@@ -3,6 +3,7 @@
 #include "config/editor/MainF.h"
 #include "config/editor/ProgramBlock.h"
 #include "common/qt/EndSignals.h"
+#include "common/qt/PeerCall.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -58,7 +60,16 @@ void EndOnSignals(QuintordeskProgram& program, ProgramSettings& settings, TRunCo
         KeepUnsavedProject(program.model, settings);
         QPointer<TMainF> main = program.MainF.get();
         run.EndPrograms([main] {
-            if (main) main->closeWithoutQuestion();
+            // Calls given up on a silent peer still run in the communication library,
+            // which goes with the windows: they get a little time to return.
+            auto* drain = new QTimer(main);
+            auto left = std::make_shared<int>(60);
+            QObject::connect(drain, &QTimer::timeout, drain, [drain, main, left] {
+                if (TPeerCall::givenUpPending() > 0 && --*left > 0) return;
+                drain->deleteLater();
+                if (main) main->closeWithoutQuestion();
+            });
+            drain->start(50);
         });
     });
 }

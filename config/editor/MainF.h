@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMainWindow>
+#include <QTimer>
 #include <QPointer>
 
 #include "config/settings/EditorHooks.h"
@@ -77,8 +78,12 @@ public:
     QDateTime lastAutoSave() const { return LastAutoSave; }
     // True once the engine probe of the start-up step has answered.
     bool engineProbeDone() const { return EngineProbeDone; }
+    // True once the start-up step has ended (its key window closed, the rest done).
+    bool startUpDone() const { return startUpDone_; }
 
     void ATimerTimer();
+    // The start-up step: settings, then the key window (a timer; the window keeps
+    // painting and takes the key), then finishStart.
     void StartInit();
     void EnableMenus();
     void SetAccessRights();
@@ -216,6 +221,10 @@ private:
     QString CurModuleName;
     // Rounds of 10 ms in which a key press switches the hardware off.
     int KeyWindowRounds = 100;
+    QTimer keyWindow_;        // the key window of the start-up step
+    bool startUpDone_ = false;
+    // The start-up step after the key window.
+    void finishStart();
     bool EngineProbeDone = false;
 
     ProjectModel& model_;

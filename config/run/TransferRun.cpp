@@ -76,7 +76,8 @@ void TRunController::EndPrograms(std::function<void()> done) {
     compilerDone_ = nullptr;
     engineCall_->cancel();
     engineDone_ = nullptr;
-    auto left = std::make_shared<int>(4);
+    // The compiler, the engine, its stop request's call, the control program, the client.
+    auto left = std::make_shared<int>(5);
     auto one = [left, done] {
         if (--*left == 0 && done) done();
     };
@@ -86,9 +87,18 @@ void TRunController::EndPrograms(std::function<void()> done) {
     } else {
         one();
     }
-    auto request = [this] { engineCommand(300, [](bool, const QString&) {}); };
+    // The request's call is waited for too (up to its deadline): the library it
+    // runs in must not go away under it.
+    auto sent = std::make_shared<bool>(false);
+    auto request = [this, one, sent] {
+        *sent = true;
+        engineCommand(300, [one](bool, const QString&) { one(); });
+    };
     engine_.stop(this, request, std::chrono::milliseconds(Pauses.afterStopRequest),
-                 std::chrono::milliseconds(Pauses.stopLimit), one);
+                 std::chrono::milliseconds(Pauses.stopLimit), [one, sent] {
+                     if (!*sent) one();
+                     one();
+                 });
     controlProgram_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
                          one);
     client_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit), one);
