@@ -346,10 +346,7 @@ void TMainF::ATimerTimer() {
         if (win_.CancelF) {
             StartStep = 1;
             ATimer->stop();
-            StartInit();
-            autostartPending_ = true;
-            autostart();
-            ATimer->start();
+            StartInit(); // finishStart follows when the key window closes
             return;
         }
     } else if (StartStep == 1) {
@@ -379,12 +376,17 @@ void TMainF::StartInit() {
                                      QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(settings_.DataDir));
 
     HwKeyPressed = false;
-    for (int round = 0; round < KeyWindowRounds && !HwKeyPressed; ++round) {
-        QThread::msleep(10);
-        QCoreApplication::processEvents();
-    }
+    keyWindow_.setSingleShot(true);
+    keyWindow_.callOnTimeout(this, &TMainF::finishStart, Qt::UniqueConnection);
+    keyWindow_.start(std::max(0, KeyWindowRounds) * 10);
+}
+
+void TMainF::finishStart() {
+    keyWindow_.stop();
+    if (startUpDone_) return;
+    TEinstData& e = model_.EinstData;
     StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
-    QCoreApplication::processEvents();
+    StatusPanel1->repaint();
     if (HwKeyPressed) {
         e.HardwareDisabled = true;
         e.DravxInCent = false;
@@ -463,6 +465,10 @@ void TMainF::StartInit() {
         if (model_.FHZ2000Count > 0) win_.HdwInterfacesF->StartFHZ2000Service();
         if (model_.FHZ1xxxCount > 0) win_.HdwInterfacesF->StartFHZ1xxxService();
     }
+    startUpDone_ = true;
+    autostartPending_ = true;
+    autostart();
+    ATimer->start();
 }
 
 void TMainF::detectEngine() {
@@ -591,8 +597,12 @@ void TMainF::FormKeyPress() {
     // step it stays stopped.
     const bool running = ATimer->isActive();
     ATimer->stop();
+    // A press in the key window closes it.
+    const bool inKeyWindow = keyWindow_.isActive();
+    keyWindow_.stop();
     model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Hardwareverbindung deaktiviert."));
     if (running) ATimer->start();
+    if (inKeyWindow) finishStart();
 }
 
 QString TMainF::ErrorLogName(const QDateTime& when) {
@@ -634,9 +644,14 @@ void TMainF::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+void TMainF::closeWithoutQuestion() {
+    askUnsaved_ = false;
+    close();
+}
+
 bool TMainF::FormClose() {
     TEinstData& e = model_.EinstData;
-    if (model_.ProjectChanged) {
+    if (model_.ProjectChanged && askUnsaved_) {
         switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
                                              MessageButtons::YesNoCancel)) {
         case MessageAnswer::Yes: {

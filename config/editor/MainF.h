@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMainWindow>
+#include <QTimer>
 #include <QPointer>
 
 #include "config/settings/EditorHooks.h"
@@ -62,6 +63,9 @@ public:
     // A run command runs (enabled false): the run commands are disabled and the
     // window shows the wait cursor until it ends.
     void setRunCommandsEnabled(bool enabled);
+    // Closes the window as at the program's end, without the question about unsaved
+    // changes (the program ends on a signal; the changes are in the automatic backup).
+    void closeWithoutQuestion();
     // The visualisation client was started from here: it is closed with the program.
     void visualisationCalled() { LumaraWasCalledByMain = true; }
 
@@ -74,8 +78,12 @@ public:
     QDateTime lastAutoSave() const { return LastAutoSave; }
     // True once the engine probe of the start-up step has answered.
     bool engineProbeDone() const { return EngineProbeDone; }
+    // True once the start-up step has ended (its key window closed, the rest done).
+    bool startUpDone() const { return startUpDone_; }
 
     void ATimerTimer();
+    // The start-up step: settings, then the key window (a timer; the window keeps
+    // painting and takes the key), then finishStart.
     void StartInit();
     void EnableMenus();
     void SetAccessRights();
@@ -213,6 +221,10 @@ private:
     QString CurModuleName;
     // Rounds of 10 ms in which a key press switches the hardware off.
     int KeyWindowRounds = 100;
+    QTimer keyWindow_;        // the key window of the start-up step
+    bool startUpDone_ = false;
+    // The start-up step after the key window.
+    void finishStart();
     bool EngineProbeDone = false;
 
     ProjectModel& model_;
@@ -221,6 +233,7 @@ private:
     ProgramWindows win_;
     QList<QAction*> pending_; // commands whose windows are not part of the program yet
     bool runCommandsEnabled_ = true; // false while a run command runs
+    bool askUnsaved_ = true;         // false when the program ends on a signal
     EditorHooks hooks_;
     QThread* probe_ = nullptr;
     bool autostartPending_ = false;

@@ -3,45 +3,60 @@
 #include "config/hardware/HdwInterfacesF.h"
 
 #include "common/qt/QtCp1252.h"
-#include "config/hardware/HdwPeerPorts.h"
 #include "config/devtypes/HueReplies.h"
+#include "config/hardware/HdwPeerPorts.h"
 #include "config/hardware/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 const QString kHueNotFound =
     QStringLiteral("Philips Hue Bridge nicht gefunden, bitte überprüfen Sie die angegebene IP-Adresse.");
 
+// Connects (3 s), sends request and reads the reply (see TcpExchange::readReply);
+// runs on a worker. Invalid when no connection came about.
+QVariant Exchange(const QString& host, int port, const QByteArray& request, int settleMs, int timeoutMs) {
+    TcpExchange tcp;
+    if (!tcp.connectTo(host, port, 3000)) return {};
+    tcp.write(request);
+    return tcp.readReply(settleMs, timeoutMs);
+}
+
 } // namespace
 
+// The central's answer (or its silence until the deadline) comes back as a
+// message; the button stays disabled meanwhile.
 void THdwInterfacesF::TestCentConnectBtClick() {
-    BusyCursor busy;
-    char buffer[SKERVIL_SERIAL_BUFFER_SIZE] = {};
-    const std::string address = toCp1252(CentIPEd->text());
+    const QString failed = QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch");
     const auto read = Library.ReadSerialNumber;
-    const int result =
-        read ? CallAside([&] { return read(0, buffer, address.c_str(), PeerPort(3456)); }) : SKERVIL_FAILED;
-    buffer[sizeof buffer - 1] = '\0';
-    if (result < 0)
-        model_.prompts().showMessage(MessageKind::Error,
-                                     QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
-    else
-        model_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Verbindung hergestellt mit Zentrale ") +
-                                         fromCp1252(buffer));
+    if (!read) {
+        model_.prompts().showMessage(MessageKind::Error, failed);
+        return;
+    }
+    // Owned by the call as well: a call given up at its deadline may still write.
+    auto buffer = std::make_shared<std::vector<char>>(SKERVIL_SERIAL_BUFFER_SIZE, '\0');
+    const std::string address = toCp1252(CentIPEd->text());
+    const int port = PeerPort(3456);
+    callAside(
+        TestCentConnectBt,
+        [read, buffer, address, port] { return read(0, buffer->data(), address.c_str(), port); },
+        [this, buffer, failed](std::optional<int> result) {
+            if (!result || *result < 0) {
+                model_.prompts().showMessage(MessageKind::Error, failed);
+                return;
+            }
+            buffer->back() = '\0';
+            model_.prompts().showMessage(MessageKind::Information,
+                                         QStringLiteral("Verbindung hergestellt mit Zentrale ") +
+                                             fromCp1252(buffer->data()));
+        });
 }
 
 void THdwInterfacesF::TestConnectBtClick() {
@@ -59,32 +74,44 @@ void THdwInterfacesF::TestConnectBtClick() {
     const QString name = model_.HdwInterfList.text(index);
     const QString ok = QStringLiteral("Verbindungsprüfung ok ") + name;
     const QString failed = QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway") + name;
-    BusyCursor busy;
+    const std::string address = toCp1252(gateway.IPAdr);
     switch (gateway.SysID) {
     case 14000: {
         if (!startServer()) return;
-        const std::string address = toCp1252(gateway.IPAdr);
-        const int port = PeerPort(gateway.IPPort);
         const auto command = Library.Command;
-        const int n =
-            command ? CallAside([&] { return command("ALIVE", address.c_str(), port); }) : SKERVIL_FAILED;
-        model_.prompts().showMessage(n > 0 ? MessageKind::Information : MessageKind::Error,
-                                     n > 0 ? ok : failed);
+        if (!command) {
+            model_.prompts().showMessage(MessageKind::Error, failed);
+            return;
+        }
+        const int port = PeerPort(gateway.IPPort);
+        callAside(
+            TestConnectBt, [command, address, port] { return command("ALIVE", address.c_str(), port); },
+            [this, ok, failed](std::optional<int> n) {
+                const bool alive = n && *n > 0;
+                model_.prompts().showMessage(alive ? MessageKind::Information : MessageKind::Error,
+                                             alive ? ok : failed);
+            });
         break;
     }
     case 6000: {
-        std::vector<char> buffer(256000, '\0');
-        const std::string address = toCp1252(gateway.IPAdr);
         const auto list = Library.DeviceList;
-        if (list)
-            CallAside([&] {
-                return list(buffer.data(), static_cast<int>(buffer.size()), 0, address.c_str(),
-                            PeerPort(2001));
+        if (!list) {
+            model_.prompts().showMessage(MessageKind::Error, failed);
+            break;
+        }
+        auto buffer = std::make_shared<std::vector<char>>(256000, '\0');
+        const int port = PeerPort(2001);
+        callAside(
+            TestConnectBt,
+            [list, buffer, address, port] {
+                return list(buffer->data(), static_cast<int>(buffer->size()), 0, address.c_str(), port);
+            },
+            [this, buffer, ok, failed](std::optional<int> result) {
+                buffer->back() = '\0';
+                const bool error = !result || std::string_view(buffer->data()).starts_with("ERROR");
+                model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information,
+                                             error ? failed : ok);
             });
-        buffer.back() = '\0';
-        const bool error = !Library.DeviceList || std::string_view(buffer.data()).starts_with("ERROR");
-        model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information,
-                                     error ? failed : ok);
         break;
     }
     case 5000:
@@ -117,23 +144,27 @@ void THdwInterfacesF::TestHueBridge(int index) {
         model_.prompts().showMessage(MessageKind::Error, HueKeyRefusedText());
         return;
     }
-    TcpExchange tcp;
-    if (!tcp.connectTo(gateway.IPAdr, PeerPort(80), 3000)) {
-        model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
-        return;
-    }
-    Pause(100);
-    tcp.write(request);
-    const QByteArray reply = tcp.readReply(500, 1000, 5000);
-    tcp.disconnect();
-    const HueAnswer answer = ReadHueTestReply(reply);
-    if (answer.kind == HueAnswer::Kind::Ok)
-        model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") +
-                                                                   name + QStringLiteral(" ist ok."));
-    else if (answer.kind == HueAnswer::Kind::Error)
-        model_.prompts().showMessage(MessageKind::Error, answer.text);
+    callAsideValue(
+        TestConnectBt,
+        [host = gateway.IPAdr, port = PeerPort(80), request] {
+            return Exchange(host, port, request, 1000, 5000);
+        },
+        [this, name](std::optional<QVariant> reply) {
+            if (!reply || !reply->isValid()) {
+                model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
+                return;
+            }
+            const HueAnswer answer = ReadHueTestReply(reply->toByteArray());
+            if (answer.kind == HueAnswer::Kind::Ok)
+                model_.prompts().showMessage(MessageKind::Information,
+                                             QStringLiteral("Verbindung zum Gateway ") + name +
+                                                 QStringLiteral(" ist ok."));
+            else if (answer.kind == HueAnswer::Kind::Error)
+                model_.prompts().showMessage(MessageKind::Error, answer.text);
+        });
 }
 
+// The reply is read (up to 2000 ms) but not examined: a connection is enough.
 void THdwInterfacesF::TestLightifyGateway(int index) {
     const THdwInterface& gateway = *model_.HdwInterfList.object(index);
     const QString name = model_.HdwInterfList.text(index);
@@ -143,36 +174,41 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
             QStringLiteral(
                 "Die IP-Adresse des Osram-Lightify-Gateways ist nicht korrekt. Bitte prüfen Sie die "
                 "Einstellungen im Reiter Gateway des Hardwarefensters."));
-    TcpExchange tcp;
-    if (!tcp.connectTo(gateway.IPAdr, PeerPort(4000), 3000)) {
-        model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral(
-                "Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
-        return;
-    }
-    Pause(100);
-    tcp.write(QByteArray::fromHex("070001130102030401"));
-    // The reply is read (up to 65535 bytes, 2000 ms) but not examined.
-    const QByteArray reply = tcp.readReply(200, 100, 2000).left(65535);
-    Q_UNUSED(reply);
-    model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") + name +
-                                                               QStringLiteral(" ist ok."));
-    tcp.disconnect();
+    callAsideValue(
+        TestConnectBt,
+        [host = gateway.IPAdr, port = PeerPort(4000)] {
+            return Exchange(host, port, QByteArray::fromHex("070001130102030401"), 100, 2000);
+        },
+        [this, name](std::optional<QVariant> reply) {
+            if (!reply || !reply->isValid()) {
+                model_.prompts().showMessage(
+                    MessageKind::Error,
+                    QStringLiteral(
+                        "Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
+                return;
+            }
+            model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") +
+                                                                       name + QStringLiteral(" ist ok."));
+        });
 }
 
 void THdwInterfacesF::PHGetUserkeyClick() {
     const QString host = InterfIPAdrEd->text().trimmed();
-    TcpExchange tcp;
-    if (!tcp.connectTo(host, PeerPort(80), 3000)) {
-        model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
-        return;
-    }
-    Pause(200);
-    tcp.write(HueRegistrationRequest(host));
-    const QByteArray reply = tcp.readReply(500, 1000, 6000);
-    tcp.disconnect();
-    const HueAnswer answer = ReadHueRegistrationReply(reply);
+    callAsideValue(
+        PHGetUserkey,
+        [host, port = PeerPort(80), request = HueRegistrationRequest(host)] {
+            return Exchange(host, port, request, 1000, 6000);
+        },
+        [this](std::optional<QVariant> reply) {
+            if (!reply || !reply->isValid()) {
+                model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
+                return;
+            }
+            hueKeyArrived(ReadHueRegistrationReply(reply->toByteArray()));
+        });
+}
+
+void THdwInterfacesF::hueKeyArrived(const HueAnswer& answer) {
     switch (answer.kind) {
     case HueAnswer::Kind::NoReply:
         model_.prompts().showMessage(

@@ -3,6 +3,7 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 
+#include "common/qt/ChildProgram.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/SettingsStore.h"
@@ -23,6 +24,10 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,6 +141,20 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     layout->addWidget(FHZIFPn);
     layout->addStretch();
 
+    // Each program ends on its "ENDPGM" request, SIGTERM 1.5 s later, SIGKILL 2 s after that.
+    fhz2000_ = new TChildProgram(this);
+    fhz1xxx_ = new TChildProgram(this);
+    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
+        program->setStopTimes(std::chrono::milliseconds(1500), std::chrono::milliseconds(2000));
+        connect(program, &TChildProgram::listening, this, [this] {
+            ShowFHZ2000State();
+            ShowFHZ1xxxState();
+        });
+        connect(program, &TChildProgram::stopped, this, [this] {
+            ShowFHZ2000State();
+            ShowFHZ1xxxState();
+        });
+    }
     CheckFHZ2000Timer = new QTimer(this);
     CheckFHZ2000Timer->setInterval(5000);
     connect(CheckFHZ2000Timer, &QTimer::timeout, this, &THdwInterfacesF::ShowFHZ2000State);
@@ -209,26 +228,23 @@ void THdwInterfacesF::fillFHZInterfLB() {
 }
 
 bool THdwInterfacesF::fhz2000Running() const {
-    return fhz2000_ && fhz2000_->state() != QProcess::NotRunning;
+    return fhz2000_->running();
 }
 
 bool THdwInterfacesF::fhz1xxxRunning() const {
-    return fhz1xxx_ && fhz1xxx_->state() != QProcess::NotRunning;
+    return fhz1xxx_->running();
 }
 
-// A program started outside this one that answers "ALIVE" on its port runs as well.
-bool THdwInterfacesF::programAnswers(int port) {
+void THdwInterfacesF::askAlive(int port, std::function<void(bool)> done) {
     const auto command = Library.Command;
-    if (!command) return false;
-    return CallAside([&] { return command("ALIVE", "127.0.0.1", PeerPort(port)); }) >= 1;
-}
-
-bool THdwInterfacesF::fhz2000Runs() {
-    return fhz2000Running() || programAnswers(12000);
-}
-
-bool THdwInterfacesF::fhz1xxxRuns() {
-    return fhz1xxxRunning() || programAnswers(12001);
+    if (!command) {
+        done(false);
+        return;
+    }
+    const int target = PeerPort(port);
+    callAside(
+        nullptr, [command, target] { return command("ALIVE", "127.0.0.1", target); },
+        [done = std::move(done)](std::optional<int> n) { done(n && *n >= 1); }, true);
 }
 
 // The engine's address and port as the central page shows them (the settings take
@@ -244,38 +260,73 @@ QString THdwInterfacesF::engineTargetShown() const {
     return address + u':' + QString::number(port);
 }
 
+// The panel follows the answers: ours, or one started elsewhere that answers
+// "ALIVE", runs; its "IFCOUNT" tells how many interfaces it has.
 void THdwInterfacesF::ShowFHZ2000State() {
     if (model_.EinstData.DravxInCent) return;
-    if (fhz2000Runs()) {
-        const auto command = Library.Command;
-        const int n = command ? CallAside([&] { return command("IFCOUNT", "127.0.0.1", PeerPort(12000)); })
-                              : SKERVIL_FAILED;
-        if (n <= 0) {
-            setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
-            CheckFHZ2000Timer->start();
-        } else {
-            setPanel(FHZ2000ServicePn, QStringLiteral("verbunden (%1)").arg(n), "lime");
-            if (n < model_.FHZ2000Count)
+    const auto show = [this](bool runs, std::optional<int> count) {
+        if (model_.EinstData.DravxInCent) return;
+        if (runs) {
+            const int n = count.value_or(0);
+            if (n <= 0) {
+                setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
                 CheckFHZ2000Timer->start();
-            else
-                CheckFHZ2000Timer->stop();
+            } else {
+                setPanel(FHZ2000ServicePn, QStringLiteral("verbunden (%1)").arg(n), "lime");
+                if (n < model_.FHZ2000Count)
+                    CheckFHZ2000Timer->start();
+                else
+                    CheckFHZ2000Timer->stop();
+            }
+            StartFHZ2000Bt->setEnabled(false);
+            StopFHZ2000Bt->setEnabled(true);
+        } else {
+            CheckFHZ2000Timer->stop();
+            setPanel(FHZ2000ServicePn, QStringLiteral("nicht aktiv"), "red");
+            StartFHZ2000Bt->setEnabled(true);
+            StopFHZ2000Bt->setEnabled(false);
         }
-        StartFHZ2000Bt->setEnabled(false);
-        StopFHZ2000Bt->setEnabled(true);
-    } else {
-        CheckFHZ2000Timer->stop();
-        setPanel(FHZ2000ServicePn, QStringLiteral("nicht aktiv"), "red");
-        StartFHZ2000Bt->setEnabled(true);
-        StopFHZ2000Bt->setEnabled(false);
+    };
+    const auto count = [this, show] {
+        const auto command = Library.Command;
+        if (!command) {
+            show(true, std::nullopt);
+            return;
+        }
+        const int port = PeerPort(12000);
+        callAside(
+            nullptr, [command, port] { return command("IFCOUNT", "127.0.0.1", port); },
+            // Its end may have come meanwhile.
+            [this, show](std::optional<int> n) { show(fhz2000Running() || fhz2000Outside_, n); }, true);
+    };
+    if (fhz2000Running()) {
+        count();
+        return;
     }
+    askAlive(12000, [this, show, count](bool alive) {
+        fhz2000Outside_ = alive && !fhz2000Running();
+        if (alive || fhz2000Running())
+            count();
+        else
+            show(false, std::nullopt);
+    });
 }
 
 void THdwInterfacesF::ShowFHZ1xxxState() {
-    const bool running = fhz1xxxRuns();
-    setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
-             running ? "lime" : "red");
-    StartFHZ1xxxBt->setEnabled(!running);
-    StopFHZ1xxxBt->setEnabled(running);
+    const auto show = [this](bool running) {
+        setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+                 running ? "lime" : "red");
+        StartFHZ1xxxBt->setEnabled(!running);
+        StopFHZ1xxxBt->setEnabled(running);
+    };
+    if (fhz1xxxRunning()) {
+        show(true);
+        return;
+    }
+    askAlive(12001, [this, show](bool alive) {
+        fhz1xxxOutside_ = alive && !fhz1xxxRunning();
+        show(alive || fhz1xxxRunning());
+    });
 }
 
 void THdwInterfacesF::ShowBidCosServiceState() {
@@ -286,96 +337,129 @@ void THdwInterfacesF::ShowBidCosServiceState() {
     StopBidCosBt->setEnabled(running);
 }
 
-bool THdwInterfacesF::startProgram(std::unique_ptr<QProcess>& process, const QString& name,
-                                   const QStringList& arguments) {
-    const QString path = settings_.ProgramDir + u'/' + name;
-    if (!QFileInfo(path).isExecutable()) return false;
-    process = std::make_unique<QProcess>();
-    process->setProgram(path);
-    process->setArguments(arguments); // each one argument, never a shell line
-    process->setWorkingDirectory(settings_.ProgramDir);
-    process->start();
-    return process->waitForStarted(5000);
+QString THdwInterfacesF::programPath(const QString& name) const {
+    return settings_.ProgramDir + u'/' + name;
 }
 
+bool THdwInterfacesF::startProgram(TChildProgram* program, const QString& name,
+                                   const QStringList& arguments) {
+    const QString path = programPath(name);
+    if (!QFileInfo(path).isExecutable()) return false;
+    program->process().setWorkingDirectory(settings_.ProgramDir);
+    program->setListenPort(PeerPort(program == fhz2000_ ? 12000 : 12001));
+    return program->start(path, arguments); // each one argument, never a shell line
+}
+
+// True when the program runs or is on its way: one answering on its port is
+// looked for first (asked aside), then ours started; the panel follows.
 bool THdwInterfacesF::StartFHZ2000Service() {
     const TEinstData& e = model_.EinstData;
     if (e.DravxInCent) return false;
-    // Already running (ours, or one that answers on its port): nothing to start.
-    if (fhz2000Runs()) {
+    if (fhz2000Running() || fhz2000Outside_) {
         ShowFHZ2000State();
         return true;
     }
-    if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), {engineTargetShown()})) {
-        fhz2000_.reset();
-        return false;
-    }
-    Pause(ProgramStartPauseMs);
-    FHZ2000PgmStartedHere = true;
-    ShowFHZ2000State();
+    if (!QFileInfo(programPath(QStringLiteral("Ambrel2"))).isExecutable()) return false;
+    const QStringList arguments{engineTargetShown()};
+    askAlive(12000, [this, arguments](bool alive) {
+        fhz2000Outside_ = alive;
+        if (!alive && !fhz2000Running()) {
+            if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), arguments)) {
+                model_.prompts().showMessage(MessageKind::Error, kStartError);
+                return;
+            }
+            FHZ2000PgmStartedHere = true;
+            setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
+            StartFHZ2000Bt->setEnabled(false);
+            StopFHZ2000Bt->setEnabled(true);
+        }
+        ShowFHZ2000State();
+    });
     return true;
 }
 
 void THdwInterfacesF::StartFHZ1xxxService() {
-    const TEinstData& e = model_.EinstData;
-    if (!fhz1xxxRuns()) {
-        if (startProgram(fhz1xxx_, QStringLiteral("Ambrel1"), {e.ComPort, engineTargetShown()})) {
-            Pause(ProgramStartPauseMs);
-            FHZ1xxxPgmStartedHere = true;
-        } else {
-            fhz1xxx_.reset();
-            model_.prompts().showMessage(MessageKind::Error, kStartError);
-        }
-    }
-    ShowFHZ1xxxState();
+    startFhz1xxx({});
 }
 
-// ENDPGM first; then our own child gets SIGTERM and, after a bounded wait, SIGKILL.
-void THdwInterfacesF::StopProgram(std::unique_ptr<QProcess>& process, int port, const QString& name,
-                                  bool& startedHere) {
+void THdwInterfacesF::startFhz1xxx(std::function<void()> ready) {
+    if (fhz1xxxRunning() || fhz1xxxOutside_) {
+        ShowFHZ1xxxState();
+        return;
+    }
+    if (!QFileInfo(programPath(QStringLiteral("Ambrel1"))).isExecutable()) {
+        model_.prompts().showMessage(MessageKind::Error, kStartError);
+        ShowFHZ1xxxState();
+        return;
+    }
+    const QStringList arguments{model_.EinstData.ComPort, engineTargetShown()};
+    askAlive(12001, [this, arguments, ready](bool alive) {
+        fhz1xxxOutside_ = alive;
+        if (alive && ready) ready();
+        if (!alive && !fhz1xxxRunning()) {
+            if (!startProgram(fhz1xxx_, QStringLiteral("Ambrel1"), arguments)) {
+                model_.prompts().showMessage(MessageKind::Error, kStartError);
+                return;
+            }
+            FHZ1xxxPgmStartedHere = true;
+        }
+        ShowFHZ1xxxState();
+    });
+}
+
+// "ENDPGM" goes first (to ours or one started elsewhere); our own child then gets
+// SIGTERM and SIGKILL from its stop sequence. The panels follow its end.
+void THdwInterfacesF::StopProgram(TChildProgram* program, int port, const QString& name, bool& startedHere) {
     const TEinstData& e = model_.EinstData;
     const std::string engine = toCp1252(e.IPDravx);
+    const int target = PeerPort(port);
     const auto command = Library.Command;
-    const int sent = command ? CallAside([&] { return command("ENDPGM", engine.c_str(), PeerPort(port)); })
-                             : SKERVIL_FAILED;
-    const bool running = process && process->state() != QProcess::NotRunning;
-    if (sent < 1 && !e.HardwareDisabled && running)
-        model_.prompts().showMessage(MessageKind::Error,
-                                     QStringLiteral("Error sending END to %1-Interface").arg(name));
-    if (process) {
-        for (int i = 0; i < 15 && process->state() != QProcess::NotRunning; ++i)
-            Pause(100);
-        if (process->state() != QProcess::NotRunning) {
-            process->terminate();
-            for (int i = 0; i < 20 && process->state() != QProcess::NotRunning; ++i)
-                Pause(100);
-        }
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(2000);
-        }
-        process.reset();
-    }
     startedHere = false;
-    Pause(500);
-    ShowFHZ2000State();
-    ShowFHZ1xxxState();
+    if (port == 12000)
+        fhz2000Outside_ = false;
+    else
+        fhz1xxxOutside_ = false;
+    const auto sendEnd = [this, program, command, engine, target, name] {
+        const auto reportFailure = [this, program, name] {
+            if (!model_.EinstData.HardwareDisabled && program->running())
+                model_.prompts().showMessage(MessageKind::Error,
+                                             QStringLiteral("Error sending END to %1-Interface").arg(name));
+        };
+        if (!command) {
+            reportFailure();
+            return;
+        }
+        callAside(
+            nullptr, [command, engine, target] { return command("ENDPGM", engine.c_str(), target); },
+            [this, program, reportFailure](std::optional<int> sent) {
+                if (!sent || *sent < 1) reportFailure();
+                // One started elsewhere: the panels look again once its port has closed.
+                if (!program->running())
+                    QTimer::singleShot(500, this, [this] {
+                        ShowFHZ2000State();
+                        ShowFHZ1xxxState();
+                    });
+            });
+    };
+    if (!program->running()) {
+        sendEnd();
+        return;
+    }
+    program->setStopRequest(sendEnd);
+    program->stop();
 }
 
+// Ours get SIGTERM, then SIGKILL after 2 s (their stop sequence without the
+// request); the panels follow their end.
 void THdwInterfacesF::CloseStartedPrograms() {
-    for (std::unique_ptr<QProcess>* p : {&fhz2000_, &fhz1xxx_}) {
-        if (!*p) continue;
-        if ((*p)->state() != QProcess::NotRunning) {
-            (*p)->terminate();
-            if (!(*p)->waitForFinished(2000)) {
-                (*p)->kill();
-                (*p)->waitForFinished(2000);
-            }
-        }
-        p->reset();
+    const bool running = fhz2000Running() || fhz1xxxRunning();
+    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
+        program->setStopRequest({});
+        program->stop();
     }
     FHZ2000PgmStartedHere = false;
     FHZ1xxxPgmStartedHere = false;
+    if (running) return;
     ShowFHZ2000State();
     ShowFHZ1xxxState();
 }
@@ -383,17 +467,25 @@ void THdwInterfacesF::CloseStartedPrograms() {
 void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
     const std::string engine = toCp1252(model_.EinstData.IPDravx);
     const auto command = Library.Command;
-    const int n = command ? CallAside([&] { return command("IFCOUNT", engine.c_str(), PeerPort(12000)); })
-                          : SKERVIL_FAILED;
-    if (n > 0)
-        model_.prompts().showMessage(
-            MessageKind::Information,
-            QString::number(n) +
-                QStringLiteral(" FHZ2000-Schnittstellen sind an der externen Zentrale angemeldet"));
-    else
-        model_.prompts().showMessage(
-            MessageKind::Warning,
-            QStringLiteral("Keine FHZ2000 ist momentan an der externen Zentrale angemeldet"));
+    const int port = PeerPort(12000);
+    const auto show = [this](std::optional<int> n) {
+        if (n && *n > 0)
+            model_.prompts().showMessage(
+                MessageKind::Information,
+                QString::number(*n) +
+                    QStringLiteral(" FHZ2000-Schnittstellen sind an der externen Zentrale angemeldet"));
+        else
+            model_.prompts().showMessage(
+                MessageKind::Warning,
+                QStringLiteral("Keine FHZ2000 ist momentan an der externen Zentrale angemeldet"));
+    };
+    if (!command) {
+        show(std::nullopt);
+        return;
+    }
+    callAside(
+        TestFHZ2000ConnectiBt, [command, engine, port] { return command("IFCOUNT", engine.c_str(), port); },
+        show);
 }
 
 void THdwInterfacesF::SetFHZComPort() {
@@ -443,23 +535,48 @@ void THdwInterfacesF::NewFHZBtClick() {
     NameFHZIFEd->setFocus();
 }
 
-int THdwInterfacesF::fhtCodeOf(const THdwInterface& entry) {
+// The FHZ1xxx program (started first when neither ours nor one from the run is
+// there) answers "[address,code]"; the code goes into the editor when it comes.
+void THdwInterfacesF::askFhtCode(const QString& address) {
     const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && !FHZ1xxxPgmStartedHere && !FHZ1xxxPgmStartedByRun) {
-        StartFHZ1xxxService();
-        Pause(500);
-    }
-    if (!Library.GetValue) return 0;
-    char buffer[SKERVIL_VALUE_BUFFER_SIZE] = {};
-    const std::string address = toCp1252(entry.HdwAddr).substr(0, sizeof buffer - 1);
-    std::copy(address.begin(), address.end(), buffer);
-    const std::string engine = toCp1252(e.IPDravx);
     const auto get = Library.GetValue;
-    if (CallAside([&] { return get(buffer, "FHTCODE", engine.c_str(), PeerPort(12001)); }) < 0) return 0;
-    buffer[sizeof buffer - 1] = '\0';
-    const QString reply = fromCp1252(buffer);
-    if (reply.size() <= 2) return 0;
-    return ParseIntText(reply.mid(1, reply.size() - 2).section(u',', 1, 1)).value_or(0);
+    const auto ask = [this, get, address, engine = toCp1252(e.IPDravx)] {
+        if (!get || InputFHZPn->isHidden()) return;
+        auto buffer = std::make_shared<std::vector<char>>(SKERVIL_VALUE_BUFFER_SIZE, '\0');
+        const std::string device = toCp1252(address).substr(0, buffer->size() - 1);
+        std::copy(device.begin(), device.end(), buffer->begin());
+        const int port = PeerPort(12001);
+        callAside(
+            EditFHZBt,
+            [get, buffer, engine, port] { return get(buffer->data(), "FHTCODE", engine.c_str(), port); },
+            [this, buffer](std::optional<int> result) {
+                if (!result || *result < 0 || InputFHZPn->isHidden()) return;
+                buffer->back() = '\0';
+                const QString reply = fromCp1252(buffer->data());
+                if (reply.size() <= 2) return;
+                FHTCodeSE->setValue(
+                    ParseIntText(reply.mid(1, reply.size() - 2).section(u',', 1, 1)).value_or(0));
+                MemFHTCode = FHTCodeSE->value();
+            });
+    };
+    if (!e.DravxInCent && !FHZ1xxxPgmStartedHere && !FHZ1xxxPgmStartedByRun && !fhz1xxxOutside_) {
+        // Asked once the program listens (or at once when one elsewhere answered).
+        auto* once = new QObject(this);
+        const QPointer<QObject> pending = once;
+        startFhz1xxx([pending, ask] {
+            if (!pending) return;
+            pending->deleteLater();
+            ask();
+        });
+        connect(fhz1xxx_, &TChildProgram::listening, once, [once, ask] {
+            once->deleteLater();
+            ask();
+        });
+        connect(fhz1xxx_, &TChildProgram::stopped, once, [once] { once->deleteLater(); });
+        QTimer::singleShot(std::chrono::milliseconds(PeerDeadlineMs), once, [once] { once->deleteLater(); });
+        return;
+    }
+    ask();
 }
 
 void THdwInterfacesF::EditFHZBtClick() {
@@ -482,8 +599,9 @@ void THdwInterfacesF::EditFHZBtClick() {
     FHZInterfaceTypeRG[1]->setEnabled(!other1xxx);
     NameFHZIFEd->setFocus();
     OKBt->setEnabled(false);
-    FHTCodeSE->setValue(entry.IType == ITypeFHZ2000 ? 0 : fhtCodeOf(entry));
-    MemFHTCode = FHTCodeSE->value();
+    FHTCodeSE->setValue(0);
+    MemFHTCode = 0;
+    if (entry.IType != ITypeFHZ2000) askFhtCode(entry.HdwAddr);
 }
 
 void THdwInterfacesF::InputFHZCancelBtClick() {
@@ -526,12 +644,17 @@ void THdwInterfacesF::InputFHZOKBtClick() {
                 const std::string code = std::to_string(FHTCodeSE->value());
                 const std::string central = toCp1252(e.IPCentr);
                 const auto set = Library.SetValue;
-                if (CallAside([&] {
-                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(),
-                                   PeerPort(12001));
-                    }) < 0)
-                    model_.prompts().showMessage(MessageKind::Error,
-                                                 QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+                const int port = PeerPort(12001);
+                callAside(
+                    nullptr,
+                    [set, device, code, central, port] {
+                        return set(device.c_str(), "FHTCODE", code.c_str(), 2, central.c_str(), port);
+                    },
+                    [this](std::optional<int> result) {
+                        if (!result || *result < 0)
+                            model_.prompts().showMessage(MessageKind::Error,
+                                                         QStringLiteral("Fehler beim Setzen des FHT-Codes"));
+                    });
             }
         }
         NameFHZIFEd->clear();
@@ -627,6 +750,11 @@ void THdwInterfacesF::ReassignFHZInterfaces() {
                       "FHZ-Schnittstelleninformationen wurde in einigen Modulen automatisch angepasst."));
 }
 
+namespace {
+// The service stand-in's program while there is one (for its end to be watched).
+QProcess* bidCosProcess();
+} // namespace
+
 void THdwInterfacesF::StartBidCosBtClick() {
     if (ServiceStart(QStringLiteral("BidCos-Service")))
         ShowBidCosServiceState();
@@ -636,9 +764,14 @@ void THdwInterfacesF::StartBidCosBtClick() {
 }
 
 void THdwInterfacesF::StopBidCosBtClick() {
-    if (ServiceStop(QStringLiteral("BidCos-Service")))
+    if (ServiceStop(QStringLiteral("BidCos-Service"))) {
+        StopBidCosBt->setEnabled(false);
+        // The panel follows the program's end.
+        if (QProcess* process = bidCosProcess())
+            connect(process, &QProcess::finished, this, &THdwInterfacesF::ShowBidCosServiceState,
+                    Qt::UniqueConnection);
         ShowBidCosServiceState();
-    else
+    } else
         model_.prompts().showMessage(MessageKind::Warning,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
 }
@@ -654,6 +787,10 @@ struct BidCosService {
 BidCosService& bidCos() {
     static BidCosService service;
     return service;
+}
+
+QProcess* bidCosProcess() {
+    return bidCos().process.get();
 }
 
 // The program and its arguments from the settings; empty when none is named.
@@ -686,21 +823,18 @@ bool ServiceStart(const QString& name) {
     s.process->setProgram(command.first());
     s.process->setArguments(command.mid(1));
     s.process->start();
-    for (int i = 0; i < 50 && s.process->state() == QProcess::Starting; ++i)
-        Pause(100);
-    return s.process->state() == QProcess::Running;
+    // Its start is reported by the event loop; one that cannot start ends there.
+    return s.process->state() != QProcess::NotRunning;
 }
 
 bool ServiceStop(const QString& name) {
     if (ServiceGetState(name) != 4) return false;
-    BidCosService& s = bidCos();
-    s.process->terminate();
-    for (int i = 0; i < 50 && s.process->state() != QProcess::NotRunning; ++i)
-        Pause(100);
-    if (s.process->state() != QProcess::NotRunning) {
-        s.process->kill();
-        s.process->waitForFinished(2000);
-    }
-    s.process.reset();
+    // SIGTERM, SIGKILL 5 s later when it is still there; its end is reported by the
+    // event loop.
+    QProcess* process = bidCos().process.get();
+    process->terminate();
+    QTimer::singleShot(5000, process, [process] {
+        if (process->state() != QProcess::NotRunning) process->kill();
+    });
     return true;
 }

@@ -38,61 +38,86 @@ void TraceLine(const QString& line) {
 
 } // namespace
 
-QString THdwInterfacesF::RequestCCUDevicesPost(const QString& address) {
+void THdwInterfacesF::RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done) {
     TraceLine(QStringLiteral("Inside RequestCCUDevicesPost HTTPPost IPCentr=") + address);
     QString user, password;
     ScriptCredentials(user, password);
     const int port = PeerPort(kScriptPort);
-    TcpExchange tcp;
-    HttpReply reply;
-    if (tcp.connectTo(address, port, kScriptTimeoutMs)) {
-        tcp.write(CcuScriptRequest(address, port, user, password));
-        reply = ParseHttpReply(tcp.readUntilClosed(kScriptTimeoutMs, 16 * 1024 * 1024));
-        tcp.disconnect();
-    }
-    if (reply.status < 200 || reply.status > 299) {
-        model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral(
-                "Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
-                "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die HomeMatic-Script-API. "
-                "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit der WEB-UI) "
-                "nicht aktiv sein darf."));
-        return {};
-    }
-    return DecodeReplyText(reply.contentType, reply.body);
+    callAsideValue(
+        nullptr,
+        [address, port, request = CcuScriptRequest(address, port, user, password)]() -> QVariant {
+            TcpExchange tcp;
+            if (!tcp.connectTo(address, port, kScriptTimeoutMs)) return {};
+            tcp.write(request);
+            return tcp.readUntilClosed(kScriptTimeoutMs, 16 * 1024 * 1024);
+        },
+        [this, done = std::move(done)](std::optional<QVariant> answer) {
+            HttpReply reply;
+            if (answer && answer->isValid()) reply = ParseHttpReply(answer->toByteArray());
+            if (reply.status < 200 || reply.status > 299) {
+                model_.prompts().showMessage(
+                    MessageKind::Error,
+                    QStringLiteral("Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
+                                   "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die "
+                                   "HomeMatic-Script-API. "
+                                   "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit "
+                                   "der WEB-UI) "
+                                   "nicht aktiv sein darf."));
+                done({});
+                return;
+            }
+            done(DecodeReplyText(reply.contentType, reply.body));
+        },
+        true);
 }
 
-QString THdwInterfacesF::GetDeviceValueIDType(const QString& address, const QString& ip, int port) {
-    if (!Library.GetParamInfo) return {};
-    std::vector<char> buffer(SKERVIL_PARAMSET_DESCRIPTION_SIZE, '\0');
-    const std::string method = "getParamsetDescription";
+namespace {
+
+// The library's GetParamInfo with method, for device and set at central:port; the
+// reply text, nothing (invalid) on failure. Runs on a worker.
+QVariant ParamInfo(decltype(SkervilLibrary::GetParamInfo) info, std::size_t size, const std::string& method,
+                   const std::string& device, const std::string& set, const std::string& central, int port) {
+    std::vector<char> buffer(size, '\0');
     std::copy(method.begin(), method.end(), buffer.begin());
-    const std::string device = toCp1252(address);
-    const std::string central = toCp1252(ip);
-    const auto info = Library.GetParamInfo;
-    if (CallAside([&] {
-            return info(buffer.data(), device.c_str(), "VALUES", central.c_str(), PeerPort(port));
-        }) < 0)
-        return {};
+    if (info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), port) < 0) return {};
     buffer.back() = '\0';
-    return ValueIdTypeOf(fromCp1252(buffer.data()));
+    return QVariant(fromCp1252(buffer.data()));
 }
 
-QString THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, const QString& key,
-                                     int port) {
-    if (!Library.GetParamInfo) return {};
-    std::vector<char> buffer(SKERVIL_PARAMSET_SIZE, '\0');
-    const std::string method = "getParamset";
-    std::copy(method.begin(), method.end(), buffer.begin());
-    const std::string device = toCp1252(address);
-    const std::string set = toCp1252(key);
-    const std::string central = toCp1252(ip);
+} // namespace
+
+void THdwInterfacesF::GetDeviceValueIDType(const QString& address, const QString& ip, int port,
+                                           std::function<void(QString)> done) {
     const auto info = Library.GetParamInfo;
-    if (CallAside([&] {
-            return info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), PeerPort(port));
-        }) < 0)
-        return {};
-    buffer.back() = '\0';
-    return fromCp1252(buffer.data());
+    if (!info) {
+        done({});
+        return;
+    }
+    callAsideValue(
+        nullptr,
+        [info, device = toCp1252(address), central = toCp1252(ip), peerPort = PeerPort(port)] {
+            return ParamInfo(info, SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", device,
+                             "VALUES", central, peerPort);
+        },
+        [done = std::move(done)](std::optional<QVariant> text) {
+            done(text && text->isValid() ? ValueIdTypeOf(text->toString()) : QString());
+        },
+        true);
+}
+
+void THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
+                                  std::function<void(QString)> done) {
+    const auto info = Library.GetParamInfo;
+    if (!info) {
+        done({});
+        return;
+    }
+    callAsideValue(
+        nullptr,
+        [info, device = toCp1252(address), set = toCp1252(key), central = toCp1252(ip),
+         peerPort = PeerPort(port)] {
+            return ParamInfo(info, SKERVIL_PARAMSET_SIZE, "getParamset", device, set, central, peerPort);
+        },
+        [done = std::move(done)](std::optional<QVariant> text) { done(text ? text->toString() : QString()); },
+        true);
 }

@@ -1,6 +1,8 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/AddressValidator.h"
 
+#include "common/qt/ChildProgram.h"
+#include "common/qt/PeerCall.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "config/hardware/HdwPeerPorts.h"
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
@@ -95,6 +98,10 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     Panel1 = new QWidget(this);
     Panel1->installEventFilter(this);
     auto* bottom = new QHBoxLayout(Panel1);
+    WaitLb = new QLabel(QStringLiteral("Bitte warten ..."), Panel1);
+    WaitLb->setObjectName(QStringLiteral("WaitLb"));
+    WaitLb->hide();
+    bottom->addWidget(WaitLb);
     bottom->addStretch();
     OKBt = new QPushButton(QStringLiteral("&OK"), Panel1);
     OKBt->setObjectName(QStringLiteral("OKBt"));
@@ -115,13 +122,16 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     loadLibrary();
 }
 
+// The interface programs' stop sequence begins (SIGTERM); their ChildProgram
+// ends what is left (SIGKILL) when it goes with the window.
 THdwInterfacesF::~THdwInterfacesF() {
     notices_.detach();
-    CloseStartedPrograms();
-    if (Library.StopXMLServer) {
-        Pause(200);
-        Library.StopXMLServer();
+    cancelCalls(true);
+    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
+        program->setStopRequest({});
+        program->stop();
     }
+    if (Library.StopXMLServer) Library.StopXMLServer();
 }
 
 void THdwInterfacesF::buildCentralPage(QWidget* page) {
@@ -287,7 +297,18 @@ void THdwInterfacesF::StartDravixWin() {
 }
 
 void THdwInterfacesF::loadLibrary() {
-    if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) return;
+    // Calls given up by an earlier window that have returned meanwhile let go of
+    // their library reference: this window gets a fresh one where it can.
+    TPeerCall::givenUpPending();
+    if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) {
+        // One more reference for the calls: the library stays mapped until the
+        // last of them (one given up at its deadline may still run) has returned.
+        libraryHold_ =
+            std::shared_ptr<void>(::dlopen(Library.path().c_str(), RTLD_NOW | RTLD_NOLOAD), [](void* handle) {
+                if (handle) ::dlclose(handle);
+            });
+        return;
+    }
     model_.prompts().showMessage(MessageKind::Error,
                                  QString::fromStdString(Library.configurationErrorText()));
     hide();
@@ -592,6 +613,9 @@ void THdwInterfacesF::OKBtClick() {
 
 void THdwInterfacesF::closeEvent(QCloseEvent* event) {
     inCloseEvent_ = true;
+    // A closed window waits for no command: their calls are given up (the state
+    // queries and program starts go on).
+    cancelCalls(false);
     FormClose();
     QDialog::closeEvent(event); // hides the window through reject()
     inCloseEvent_ = false;

@@ -11,11 +11,19 @@
 #include "comm/qt/SkervilNotices.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QProcess>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class ProjectModel;
+struct HueAnswer;
+class TChildProgram;
+class TPeerCall;
 struct ProgramSettings;
 class THdwInterface;
 class QCheckBox;
@@ -64,20 +72,41 @@ public:
     int centralTypeCount() const;
 
     // --- Registration and device events ---------------------------------------------
+    // Each runs its peer calls aside and hands its result to done on this thread
+    // (at once when nothing is to be asked; within the peer deadline otherwise).
+    void ConnectToPCBidCos(int port, std::function<void(bool)> done);
+    void ConnectToInterf(int index, int port, bool errorMessage, std::function<void(bool)> done);
+    void DisConnectFromInterf(int index, int port, std::function<void(bool)> done);
+    // 0 connected, 1 no callback server, 2 refused, 3 no such gateway.
+    void BuildConnectionToInterface(const QString& name, std::function<void(int)> done);
+    void BuildConnectionToCommonInterface(const QString& interfaceId, int port,
+                                          std::function<void(int)> done);
+    void DisConnectFromCommonInterface(int port, std::function<void(bool)> done);
+    void BuildConnectionToEnoInterface(const QString& name, int mode, std::function<void(int)> done);
+    void InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
+                                   int busNo, std::function<void(bool)> done);
+    // The library's ReportValueUsage at ip on the peer port of port; negative when
+    // refused or unreachable, SKERVIL_FAILED while the library is not open.
+    void ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
+                          int port, std::function<void(int)> done);
+    void DisconnectInterfaces(std::function<void()> done);
+    void btEnoConfigClick();
+
+    // Temporary blocking forms of the calls above and below for the windows that
+    // still wait for them (HdwBlockingCalls.cpp): each waits in a nested loop.
     bool ConnectToPCBidCos(int port);
-    bool ConnectToInterf(int index, int port, bool errorMessage);
-    bool DisConnectFromInterf(int index, int port);
     int BuildConnectionToInterface(const QString& name);
     int BuildConnectionToCommonInterface(const QString& interfaceId, int port);
     bool DisConnectFromCommonInterface(int port);
     int BuildConnectionToEnoInterface(const QString& name, int mode);
     bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
                                    int busNo);
-    // The library's ReportValueUsage at ip on the peer port of port; negative when
-    // refused or unreachable, SKERVIL_FAILED while the library is not open.
-    int ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip, int port);
+    int ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
+                         int port);
     void DisconnectInterfaces();
-    void btEnoConfigClick();
+    QString RequestCCUDevicesPost(const QString& address);
+    QString GetDeviceValueIDType(const QString& address, const QString& ip, int port);
+    QString GetParamSet(const QString& address, const QString& ip, const QString& key, int port);
     // The collected device events, each record followed by ';'.
     const QString& dllEventText() const { return DllEventText; }
     void clearDllEventText() { DllEventText.clear(); }
@@ -100,9 +129,16 @@ public:
     void TestCentConnectBtClick();
     void TestConnectBtClick();
     void PHGetUserkeyClick();
-    QString RequestCCUDevicesPost(const QString& address);
-    QString GetDeviceValueIDType(const QString& address, const QString& ip, int port);
-    QString GetParamSet(const QString& address, const QString& ip, const QString& key, int port);
+    // The central's device names over its script interface (empty on failure, with
+    // the message), a channel's value type and parameter set through the library.
+    void RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done);
+    void GetDeviceValueIDType(const QString& address, const QString& ip, int port,
+                              std::function<void(QString)> done);
+    void GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
+                     std::function<void(QString)> done);
+    // A peer call of the window (a connection test, an interface program's count or
+    // end request) is under way: the wait cursor and "Bitte warten ..." show.
+    bool waitingForPeer() const;
 
 signals:
     // The central type was changed in the window (EinstData.DravxInCent and
@@ -119,6 +155,8 @@ private:
     friend struct HdwInterfacesFTestAccess; // the tests' pacing and state
 
     SkervilLibrary Library;
+    // A reference to the loaded library that each peer call holds while it runs.
+    std::shared_ptr<void> libraryHold_;
     bool PCUlmoActive = false;
     QComboBox* CentTypeCB;
     // Registered at the PC's BidCoS service or the central on 2001.
@@ -130,6 +168,9 @@ private:
     bool FHZ1xxxPgmStartedHere = false;
     bool FHZ1xxxPgmStartedByRun = false;
     int ProgramStartPauseMs = 1000;
+    // How long the window waits for a peer call's answer before it counts as failed
+    // (the library's own connect and reply times fit within it).
+    int PeerDeadlineMs = 20000;
 
     // Window (HdwInterfacesF.cpp)
     void buildCentralPage(QWidget* page);
@@ -164,7 +205,11 @@ private:
     THdwInterface* selectedGateway() const;
 
     // Registration (HdwRegistration.cpp)
-    int registerAt(const QString& interfaceId, const QString& address, int port);
+    void registerAt(const QString& interfaceId, const QString& address, int port,
+                    std::function<void(int)> done);
+    // A library call of the registration or the import (background); its result,
+    // SKERVIL_FAILED past the deadline.
+    void libraryCall(std::function<int()> call, std::function<void(int)> done);
     bool startServer();
     void WMDllEvent(long lparam);
 
@@ -182,28 +227,56 @@ private:
     void InputFHZCancelBtClick();
     void FHZTypeChange();
     void AddrEdExit();
-    void StopProgram(std::unique_ptr<QProcess>& process, int port, const QString& name, bool& startedHere);
+    void StopProgram(TChildProgram* program, int port, const QString& name, bool& startedHere);
     void TestFHZ2000ConnectiBtClick();
     void StartBidCosBtClick();
     void StopBidCosBtClick();
     void ReassignFHZInterfaces();
-    int fhtCodeOf(const THdwInterface& entry);
-    bool programAnswers(int port);
-    // Ours, or started elsewhere and answering on its port.
-    bool fhz2000Runs();
-    bool fhz1xxxRuns();
+    // Asks the FHZ1xxx program for the entry's FHT code into FHTCodeSE.
+    void askFhtCode(const QString& address);
+    // StartFHZ1xxxService; ready follows when one started elsewhere answered.
+    void startFhz1xxx(std::function<void()> ready);
+    // Whether a program answers "ALIVE" on port (one started elsewhere counts).
+    void askAlive(int port, std::function<void(bool)> done);
     QString engineTargetShown() const;
-    bool startProgram(std::unique_ptr<QProcess>& process, const QString& name, const QStringList& arguments);
+    QString programPath(const QString& name) const;
+    bool startProgram(TChildProgram* program, const QString& name, const QStringList& arguments);
+
+    // Peer calls (HdwPeerCalls.cpp): call runs on a worker; done follows on this
+    // thread with its result, or with nothing when the deadline passed. command
+    // (may be null) is disabled meanwhile; the window shows that it waits.
+    using TCallDone = std::function<void(std::optional<int>)>;
+    // A background call (a state query) does not show the waiting.
+    void callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background = false);
+    // The same for a call with another result.
+    void callAsideValue(QWidget* command, std::function<QVariant()> call,
+                        std::function<void(std::optional<QVariant>)> done, bool background = false);
+    // Gives up the running calls (their done never follows), the background ones
+    // too when asked, and ends the waiting.
+    void cancelCalls(bool background);
+    void showWaiting();
+    struct RunningCall {
+        TPeerCall* call;
+        QPointer<QWidget> command;
+        bool background;
+    };
+    QList<RunningCall> calls_;
 
     // Connection tests (HdwConnectionTests.cpp)
     void TestHueBridge(int index);
     void TestLightifyGateway(int index);
+    // The Hue bridge's answer to "Anmelden": its key into the entry, or why not.
+    void hueKeyArrived(const HueAnswer& answer);
 
     ProjectModel& model_;
     ProgramSettings& settings_;
     SkervilNotices notices_{this};
-    std::unique_ptr<QProcess> fhz2000_;
-    std::unique_ptr<QProcess> fhz1xxx_;
+    // The interface programs this window starts (on 12000 and 12001).
+    TChildProgram* fhz2000_;
+    TChildProgram* fhz1xxx_;
+    // The last look found a program started elsewhere answering on its port.
+    bool fhz2000Outside_ = false;
+    bool fhz1xxxOutside_ = false;
 
     int EditMode = 0;
     QString NewEntryHueKey;
@@ -297,7 +370,7 @@ private:
     QLineEdit* NewIPAdrEd;
     QWidget* Panel1;
     QPushButton* OKBt;
-
+    QLabel* WaitLb;
 };
 
 // The BidCoS service stand-in: the program named in the settings (INITALL values

@@ -7,6 +7,9 @@
 #include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProjectModel.h"
 
+#include <QTimer>
+
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,169 +26,298 @@ bool THdwInterfacesF::startServer() {
     return Library.StartXMLServer(model_.EinstData.PortOwn) >= 1;
 }
 
-// Every registration waits 500 ms first; the port is the standard one, moved by
-// QUINTORDESK_PEER_PORTS.
+// Every registration waits 500 ms first (a timer); the port is the standard one,
+// moved by QUINTORDESK_PEER_PORTS. The calls serve other windows too, so they go
+// on while this window is closed (background calls).
 // A peer on this machine's loopback (127.x.x.x) is given the loopback callback
 // address: it calls back from loopback, which the callback server accepts, while
 // the own network address may be neither reachable nor accepted from there.
-int THdwInterfacesF::registerAt(const QString& interfaceId, const QString& address, int port) {
+void THdwInterfacesF::registerAt(const QString& interfaceId, const QString& address, int port,
+                                 std::function<void(int)> done) {
     const bool loopback = address.trimmed().startsWith(QLatin1String("127."));
     const std::string callback =
         toCp1252(loopback ? QStringLiteral("xmlrpc://127.0.0.1:") + QString::number(model_.EinstData.PortOwn)
                           : callbackAddress());
-    Pause(RegisterPauseMs);
-    if (!Library.InitInterface) return SKERVIL_FAILED;
     const std::string id = toCp1252(interfaceId);
     const std::string target = toCp1252(address);
-    const auto init = Library.InitInterface;
-    return CallAside([&] { return init(callback.c_str(), id.c_str(), target.c_str(), PeerPort(port)); });
+    const int peerPort = PeerPort(port);
+    QTimer::singleShot(RegisterPauseMs, this, [this, callback, id, target, peerPort, done = std::move(done)] {
+        const auto init = Library.InitInterface;
+        if (!init) {
+            done(SKERVIL_FAILED);
+            return;
+        }
+        libraryCall([init, callback, id, target,
+                     peerPort] { return init(callback.c_str(), id.c_str(), target.c_str(), peerPort); },
+                    done);
+    });
 }
 
-bool THdwInterfacesF::ConnectToPCBidCos(int port) {
+void THdwInterfacesF::libraryCall(std::function<int()> call, std::function<void(int)> done) {
+    callAside(
+        nullptr, std::move(call),
+        [done = std::move(done)](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); }, true);
+}
+
+void THdwInterfacesF::ConnectToPCBidCos(int port, std::function<void(bool)> done) {
     const TEinstData& e = model_.EinstData;
-    if (!startServer() || registerAt(QString::number(port - 1920), e.IPCentr, port) < 0) {
+    const auto failed = [this, done] {
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
-        return false;
+        done(false);
+    };
+    if (!startServer()) {
+        failed();
+        return;
     }
-    PCBidCosRegistered = true;
-    return true;
+    registerAt(QString::number(port - 1920), e.IPCentr, port, [this, failed, done](int result) {
+        if (result < 0) {
+            failed();
+            return;
+        }
+        PCBidCosRegistered = true;
+        done(true);
+    });
 }
 
-bool THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage) {
-    if (index < 0 || index >= model_.HdwInterfList.count()) return false;
-    THdwInterface* gateway = model_.HdwInterfList.object(index);
-    const QString id = model_.HdwInterfList.text(index) + u'_' + QString::number(port - 1920);
-    if (registerAt(id, gateway->IPAdr, port) < 0) {
-        if (errorMessage)
-            model_.prompts().showMessage(
-                MessageKind::Error, QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
-        return false;
+void THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage,
+                                      std::function<void(bool)> done) {
+    if (index < 0 || index >= model_.HdwInterfList.count()) {
+        done(false);
+        return;
     }
-    gateway->Connected = true;
-    return true;
+    const QString name = model_.HdwInterfList.text(index);
+    const QString id = name + u'_' + QString::number(port - 1920);
+    registerAt(id, model_.HdwInterfList.object(index)->IPAdr, port,
+               [this, name, errorMessage, done](int result) {
+                   if (result < 0) {
+                       if (errorMessage)
+                           model_.prompts().showMessage(
+                               MessageKind::Error,
+                               QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
+                       done(false);
+                       return;
+                   }
+                   // The entry as it is now (it may have gone meanwhile).
+                   if (THdwInterface* gateway = model_.HdwInterfList.find(name)) gateway->Connected = true;
+                   done(true);
+               });
 }
 
-bool THdwInterfacesF::DisConnectFromInterf(int index, int port) {
-    if (index < 0 || index >= model_.HdwInterfList.count()) return false;
+void THdwInterfacesF::DisConnectFromInterf(int index, int port, std::function<void(bool)> done) {
+    if (index < 0 || index >= model_.HdwInterfList.count()) {
+        done(false);
+        return;
+    }
     THdwInterface* gateway = model_.HdwInterfList.object(index);
-    registerAt(QString(), gateway->IPAdr, port);
     gateway->Connected = false;
-    return true;
+    registerAt(QString(), gateway->IPAdr, port, [done](int) { done(true); });
 }
 
 // A registration on 2000 alone does not count: the result is 2 and the gateway is
 // not marked connected, so the next call tries again.
-int THdwInterfacesF::BuildConnectionToInterface(const QString& name) {
+void THdwInterfacesF::BuildConnectionToInterface(const QString& name, std::function<void(int)> done) {
     if (Library.SetParentHandle) notices_.attach(Library);
     const int index = model_.HdwInterfList.indexOf(name);
-    if (index < 0) return 3;
+    if (index < 0) {
+        done(3);
+        return;
+    }
     THdwInterface* gateway = model_.HdwInterfList.object(index);
-    if (gateway->Connected) return 0;
-    if (!startServer()) return 1;
-    const bool radio = ConnectToInterf(index, kRadioPort, false);
-    bool ip = false;
-    if (gateway->IType == 10) {
-        ip = ConnectToInterf(index, kIpPort, false);
-        ConnectToInterf(index, kWiredPort, false);
+    if (gateway->Connected) {
+        done(0);
+        return;
     }
-    if (!radio && !ip) {
-        gateway->Connected = false;
-        return 2;
+    if (!startServer()) {
+        done(1);
+        return;
     }
-    gateway->Connected = true;
-    return 0;
+    const auto finish = [this, name, done](bool radio, bool ip) {
+        THdwInterface* entry = model_.HdwInterfList.find(name);
+        if (!entry) {
+            done(3);
+            return;
+        }
+        entry->Connected = radio || ip;
+        done(radio || ip ? 0 : 2);
+    };
+    const bool wired = gateway->IType == 10;
+    ConnectToInterf(index, kRadioPort, false, [this, name, wired, finish](bool radio) {
+        const int at = model_.HdwInterfList.indexOf(name);
+        if (!wired || at < 0) {
+            finish(radio, false);
+            return;
+        }
+        ConnectToInterf(at, kIpPort, false, [this, name, radio, finish](bool ip) {
+            ConnectToInterf(model_.HdwInterfList.indexOf(name), kWiredPort, false,
+                            [radio, ip, finish](bool) { finish(radio, ip); });
+        });
+    });
 }
 
-int THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId, int port) {
+void THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
+                                                       std::function<void(int)> done) {
     const TEinstData& e = model_.EinstData;
-    if (!startServer()) return 1;
+    if (!startServer()) {
+        done(1);
+        return;
+    }
     const QString target = e.DravxInCent ? e.IPCentr : e.IPAdrOwn;
-    return registerAt(interfaceId, target, port) < 0 ? 2 : 0;
+    registerAt(interfaceId, target, port, [done](int result) { done(result < 0 ? 2 : 0); });
 }
 
-bool THdwInterfacesF::DisConnectFromCommonInterface(int port) {
-    if (registerAt(QString(), model_.EinstData.IPCentr, port) < 0)
-        model_.prompts().showMessage(
-            MessageKind::Warning,
-            QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
-    return false;
+void THdwInterfacesF::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
+    registerAt(QString(), model_.EinstData.IPCentr, port, [this, done](int result) {
+        if (result < 0)
+            model_.prompts().showMessage(
+                MessageKind::Warning,
+                QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
+        done(false);
+    });
 }
 
-int THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mode) {
+void THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mode,
+                                                    std::function<void(int)> done) {
     const TEinstData& e = model_.EinstData;
-    if (!startServer()) return 1;
+    if (!startServer()) {
+        done(1);
+        return;
+    }
     const THdwInterface* gateway = model_.HdwInterfList.find(name);
-    if (!gateway) return 3;
-    if (gateway->IType != 100) return 4;
+    if (!gateway) {
+        done(3);
+        return;
+    }
+    if (gateway->IType != 100) {
+        done(4);
+        return;
+    }
     const QString own = gateway->IPAdr == QLatin1String("127.0.0.1")
                             ? QStringLiteral("127.0.0.1:") + QString::number(e.PortOwn)
                             : e.IPAdrOwn + u':' + QString::number(e.PortOwn);
     const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
-    if (!Library.EnoGatewayConfig) return 2;
-    const std::string gatewayAddress = toCp1252(address);
-    const std::string ownAddress = toCp1252(own);
     const auto config = Library.EnoGatewayConfig;
-    return CallAside([&] { return config(gatewayAddress.c_str(), ownAddress.c_str(), mode); }) < 0 ? 2 : 0;
-}
-
-bool THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QString& valueId,
-                                                const QString& name, int busNo) {
-    const THdwInterface* gateway = model_.HdwInterfList.find(name);
-    if (!gateway) return false;
-    if (!gateway->Connected && BuildConnectionToInterface(name) != 0) {
-        model_.prompts().showMessage(MessageKind::Error,
-                                     QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
-        return false;
+    if (!config) {
+        done(2);
+        return;
     }
-    Pause(100);
-    if (!Library.ReportValueUsage) return false;
-    const std::string device = toCp1252(address);
-    const std::string datapoint = toCp1252(valueId);
-    const std::string target = toCp1252(gateway->IPAdr);
-    const auto report = Library.ReportValueUsage;
-    return CallAside([&] {
-               return report(device.c_str(), datapoint.c_str(), 1, target.c_str(), PeerPort(busNo));
-           }) >= 0;
+    libraryCall([config, gatewayAddress = toCp1252(address), ownAddress = toCp1252(own),
+                 mode] { return config(gatewayAddress.c_str(), ownAddress.c_str(), mode); },
+                [done](int result) { done(result < 0 ? 2 : 0); });
 }
 
-int THdwInterfacesF::ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
-                                      int port) {
-    if (!Library.ReportValueUsage) return SKERVIL_FAILED;
-    const std::string device = toCp1252(address);
-    const std::string datapoint = toCp1252(valueId);
-    const std::string target = toCp1252(ip);
-    const auto report = Library.ReportValueUsage;
-    return CallAside(
-        [&] { return report(device.c_str(), datapoint.c_str(), count, target.c_str(), PeerPort(port)); });
+// After a registration the report follows 100 ms later (a timer).
+void THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QString& valueId,
+                                                const QString& name, int busNo,
+                                                std::function<void(bool)> done) {
+    const THdwInterface* gateway = model_.HdwInterfList.find(name);
+    if (!gateway) {
+        done(false);
+        return;
+    }
+    const auto report = [this, address, valueId, name, busNo, done] {
+        const THdwInterface* entry = model_.HdwInterfList.find(name);
+        const auto call = Library.ReportValueUsage;
+        if (!entry || !call) {
+            done(false);
+            return;
+        }
+        libraryCall(
+            [call, device = toCp1252(address), datapoint = toCp1252(valueId), target = toCp1252(entry->IPAdr),
+             port = PeerPort(busNo)] {
+                return call(device.c_str(), datapoint.c_str(), 1, target.c_str(), port);
+            },
+            [done](int result) { done(result >= 0); });
+    };
+    const auto later = [this, report] { QTimer::singleShot(100, this, report); };
+    if (gateway->Connected) {
+        later();
+        return;
+    }
+    BuildConnectionToInterface(name, [this, later, done](int result) {
+        if (result != 0) {
+            model_.prompts().showMessage(MessageKind::Error,
+                                         QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
+            done(false);
+            return;
+        }
+        later();
+    });
 }
 
-void THdwInterfacesF::DisconnectInterfaces() {
+void THdwInterfacesF::ReportValueUsage(const QString& address, const QString& valueId, int count,
+                                       const QString& ip, int port, std::function<void(int)> done) {
+    const auto call = Library.ReportValueUsage;
+    if (!call) {
+        done(SKERVIL_FAILED);
+        return;
+    }
+    libraryCall(
+        [call, device = toCp1252(address), datapoint = toCp1252(valueId), target = toCp1252(ip), count,
+         peerPort = PeerPort(port)] {
+            return call(device.c_str(), datapoint.c_str(), count, target.c_str(), peerPort);
+        },
+        std::move(done));
+}
+
+// One gateway after the other (radio, then wired and IP), then the PC's BidCoS
+// registration.
+void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
+    struct Step {
+        QString name;
+        int port;
+    };
+    auto steps = std::make_shared<std::vector<Step>>();
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
-        THdwInterface* gateway = model_.HdwInterfList.object(i);
+        const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->IType >= 50 || !gateway->Connected) continue;
-        DisConnectFromInterf(i, kRadioPort);
+        const QString name = model_.HdwInterfList.text(i);
+        steps->push_back({name, kRadioPort});
         if (gateway->IType == 10) {
-            DisConnectFromInterf(i, kWiredPort);
-            DisConnectFromInterf(i, kIpPort);
+            steps->push_back({name, kWiredPort});
+            steps->push_back({name, kIpPort});
         }
     }
-    const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && PCBidCosRegistered && registerAt(QString(), e.IPAdrOwn, kRadioPort) >= 0)
-        PCBidCosRegistered = false;
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [this, steps, next, done](std::size_t at) {
+        if (at < steps->size()) {
+            const Step& step = (*steps)[at];
+            DisConnectFromInterf(model_.HdwInterfList.indexOf(step.name), step.port,
+                                 [next, at](bool) { (*next)(at + 1); });
+            return;
+        }
+        // Ends the cycle through the captures: this function object goes, so what
+        // follows uses copies only.
+        THdwInterfacesF* self = this;
+        const std::function<void()> finished = done;
+        const auto cycle = next;
+        *cycle = nullptr;
+        const TEinstData& e = self->model_.EinstData;
+        if (e.DravxInCent || !self->PCBidCosRegistered) {
+            finished();
+            return;
+        }
+        self->registerAt(QString(), e.IPAdrOwn, kRadioPort, [self, finished](int result) {
+            if (result >= 0) self->PCBidCosRegistered = false;
+            finished();
+        });
+    };
+    (*next)(0);
 }
 
 void THdwInterfacesF::btEnoConfigClick() {
     const TEinstData& e = model_.EinstData;
-    if (!startServer() || !Library.EnoGatewayConfig) return;
+    const auto config = Library.EnoGatewayConfig;
+    if (!startServer() || !config) return;
     const std::string own = toCp1252(e.IPAdrOwn + u':' + QString::number(e.PortOwn));
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->SysID != 14000) continue;
-        const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
-        const std::string target = toCp1252(address);
-        const auto config = Library.EnoGatewayConfig;
-        CallAside([&] { return config(target.c_str(), own.c_str(), 1); });
+        const std::string target =
+            toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
+        callAside(
+            btEnoConfig, [config, target, own] { return config(target.c_str(), own.c_str(), 1); },
+            [](std::optional<int>) {});
     }
 }
 

@@ -1,25 +1,35 @@
 // One TCP exchange of the hardware window (Hue bridge, Lightify gateway, the
-// central's script interface) on a QTcpSocket, waiting with the event loop running
-// so painting goes on while a slow peer answers.
+// central's script interface). It blocks: it runs on a worker thread (a peer call
+// of the window), each step bounded by its time.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-#include <QTcpSocket>
 
 class TcpExchange {
 public:
-    // True when connected within timeoutMs.
+    TcpExchange() = default;
+    ~TcpExchange() { disconnect(); }
+    TcpExchange(const TcpExchange&) = delete;
+    TcpExchange& operator=(const TcpExchange&) = delete;
+
+    // True when connected within timeoutMs (an address or a host name).
     bool connectTo(const QString& host, int port, int timeoutMs);
-    bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-    void write(const QByteArray& bytes);
-    // Waits firstPauseMs, then up to timeoutMs (from the start) for data; once data
-    // is there, waits settleMs more and takes everything buffered. Empty when nothing came.
-    QByteArray readReply(int firstPauseMs, int settleMs, int timeoutMs);
+    bool connected() const { return fd_ >= 0; }
+    // False when not everything could be sent within timeoutMs.
+    bool write(const QByteArray& bytes, int timeoutMs = 3000);
+    // Up to timeoutMs for the first data; then whatever follows until settleMs pass
+    // without more (or the peer closes). Empty when nothing came.
+    QByteArray readReply(int settleMs, int timeoutMs);
     // Reads until the peer closes, or up to timeoutMs of silence, at most maxBytes.
     QByteArray readUntilClosed(int timeoutMs, qint64 maxBytes);
     void disconnect();
 
 private:
-    QTcpSocket socket_;
+    // Readable within ms (or closed): true; nothing: false.
+    bool readable(int ms) const;
+    // Appends what is there (at most max bytes); false when the peer closed or failed.
+    bool readSome(QByteArray& out, qint64 max);
+
+    int fd_ = -1;
 };

@@ -60,6 +60,11 @@ public:
     void StartVisualisation();
     // Asks the client this program started to close (at the program's end).
     void CloseVisualisation();
+    // The program ends on a signal: a running command is given up, the compiler is
+    // stopped, and the engine, control program and client this controller started
+    // are ended with their stop sequence (the engine's own stop request first);
+    // done follows once all of them have ended.
+    void EndPrograms(std::function<void()> done);
 
     // The question of the run command when no engine address is set.
     static QString RunHereQuestion();

@@ -5,9 +5,13 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 
+#include "common/qt/ChildProgram.h"
+#include "common/qt/PeerCall.h"
+
 #include <QFileInfo>
 
 #include <chrono>
+#include <memory>
 
 bool TRunController::startProgram(OwnProgram& program, const QString& name, const QStringList& arguments,
                                   const QString& folder, QString* why) {
@@ -65,4 +69,37 @@ void TRunController::StartVisualisation() {
 void TRunController::CloseVisualisation() {
     // The close request of the client we started; one found running is not ours to end.
     client_.terminate();
+}
+
+void TRunController::EndPrograms(std::function<void()> done) {
+    cancelPoll_.stop();
+    compilerDone_ = nullptr;
+    engineCall_->cancel();
+    engineDone_ = nullptr;
+    // The compiler, the engine, its stop request's call, the control program, the client.
+    auto left = std::make_shared<int>(5);
+    auto one = [left, done] {
+        if (--*left == 0 && done) done();
+    };
+    if (compiler_->running()) {
+        connect(compiler_, &TChildProgram::stopped, this, one, Qt::SingleShotConnection);
+        compiler_->stop();
+    } else {
+        one();
+    }
+    // The request's call is waited for too (up to its deadline): the library it
+    // runs in must not go away under it.
+    auto sent = std::make_shared<bool>(false);
+    auto request = [this, one, sent] {
+        *sent = true;
+        engineCommand(300, [one](bool, const QString&) { one(); });
+    };
+    engine_.stop(this, request, std::chrono::milliseconds(Pauses.afterStopRequest),
+                 std::chrono::milliseconds(Pauses.stopLimit), [one, sent] {
+                     if (!*sent) one();
+                     one();
+                 });
+    controlProgram_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
+                         one);
+    client_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit), one);
 }

@@ -1,6 +1,7 @@
 // Quintordesk: the configuration program.
 
 #include "config/editor/Application.h"
+#include "config/editor/EndOnSignal.h"
 #include "config/editor/MainF.h"
 #include "config/editor/ProgramBlock.h"
 #include "config/editor/RunWiring.h"
@@ -15,9 +16,13 @@ int main(int argc, char** argv) {
     ProgramSettings settings;
     QuintordeskProgram program(projectModel(), settings, &app);
     // A faulty macro line of a compile opens the object editor at that line.
-    WireRunController(program, settings, [&program](const QString& object, int line, const QString& message) {
-        program.GoToObj(object, line, message);
-    });
+    TRunController* run =
+        WireRunController(program, settings, [&program](const QString& object, int line, const QString& message) {
+            program.GoToObj(object, line, message);
+        });
+    // SIGTERM and SIGINT: unsaved changes to the automatic backup, the started programs
+    // stopped, the window closed without a question.
+    EndOnSignals(program, settings, *run, &app);
     QObject::connect(program.MainF.get(), &TMainF::closed, &app, &QApplication::quit);
     return app.exec();
 }

@@ -76,6 +76,7 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         MainFTestAccess::setKeyWindowRounds(*program->MainF, 1);
         MainFTestAccess(*program->MainF).ATimer->stop();
         program->MainF->ATimerTimer();
+        finishStartUp(*program->MainF);
         MainFTestAccess(*program->MainF).ATimer->stop();
         waitForEngineProbe(program->MainF.get());
         TMainF& w = *program->MainF;
@@ -132,6 +133,7 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
     main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
+    finishStartUp(*main());
     ui().ATimer->stop();
     EXPECT_FALSE(main()->engineProbeDone());
     EXPECT_TRUE(ui().ToolBar1->isEnabled());

@@ -117,10 +117,20 @@ protected:
         MainFTestAccess::setKeyWindowRounds(*main(), keyRounds);
         ui().ATimer->stop();
         main()->ATimerTimer(); // start-up step
+        finishStartUp(*main());
         ui().ATimer->stop();
         main()->ATimerTimer(); // running from now on
         ui().ATimer->stop();
         waitForEngineProbe();
+    }
+    // The start-up step's key window is a timer: the loop runs until it has closed
+    // and the step has ended.
+    static void finishStartUp(TMainF& w) {
+        for (int i = 0; i < 20000 && !w.startUpDone(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(w.startUpDone());
     }
     // The engine probe runs beside the window; its answer arrives as an event.
     void waitForEngineProbe(TMainF* window = nullptr) {

@@ -102,6 +102,7 @@ protected:
         MainFTestAccess::setKeyWindowRounds(*p->MainF, 1);
         MainFTestAccess(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
+        finishStartUp(*p->MainF);
         MainFTestAccess(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
         MainFTestAccess(*p->MainF).ATimer->stop();
@@ -362,6 +363,7 @@ TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswe
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
     main()->ATimerTimer();
+    finishStartUp(*main());
     ui().ATimer->stop();
     waitForEngineProbe();
     EXPECT_EQ(started, 1);

@@ -80,6 +80,7 @@ protected:
         MainFTestAccess::setKeyWindowRounds(*main(), 1);
         ui().ATimer->stop();
         main()->ATimerTimer();
+        finishStartUp(*main());
         ui().ATimer->stop();
         main()->ATimerTimer();
         ui().ATimer->stop();

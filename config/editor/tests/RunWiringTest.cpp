@@ -5,8 +5,10 @@
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "config/editor/tests/MessageWindowsTestAccess.h"
+#include "config/editor/EndOnSignal.h"
 #include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
@@ -20,6 +22,7 @@
 #include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -28,6 +31,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
+
+#include <csignal>
+#include <utility>
 
 namespace {
 
@@ -152,6 +158,38 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     clock.start();
     while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
         PauseWithEvents(10);
+}
+
+// SIGTERM while the engine runs and the project has an unsaved change: no window
+// asks, the change is in the automatic backup beside the project file (the project
+// file itself unchanged), the engine has ended and the main window closed.
+TEST_F(RunWiringTest, SigtermKeepsTheUnsavedChangeInTheBackupAndEndsTheEngine) {
+    QObject handling;
+    EndOnSignals(*program, settings, *run, &handling);
+    ASSERT_TRUE(RunToEnd(*run, [&] { MainFTestAccess(*main()).WizardMp->trigger(); }));
+    ASSERT_TRUE(main()->PCUlmoActive());
+    const pid_t engine = run->engine().pid();
+    ASSERT_GT(engine, 0);
+    CreateObj(model, QStringLiteral("Kellerlicht"), true, false);
+    model.ProjectChanged = true;
+    bool closed = false;
+    QObject::connect(main(), &TMainF::closed, [&closed] { closed = true; });
+
+    ::kill(::getpid(), SIGTERM);
+    QElapsedTimer clock;
+    clock.start();
+    while (!closed && clock.elapsed() < 30000)
+        PauseWithEvents(10);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(run->engine().running());
+    EXPECT_NE(::kill(engine, 0), 0) << "the engine still runs";
+    for (const auto& [file, kept] : {std::pair{dataDir() + QStringLiteral("/Haus.SPA"), true}, std::pair{project, false}}) {
+        ProjectModel read;
+        read.InitGlobalDefs();
+        ASSERT_EQ(LoadProjectFile(read, settings, file), LoadResult::Loaded) << file.toStdString();
+        EXPECT_EQ(read.ObjList.contains(QStringLiteral("Kellerlicht")), kept) << file.toStdString();
+    }
 }
 
 TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {

@@ -91,6 +91,7 @@ TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject
     // A press waiting when the key window opens.
     QCoreApplication::postEvent(main(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     main()->ATimerTimer();
+    finishStartUp(*main());
     ui().ATimer->stop();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Error});
     ASSERT_EQ(script.messages.size(), 1);

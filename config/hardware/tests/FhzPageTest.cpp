@@ -49,6 +49,7 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     CountFHZInterfaces(model);
     hardware->show();
     EXPECT_TRUE(hardware->StartFHZ2000Service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz2000Running(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     EXPECT_TRUE(HdwInterfacesFTestAccess::fhz2000StartedHere(*hardware));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
@@ -57,11 +58,14 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     hardware->showPage("FHZ");
     // The panel asks the program for its count.
     QTest::mouseDClick(child<QLabel>("FHZ2000ServicePn"), Qt::LeftButton);
+    QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "verbunden (1)"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_EQ(hardware->BuildConnectionToCommonInterface("FHZ2000", 12000), 0);
+    EXPECT_EQ(
+        resultOf<int>([&](auto done) { hardware->BuildConnectionToCommonInterface("FHZ2000", 12000, done); }),
+        0);
     hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
@@ -69,6 +73,8 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(hardware->dllEventText(),
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
+    QTest::qWaitFor([&] { return !hardware->fhz2000Running(); }, 10000);
+    QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(hardware->fhz2000Running());
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
@@ -88,6 +94,7 @@ TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     hardware->show();
     hardware->showPage("FHZ");
+    QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
     EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
     EXPECT_TRUE(hardware->StartFHZ2000Service()); // already running: success, nothing started
@@ -113,6 +120,7 @@ TEST_F(FhzPageTest, ChoosingPcStartsTheProgramWithWhatTheWindowShows) {
     hardware->show();
     QComboBox* types = child<QComboBox>("CentTypeCB");
     types->setCurrentIndex(types->findText("PC"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz2000Running(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
@@ -146,8 +154,10 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     hardware->showPage("FHZ");
     select("FHZInterfLB", 0);
     click("EditFHZBt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz1xxxRunning(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     // The reply "[12345,17]" of SimFhz gives the code 17.
+    QTest::qWaitFor([&] { return child<QSpinBox>("FHTCodeSE")->value() == 17; }, 10000);
     EXPECT_EQ(child<QSpinBox>("FHTCodeSE")->value(), 17);
     const QStringList args = LogLines(folder.path() + "/Ambrel1.log");
     ASSERT_FALSE(args.isEmpty());
@@ -156,6 +166,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     child<QSpinBox>("FHTCodeSE")->setValue(23);
     child<QLineEdit>("AddrEd")->setText("tty5");
     click("InputFHZOKBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, "COM5");
     EXPECT_EQ(model.EinstData.ComPort, "COM5"); // the stored list reaches the program's COM port
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel1.log").filter(" setValue [COM5,FHTCODE,23]").size() == 1);
@@ -165,11 +176,14 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     for (const auto& [typed, stored] : addresses) {
         select("FHZInterfLB", 0);
         click("EditFHZBt");
+        ASSERT_TRUE(callsDone()); // the editor's code has come
         child<QLineEdit>("AddrEd")->setText(typed);
         click("InputFHZOKBt");
+        ASSERT_TRUE(callsDone());
         EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
     }
     hardware->CloseStartedPrograms();
+    QTest::qWaitFor([&] { return runningFromFolder("Ambrel1") == 0; }, 10000);
     EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
     hardware->hide();
 }
@@ -244,6 +258,7 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
     picture("bidcos");
     click("StopBidCosBt");
+    QTest::qWaitFor([&] { return child<QLabel>("BicCosServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "nicht aktiv");
     child<QPushButton>("StopBidCosBt")->setEnabled(true);

@@ -153,14 +153,17 @@ TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
     hardware->show();
     hardware->showPage("Gateways");
     click("TestConnectBt"); // the only entry is selected and tested
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(0), "Verbindungsprüfung ok CCU");
     central.reset();
     click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(1), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
     addGateway("Zweite", 10, 6000, "127.0.0.1");
     child<QListWidget>("InterfLB")->addItem("Zweite");
     child<QListWidget>("InterfLB")->clearSelection();
     click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(2), "Kein Eintrag ausgewählt");
     hardware->hide();
 }
@@ -184,6 +187,7 @@ TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
     timer.stop();
     ::close(fd);
     EXPECT_EQ(prompts.messages.value(0), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
@@ -197,6 +201,7 @@ TEST_F(GatewayPageTest, CentralTestReadsTheSerialNumber) {
     hardware->show();
     child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
     click("TestCentConnectBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(0), "Verbindung hergestellt mit Zentrale KEQ0000001");
     hardware->hide();
 }
@@ -215,6 +220,7 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     select("InterfLB", 0);
     click("EditBt");
     click("PHGetUserkey");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(0),
               "Der Knopf an der Hue Bridge wurde nicht gedrückt! Bitte drücken Sie den Knopf "
               "an der Bridge und dann erst den Anmelde-Knopf!");
@@ -228,6 +234,7 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
 
     ASSERT_TRUE(SimCall(control, "sim.press", XmlRpc::Params({true})));
     click("PHGetUserkey");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(1), "Anmeldung erfolgreich ausgeführt!");
     const QString key = "3kDq8Fz1RJmW2vX9cYtLpA7sNbE5uGhK0oQiTeVw";
     EXPECT_EQ(model.HdwInterfList.object(0)->HdwAddr, key);
@@ -247,6 +254,8 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     EXPECT_EQ(gatewayLines, QStringList{"HIF=0;Bridge;500;127.0.0.1;500;5000;" + key});
 
     click("TestConnectBt");
+
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(2), "Verbindung zum Gateway Bridge ist ok.");
     // The key never reaches the log except in the request line the bridge needs.
     EXPECT_EQ(LogLines(log).filter(key).size(), 1);
@@ -254,6 +263,7 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     // A key with a blank or '/' is refused before any request.
     model.HdwInterfList.object(0)->HdwAddr = "abc/def ghi 0123456789012345678901234";
     click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(3),
               "Der Zugriffsschlüssel der Philips-Hue-Bridge enthält unzulässige Zeichen.");
     EXPECT_EQ(LogLines(log).filter(" http GET").size(), 1);
@@ -263,6 +273,7 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     child<QListWidget>("InterfLB")->addItem("Licht");
     select("InterfLB", 1);
     click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(4), "Verbindung zum Gateway Licht ist ok.");
     // The simulator logs the probe once the gateway has sent nothing more for a while.
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).filter(" lightify ").size() >= 1; }));
@@ -286,6 +297,7 @@ TEST_F(GatewayPageTest, HueKeyOfANewEntryGoesIntoTheNewEntry) {
     types()->setCurrentIndex(types()->findText("Philips Hue"));
     emit types()->activated(types()->currentIndex());
     click("PHGetUserkey");
+    ASSERT_TRUE(callsDone());
     EXPECT_EQ(prompts.messages.value(0), "Anmeldung erfolgreich ausgeführt!");
     EXPECT_TRUE(model.HdwInterfList.object(0)->HdwAddr.isEmpty()) << model.HdwInterfList.object(0)->HdwAddr.toStdString();
     click("EditOkBt");
@@ -302,6 +314,7 @@ TEST_F(GatewayPageTest, HueKeyOfANewEntryGoesIntoTheNewEntry) {
     emit types()->activated(types()->currentIndex());
     edit("InterfIPAdrEd", "127.0.0.1");
     click("PHGetUserkey");
+    ASSERT_TRUE(callsDone());
     click("EditCanceBt");
     click("NewBt");
     edit("InterfNameEd", "Bridge3");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <mutex>
@@ -121,13 +122,21 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
     installProgram("Ambrel2");
     installProgram("Ambrel1");
     EXPECT_TRUE(window.StartFHZ2000Service());
+    QTest::qWaitFor([&] { return window.fhz2000Running(); }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
     EXPECT_TRUE(window.StartFHZ2000Service()); // already running: nothing to start, no error
     window.StartFHZ1xxxService();
+    QTest::qWaitFor([&] { return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "aktiv"; }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
     EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
     window.CloseStartedPrograms();
+    QTest::qWaitFor(
+        [&] {
+            return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "nicht aktiv" &&
+                   window.findChild<QLabel*>("FHZ2000ServicePn")->text() == "nicht aktiv";
+        },
+        10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "nicht aktiv");
 }

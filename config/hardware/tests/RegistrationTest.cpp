@@ -44,7 +44,7 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
 
-    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
@@ -61,9 +61,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         }
     }
     // Already connected: nothing is sent again.
-    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
     EXPECT_EQ(inits(log).size(), 3u);
-    EXPECT_EQ(hardware->BuildConnectionToInterface("none"), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("none", done); }), 3);
 
     // An event of the central becomes one record of DllEventText.
     hardware->clearDllEventText();
@@ -74,7 +74,7 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
 
     // Quitting unregisters with the empty id on all three ports.
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    hardware->DisconnectInterfaces();
+    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     for (size_t i = 3; i < 6; ++i) {
@@ -97,7 +97,7 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     model.EinstData.IPAdrOwn = "192.0.2.17"; // an address the simulator cannot call back
     addGateway("CCU", 10, 6000, "127.0.0.1");
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     for (const Init& call : calls)
@@ -108,7 +108,7 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
     EXPECT_EQ(hardware->dllEventText(), "[\"CCU_90\",\"KEQ0000002:1\",\"STATE\",true];");
     // unregistering names the same address, so the central forgets it
-    hardware->DisconnectInterfaces();
+    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[3].callback, calls[0].callback);
@@ -173,10 +173,10 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 2);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 2);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
-    EXPECT_EQ(hardware->BuildConnectionToInterface("CCU"), 2);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 2);
     EXPECT_EQ(inits(log).size(), 2u);
 }
 
@@ -190,16 +190,16 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_TRUE(hardware->ConnectToPCBidCos(2001));
+    EXPECT_TRUE(resultOf<bool>([&](auto done) { hardware->ConnectToPCBidCos(2001, done); }));
     EXPECT_TRUE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
     ASSERT_EQ(inits(log).size(), 1u);
     EXPECT_EQ(inits(log)[0].id, "81");
 
     addGateway("Hue", 500, 5000, "127.0.0.1", 80);
     addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
-    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("Hue", 1), 4);
-    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("none", 1), 3);
-    EXPECT_EQ(hardware->BuildConnectionToEnoInterface("Eno", 1), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("Hue", 1, done); }), 4);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("none", 1, done); }), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("Eno", 1, done); }), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
     const QStringList configs = LogLines(enoLog).filter(" enoconfig [" + own + "/");
     ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();
@@ -212,7 +212,7 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     EXPECT_TRUE(hardware->dllEventText().contains("\"0181B2C3\",\"F6\",112,3]"));
 
     model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
-    hardware->DisconnectInterfaces();
+    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
     EXPECT_FALSE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
     EXPECT_EQ(inits(log).back().id, "");
 }

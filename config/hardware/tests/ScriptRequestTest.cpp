@@ -93,7 +93,8 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                        {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture, "--script",
                         QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
-    const QString names = hardware->RequestCCUDevicesPost("127.0.0.1");
+    const QString names =
+        resultOf<QString>([&](auto done) { hardware->RequestCCUDevicesPost("127.0.0.1", done); });
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
     const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
     ASSERT_EQ(scripts.size(), 1);
@@ -104,13 +105,22 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
     EXPECT_TRUE(scripts[0].endsWith("\\r\\n\\r\\n" + body));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    EXPECT_EQ(hardware->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001), "LEVEL:FLOAT");
-    EXPECT_EQ(hardware->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001), "");
-    EXPECT_EQ(hardware->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001), "{AES_ACTIVE:0}");
+    EXPECT_EQ(resultOf<QString>([&](auto done) {
+                  hardware->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001, done);
+              }),
+              "LEVEL:FLOAT");
+    EXPECT_EQ(resultOf<QString>([&](auto done) {
+                  hardware->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001, done);
+              }),
+              "");
+    EXPECT_EQ(resultOf<QString>([&](auto done) {
+                  hardware->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001, done);
+              }),
+              "{AES_ACTIVE:0}");
 }
 
 TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
-    EXPECT_EQ(hardware->RequestCCUDevicesPost("127.0.0.1"), "");
+    EXPECT_EQ(resultOf<QString>([&](auto done) { hardware->RequestCCUDevicesPost("127.0.0.1", done); }), "");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
 }

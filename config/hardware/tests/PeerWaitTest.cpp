@@ -1,0 +1,141 @@
+// The window while it waits for a peer: a central that takes the connection and
+// never answers, and the interface programs ended with the window.
+
+#include "config/hardware/tests/HardwareFixture.h"
+
+#include "common/qt/PeerCall.h"
+#include "config/model/SharedHelpers.h"
+
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Accepts on 127.0.0.1:port and keeps every connection open without a word.
+class SilentCentral {
+public:
+    explicit SilentCentral(int port) {
+        listening_ = server_.listen(QHostAddress::LocalHost, static_cast<quint16>(port));
+    }
+    bool listening() const { return listening_; }
+    // Closes the listener and every connection.
+    void close() {
+        sockets_.clear();
+        server_.close();
+    }
+    int accepted() {
+        while (QTcpSocket* socket = server_.nextPendingConnection())
+            sockets_.emplace_back(socket);
+        return static_cast<int>(sockets_.size());
+    }
+
+private:
+    QTcpServer server_;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets_;
+    bool listening_ = false;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class PeerWaitTest : public HardwareFixture {};
+
+TEST_F(PeerWaitTest, CentralTestAgainstASilentCentralKeepsTheWindowLiveAndFailsAtTheDeadline) {
+    SilentCentral central(TestPort(3456));
+    ASSERT_TRUE(central.listening());
+    HdwInterfacesFTestAccess::setPeerDeadline(*hardware, 1500);
+    hardware->show();
+    child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
+    QPushButton* test = child<QPushButton>("TestCentConnectBt");
+    click("TestCentConnectBt");
+
+    // Waiting: the command is disabled, the window says so, and it stays live.
+    EXPECT_TRUE(hardware->waitingForPeer());
+    EXPECT_FALSE(test->isEnabled());
+    EXPECT_TRUE(child<QLabel>("WaitLb")->isVisible());
+    EXPECT_EQ(hardware->cursor().shape(), Qt::WaitCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return central.accepted() == 1; }, 5000));
+    PaintCounter counter;
+    QLineEdit* path = child<QLineEdit>("edPathHistory");
+    path->installEventFilter(&counter);
+    path->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 1000));
+    path->setFocus();
+    path->clear();
+    QTest::keyClicks(path, "/tmp/");
+    EXPECT_EQ(path->text(), "/tmp/");
+    click("Page_Gateways");
+    EXPECT_EQ(hardware->findChild<QWidget*>("Gateways")->isVisible(), true);
+    click("Page_Zentrale");
+    EXPECT_TRUE(hardware->waitingForPeer()); // still waiting after all that
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    picture("zentrale-waiting");
+
+    // The deadline ends the wait with the window's failure text.
+    ASSERT_TRUE(callsDone(10000));
+    EXPECT_EQ(prompts.messages, QStringList{"Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"});
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_FALSE(child<QLabel>("WaitLb")->isVisible());
+    EXPECT_EQ(hardware->cursor().shape(), Qt::ArrowCursor);
+    path->removeEventFilter(&counter);
+    hardware->hide();
+    // The given-up call ends once the central closes its side.
+    central.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 5000));
+}
+
+// Closing the window gives its waiting command up: no late message, the button back.
+TEST_F(PeerWaitTest, ClosingTheWindowGivesTheWaitingTestUp) {
+    SilentCentral central(TestPort(3456));
+    ASSERT_TRUE(central.listening());
+    HdwInterfacesFTestAccess::setPeerDeadline(*hardware, 1000);
+    hardware->show();
+    child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
+    click("TestCentConnectBt");
+    ASSERT_TRUE(hardware->waitingForPeer());
+    hardware->close();
+    EXPECT_FALSE(hardware->waitingForPeer());
+    EXPECT_TRUE(child<QPushButton>("TestCentConnectBt")->isEnabled());
+    QTest::qWait(1500);
+    EXPECT_TRUE(prompts.messages.filter("Zentrale").isEmpty()) << prompts.messages.join('\n').toStdString();
+    central.close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 5000));
+}
+
+// The interface programs are our children: the window's end ends them.
+TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheWindow) {
+    installFhzProgram("Ambrel2");
+    installFhzProgram("Ambrel1");
+    TEinstData& e = model.EinstData;
+    e.CentTypeName = QStringLiteral("PC");
+    e.DravxInCent = false;
+    e.DeactivateBidCos = true;
+    e.ComPort = QStringLiteral("COM1");
+    hardware->StartFHZ1xxxService();
+    EXPECT_TRUE(hardware->StartFHZ2000Service());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hardware->fhz2000Running() && hardware->fhz1xxxRunning(); }, 10000));
+    ASSERT_TRUE(WaitForListener(TestPort(12000)));
+    ASSERT_TRUE(WaitForListener(TestPort(12001)));
+    hardware.reset();
+    for (int port : {TestPort(12000), TestPort(12001)}) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+        EXPECT_FALSE(probe.waitForConnected(500)) << port;
+    }
+}
+
+} // namespace
