@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include <memory>
 #include <string_view>
