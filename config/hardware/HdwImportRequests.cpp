@@ -10,6 +10,7 @@
 #include "config/hardware/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 
+#include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 

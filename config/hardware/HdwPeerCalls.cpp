@@ -6,6 +6,7 @@
 
 #include "common/qt/PeerCall.h"
 
+#include <QPushButton>
 #include <QLabel>
 
 #include <chrono>

@@ -7,6 +7,7 @@
 #include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProjectModel.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
