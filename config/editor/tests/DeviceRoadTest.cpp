@@ -22,6 +22,7 @@
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -165,7 +166,7 @@ protected:
     // "&Compilieren" of the program; the engine file it left.
     QString compile() {
         model.ProjectChanged = true;
-        ui().RunTBtn->trigger();
+        RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
         const QString file = dataDir() + u"/Strasse.QVP"_s;
         EXPECT_TRUE(QFile::exists(file)) << model.SysMsgList.count();
         return file;
@@ -473,9 +474,10 @@ TEST_F(DeviceRoad, EnOceanFamily) {
     ASSERT_EQ(keys->DeviceList.size(), 4);
     EXPECT_TRUE(keys->DeviceList[3]->AdrS.startsWith(QString::fromStdString(sender)))
         << keys->DeviceList[3]->AdrS.toStdString();
-    // the teach-in mode at the gateway, with the program's callback address
-    EXPECT_TRUE(LogLines(log).filter(u"enoconfig [xmlrpc://127.0.0.1:%1,1]"_s.arg(model.EinstData.PortOwn)).size() == 1)
-        << LogLines(log).join(u'\n').toStdString();
+    // the teach-in mode at the gateway, with the program's callback address and its token
+    const QRegularExpression teachIn(
+        u"enoconfig \\[xmlrpc://127\\.0\\.0\\.1:%1/[0-9a-f]{32},1\\]"_s.arg(model.EinstData.PortOwn));
+    EXPECT_EQ(LogLines(log).filter(teachIn).size(), 1) << LogLines(log).join(u'\n').toStdString();
 
     const QString engineFile = compile();
     EXPECT_EQ(takeMessages(), QStringList());
