@@ -25,6 +25,10 @@
 
 namespace {
 
+// 25 passes of the 40 ms tick: a dialog's timer after the user's input still
+// finds it running.
+constexpr int kIdlePassesBeforeRest = 25;
+
 const QString kTooMany = QStringLiteral(
     "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
 const QString kConnecting = QStringLiteral("Verbindung zu Zentrale wird aufgebaut");
@@ -282,7 +286,7 @@ void TLumaraMainF::userRemoved(const QString& name) {
 }
 
 void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
-    updateVisuTimer_->stop();
+    stopUpdateTick();
     setStatus(QStringLiteral("Anmeldung an Zentrale"));
     const quint64 id = flowId_;
     const Flow flow = flow_;
@@ -521,7 +525,35 @@ void TLumaraMainF::updateVisuTimerTimer() {
         changesWaiting_ = false;
         wmDllEvent();
     }
-    if (!waitingForNewDravix_) showChangedObjects();
+    if (waitingForNewDravix_) return;
+    showChangedObjects();
+    if (!updateTickIdle()) {
+        idlePasses_ = 0;
+    } else if (++idlePasses_ >= kIdlePassesBeforeRest) {
+        updateVisuTimer_->stop();
+        tickResting_ = true;
+    }
+}
+
+bool TLumaraMainF::updateTickIdle() const {
+    if (changesWaiting_ || (firstRun_ && !viewInfoList_.empty()) || valueLane_->running() || flow_ != Flow::None)
+        return false;
+    for (const auto& owned : psObjList_)
+        if (owned->NewValue || owned->Refresh) return false;
+    return true;
+}
+
+void TLumaraMainF::wakeUpdateTick() {
+    idlePasses_ = 0;
+    if (!tickResting_ || closing_) return;
+    tickResting_ = false;
+    updateVisuTimer_->start();
+}
+
+void TLumaraMainF::stopUpdateTick() {
+    updateVisuTimer_->stop();
+    tickResting_ = false;
+    idlePasses_ = 0;
 }
 
 void TLumaraMainF::testAliveTimerTimer() {
@@ -558,7 +590,7 @@ void TLumaraMainF::lostConnection() {
     QApplication::beep();
     waitingForNewDravix_ = true;
     allLoaded_ = false;
-    updateVisuTimer_->stop();
+    stopUpdateTick();
     updateVisuTimer_->setInterval(Timings().waitingIntervalMs);
     QTimer::singleShot(Timings().lostPauseMs, this, [this] {
         if (!closing_ && waitingForNewDravix_) updateVisuTimer_->start();

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QApplication>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -137,6 +138,7 @@ void TLumaraMainF::buildWindow() {
     updateVisuTimer_->setObjectName(QStringLiteral("UpdateVisuTimer"));
     updateVisuTimer_->setInterval(Timings().updateIntervalMs);
     connect(updateVisuTimer_, &QTimer::timeout, this, &TLumaraMainF::updateVisuTimerTimer);
+    qApp->installEventFilter(this);
     testAliveTimer_ = new QTimer(this);
     testAliveTimer_->setObjectName(QStringLiteral("TestAliveTimer"));
     testAliveTimer_->setInterval(Timings().aliveTimerMs);
@@ -173,7 +175,7 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closing_) return;
     closing_ = true;
-    updateVisuTimer_->stop();
+    stopUpdateTick();
     testAliveTimer_->stop();
     endFlow();
     valueLane_->cancel();
@@ -204,11 +206,29 @@ void TLumaraMainF::finishClose() {
 
 bool TLumaraMainF::event(QEvent* event) {
     if (event->type() == SkervilNoticeEvent::kType) {
-        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING)
+        if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) {
             changesWaiting_ = true;
+            wakeUpdateTick();
+        }
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool TLumaraMainF::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        // input may leave a value to send, now or from a dialog's timer
+        if (tickResting_ || idlePasses_ > 0) wakeUpdateTick();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TLumaraMainF::statusText() const {
@@ -289,7 +309,7 @@ void TLumaraMainF::execPgmVisuInstruction(const QString& text) {
 }
 
 void TLumaraMainF::closeAllViews() {
-    updateVisuTimer_->stop();
+    stopUpdateTick();
     for (QPointer<TLumaraShowF>& window : viewWindows_) {
         if (window && window->isAutoView()) {
             // the all-objects window's place is kept with the settings

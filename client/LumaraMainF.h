@@ -97,9 +97,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void updateVisuTimerTimer();
+    // The update tick rests after a second with nothing to do; a change notice,
+    // the user's input and an opened view wake it. An explicit stop is kept.
+    bool updateTickIdle() const;
+    void wakeUpdateTick();
+    void stopUpdateTick();
     void testAliveTimerTimer();
     void updateClicked();
     void programInfoClicked();
@@ -225,6 +231,8 @@ private:
     bool allLoaded_ = false;
     bool tooManyShown_ = false;
     bool changesWaiting_ = false;
+    bool tickResting_ = false;
+    int idlePasses_ = 0;
     int myViewHandle_ = -1;
     QString visuTabIdxInUlmo_;
     QString pgmName_, pgmDate_;

@@ -73,7 +73,11 @@ void TLumaraMainF::openView(int index) {
         window->raise();
         window->activateWindow();
     }
-    if (activeConnection_ && !updateVisuTimer_->isActive()) updateVisuTimer_->start();
+    if (activeConnection_ && !updateVisuTimer_->isActive()) {
+        tickResting_ = false;
+        idlePasses_ = 0;
+        updateVisuTimer_->start();
+    }
     emit viewOpenRequested(index);
 }
 

@@ -72,7 +72,7 @@ void TLumaraMainF::valuesSent(const std::vector<SentValue>& sent, bool timedOut)
 }
 
 void TLumaraMainF::valueRefused(int result) {
-    updateVisuTimer_->stop();
+    stopUpdateTick();
     if (result == 0) {
         ShowWarningMessage(this,
                            QStringLiteral("Verbindung zu Drav-Ix ist nicht aktiv, Verbindungsaufbau wird durchgeführt"));

@@ -77,8 +77,6 @@ TClientTrust SignedOnCheck(const std::string& address) {
 }
 
 constexpr const char* kClientSlotsHooks = "client slots";
-// How long calls may still take once the engine quits.
-constexpr int kQuitCallGraceMs = 50;
 constexpr const char* kJobSlotsHooks = "job slots";
 
 // The job slots as the job statement uses them, and where the jobs go:
@@ -141,7 +139,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     steps.RunOutputSender = sendOutputQueue;
     steps.PushClientChanges = PushClientChanges;
     steps.NotifyExecutionEnded = pushEngineEnd;
-    steps.BeginQuit = [] { GiveUpPeerCallsAfter(kQuitCallGraceMs); };
+    steps.BeginQuit = [] { GiveUpPeerCallsAfter(PeerQuitGraceMs); };
     steps.HistoryService = std::make_shared<THistoryClient>();
     InstallDeviceCalls(steps);
     InstallDatapointPolling(steps);
@@ -166,7 +164,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
 TEngineRpc::~TEngineRpc() {
     // A quitting engine waits for no silent peer: calls still waiting after
     // this are given up, also the ones the threads below are in.
-    GiveUpPeerCallsAfter(kQuitCallGraceMs);
+    GiveUpPeerCallsAfter(PeerQuitGraceMs);
     RemoveAppServices();
     SetServerStopWaker(nullptr);
     wakeTarget.store(nullptr);

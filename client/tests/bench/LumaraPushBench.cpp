@@ -6,7 +6,7 @@
 // of a core (this process without the setting thread). With --slow-client, a
 // second client is signed on that accepts and never answers.
 //
-// usage: LumaraPushBench [--rates 20,100,500] [--seconds N] [--slow-client] [--grab FILE]
+// usage: LumaraPushBench [--rates 0,20,100,500] [--seconds N] [--slow-client] [--grab FILE]
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/LumaraShowF.h"
@@ -184,16 +184,20 @@ void RunEventsFor(int ms) {
     loop.exec();
 }
 
-// Runs the event loop until done is set, looking every 10 ms.
-void RunEventsUntil(const std::atomic<bool>& done) {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done.load()) loop.quit();
-    });
-    look.start(10);
-    loop.exec();
-}
+// Runs the event loop until the setter thread calls the returned quit: no
+// timer of the bench's own wakes the window thread meanwhile (its wakes would
+// count as the client's).
+class EventsUntilQuit {
+public:
+    void run() { loop_.exec(); }
+    // From any thread; before or during run.
+    void quit() {
+        QMetaObject::invokeMethod(&loop_, [this] { loop_.quit(); }, Qt::QueuedConnection);
+    }
+
+private:
+    QEventLoop loop_;
+};
 
 bool WaitFor(const std::function<bool()>& condition, int ms) {
     QElapsedTimer clock;
@@ -258,12 +262,12 @@ struct RunFigures {
     std::string threads; // the busiest threads' shares of a core
 };
 
-// Sets at `rate` a second for `seconds`, alternating a number (its value: the
+// Sets at `rate` a second (none for 0) for `seconds`, alternating a number (its value: the
 // set's sequence number from `first`) and a lamp (on and off in turn).
 RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
     RunFigures figures;
     figures.rate = rate;
-    std::atomic<bool> done{false};
+    EventsUntilQuit events;
     std::atomic<int> sets{0}, numberSets{0};
     double setterCpu = 0;
     const double cpuBefore = ProcessCpuSeconds();
@@ -275,7 +279,9 @@ RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
         const double cpuStart = ThreadCpuSeconds();
         setterTid = static_cast<int>(gettid());
         XmlRpc::XmlRpcClient engine("127.0.0.1:" + std::to_string(port));
-        const auto step = std::chrono::nanoseconds(1000000000LL / rate);
+        // Rate 0: no sets for the run's time (the idle client).
+        if (rate <= 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const auto step = std::chrono::nanoseconds(1000000000LL / std::max(rate, 1));
         Clock::time_point next = Clock::now();
         const int total = rate * seconds;
         for (int i = 0; i < total; ++i) {
@@ -296,9 +302,9 @@ RunFigures Run(int port, int rate, int seconds, int first, Tracker& tracker) {
             ++sets;
         }
         setterCpu = ThreadCpuSeconds() - cpuStart;
-        done = true;
+        events.quit();
     });
-    RunEventsUntil(done);
+    events.run();
     // What is still on its way is painted within a moment.
     RunEventsFor(500);
     setter.join();

@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -173,6 +174,35 @@ TEST_F(ViewsLiveTest, AClickAndADimmerChangeTheEnginesValues) {
     DimmerPanelTestAccess::report(*dimmer, report);
     EXPECT_TRUE(waitFor([&] { return value(Home::kDimmer) == "1"; })) << value(Home::kDimmer);
     EXPECT_TRUE(waitFor([&] { return value(level_) == "80"; })) << value(level_);
+}
+
+// With nothing to do the update tick rests; a pushed value wakes it and is
+// painted, and so does a value the user enters.
+TEST_F(ViewsLiveTest, TheUpdateTickRestsWhileIdleAndAPushOrAClickWakesIt) {
+    startHome();
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    QPointer<BarGauge> temp = control<BarGauge>(wohnen, "Temperatur");
+    auto* licht = control<ObjectStatePanel>(wohnen, "Licht");
+    auto* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    ASSERT_TRUE(temp && licht && tick);
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); })) << "the tick never rests";
+
+    EXPECT_EQ(setValue(Home::kTemperatur, "23"), 1);
+    ASSERT_TRUE(waitFor([&] { return temp && temp->valueText().trimmed() == u"23,00"; }))
+        << (temp ? temp->valueText().toStdString() : "closed");
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); }));
+
+    ASSERT_EQ(value(Home::kLicht), "0");
+    dialogs.expect([](QDialog& d) {
+        auto* input = qobject_cast<TEingabeF*>(&d);
+        ASSERT_NE(input, nullptr);
+        input->findChild<QListWidget*>("UsrInpLBox")->setCurrentRow(1);
+        input->findChild<QPushButton*>("OKBtn")->click();
+    });
+    QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(waitFor([&] { return value(Home::kLicht) == "1"; })) << value(Home::kLicht);
 }
 
 TEST_F(ViewsLiveTest, TheEngineEndingWhileAStateListIsOpenStoresNothing) {

@@ -94,10 +94,12 @@ int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
         target = PeerTarget(CentralAddressCopy(), port);
     }
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
-    return Succeeded(
-               CallPeer(target, "init", Params({callback, InitInterfaceId(iface, port, registerEngine)})))
-               ? 1
-               : 0;
+    const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
+    // The unregistration at the end of execution waits no longer than a quit
+    // does: a central gone silent holds up neither the end nor a following start.
+    const TPeerCallResult r = registerEngine ? CallPeer(target, "init", params)
+                                             : CallPeerGivingUpAfter(PeerQuitGraceMs, target, "init", params);
+    return Succeeded(r) ? 1 : 0;
 }
 
 int rpcSetInterface(const TInterfaceInfo& iface, const std::string& target) {

@@ -108,7 +108,15 @@ TPeerCallResult TPeerConnection::Call(std::string_view target, const std::string
     XmlRpc::XmlRpcClient& client = *client_;
     client.setConnectTimeout(PeerConnectTimeoutMs);
     client.setReplyTimeout(PeerReplyTimeout());
-    client.setGiveUp(GivingUp);
+    if (giveUpMs_ > 0) {
+        const std::int64_t at =
+            SteadyNow() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(giveUpMs_))
+                .count();
+        client.setGiveUp([at] { return GivingUp() || SteadyNow() >= at; });
+    } else {
+        client.setGiveUp(GivingUp);
+    }
     XmlRpc::XmlRpcValue answer;
     const bool done = client.execute(method, params, answer);
     if (result) *result = answer;
@@ -123,5 +131,12 @@ TPeerCallResult TPeerConnection::Call(std::string_view target, const std::string
 TPeerCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     TPeerConnection connection;
+    return connection.Call(target, method, params, result);
+}
+
+TPeerCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
+                                      const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    TPeerConnection connection;
+    connection.SetGiveUpAfter(giveUpMs);
     return connection.Call(target, method, params, result);
 }

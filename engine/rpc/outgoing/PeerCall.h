@@ -22,6 +22,9 @@ enum class TPeerCallResult { Ok, Failed, Fault };
 // Connect and reply limits of every call the engine makes.
 inline constexpr int PeerConnectTimeoutMs = 3000;
 inline constexpr int PeerReplyTimeoutMs = 8000;
+// How long a quitting engine, or a call that must not hold up the end of
+// execution, waits for a peer's answer.
+inline constexpr int PeerQuitGraceMs = 50;
 
 // Reads DRAVIX_PEER_PORTS (again); a malformed pair is ignored. Also reads
 // DRAVIX_PEER_REPLY_MS, a shorter or longer reply limit (100 to 60000 ms; tests).
@@ -42,6 +45,9 @@ void AllowPeerCalls();
 // An empty target fails without a call.
 TPeerCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
+// CallPeer that besides gives up after giveUpMs without an answer.
+TPeerCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
+                                      const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 
 // Calls one after the other from one thread to one peer over a kept-alive
 // connection (HTTP/1.1): the next call to the same target reuses it, a call to
@@ -57,8 +63,12 @@ public:
     TPeerCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
                          XmlRpc::XmlRpcValue* result = nullptr);
     void Close();
+    // Each following call also gives up after ms without an answer; 0: only
+    // at the quit's limit.
+    void SetGiveUpAfter(int ms) { giveUpMs_ = ms; }
 
 private:
+    int giveUpMs_ = 0;
     std::string target_;
     std::unique_ptr<XmlRpc::XmlRpcClient> client_;
 };

@@ -347,6 +347,41 @@ TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
         << engine.output();
 }
 
+// A central that took the registration and then went silent: the end of
+// execution ("comdravix" 110) still sends the empty id to each port but gives
+// each up after the quit's limit, so the stop and a following start wait for
+// no reply limit.
+TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
+    Peer central(folder.path(), "central", {"--silent-unregister"});
+    Start(central.port());
+    const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
+    for (const char* id : {"70", "71", "80"})
+        ASSERT_TRUE(central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
+            << id << "\n"
+            << central.log();
+    const auto waitForState = [this](int state) {
+        for (int waited = 0; waited < 10000 && Command(200) != Params({state}); waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Command(200) == Params({state});
+    };
+
+    const auto stopAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(Command(110), Params({"OK"}));
+    ASSERT_TRUE(waitForState(2)) << engine.output();
+    EXPECT_EQ(Command(100), Params({"OK"}));
+    ASSERT_TRUE(waitForState(1)) << engine.output();
+    // Generous: three given-up calls of 50 ms, far below one reply limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(1000 * kSlowdown))
+        << engine.output();
+
+    const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
+    const std::string log = central.log();
+    int found = 0;
+    for (size_t at = log.find(unregister); at != std::string::npos; at = log.find(unregister, at + 1))
+        ++found;
+    EXPECT_EQ(found, 3) << log;
+}
+
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     Peer central(folder.path(), "central");
     Peer history(folder.path(), "history");

@@ -2,12 +2,15 @@
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
 recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--bind ADDRESS]
+                  [--silent-unregister]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault).
 With --stall it accepts connections and reads, but never answers. The port
 it listens on goes to PORTFILE once it is ready. --bind listens on another
-loopback address (127.0.0.2 standing in for another host).
+loopback address (127.0.0.2 standing in for another host). With
+--silent-unregister it answers the registrations and logs, but never answers,
+an "init" with an empty id (a central gone silent after the registration).
 """
 import json
 import os
@@ -15,6 +18,7 @@ import socket
 import socketserver
 import sys
 import threading
+import time
 import xmlrpc.server
 from xmlrpc.client import Fault
 
@@ -42,13 +46,16 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults, address):
+def serve(log, portfile, faults, address, silent_unregister):
     lock = threading.Lock()
 
     class Peer:
         def _dispatch(self, method, params):
             with lock, open(log, "a") as f:
                 f.write(json.dumps({"method": method, "params": list(params)}, sort_keys=True) + "\n")
+            if silent_unregister and method == "init" and len(params) > 1 and params[1] == "":
+                while True:
+                    time.sleep(3600)
             if method in faults:
                 raise Fault(-1, method + " refused")
             return ""
@@ -71,7 +78,7 @@ def main():
     faults = set(rest[i + 1] for i, a in enumerate(rest) if a == "--fault" and i + 1 < len(rest))
     binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
-    serve(log, portfile, faults, address)
+    serve(log, portfile, faults, address, "--silent-unregister" in rest)
 
 
 if __name__ == "__main__":
