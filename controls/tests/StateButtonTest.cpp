@@ -1,4 +1,5 @@
 #include "controls/ColorButton.h"
+#include "testsupport/PaintCounter.h"
 #include "controls/ImageWidget.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/StoredColor.h"
@@ -12,19 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 QString writePicture(const QTemporaryDir& dir, const QString& name, QSize size, QColor c) {
     QImage img(size, QImage::Format_RGB32);

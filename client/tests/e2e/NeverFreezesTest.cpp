@@ -2,6 +2,7 @@
 // sign-off at SIGTERM, and a restart that asks for the user again.
 
 #include "client/tests/e2e/ClientE2eFixture.h"
+#include "testsupport/PaintCounter.h"
 
 #include "client/CheckSignonF.h"
 #include "testsupport/ChildProcess.h"
@@ -65,18 +66,6 @@ private:
 };
 
 class NeverFreezesTest : public ClientE2eTest {};
-
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 TEST_F(NeverFreezesTest, ASilentEngineLeavesTheWindowPaintedAndAnsweringThenSaysNoConnection) {
     SilentEngine silent;

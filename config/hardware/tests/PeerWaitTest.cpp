@@ -2,6 +2,7 @@
 // never answers, and the interface programs ended with the window.
 
 #include "config/hardware/tests/HardwareFixture.h"
+#include "testsupport/PaintCounter.h"
 
 #include "common/qt/PeerCall.h"
 #include "config/model/SharedHelpers.h"
@@ -37,18 +38,6 @@ private:
     QTcpServer server_;
     std::vector<std::unique_ptr<QTcpSocket>> sockets_;
     bool listening_ = false;
-};
-
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
 };
 
 class PeerWaitTest : public HardwareFixture {};
