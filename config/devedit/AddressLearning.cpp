@@ -16,10 +16,36 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <QEventLoop>
+#include <QTimer>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Lets the event loop run for ms milliseconds (a nested loop, listed in
+// tools/window-waits.list).
+void Pause(int ms) {
+    if (ms <= 0) return;
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+// Waits in a nested loop (user input held back) for a hardware call's done; the
+// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
+// on the callbacks.
+template <typename T, typename Start> T awaitDone(Start start) {
+    auto value = std::make_shared<std::optional<T>>();
+    auto loop = std::make_shared<QEventLoop>();
+    start([value, loop](T result) {
+        *value = std::move(result);
+        loop->quit();
+    });
+    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
+    return std::move(**value);
+}
 
 // The configuration-mode programs, owned here so they outlive the editor.
 struct ConfigPrograms {
@@ -130,7 +156,9 @@ bool AddressLearning::ConnectFHZInterfaces() {
     THdwInterfacesF* hardware = services_.hardware;
     int r = 2;
     auto connect = [&](const QString& id, int port, bool& flag) {
-        const int result = hardware ? hardware->BuildConnectionToCommonInterface(id, port) : 2;
+        const int result =
+            hardware ? awaitDone<int>([&](auto done) { hardware->BuildConnectionToCommonInterface(id, port, done); })
+                     : 2;
         if (result == 0) {
             if (status_) status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
             flag = true;
@@ -150,7 +178,9 @@ bool AddressLearning::ConnectEno(const QString& gateway) {
         error(u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
         return false;
     }
-    if (!services_.hardware || services_.hardware->BuildConnectionToEnoInterface(gateway, 1) != 0) {
+    if (!services_.hardware || awaitDone<int>([&](auto done) {
+                                   services_.hardware->BuildConnectionToEnoInterface(gateway, 1, done);
+                               }) != 0) {
         error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
         return false;
     }
@@ -161,10 +191,13 @@ bool AddressLearning::ConnectEno(const QString& gateway) {
 void AddressLearning::Release(const QString& enoGateway) {
     THdwInterfacesF* hardware = services_.hardware;
     if (!hardware) return;
-    if (ConfigConnect2000) hardware->DisConnectFromCommonInterface(12000);
-    if (ConfigConnect1xxx) hardware->DisConnectFromCommonInterface(12001);
+    const auto disconnect = [hardware](int port) {
+        awaitDone<bool>([&](auto done) { hardware->DisConnectFromCommonInterface(port, done); });
+    };
+    if (ConfigConnect2000) disconnect(12000);
+    if (ConfigConnect1xxx) disconnect(12001);
     ConfigConnect2000 = ConfigConnect1xxx = false;
-    if (EnoConfig) hardware->BuildConnectionToEnoInterface(enoGateway, 2);
+    if (EnoConfig) awaitDone<int>([&](auto done) { hardware->BuildConnectionToEnoInterface(enoGateway, 2, done); });
     EnoConfig = false;
 }
 

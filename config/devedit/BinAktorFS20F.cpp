@@ -3,6 +3,7 @@
 #include "comm/Skervil.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/QtCp1252.h"
+#include "common/qt/PeerCall.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,10 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     setWindowTitle(u"Aktoren"_s);
     setObjectName(u"BinAktorFS20F"_s);
     learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
+    sendCall_ = new TPeerCall(this);
+    connect(sendCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
+        sentAddress(true, result.TimedOut ? SKERVIL_FAILED : result.Value.toInt());
+    });
 
     const ModuleHead head = BuildModuleHead(this);
     BezLb = head.BezLb;
@@ -413,11 +419,12 @@ void TBinAktorFS20F::SendAddrBtClick() {
         receiveAddress();
         return;
     }
+    if (sendCall_->running()) return;
     THdwInterfacesF* hardware = services_.hardware;
-    SendAddrBt->setEnabled(false);
     const TEinstData& e = model_.EinstData;
-    int result = 0;
+    std::function<QVariant()> call;
     bool sent = false;
+    const auto setValue = hardware ? hardware->library().SetValue : nullptr;
     if (IsEnOcean) {
         const QString typed = AdressEd->text().trimmed();
         const int number = ParseIntText(typed).value_or(-1);
@@ -426,13 +433,11 @@ void TBinAktorFS20F::SendAddrBtClick() {
                                          u"Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein"_s);
         } else {
             sent = true;
-            const std::string value = toCp1252(typed);
-            const std::string central = toCp1252(e.IPCentr);
-            const auto setValue = hardware ? hardware->library().SetValue : nullptr;
-            result = setValue ? CallAside([&] {
-                return setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), PeerPort(14000));
-            })
-                              : SKERVIL_FAILED;
+            if (setValue)
+                call = [setValue, value = toCp1252(typed), central = toCp1252(e.IPCentr),
+                        port = PeerPort(14000)] {
+                    return QVariant(setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), port));
+                };
         }
     } else {
         const QString hex = isFHTModule() ? FHTAdrToHex(AdressEd->Digits()) : FS20CodeToHex(AdressEd->Digits());
@@ -443,27 +448,41 @@ void TBinAktorFS20F::SendAddrBtClick() {
                 u"Es wurde kein FHZ-Interface ausgewählt. Der Aktor muss einem FHZ-Interface zugewiesen werden."_s);
         } else {
             sent = true;
-            const std::string address = toCp1252(entry->HdwAddr + u':' + hex);
-            const std::string central = toCp1252(e.IPCentr);
-            const int port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001);
-            const auto setValue = hardware ? hardware->library().SetValue : nullptr;
-            result = setValue ? CallAside([&] {
-                return setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port);
-            })
-                              : SKERVIL_FAILED;
+            if (setValue)
+                call = [setValue, address = toCp1252(entry->HdwAddr + u':' + hex), central = toCp1252(e.IPCentr),
+                        port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001)] {
+                    return QVariant(setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port));
+                };
         }
     }
+    // The button stays off while the value goes out and for the send pause after it.
+    SendAddrBt->setEnabled(false);
+    if (call && sendCall_->start(std::move(call), std::chrono::milliseconds(
+                                                      hardware ? hardware->peerDeadlineMs() : 20000))) {
+        setCursor(Qt::BusyCursor);
+        return; // sent() follows
+    }
+    sentAddress(sent, SKERVIL_FAILED);
+}
+
+void TBinAktorFS20F::sentAddress(bool sent, int result) {
+    unsetCursor();
     if (sent) {
         if (result < 0)
             model_.prompts().showMessage(MessageKind::Error, kConnectError);
         else
             Beep(BeepKind::Plain);
     }
-    Pause(services_.sendPauseMs);
-    SendAddrBt->setEnabled(true);
-    Pause(services_.sendSettleMs);
-    InterfCB->setEnabled(true);
-    SendAddrBt->setEnabled(true);
+    // A send started meanwhile keeps the button off until its own pause is over.
+    QTimer::singleShot(services_.sendPauseMs, this, [this] {
+        if (sendCall_->running()) return;
+        SendAddrBt->setEnabled(true);
+        QTimer::singleShot(services_.sendSettleMs, this, [this] {
+            if (sendCall_->running()) return;
+            InterfCB->setEnabled(true);
+            SendAddrBt->setEnabled(true);
+        });
+    });
 }
 
 void TBinAktorFS20F::receiveAddress() {

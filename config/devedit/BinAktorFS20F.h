@@ -16,6 +16,7 @@
 #include <memory>
 
 class AddressLearning;
+class TPeerCall;
 class TELVSpezInp;
 class TExtInpEdt;
 class TSwitchTable;
@@ -84,10 +85,15 @@ private:
     bool isFHTModule() const;
     bool isEnOceanModule() const;
     void receiveAddress();
+    // The address send's answer (result of the library's SetValue; sent false when
+    // nothing went out), then the send pause before the button is back.
+    void sentAddress(bool sent, int result);
 
     DevEditServices& services_;
     ProjectModel& model_;
     std::unique_ptr<AddressLearning> learning_;
+    // The address send; given up when the editor goes.
+    TPeerCall* sendCall_;
     QLabel* status_;
     QLabel* modNamLb_;
     std::uint32_t ModulID = 0;

@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -696,7 +697,17 @@ bool TMainF::FormClose() {
 void TMainF::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (win_.HdwInterfacesF) win_.HdwInterfacesF->DisconnectInterfaces();
+    // The unregistering runs after the event loop has ended: a nested loop waits
+    // for it (listed in tools/window-waits.list), bounded by the peer deadline.
+    if (win_.HdwInterfacesF) {
+        QEventLoop wait;
+        bool done = false;
+        win_.HdwInterfacesF->DisconnectInterfaces([&] {
+            done = true;
+            wait.quit();
+        });
+        if (!done) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     model_.FreeProjectLists();
 }
 

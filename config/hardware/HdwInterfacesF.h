@@ -92,21 +92,8 @@ public:
     void DisconnectInterfaces(std::function<void()> done);
     void btEnoConfigClick();
 
-    // Temporary blocking forms of the calls above and below for the windows that
-    // still wait for them (HdwBlockingCalls.cpp): each waits in a nested loop.
-    bool ConnectToPCBidCos(int port);
-    int BuildConnectionToInterface(const QString& name);
-    int BuildConnectionToCommonInterface(const QString& interfaceId, int port);
-    bool DisConnectFromCommonInterface(int port);
-    int BuildConnectionToEnoInterface(const QString& name, int mode);
-    bool InterfaceReportValueUsage(const QString& address, const QString& valueId, const QString& name,
-                                   int busNo);
-    int ReportValueUsage(const QString& address, const QString& valueId, int count, const QString& ip,
-                         int port);
-    void DisconnectInterfaces();
-    QString RequestCCUDevicesPost(const QString& address);
-    QString GetDeviceValueIDType(const QString& address, const QString& ip, int port);
-    QString GetParamSet(const QString& address, const QString& ip, const QString& key, int port);
+    // How long a peer call may take before it counts as failed (ms).
+    int peerDeadlineMs() const { return PeerDeadlineMs; }
     // The collected device events, each record followed by ';'.
     const QString& dllEventText() const { return DllEventText; }
     void clearDllEventText() { DllEventText.clear(); }

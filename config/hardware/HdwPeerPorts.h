@@ -6,6 +6,3 @@
 
 int PeerPort(int standardPort);
 
-// Temporary: the device and module windows still wait through these until they
-// move onto PeerCall; the hardware window itself no longer does.
-#include "config/hardware/NestedWaitsShim.h"

@@ -7,7 +7,6 @@
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/HdwPeerPorts.h"
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmkeys/ModuleRegistration.h"
 #include "config/model/ProjectModel.h"
@@ -16,8 +15,39 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Lets the event loop run for ms milliseconds (a nested loop, listed in
+// tools/window-waits.list).
+void Pause(int ms) {
+    if (ms <= 0) return;
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+// Waits in a nested loop (user input held back) for a hardware call's done; the
+// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
+// on the callbacks.
+template <typename T, typename Start> T awaitDone(Start start) {
+    auto value = std::make_shared<std::optional<T>>();
+    auto loop = std::make_shared<QEventLoop>();
+    start([value, loop](T result) {
+        *value = std::move(result);
+        loop->quit();
+    });
+    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
+    return std::move(**value);
+}
+
+} // namespace
 
 void TBinSensorF::enableDeviceButtons(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, OKBtn})
@@ -39,13 +69,13 @@ bool TBinSensorF::EnsureConnection() {
             r = 2;
         } else if (!gateway->Connected) {
             busy();
-            r = hardware->BuildConnectionToInterface(name);
+            r = awaitDone<int>([&](auto done) { hardware->BuildConnectionToInterface(name, done); });
             status_->clear();
         }
     }
     if (!e.DeactivateBidCos) {
         busy();
-        if (!hardware || !hardware->ConnectToPCBidCos(2001)) r = 2;
+        if (!hardware || !awaitDone<bool>([&](auto done) { hardware->ConnectToPCBidCos(2001, done); })) r = 2;
     }
     status_->clear();
     if (r == 0) return true;
@@ -103,7 +133,9 @@ void TBinSensorF::RegisterButtonBtClick() {
     const QString modTyp = dev->ModulP ? dev->ModulP->ModTyp : ModulP ? ModulP->ModTyp : QString();
     enableDeviceButtons(false);
     Pause(200);
-    if (hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port) < 0) {
+    if (awaitDone<int>([&](auto done) {
+            hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, done);
+        }) < 0) {
         model_.prompts().showMessage(MessageKind::Warning, hmkeys::RegistrationRefused(gatewayAddress, port));
         enableDeviceButtons(true);
         return;
@@ -153,10 +185,14 @@ void TBinSensorF::RegisterModulBtClick() {
     const QString central = model_.EinstData.IPCentr;
     hmkeys::ModuleRegistrationCalls calls;
     calls.atGateway = [&](const hmkeys::ModuleChannel& c) {
-        return hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp);
+        return awaitDone<bool>([&](auto done) {
+            hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp, done);
+        });
     };
     calls.atCentral = [&](const hmkeys::ModuleChannel& c) {
-        return hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp);
+        return awaitDone<int>([&](auto done) {
+            hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp, done);
+        });
     };
     calls.pause = [](int ms) { Pause(ms); };
     enableDeviceButtons(false);

@@ -22,8 +22,19 @@
 #include <QListWidget>
 #include <QSaveFile>
 #include <QTcpSocket>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
+
+// Lets the event loop run for ms milliseconds (a nested loop, listed in
+// tools/window-waits.list).
+void Pause(int ms) {
+    if (ms <= 0) return;
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");

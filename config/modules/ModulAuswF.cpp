@@ -26,8 +26,40 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include "common/RunAside.h"
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+#include <optional>
 
 namespace {
+
+// Runs a blocking library call on a thread of its own while a nested loop runs
+// (painting, the library's notices; user input held back); listed in
+// tools/window-waits.list.
+template <typename Call> auto CallAside(Call call) -> decltype(call()) {
+    decltype(call()) result{};
+    RunAside([&] { result = call(); }, [] {
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    });
+    return result;
+}
+
+// Waits in a nested loop (user input held back) for a hardware call's done; the
+// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
+// on the callbacks.
+template <typename T, typename Start> T awaitDone(Start start) {
+    auto value = std::make_shared<std::optional<T>>();
+    auto loop = std::make_shared<QEventLoop>();
+    start([value, loop](T result) {
+        *value = std::move(result);
+        loop->quit();
+    });
+    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
+    return std::move(**value);
+}
 
 const QString kNoNames = QStringLiteral("Namen nicht importieren");
 
@@ -216,13 +248,15 @@ void TModulAuswF::setHardwareWindow(THdwInterfacesF* hardware) {
         return reply;
     };
     peer.paramSet = [hardware](const QString& channel, const QString& ip, const QString& key, int port) {
-        return hardware->GetParamSet(channel, ip, key, port);
+        return awaitDone<QString>([&](auto done) { hardware->GetParamSet(channel, ip, key, port, done); });
     };
     peer.valueIdType = [hardware](const QString& channel, const QString& ip, int port) {
-        return hardware->GetDeviceValueIDType(channel, ip, port);
+        return awaitDone<QString>([&](auto done) { hardware->GetDeviceValueIDType(channel, ip, port, done); });
     };
     peer_ = std::move(peer);
-    names_ = [hardware](const QString& address) { return hardware->RequestCCUDevicesPost(address); };
+    names_ = [hardware](const QString& address) {
+        return awaitDone<QString>([&](auto done) { hardware->RequestCCUDevicesPost(address, done); });
+    };
 }
 
 TPSModul* TModulAuswF::ModuleOf(const QListWidget& box, int row) {

@@ -147,24 +147,37 @@ TEST_F(NeverFreezesTest, AnEngineFallingSilentIsALostConnectionAfterTheDeadline)
     EXPECT_EQ(client->listedTexts().size(), 3);
 }
 
-TEST_F(NeverFreezesTest, SigTermSignsOffWithinOneSecond) {
+// SIGTERM (a session ending, kill) and SIGINT (Ctrl-C) close the client as the
+// user would: it signs off at once.
+TEST_F(NeverFreezesTest, SigTermAndSigIntSignOffWithinOneSecond) {
     startEngine(false);
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
     setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ChildProcess lumara({EngineTest::ProgramPath("Lumara"), "127.0.0.1:" + std::to_string(port)},
-                        (folder.path() / "lumara.txt").string());
-    ASSERT_TRUE(lumara.Spawned());
-    ASSERT_TRUE(waitFor([&] { return sysLog().find("Signon Visu127.0.0.1 -> 1") != std::string::npos; }))
-        << sysLog() << EngineTest::ReadFile(folder.path() / "lumara.txt");
-    ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
-    QElapsedTimer clock;
-    clock.start();
-    lumara.Signal(SIGTERM);
-    ASSERT_TRUE(waitFor([&] { return commandText(1300, "0;127.0.0.1") == "3"; }, 5000));
-    EXPECT_LE(clock.elapsed(), 1000);
-    EXPECT_EQ(lumara.Wait(std::chrono::seconds(10)), std::optional<int>(0));
-    EXPECT_NE(sysLog().find("Signoff Visu"), std::string::npos) << sysLog();
+    const auto count = [&](const std::string& text) {
+        const std::string log = sysLog();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::size_t signOns = count("Signon Visu127.0.0.1 -> 1");
+        const std::size_t signOffs = count("Signoff Visu");
+        ChildProcess lumara({EngineTest::ProgramPath("Lumara"), "127.0.0.1:" + std::to_string(port)},
+                            (folder.path() / "lumara.txt").string());
+        ASSERT_TRUE(lumara.Spawned());
+        ASSERT_TRUE(waitFor([&] { return count("Signon Visu127.0.0.1 -> 1") > signOns; }))
+            << sysLog() << EngineTest::ReadFile(folder.path() / "lumara.txt");
+        ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
+        QElapsedTimer clock;
+        clock.start();
+        lumara.Signal(signal);
+        ASSERT_TRUE(waitFor([&] { return commandText(1300, "0;127.0.0.1") == "3"; }, 5000));
+        EXPECT_LE(clock.elapsed(), 1000);
+        EXPECT_EQ(lumara.Wait(std::chrono::seconds(10)), std::optional<int>(0));
+        EXPECT_GT(count("Signoff Visu"), signOffs) << sysLog();
+    }
 }
 
 // The user types into the sign-on dialog and clicks OK.

@@ -84,6 +84,8 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     const QString text = LogLines(log).join(u'\n');
     EXPECT_TRUE(text.contains(QStringLiteral("12345:110002"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ISTATE"))) << text.toStdString();
+    // The answer comes back on the loop; the button is back after the send pause.
+    WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); });
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
 }
@@ -113,6 +115,8 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
         child<TELVSpezInp>(*editor, "AdressEd")->setText(typed);
         editor->SendAddrBtClick();
+        // the next address once this one's send (and its pause) is over
+        ASSERT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
     }
     EXPECT_EQ(prompts.messages,
               QStringList(QStringLiteral("Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein")));

@@ -199,7 +199,9 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
         entry->IPAdr = address;
         model.HdwInterfList.add(g.name, entry);
     }
-    window.DisconnectInterfaces();
+    bool disconnected = false;
+    window.DisconnectInterfaces([&] { disconnected = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected; }, 30000));
     // The port in the address stands for 2001, 2000 and 2010 here: three calls for
     // the type-10 gateway, one for the other connected one.
     const std::vector<std::string> expected(4, "xmlrpc://127.0.0.1:3101|");

@@ -127,7 +127,7 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
     HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    ASSERT_EQ(hardware->BuildConnectionToInterface("CCU"), 0);
+    ASSERT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     const std::string token = calls[0].callback.section(u'/', -1).toStdString();
@@ -162,7 +162,7 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
     EXPECT_EQ(hardware->dllEventText(), "[\"CCU_81\",\"KEQ0000003:1\",\"STATE\",true];");
     EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
-    hardware->DisconnectInterfaces();
+    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
 }
 
 // Only the wired port answers: 2 and not connected, so the next call tries again.
