@@ -168,8 +168,6 @@ protected:
         model.ProjectChanged = true;
         RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
         const QString file = dataDir() + u"/Strasse.QVP"_s;
-        // the compiler runs as a child program; its end comes back on the loop
-        WaitUntil([&] { return QFile::exists(file); }, 30000);
         EXPECT_TRUE(QFile::exists(file)) << model.SysMsgList.count();
         return file;
     }
