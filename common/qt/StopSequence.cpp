@@ -2,6 +2,7 @@
 
 TStopSequence::TStopSequence(QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer); // a program gets its whole grace time, never less
     connect(&timer_, &QTimer::timeout, this, &TStopSequence::next);
 }
 

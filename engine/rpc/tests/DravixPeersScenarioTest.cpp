@@ -3,6 +3,7 @@
 // pushes, a central that never answers and a history service.
 
 #include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/served/UserProofKey.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
 
@@ -194,7 +195,7 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
     const std::string head =
         "0;" + kVersion + "@USR:2#User=Anna;;Erdgeschoss:1&Keller:0#User=Ben;;Erdgeschoss:0#@CHL:";
     ASSERT_EQ(reply.substr(0, head.size()), head) << reply;
-    EXPECT_EQ(reply.find("$pbkdf2-sha256$100000$", head.size()), head.size() + 64) << reply;
+    EXPECT_EQ(reply.find("$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$", head.size()), head.size() + 64) << reply;
     EXPECT_EQ(reply.find("pass"), std::string::npos);
 
     ASSERT_TRUE(Set("LAMP=1"));

@@ -295,7 +295,7 @@ TEST_F(EngineRights, TheProofIsKeyedWithTheDerivedKey) {
     };
     for (const auto& w : wrong)
         EXPECT_EQ(SignOnProving(client.port(), "ben", slot, w.proofOf), "*F") << w.what;
-    EXPECT_EQ(sent.find("$pbkdf2-sha256$100000$"), 64u) << sent;
+    EXPECT_EQ(sent.find("$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$"), 64u) << sent;
     EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
 }
 

@@ -120,8 +120,9 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
     const std::string challenge = reply.substr(head.size());
     ASSERT_EQ(challenge.size(), 64u + UserProofParameters().size()) << challenge;
     EXPECT_EQ(challenge.substr(64), UserProofParameters());
-    EXPECT_EQ(UserProofParameters().rfind("$pbkdf2-sha256$100000$", 0), 0u) << UserProofParameters();
-    EXPECT_EQ(UserProofParameters().size(), 22u + 32u);
+    const std::string scheme = "$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$";
+    EXPECT_EQ(UserProofParameters().rfind(scheme, 0), 0u) << UserProofParameters();
+    EXPECT_EQ(UserProofParameters().size(), scheme.size() + 32u);
     EXPECT_NE(On("10.0.0.1", 3100).substr(0, head.size() + 64), reply.substr(0, head.size() + 64)); // a fresh one
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
 
