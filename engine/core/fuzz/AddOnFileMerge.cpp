@@ -11,6 +11,7 @@
 
 #include "engine/core/EngineArgs.h"
 #include "engine/core/Tables.h"
+#include "engine/core/fuzz/ScratchDataFolder.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/file/EngineFile.h"
 
@@ -26,26 +27,7 @@ constexpr const char* kProject = "V3.70 fuzz\n@INIT\nOBJCNT=2\nVARCNT=4\nDEVCNT=
                                  "&DEV\nAD=ABC\nVK=STATE\n"
                                  "@OBJECT=1\nNA=LAMP\nOK=N\nIV=1\n&CODE=3\n0A0BFF\n";
 
-// A private scratch folder, removed at exit: the input file goes in it, and it
-// is the data folder, where a load writes the time-table files it misses.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-addon-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-const std::string& Scratch() {
-    static const ScratchFolder folder;
-    DataFolder = folder.path + "/";
-    return folder.path;
-}
+const std::string& Scratch() { return ScratchDataFolder("fuzz-addon"); }
 
 std::string Write(const std::string& suffix, const std::uint8_t* data, std::size_t size) {
     const std::string path = Scratch() + "/fuzz-addon" + suffix;

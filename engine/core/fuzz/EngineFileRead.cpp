@@ -11,29 +11,11 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/Tables.h"
+#include "engine/core/fuzz/ScratchDataFolder.h"
 
 namespace {
 
-// A private scratch folder, removed at exit: the input file goes in it, and it
-// is the data folder, where a load writes the time-table files it misses.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-enginefile-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-const std::string& Scratch() {
-    static const ScratchFolder folder;
-    DataFolder = folder.path + "/";
-    return folder.path;
-}
+const std::string& Scratch() { return ScratchDataFolder("fuzz-enginefile"); }
 
 const std::string& ScratchPath() {
     static const std::string path = Scratch() + "/Fuzz.QVP";
