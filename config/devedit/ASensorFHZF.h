@@ -5,26 +5,17 @@
 // can be learned from the device's telegram.
 #pragma once
 
-#include "config/devedit/DevEditServices.h"
-#include "config/devedit/DeviceEditorRequest.h"
-#include "config/model/ModelObjects.h"
-
-#include <QDialog>
+#include "config/devedit/DeviceEditor.h"
 
 #include <memory>
 
 class AddressLearning;
-class TExtInpEdt;
 class TFloatInp;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
-class TASensorFHZF : public QDialog, private EditedModule {
+class TASensorFHZF : public TDeviceEditor {
     Q_OBJECT
 public:
     TASensorFHZF(DevEditServices& services, QWidget* parent = nullptr);
@@ -50,18 +41,9 @@ private:
     QList<QPair<QString, QString>> ranges() const;
     void setCursorRow(int row);
     QString unitText() const;
-    QString statusText() const;
     AddressLearning& learning() { return *learning_; }
 
-    QLabel* BezLb;
-    QLabel* ModTypLb;
-    QLabel* Image1;
     QComboBox* ChannelCB;
-    QLineEdit* ModNamEdt;
-    TExtInpEdt* ObjNamEdt;
-    QLineEdit* ObjDescrEdt;
-    QLineEdit* LocationEd;
-    QPlainTextEdit* Memo1;
     QLineEdit* AddressEd;
     QComboBox* AddrCB;
     QPushButton* WaitForAddrBt;
@@ -74,18 +56,14 @@ private:
     QPushButton* WorkAnwBtn;
     QPushButton* DelRangeBtn;
     QPushButton* MakroBtn;
-    QPushButton* VisuBt;
     QWidget* RainPnl;
     QSpinBox* MilliLiterCounterSE;
     QWidget* CounterConstPn;
     QSpinBox* CounterConstSE;
-    QPushButton* OKBtn;
-    QPushButton* HelpBtn;
 
-    void ShowChannel();
-    void StoreChannel();
+    void ShowChannel() override;
+    void StoreChannel() override;
     void SortRanges();
-    bool CheckObjName();
     // Edits the statements of the range in the cursor row.
     void editRange();
     int ChannelIndexByValueName(const QString& name) const;
@@ -93,17 +71,8 @@ private:
     QString rangeCell(int row, int column) const;
     bool isWsSensor() const { return ModulID >= 2901 && ModulID <= 2950; }
 
-    DevEditServices& services_;
-    ProjectModel& model_;
     std::unique_ptr<AddressLearning> learning_;
-    QLabel* status_;
-    QLabel* modNamLb_;
     QLabel* kanalLb_;
-    std::uint32_t ModulID = 0;
-    int AktDevIdx = 0;
     int AktSteGridRow = 1;
-    TPSObj* AktObj = nullptr;
-    QString MrkObjNam;
-    QString MrkModNam;
     bool closeAtShow_ = false;
 };

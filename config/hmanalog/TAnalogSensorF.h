@@ -5,25 +5,14 @@
 // the macro editor writes and that runs while the value lies in the range.
 #pragma once
 
-#include "config/devedit/DevEditServices.h"
-#include "config/devedit/DeviceEditorRequest.h"
+#include "config/devedit/DeviceEditor.h"
 #include "config/hmanalog/rules/AnalogRanges.h"
-#include "config/model/ModelObjects.h"
 
-#include <QDialog>
-
-#include <cstdint>
-
-class TExtInpEdt;
 class TFloatInp;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QTableWidget;
 
-class TAnalogSensorF : public QDialog, private EditedModule {
+class TAnalogSensorF : public TDeviceEditor {
     Q_OBJECT
 public:
     explicit TAnalogSensorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -51,41 +40,23 @@ private:
     QList<analogrules::RangeRow> ranges() const;
     void setCursorRow(int row);
     int shownChannel() const { return AktDevIdx; }
-    QString statusText() const;
 
     void buildWindow();
     void connectWindow();
-    void ShowChannel();
-    void StoreChannel();
+    void ShowChannel() override;
+    void StoreChannel() override;
     void showRanges(QList<analogrules::RangeRow> rows);
     void SortRanges();
-    bool CheckObjName();
     void ObjNamEdtExit();
     void editRange(int row);
     void applyRights();
     QString rangeCell(int row, int column) const;
     void setRangeCell(int row, int column, const QString& text);
 
-    DevEditServices& services_;
-    ProjectModel& model_;
-    std::uint32_t ModulID = 0;
-    int AktDevIdx = 0;
     int AktSteGridRow = 1;
-    TPSObj* AktObj = nullptr;
-    QString MrkObjNam;
-    QString MrkModNam;
 
-    QLabel* BezLb;
-    QLabel* ModTypLb;
-    QLabel* Image1;
-    QLabel* modNamLb_;
-    QLineEdit* ModNamEdt;
     QLabel* kanalLb_;
     QComboBox* ChannelCB;
-    TExtInpEdt* ObjNamEdt;
-    QLineEdit* ObjDescrEdt;
-    QPlainTextEdit* Memo1;
-    QLineEdit* LocationEd;
     QLabel* InterfLb;
     QComboBox* InterfCB;
     QLineEdit* AdressEd;
@@ -99,8 +70,4 @@ private:
     QPushButton* WorkAnwBtn;
     QPushButton* DelRangeBtn;
     QPushButton* MakroBtn;
-    QPushButton* VisuBt;
-    QPushButton* HelpBtn;
-    QPushButton* OKBtn;
-    QLabel* status_;
 };
