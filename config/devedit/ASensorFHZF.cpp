@@ -41,7 +41,7 @@ bool boundValue(const QString& text, double& value) {
 } // namespace
 
 TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
-    : TDeviceEditor(services, u"ASensorFHZF"_s, u"Sensoren FHZ"_s, parent) {
+    : TRangeEditor(services, u"ASensorFHZF"_s, u"Sensoren FHZ"_s, parent) {
     ChannelCB = new QComboBox(this);
     ChannelCB->setObjectName(u"ChannelCB"_s);
     const ModuleHead head = BuildModuleHead(this);
@@ -62,35 +62,13 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
 
     AnalogPn = new QWidget(this);
     AnalogPn->setObjectName(u"AnalogPn"_s);
-    SteGrid = new QTableWidget(1, 2, AnalogPn);
-    SteGrid->setObjectName(u"SteGrid"_s);
-    SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
-    FloatInpFrom = new TFloatInp(AnalogPn);
-    FloatInpFrom->setObjectName(u"FloatInpFrom"_s);
-    FloatInpFrom->setDecimalSeparator(u',');
-    FloatInpTo = new TFloatInp(AnalogPn);
-    FloatInpTo->setObjectName(u"FloatInpTo"_s);
-    FloatInpTo->setDecimalSeparator(u',');
-    NewRangeBtn = new QPushButton(u"N&euer Bereich"_s, AnalogPn);
-    WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, AnalogPn);
-    DelRangeBtn = new QPushButton(u"Bereich &löschen"_s, AnalogPn);
-    auto* bounds = new QHBoxLayout;
-    bounds->addWidget(new QLabel(u"von"_s, AnalogPn));
-    bounds->addWidget(FloatInpFrom);
-    bounds->addWidget(new QLabel(u"bis"_s, AnalogPn));
-    bounds->addWidget(FloatInpTo);
-    auto* rangeButtons = new QHBoxLayout;
-    rangeButtons->addWidget(NewRangeBtn);
-    rangeButtons->addWidget(WorkAnwBtn);
-    rangeButtons->addWidget(DelRangeBtn);
+    buildRangeTable(AnalogPn);
+    QHBoxLayout* const bounds = boundsRow(AnalogPn);
     auto* analog = new QVBoxLayout(AnalogPn);
     analog->setContentsMargins(0, 0, 0, 0);
     analog->addWidget(SteGrid);
     analog->addLayout(bounds);
-    analog->addLayout(rangeButtons);
+    analog->addLayout(rangeButtonsRow());
 
     MakroBtn = new QPushButton(u"&Makro "_s, this);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
@@ -137,19 +115,9 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     StackEditor(this, head.layout, body, foot);
 
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0) AktSteGridRow = row + 1;
-    });
-    connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkAnwBtnClick(); });
+    connectRangeTable();
     connect(WaitForAddrBt, &QPushButton::clicked, this, &TASensorFHZF::WaitForAddrBtClick);
-    connect(NewRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::NewRangeBtnClick);
-    connect(WorkAnwBtn, &QPushButton::clicked, this, &TASensorFHZF::WorkAnwBtnClick);
-    connect(DelRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::DelRangeBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &TASensorFHZF::OKBtnClick);
-    connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
-    });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(false); });
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { CheckObjName(); });
     connectDescription();
@@ -169,24 +137,12 @@ int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
     return -1;
 }
 
-QString TASensorFHZF::rangeCell(int row, int column) const {
-    return GridCellText(*SteGrid, row, column);
-}
-
-void TASensorFHZF::setRangeCell(int row, int column, const QString& text) {
-    SetGridCellText(*SteGrid, row, column, text);
-}
 
 QList<QPair<QString, QString>> TASensorFHZF::ranges() const {
     QList<QPair<QString, QString>> rows;
     for (int r = 1; r <= SteGrid->rowCount(); ++r)
         rows.append({rangeCell(r, 0), rangeCell(r, 1)});
     return rows;
-}
-
-void TASensorFHZF::setCursorRow(int row) {
-    if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
-    AktSteGridRow = row;
 }
 
 void TASensorFHZF::Init(const DeviceEditorRequest& request) {
@@ -296,8 +252,7 @@ void TASensorFHZF::ShowChannel() {
         EinheitLb->setText(u"cbm"_s);
     }
 
-    applyRights({SteGrid, FloatInpFrom, FloatInpTo, NewRangeBtn, WorkAnwBtn, DelRangeBtn}, {ChannelCB});
-    MakroBtn->setEnabled((services_.accessRightsMask & 0x30) == 0);
+    applyRangeRights(ChannelCB);
 }
 
 void TASensorFHZF::SortRanges() {

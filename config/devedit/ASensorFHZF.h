@@ -5,17 +5,15 @@
 // can be learned from the device's telegram.
 #pragma once
 
-#include "config/devedit/DeviceEditor.h"
+#include "config/devedit/RangeEditor.h"
 
 #include <memory>
 
 class AddressLearning;
-class TFloatInp;
 class QComboBox;
 class QSpinBox;
-class QTableWidget;
 
-class TASensorFHZF : public TDeviceEditor {
+class TASensorFHZF : public TRangeEditor {
     Q_OBJECT
 public:
     TASensorFHZF(DevEditServices& services, QWidget* parent = nullptr);
@@ -24,9 +22,9 @@ public:
     void Init(const DeviceEditorRequest& request);
     bool ChannelChange();
     void WaitForAddrBtClick();
-    void NewRangeBtnClick();
-    void WorkAnwBtnClick();
-    void DelRangeBtnClick();
+    void NewRangeBtnClick() override;
+    void WorkAnwBtnClick() override;
+    void DelRangeBtnClick() override;
     void OKBtnClick();
 
 protected:
@@ -39,7 +37,6 @@ private:
 
     // The range rows (lower and upper bound), the empty last row included.
     QList<QPair<QString, QString>> ranges() const;
-    void setCursorRow(int row);
     QString unitText() const;
     AddressLearning& learning() { return *learning_; }
 
@@ -49,13 +46,6 @@ private:
     QPushButton* WaitForAddrBt;
     QLabel* EinheitLb;
     QWidget* AnalogPn;
-    QTableWidget* SteGrid;
-    TFloatInp* FloatInpFrom;
-    TFloatInp* FloatInpTo;
-    QPushButton* NewRangeBtn;
-    QPushButton* WorkAnwBtn;
-    QPushButton* DelRangeBtn;
-    QPushButton* MakroBtn;
     QWidget* RainPnl;
     QSpinBox* MilliLiterCounterSE;
     QWidget* CounterConstPn;
@@ -67,12 +57,9 @@ private:
     // Edits the statements of the range in the cursor row.
     void editRange();
     int ChannelIndexByValueName(const QString& name) const;
-    void setRangeCell(int row, int column, const QString& text);
-    QString rangeCell(int row, int column) const;
     bool isWsSensor() const { return ModulID >= 2901 && ModulID <= 2950; }
 
     std::unique_ptr<AddressLearning> learning_;
     QLabel* kanalLb_;
-    int AktSteGridRow = 1;
     bool closeAtShow_ = false;
 };

@@ -109,9 +109,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
 
     SteGrid->setValues({});
     connectActorFields();
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { ModNamEdtExit(); });
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { ObjNamEdtExit(); });
-    connectDescription();
+    connectNameFields(true);
     connect(SendAddrBt, &QPushButton::clicked, this, &TBinAktorFS20F::SendAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinAktorFS20F::OKBtnClick);
     connect(RolloZustCB, &QComboBox::currentIndexChanged, this, [this] { RolloZustCBChange(); });
@@ -303,14 +301,6 @@ void TBinAktorFS20F::RolloZustCBChange() {
     ZustLaufSE->setValue(time < 0 ? 0 : time);
 }
 
-void TBinAktorFS20F::ObjNamEdtExit() {
-    nameModuleByObject();
-}
-
-void TBinAktorFS20F::ModNamEdtExit() {
-    renameModule(true);
-}
-
 void TBinAktorFS20F::SendAddrBtClick() {
     if (WTMode) {
         receiveAddress();
@@ -386,13 +376,7 @@ void TBinAktorFS20F::receiveAddress() {
     TDevice* dev = device(AktDevIdx);
     if (!AktObj || !dev) return;
     if (dev->SysID == 14000) {
-        if (InterfCB->currentIndex() < 0 || InterfCB->currentText().isEmpty()) {
-            model_.prompts().showMessage(
-                MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-            return;
-        }
-        if (!learning_->ConnectEno(InterfCB->currentText())) return;
-        InterfCB->setEnabled(false);
+        if (!connectEnoGateway(*learning_, *InterfCB)) return;
     }
     const bool enocean = IsEnOcean;
     learning_->Wait(

@@ -27,8 +27,6 @@ public:
     // The commands of the buttons and fields.
     void SendAddrBtClick();
     void OKBtnClick();
-    void ObjNamEdtExit();
-    void ModNamEdtExit();
 
 protected:
     void showEvent(QShowEvent* event) override;

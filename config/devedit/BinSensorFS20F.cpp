@@ -107,10 +107,8 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     connect(InterfCB, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (AktObj && AktObj->DeviceP && !name.isEmpty()) AktObj->DeviceP->HdwInterf = name;
     });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(true); });
     // A one-channel module edited as a whole takes the object's name.
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { nameModuleByObject(); });
-    connectDescription();
+    connectNameFields(true);
     resize(860, 520);
 }
 
@@ -323,13 +321,7 @@ void TBinSensorFS20F::RecAdrBtClick() {
             return;
         }
     } else if (dev->SysID == 14000) {
-        if (InterfCB->currentIndex() < 0 || InterfCB->currentText().isEmpty()) {
-            model_.prompts().showMessage(
-                MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-            return;
-        }
-        if (!learning_->ConnectEno(InterfCB->currentText())) return;
-        InterfCB->setEnabled(false);
+        if (!connectEnoGateway(*learning_, *InterfCB)) return;
     }
     int target = AktSteGridRow > 0 ? AktSteGridRow : SteGrid->currentRow() + 1;
     const bool fs20 = IsFS20;

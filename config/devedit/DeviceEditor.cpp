@@ -1,12 +1,14 @@
 #include "config/devedit/DeviceEditor.h"
 
 #include "common/qt/TextFields.h"
+#include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -52,6 +54,12 @@ void TDeviceEditor::takeFoot(const EditorFoot& foot) {
 void TDeviceEditor::connectDescription() {
     connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
             [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+}
+
+void TDeviceEditor::connectNameFields(bool safeModuleName) {
+    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this, safeModuleName] { renameModule(safeModuleName); });
+    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { nameModuleByObject(); });
+    connectDescription();
 }
 
 TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
@@ -151,6 +159,17 @@ void TDeviceEditor::warnAddressChange(MessageKind kind) {
         kind, u"Achtung! Die Adresse darf nur in Ausnahmefälle manuell geändert werden! Tun Sie das nur wenn sich die "
               u"Adresse des Hardware-Moduls geändert hat. Bei falscher Adresse funktioniert die Kommunikation mit der "
               u"Hardware nicht mehr."_s);
+}
+
+bool TDeviceEditor::connectEnoGateway(AddressLearning& learning, QComboBox& gateway) {
+    if (gateway.currentIndex() < 0 || gateway.currentText().isEmpty()) {
+        model_.prompts().showMessage(
+            MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
+        return false;
+    }
+    if (!learning.ConnectEno(gateway.currentText())) return false;
+    gateway.setEnabled(false);
+    return true;
 }
 
 QStringList TDeviceEditor::gatewayNames(int sysId) const {

@@ -19,7 +19,9 @@
 struct EditorFoot;
 struct ModuleHead;
 struct ObjectFields;
+class AddressLearning;
 class TExtInpEdt;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -45,6 +47,9 @@ protected:
     void takeFoot(const EditorFoot& foot);
     // The description field is made safe as it is left.
     void connectDescription();
+    // Leaving the module name renames the module (safeText: through SafeText),
+    // leaving the object name names a whole module by it, and the description.
+    void connectNameFields(bool safeModuleName);
 
     // The request's module and channel range; mode 1 locks the module and
     // object names. The module, or nullptr without one.
@@ -77,6 +82,9 @@ protected:
     void warnAddressChange(MessageKind kind);
     // The project's gateways of the given system (EnOcean: 14000).
     QStringList gatewayNames(int sysId) const;
+    // The EnOcean gateway chosen in the field into teach-in mode, the field
+    // locked; false (after the message) when none is chosen or it refused.
+    bool connectEnoGateway(AddressLearning& learning, QComboBox& gateway);
 
     virtual void ShowChannel() = 0;
     virtual void StoreChannel() = 0;

@@ -36,7 +36,7 @@ constexpr int kByObjectNameRole = Qt::UserRole + 1;
 } // namespace
 
 TAnalogSensorF::TAnalogSensorF(DevEditServices& services, QWidget* parent)
-    : TDeviceEditor(services, u"AnalogSensorF"_s, u"Sensoren HomeMatic"_s, parent) {
+    : TRangeEditor(services, u"AnalogSensorF"_s, u"Sensoren HomeMatic"_s, parent) {
     buildWindow();
     connectWindow();
     resize(820, 500);
@@ -66,20 +66,9 @@ void TAnalogSensorF::buildWindow() {
 
     ValNameLb = named(new QLabel(this), u"ValNameLb"_s);
     EinheitLb = named(new QLabel(this), u"EinheitLb"_s);
-    SteGrid = named(new QTableWidget(1, 2, this), u"SteGrid"_s);
-    SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    buildRangeTable(this);
     SteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
     SteGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    FloatInpFrom = named(new TFloatInp(this), u"FloatInpFrom"_s);
-    FloatInpFrom->setDecimalSeparator(u',');
-    FloatInpTo = named(new TFloatInp(this), u"FloatInpTo"_s);
-    FloatInpTo->setDecimalSeparator(u',');
-    NewRangeBtn = named(new QPushButton(u"N&euer Bereich"_s, this), u"NewRangeBtn"_s);
-    WorkAnwBtn = named(new QPushButton(u"&Bereich bearbeiten"_s, this), u"WorkAnwBtn"_s);
-    DelRangeBtn = named(new QPushButton(u"Bereich &löschen"_s, this), u"DelRangeBtn"_s);
     MakroBtn = named(new QPushButton(u"&Makro "_s, this), u"MakroBtn"_s);
     VisuBt = named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
     const EditorFoot foot = BuildEditorFoot(this);
@@ -108,20 +97,11 @@ void TAnalogSensorF::buildWindow() {
     unit->addWidget(ValNameLb);
     unit->addWidget(EinheitLb);
     unit->addStretch();
-    auto* bounds = new QHBoxLayout;
-    bounds->addWidget(new QLabel(u"von"_s, this));
-    bounds->addWidget(FloatInpFrom);
-    bounds->addWidget(new QLabel(u"bis"_s, this));
-    bounds->addWidget(FloatInpTo);
-    auto* rangeButtons = new QHBoxLayout;
-    rangeButtons->addWidget(NewRangeBtn);
-    rangeButtons->addWidget(WorkAnwBtn);
-    rangeButtons->addWidget(DelRangeBtn);
     auto* ranges = new QVBoxLayout;
     ranges->addLayout(unit);
     ranges->addWidget(SteGrid);
-    ranges->addLayout(bounds);
-    ranges->addLayout(rangeButtons);
+    ranges->addLayout(boundsRow(this));
+    ranges->addLayout(rangeButtonsRow());
 
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
@@ -131,31 +111,13 @@ void TAnalogSensorF::buildWindow() {
 
 void TAnalogSensorF::connectWindow() {
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0) AktSteGridRow = row + 1;
-    });
-    connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkAnwBtnClick(); });
+    connectRangeTable();
     connect(SteGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { setCursorRow(1); });
-    connect(NewRangeBtn, &QPushButton::clicked, this, &TAnalogSensorF::NewRangeBtnClick);
-    connect(WorkAnwBtn, &QPushButton::clicked, this, &TAnalogSensorF::WorkAnwBtnClick);
-    connect(DelRangeBtn, &QPushButton::clicked, this, &TAnalogSensorF::DelRangeBtnClick);
     connect(ChangeAddrBt, &QPushButton::clicked, this, &TAnalogSensorF::ChangeAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TAnalogSensorF::OKBtnClick);
-    connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
-    });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
     connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(true); });
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, &TAnalogSensorF::ObjNamEdtExit);
     connectDescription();
-}
-
-QString TAnalogSensorF::rangeCell(int row, int column) const {
-    return GridCellText(*SteGrid, row, column);
-}
-
-void TAnalogSensorF::setRangeCell(int row, int column, const QString& text) {
-    SetGridCellText(*SteGrid, row, column, text);
 }
 
 QList<RangeRow> TAnalogSensorF::ranges() const {
@@ -177,11 +139,6 @@ void TAnalogSensorF::showRanges(QList<RangeRow> rows) {
 
 void TAnalogSensorF::SortRanges() {
     showRanges(ranges());
-}
-
-void TAnalogSensorF::setCursorRow(int row) {
-    if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
-    AktSteGridRow = row;
 }
 
 int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
@@ -227,12 +184,7 @@ void TAnalogSensorF::ShowChannel() {
     const QString unit = analogrules::UnitOfValueType(dev->ValueType);
     EinheitLb->setText(unit);
     ValNameLb->setText(analogrules::ValueLabel(unit));
-    applyRights();
-}
-
-void TAnalogSensorF::applyRights() {
-    TDeviceEditor::applyRights({SteGrid, FloatInpFrom, FloatInpTo, NewRangeBtn, WorkAnwBtn, DelRangeBtn}, {ChannelCB});
-    MakroBtn->setEnabled((services_.accessRightsMask & 0x30) == 0);
+    applyRangeRights(ChannelCB);
 }
 
 void TAnalogSensorF::StoreChannel() {

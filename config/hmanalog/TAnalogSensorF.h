@@ -5,14 +5,12 @@
 // the macro editor writes and that runs while the value lies in the range.
 #pragma once
 
-#include "config/devedit/DeviceEditor.h"
+#include "config/devedit/RangeEditor.h"
 #include "config/hmanalog/rules/AnalogRanges.h"
 
-class TFloatInp;
 class QComboBox;
-class QTableWidget;
 
-class TAnalogSensorF : public TDeviceEditor {
+class TAnalogSensorF : public TRangeEditor {
     Q_OBJECT
 public:
     explicit TAnalogSensorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -24,9 +22,9 @@ public:
     // Stores the shown channel and shows the one chosen in the channel list; false
     // when the object name is refused.
     bool ChannelChange();
-    void NewRangeBtnClick();
-    void WorkAnwBtnClick();
-    void DelRangeBtnClick();
+    void NewRangeBtnClick() override;
+    void WorkAnwBtnClick() override;
+    void DelRangeBtnClick() override;
     void ChangeAddrBtClick();
     void OKBtnClick();
 
@@ -38,7 +36,6 @@ private:
 
     // What the window shows.
     QList<analogrules::RangeRow> ranges() const;
-    void setCursorRow(int row);
     int shownChannel() const { return AktDevIdx; }
 
     void buildWindow();
@@ -49,11 +46,7 @@ private:
     void SortRanges();
     void ObjNamEdtExit();
     void editRange(int row);
-    void applyRights();
-    QString rangeCell(int row, int column) const;
-    void setRangeCell(int row, int column, const QString& text);
 
-    int AktSteGridRow = 1;
 
     QLabel* kanalLb_;
     QComboBox* ChannelCB;
@@ -63,11 +56,4 @@ private:
     QPushButton* ChangeAddrBt;
     QLabel* ValNameLb;
     QLabel* EinheitLb;
-    QTableWidget* SteGrid;
-    TFloatInp* FloatInpFrom;
-    TFloatInp* FloatInpTo;
-    QPushButton* NewRangeBtn;
-    QPushButton* WorkAnwBtn;
-    QPushButton* DelRangeBtn;
-    QPushButton* MakroBtn;
 };
