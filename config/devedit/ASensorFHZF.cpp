@@ -126,10 +126,6 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
 
 TASensorFHZF::~TASensorFHZF() = default;
 
-QString TASensorFHZF::unitText() const {
-    return EinheitLb->text();
-}
-
 int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
     if (!ModulP) return -1;
     for (int i = 0; i < ModulP->DeviceList.size(); ++i)

@@ -27,19 +27,15 @@ public:
     void DelRangeBtnClick() override;
     void OKBtnClick();
 
+    // The range rows (lower and upper bound), the empty last row included.
+    QList<QPair<QString, QString>> ranges() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct TASensorFHZFTestAccess;
-
-    // The range rows (lower and upper bound), the empty last row included.
-    QList<QPair<QString, QString>> ranges() const;
-    QString unitText() const;
-    AddressLearning& learning() { return *learning_; }
-
     QComboBox* ChannelCB;
     QLineEdit* AddressEd;
     QComboBox* AddrCB;

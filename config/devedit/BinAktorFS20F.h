@@ -33,10 +33,6 @@ protected:
     void done(int result) override;
 
 private:
-    friend struct TBinAktorFS20FTestAccess;
-
-    AddressLearning& learning() { return *learning_; }
-
     TELVSpezInp* AdressEd;
     QComboBox* InterfCB;
     QPushButton* SendAddrBt;

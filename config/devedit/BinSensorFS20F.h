@@ -29,21 +29,19 @@ public:
     void AdrInpExit() override;
     void OKBtnClick();
 
+    // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
+    // 2 "Einzeltasten".
+    int keyLayout() const;
+    // Rows of the key table (header row included) and the rows shown.
+    int rowCount() const;
+    int dataRows() const;
+
 protected:
     void done(int result) override;
 
 private:
-    friend struct TBinSensorFS20FTestAccess;
-
-    // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
-    // 2 "Einzeltasten"; setting it acts as a click.
-    int keyLayout() const;
+    // Setting the key layout acts as a click.
     void setKeyLayout(int item);
-    // Rows of the key table (header row included) and their cells (row 1 the first key).
-    int rowCount() const;
-    int dataRows() const;
-    AddressLearning& learning() { return *learning_; }
-
     QGroupBox* RCModeRG;
     QList<QRadioButton*> RCModeItems;
     QPushButton* DelAllAddrBt;

@@ -34,11 +34,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct TBinAktorFTestAccess;
-
-    // The module's picture panel; its shapes report as ShapeButton.
-    TEActPanel* picturePanel() const { return ActPanel; }
-
     void ShowChannel() override;
     void StoreChannel() override;
     void ObjNamEdtExit();

@@ -28,16 +28,15 @@ public:
     void ChangeAddrBtClick();
     void OKBtnClick();
 
+    // The range rows, the empty last row included.
+    QList<analogrules::RangeRow> ranges() const;
+    // The DeviceList index of the channel shown.
+    int shownChannel() const { return AktDevIdx; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct TAnalogSensorFTestAccess;
-
-    // What the window shows.
-    QList<analogrules::RangeRow> ranges() const;
-    int shownChannel() const { return AktDevIdx; }
-
     void buildWindow();
     void connectWindow();
     void ShowChannel() override;

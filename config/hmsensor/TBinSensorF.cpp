@@ -110,9 +110,7 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
         const QString safe = SafeText(text);
         if (safe != text) ModNamEdt->setText(safe);
     });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(false); });
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { nameModuleByObject(); });
-    connectDescription();
+    connectNameFields(false);
     resize(900, 560);
 }
 

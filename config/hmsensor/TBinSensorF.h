@@ -32,20 +32,17 @@ public:
     void AdrInpExit() override;
     void OKBtnClick();
 
+    // The key table: rows including the header row, and its columns.
+    int rowCount() const;
+    int columnCount() const;
+    // The DeviceList index of the channel shown.
+    int shownChannel() const { return AktDevIdx; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct TBinSensorFTestAccess;
-
-    // The key table: rows including the header row, cells (row 1 the first key).
-    int rowCount() const;
-    int columnCount() const;
-    AddressLearning& learning() { return *learning_; }
-    // The DeviceList index of the channel shown.
-    int shownChannel() const { return AktDevIdx; }
-
     QComboBox* InterfCB;
     QPushButton* RegisterButtonBt;
     QPushButton* RegisterModulBt;
