@@ -2,6 +2,7 @@
 
 #include "config/devedit/SwitchTable.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,14 @@ void TActorEditor::buildChannelChoice(const QString& label) {
     AktChannelSE = new QSpinBox(this);
     AktChannelSE->setObjectName(u"AktChannelSE"_s);
     AktChannelSE->setMinimum(1);
+}
+
+QHBoxLayout* TActorEditor::channelChoiceRow() const {
+    auto* row = new QHBoxLayout;
+    row->addWidget(channelLb_);
+    row->addWidget(AktChannelSE);
+    row->addStretch();
+    return row;
 }
 
 void TActorEditor::buildSwitchTable() {

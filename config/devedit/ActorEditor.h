@@ -7,6 +7,7 @@
 #include "config/devedit/DeviceEditor.h"
 
 class TSwitchTable;
+class QHBoxLayout;
 class QSpinBox;
 
 class TActorEditor : public TDeviceEditor {
@@ -23,6 +24,8 @@ protected:
 
     // The label and the spin box of the channel choice, from 1.
     void buildChannelChoice(const QString& label);
+    // The label and the spin box in a row, left.
+    QHBoxLayout* channelChoiceRow() const;
     // The switching table.
     void buildSwitchTable();
     // The macro button: its tip; opening the macro page shows the channel again.

@@ -85,11 +85,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     takeFoot(foot);
 
     auto* channel = new QFormLayout;
-    auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(channelLb_);
-    channelRow->addWidget(AktChannelSE);
-    channelRow->addStretch();
-    channel->addRow(channelRow);
+    channel->addRow(channelChoiceRow());
     channel->addRow(u"Objektname"_s, ObjNamEdt);
     channel->addRow(u"Bezeichnung"_s, ObjDescrEdt);
     channel->addRow(u"Adresse"_s, AdressEd);

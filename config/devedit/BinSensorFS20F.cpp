@@ -54,13 +54,9 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
         connect(item, &QRadioButton::clicked, this, [this, index] { RCModeRGClick(index); });
         RCModeItems << item;
     }
-    WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
-    SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
-    DelMakroBtn = new QPushButton(u"Makro &löschen"_s, this);
-    AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
-    AdressEditCB->setObjectName(u"AdressEditCB"_s);
-    RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
-    RecAdrBt->setObjectName(u"RecAdrBt"_s);
+    buildMacroButtons(u"Makro &löschen"_s);
+    buildAddressCheck();
+    buildReceiveButton();
     DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
     pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
     pnEnoConfig->setObjectName(u"pnEnoConfig"_s);

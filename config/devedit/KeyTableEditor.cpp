@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,22 @@ void TKeyTableEditor::buildKeyTable(std::initializer_list<int> widths, int minim
     for (int width : widths)
         SteGrid->setColumnWidth(column++, width);
     SteGrid->setMinimumWidth(minimumWidth);
+}
+
+void TKeyTableEditor::buildMacroButtons(const QString& deleteText) {
+    WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
+    SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
+    DelMakroBtn = new QPushButton(deleteText, this);
+}
+
+void TKeyTableEditor::buildAddressCheck() {
+    AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
+    AdressEditCB->setObjectName(u"AdressEditCB"_s);
+}
+
+void TKeyTableEditor::buildReceiveButton() {
+    RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
+    RecAdrBt->setObjectName(u"RecAdrBt"_s);
 }
 
 void TKeyTableEditor::takeAddressField(QLineEdit* field) {

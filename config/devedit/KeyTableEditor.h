@@ -32,6 +32,11 @@ protected:
 
     // The table: three columns of the given widths, no row header, one cell selected.
     void buildKeyTable(std::initializer_list<int> widths, int minimumWidth);
+    // "Makro bearbeiten", "Makro auswählen" and the delete button of the given text.
+    void buildMacroButtons(const QString& deleteText);
+    // "Adressfelder freigeben"; "Adresse empfangen".
+    void buildAddressCheck();
+    void buildReceiveButton();
     // The address field over the table (its parent the table's viewport), hidden until a cell opens it.
     void takeAddressField(QLineEdit* field);
     // The cursor selects the cell; the address fields' release opens and closes the field.

@@ -111,12 +111,8 @@ TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     takeFoot(foot);
 
     head.layout->setColumnStretch(1, 1);
-    auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(channelLb_);
-    channelRow->addWidget(AktChannelSE);
-    channelRow->addStretch();
     auto* fields = new QFormLayout;
-    fields->addRow(channelRow);
+    fields->addRow(channelChoiceRow());
     fields->addRow(u"Objektname"_s, ObjNamEdt);
     fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
     fields->addRow(u"Raum"_s, LocationEd);

@@ -56,13 +56,9 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     address->setMaxLength(32);
     takeAddressField(address);
 
-    AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
-    AdressEditCB->setObjectName(u"AdressEditCB"_s);
-    WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
-    SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
-    DelMakroBtn = new QPushButton(u"Makro lös&chen"_s, this);
-    RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
-    RecAdrBt->setObjectName(u"RecAdrBt"_s);
+    buildAddressCheck();
+    buildMacroButtons(u"Makro lös&chen"_s);
+    buildReceiveButton();
     RegisterButtonBt = new QPushButton(u"&Taste registrieren"_s, this);
     RegisterButtonBt->setObjectName(u"RegisterButtonBt"_s);
     RegisterModulBt = new QPushButton(u"M&odul registrieren"_s, this);
