@@ -76,15 +76,8 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     fields->addRow(u"Notiz"_s, Memo1);
     fields->addRow(RCModeRG);
     fields->addRow(pnEnoConfig);
-    auto* macroButtons = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
-                                                      DelAllAddrBt, VisuBt})
-        macroButtons->addWidget(w);
-    macroButtons->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addLayout(fields, 1);
-    body->addWidget(SteGrid, 1);
-    body->addLayout(macroButtons);
+    QHBoxLayout* const body = keyTableBody(
+        fields, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt, DelAllAddrBt, VisuBt});
     StackEditor(this, head.layout, body, foot);
 
     connectKeyTable();
@@ -94,9 +87,6 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
         ShowChannel();
         refreshMacroCell();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(SelectMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::SelectMakroBtnClick);
-    connect(DelMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::DelMakroBtnClick);
     connect(DelAllAddrBt, &QPushButton::clicked, this, &TBinSensorFS20F::DelAllAddrBtClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorFS20F::RecAdrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinSensorFS20F::OKBtnClick);

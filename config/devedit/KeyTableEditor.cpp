@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +53,18 @@ void TKeyTableEditor::takeAddressField(QLineEdit* field) {
     AdrInp->installEventFilter(this);
 }
 
+QHBoxLayout* TKeyTableEditor::keyTableBody(QLayout* fields, std::initializer_list<QWidget*> buttons) {
+    auto* column = new QVBoxLayout;
+    for (QWidget* w : buttons)
+        column->addWidget(w);
+    column->addStretch();
+    auto* body = new QHBoxLayout;
+    body->addLayout(fields, 1);
+    body->addWidget(SteGrid, 1);
+    body->addLayout(column);
+    return body;
+}
+
 void TKeyTableEditor::connectKeyTable() {
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);
@@ -65,6 +78,9 @@ void TKeyTableEditor::connectKeyTable() {
             AdrInp->hide();
         }
     });
+    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
+    connect(SelectMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::SelectMakroBtnClick);
+    connect(DelMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::DelMakroBtnClick);
 }
 
 QString TKeyTableEditor::cell(int column, int row) const {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 
 class QCheckBox;
+class QHBoxLayout;
+class QLayout;
 class QTableWidget;
 
 class TKeyTableEditor : public TDeviceEditor {
@@ -39,7 +41,10 @@ protected:
     void buildReceiveButton();
     // The address field over the table (its parent the table's viewport), hidden until a cell opens it.
     void takeAddressField(QLineEdit* field);
-    // The cursor selects the cell; the address fields' release opens and closes the field.
+    // The body: the fields, the table and the buttons in a column, top down.
+    QHBoxLayout* keyTableBody(QLayout* fields, std::initializer_list<QWidget*> buttons);
+    // The cursor selects the cell; the address fields' release opens and closes
+    // the field; the macro choice and delete and the visualisation page.
     void connectKeyTable();
 
     void setCell(int column, int row, const QString& text);

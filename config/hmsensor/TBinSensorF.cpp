@@ -76,27 +76,16 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     fields->addRow(u"Raum"_s, LocationEd);
     fields->addRow(u"Interface"_s, InterfCB);
     fields->addRow(u"Notiz"_s, Memo1);
-    auto* buttons = new QVBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
-                                         RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt})
-        buttons->addWidget(w);
-    buttons->addStretch();
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
     left->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addLayout(left, 1);
-    body->addWidget(SteGrid, 1);
-    body->addLayout(buttons);
+    QHBoxLayout* const body = keyTableBody(left, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
+                                                  RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt});
     StackEditor(this, head.layout, body, foot);
 
     connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, &TBinSensorF::WorkMakroClick);
     connect(WorkMakro, &QPushButton::clicked, this, &TBinSensorF::WorkMakroClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(SelectMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::SelectMakroBtnClick);
-    connect(DelMakroBtn, &QPushButton::clicked, this, &TKeyTableEditor::DelMakroBtnClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorF::RecAdrBtClick);
     connect(RegisterButtonBt, &QPushButton::clicked, this, &TBinSensorF::RegisterButtonBtClick);
     connect(RegisterModulBt, &QPushButton::clicked, this, &TBinSensorF::RegisterModulBtClick);
