@@ -20,7 +20,7 @@ namespace {
 struct Wizard {
     ProjectModel m;
     ProgramSettings s;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     int hardwareShown = 0;
     std::unique_ptr<TConfigAssistF> w;
 
@@ -58,7 +58,7 @@ TEST(ConfigAssist, StepTwoSetsTheCentralPortAndStoresTheConnection) {
     z.m.EinstData.PortOwn = 0;
     z.m.EinstData.IPCentr = QStringLiteral("192.168.1.5");
     z.w->pressNext();
-    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 2);
+    EXPECT_EQ(z.w->step(), 2);
     EXPECT_EQ(z.prompts.messages, QStringList{QStringLiteral("Zentralenport wurde verändert und auf 2110 gesetzt.")});
     EXPECT_EQ(z.m.EinstData.PortDravx, 2110);
     EXPECT_FALSE(ConfigAssistFTestAccess::inputPn(*z.w)->isHidden());
@@ -69,7 +69,7 @@ TEST(ConfigAssist, StepTwoSetsTheCentralPortAndStoresTheConnection) {
     z.w->pressNext();
     ConfigAssistFTestAccess::inputEd(*z.w)->setText(QStringLiteral(" zentrale.local "));
     z.w->pressNext();
-    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 3);
+    EXPECT_EQ(z.w->step(), 3);
     EXPECT_EQ(z.m.EinstData.PortOwn, 3101);
 
     ProjectModel back;
