@@ -43,7 +43,7 @@ public:
     void setHardwareWindowHandler(std::function<void()> show) { showHardwareWindow = std::move(show); }
 
 private:
-    friend struct ConfigAssistFTestAccess; // the step and control program a test starts from
+    friend struct ConfigAssistFTestAccess; // the starting step, the control program and its wait
 
     std::function<QStringList()> localAddresses;
     std::function<void()> showHardwareWindow;

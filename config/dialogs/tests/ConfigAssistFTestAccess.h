@@ -1,5 +1,6 @@
-// The connection wizard as the tests reach it: its controls by object name, and
-// the step and control program a test starts from, which no control sets.
+// The connection wizard as the tests reach it: the step and control program a
+// test starts from and its wait for that program, which no control shows, and
+// its controls by object name.
 #pragma once
 
 #include "config/dialogs/ConfigAssistF.h"
@@ -13,6 +14,9 @@ struct ConfigAssistFTestAccess {
     static void setStep(TConfigAssistF& w, int step) { w.ActStep = step; }
     static void setControlProgram(TConfigAssistF& w, const QString& path) { w.controlProgram = path; }
     static bool waitingForControlProgram(const TConfigAssistF& w) { return w.pid_ > 0; }
+};
+
+struct ConfigAssistFControls {
     static QPlainTextEdit* assistTextMm(const TConfigAssistF& w) {
         return child<QPlainTextEdit>(w, "assistTextMm");
     }
