@@ -40,6 +40,8 @@ public:
     // viewName is its caption and the name its objects' places are looked up by;
     // without inputOK the view takes no input.
     void InitView(int idx, int mode, const TViewInfo& view, const QString& viewName, bool inputOK);
+    // Whether the view takes input (InitView's inputOK).
+    bool inputOK() const { return InputOK; }
     void ShowObj(TPSObj& obj);
     // Full screen (true) or back to the window it was.
     void SetFullMode(bool full);
@@ -81,7 +83,6 @@ protected:
 
 private:
     friend class ViewCanvas;
-    friend struct LumaraShowFTestAccess; // whether the view takes input
     void SetFullMode();
 
     QString ActViewName;

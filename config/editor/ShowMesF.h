@@ -36,7 +36,6 @@ protected:
     void done(int result) override;
 
 private:
-    friend struct ShowMesFTestAccess;
 
     void centreOnScreen();
 

@@ -16,7 +16,6 @@ public:
     int lineCount() const;
 
 private:
-    friend struct UpdateHintsFTestAccess;
 
     QPlainTextEdit* Memo1;
 };

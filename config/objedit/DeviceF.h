@@ -21,8 +21,6 @@ public:
     QComboBox* kindBox() const { return cbHdwTyp; }
 
 private:
-    friend struct TfmDeviceTestAccess;
-
     void Init();
 
     PPSModul CurModuleP;

@@ -32,11 +32,6 @@ public:
     bool replaceOne(const QString& text, const QString& by, QTextDocument::FindFlags flags);
     int replaceAll(const QString& text, const QString& by, QTextDocument::FindFlags flags);
 
-public slots:
-    void SearchBtnClick();
-    void ReplaceBtnClick();
-    void ObjVarsBtnClick();
-    void AnwBtnClick();
     void done(int result) override;
 
 protected:
@@ -44,6 +39,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void SearchBtnClick();
+    void ReplaceBtnClick();
+    void ObjVarsBtnClick();
+    void AnwBtnClick();
     void updateCaretPosition();
     void insertPicked(QListWidget* list, const QString& text);
 

@@ -24,8 +24,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct TfmSelectModuleTestAccess;
-
     ProjectModel& model_;
     PPSModul CurModule;
     QListWidget* lbModules;

@@ -58,7 +58,7 @@ protected:
     }
 
     ProjectModel m;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(TimeTables, MacroTimeEntriesRefusedOrTakenAsTheyStand) {
