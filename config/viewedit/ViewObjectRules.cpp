@@ -1,5 +1,6 @@
 #include "config/viewedit/ViewObjectRules.h"
 
+#include "controls/ControlKinds.h"
 #include "controls/viewrules/ControlKind.h"
 
 int PlanIndexOf(const TPSObj& obj, const QString& view) {

@@ -1,0 +1,385 @@
+#include "controls/ControlKinds.h"
+
+#include "common/DeviceCodes.h"
+#include "controls/BarGauge.h"
+#include "controls/ColorButton.h"
+#include "controls/ColorLightPanel.h"
+#include "controls/DimmerPanel.h"
+#include "controls/ImageWidget.h"
+#include "controls/ObjectStatePanel.h"
+#include "controls/ShutterPanel.h"
+#include "controls/SliderPanel.h"
+#include "controls/StoredColor.h"
+#include "controls/TextFrame.h"
+#include "controls/ThermostatPanels.h"
+
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+FontSpec DefaultFont(std::int32_t colour) {
+    FontSpec f;
+    f.name = QStringLiteral("MS Sans Serif");
+    f.size = 8;
+    f.color = colour;
+    f.style = 1;
+    return f;
+}
+
+// The representation's look, else the row's default look.
+void Frame(PanelBase& p, const ControlKindRow& row, const ControlSetup& s) {
+    if (s.form) {
+        const ControlLook& l = s.form->look;
+        p.setColor(l.color);
+        p.setBevelInner(BevelFromIndex(l.bevelInnerIdx));
+        p.setBevelOuter(BevelFromIndex(l.bevelOuterIdx));
+        p.setBevelWidth(l.bevelWidth);
+        p.setBorderWidth(l.borderWidth);
+        p.setBorder(l.border);
+        p.setHeadFont(l.head);
+        p.setValueFont(l.value);
+        return;
+    }
+    p.setColor(stored::clBtnFace);
+    p.setBevelInner(Bevel::Lowered);
+    p.setBevelOuter(Bevel::Raised);
+    p.setBevelWidth(1);
+    p.setBorderWidth(row.defaultBorderWidth);
+    p.setHeadFont(DefaultFont(0));
+    p.setValueFont(DefaultFont(row.defaultValueColor));
+}
+
+// Creates the control and places it when the bounds are known.
+template <class W, class... Args>
+W* Make(const ControlSetup& s, QWidget* parent, Args... args) {
+    auto* w = new W(parent, args...);
+    if (s.bounds) w->setGeometry(*s.bounds);
+    return w;
+}
+
+bool Headed(const ControlSetup& s) {
+    return !s.descr.trimmed().isEmpty();
+}
+
+std::int32_t ValueColor(const ControlSetup& s) {
+    return s.form ? s.form->barColor : stored::clBlue;
+}
+
+double Rounded(const ControlSetup& s, double v) {
+    return s.roundHalfEven ? RoundHalfEven(v) : std::round(v);
+}
+
+// Ten scale marks over the range, so a wide range draws no million ticks.
+int ScaleStep(double min, double max) {
+    return static_cast<int>(std::clamp((max - min) / 10.0, 1.0, 1e9));
+}
+
+// The setup runs now when the control is placed, else once the caller placed it.
+BuiltControl Done(QWidget* w, const ControlSetup& s, std::function<void()> setup) {
+    if (s.bounds) {
+        setup();
+        return {w, {}, {}};
+    }
+    return {w, std::move(setup), {}};
+}
+
+BuiltControl BuildText(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* t = Make<TextFrame>(s, parent);
+    Frame(*t, row, s);
+    t->setTopText(s.descr);
+    if (s.form) {
+        t->setNoHeadline(s.form->noHeadline);
+        t->setRowLength(s.form->panelChars);
+        t->setRowCount(s.form->panelRows);
+    }
+    if (!s.bottomText.isNull()) t->setBottomText(s.bottomText);
+    return {t, {}, {}};
+}
+
+BuiltControl BuildState(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* o = Make<ObjectStatePanel>(s, parent);
+    Frame(*o, row, s);
+    ObjectStatePanel::Setup setup;
+    setup.objBez = s.descr;
+    setup.typInfo = s.typInfo;
+    setup.typInfoB = s.typInfoB;
+    setup.bitmapDir = s.bitmapDir;
+    setup.valColor = ValueColor(s);
+    setup.objIdx = s.objIdx;
+    setup.mode = s.typInfoB.isEmpty() ? 2 : 1;
+    const bool atRest = s.placing;
+    return Done(o, s, [o, setup, atRest] {
+        o->setup(setup);
+        if (atRest) o->showValue(1);
+    });
+}
+
+BuiltControl BuildColourLamp(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* c = Make<ColorLightPanel>(s, parent);
+    Frame(*c, row, s);
+    ColorLightPanel::Setup setup;
+    if (!s.placing) { // a placed control reports nothing
+        setup.devCode = s.devCode;
+        setup.valCode = s.valCode;
+    }
+    setup.timerDelay = 4;
+    setup.idxVal = s.objIdx;
+    setup.objIdx = s.objIdx;
+    setup.valColor = ValueColor(s);
+    c->setup(setup);
+    c->setMin(0);
+    c->setMax(s.devCode == DevCode::ColourLamp ? 255 : 100);
+    c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
+    if (s.placing) {
+        c->setShowSkala(s.form && s.form->stretch);
+        c->slider()->setEnabled(false);
+        c->shape()->setEnabled(false);
+        c->onButton()->setEnabled(false);
+        c->offButton()->setEnabled(false);
+    } else {
+        c->setShowSkala(false);
+        if (s.form) c->setNoValue(s.form->noValue);
+        if (Headed(s)) c->setTopText(s.descr);
+    }
+    return {c, {}, {}};
+}
+
+BuiltControl BuildGauge(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* g = Make<BarGauge>(s, parent);
+    Frame(*g, row, s);
+    BarGauge::Setup setup;
+    setup.minValue = static_cast<int>(Rounded(s, s.minVal));
+    setup.maxValue = static_cast<int>(Rounded(s, s.maxVal));
+    setup.decimals = s.format;
+    setup.decimalSep = s.decimalSep;
+    setup.idxVal = s.objIdx;
+    if (s.form) {
+        setup.noHeadline = s.form->noHeadline;
+        setup.noValue = s.form->noValue;
+        setup.direction = s.form->gaugeDir;
+        setup.kind = s.form->noValue ? ' ' : s.form->outValIdx == 2 ? 'P' : s.form->outValIdx == 1 ? 'W' : ' ';
+        setup.barColor = s.form->barColor;
+    } else {
+        setup.kind = 'W';
+        setup.barColor = stored::clBlue;
+        setup.direction = 0;
+    }
+    if (Headed(s)) setup.header = s.descr;
+    return Done(g, s, [g, setup] { g->setup(setup); });
+}
+
+// The slider's setup common to sliders and dimmers.
+SliderPanel::Setup SliderSetup(const ControlSetup& s) {
+    SliderPanel::Setup setup;
+    setup.timerDelay = 4;
+    setup.idxVal = s.objIdx;
+    setup.objIdx = s.objIdx;
+    setup.valColor = ValueColor(s);
+    return setup;
+}
+
+// Head, headline, value box and scale of a slider or dimmer; the editor's are at rest.
+void SliderLook(SliderPanel& c, const ControlSetup& s, bool showScale) {
+    c.setShowSkala(showScale);
+    if (s.form) {
+        c.setNoValue(s.form->noValue);
+        c.setNoHeadline(s.form->noHeadline);
+    }
+    if (Headed(s)) c.setTopText(s.descr);
+    if (s.placing) c.slider()->setEnabled(false);
+}
+
+BuiltControl BuildSlider(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* c = Make<SliderPanel>(s, parent);
+    Frame(*c, row, s);
+    SliderPanel::Setup setup = SliderSetup(s);
+    const bool levels = s.valCode == 40 || s.valCode > 40000;
+    c->setMin(levels ? 0 : Rounded(s, s.minVal));
+    c->setMax(Rounded(s, s.maxVal));
+    setup.vk = levels ? 2 : 5;
+    // the editor shows one decimal, the client the object's
+    setup.nk = levels ? 0 : s.placing ? 1 : s.format;
+    c->setup(setup);
+    if (!s.placing) c->setSkala(ScaleStep(levels ? 0 : s.minVal, s.maxVal));
+    SliderLook(*c, s, s.form ? s.form->stretch : true);
+    return {c, {}, {}};
+}
+
+BuiltControl BuildDimmer(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    const int vc = s.valCode;
+    int kind = 1, vk = 5, nk = s.placing ? 1 : 0;
+    double min = Rounded(s, s.minVal), max = Rounded(s, s.maxVal);
+    char mode = 'H';
+    // Colour and white levels: the client's dimmer shows the lamp symbol beside the slider.
+    const int symbolKind = s.placing ? 1 : 3;
+    const char symbolMode = s.placing ? 'H' : 'Z';
+    if (vc == 40 || (vc >= 40001 && vc <= 40049)) min = 0, vk = 2, nk = 0;
+    else if (vc == 40050) kind = symbolKind, min = 0, max = 255, vk = 2, nk = 0, mode = symbolMode;
+    else if (vc == 40060) kind = symbolKind, min = 0, max = 100, vk = 2, nk = 0, mode = symbolMode;
+    else if (vc == 45 || vc == 40110) kind = s.placing ? 2 : 3, min = 0, vk = 2, nk = 0;
+    auto* c = Make<DimmerPanel>(s, parent, kind);
+    Frame(*c, row, s);
+    c->setMin(min);
+    c->setMax(max);
+    if (!s.placing) c->setSkala(ScaleStep(min, max));
+    DimmerPanel::Setup setup;
+    static_cast<SliderPanel::Setup&>(setup) = SliderSetup(s);
+    setup.vk = vk;
+    setup.nk = nk;
+    setup.mode = mode;
+    if (!s.placing) setup.devCode = s.devCode; // a placed control reports nothing
+    c->setup(setup);
+    c->setButtonTexts(QStringLiteral("an"), QStringLiteral("aus"));
+    SliderLook(*c, s, mode == 'Z' ? false : (s.form ? s.form->stretch : true));
+    if (s.placing) {
+        c->onButton()->setEnabled(false);
+        c->offButton()->setEnabled(false);
+    }
+    return {c, {}, {}};
+}
+
+BuiltControl BuildRadiator(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* t = Make<FhtThermostatPanel>(s, parent);
+    Frame(*t, row, s);
+    if (Headed(s)) t->setTopText(s.descr);
+    t->setup({s.objIdx & 0xFFFF});
+    return {t, {}, {}};
+}
+
+BuiltControl BuildRoomThermostat(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    // the client's room controller letter stands for the radiator thermostat as well
+    if (!s.placing && s.devCode == DevCode::Fht) return BuildRadiator(row, s, parent);
+    auto* t = Make<RoomThermostatPanel>(s, parent);
+    Frame(*t, row, s);
+    if (Headed(s)) t->setTopText(s.descr);
+    RoomThermostatPanel::Setup setup;
+    setup.valColor = ValueColor(s);
+    setup.objIdx = s.objIdx;
+    if (s.placing) {
+        setup.noHeadline = s.form && s.form->noHeadline;
+        setup.noValue = s.form && s.form->noValue;
+        setup.showHumidity = s.form && s.form->stretch;
+    } else {
+        setup.devCode = s.devCode;
+        const bool noHumidity = DevCode::isEnOceanRoomController(s.devCode);
+        setup.noValue = noHumidity || (s.form && s.form->noValue);
+        setup.showHumidity = !noHumidity && (s.form ? s.form->stretch : true);
+    }
+    t->setup(setup);
+    return {t, {}, {}};
+}
+
+BuiltControl BuildShutter(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+    auto* j = Make<ShutterPanel>(s, parent);
+    Frame(*j, row, s);
+    if (Headed(s)) j->setTopText(s.descr);
+    ShutterPanel::Setup setup;
+    setup.window = 0;
+    setup.valColor = ValueColor(s);
+    if (s.form) {
+        setup.noValue = s.form->noValue;
+        setup.noHeadline = s.form->noHeadline;
+    }
+    return Done(j, s, [j, setup] { j->setup(setup); });
+}
+
+BuiltControl BuildButton(const ControlKindRow&, const ControlSetup& s, QWidget* parent) {
+    auto* b = Make<ColorButton>(s, parent);
+    b->setText(s.descr);
+    BuiltControl built{b, {}, {}};
+    std::int32_t face = s.form ? s.form->look.color : 0;
+    if (face == 0 && s.placing) built.defaultedFace = face = stored::clBtnFace;
+    if (face != 0) b->setFaceColor(face);
+    const FontSpec head = s.form ? s.form->look.head : DefaultFont(0);
+    if (s.placing) {
+        b->setFont(head.font());
+    } else {
+        QFont f(head.name);
+        f.setPointSize(head.size);
+        f.setBold(head.style & 1);
+        b->setFont(f);
+    }
+    b->setFontColor(s.form ? head.color : 0);
+    return built;
+}
+
+BuiltControl BuildPicture(const ControlKindRow&, const ControlSetup& s, QWidget* parent) {
+    ImageWidget* p = s.makePicture ? s.makePicture(parent) : new ImageWidget(parent);
+    if (s.bounds) p->setGeometry(*s.bounds);
+    if (s.form) p->setStretch(s.form->stretch);
+    if (s.loadPicture) s.loadPicture(*p);
+    return {p, {}, {}};
+}
+
+std::vector<QWidget*> NoParts(QWidget*) {
+    return {};
+}
+
+// The state panel's picture and field take the object menu too.
+std::vector<QWidget*> StateParts(QWidget* control) {
+    auto* c = static_cast<ObjectStatePanel*>(control);
+    std::vector<QWidget*> parts;
+    for (QWidget* inner : {static_cast<QWidget*>(c->image()), static_cast<QWidget*>(c->field())})
+        if (inner) parts.push_back(inner);
+    return parts;
+}
+
+using P = PlacingTip;
+constexpr std::int32_t kWhite = stored::clWhite;
+
+// letter, what, defaults, frame page, default value colour and border, tips, shows hidden, widens range,
+// builder, menu parts
+const ControlKindRow kRows[] = {
+    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, NoParts},
+    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, StateParts},
+    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, NoParts},
+    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, NoParts},
+    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, NoParts},
+    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, NoParts},
+    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, NoParts},
+    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, NoParts},
+    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, NoParts},
+    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, NoParts},
+    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, NoParts},
+};
+
+} // namespace
+
+std::span<const ControlKindRow> ControlKinds() {
+    return kRows;
+}
+
+const ControlKindRow* ControlKindOf(QChar letter) {
+    for (const ControlKindRow& r : kRows)
+        if (r.letter == letter) return &r;
+    return nullptr;
+}
+
+BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent) {
+    const ControlKindRow* row = ControlKindOf(letter);
+    if (!row) return {};
+    BuiltControl built = row->build(*row, s, parent);
+    if (s.placing && (row->placingTip == PlacingTip::Always || (row->placingTip == PlacingTip::WhenHeaded && Headed(s))))
+        built.widget->setToolTip(s.name);
+    return built;
+}
+
+QChar FrameKindLetter(int frameKind) {
+    for (const ControlKindRow& r : kRows)
+        if (r.frameKind >= 0 && (frameKind == r.frameKind || (r.letter == u'X' && frameKind == r.frameKind + 1)))
+            return r.letter;
+    return {};
+}
+
+QChar DefaultsLetter(QChar letter) {
+    const ControlKindRow* row = ControlKindOf(letter);
+    return row ? row->defaultsLetter : letter;
+}
+
+bool IsViewControlLetter(QChar letter) {
+    return ControlKindOf(letter) != nullptr;
+}

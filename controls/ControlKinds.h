@@ -1,0 +1,117 @@
+// The display control kinds of a view, one row each: the letter, the element kind
+// whose defaults a first placement copies, the page of the frame defaults dialog, the
+// client's default look, and the builder that makes the control from plain values of
+// the object and its representation. The view editor, the client's views and the
+// object editor's visualisation page read this table.
+#pragma once
+
+#include "controls/PanelBase.h"
+
+#include <QChar>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+class ImageWidget;
+
+// The panel look of a representation.
+struct ControlLook {
+    std::int32_t color = 0;
+    int bevelInnerIdx = 0;
+    int bevelOuterIdx = 0;
+    int bevelWidth = 0;
+    int borderWidth = 0;
+    bool border = false;
+    FontSpec head;
+    FontSpec value;
+};
+
+// The representation's settings a control takes.
+struct ControlForm {
+    ControlLook look;
+    bool noHeadline = false;
+    bool noValue = false;
+    bool stretch = false; // scale, humidity, stretched picture
+    int panelChars = 0;
+    int panelRows = 0;
+    int gaugeDir = 0;
+    int outValIdx = 0; // gauge value: 1 plain, 2 percent
+    std::int32_t barColor = 0;
+};
+
+// Everything a builder reads. The programs differ in a few facts, kept here as
+// fields rather than in switches of their own.
+struct ControlSetup {
+    // The view editor builds for placing: the inputs off, the control at rest, its
+    // tip naming the object.
+    bool placing = false;
+    // Placed at once; without bounds the caller places the control and then runs
+    // BuiltControl::placed.
+    std::optional<QRect> bounds;
+    // Without a form (the client's all-objects view) the row's default look applies.
+    std::optional<ControlForm> form;
+    QString descr, name, typInfo, typInfoB, bitmapDir;
+    int objIdx = 0;
+    int devCode = 0;
+    int valCode = 0;
+    int format = 0; // decimals
+    double minVal = 0;
+    double maxVal = 0;
+    QChar decimalSep = u',';
+    // The editor rounds the range half to even (as its stored values were computed),
+    // the client half away from zero.
+    bool roundHalfEven = false;
+    // A text frame's value shown at once (null: none).
+    QString bottomText;
+    // The picture control (the editor's marks itself) and how its picture loads.
+    std::function<ImageWidget*(QWidget*)> makePicture;
+    std::function<void(ImageWidget&)> loadPicture;
+};
+
+struct BuiltControl {
+    QWidget* widget = nullptr;
+    // The setup that waits until the control has its place (empty: none).
+    std::function<void()> placed;
+    // The face colour a placed button took for a representation without one.
+    std::optional<std::int32_t> defaultedFace;
+};
+
+enum class PlacingTip { Always, WhenHeaded, Never };
+
+struct ControlKindRow {
+    QChar letter;
+    const char* what;
+    QChar defaultsLetter; // ' ' for none
+    int frameKind;        // page of the frame defaults dialog; radiators take frameKind + 1; -1 none
+    // The client's look without a representation.
+    std::int32_t defaultValueColor;
+    int defaultBorderWidth;
+    // The editor's tip with the object's name; the client's tip with its description.
+    PlacingTip placingTip;
+    bool clientTip;
+    // The editor shows it for an invisible object when asked to.
+    bool placingShowsHidden;
+    // A range whose maximum is not above its minimum gets minimum + 1 first.
+    bool widensEmptyRange;
+    BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent);
+    // Inner widgets that take the object menu as the control does.
+    std::vector<QWidget*> (*menuParts)(QWidget* control);
+};
+
+std::span<const ControlKindRow> ControlKinds();
+// The row of a control letter; null for none.
+const ControlKindRow* ControlKindOf(QChar letter);
+// Builds the control of the letter; a null widget for a letter without a row.
+BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent);
+// The letter of a frame defaults page (pages 7 and 8 share 'X'); null for none.
+QChar FrameKindLetter(int frameKind);
+
+// The element kind whose defaults a first placement copies ('C' -> 'Q', 'Y' -> 'X');
+// ' ' for a picture, which takes none.
+QChar DefaultsLetter(QChar controlLetter);
+// The letters the editing commands work on.
+bool IsViewControlLetter(QChar letter);
