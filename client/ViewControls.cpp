@@ -7,17 +7,9 @@
 #include "client/model/ClientViewRules.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
-#include "controls/BarGauge.h"
-#include "controls/ColorLightPanel.h"
 #include "controls/ControlKinds.h"
-#include "controls/DimmerPanel.h"
 #include "controls/ImageWidget.h"
-#include "controls/ObjectStatePanel.h"
-#include "controls/ShutterPanel.h"
-#include "controls/SliderPanel.h"
 #include "controls/StoredColor.h"
-#include "controls/TextFrame.h"
-#include "controls/ThermostatPanels.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -74,10 +66,6 @@ int PartInt(const TPSObj& obj, int index) {
     return p.OrgType == TValueType::TypeDouble ? static_cast<int>(std::lround(p.Value.asDouble)) : p.Value.asInt;
 }
 
-bool HeatingCode(int dc) {
-    return DevCode::isRoomController(dc);
-}
-
 } // namespace
 
 void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
@@ -132,125 +120,31 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
     const TObjView& place = obj.Views[static_cast<std::size_t>(entry)];
     QWidget* c = control(obj.ObjIdx);
     if (!c) return;
-    const QChar letter = place.ActVisuType;
+    const ControlKindRow* row = ControlKindOf(place.ActVisuType);
+    if (!row) return;
     const bool visible = !obj.Unvisible;
     auto doPlace = [&] { c->move(place.Left, place.Top); };
     const QChar kind = obj.ObjKind;
-    if (kind == u'N' || kind == u'U') {
-        switch (letter.unicode()) {
-        case u'I':
-            doPlace();
-            loadStatePicture(c, obj, layout, place);
-            c->setVisible(visible);
-            break;
-        case u'G': {
-            auto* g = static_cast<BarGauge*>(c);
-            doPlace();
-            const double v = Part0Double(obj);
-            if (layout) {
-                const bool high = layout->BarColor != layout->BarColorHigh && v >= layout->BarColorSwitchVal;
-                g->setBarColor(high ? layout->BarColorHigh : layout->BarColor);
-            }
-            c->setVisible(visible);
-            g->setValue(v);
-            break;
-        }
-        case u'J':
-            static_cast<ShutterPanel*>(c)->setLevels(PartInt(obj, 0), PartInt(obj, 1));
-            c->setVisible(visible);
-            break;
-        case u'P':
-            doPlace();
-            static_cast<TextFrame*>(c)->setBottomText(ObjValueToText(obj));
-            c->setVisible(visible);
-            break;
-        case u'R':
-            doPlace();
-            c->setVisible(visible);
-            static_cast<SliderPanel*>(c)->setValue(PartInt(obj, 0));
-            break;
-        case u'D': {
-            auto* d = static_cast<DimmerPanel*>(c);
-            doPlace();
-            c->setVisible(visible);
-            const TValueType t = obj.ValDataList.empty() ? TValueType::None : obj.ValDataList[0].OrgType;
-            if (t == TValueType::TypeUser) {
-                d->setState(PartInt(obj, 0));
-                d->setValue(PartInt(obj, 1));
-                if (obj.DevCode == DevCode::ColourTempDimmer) d->setColorTemp(PartInt(obj, 2));
-            } else {
-                d->setValue(PartInt(obj, 0));
-            }
-            break;
-        }
-        case u'C': {
-            auto* l = static_cast<ColorLightPanel*>(c);
-            doPlace();
-            c->setVisible(visible);
-            ColorLightPanel::Light light = l->light();
-            if (obj.DevCode == DevCode::TwoPartColourLamp) {
-                if (!obj.ValDataList.empty()) obj.ValDataList[0].Value.asInt = 1;
-                light.bright = PartInt(obj, 1);
-                light.hue = PartInt(obj, 2);
-            } else {
-                light.colorMode = PartInt(obj, 1);
-                light.bright = PartInt(obj, 2);
-                light.hue = PartInt(obj, 3);
-                light.sat = PartInt(obj, 4);
-                light.colorTemp = PartInt(obj, 5);
-            }
-            light.state = PartInt(obj, 0);
-            l->setLight(light);
-            break;
-        }
-        case u'X':
-            doPlace();
-            c->setVisible(visible);
-            if (obj.DevCode == DevCode::Fht) {
-                auto* f = static_cast<FhtThermostatPanel*>(c);
-                FhtValues values = f->values();
-                values.setPoint = Part0Double(obj, 0);
-                values.curTemp = Part0Double(obj, 1);
-                values.fenstStat = static_cast<std::uint8_t>(PartInt(obj, 2));
-                values.modus = PartInt(obj, 3);
-                values.koffer = static_cast<std::int16_t>(PartInt(obj, 4));
-                f->setValues(values);
-            } else if (HeatingCode(obj.DevCode)) {
-                auto* r = static_cast<RoomThermostatPanel*>(c);
-                RoomThermostatValues values = r->values();
-                values.setPoint = Part0Double(obj, 0);
-                const int dc = obj.DevCode;
-                if (DevCode::isThermostatChannel(dc)) {
-                    values.actHumidity = PartInt(obj, 1);
-                    values.actTemperature = Part0Double(obj, 2);
-                    if (dc != DevCode::Thermostat) values.mode = PartInt(obj, 3);
-                } else if (DevCode::isRadiator(dc)) {
-                    values.actTemperature = Part0Double(obj, 1);
-                    values.ventilPos = PartInt(obj, 2);
-                } else if (DevCode::isEnOceanRoom(dc)) {
-                    values.actTemperature = Part0Double(obj, 1);
-                }
-                r->setValues(values);
-            }
-            break;
-        case u'Q':
-            doPlace();
-            c->setVisible(visible);
-            static_cast<ObjectStatePanel*>(c)->showValue(PartInt(obj, 0));
-            break;
-        default:
-            break;
-        }
-    } else if (kind == u'S') {
-        doPlace();
-        if (letter == u'P') static_cast<TextFrame*>(c)->setBottomText(ObjValueToText(obj));
-        else if (letter == u'Q') static_cast<ObjectStatePanel*>(c)->showValue(PartInt(obj, 0));
-        else if (letter == u'I') loadStatePicture(c, obj, layout, place);
-        c->setVisible(visible);
+    if (kind == u'N' || kind == u'U' || kind == u'S') {
+        if (!row->show) return;
+        // a two-part colour lamp is always on; its colour says the rest
+        if (obj.DevCode == DevCode::TwoPartColourLamp && kind != u'S' && !obj.ValDataList.empty() &&
+            obj.ValDataList[0].OrgType != TValueType::TypeString)
+            obj.ValDataList[0].Value.asInt = 1;
+        ControlValues v;
+        for (int i = 0; i < static_cast<int>(obj.ValDataList.size()); ++i) v.parts.push_back(Part0Double(obj, i));
+        v.firstPartState = !obj.ValDataList.empty() && obj.ValDataList[0].OrgType == TValueType::TypeUser;
+        v.text = ObjValueToText(obj);
+        v.devCode = obj.DevCode;
+        v.visible = visible;
+        v.place = doPlace;
+        v.loadPicture = [&] { loadStatePicture(c, obj, layout, place); };
+        if (layout) v.barColors = ControlValues::BarColors{layout->BarColor, layout->BarColorHigh, static_cast<double>(layout->BarColorSwitchVal)};
+        row->show(c, v);
     } else if (kind == u'B') {
         doPlace();
         c->setVisible(visible);
-    } else if (letter == u'I' || letter == u'P' || letter == u'G') {
+    } else if (row->showsVisibilityOnly) {
         c->setVisible(visible);
     }
 }

@@ -315,6 +315,108 @@ BuiltControl BuildPicture(const ControlKindRow&, const ControlSetup& s, QWidget*
     return {p, {}, {}};
 }
 
+void ShowText(QWidget* c, const ControlValues& v) {
+    v.place();
+    static_cast<TextFrame*>(c)->setBottomText(v.text);
+    c->setVisible(v.visible);
+}
+
+void ShowState(QWidget* c, const ControlValues& v) {
+    v.place();
+    c->setVisible(v.visible);
+    static_cast<ObjectStatePanel*>(c)->showValue(v.whole(0));
+}
+
+void ShowPicture(QWidget* c, const ControlValues& v) {
+    v.place();
+    if (v.loadPicture) v.loadPicture();
+    c->setVisible(v.visible);
+}
+
+void ShowGauge(QWidget* c, const ControlValues& v) {
+    auto* g = static_cast<BarGauge*>(c);
+    v.place();
+    const double value = v.number(0);
+    if (v.barColors) {
+        const bool high = v.barColors->low != v.barColors->high && value >= v.barColors->switchAt;
+        g->setBarColor(high ? v.barColors->high : v.barColors->low);
+    }
+    c->setVisible(v.visible);
+    g->setValue(value);
+}
+
+void ShowSlider(QWidget* c, const ControlValues& v) {
+    v.place();
+    c->setVisible(v.visible);
+    static_cast<SliderPanel*>(c)->setValue(v.whole(0));
+}
+
+void ShowDimmer(QWidget* c, const ControlValues& v) {
+    auto* d = static_cast<DimmerPanel*>(c);
+    v.place();
+    c->setVisible(v.visible);
+    if (v.firstPartState) {
+        d->setState(v.whole(0));
+        d->setValue(v.whole(1));
+        if (v.devCode == DevCode::ColourTempDimmer) d->setColorTemp(v.whole(2));
+    } else {
+        d->setValue(v.whole(0));
+    }
+}
+
+void ShowColourLamp(QWidget* c, const ControlValues& v) {
+    auto* l = static_cast<ColorLightPanel*>(c);
+    v.place();
+    c->setVisible(v.visible);
+    ColorLightPanel::Light light = l->light();
+    if (v.devCode == DevCode::TwoPartColourLamp) {
+        light.bright = v.whole(1);
+        light.hue = v.whole(2);
+    } else {
+        light.colorMode = v.whole(1);
+        light.bright = v.whole(2);
+        light.hue = v.whole(3);
+        light.sat = v.whole(4);
+        light.colorTemp = v.whole(5);
+    }
+    light.state = v.whole(0);
+    l->setLight(light);
+}
+
+void ShowThermostat(QWidget* c, const ControlValues& v) {
+    v.place();
+    c->setVisible(v.visible);
+    const int dc = v.devCode;
+    if (auto* f = dynamic_cast<FhtThermostatPanel*>(c); f && dc == DevCode::Fht) {
+        FhtValues values = f->values();
+        values.setPoint = v.number(0);
+        values.curTemp = v.number(1);
+        values.fenstStat = static_cast<std::uint8_t>(v.whole(2));
+        values.modus = v.whole(3);
+        values.koffer = static_cast<std::int16_t>(v.whole(4));
+        f->setValues(values);
+    } else if (auto* r = dynamic_cast<RoomThermostatPanel*>(c); r && DevCode::isRoomController(dc)) {
+        RoomThermostatValues values = r->values();
+        values.setPoint = v.number(0);
+        if (DevCode::isThermostatChannel(dc)) {
+            values.actHumidity = v.whole(1);
+            values.actTemperature = v.number(2);
+            if (dc != DevCode::Thermostat) values.mode = v.whole(3);
+        } else if (DevCode::isRadiator(dc)) {
+            values.actTemperature = v.number(1);
+            values.ventilPos = v.whole(2);
+        } else if (DevCode::isEnOceanRoom(dc)) {
+            values.actTemperature = v.number(1);
+        }
+        r->setValues(values);
+    }
+}
+
+void ShowShutter(QWidget* c, const ControlValues& v) {
+    static_cast<ShutterPanel*>(c)->setLevels(v.whole(0), v.whole(1));
+    c->setVisible(v.visible);
+}
+
 std::vector<QWidget*> NoParts(QWidget*) {
     return {};
 }
@@ -332,22 +434,26 @@ using P = PlacingTip;
 constexpr std::int32_t kWhite = stored::clWhite;
 
 // letter, what, defaults, frame page, default value colour and border, tips, shows hidden, widens range,
-// builder, menu parts
+// builder, show, shows only visibility for other objects, menu parts
 const ControlKindRow kRows[] = {
-    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, NoParts},
-    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, StateParts},
-    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, NoParts},
-    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, NoParts},
-    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, NoParts},
-    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, NoParts},
-    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, NoParts},
-    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, NoParts},
-    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, NoParts},
-    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, NoParts},
-    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, NoParts},
+    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, ShowText, true, NoParts},
+    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, ShowState, false, StateParts},
+    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, ShowColourLamp, false, NoParts},
+    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, ShowGauge, true, NoParts},
+    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, ShowSlider, false, NoParts},
+    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, ShowDimmer, false, NoParts},
+    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, ShowThermostat, false, NoParts},
+    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, ShowThermostat, false, NoParts},
+    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, ShowShutter, false, NoParts},
+    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, nullptr, false, NoParts},
+    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, ShowPicture, true, NoParts},
 };
 
 } // namespace
+
+int ControlValues::whole(int i) const {
+    return static_cast<int>(std::lround(number(i)));
+}
 
 std::span<const ControlKindRow> ControlKinds() {
     return kRows;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 class ImageWidget;
 
@@ -80,6 +81,26 @@ struct BuiltControl {
     std::optional<std::int32_t> defaultedFace;
 };
 
+// An object's values as a view shows them on its control.
+struct ControlValues {
+    std::vector<double> parts;  // each value part as a number
+    bool firstPartState = false; // part 0 is the device's on/off state (dimmers)
+    QString text;               // the value as text (text frames)
+    int devCode = 0;
+    bool visible = true;
+    std::function<void()> place;       // moves the control to its place
+    std::function<void()> loadPicture; // the state picture of the value
+    // A gauge's bar colour switching at a value (none: the bar keeps its colour).
+    struct BarColors {
+        std::int32_t low = 0, high = 0;
+        double switchAt = 0;
+    };
+    std::optional<BarColors> barColors;
+
+    double number(int i) const { return i < static_cast<int>(parts.size()) ? parts[static_cast<std::size_t>(i)] : 0; }
+    int whole(int i) const;
+};
+
 enum class PlacingTip { Always, WhenHeaded, Never };
 
 struct ControlKindRow {
@@ -98,6 +119,10 @@ struct ControlKindRow {
     // A range whose maximum is not above its minimum gets minimum + 1 first.
     bool widensEmptyRange;
     BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent);
+    // Shows an object's values (null: the control shows none); the client's
+    // controls of other object kinds show only whether they are visible.
+    void (*show)(QWidget* control, const ControlValues& v);
+    bool showsVisibilityOnly;
     // Inner widgets that take the object menu as the control does.
     std::vector<QWidget*> (*menuParts)(QWidget* control);
 };
