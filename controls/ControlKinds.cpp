@@ -417,6 +417,91 @@ void ShowShutter(QWidget* c, const ControlValues& v) {
     c->setVisible(v.visible);
 }
 
+bool PlainInput(const ControlInputFacts& f) {
+    return f.inputOK && !f.layoutNoInput && !f.objectNoInput;
+}
+
+// Texts, state panels and gauges: a layout decides alone; without one sensors take no input.
+bool ValueInput(const ControlInputFacts& f) {
+    if (!f.inputOK) return false;
+    return f.hasLayout ? !f.layoutNoInput : !DevCode::isSensor(f.devCode) && !f.objectNoInput;
+}
+
+// Pictures: without a layout the sensors' pictures take no input.
+bool PictureInput(const ControlInputFacts& f) {
+    return PlainInput(f) && (f.hasLayout || !DevCode::isPictureSensor(f.devCode));
+}
+
+// The view's event filter takes the clicks.
+void WireClickable(QWidget* c, const ControlWiring& w) {
+    c->setProperty("clickable", w.allowed);
+}
+
+void WireThermostat(QWidget* c, const ControlWiring& w) {
+    c->setProperty("clickable", w.allowed);
+    if (!w.allowed) c->setEnabled(false);
+}
+
+void WireState(QWidget* c, const ControlWiring& w) {
+    if (w.allowed) static_cast<ObjectStatePanel*>(c)->setClickHandler([click = w.click](int) { click(); });
+    c->setProperty("clickable", false); // the panel reports its own clicks
+}
+
+void WireButton(QWidget* c, const ControlWiring& w) {
+    auto* b = static_cast<ColorButton*>(c);
+    if (w.allowed) QObject::connect(b, &QAbstractButton::clicked, b, [click = w.click] { click(); });
+    else b->setEnabled(false);
+}
+
+void WireSlider(QWidget* c, const ControlWiring& w) {
+    if (!w.allowed) {
+        c->setEnabled(false);
+        return;
+    }
+    static_cast<SliderPanel*>(c)->setValueHandler([report = w.report](const SliderReport& r) {
+        if (r.byUser) report({r.value, {}, {}});
+    });
+}
+
+void WireDimmer(QWidget* c, const ControlWiring& w) {
+    if (!w.allowed) {
+        c->setEnabled(false);
+        return;
+    }
+    // a click on a colour-temperature dimmer opens the colour-light window
+    c->setProperty("clickable", w.devCode == DevCode::ColourTempDimmer);
+    const bool device = DevCode::isDimmer(w.devCode);
+    static_cast<DimmerPanel*>(c)->setDimmerHandler([report = w.report, device](const DimmerReport& r) {
+        if (!r.byUser) return;
+        if (device) report({{}, {{0, r.state}, {1, static_cast<int>(std::lround(r.value))}, {2, r.colorTemp}}, {}});
+        else report({r.value, {}, {}});
+    });
+}
+
+void WireColourLamp(QWidget* c, const ControlWiring& w) {
+    if (!w.allowed) {
+        c->setEnabled(false);
+        return;
+    }
+    const bool twoParts = w.devCode == DevCode::TwoPartColourLamp;
+    static_cast<ColorLightPanel*>(c)->setLightHandler([report = w.report, twoParts](const ColorLightReport& r) {
+        if (!r.byUser) return;
+        if (twoParts)
+            report({{}, {{0, 1}, {1, r.bright}, {2, r.hue}}, {}});
+        else
+            report({{}, {{0, r.state}, {1, r.colorMode}, {2, r.bright}, {3, r.hue}, {4, r.sat}, {5, r.colorTemp}}, {}});
+    });
+}
+
+void WireShutter(QWidget* c, const ControlWiring& w) {
+    auto* j = static_cast<ShutterPanel*>(c);
+    j->setInputAllowed(w.allowed);
+    if (w.allowed)
+        j->setInputHandler([report = w.report](ShutterPanel&, int level, int slats) {
+            report({{}, {}, std::pair{level, slats}});
+        });
+}
+
 std::vector<QWidget*> NoParts(QWidget*) {
     return {};
 }
@@ -434,19 +519,20 @@ using P = PlacingTip;
 constexpr std::int32_t kWhite = stored::clWhite;
 
 // letter, what, defaults, frame page, default value colour and border, tips, shows hidden, widens range,
-// builder, show, shows only visibility for other objects, menu parts
+// builder, show, shows only visibility for other objects, takes input, wiring, click, hand cursor,
+// menu parts
 const ControlKindRow kRows[] = {
-    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, ShowText, true, NoParts},
-    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, ShowState, false, StateParts},
-    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, ShowColourLamp, false, NoParts},
-    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, ShowGauge, true, NoParts},
-    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, ShowSlider, false, NoParts},
-    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, ShowDimmer, false, NoParts},
-    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, ShowThermostat, false, NoParts},
-    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, ShowThermostat, false, NoParts},
-    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, ShowShutter, false, NoParts},
-    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, nullptr, false, NoParts},
-    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, ShowPicture, true, NoParts},
+    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, ShowText, true, ValueInput, WireClickable, ControlClick::Panel, true, NoParts},
+    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, ShowState, false, ValueInput, WireState, ControlClick::Picture, true, StateParts},
+    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, ShowColourLamp, false, PlainInput, WireColourLamp, ControlClick::None, true, NoParts},
+    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, ShowGauge, true, ValueInput, WireClickable, ControlClick::Value, true, NoParts},
+    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, ShowSlider, false, PlainInput, WireSlider, ControlClick::None, true, NoParts},
+    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, ShowDimmer, false, PlainInput, WireDimmer, ControlClick::ColourWindow, true, NoParts},
+    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, ShowThermostat, false, PlainInput, WireThermostat, ControlClick::Heating, true, NoParts},
+    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, ShowThermostat, false, PlainInput, WireThermostat, ControlClick::Heating, true, NoParts},
+    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, ShowShutter, false, PlainInput, WireShutter, ControlClick::None, false, NoParts},
+    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, nullptr, false, PlainInput, WireButton, ControlClick::Button, true, NoParts},
+    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, ShowPicture, true, PictureInput, WireClickable, ControlClick::Picture, true, NoParts},
 };
 
 } // namespace

@@ -101,6 +101,33 @@ struct ControlValues {
     int whole(int i) const;
 };
 
+// What decides whether a control of a client's view takes input.
+struct ControlInputFacts {
+    bool inputOK = false;       // the view takes input at all
+    bool hasLayout = false;
+    bool layoutNoInput = false;
+    bool objectNoInput = false; // the object's own no-input bit
+    int devCode = 0;
+};
+
+// A user's change on a control, in the form the object takes it.
+struct ControlReport {
+    std::optional<double> value;               // the whole value (sliders, plain dimmers)
+    std::vector<std::pair<int, int>> parts;    // parts stored as they stand: index, value
+    std::optional<std::pair<int, int>> levels; // a shutter's level and slats
+};
+
+// How a client's view wires a control's input.
+struct ControlWiring {
+    bool allowed = false;
+    int devCode = 0;
+    std::function<void()> click;                      // the control's own click report
+    std::function<void(const ControlReport&)> report; // a user's change
+};
+
+// What a click on a control does in a client's view.
+enum class ControlClick { None, Panel, Picture, Value, Button, Heating, ColourWindow };
+
 enum class PlacingTip { Always, WhenHeaded, Never };
 
 struct ControlKindRow {
@@ -123,6 +150,12 @@ struct ControlKindRow {
     // controls of other object kinds show only whether they are visible.
     void (*show)(QWidget* control, const ControlValues& v);
     bool showsVisibilityOnly;
+    // The client's input: whether the control takes it, its wiring, what a click
+    // does, and whether the pointer shows a hand over it.
+    bool (*takesInput)(const ControlInputFacts& f);
+    void (*wire)(QWidget* control, const ControlWiring& w);
+    ControlClick click;
+    bool handCursor;
     // Inner widgets that take the object menu as the control does.
     std::vector<QWidget*> (*menuParts)(QWidget* control);
 };
