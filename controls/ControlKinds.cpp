@@ -515,24 +515,70 @@ std::vector<QWidget*> StateParts(QWidget* control) {
     return parts;
 }
 
-using P = PlacingTip;
 constexpr std::int32_t kWhite = stored::clWhite;
+constexpr unsigned kSliderDefaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsStretch | DefaultsBarColor;
 
-// letter, what, defaults, frame page, default value colour and border, tips, shows hidden, widens range,
-// builder, show, shows only visibility for other objects, takes input, wiring, click, hand cursor,
-// menu parts
 const ControlKindRow kRows[] = {
-    {u'P', "text frame", u'P', 0, 0, 2, P::Always, true, true, false, BuildText, ShowText, true, ValueInput, WireClickable, ControlClick::Panel, true, NoParts},
-    {u'Q', "object state panel", u'Q', 1, kWhite, 2, P::Always, true, true, false, BuildState, ShowState, false, ValueInput, WireState, ControlClick::Picture, true, StateParts},
-    {u'C', "colour lamp panel", u'Q', -1, kWhite, 2, P::Always, true, false, false, BuildColourLamp, ShowColourLamp, false, PlainInput, WireColourLamp, ControlClick::None, true, NoParts},
-    {u'G', "gauge", u'G', 2, 0, 2, P::WhenHeaded, true, true, true, BuildGauge, ShowGauge, true, ValueInput, WireClickable, ControlClick::Value, true, NoParts},
-    {u'R', "slider", u'R', 3, kWhite, 2, P::WhenHeaded, true, true, false, BuildSlider, ShowSlider, false, PlainInput, WireSlider, ControlClick::None, true, NoParts},
-    {u'D', "dimmer", u'D', 4, kWhite, 2, P::WhenHeaded, true, true, false, BuildDimmer, ShowDimmer, false, PlainInput, WireDimmer, ControlClick::ColourWindow, true, NoParts},
-    {u'X', "room thermostat", u'X', 7, kWhite, 2, P::WhenHeaded, true, true, false, BuildRoomThermostat, ShowThermostat, false, PlainInput, WireThermostat, ControlClick::Heating, true, NoParts},
-    {u'Y', "radiator thermostat", u'X', -1, kWhite, 2, P::WhenHeaded, true, true, false, BuildRadiator, ShowThermostat, false, PlainInput, WireThermostat, ControlClick::Heating, true, NoParts},
-    {u'J', "shutter panel", u'J', 5, kWhite, 1, P::WhenHeaded, true, true, false, BuildShutter, ShowShutter, false, PlainInput, WireShutter, ControlClick::None, false, NoParts},
-    {u'B', "button", u'B', 6, 0, 2, P::Never, false, true, false, BuildButton, nullptr, false, PlainInput, WireButton, ControlClick::Button, true, NoParts},
-    {u'I', "picture", u' ', -1, 0, 2, P::Always, true, false, false, BuildPicture, ShowPicture, true, PictureInput, WireClickable, ControlClick::Picture, true, NoParts},
+    {.letter = u'P', .what = "text frame",
+     .defaultsLetter = u'P', .defaults = DefaultsPanel | DefaultsHeadline, .frameKind = 0,
+     .build = BuildText,
+     .show = ShowText, .showsVisibilityOnly = true,
+     .takesInput = ValueInput, .wire = WireClickable, .click = ControlClick::Panel, .menuParts = NoParts},
+    {.letter = u'Q', .what = "object state panel",
+     .defaultsLetter = u'Q', .defaults = DefaultsPanel | DefaultsBarColor | DefaultsBarColorCopy, .frameKind = 1,
+     .build = BuildState, .defaultValueColor = kWhite,
+     .show = ShowState,
+     .takesInput = ValueInput, .wire = WireState, .click = ControlClick::Picture, .menuParts = StateParts},
+    {.letter = u'C', .what = "colour lamp panel",
+     .defaultsLetter = u'Q', .defaults = DefaultsPanel | DefaultsBarColorCopy, .placingShowsHidden = false,
+     .build = BuildColourLamp, .defaultValueColor = kWhite,
+     .show = ShowColourLamp,
+     .takesInput = PlainInput, .wire = WireColourLamp, .menuParts = NoParts},
+    {.letter = u'G', .what = "gauge",
+     .defaultsLetter = u'G',
+     .defaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsBarColor | DefaultsBarColorCopy,
+     .frameKind = 2, .valueForm = true, .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildGauge, .widensEmptyRange = true,
+     .show = ShowGauge, .showsVisibilityOnly = true,
+     .takesInput = ValueInput, .wire = WireClickable, .click = ControlClick::Value, .menuParts = NoParts},
+    {.letter = u'R', .what = "slider",
+     .defaultsLetter = u'R', .defaults = kSliderDefaults, .frameKind = 3, .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildSlider, .defaultValueColor = kWhite,
+     .show = ShowSlider,
+     .takesInput = PlainInput, .wire = WireSlider, .menuParts = NoParts},
+    {.letter = u'D', .what = "dimmer",
+     .defaultsLetter = u'D', .defaults = kSliderDefaults, .frameKind = 4, .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildDimmer, .defaultValueColor = kWhite,
+     .show = ShowDimmer,
+     .takesInput = PlainInput, .wire = WireDimmer, .click = ControlClick::ColourWindow, .menuParts = NoParts},
+    {.letter = u'X', .what = "room thermostat",
+     .defaultsLetter = u'X', .defaults = kSliderDefaults, .frameKind = 7, .radiatorFrameKind = 8,
+     .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildRoomThermostat, .defaultValueColor = kWhite,
+     .show = ShowThermostat,
+     .takesInput = PlainInput, .wire = WireThermostat, .click = ControlClick::Heating, .menuParts = NoParts},
+    {.letter = u'Y', .what = "radiator thermostat",
+     .defaultsLetter = u'X', .defaults = kSliderDefaults, .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildRadiator, .defaultValueColor = kWhite,
+     .show = ShowThermostat,
+     .takesInput = PlainInput, .wire = WireThermostat, .click = ControlClick::Heating, .menuParts = NoParts},
+    {.letter = u'J', .what = "shutter panel",
+     .defaultsLetter = u'J', .defaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsBarColor,
+     .frameKind = 5, .placingTip = PlacingTip::WhenHeaded,
+     .build = BuildShutter, .defaultValueColor = kWhite, .defaultBorderWidth = 1,
+     .show = ShowShutter,
+     .takesInput = PlainInput, .wire = WireShutter, .handCursor = false, .menuParts = NoParts},
+    {.letter = u'B', .what = "button",
+     .defaultsLetter = u'B', .frameKind = 6, .keepsPictureText = true, .placingTip = PlacingTip::Never,
+     .editsOnDoubleClick = false,
+     .build = BuildButton,
+     .clientTip = false,
+     .takesInput = PlainInput, .wire = WireButton, .click = ControlClick::Button, .menuParts = NoParts},
+    {.letter = u'I', .what = "picture",
+     .keepsPictureText = true, .placingShowsHidden = false,
+     .build = BuildPicture,
+     .show = ShowPicture, .showsVisibilityOnly = true,
+     .takesInput = PictureInput, .wire = WireClickable, .click = ControlClick::Picture, .menuParts = NoParts},
 };
 
 } // namespace
@@ -562,9 +608,12 @@ BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent) 
 
 QChar FrameKindLetter(int frameKind) {
     for (const ControlKindRow& r : kRows)
-        if (r.frameKind >= 0 && (frameKind == r.frameKind || (r.letter == u'X' && frameKind == r.frameKind + 1)))
-            return r.letter;
+        if (r.frameKind >= 0 && (frameKind == r.frameKind || frameKind == r.radiatorFrameKind)) return r.letter;
     return {};
+}
+
+int FrameKindOf(const ControlKindRow& row, int devCode) {
+    return row.radiatorFrameKind >= 0 && DevCode::isRadiator(devCode) ? row.radiatorFrameKind : row.frameKind;
 }
 
 QChar DefaultsLetter(QChar letter) {

@@ -130,34 +130,51 @@ enum class ControlClick { None, Panel, Picture, Value, Button, Heating, ColourWi
 
 enum class PlacingTip { Always, WhenHeaded, Never };
 
+// The settings of an element kind's defaults a kind takes part in.
+enum KindDefaults : unsigned {
+    DefaultsPanel = 1,         // colour, bevels, border, value font (a button: the head font only)
+    DefaultsHeadline = 2,      // no headline
+    DefaultsValue = 4,         // no value
+    DefaultsStretch = 8,       // scale, humidity or valve position
+    DefaultsBarColor = 16,     // the value colour the frame defaults dialog keeps
+    DefaultsBarColorCopy = 32, // the value colour a first placement copies
+};
+
 struct ControlKindRow {
     QChar letter;
     const char* what;
-    QChar defaultsLetter; // ' ' for none
-    int frameKind;        // page of the frame defaults dialog; radiators take frameKind + 1; -1 none
+
+    // The editor's defaults and frames.
+    QChar defaultsLetter = u' ';  // the element kind whose defaults it copies; ' ' none
+    unsigned defaults = 0;        // KindDefaults
+    int frameKind = -1;           // page of the frame defaults dialog; -1 none
+    int radiatorFrameKind = -1;   // the page for a radiator's object; -1: frameKind
+    bool valueForm = false;       // the representation chooses how the value shows
+    bool keepsPictureText = false; // the representation keeps its own picture text
+    PlacingTip placingTip = PlacingTip::Always; // the editor's tip with the object's name
+    bool placingShowsHidden = true; // the editor shows it for an invisible object when asked to
+    bool editsOnDoubleClick = true; // a double click in the editor opens the object editor
+
+    // Building (both programs).
+    BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) = nullptr;
+    bool widensEmptyRange = false; // a maximum not above the minimum becomes minimum + 1 first
     // The client's look without a representation.
-    std::int32_t defaultValueColor;
-    int defaultBorderWidth;
-    // The editor's tip with the object's name; the client's tip with its description.
-    PlacingTip placingTip;
-    bool clientTip;
-    // The editor shows it for an invisible object when asked to.
-    bool placingShowsHidden;
-    // A range whose maximum is not above its minimum gets minimum + 1 first.
-    bool widensEmptyRange;
-    BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent);
-    // Shows an object's values (null: the control shows none); the client's
-    // controls of other object kinds show only whether they are visible.
-    void (*show)(QWidget* control, const ControlValues& v);
-    bool showsVisibilityOnly;
-    // The client's input: whether the control takes it, its wiring, what a click
-    // does, and whether the pointer shows a hand over it.
-    bool (*takesInput)(const ControlInputFacts& f);
-    void (*wire)(QWidget* control, const ControlWiring& w);
-    ControlClick click;
-    bool handCursor;
+    std::int32_t defaultValueColor = 0;
+    int defaultBorderWidth = 2;
+
+    // The client's views.
+    bool clientTip = true; // the tip shows the object's description
+    // Shows an object's values (null: the control shows none).
+    void (*show)(QWidget* control, const ControlValues& v) = nullptr;
+    // For objects other than values, states and texts only whether it is visible.
+    bool showsVisibilityOnly = false;
+    // Whether the control takes input, its wiring, what a click does, the hand pointer.
+    bool (*takesInput)(const ControlInputFacts& f) = nullptr;
+    void (*wire)(QWidget* control, const ControlWiring& w) = nullptr;
+    ControlClick click = ControlClick::None;
+    bool handCursor = true;
     // Inner widgets that take the object menu as the control does.
-    std::vector<QWidget*> (*menuParts)(QWidget* control);
+    std::vector<QWidget*> (*menuParts)(QWidget* control) = nullptr;
 };
 
 std::span<const ControlKindRow> ControlKinds();
@@ -165,8 +182,11 @@ std::span<const ControlKindRow> ControlKinds();
 const ControlKindRow* ControlKindOf(QChar letter);
 // Builds the control of the letter; a null widget for a letter without a row.
 BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent);
-// The letter of a frame defaults page (pages 7 and 8 share 'X'); null for none.
+// The letter of a frame defaults page (the radiator's page shares the room
+// thermostat's); null for none.
 QChar FrameKindLetter(int frameKind);
+// The frame defaults page of a row for an object with the device code; -1 none.
+int FrameKindOf(const ControlKindRow& row, int devCode);
 
 // The element kind whose defaults a first placement copies ('C' -> 'Q', 'Y' -> 'X');
 // ' ' for a picture, which takes none.
