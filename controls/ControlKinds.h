@@ -140,6 +140,18 @@ enum KindDefaults : unsigned {
     DefaultsBarColorCopy = 32, // the value colour a first placement copies
 };
 
+// The settings the frame defaults dialog offers on a kind's page.
+struct FramePage {
+    bool valueColor = true;  // the value's background colour
+    bool headline = true;    // "ohne Überschrift"
+    bool value = false;      // the value check
+    bool scale = false;      // the scale check
+    bool panel = true;       // the panel's look (else the button's colour)
+    const char* valueText = nullptr;         // the value check's own text
+    const char* scaleText = nullptr;         // the scale check's own text
+    const char* radiatorScaleText = nullptr; // ... on the radiator's page
+};
+
 struct ControlKindRow {
     QChar letter;
     const char* what;
@@ -149,6 +161,7 @@ struct ControlKindRow {
     unsigned defaults = 0;        // KindDefaults
     int frameKind = -1;           // page of the frame defaults dialog; -1 none
     int radiatorFrameKind = -1;   // the page for a radiator's object; -1: frameKind
+    FramePage framePage;
     bool valueForm = false;       // the representation chooses how the value shows
     bool keepsPictureText = false; // the representation keeps its own picture text
     PlacingTip placingTip = PlacingTip::Always; // the editor's tip with the object's name

@@ -268,21 +268,19 @@ void FrameDefaultsDialog::showFrameKind(int kind) {
     buttonColour_->hide();
     showValue_->setText(QStringLiteral("Wertanzeige"));
     showScale_->setText(QStringLiteral("Skala anzeigen"));
-    if (kind < 0 || kind >= KindCount) return;
-    switch (kind) {
-    case 0: valueColourBt_->hide(); valueColourLb_->hide(); break;
-    case 1: noHeadline_->hide(); break;
-    case 2: case 5: showValue_->show(); break;
-    case 3: case 4: showValue_->show(); showScale_->show(); break;
-    case 6: panelPn_->hide(); buttonColour_->show(); break;
-    default:
-        showValue_->show();
-        showScale_->show();
-        showValue_->setText(QStringLiteral("Ist-Temperatur anzeigen"));
-        showScale_->setText(kind == 7 ? QStringLiteral("Luftfeuchtigkeit anzeigen")
-                                      : QStringLiteral("Ventilstellung anzeigen"));
-        break;
-    }
+    const ControlKindRow* row = ControlKindOf(KindLetter(kind));
+    if (!row) return;
+    const FramePage& page = row->framePage;
+    valueColourBt_->setVisible(page.valueColor);
+    valueColourLb_->setVisible(page.valueColor);
+    noHeadline_->setVisible(page.headline);
+    showValue_->setVisible(page.value);
+    showScale_->setVisible(page.scale);
+    panelPn_->setVisible(page.panel);
+    buttonColour_->setVisible(!page.panel);
+    if (page.valueText) showValue_->setText(QString::fromUtf8(page.valueText));
+    const char* scaleText = kind == row->radiatorFrameKind ? page.radiatorScaleText : page.scaleText;
+    if (scaleText) showScale_->setText(QString::fromUtf8(scaleText));
     if (mode == 1) {
         const ElementKindDefault* d = defaults_.of(KindLetter(kind));
         if (d) {
