@@ -16,6 +16,7 @@
 #include <memory>
 
 class QMenu;
+struct ControlReport;
 class QScrollArea;
 class QTableWidget;
 
@@ -104,6 +105,8 @@ private:
 
     // Inputs.
     void controlClicked(int objListPos, QWidget* control);
+    // A user's change on a control, stored in the object.
+    void takeReport(int objListPos, const ControlReport& r);
     bool objPanelClick(TPSObj& obj, QWidget* control);
     bool objImageClick(TPSObj& obj, QWidget* control);
     void objButtonClick(TPSObj& obj);
