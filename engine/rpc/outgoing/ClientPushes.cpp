@@ -58,7 +58,7 @@ enum class TMulticallAnswer { Taken, Refused, NotUnderstood };
 
 // A "system.multicall" answer: one one-element Array per call, or a fault
 // Struct for a call the client refused.
-TMulticallAnswer ReadMulticallAnswer(XmlRpcValue& answer, std::size_t calls) {
+TMulticallAnswer ReadMulticallAnswer(const XmlRpcValue& answer, std::size_t calls) {
     if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != static_cast<int>(calls))
         return TMulticallAnswer::NotUnderstood;
     bool refused = false;
