@@ -2,6 +2,7 @@
 
 #include "common/LineScramble.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -15,6 +16,7 @@ std::mt19937& generator() {
 
 std::vector<std::string> SplitFileLines(std::string_view text) {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

@@ -430,12 +430,12 @@ void Reader::visu(const QString& line) {
     v.VisuName = GetSepField(1, line);
     v.VisuType = firstChar(GetSepField(2, line), u' ');
     rowFlag(GetSepField(3, line), v.NoInput);
-    QString rest = line;
+    QStringView rest = line;
     for (int i = 0; i < 3; ++i) {
-        const int semi = rest.indexOf(u';');
-        rest = semi < 0 ? QString() : rest.mid(semi + 1);
+        const qsizetype semi = rest.indexOf(u';');
+        rest = semi < 0 ? QStringView() : rest.mid(semi + 1);
     }
-    auto field = [&rest](const char16_t* k) { return GetKeyField(QString::fromUtf16(k), rest); };
+    auto field = [&rest](const char16_t* k) { return GetKeyField(QStringView(k), rest); };
     auto num = [&field](const char16_t* k, int& out) { out = ToIntDef(field(k), 0); };
     auto flagOf = [&field](const char16_t* k, bool& out) { rowFlag(field(k), out); };
     const QChar vt = v.VisuType;
