@@ -633,6 +633,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
     std::int32_t sum = 0, sumBefore = 0, expected = 0;
     bool armed = false, editionWord = false;
     std::string raw; // one buffer for every line
+    QString line;    // and one for its text
     for (size_t i = 1; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         raw.assign(lines[i]);
@@ -642,7 +643,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
             sum = AddLineChecksum(sum, raw);
         }
         if (number == 2) editionWord = raw == kEditionWord;
-        const QString line = fromCp1252(raw);
+        assignCp1252(line, raw);
         if (number >= 3) {
             if ((number == 3 || number == 4) && line == u"#CS#"_qs) armed = true;
             if (line.startsWith(u"@CS=")) expected = ToIntDef(line.mid(4), 0);
