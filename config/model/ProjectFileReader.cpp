@@ -69,7 +69,7 @@ public:
         : m_(m), s_(s), o_(o), import_(o.kind == LoadKind::Import), sourceDir_(std::move(sourceDir)),
           name_(std::move(name)) {}
 
-    LoadResult run(const std::vector<std::string>& lines);
+    LoadResult run(const std::vector<std::string_view>& lines);
 
 private:
     void handle(const QString& line);
@@ -610,8 +610,8 @@ void Reader::bind() {
     }
 }
 
-LoadResult Reader::run(const std::vector<std::string>& lines) {
-    const bool empty = std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+LoadResult Reader::run(const std::vector<std::string_view>& lines) {
+    const bool empty = std::all_of(lines.begin(), lines.end(), [](std::string_view l) {
         return std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
     });
     if (empty) {
@@ -620,7 +620,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
         m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::emptyFile().arg(name_));
         return LoadResult::NotAProject;
     }
-    const std::string& header = lines.front();
+    const std::string_view header = lines.front();
     const bool scrambled = !header.empty() && header[0] == '@';
     unsigned char key = 0;
     if (scrambled) {
@@ -692,8 +692,8 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     if (m.EinstData.MultiProjMode && !import) ClearInterfaceLists(m);
     m.EinstData.HardwareDisabled = false;
     if (!import) m.ProjectFileName = fileName;
-    const std::vector<std::string> lines =
-        SplitFileLines(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    const std::vector<std::string_view> lines =
+        SplitFileLineViews(std::string_view(data.constData(), static_cast<size_t>(data.size())));
     Reader reader(m, s, options, sourceDir, fileName);
     const LoadResult result = reader.run(lines);
     if (import) {
