@@ -19,6 +19,8 @@ class QMenu;
 class QScrollArea;
 class QTableWidget;
 
+namespace lumara {
+
 // What a view window reads of the client.
 struct ViewContext {
     PSObjList* objects = nullptr;
@@ -144,3 +146,5 @@ private:
 // A picture name as the views give it: cut at '\' and '/', looked up in dir without
 // regard to case; empty when no such file exists.
 QString FindPictureFile(const QString& dir, const QString& name);
+
+} // namespace lumara

@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kNoInputBit = 0x100;
@@ -366,3 +368,5 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     ShowObj(obj);
     return true;
 }
+
+} // namespace lumara

@@ -3,6 +3,10 @@
 
 #include "client/LumaraShowF.h"
 
+namespace lumara {
+
 struct LumaraShowFTestAccess {
     static bool inputOK(const TLumaraShowF& w) { return w.InputOK; }
 };
+
+} // namespace lumara

@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -508,3 +510,5 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara
