@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 TCheckSignonF::TCheckSignonF(Checker checker, QWidget* parent)
     : QDialog(parent), checker_(std::move(checker)) {
     setWindowTitle(QStringLiteral("Anmeldung Lumara"));
@@ -77,3 +79,5 @@ void TCheckSignonF::checked(const std::optional<QString>& rights) {
     // the third failed try closes the dialog without a user
     if (errorTry_ >= 3) accept();
 }
+
+} // namespace lumara

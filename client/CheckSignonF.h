@@ -8,6 +8,9 @@
 #include <optional>
 
 class QLineEdit;
+class QPushButton;
+
+namespace lumara {
 
 class TCheckSignonF : public QDialog {
     Q_OBJECT
@@ -50,3 +53,5 @@ private:
     bool checking_ = false;
     class QPushButton* okBt_ = nullptr;
 };
+
+} // namespace lumara

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace lumara {
+
 namespace {
 
 void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
@@ -27,3 +29,5 @@ void ShowWarningMessage(QWidget* parent, const QString& text) {
 void ShowInfoMessage(QWidget* parent, const QString& text) {
     Show(parent, QMessageBox::Information, QStringLiteral("Information"), text);
 }
+
+} // namespace lumara

@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace lumara {
+
 void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowWarningMessage(QWidget* parent, const QString& text);
 void ShowInfoMessage(QWidget* parent, const QString& text);
+
+} // namespace lumara

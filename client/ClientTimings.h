@@ -2,6 +2,8 @@
 // program; tests shorten them. Every wait is a timer: the event loop runs on.
 #pragma once
 
+namespace lumara {
+
 struct ClientTimings {
     int updateIntervalMs = 40;     // update timer while signed on
     int waitingIntervalMs = 1500;  // update timer while waiting for a new engine
@@ -26,3 +28,5 @@ struct ClientTimings {
 };
 
 ClientTimings& Timings();
+
+} // namespace lumara

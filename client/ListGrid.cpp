@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace lumara {
+
 namespace {
 
 // Name cells of objects whose device reports a fault get a red frame.
@@ -150,3 +152,5 @@ void TLumaraShowF::listGridClicked(int row, int column) {
     if (!alive) return;
     ShowObj(obj);
 }
+
+} // namespace lumara

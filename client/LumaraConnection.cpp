@@ -23,6 +23,8 @@
 
 #include <memory>
 
+namespace lumara {
+
 namespace {
 
 // 25 passes of the 40 ms tick: a dialog's timer after the user's input still
@@ -627,3 +629,5 @@ void TLumaraMainF::reopenRememberedViews() {
         openView(index);
     }
 }
+
+} // namespace lumara

@@ -12,6 +12,8 @@
 
 #include <QAction>
 
+namespace lumara {
+
 void TLumaraMainF::connectionDialogClicked() {
     TConnectF dialog(this, settings_.Config);
     if (ExecModal(dialog) != QDialog::Accepted) return;
@@ -71,3 +73,5 @@ void TLumaraMainF::aboutClicked() {
     infoF_->show();
     infoF_->raise();
 }
+
+} // namespace lumara

@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace lumara {
+
 TLumaraMainF::TLumaraMainF(const QString& programDir, const QString& startArgument, QWidget* parent)
     : QMainWindow(parent), programDir_(programDir), startIP_(startArgument) {
     setObjectName(QStringLiteral("LumaraMainF"));
@@ -399,3 +401,5 @@ QString TLumaraMainF::engineHost() const {
 int TLumaraMainF::enginePort() const {
     return settings_.Config.IPPortCent;
 }
+
+} // namespace lumara

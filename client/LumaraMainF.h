@@ -23,14 +23,17 @@
 #include <vector>
 
 class QAction;
-class TLumaraShowF;
-class TClientSpeech;
-class TShowMesF;
-class TInfoF;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
+
+namespace lumara {
+
+class TLumaraShowF;
+class TClientSpeech;
+class TShowMesF;
+class TInfoF;
 
 class TLumaraMainF : public QMainWindow {
     Q_OBJECT
@@ -257,3 +260,5 @@ private:
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;
 };
+
+} // namespace lumara

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+namespace lumara {
+
 // The scroll box's area: background picture and state marks.
 class ViewCanvas : public QWidget {
 public:
@@ -443,3 +445,5 @@ void TLumaraShowF::showObjectMenu(int objListPos, const QPoint& globalPos) {
     objPopUpMn_->setProperty("Tag", objListPos);
     objPopUpMn_->popup(globalPos);
 }
+
+} // namespace lumara

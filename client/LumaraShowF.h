@@ -20,6 +20,8 @@ struct ControlReport;
 class QScrollArea;
 class QTableWidget;
 
+namespace lumara {
+
 // What a view window reads of the client.
 struct ViewContext {
     PSObjList* objects = nullptr;
@@ -148,3 +150,5 @@ private:
 // A picture name as the views give it: cut at '\' and '/', looked up in dir without
 // regard to case; empty when no such file exists.
 QString FindPictureFile(const QString& dir, const QString& name);
+
+} // namespace lumara

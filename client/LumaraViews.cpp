@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kListBufferSize = 256000;
@@ -214,3 +216,5 @@ void TLumaraMainF::showChangedObjects() {
     }
     sendNewValues();
 }
+
+} // namespace lumara

@@ -4,6 +4,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kProbeMs = 500; // a running instance answers at once; none: we are the first
@@ -44,3 +46,5 @@ void SingleInstance::becomeFirst() {
     }
     emit alone();
 }
+
+} // namespace lumara

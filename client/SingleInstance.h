@@ -8,6 +8,8 @@
 class QLocalServer;
 class QLocalSocket;
 
+namespace lumara {
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
     QLocalServer* server_ = nullptr;
     bool decided_ = false;
 };
+
+} // namespace lumara

@@ -12,6 +12,8 @@
 
 #include <QVariant>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kBusyTries = 50; // ticks an input waits for the engine's busy queue
@@ -86,3 +88,5 @@ void TLumaraMainF::valueRefused(int result) {
     setStatus(QStringLiteral("Fehler - keine Verbindung"));
     closeAllViews();
 }
+
+} // namespace lumara

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kNoInputBit = 0x100;
@@ -174,3 +176,5 @@ void TLumaraShowF::loadStatePicture(QWidget* control, TPSObj& obj, const TVisuFo
     image->setProperty("missingPicture", QVariant());
     image->update();
 }
+
+} // namespace lumara

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+namespace lumara {
+
 namespace {
 
 // One throttle per view window, living as long as the window.
@@ -161,3 +163,5 @@ TShowMesF* TLumaraMainF::messageWindow() {
     if (!showMesF_) showMesF_ = new TShowMesF(this);
     return showMesF_;
 }
+
+} // namespace lumara

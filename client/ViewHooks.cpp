@@ -1,5 +1,7 @@
 #include "client/ViewHooks.h"
 
+namespace lumara {
+
 namespace {
 
 std::unique_ptr<SpeechOutput>& SpeechSlot() {
@@ -21,3 +23,5 @@ SpeechOutput& Speech() {
 void SetSpeechOutput(std::unique_ptr<SpeechOutput> speech) {
     SpeechSlot() = speech ? std::move(speech) : std::make_unique<SpeechOutput>();
 }
+
+} // namespace lumara

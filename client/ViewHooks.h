@@ -11,6 +11,9 @@
 #include <memory>
 
 class QWidget;
+
+namespace lumara {
+
 class TLumaraShowF;
 
 struct ClientViewHooks {
@@ -46,3 +49,5 @@ public:
 // The speech output in use (never null); set replaces it.
 SpeechOutput& Speech();
 void SetSpeechOutput(std::unique_ptr<SpeechOutput> speech);
+
+} // namespace lumara

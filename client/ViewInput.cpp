@@ -18,6 +18,8 @@
 
 #include <cmath>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kNoInputBit = 0x100;
@@ -275,3 +277,5 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     ShowObj(obj);
     return true;
 }
+
+} // namespace lumara

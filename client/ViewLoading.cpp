@@ -6,6 +6,8 @@
 #include "client/LumaraMainF.h"
 #include "client/model/ObjectDefinitions.h"
 
+namespace lumara {
+
 namespace {
 
 const QString kListError = QStringLiteral(
@@ -89,3 +91,5 @@ bool TLumaraMainF::readDefinitions(int viewBoxIndex, const QString& text, const 
     if (viewBoxIndex >= 0) viewInfoList_[static_cast<std::size_t>(viewBoxIndex)].Loaded = true;
     return true;
 }
+
+} // namespace lumara

@@ -15,6 +15,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace lumara;
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallQtTranslations(app);

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& allData)
     : TTimeTableGridDialog(parent, QStringLiteral("Anwesenheitssimulation"),
                            {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
@@ -121,3 +123,5 @@ void TAnwSimTabF::OKBtnClick() {
     allData_ = PresenceText(rows, objects_);
     accept();
 }
+
+} // namespace lumara

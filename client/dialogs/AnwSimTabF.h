@@ -7,6 +7,8 @@
 class QComboBox;
 class TClockInpE;
 
+namespace lumara {
+
 class TAnwSimTabF : public TTimeTableGridDialog {
     Q_OBJECT
 public:
@@ -37,3 +39,5 @@ private:
     TClockInpE* DauerVonEdt = nullptr;
     TClockInpE* DauerBisEdt = nullptr;
 };
+
+} // namespace lumara

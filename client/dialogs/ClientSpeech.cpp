@@ -10,6 +10,8 @@
 #include <QTextToSpeech>
 #include <QVoice>
 
+namespace lumara {
+
 namespace {
 QString StateName(QTextToSpeech::State state) {
     switch (state) {
@@ -115,3 +117,5 @@ void TClientSpeech::Speak(const QString&) {}
 void TClientSpeech::sayNext() {}
 
 #endif
+
+} // namespace lumara

@@ -9,6 +9,8 @@
 
 class QTextToSpeech;
 
+namespace lumara {
+
 // What the view windows speak through.
 class ISpeechOutput {
 public:
@@ -50,3 +52,5 @@ private:
     int voiceIndex_ = 0;
     std::deque<QString> waiting_;
 };
+
+} // namespace lumara

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 namespace {
 
 QPointer<TfmColorLight>& ColorLightInstance() {
@@ -283,3 +285,5 @@ TfmColorLight* ColorLightDialog() {
 TfmSelectColor7* SelectColor7Dialog() {
     return SelectColor7Instance();
 }
+
+} // namespace lumara

@@ -15,6 +15,8 @@ class QLabel;
 class QSlider;
 class QTimer;
 
+namespace lumara {
+
 class TfmColorLight : public QDialog {
     Q_OBJECT
 public:
@@ -84,3 +86,5 @@ private:
 void InstallClientColorDialogs(QWidget* parent = nullptr);
 TfmColorLight* ColorLightDialog();
 TfmSelectColor7* SelectColor7Dialog();
+
+} // namespace lumara

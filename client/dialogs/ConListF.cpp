@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 namespace {
 constexpr int kObjectRole = Qt::UserRole + 1;
 }
@@ -180,3 +182,5 @@ void TConListF::handBack() {
         }
     }
 }
+
+} // namespace lumara

@@ -14,6 +14,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace lumara {
+
 class TConListF : public QDialog {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     QPushButton* NewBt = nullptr;
     QPushButton* DeleteBt = nullptr;
 };
+
+} // namespace lumara

@@ -19,6 +19,8 @@
 
 #include <optional>
 
+namespace lumara {
+
 namespace {
 
 const QString kLocalhost = QStringLiteral("localhost");
@@ -173,3 +175,5 @@ void TConnectF::OKBtClick() {
     config_.AutoConnect = ConnectStartCB->isChecked();
     accept();
 }
+
+} // namespace lumara

@@ -14,6 +14,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+namespace lumara {
+
 // The machine's IPv4 addresses (loopback only when it has no other).
 QStringList LocalIPv4Addresses();
 
@@ -53,3 +55,5 @@ private:
     QLineEdit* NewIPAdrEd = nullptr;
     QPushButton* NewIPAdrBt = nullptr;
 };
+
+} // namespace lumara

@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+namespace lumara {
+
 namespace {
 
 // The texts carry names from the engine: shown as plain text, never as markup.
@@ -29,3 +31,5 @@ bool DialogConfirm(QWidget* parent, const QString& text) {
     return Show(parent, QMessageBox::Warning, QStringLiteral("Warnung"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
 }
+
+} // namespace lumara

@@ -5,7 +5,11 @@
 
 class QWidget;
 
+namespace lumara {
+
 void DialogError(QWidget* parent, const QString& text);
 void DialogInfo(QWidget* parent, const QString& text);
 // A warning with OK and Cancel; true for OK.
 bool DialogConfirm(QWidget* parent, const QString& text);
+
+} // namespace lumara

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 namespace {
 
 QLabel* NameLabel(QWidget* parent, const QString& description) {
@@ -208,3 +210,5 @@ bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& desc
     values = window.values();
     return true;
 }
+
+} // namespace lumara

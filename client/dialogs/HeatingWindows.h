@@ -13,6 +13,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace lumara {
+
 class TRoomContrWinF : public QDialog {
     Q_OBJECT
 public:
@@ -71,3 +73,5 @@ private:
 // results in the arguments.
 bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert);
 bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values);
+
+} // namespace lumara

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 TMakroTimesTabF::TMakroTimesTabF(QWidget* parent, const PSObjList& objects, const QString& allData)
     : TTimeTableGridDialog(parent, QStringLiteral("Ausführungszeiten von Makros"),
                            {QStringLiteral("Makro"), QStringLiteral("Wochentag"), QStringLiteral("Uhrzeit")},
@@ -95,3 +97,5 @@ void TMakroTimesTabF::OKBtnClick() {
     allData_ = MacroTimesText(gridRows());
     accept();
 }
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 class QComboBox;
 class TClockInpE;
 
+namespace lumara {
+
 class TMakroTimesTabF : public TTimeTableGridDialog {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
     QComboBox* TagCB = nullptr;
     TClockInpE* ClockEdt = nullptr;
 };
+
+} // namespace lumara

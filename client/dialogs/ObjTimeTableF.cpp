@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 namespace {
 
 const QString kOff = QStringLiteral("aus");
@@ -128,3 +130,5 @@ void TObjTimeTableF::OKBtClick() {
     allData_ = ObjTimeTableText(aktObj_, gridRows(), columnCount() > 3);
     accept();
 }
+
+} // namespace lumara

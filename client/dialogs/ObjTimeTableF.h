@@ -8,6 +8,8 @@ class QComboBox;
 class QPushButton;
 class TClockInpE;
 
+namespace lumara {
+
 class TObjTimeTableF : public TTimeTableGridDialog {
     Q_OBJECT
 public:
@@ -42,3 +44,5 @@ private:
     TClockInpE* DauerEdt = nullptr;
     QPushButton* DelAllBtn = nullptr;
 };
+
+} // namespace lumara

@@ -17,6 +17,8 @@
 
 #include <utility>
 
+namespace lumara {
+
 namespace {
 
 struct OptionBox {
@@ -156,3 +158,5 @@ QString TInfoF::versionText() const {
 QString TInfoF::releaseText() const {
     return RelLb->text();
 }
+
+} // namespace lumara

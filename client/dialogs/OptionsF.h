@@ -10,6 +10,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace lumara {
 
 class TOptionsF : public QDialog {
     Q_OBJECT
@@ -58,3 +62,5 @@ private:
     class QLabel* VersionLb = nullptr;
     class QLabel* RelLb = nullptr;
 };
+
+} // namespace lumara

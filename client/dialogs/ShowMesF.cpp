@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 TShowMesF::TShowMesF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ShowMesF"));
     setWindowTitle(QStringLiteral("Meldung"));
@@ -59,3 +61,5 @@ QString TShowMesF::messageText() const {
 bool TShowMesF::okShown() const {
     return !OKBtn->isHidden();
 }
+
+} // namespace lumara

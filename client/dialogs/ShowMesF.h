@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace lumara {
+
 class TShowMesF : public QDialog {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
     short DelayTics = 0;
     short AktTics = 0;
 };
+
+} // namespace lumara

@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 TSpeechDefF::TSpeechDefF(QWidget* parent, TClientSpeech& speech) : QDialog(parent), speech_(speech) {
     setObjectName(QStringLiteral("SpeechDefF"));
     setWindowTitle(QStringLiteral("Definition Sprachausgabe"));
@@ -85,3 +87,5 @@ void TSpeechDefF::OkBtClick() {
     rate_ = speech_.rate();
     accept();
 }
+
+} // namespace lumara

@@ -8,6 +8,9 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QSlider;
+
+namespace lumara {
+
 class TClientSpeech;
 
 class TSpeechDefF : public QDialog {
@@ -39,3 +42,5 @@ private:
     QSlider* VolumeTB = nullptr;
     QSlider* RateTB = nullptr;
 };
+
+} // namespace lumara

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace lumara {
+
 namespace {
 
 // A table text begins with its entry count.
@@ -93,3 +95,5 @@ void OpenMacroTimes(QWidget* parent, const EngineCommand& command, PSObjList& ob
         SendTable(command, 1131, dialog.allData(), done);
     });
 }
+
+} // namespace lumara

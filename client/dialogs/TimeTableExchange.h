@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace lumara {
+
 // The answer to one engine command: the library's result and the reply text, on
 // the window's thread (never, when the call was given up).
 using EngineReply = std::function<void(int result, const QString& text)>;
@@ -44,3 +46,5 @@ void OpenTimeTableFor(QWidget* parent, const EngineCommand& command, TPSObj& obj
 void OpenPresenceTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects,
                        TimeTableDone done = {});
 void OpenMacroTimes(QWidget* parent, const EngineCommand& command, PSObjList& objects, TimeTableDone done = {});
+
+} // namespace lumara

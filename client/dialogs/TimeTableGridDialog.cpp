@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace lumara {
+
 namespace {
 
 // Enter in an editor leaves it.
@@ -208,3 +210,5 @@ void TTimeTableGridDialog::selectCell(int row, int column) {
     SteGrid->viewport()->update();
     selecting_ = false;
 }
+
+} // namespace lumara

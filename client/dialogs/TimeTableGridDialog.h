@@ -15,6 +15,8 @@ class QTableWidget;
 class QVBoxLayout;
 class TClockInpE;
 
+namespace lumara {
+
 class TTimeTableGridDialog : public QDialog {
     Q_OBJECT
 public:
@@ -70,3 +72,5 @@ private:
     QWidget* openEditor_ = nullptr;
     bool selecting_ = false;
 };
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 
 #include <QProcess>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kPayloadLimit = 2048;
@@ -237,3 +239,5 @@ Instruction FindInstruction(const QString& payload) {
     }
     return {};
 }
+
+} // namespace lumara

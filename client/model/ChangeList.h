@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace lumara {
+
 // One item of a change list: "index=<kind><payload>".
 struct ChangeItem {
     QString indexText; // the engine index as sent
@@ -46,3 +48,5 @@ struct Instruction {
     QString value;
 };
 Instruction FindInstruction(const QString& payload);
+
+} // namespace lumara

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+namespace lumara {
+
 namespace {
 
 const QString kRoot = QStringLiteral("Software\\Zelvaro\\");
@@ -240,3 +242,5 @@ void LoadViewPlaces(const QString& path, std::vector<TViewInfo>& views, QString*
         }
     }
 }
+
+} // namespace lumara

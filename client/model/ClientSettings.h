@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace lumara {
+
 inline constexpr const char* kClientRelease = "2.76 / 201118";
 
 struct ClientSettings {
@@ -50,3 +52,5 @@ bool SaveViewPlaces(const QString& path, const std::vector<ViewPlace>& places);
 // Puts the stored places into the listed views; a missing file changes nothing. A
 // place field that is no integer ends the reading (error set), keeping what was read.
 void LoadViewPlaces(const QString& path, std::vector<TViewInfo>& views, QString* error = nullptr);
+
+} // namespace lumara

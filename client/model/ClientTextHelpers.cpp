@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+namespace lumara {
+
 int TimeTextToSeconds(const QString& text) {
     if (text == QStringLiteral("Sonnenaufgang")) return 90001;
     if (text == QStringLiteral("Sonnenuntergang")) return 90002;
@@ -65,3 +67,5 @@ int WeekdayMask(const QString& day) {
     const int at = static_cast<int>(DayNames().indexOf(day));
     return at < 0 ? 128 : 1 << (6 - at);
 }
+
+} // namespace lumara

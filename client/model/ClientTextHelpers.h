@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace lumara {
+
 // "Sonnenaufgang" 90001, "Sonnenuntergang" 90002, a time "hh:mm[:ss]" its seconds
 // of the day, anything else 0.
 int TimeTextToSeconds(const QString& text);
@@ -24,3 +26,5 @@ QStringList InitDayList();
 // The weekday bits of a day choice: 127, 65, 62, a day's bit, 0 for an empty text,
 // 128 for any other text.
 int WeekdayMask(const QString& day);
+
+} // namespace lumara

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace lumara {
+
 enum class TValueType : std::uint8_t {
     None,
     TypeBool,
@@ -111,3 +113,5 @@ struct TConnectionEntry {
     QString Name;
     std::unique_ptr<TConObj> Object; // null for a connection written without URL
 };
+
+} // namespace lumara

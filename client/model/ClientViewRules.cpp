@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace lumara {
+
 namespace {
 
 bool HeatingCode(int devCode) {
@@ -67,3 +69,5 @@ AutoArrangement ArrangeAutoColumns(int windowWidth, int widestNeed, int objectCo
     a.rowsPerColumn = objectCount / a.columns + (objectCount % a.columns ? 1 : 0);
     return a;
 }
+
+} // namespace lumara

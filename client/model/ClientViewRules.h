@@ -4,6 +4,8 @@
 
 #include "client/model/ClientTypes.h"
 
+namespace lumara {
+
 // The control letter for an object shown with the layout (null: none, or the
 // all-objects arrangement): 'P' text frame, 'Q' state panel, 'I' state picture,
 // 'B' button, 'C' colour light, 'G' gauge, 'R' slider, 'D' dimmer, 'X' room
@@ -17,3 +19,5 @@ struct AutoArrangement {
     int rowsPerColumn = 0;
 };
 AutoArrangement ArrangeAutoColumns(int windowWidth, int widestNeed, int objectCount);
+
+} // namespace lumara

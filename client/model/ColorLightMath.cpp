@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lumara {
+
 namespace {
 
 int RoundEven(double x) {
@@ -74,3 +76,5 @@ Rgb BulbColor(int colorMode, int bright, int hue, int sat, int colorTemp) {
                         static_cast<float>(sat) / 255.0f * 240.0f);
     return HlsToRgb(40.0f, static_cast<float>(colorTemp) / 4500.0f * 200.0f, 240.0f);
 }
+
+} // namespace lumara

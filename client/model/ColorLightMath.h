@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace lumara {
+
 struct Rgb {
     std::uint8_t R = 0, G = 0, B = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -21,3 +23,5 @@ int SnapHue(int position);
 Rgb HlsToRgb(float hue, float luminance, float saturation);
 // The preview bulb's colour of the dialog's slider positions.
 Rgb BulbColor(int colorMode, int bright, int hue, int sat, int colorTemp);
+
+} // namespace lumara

@@ -4,6 +4,8 @@
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
+namespace lumara {
+
 SignOnReply ParseSignOnReply(const QString& reply) {
     SignOnReply r;
     if (reply.trimmed() == QStringLiteral("-1")) {
@@ -102,3 +104,5 @@ QString SafeFileName(const QString& name) {
         if (c.unicode() < 32 || c.unicode() == 127) return {};
     return name;
 }
+
+} // namespace lumara

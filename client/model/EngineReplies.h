@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace lumara {
+
 struct SignOnReply {
     bool noFreeSlot = false; // the reply "-1"
     QString slotText;        // field 1 as sent
@@ -41,3 +43,5 @@ QString ViewListText(const TViewInfo& view);
 // The program name as a file name: empty when it holds '/', '\', ".." or control
 // characters, or is empty.
 QString SafeFileName(const QString& name);
+
+} // namespace lumara

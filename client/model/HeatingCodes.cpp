@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace lumara {
+
 int KofferLong(const QDate& end) {
     return end.day() * 256 + end.month();
 }
@@ -39,3 +41,5 @@ QStringList SetTemperatureItems() {
         items << SetTemperatureItem(half / 2.0);
     return items;
 }
+
+} // namespace lumara

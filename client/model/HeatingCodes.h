@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTime>
 
+namespace lumara {
+
 // "Dauer_lang": day of month × 256 + month of the end date.
 int KofferLong(const QDate& end);
 // "Dauer_kurz": the end time in 10-minute steps × 256 + the end day's day of month;
@@ -20,3 +22,5 @@ QString PreselectedShortTime(const QTime& now);
 QString SetTemperatureItem(double t);
 // The temperatures 6,0 … 30,0 in steps of 0,5.
 QStringList SetTemperatureItems();
+
+} // namespace lumara

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace lumara {
+
 namespace {
 
 constexpr int kNoInputBit = 0x100;
@@ -520,3 +522,5 @@ ObjectDefinitionsResult ReadObjectDefinitions(PSObjList& objects, const QString&
     result.ok = true;
     return result;
 }
+
+} // namespace lumara

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace lumara {
+
 // Removes the first field and its separator from text and returns it; without a
 // separator the whole text is the field. Outside a text that begins and ends with
 // '"', a separator between an odd number of quotes does not count; a text whose
@@ -64,3 +66,5 @@ bool ReadInt(const QString& text, int& value);
 bool ReadDecimal(const QString& text, double& value);
 // A value type number of the engine, clamped to the known types (None outside).
 TValueType ValueTypeFromNumber(int number);
+
+} // namespace lumara

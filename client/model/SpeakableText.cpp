@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace lumara {
+
 namespace {
 
 constexpr std::array<std::pair<const char16_t*, const char16_t*>, 21> kRespellings{{
@@ -110,3 +112,5 @@ QString MakeSpeakable(const QString& text) {
     }
     return t;
 }
+
+} // namespace lumara

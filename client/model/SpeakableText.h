@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace lumara {
+
 // The text unchanged without a leading '*', else respelled with its numbers as words.
 QString MakeSpeakable(const QString& text);
 // A number text ("17", "21,5", "12345") as German words for an English voice;
@@ -11,3 +13,5 @@ QString MakeSpeakable(const QString& text);
 QString NumberWords(const QString& number);
 // The word of a digit 1..9, empty for any other.
 QString DigitWord(QChar digit);
+
+} // namespace lumara

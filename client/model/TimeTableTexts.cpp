@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace lumara {
+
 namespace {
 
 const QString kSunrise = QStringLiteral("Sonnenaufgang");
@@ -266,3 +268,5 @@ QString MacroTimesText(const std::vector<TimeTableRow>& rows) {
     if (count == 0) return {};
     return QString::number(count) + u';' + entries;
 }
+
+} // namespace lumara

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace lumara {
+
 // The time-table menu is offered for state and macro objects ('U', 'M'), device
 // code 1200 and 10000 to 10199, never for hardware type 2.
 bool TimeTableMenuOffered(const TPSObj& obj);
@@ -56,3 +58,5 @@ QStringList PresenceValueChoices(const TPSObj& obj);
 std::vector<TimeTableRow> MacroTimeRows(const QString& text, const PSObjList& objects);
 // The argument of 1131; empty when no row has a day and a time.
 QString MacroTimesText(const std::vector<TimeTableRow>& rows);
+
+} // namespace lumara

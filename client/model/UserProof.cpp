@@ -9,6 +9,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+namespace lumara {
+
 namespace {
 
 const QString kScheme = QStringLiteral("$pbkdf2-sha256$");
@@ -55,3 +57,5 @@ QString UserProof(const QString& name, const QString& password, const QString& c
 QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge) {
     return QString::number(slot) + u';' + name + u';' + UserProof(name, password, challenge);
 }
+
+} // namespace lumara

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace lumara {
+
 // The challenge text as the engine sends it after "@CHL:" is 64 hex digits followed
 // by the derivation's parameters, "$pbkdf2-sha256$<rounds>$<salt hex>"; the salt of
 // the derivation is the salt bytes followed by the user's name, and the HMAC covers
@@ -15,3 +17,5 @@
 QString UserProof(const QString& name, const QString& password, const QString& challenge);
 // The request text "slot;name;proof".
 QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge);
+
+} // namespace lumara

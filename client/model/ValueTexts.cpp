@@ -4,6 +4,8 @@
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 
+namespace lumara {
+
 namespace {
 
 QString FixedText(double value, int decimals, const FormatSettings& format) {
@@ -112,3 +114,5 @@ int FindObjByIdx(const PSObjList& list, int engineIndex) {
         if (list[i] && list[i]->ObjIdxMain == engineIndex) return static_cast<int>(i);
     return -1;
 }
+
+} // namespace lumara

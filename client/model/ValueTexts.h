@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+namespace lumara {
+
 using PSObjList = std::vector<std::unique_ptr<TPSObj>>;
 
 // A copy of value part 0 (an empty part for an object without parts).
@@ -23,3 +25,5 @@ QString ObjValueToText(const TPSObj& obj, const FormatSettings& format = ProgFor
 QString ListCellText(const TPSObj& obj, int index, const FormatSettings& format = ProgFormatSettings());
 // The list position of the object with that engine index, -1 when none.
 int FindObjByIdx(const PSObjList& list, int engineIndex);
+
+} // namespace lumara

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace lumara {
+
 // A place of an object in one view.
 struct TObjView {
     QString Name;     // the view's name; entry 0 belongs to the all-objects view
@@ -62,3 +64,5 @@ struct TListInfoView {
     int ObjCount = 0;
     std::vector<TObjectRec> ObjectList;
 };
+
+} // namespace lumara

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+namespace lumara {
+
 namespace {
 
 using ClientE2e::Dialogs;
@@ -95,3 +97,5 @@ TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
 }
 
 } // namespace
+
+} // namespace lumara

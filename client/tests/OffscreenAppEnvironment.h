@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace lumara {
+
 class OffscreenAppEnvironment : public ::testing::Environment {
 public:
     // name: the program name; before: runs before the application is made.
@@ -31,3 +33,5 @@ private:
     char* argv_[2] = {nullptr, nullptr};
     QApplication* app_ = nullptr;
 };
+
+} // namespace lumara

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace lumara {
+
 namespace {
 
 using ClientE2e::Shoot;
@@ -205,3 +207,5 @@ TEST(FindPictureFile, CutsFoldersAndIgnoresCase) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -9,6 +9,8 @@
 #include <QDateEdit>
 #include <QSlider>
 
+namespace lumara {
+
 namespace {
 
 using DialogTest::Script;
@@ -176,3 +178,5 @@ TEST(SelectColor7, OutlinesTheCurrentColourAndPicks) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -20,6 +20,8 @@
 #include <deque>
 #include <functional>
 
+namespace lumara {
+
 namespace DialogTest {
 
 inline bool Shoot(QWidget& widget, const QString& name) {
@@ -78,3 +80,5 @@ private:
 };
 
 } // namespace DialogTest
+
+} // namespace lumara

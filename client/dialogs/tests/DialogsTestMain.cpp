@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace lumara {
+
 namespace {
 
 class OffscreenApp : public ::testing::Environment {
@@ -27,3 +29,5 @@ private:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new OffscreenApp);
 
 } // namespace
+
+} // namespace lumara

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
+namespace lumara {
+
 namespace {
 
 using DialogTest::Script;
@@ -188,3 +190,5 @@ TEST(ShowMesF, WaitsForOkOrClosesAfterItsTicks) {
 }
 
 } // namespace
+
+} // namespace lumara

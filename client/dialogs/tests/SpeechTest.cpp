@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+namespace lumara {
+
 namespace {
 
 // The PID in a PID file, 0 when none.
@@ -91,3 +93,5 @@ TEST_F(SpeechTest, PushedTextIsSpokenAndTheGermanVoicesAreListed) {
 }
 
 } // namespace
+
+} // namespace lumara

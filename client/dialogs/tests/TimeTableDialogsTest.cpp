@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+namespace lumara {
+
 namespace {
 
 using DialogTest::Script;
@@ -97,3 +99,5 @@ TEST(MakroTimesTabF, EmptyTableIsDisabledAndSendsNothing) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+using namespace lumara;
+
 namespace {
 
 const QString& Folder() {

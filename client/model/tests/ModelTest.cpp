@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace lumara {
+
 namespace {
 
 TPSObj UserObject(const QString& catalogue, int state) {
@@ -301,3 +303,5 @@ TEST(ClientFiles, ConnectionsAndViewPlacesRoundTrip) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumara {
+
 namespace {
 
 TEST(MakeSpeakable, RespellsStarredTexts) {
@@ -76,3 +78,5 @@ TEST(Thermostat, HolidayCodes) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumara {
+
 namespace {
 
 std::unique_ptr<TPSObj> Object(int engineIndex, const QString& name, QChar kind, int valCode,
@@ -143,3 +145,5 @@ TEST(TimeCells, SunTimesAndTheEmptyMask) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumara {
+
 namespace {
 
 TPSObj& Only(PSObjList& list) {
@@ -321,3 +323,5 @@ TEST(ViewRules, AutoArrangement) {
 }
 
 } // namespace
+
+} // namespace lumara

@@ -49,6 +49,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace lumara;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QTextStream>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -109,3 +111,5 @@ TEST_F(ClientE2eTest, OptionsStoredAndAboutBoxShown) {
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

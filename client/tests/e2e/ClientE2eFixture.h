@@ -38,6 +38,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace lumara {
+
 namespace ClientE2e {
 
 using XmlRpc::Params;
@@ -288,3 +290,5 @@ private:
 };
 
 } // namespace ClientE2e
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace lumara {
+
 namespace {
 
 [[maybe_unused]] auto* const environment =
@@ -17,3 +19,5 @@ namespace {
     }));
 
 } // namespace
+
+} // namespace lumara

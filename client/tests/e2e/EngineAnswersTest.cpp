@@ -18,6 +18,8 @@
 #include <poll.h>
 #include <thread>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -244,3 +246,5 @@ TEST_F(EngineAnswersTest, PlayOnlyStartsWithAnExistingWaveFile) {
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -35,3 +37,5 @@ TEST_F(ClientE2eTest, TheProgramSignsOnAndASecondStartEndsAtOnce) {
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

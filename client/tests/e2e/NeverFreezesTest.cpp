@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -241,3 +243,5 @@ TEST_F(NeverFreezesTest, ARestartedEngineAsksForTheUserAgainAndShowsOnlyTheNewRi
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -320,3 +322,5 @@ TEST_F(ClientE2eTest, ViewPlacesRoundTrip) {
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

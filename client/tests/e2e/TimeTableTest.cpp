@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -220,3 +222,5 @@ TEST_F(TimeTableE2eTest, MacroTimesEditedAndWritten) {
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara

@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <filesystem>
 
+namespace lumara {
+
 namespace ClientE2e {
 namespace {
 
@@ -507,3 +509,5 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
 
 } // namespace
 } // namespace ClientE2e
+
+} // namespace lumara
