@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace lumara {
+
 namespace {
 
 using ClientE2e::Shoot;
@@ -99,3 +101,5 @@ TEST(TLumaraShowF, EveryControlKindShowsWithItsLayoutAndWithTheDefaultLook) {
 }
 
 } // namespace
+
+} // namespace lumara
