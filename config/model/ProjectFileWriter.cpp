@@ -27,6 +27,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace quintor {
+
 namespace {
 
 // The stored form of a user's password (key character, reversed text XORed
@@ -709,3 +711,5 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
     }
     return true;
 }
+
+} // namespace quintor
