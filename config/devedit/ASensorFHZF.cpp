@@ -28,6 +28,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -536,3 +538,5 @@ bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

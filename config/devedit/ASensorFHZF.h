@@ -13,7 +13,6 @@
 
 #include <memory>
 
-class AddressLearning;
 class TExtInpEdt;
 class TFloatInp;
 class QComboBox;
@@ -23,6 +22,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+
+namespace quintor {
+
+class AddressLearning;
 
 class TASensorFHZF : public QDialog, private EditedModule {
     Q_OBJECT
@@ -107,3 +110,5 @@ private:
     QString MrkModNam;
     bool closeAtShow_ = false;
 };
+
+} // namespace quintor

@@ -15,11 +15,9 @@
 
 #include <memory>
 
-class AddressLearning;
 class TPeerCall;
 class TELVSpezInp;
 class TExtInpEdt;
-class TSwitchTable;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,6 +25,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+
+namespace quintor {
+
+class AddressLearning;
+class TSwitchTable;
 
 class TBinAktorFS20F : public QDialog, private EditedModule {
     Q_OBJECT
@@ -115,3 +118,5 @@ private:
     // The addresses as they were before Init took the interface prefixes off.
     QList<QPair<PDevice, QString>> originalAddresses_;
 };
+
+} // namespace quintor

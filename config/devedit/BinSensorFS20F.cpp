@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
@@ -546,3 +548,5 @@ bool TBinSensorFS20F::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

@@ -14,7 +14,6 @@
 #include <memory>
 #include <set>
 
-class AddressLearning;
 class TELVSpezInp;
 class TExtInpEdt;
 class QCheckBox;
@@ -26,6 +25,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+
+namespace quintor {
+
+class AddressLearning;
 
 class TBinSensorFS20F : public QDialog, private EditedModule {
     Q_OBJECT
@@ -124,3 +127,5 @@ private:
     // Channels whose address "Alle Adressen löschen" emptied and nothing set since.
     std::set<int> cleared_;
 };
+
+} // namespace quintor

@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+namespace quintor {
+
 struct ModuleHead {
     QLabel* BezLb;     // the module's name, bold
     QLabel* ModTypLb;  // the module's type
@@ -42,3 +44,5 @@ struct EditorFoot {
 EditorFoot BuildEditorFoot(QWidget* owner);
 // The owner's layout: the head, the body, then the status text with the buttons.
 void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot);
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 namespace {
 const QString kBlankTime = QStringLiteral("  :  :  ");
 
@@ -128,3 +130,5 @@ bool TAstro1F::execute(ProgramSettings& settings, UserPrompts& prompts, bool& us
     userGeoKo = ok && dialog.UserGeoKo;
     return ok;
 }
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Feiertage"));
     auto* layout = new QVBoxLayout(this);
@@ -111,7 +113,7 @@ void TfmPubHolis::CollectFreeDays() {
     QStringList entries;
     for (int i = 0; i < lbPubHolis_->count(); ++i)
         entries.append(lbPubHolis_->item(i)->text());
-    FreieTage = ::CollectFreeDays(entries);
+    FreieTage = quintor::CollectFreeDays(entries);
 }
 
 void TfmPubHolis::CollectHolidays() {
@@ -119,7 +121,7 @@ void TfmPubHolis::CollectHolidays() {
     const auto& codes = HolidayCodes();
     for (int i = 0; i < boxes_.size(); ++i)
         if (boxes_[i]->isChecked()) chosen.append(codes[static_cast<size_t>(i)].code);
-    Feiertage = ::CollectHolidays(chosen);
+    Feiertage = quintor::CollectHolidays(chosen);
 }
 
 void TfmPubHolis::pressInsertDays() {
@@ -167,3 +169,5 @@ bool TfmPubHolis::execute(QString& feiertage, QString& freieTage, UserPrompts& p
     freieTage = dialog.FreieTage;
     return true;
 }
+
+} // namespace quintor

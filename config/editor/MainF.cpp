@@ -48,6 +48,8 @@
 
 #include <filesystem>
 
+namespace quintor {
+
 namespace {
 
 QString infoText() {
@@ -953,3 +955,5 @@ void TMainF::CheckProjectPassword() {
         RunMode = 0;
     }
 }
+
+} // namespace quintor

@@ -16,7 +16,6 @@
 
 class TEActPanel;
 class TExtInpEdt;
-class TSwitchTable;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +23,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+
+namespace quintor {
+
+class TSwitchTable;
 
 class TBinAktorF : public QDialog, private EditedModule {
     Q_OBJECT
@@ -110,3 +113,5 @@ private:
     QString MrkModNam;
     QString MrkObjNam;
 };
+
+} // namespace quintor

@@ -23,6 +23,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace quintor {
+
 class TAnalogSensorF : public QDialog, private EditedModule {
     Q_OBJECT
 public:
@@ -104,3 +106,5 @@ private:
     QPushButton* OKBtn;
     QLabel* status_;
 };
+
+} // namespace quintor

@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -497,3 +499,5 @@ bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

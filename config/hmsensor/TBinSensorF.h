@@ -16,7 +16,6 @@
 
 #include <memory>
 
-class AddressLearning;
 class TExtInpEdt;
 class QCheckBox;
 class QComboBox;
@@ -25,6 +24,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+
+namespace quintor {
+
+class AddressLearning;
 
 class TBinSensorF : public QDialog, private EditedModule {
     Q_OBJECT
@@ -133,3 +136,5 @@ private:
     bool selecting_ = false;
     bool shown_ = false;
 };
+
+} // namespace quintor

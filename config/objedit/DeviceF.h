@@ -9,6 +9,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+namespace quintor {
+
 class TfmDevice : public QDialog {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     QComboBox* cbHdwTyp;
     QComboBox* cbBusType;
 };
+
+} // namespace quintor

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -443,3 +445,5 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TD
     dialog.setAccessMask(accessMask);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -705,3 +707,5 @@ void TVisuPage::apply() {
     StoreVisuForm(selectedVisu());
     if (obj_->ObjArt == u'U') obj_->TypInfoB = aktTypInfoB_;
 }
+
+} // namespace quintor

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quintor {
+
 extern char** environ;
 
 bool OwnProgram::start(const QString& program, const QStringList& arguments, const QString& folder, QString* why) {
@@ -133,3 +135,5 @@ void OwnProgram::stop(QObject* context, std::function<void()> request, std::chro
     });
     sequence->begin([signal] { signal(SIGTERM); }, [signal] { signal(SIGKILL); });
 }
+
+} // namespace quintor

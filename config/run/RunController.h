@@ -25,6 +25,9 @@
 class TChildProgram;
 class TPeerCall;
 
+namespace quintor {
+
+
 class ProjectModel;
 struct RunFiles;
 struct ProgramSettings;
@@ -166,3 +169,5 @@ private:
     bool LumaraWasCalledByMain = false;
     bool FHZ1xxxStarted = false;
 };
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace quintor {
+
 namespace {
 
 const char kLetters[] = "PQGRDJBXX";
@@ -537,3 +539,5 @@ void FrameDefaultsDialog::done(int result) {
     actTypInfoB.clear();
     QDialog::done(result);
 }
+
+} // namespace quintor

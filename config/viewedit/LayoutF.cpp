@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 // The marker of marked pictures: a cyan frame on transparent ground.
@@ -460,3 +462,5 @@ bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWid
     m.ProjectChanged = true;
     return changedModel;
 }
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+namespace quintor {
+
 namespace {
 
 constexpr const char* kObjIdxProperty = "objIdx";
@@ -323,3 +325,5 @@ void MarkViewControl(QWidget* control, bool on, const QImage& marker) {
     else if (auto* panel = dynamic_cast<PanelBase*>(control))
         panel->setSelected(on);
 }
+
+} // namespace quintor

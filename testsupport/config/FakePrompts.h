@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 class FakePrompts final : public UserPrompts {
 public:
     QStringList messages;
@@ -29,3 +31,5 @@ public:
         return true;
     }
 };
+
+} // namespace quintor

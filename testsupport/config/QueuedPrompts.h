@@ -8,6 +8,8 @@
 #include <deque>
 #include <optional>
 
+namespace quintor {
+
 class QueuedPrompts final : public UserPrompts {
 public:
     QStringList messages;
@@ -33,3 +35,5 @@ public:
         return true;
     }
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/settings/EinstellF.h"
 
+namespace quintor {
+
 struct EinstellFTestAccess {
     explicit EinstellFTestAccess(TEinstellF& window) : w(window) {}
     TEinstellF& w;
@@ -92,3 +94,5 @@ struct EinstellFTestAccess {
     QPushButton* HelpBtn1 = w.HelpBtn1;
     QPushButton* btClose = w.btClose;
 };
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace quintor {
+
 struct HdwInterfacesFTestAccess {
     // The pauses before each registration call and after starting an interface program (ms).
     static void setRegisterPause(THdwInterfacesF& w, int ms) { w.RegisterPauseMs = ms; }
@@ -17,3 +19,5 @@ struct HdwInterfacesFTestAccess {
     static bool fhzPollRunning(const THdwInterfacesF& w) { return w.CheckFHZ2000Timer->isActive(); }
     static void startFhzPoll(THdwInterfacesF& w) { w.CheckFHZ2000Timer->start(); }
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/objedit/MakroPage.h"
 
+namespace quintor {
+
 struct MakroPageTestAccess {
     explicit MakroPageTestAccess(TMakroPage& window) : w(window) {}
     TMakroPage& w;
@@ -26,3 +28,5 @@ struct MakroPageTestAccess {
     QTableWidget* VGrid = w.VGrid;
     QPushButton* DelVarBtn = w.DelVarBtn;
 };
+
+} // namespace quintor

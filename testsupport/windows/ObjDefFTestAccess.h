@@ -3,6 +3,8 @@
 
 #include "config/objedit/ObjDefF.h"
 
+namespace quintor {
+
 struct ObjDefFTestAccess {
     explicit ObjDefFTestAccess(TObjDefF& window) : w(window) {}
     TObjDefF& w;
@@ -40,3 +42,5 @@ struct ObjDefFTestAccess {
     QPushButton* OKBtn = w.OKBtn;
     QPushButton* CancelBtn = w.CancelBtn;
 };
+
+} // namespace quintor

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
+namespace quintor {
+
 namespace {
 
 class AddressLearningTest : public DevEditFixture {
@@ -214,3 +216,5 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
 }
 
 } // namespace
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace quintor {
+
 // The cell the table edits, read and set by the tests.
 struct SwitchTableTestAccess {
     static int column(const TSwitchTable& table) { return table.AktSteGridCol; }
@@ -172,3 +174,5 @@ TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/devedit/ASensorFHZF.h"
 
+namespace quintor {
+
 struct TASensorFHZFTestAccess {
     static QList<QPair<QString, QString>> ranges(const TASensorFHZF& w) { return w.ranges(); }
     static void setCursorRow(TASensorFHZF& w, int row) { w.setCursorRow(row); }
@@ -10,3 +12,5 @@ struct TASensorFHZFTestAccess {
     static QString statusText(const TASensorFHZF& w) { return w.statusText(); }
     static AddressLearning& learning(TASensorFHZF& w) { return w.learning(); }
 };
+
+} // namespace quintor

@@ -3,7 +3,11 @@
 
 #include "config/devedit/BinAktorFS20F.h"
 
+namespace quintor {
+
 struct TBinAktorFS20FTestAccess {
     static QString statusText(const TBinAktorFS20F& w) { return w.statusText(); }
     static AddressLearning& learning(TBinAktorFS20F& w) { return w.learning(); }
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/devedit/BinSensorFS20F.h"
 
+namespace quintor {
+
 struct TBinSensorFS20FTestAccess {
     static int keyLayout(const TBinSensorFS20F& w) { return w.keyLayout(); }
     static void setKeyLayout(TBinSensorFS20F& w, int item) { w.setKeyLayout(item); }
@@ -13,3 +15,5 @@ struct TBinSensorFS20FTestAccess {
     static QString statusText(const TBinSensorFS20F& w) { return w.statusText(); }
     static AddressLearning& learning(TBinSensorFS20F& w) { return w.learning(); }
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/dialogs/ConfigAssistF.h"
 
+namespace quintor {
+
 struct ConfigAssistFTestAccess {
     static int step(const TConfigAssistF& w) { return w.ActStep; }
     static void setStep(TConfigAssistF& w, int step) { w.ActStep = step; }
@@ -14,3 +16,5 @@ struct ConfigAssistFTestAccess {
     static QPushButton* nextBt(const TConfigAssistF& w) { return w.nextBt_; }
     static bool waitingForControlProgram(const TConfigAssistF& w) { return w.pid_ > 0; }
 };
+
+} // namespace quintor

@@ -21,6 +21,8 @@
 #include <deque>
 #include <ostream>
 
+namespace quintor {
+
 class RecordingPrompts final : public UserPrompts {
 public:
     QStringList messages;
@@ -87,3 +89,5 @@ inline std::string Descrambled(const std::string& bytes) {
     }
     return out;
 }
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include "config/dialogs/Astro1F.h"
 
+namespace quintor {
+
 struct TAstro1FTestAccess {
     // After OK: the coordinates were changed.
     static bool userGeoKo(const TAstro1F& w) { return w.UserGeoKo; }
@@ -15,3 +17,5 @@ struct TAstro1FTestAccess {
     static TClockInp* sunsetFrueh(const TAstro1F& w) { return w.sunsetFrueh_; }
     static TClockInp* sunsetSpaet(const TAstro1F& w) { return w.sunsetSpaet_; }
 };
+
+} // namespace quintor

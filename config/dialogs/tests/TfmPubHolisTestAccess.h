@@ -3,6 +3,8 @@
 
 #include "config/dialogs/PubHolisF.h"
 
+namespace quintor {
+
 struct TfmPubHolisTestAccess {
     // After OK: the texts as chosen.
     static const QString& feiertage(const TfmPubHolis& w) { return w.Feiertage; }
@@ -13,3 +15,5 @@ struct TfmPubHolisTestAccess {
     static QDateEdit* datePickerVon(const TfmPubHolis& w) { return w.von_; }
     static QDateEdit* datePickerBis(const TfmPubHolis& w) { return w.bis_; }
 };
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace quintor {
+
 namespace {
 
 TEST(ShowMesF, ClosesAfterItsTicks) {
@@ -159,3 +161,5 @@ TEST(UpdateHintsF, NewestReleaseFirst) {
 }
 
 } // namespace
+
+} // namespace quintor

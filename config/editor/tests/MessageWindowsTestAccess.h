@@ -7,6 +7,8 @@
 #include "config/editor/ShowMesF.h"
 #include "config/editor/UpdateHintsF.h"
 
+namespace quintor {
+
 struct CancelFTestAccess {
     explicit CancelFTestAccess(TCancelF& window) : w(window) {}
     TCancelF& w;
@@ -39,3 +41,5 @@ struct UpdateHintsFTestAccess {
     TUpdateHintsF& w;
     QPlainTextEdit* Memo1 = w.Memo1;
 };
+
+} // namespace quintor

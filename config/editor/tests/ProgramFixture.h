@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 // The main window's start-up pacing, clock and access rights, set by the tests, and its
 // controls: MainFTestAccess(window).NewBtn.
 struct MainFTestAccess {
@@ -158,3 +160,5 @@ protected:
     std::vector<BeepKind> beeps;
     std::unique_ptr<QuintordeskProgram> program;
 };
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 
 #include <csignal>
 
+namespace quintor {
+
 namespace {
 
 class FhzPageTest : public HardwareFixture {
@@ -268,3 +270,5 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
 }
 
 } // namespace
+
+} // namespace quintor

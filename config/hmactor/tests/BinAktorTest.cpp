@@ -20,6 +20,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 class BinAktorTest : public ActorFixture {
@@ -386,3 +388,5 @@ TEST_F(BinAktorTest, MacroAndVisualisationButtonsOpenTheObjectEditorPages) {
 }
 
 } // namespace
+
+} // namespace quintor

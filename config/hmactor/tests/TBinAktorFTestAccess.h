@@ -3,7 +3,11 @@
 
 #include "config/hmactor/BinAktorF.h"
 
+namespace quintor {
+
 struct TBinAktorFTestAccess {
     static QString statusText(const TBinAktorF& w) { return w.statusText(); }
     static TEActPanel* picturePanel(const TBinAktorF& w) { return w.picturePanel(); }
 };
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 using analogrules::RangeRow;
 using namespace Qt::StringLiterals;
 
@@ -267,3 +269,5 @@ TEST_F(AnalogSensorEditorTest, CompositeEditorOpensItOnItsChannelRange) {
 }
 
 } // namespace
+
+} // namespace quintor

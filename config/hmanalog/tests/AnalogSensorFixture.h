@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class AnalogSensorFixture : public HardwareProjectFixture {
 protected:
     struct Channel {
@@ -86,3 +88,5 @@ protected:
     DevEditServices services{model, settings};
     int rangesEdited = 0;
 };
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace hmkeys;
 
 namespace {
@@ -203,3 +205,5 @@ TEST(KeySensorSetupTest, TableLayouts) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+namespace quintor {
+
 class HmSensorFixture : public DevEditFixture {
 protected:
     void TearDown() override {
@@ -93,3 +95,5 @@ protected:
         WritePicture(window, QStringLiteral("shots/hmsensor"), name);
     }
 };
+
+} // namespace quintor

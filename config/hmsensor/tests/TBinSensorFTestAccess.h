@@ -3,6 +3,8 @@
 
 #include "config/hmsensor/TBinSensorF.h"
 
+namespace quintor {
+
 struct TBinSensorFTestAccess {
     static int rowCount(const TBinSensorF& w) { return w.rowCount(); }
     static int columnCount(const TBinSensorF& w) { return w.columnCount(); }
@@ -12,3 +14,5 @@ struct TBinSensorFTestAccess {
     static QString statusText(const TBinSensorF& w) { return w.statusText(); }
     static AddressLearning& learning(TBinSensorF& w) { return w.learning(); }
 };
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 
 const QString kNoEntry = QString::fromUtf8("Kein Eintrag ausgewählt");
@@ -277,3 +279,5 @@ TEST(ModuleWindowCatalogue, InitAllReadsTheShippedCatalogueAndStartsEmpty) {
 }
 
 } // namespace
+
+} // namespace quintor

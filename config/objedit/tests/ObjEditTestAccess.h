@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+namespace quintor {
+
 struct RelObjFTestAccess {
     static const QStringList& PosList(const TRelObjF& f) { return f.PosList; }
 };
@@ -25,3 +27,5 @@ struct TfmSelectModuleTestAccess {
     TfmSelectModule& d;
     QListWidget* modules() const { return d.lbModules; }
 };
+
+} // namespace quintor

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace quintor {
+
 namespace RunTest {
 
 namespace fs = std::filesystem;
@@ -203,3 +205,5 @@ public:
 };
 
 } // namespace RunTest
+
+} // namespace quintor

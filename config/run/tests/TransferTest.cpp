@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -123,3 +125,5 @@ TEST_F(Transfer, AMissingClientIsNamed) {
 }
 
 } // namespace
+
+} // namespace quintor
