@@ -18,9 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quintor {
-
 extern char** environ;
+
+namespace quintor {
 
 bool OwnProgram::start(const QString& program, const QStringList& arguments, const QString& folder, QString* why) {
     if (running()) {
