@@ -16,6 +16,7 @@
 #include <memory>
 
 class QMenu;
+struct ControlReport;
 class QScrollArea;
 class QTableWidget;
 
@@ -42,6 +43,8 @@ public:
     // viewName is its caption and the name its objects' places are looked up by;
     // without inputOK the view takes no input.
     void InitView(int idx, int mode, const TViewInfo& view, const QString& viewName, bool inputOK);
+    // Whether the view takes input (InitView's inputOK).
+    bool inputOK() const { return InputOK; }
     void ShowObj(TPSObj& obj);
     // Full screen (true) or back to the window it was.
     void SetFullMode(bool full);
@@ -83,7 +86,6 @@ protected:
 
 private:
     friend class ViewCanvas;
-    friend struct LumaraShowFTestAccess; // whether the view takes input
     void SetFullMode();
 
     QString ActViewName;
@@ -105,6 +107,8 @@ private:
 
     // Inputs.
     void controlClicked(int objListPos, QWidget* control);
+    // A user's change on a control, stored in the object.
+    void takeReport(int objListPos, const ControlReport& r);
     bool objPanelClick(TPSObj& obj, QWidget* control);
     bool objImageClick(TPSObj& obj, QWidget* control);
     void objButtonClick(TPSObj& obj);

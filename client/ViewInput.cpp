@@ -8,14 +8,9 @@
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "controls/Beep.h"
-#include "controls/ColorButton.h"
-#include "controls/ColorLightPanel.h"
-#include "controls/DimmerPanel.h"
+#include "controls/ControlKinds.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
-#include "controls/ObjectStatePanel.h"
-#include "controls/ShutterPanel.h"
-#include "controls/SliderPanel.h"
 
 #include <QListWidget>
 #include <QScrollArea>
@@ -40,134 +35,48 @@ bool HasState(const TPSObj& obj, int state) {
 } // namespace
 
 void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const TVisuForm* layout) {
-    const bool noInputBit = (obj.BitInfos & kNoInputBit) != 0;
-    const bool layoutNoInput = layout && layout->NoInput;
-    bool allowed = !layoutNoInput && InputOK && !noInputBit;
-    if (layout && (letter == u'P' || letter == u'Q' || letter == u'G')) allowed = !layoutNoInput && InputOK;
-    if (!layout) {
-        if (letter == u'P' || letter == u'Q')
-            allowed = InputOK && !DevCode::isSensor(obj.DevCode) && !noInputBit;
-        else if (letter == u'I')
-            allowed = allowed && !DevCode::isPictureSensor(obj.DevCode);
-        else if (letter == u'G')
-            allowed = InputOK && !DevCode::isSensor(obj.DevCode) && !noInputBit;
-    }
-    if (!InputOK) allowed = false; // a view without input rights takes no input at all
+    const ControlKindRow* row = ControlKindOf(letter);
+    if (!row) return;
+    ControlInputFacts facts;
+    facts.inputOK = InputOK; // a view without input rights takes no input at all
+    facts.hasLayout = layout != nullptr;
+    facts.layoutNoInput = layout && layout->NoInput;
+    facts.objectNoInput = (obj.BitInfos & kNoInputBit) != 0;
+    facts.devCode = obj.DevCode;
     control->installEventFilter(this);
     const int at = obj.ObjIdx;
-    switch (letter.unicode()) {
-    case u'P':
-    case u'I':
-    case u'G':
-    case u'X':
-        control->setProperty("clickable", allowed);
-        if (letter == u'X' && !allowed) control->setEnabled(false);
-        break;
-    case u'Q': {
-        auto* c = static_cast<ObjectStatePanel*>(control);
-        if (allowed) c->setClickHandler([this, at, c](int) { controlClicked(at, c); });
-        control->setProperty("clickable", false); // the panel reports its own clicks
-        break;
+    ControlWiring wiring;
+    wiring.allowed = row->takesInput(facts);
+    wiring.devCode = obj.DevCode;
+    wiring.click = [this, at, control] { controlClicked(at, control); };
+    wiring.report = [this, at](const ControlReport& r) { takeReport(at, r); };
+    row->wire(control, wiring);
+    if (wiring.allowed && row->handCursor) control->setCursor(Qt::PointingHandCursor);
+}
+
+void TLumaraShowF::takeReport(int objListPos, const ControlReport& r) {
+    TPSObj* o = objectAt(objListPos);
+    if (!o) return;
+    if (r.levels) {
+        const TVisuForm* l = layoutOf(*o);
+        if (l && l->NoInput) return;
+        TValData v = GetObjValue(*o);
+        v.OrgType = TValueType::TypeInt;
+        v.Value.asInt = r.levels->first;
+        SetObjValue(*o, v);
+        v.Value.asInt = r.levels->second;
+        SetObjValueIdx(*o, v, 1);
+    } else if (!r.parts.empty()) {
+        auto& parts = o->ValDataList;
+        for (const auto& [i, value] : r.parts)
+            if (i < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(i)].Value.asInt = value;
+        o->NewValue = true;
+    } else if (r.value) {
+        TValData v = GetObjValue(*o);
+        if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(*r.value));
+        else v.Value.asDouble = *r.value;
+        SetObjValue(*o, v);
     }
-    case u'B': {
-        auto* c = static_cast<ColorButton*>(control);
-        if (allowed) QObject::connect(c, &QAbstractButton::clicked, this, [this, at, c] { controlClicked(at, c); });
-        else c->setEnabled(false);
-        break;
-    }
-    case u'R': {
-        auto* c = static_cast<SliderPanel*>(control);
-        if (!allowed) {
-            c->setEnabled(false);
-            break;
-        }
-        c->setValueHandler([this, at](const SliderReport& r) {
-            TPSObj* o = objectAt(at);
-            if (!o || !r.byUser) return;
-            TValData v = GetObjValue(*o);
-            if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(r.value));
-            else v.Value.asDouble = r.value;
-            SetObjValue(*o, v);
-        });
-        break;
-    }
-    case u'D': {
-        auto* c = static_cast<DimmerPanel*>(control);
-        if (!allowed) {
-            c->setEnabled(false);
-            break;
-        }
-        // a click on a colour-temperature dimmer opens the colour-light window
-        c->setProperty("clickable", obj.DevCode == DevCode::ColourTempDimmer);
-        c->setDimmerHandler([this, at](const DimmerReport& r) {
-            TPSObj* o = objectAt(at);
-            if (!o || !r.byUser) return;
-            if (DevCode::isDimmer(o->DevCode)) {
-                auto& parts = o->ValDataList;
-                if (!parts.empty()) parts[0].Value.asInt = r.state;
-                if (parts.size() > 1) parts[1].Value.asInt = static_cast<int>(std::lround(r.value));
-                if (parts.size() > 2) parts[2].Value.asInt = r.colorTemp;
-                o->NewValue = true;
-                return;
-            }
-            TValData v = GetObjValue(*o);
-            if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(r.value));
-            else v.Value.asDouble = r.value;
-            SetObjValue(*o, v);
-        });
-        break;
-    }
-    case u'C': {
-        auto* c = static_cast<ColorLightPanel*>(control);
-        if (!allowed) {
-            c->setEnabled(false);
-            break;
-        }
-        c->setLightHandler([this, at](const ColorLightReport& r) {
-            TPSObj* o = objectAt(at);
-            if (!o || !r.byUser) return;
-            auto& parts = o->ValDataList;
-            auto set = [&parts](std::size_t i, int v) {
-                if (i < parts.size()) parts[i].Value.asInt = v;
-            };
-            if (o->DevCode == DevCode::TwoPartColourLamp) {
-                set(0, 1);
-                set(1, r.bright);
-                set(2, r.hue);
-            } else {
-                set(0, r.state);
-                set(1, r.colorMode);
-                set(2, r.bright);
-                set(3, r.hue);
-                set(4, r.sat);
-                set(5, r.colorTemp);
-            }
-            o->NewValue = true;
-        });
-        break;
-    }
-    case u'J': {
-        auto* c = static_cast<ShutterPanel*>(control);
-        c->setInputAllowed(allowed);
-        if (allowed)
-            c->setInputHandler([this, at](ShutterPanel&, int level, int slats) {
-                TPSObj* o = objectAt(at);
-                if (!o) return;
-                const TVisuForm* l = layoutOf(*o);
-                if (l && l->NoInput) return;
-                TValData v = GetObjValue(*o);
-                v.OrgType = TValueType::TypeInt;
-                v.Value.asInt = level;
-                SetObjValue(*o, v);
-                v.Value.asInt = slats;
-                SetObjValueIdx(*o, v, 1);
-            });
-        break;
-    }
-    default:
-        break;
-    }
-    if (allowed && letter != u'J') control->setCursor(Qt::PointingHandCursor);
 }
 
 bool TLumaraShowF::runModal(const std::function<void()>& run) {
@@ -188,23 +97,23 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
     bool alive = true;
     const int entry = entryOf(*obj);
     if (entry < 0) return;
-    switch (obj->Views[static_cast<std::size_t>(entry)].ActVisuType.unicode()) {
-    case u'P': alive = objPanelClick(*obj, control); break;
-    case u'Q':
-    case u'I': alive = objImageClick(*obj, control); break;
-    case u'G':
+    const ControlKindRow* row = ControlKindOf(obj->Views[static_cast<std::size_t>(entry)].ActVisuType);
+    switch (row ? row->click : ControlClick::None) {
+    case ControlClick::Panel: alive = objPanelClick(*obj, control); break;
+    case ControlClick::Picture: alive = objImageClick(*obj, control); break;
+    case ControlClick::Value:
         if (autoView_ || (layoutOf(*obj) && !layoutOf(*obj)->NoInput)) alive = inputObjValue(*obj);
         break;
-    case u'B': objButtonClick(*obj); break;
-    case u'X': alive = heatingClick(*obj, control); break;
-    case u'D':
+    case ControlClick::Button: objButtonClick(*obj); break;
+    case ControlClick::Heating: alive = heatingClick(*obj, control); break;
+    case ControlClick::ColourWindow:
         if (obj->DevCode == DevCode::ColourTempDimmer && ViewHooks().colorLightWindow) {
             bool stored = false;
             alive = runModal([&] { stored = ViewHooks().colorLightWindow(this, *obj); });
             if (alive && stored) obj->NewValue = true;
         }
         break;
-    default: break;
+    case ControlClick::None: break;
     }
     if (alive) ShowObj(*obj);
 }

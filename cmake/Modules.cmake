@@ -71,6 +71,10 @@ function(ha_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     ha_precompile(${name} "${qt}")
+    if(HA_TEST_LABELS)
+      # A build of a few labels compiles a library only for the programs that link it.
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -98,9 +102,13 @@ function(ha_tests name)
   ha_precompile(${name}_tests "${qt}" ${HA_PCH_GTEST})
   target_compile_definitions(${name}_tests PRIVATE
     HA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  gtest_discover_tests(${name}_tests
-    PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "TZ=Europe/Berlin;LC_ALL=C"
-    DISCOVERY_TIMEOUT 60)
+  # An empty LABELS value would vanish from the list and take ENVIRONMENT as the label.
+  # The discovery splits a list value, so one variable only; the test command sets LC_ALL.
+  set(properties ENVIRONMENT "TZ=Europe/Berlin")
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
+  endif()
+  gtest_discover_tests(${name}_tests PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 function(ha_bench name)

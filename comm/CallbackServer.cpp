@@ -70,7 +70,7 @@ bool CallbackServer::start(int port, const std::string& listenAddress) {
     thread_.Start(
         [serving](TWorkerRun& run) {
             while (!run.StopRequested())
-                serving->serverWork(kPassMs);
+                serving->serverWorkUntilDue(kMaxWaitMs);
         },
         [serving] { serving->wake(); });
     return true;

@@ -20,7 +20,9 @@ public:
     // Bounds of what a peer may send; the server's other limits are the library's.
     static constexpr std::size_t kMaxRequestSize = 1u << 20;
     static constexpr std::size_t kMaxConnections = 16;
-    static constexpr int kPassMs = 50;
+    // The server thread sleeps until a socket is ready, a connection's deadline is
+    // due or a stop wakes it; at most this long.
+    static constexpr int kMaxWaitMs = 1000;
 
     CallbackServer(CallbackService& service, PeerPolicy& policy);
     ~CallbackServer();

@@ -2,6 +2,7 @@
 
 #include "common/LineScramble.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -13,18 +14,24 @@ std::mt19937& generator() {
 
 } // namespace
 
-std::vector<std::string> SplitFileLines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> SplitFileLineViews(std::string_view text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         const size_t next = end == std::string_view::npos ? text.size() : end + 1;
         if (end == std::string_view::npos) end = text.size();
         if (end > start && text[end - 1] == '\r') --end;
-        lines.emplace_back(text.substr(start, end - start));
+        lines.push_back(text.substr(start, end - start));
         start = next;
     }
     return lines;
+}
+
+std::vector<std::string> SplitFileLines(std::string_view text) {
+    const std::vector<std::string_view> views = SplitFileLineViews(text);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 unsigned char RandomScrambleKey() {

@@ -8,6 +8,8 @@
 
 // The lines of a text; LF or CR LF ends a line, a last line without an end counts.
 std::vector<std::string> SplitFileLines(std::string_view text);
+// The same as views into text (a reader that copies each line once needs no more).
+std::vector<std::string_view> SplitFileLineViews(std::string_view text);
 
 // A random key whose header character is printable, and printable fillers.
 unsigned char RandomScrambleKey();

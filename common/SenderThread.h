@@ -4,12 +4,20 @@
 // by a TWorkerThread. It starts with the first item; an item beyond the
 // capacity is folded into a waiting one when the merge function takes it,
 // else dropped; the post says how many.
+//
+// In batches (TBatching), each send takes every item waiting (up to a
+// maximum) at once, and sends are paced: up to Burst of them go out back to
+// back, then one per Interval; what comes meanwhile waits and goes with the
+// next send. A receiver that pays per call then pays per batch under load,
+// while a lone item still goes out at once.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/WaitQueue.h"
 #include "common/WorkerThread.h"
@@ -29,6 +37,18 @@ public:
     TSenderThread(std::function<void(Item&&)> send, std::size_t capacity,
                   std::optional<std::chrono::milliseconds> stopDrainLimit, TMerge merge = {})
         : send_(std::move(send)), stopDrainLimit_(stopDrainLimit), queue_(capacity, std::move(merge)) {}
+
+    struct TBatching {
+        std::size_t MaxItems = 1;              // items per send, at least 1
+        int Burst = 1;                         // sends that may go back to back
+        std::chrono::milliseconds Interval{0}; // then at most one send per interval
+    };
+    using TSendBatch = std::function<void(std::vector<Item>&)>;
+    // sendBatch gets the items of one send in their order (it may move from them).
+    TSenderThread(TSendBatch sendBatch, TBatching batching, std::size_t capacity,
+                  std::optional<std::chrono::milliseconds> stopDrainLimit, TMerge merge = {})
+        : sendBatch_(std::move(sendBatch)), batching_(batching), stopDrainLimit_(stopDrainLimit),
+          queue_(capacity, std::move(merge)) {}
     ~TSenderThread() { Stop(); }
     TSenderThread(const TSenderThread&) = delete;
     TSenderThread& operator=(const TSenderThread&) = delete;
@@ -76,13 +96,45 @@ private:
     // Takes items until the queue is closed and empty; once a stop's drain
     // limit has passed, what is taken is dropped.
     void Run(TWorkerRun& run) {
+        std::vector<Item> batch;
         while (std::optional<Item> item = queue_.Take()) {
-            if (!run.PastDeadline()) send_(std::move(*item));
+            if (run.PastDeadline()) {
+                // given up
+            } else if (!sendBatch_) {
+                send_(std::move(*item));
+            } else {
+                Pace(run);
+                batch.push_back(std::move(*item));
+                queue_.TakeWhile([&](Item& next) {
+                    if (batch.size() >= batching_.MaxItems) return false;
+                    batch.push_back(std::move(next));
+                    return true;
+                });
+                if (!run.PastDeadline()) sendBatch_(batch);
+                batch.clear();
+            }
             queue_.Done();
         }
     }
 
+    // Waits, when the sends before came faster than the pace allows, until
+    // the next may go (a stop ends the wait: what waits is drained at once).
+    void Pace(TWorkerRun& run) {
+        using Clock = std::chrono::steady_clock;
+        if (batching_.Interval.count() <= 0) return;
+        const Clock::time_point now = Clock::now();
+        if (nextDue_ < now) nextDue_ = now;
+        const Clock::time_point earliest = nextDue_ - batching_.Interval * (std::max(batching_.Burst, 1) - 1);
+        if (earliest > now && !run.StopRequested())
+            run.Pause(std::chrono::ceil<std::chrono::milliseconds>(earliest - now));
+        nextDue_ += batching_.Interval;
+    }
+
     const std::function<void(Item&&)> send_;
+    const TSendBatch sendBatch_;
+    const TBatching batching_{};
+    // The pace's theoretical time of the next send; the running thread's.
+    std::chrono::steady_clock::time_point nextDue_{};
     const std::optional<std::chrono::milliseconds> stopDrainLimit_;
     TWaitQueue<Item> queue_;
     TWorkerThread worker_;

@@ -12,6 +12,13 @@ QString fromCp1252(std::string_view bytes) {
     return out;
 }
 
+void assignCp1252(QString& out, std::string_view bytes) {
+    out.resize(static_cast<qsizetype>(bytes.size()));
+    QChar* to = out.data(); // a copy someone kept keeps its own text
+    for (const char c : bytes)
+        *to++ = QChar(static_cast<char16_t>(Cp1252CodePoint(static_cast<unsigned char>(c))));
+}
+
 void appendCp1252(std::string& out, QStringView text, char replacement) {
     out.reserve(out.size() + static_cast<size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 QString fromCp1252(std::string_view bytes);
+// The same into out, whose buffer a caller reuses line after line.
+void assignCp1252(QString& out, std::string_view bytes);
 // Characters without a Windows-1252 form become replacement.
 std::string toCp1252(const QString& text, char replacement = '?');
 // The same, appended to out (a caller's buffer reused line after line).

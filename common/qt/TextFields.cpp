@@ -10,9 +10,7 @@ bool isBlankOrControl(QChar c) {
     return c.unicode() <= u' ';
 }
 
-} // namespace
-
-int PosNoQuotes(QChar c, const QString& text, int start) {
+int posNoQuotes(QChar c, QStringView text, int start) {
     if (start < 1)
         start = 1;
     const bool track = text.size() > 2;
@@ -25,6 +23,12 @@ int PosNoQuotes(QChar c, const QString& text, int start) {
             inQuotes = !inQuotes;
     }
     return -1;
+}
+
+} // namespace
+
+int PosNoQuotes(QChar c, const QString& text, int start) {
+    return posNoQuotes(c, text, start);
 }
 
 bool SplitAt(const QString& text, QChar c, QString& left, QString& right) {
@@ -58,22 +62,23 @@ bool GetKeyValue(QStringView key, QString& line) {
     return true;
 }
 
+// Views of the list: a file reader calls this for every field of a line.
 QString GetCharField(int n, const QString& list, QChar separator) {
     if (n <= 1) {
-        const int p = PosNoQuotes(separator, list, 1);
+        const int p = posNoQuotes(separator, list, 1);
         return p < 0 ? list : list.left(p - 1);
     }
-    QString rest = list;
+    QStringView rest = list;
     for (int k = 1; k < n; ++k) {
-        const int p = PosNoQuotes(separator, rest, 1);
+        const int p = posNoQuotes(separator, rest, 1);
         if (p < 0)
             return {};
         rest = rest.mid(p);
     }
     if (rest.startsWith(separator))
         return {};
-    const int p = PosNoQuotes(separator, rest, 1);
-    return p < 0 ? rest : rest.left(p - 1);
+    const int p = posNoQuotes(separator, rest, 1);
+    return (p < 0 ? rest : rest.left(p - 1)).toString();
 }
 
 QString GetDelimField(int n, const QString& list, QChar separator) {
@@ -134,13 +139,22 @@ int SepFieldCount(const QString& text) {
 }
 
 QString GetKeyField(const QString& key, const QString& list) {
-    const QString wanted = u';' + key;
-    const qsizetype found = (u';' + list).indexOf(wanted);
-    if (found < 0)
-        return {};
+    return GetKeyField(QStringView(key), QStringView(list));
+}
+
+// The first key at the list's start or after a ';', found without building ";key" and ";list".
+QString GetKeyField(QStringView key, QStringView list) {
+    qsizetype found = 0;
+    for (;; ++found) {
+        found = list.indexOf(key, found);
+        if (found < 0)
+            return {};
+        if (found == 0 || list[found - 1] == u';')
+            break;
+    }
     const int start = static_cast<int>(found + key.size()) + 1; // 1-based, in list
-    const int p = PosNoQuotes(u';', list, start);
-    return p < 0 ? list.mid(start - 1) : list.mid(start - 1, p - start);
+    const int p = posNoQuotes(u';', list, start);
+    return (p < 0 ? list.mid(start - 1) : list.mid(start - 1, p - start)).toString();
 }
 
 QString GetKeyFieldSep(const QString& key, const QString& list, QChar separator) {

@@ -45,6 +45,7 @@ QString GetDelimField(int n, const QString& list, QChar separator);
 
 // Value of the entry that starts with key (key found only at an entry's start).
 QString GetKeyField(const QString& key, const QString& list);
+QString GetKeyField(QStringView key, QStringView list);
 // Value after key found anywhere, up to the next unquoted separator.
 QString GetKeyFieldSep(const QString& key, const QString& list, QChar separator);
 // Replaces the value after the first occurrence of key; nothing when absent.

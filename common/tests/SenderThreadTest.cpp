@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -119,6 +120,88 @@ TEST(SenderThread, StopSendsWhatWaitsWithinItsLimitAndTheNextItemStartsAgain) {
         ASSERT_TRUE(sender.WaitIdle(10s));
         EXPECT_EQ(receiver.sent().back(), 7);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Records each batch the thread sends; the first waits until the gate opens.
+class BatchReceiver {
+public:
+    void send(std::vector<int>& batch) {
+        std::unique_lock lock(mutex_);
+        if (batches_.empty()) {
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        }
+        batches_.push_back(batch);
+        changed_.notify_all();
+    }
+    bool waitForBatches(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return batches_.size() >= count; });
+    }
+    bool waitForFirstToBegin() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return firstBegun_; });
+    }
+    void markBegun() {
+        std::lock_guard lock(mutex_);
+        firstBegun_ = true;
+        changed_.notify_all();
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<std::vector<int>> batches() {
+        std::lock_guard lock(mutex_);
+        return batches_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool firstBegun_ = false;
+    std::vector<std::vector<int>> batches_;
+};
+
+// In batches, a send takes everything that waits, at most its maximum, in order.
+TEST(SenderThread, InBatchesEachSendTakesWhatWaitsUpToItsMaximumInOrder) {
+    BatchReceiver receiver;
+    TSenderThread<int> sender(
+        [&](std::vector<int>& batch) {
+            receiver.markBegun();
+            receiver.send(batch);
+        },
+        {3, 100, 0ms}, 10, std::nullopt);
+    sender.Post(0);
+    ASSERT_TRUE(receiver.waitForFirstToBegin());
+    sender.PostAll(std::vector<int>{1, 2, 3, 4, 5, 6, 7});
+    receiver.open();
+    ASSERT_TRUE(sender.WaitIdle(10s));
+    EXPECT_EQ(receiver.batches(), (std::vector<std::vector<int>>{{0}, {1, 2, 3}, {4, 5, 6}, {7}}));
+}
+
+// Past the burst, the next send waits for its interval and takes what came
+// meanwhile; a stop ends that wait at once and sends what waits.
+TEST(SenderThread, PacedSendsGatherWhatComesMeanwhileAndAStopEndsTheWait) {
+    BatchReceiver receiver;
+    receiver.open();
+    TSenderThread<int> sender([&](std::vector<int>& batch) { receiver.send(batch); }, {64, 1, 60s}, 10,
+                              std::nullopt);
+    sender.Post(0);
+    ASSERT_TRUE(receiver.waitForBatches(1)); // the first goes at once
+    for (int item : {1, 2, 3})
+        sender.Post(item);
+    EXPECT_FALSE(sender.WaitIdle(200ms)); // held for the interval
+    const auto stopAt = std::chrono::steady_clock::now();
+    sender.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 30s);
+    EXPECT_EQ(receiver.batches(), (std::vector<std::vector<int>>{{0}, {1, 2, 3}}));
 }
 
 } // namespace

@@ -106,6 +106,15 @@ void XmlRpcServer::serverWork(int ms) {
     flushErrorCount(false);
 }
 
+void XmlRpcServer::serverWorkUntilDue(int maxMs) {
+    int ms = maxMs;
+    if (nextDue_ != Clock::time_point::max()) {
+        const long long left = std::chrono::ceil<std::chrono::milliseconds>(nextDue_ - Clock::now()).count();
+        ms = static_cast<int>(std::clamp<long long>(left, 1, maxMs));
+    }
+    serverWork(ms);
+}
+
 void XmlRpcServer::requestStop() {
     stopRequested_ = true;
     wake();
@@ -229,12 +238,14 @@ void XmlRpcServer::runSubmittedCalls() {
 }
 
 void XmlRpcServer::applyDeadlines() {
+    nextDue_ = Clock::time_point::max();
     if (connections_.empty()) return;
     std::vector<XmlRpcServerConnection*> open;
     open.reserve(connections_.size());
     for (const auto& [connection, owned] : connections_)
         open.push_back(connection);
-    applyDeadlines(open);
+    const Clock::duration next = applyDeadlines(open); // at most kIoRoundMs
+    if (!connections_.empty()) nextDue_ = Clock::now() + next;
 }
 
 XmlRpcServer::Clock::duration XmlRpcServer::applyDeadlines(const std::vector<XmlRpcServerConnection*>& open) {

@@ -81,6 +81,10 @@ public:
     // One pass of the dispatcher, waiting at most ms (or until wake); then the calls
     // handed over by the I/O threads run and the deadlines are applied.
     void serverWork(int ms);
+    // serverWork that waits at most until the next deadline of a connection served on
+    // this thread (or maxMs): a server with nothing due sleeps in the kernel until a
+    // socket is ready or a wake comes, instead of passing at a fixed rate.
+    void serverWorkUntilDue(int maxMs);
     // Ends the current (or next) wait of serverWork at once. Safe from any thread and
     // from signal handlers.
     void wake() { dispatcher_.wake(); }
@@ -232,6 +236,8 @@ private:
     std::atomic<bool> callsWaiting_{false};
     std::atomic<bool> spinning_{false};
     bool ranCalls_ = false; // server thread's
+    // The next deadline of the server thread's own connections (max: none); server thread's.
+    Clock::time_point nextDue_ = Clock::time_point::max();
     std::mutex errorMutex_; // guards the error-line counts below
     Clock::time_point errorWindowStart_{};
     int errorLinesInWindow_ = 0;

@@ -142,7 +142,7 @@ bool XmlRpcServerConnection::readInput() {
     const std::size_t limit = inStart_ + std::max(need, kReadAhead);
     if (in_.size() >= limit) return true; // enough to go on with
     const std::size_t before = pending();
-    if (!XmlRpcSocket::nbRead(getfd(), in_, eof_, limit)) {
+    if (!XmlRpcSocket::readAvailable(getfd(), in_, eof_, limit)) {
         if (pending() > 0)
             server_.connectionError(std::string(headerDone_
                                                     ? "XmlRpcServerConnection::readRequest: read error ("

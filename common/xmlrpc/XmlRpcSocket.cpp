@@ -23,6 +23,8 @@ namespace XmlRpc {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
+// A typical request, and a multicall of some dozen calls, in one read.
+constexpr std::size_t kReadAvailableChunk = 16384;
 
 } // namespace
 
@@ -153,6 +155,29 @@ bool XmlRpcSocket::nbRead(int fd, std::string& s, bool& eof, std::size_t limit) 
             XmlRpcTools::log(5, "XmlRpcSocket::nbRead: read/recv returned " + std::to_string(n) + ".");
         if (n > 0) {
             s.append(buffer.data(), static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            eof = true;
+            break;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            return isTransientError();
+        }
+    }
+    return true;
+}
+
+bool XmlRpcSocket::readAvailable(int fd, std::string& s, bool& eof, std::size_t limit) {
+    eof = false;
+    std::array<char, kReadAvailableChunk> buffer;
+    while (s.size() < limit) {
+        const std::size_t want = std::min(buffer.size(), limit - s.size());
+        const ssize_t n = ::recv(fd, buffer.data(), want, 0);
+        if (XmlRpcTools::logEnabled(5))
+            XmlRpcTools::log(5, "XmlRpcSocket::readAvailable: recv returned " + std::to_string(n) + ".");
+        if (n > 0) {
+            s.append(buffer.data(), static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < want) break; // drained for now
         } else if (n == 0) {
             eof = true;
             break;

@@ -39,6 +39,12 @@ public:
     // has closed. False on a socket error.
     static bool nbRead(int fd, std::string& s, bool& eof,
                        std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // Reads what is available as nbRead does, but stops after a read that did not fill
+    // its buffer: the socket held no more then, and anything later comes with the next
+    // readable event (as does an end right behind the data). Saves the read that would
+    // only answer "nothing more" on each request of a kept-alive connection.
+    static bool readAvailable(int fd, std::string& s, bool& eof,
+                              std::size_t limit = std::numeric_limits<std::size_t>::max());
     // Writes s from written on as far as the socket takes it. False on a socket error.
     static bool nbWrite(int fd, std::string_view s, std::size_t& written);
 

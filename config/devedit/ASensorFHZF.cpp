@@ -43,22 +43,12 @@ bool boundValue(const QString& text, double& value) {
 } // namespace
 
 TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), model_(services.model) {
-    setWindowTitle(u"Sensoren FHZ"_s);
-    setObjectName(u"ASensorFHZF"_s);
+    : TRangeEditor(services, u"ASensorFHZF"_s, u"Sensoren FHZ"_s, parent) {
     ChannelCB = new QComboBox(this);
     ChannelCB->setObjectName(u"ChannelCB"_s);
     const ModuleHead head = BuildModuleHead(this);
-    BezLb = head.BezLb;
-    ModTypLb = head.ModTypLb;
-    Image1 = head.Image1;
-    ModNamEdt = head.ModNamEdt;
-    modNamLb_ = head.modNamLb;
-    const ObjectFields object = BuildObjectFields(this, 10);
-    ObjNamEdt = object.ObjNamEdt;
-    ObjDescrEdt = object.ObjDescrEdt;
-    LocationEd = object.LocationEd;
-    Memo1 = object.Memo1;
+    takeHead(head);
+    takeObjectFields(BuildObjectFields(this, 10));
     AddressEd = new QLineEdit(this);
     AddressEd->setObjectName(u"AddressEd"_s);
     AddressEd->installEventFilter(this);
@@ -74,35 +64,13 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
 
     AnalogPn = new QWidget(this);
     AnalogPn->setObjectName(u"AnalogPn"_s);
-    SteGrid = new QTableWidget(1, 2, AnalogPn);
-    SteGrid->setObjectName(u"SteGrid"_s);
-    SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
-    FloatInpFrom = new TFloatInp(AnalogPn);
-    FloatInpFrom->setObjectName(u"FloatInpFrom"_s);
-    FloatInpFrom->setDecimalSeparator(u',');
-    FloatInpTo = new TFloatInp(AnalogPn);
-    FloatInpTo->setObjectName(u"FloatInpTo"_s);
-    FloatInpTo->setDecimalSeparator(u',');
-    NewRangeBtn = new QPushButton(u"N&euer Bereich"_s, AnalogPn);
-    WorkAnwBtn = new QPushButton(u"&Bereich bearbeiten"_s, AnalogPn);
-    DelRangeBtn = new QPushButton(u"Bereich &löschen"_s, AnalogPn);
-    auto* bounds = new QHBoxLayout;
-    bounds->addWidget(new QLabel(u"von"_s, AnalogPn));
-    bounds->addWidget(FloatInpFrom);
-    bounds->addWidget(new QLabel(u"bis"_s, AnalogPn));
-    bounds->addWidget(FloatInpTo);
-    auto* rangeButtons = new QHBoxLayout;
-    rangeButtons->addWidget(NewRangeBtn);
-    rangeButtons->addWidget(WorkAnwBtn);
-    rangeButtons->addWidget(DelRangeBtn);
+    buildRangeTable(AnalogPn);
+    QHBoxLayout* const bounds = boundsRow(AnalogPn);
     auto* analog = new QVBoxLayout(AnalogPn);
     analog->setContentsMargins(0, 0, 0, 0);
     analog->addWidget(SteGrid);
     analog->addLayout(bounds);
-    analog->addLayout(rangeButtons);
+    analog->addLayout(rangeButtonsRow());
 
     MakroBtn = new QPushButton(u"&Makro "_s, this);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
@@ -121,10 +89,7 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     (new QFormLayout(CounterConstPn))->addRow(u"Zählerkonstante"_s, CounterConstSE);
     CounterConstPn->hide();
     const EditorFoot foot = BuildEditorFoot(this);
-    OKBtn = foot.OKBtn;
-    HelpBtn = foot.HelpBtn;
-    status_ = foot.status;
-    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
+    takeFoot(foot);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -152,38 +117,16 @@ TASensorFHZF::TASensorFHZF(DevEditServices& services, QWidget* parent)
     StackEditor(this, head.layout, body, foot);
 
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0) AktSteGridRow = row + 1;
-    });
-    connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkAnwBtnClick(); });
+    connectRangeTable();
     connect(WaitForAddrBt, &QPushButton::clicked, this, &TASensorFHZF::WaitForAddrBtClick);
-    connect(NewRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::NewRangeBtnClick);
-    connect(WorkAnwBtn, &QPushButton::clicked, this, &TASensorFHZF::WorkAnwBtnClick);
-    connect(DelRangeBtn, &QPushButton::clicked, this, &TASensorFHZF::DelRangeBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &TASensorFHZF::OKBtnClick);
-    connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
-    });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
-        if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, false))
-            BezLb->setText(ModulP->Name);
-    });
+    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(false); });
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { CheckObjName(); });
-    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
-            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    connectDescription();
     resize(820, 480);
 }
 
 TASensorFHZF::~TASensorFHZF() = default;
-
-QString TASensorFHZF::statusText() const {
-    return status_->text();
-}
-
-QString TASensorFHZF::unitText() const {
-    return EinheitLb->text();
-}
 
 int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
     if (!ModulP) return -1;
@@ -192,13 +135,6 @@ int TASensorFHZF::ChannelIndexByValueName(const QString& name) const {
     return -1;
 }
 
-QString TASensorFHZF::rangeCell(int row, int column) const {
-    return GridCellText(*SteGrid, row, column);
-}
-
-void TASensorFHZF::setRangeCell(int row, int column, const QString& text) {
-    SetGridCellText(*SteGrid, row, column, text);
-}
 
 QList<QPair<QString, QString>> TASensorFHZF::ranges() const {
     QList<QPair<QString, QString>> rows;
@@ -207,14 +143,8 @@ QList<QPair<QString, QString>> TASensorFHZF::ranges() const {
     return rows;
 }
 
-void TASensorFHZF::setCursorRow(int row) {
-    if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
-    AktSteGridRow = row;
-}
-
 void TASensorFHZF::Init(const DeviceEditorRequest& request) {
-    takeRequest(request);
-    ModulID = request.modId;
+    TPSModul* const edited = takeEditorRequest(request);
     if (isWsSensor()) {
         WaitForAddrBt->hide();
         AddressEd->hide();
@@ -227,16 +157,9 @@ void TASensorFHZF::Init(const DeviceEditorRequest& request) {
             AddrCB->setCurrentIndex(4);
         }
     }
-    if (request.mode == 1) {
-        ModNamEdt->setReadOnly(true);
-        ObjNamEdt->setReadOnly(true);
-    }
-    if (!ModulP) return;
-    TPSModul& module = *ModulP;
-    if (!module.ResName.trimmed().isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
-    ModNamEdt->setText(module.Name);
-    MrkModNam = module.Name;
-    BezLb->setText(module.Name);
+    if (!edited) return;
+    TPSModul& module = *edited;
+    showModuleNames(module);
     const int catalogue = model_.ModuleRecIndex(int(request.modId));
     ModTypLb->setText(catalogue >= 0 ? model_.ModuleTable[size_t(catalogue)].ModulTyp : QString());
     AktDevIdx = 0;
@@ -270,7 +193,7 @@ void TASensorFHZF::Init(const DeviceEditorRequest& request) {
     ShowChannel();
     setCursorRow(1);
     if (module.DeviceList.size() < 2) ModNamEdt->hide();
-    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    showModuleNameLabel();
     kanalLb_->setVisible(!ChannelCB->isHidden());
 }
 
@@ -279,11 +202,7 @@ void TASensorFHZF::ShowChannel() {
     AktObj = dev ? dev->ObjP.get() : nullptr;
     if (!AktObj || !dev) return;
     TPSObj& obj = *AktObj;
-    ObjNamEdt->setText(obj.ObjNam);
-    MrkObjNam = obj.ObjNam;
-    ObjDescrEdt->setText(obj.ObjDescr);
-    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
-    LocationEd->setText(dev->Location);
+    showObjectTexts(obj, *dev, obj.ObjNam);
 
     const TDevice* first = device(0);
     const QString adr = first ? first->AdrS : QString();
@@ -331,17 +250,7 @@ void TASensorFHZF::ShowChannel() {
         EinheitLb->setText(u"cbm"_s);
     }
 
-    const int rights = services_.accessRightsMask;
-    const bool macros = (rights & 0x10) != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{SteGrid, FloatInpFrom, FloatInpTo, NewRangeBtn, WorkAnwBtn,
-                                                      DelRangeBtn})
-        w->setEnabled(!macros);
-    MakroBtn->setEnabled(!macros && (rights & 0x20) == 0);
-    const bool modules = (rights & 0x03) != 0;
-    ObjNamEdt->setEnabled(!macros && !modules);
-    for (QWidget* w : std::initializer_list<QWidget*>{ModNamEdt, Memo1, LocationEd, ChannelCB})
-        w->setEnabled(!modules);
-    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+    applyRangeRights(ChannelCB);
 }
 
 void TASensorFHZF::SortRanges() {
@@ -418,9 +327,7 @@ void TASensorFHZF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj || !ModulP) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
-                                    MrkObjNam);
-    dev->Location = LocationEd->text();
+    storeChannelTexts(*dev, obj);
     std::optional<QString> address;
     if (ModulID >= 2700 && ModulID <= 2719) {
         const auto value = ParseIntText(AddressEd->text());
@@ -442,10 +349,6 @@ void TASensorFHZF::StoreChannel() {
     }
     RefreshDevNames(model_);
     RefreshModulNames(model_);
-}
-
-bool TASensorFHZF::CheckObjName() {
-    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
 }
 
 bool TASensorFHZF::ChannelChange() {
@@ -528,11 +431,7 @@ void TASensorFHZF::done(int result) {
 bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AddressEd) {
         if (event->type() == QEvent::FocusIn && !(ModulID >= 2750 && ModulID <= 2769))
-            model_.prompts().showMessage(
-                MessageKind::Information,
-                u"Achtung! Die Adresse darf nur in Ausnahmefälle manuell geändert werden! Tun Sie das nur wenn sich "
-                u"die Adresse des Hardware-Moduls geändert hat. Bei falscher Adresse funktioniert die Kommunikation "
-                u"mit der Hardware nicht mehr."_s);
+            warnAddressChange(MessageKind::Information);
         if (event->type() == QEvent::FocusOut && ModulID >= 2750 && ModulID <= 2769 && AddressEd->text().size() == 1)
             AddressEd->setText(u'0' + AddressEd->text());
     }

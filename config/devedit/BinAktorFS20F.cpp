@@ -46,9 +46,7 @@ int runningTime(const QString& typInfo, int state) {
 } // namespace
 
 TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), model_(services.model) {
-    setWindowTitle(u"Aktoren"_s);
-    setObjectName(u"BinAktorFS20F"_s);
+    : TActorEditor(services, u"BinAktorFS20F"_s, u"Aktoren"_s, parent) {
     learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
     sendCall_ = new TPeerCall(this);
     connect(sendCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
@@ -56,20 +54,9 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     });
 
     const ModuleHead head = BuildModuleHead(this);
-    BezLb = head.BezLb;
-    ModTypLb = head.ModTypLb;
-    Image1 = head.Image1;
-    ModNamEdt = head.ModNamEdt;
-    modNamLb_ = head.modNamLb;
-    KanalLb = new QLabel(u"Kanal"_s, this);
-    AktChannelSE = new QSpinBox(this);
-    AktChannelSE->setObjectName(u"AktChannelSE"_s);
-    AktChannelSE->setMinimum(1);
-    const ObjectFields object = BuildObjectFields(this, 12);
-    ObjNamEdt = object.ObjNamEdt;
-    ObjDescrEdt = object.ObjDescrEdt;
-    LocationEd = object.LocationEd;
-    Memo1 = object.Memo1;
+    takeHead(head);
+    buildChannelChoice(u"Kanal"_s);
+    takeObjectFields(BuildObjectFields(this, 12));
     AdressEd = new TELVSpezInp(this);
     AdressEd->setObjectName(u"AdressEd"_s);
     InterfCB = new QComboBox(this);
@@ -77,8 +64,7 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     SendAddrBt = new QPushButton(u"Adresse einstellen"_s, this);
     SendAddrBt->setObjectName(u"SendAddrBt"_s);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    MakroBtn = new QPushButton(u"Makro"_s, this);
-    MakroBtn->setToolTip(u"Hier können Anweisungen hinterlegt werden, die alle 5 Sekunden ausgeführt werden"_s);
+    takeMacroButton(new QPushButton(u"Makro"_s, this));
 
     RolloPnl = new QWidget(this);
     RolloPnl->setObjectName(u"RolloPnl"_s);
@@ -96,20 +82,12 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     rollo->addRow(u"Laufzeit von oben (s)"_s, ZustLaufSE);
     RolloPnl->hide();
 
-    SteGrid = new TSwitchTable(model_, this);
-    SteGrid->setObjectName(u"SwitchTable"_s);
+    buildSwitchTable();
     const EditorFoot foot = BuildEditorFoot(this);
-    OKBtn = foot.OKBtn;
-    HelpBtn = foot.HelpBtn;
-    status_ = foot.status;
-    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
+    takeFoot(foot);
 
     auto* channel = new QFormLayout;
-    auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(KanalLb);
-    channelRow->addWidget(AktChannelSE);
-    channelRow->addStretch();
-    channel->addRow(channelRow);
+    channel->addRow(channelChoiceRow());
     channel->addRow(u"Objektname"_s, ObjNamEdt);
     channel->addRow(u"Bezeichnung"_s, ObjDescrEdt);
     channel->addRow(u"Adresse"_s, AdressEd);
@@ -128,32 +106,17 @@ TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     StackEditor(this, head.layout, body, foot);
 
     SteGrid->setValues({});
-    connect(AktChannelSE, &QSpinBox::valueChanged, this, [this] { ChannelChange(); });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { ModNamEdtExit(); });
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] { ObjNamEdtExit(); });
-    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
-            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    connectActorFields();
+    connectNameFields(true);
     connect(SendAddrBt, &QPushButton::clicked, this, &TBinAktorFS20F::SendAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinAktorFS20F::OKBtnClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (services_.openMacroPage(AktObj)) ShowChannel();
-    });
     connect(RolloZustCB, &QComboBox::currentIndexChanged, this, [this] { RolloZustCBChange(); });
     connect(ZustLaufSE, &QSpinBox::valueChanged, this,
             [this] { AktRolloIdx = RolloZustCB->currentIndex() + 2; });
-    connect(SteGrid, &TSwitchTable::timeInputError, this, [this](int lParam) {
-        status_->setText(lParam == 1 ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
-                                     : QString());
-    });
     resize(820, 560);
 }
 
 TBinAktorFS20F::~TBinAktorFS20F() = default;
-
-QString TBinAktorFS20F::statusText() const {
-    return status_->text();
-}
 
 bool TBinAktorFS20F::isFS20Module() const {
     return ModulID >= 2000 && ModulID <= 2699;
@@ -166,16 +129,11 @@ bool TBinAktorFS20F::isEnOceanModule() const {
 }
 
 void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
-    takeRequest(request);
-    ModulID = request.modId;
+    TPSModul* const edited = takeEditorRequest(request);
     if (isFS20Module()) AdressEd->Init(1, TELVSpezInp::FS20Address);
     if (isFHTModule()) AdressEd->Init(1, TELVSpezInp::FHTCode);
-    if (request.mode == 1) {
-        ModNamEdt->setReadOnly(true);
-        ObjNamEdt->setReadOnly(true);
-    }
-    if (!ModulP) return;
-    TPSModul& module = *ModulP;
+    if (!edited) return;
+    TPSModul& module = *edited;
     originalAddresses_.clear();
     for (const PDevice& cell : module.DeviceList) {
         if (!cell) continue;
@@ -183,34 +141,9 @@ void TBinAktorFS20F::Init(const DeviceEditorRequest& request) {
         while (cell->AdrS.contains(u':'))
             cell->AdrS = GetCharField(2, cell->AdrS, u':');
     }
-    if (!module.ResName.isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
-    OldChannel = -1;
-    AktDevIdx = 0;
-    ModNamEdt->setText(module.Name);
-    MrkModNam = module.Name;
-    BezLb->setText(module.Name);
-    ModTypLb->setText(module.ModTyp);
-    if (MinChannel == -1) {
-        ActChannelFrom = 0;
-        ActChannelTo = module.CntDev - 1;
-    } else {
-        ActChannelFrom = MinChannel;
-        ActChannelTo = MaxChannel;
-        AktDevIdx = MinChannel;
-    }
+    takeActorChannels(module);
     ShowChannel();
-    ActChannelCnt = ActChannelTo - ActChannelFrom + 1;
-    const QSignalBlocker block(AktChannelSE);
-    AktChannelSE->setValue(1);
-    if (ActChannelCnt < 2) {
-        AktChannelSE->hide();
-        ModNamEdt->hide();
-    } else {
-        AktChannelSE->setMaximum(ActChannelCnt);
-    }
-    if (module.CntDev < 2) ModNamEdt->hide();
-    KanalLb->setVisible(!AktChannelSE->isHidden());
-    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    showChannelChoice(module);
     buildValueList();
     SteGrid->setDurationColumn(AktObj && AktObj->ValCode == 2);
     SteGrid->HideGridEditors();
@@ -279,10 +212,7 @@ void TBinAktorFS20F::ShowChannel() {
     } else {
         RolloPnl->hide();
     }
-    ObjNamEdt->setText(obj.ObjNam);
-    MrkObjNam = obj.ObjNam;
-    ObjDescrEdt->setText(obj.ObjDescr);
-    LocationEd->setText(dev->Location);
+    showObjectTexts(obj, *dev, obj.ObjNam);
     if (isFS20Module())
         AdressEd->SetDigits(HexToFS20Code(dev->AdrS));
     else if (isFHTModule())
@@ -305,9 +235,7 @@ void TBinAktorFS20F::ShowChannel() {
                 u"damit die Hardware gesteuert werden kann."_s);
         }
     } else {
-        for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-            if (const THdwInterface* gateway = model_.HdwInterfList.object(i); gateway && gateway->SysID == 14000)
-                InterfCB->addItem(model_.HdwInterfList.text(i));
+        InterfCB->addItems(gatewayNames(14000));
         InterfCB->setCurrentIndex(-1);
         if (model_.HdwInterfList.count() > 0 && InterfCB->count() == 0)
             model_.prompts().showMessage(
@@ -319,29 +247,15 @@ void TBinAktorFS20F::ShowChannel() {
             WTMode = true;
         }
     }
-    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
     SteGrid->load(obj);
-    const int rights = services_.accessRightsMask;
-    const bool modules = (rights & 0x03) != 0;
-    MakroBtn->setEnabled((rights & 0x10) == 0);
-    ObjNamEdt->setEnabled((rights & 0x10) == 0 && !modules);
-    AdressEd->setEnabled(!modules);
-    ModNamEdt->setEnabled(!modules);
-    Memo1->setEnabled(!modules);
-    LocationEd->setEnabled(!modules);
-    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
-    SteGrid->setEditable((rights & 0x80) == 0);
+    applyActorRights(AdressEd);
 }
 
 void TBinAktorFS20F::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreObjectTexts(model_, obj, ObjNamEdt->text(), ObjDescrEdt->text(),
-                                   Memo1->toPlainText().split(u'\n'), MrkObjNam);
-    if (Memo1->toPlainText().isEmpty()) obj.Note.clear();
-    dev->DevNam = obj.ObjNam;
-    dev->Location = LocationEd->text();
+    storeActorTexts(*dev, obj);
     dev->HdwInterf = InterfCB->currentText();
     ModulP->HdwInterf = InterfCB->currentText();
     if (isFS20Module()) {
@@ -383,37 +297,6 @@ void TBinAktorFS20F::RolloZustCBChange() {
     const QSignalBlocker block(ZustLaufSE);
     const int time = runningTime(AktObj->TypInfo, AktRolloIdx);
     ZustLaufSE->setValue(time < 0 ? 0 : time);
-}
-
-void TBinAktorFS20F::ChannelChange() {
-    status_->clear();
-    if (Channelchanging) return;
-    Channelchanging = true;
-    if (CheckObjName()) {
-        SteGrid->HideGridEditors();
-        if (OldChannel != -1) StoreChannel();
-        OldChannel = AktChannelSE->value();
-        AktDevIdx = AktChannelSE->value() + ActChannelFrom - 1;
-        ShowChannel();
-    } else if (OldChannel > 0) {
-        const QSignalBlocker block(AktChannelSE);
-        AktChannelSE->setValue(OldChannel);
-    }
-    Channelchanging = false;
-}
-
-bool TBinAktorFS20F::CheckObjName() {
-    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
-}
-
-void TBinAktorFS20F::ObjNamEdtExit() {
-    if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-    channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
-}
-
-void TBinAktorFS20F::ModNamEdtExit() {
-    if (!ModulP) return;
-    if (channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true)) BezLb->setText(ModulP->Name);
 }
 
 void TBinAktorFS20F::SendAddrBtClick() {
@@ -491,13 +374,7 @@ void TBinAktorFS20F::receiveAddress() {
     TDevice* dev = device(AktDevIdx);
     if (!AktObj || !dev) return;
     if (dev->SysID == 14000) {
-        if (InterfCB->currentIndex() < 0 || InterfCB->currentText().isEmpty()) {
-            model_.prompts().showMessage(
-                MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-            return;
-        }
-        if (!learning_->ConnectEno(InterfCB->currentText())) return;
-        InterfCB->setEnabled(false);
+        if (!connectEnoGateway(*learning_, *InterfCB)) return;
     }
     const bool enocean = IsEnOcean;
     learning_->Wait(

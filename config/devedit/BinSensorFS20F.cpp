@@ -35,36 +35,16 @@ namespace quintor {
 using namespace Qt::StringLiterals;
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), model_(services.model) {
-    setWindowTitle(u"Tast/Schaltsensoren"_s);
-    setObjectName(u"BinSensorFS20F"_s);
+    : TKeyTableEditor(services, u"BinSensorFS20F"_s, u"Tast/Schaltsensoren"_s, parent) {
     const ModuleHead head = BuildModuleHead(this);
-    BezLb = head.BezLb;
-    ModTypLb = head.ModTypLb;
-    Image1 = head.Image1;
+    takeHead(head);
     Image1->hide();
-    ModNamEdt = head.ModNamEdt;
-    modNamLb_ = head.modNamLb;
-    const ObjectFields object = BuildObjectFields(this, 12);
-    ObjNamEdt = object.ObjNamEdt;
-    ObjDescrEdt = object.ObjDescrEdt;
-    LocationEd = object.LocationEd;
-    Memo1 = object.Memo1;
+    takeObjectFields(BuildObjectFields(this, 12));
 
-    SteGrid = new QTableWidget(0, 3, this);
-    SteGrid->setObjectName(u"SteGrid"_s);
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
-    SteGrid->setColumnWidth(0, 72);
-    SteGrid->setColumnWidth(1, 97);
-    SteGrid->setColumnWidth(2, 130);
-    SteGrid->setMinimumWidth(320);
-    AdrInp = new TELVSpezInp(SteGrid->viewport());
-    AdrInp->setObjectName(u"AdrInp"_s);
-    AdrInp->Init(1, TELVSpezInp::FS20Address);
-    AdrInp->hide();
-    AdrInp->installEventFilter(this);
+    buildKeyTable({72, 97, 130}, 320);
+    auto* digits = new TELVSpezInp(SteGrid->viewport());
+    digits->Init(1, TELVSpezInp::FS20Address);
+    takeAddressField(digits);
 
     RCModeRG = new QGroupBox(u"Tastenbelegung"_s, this);
     RCModeRG->setObjectName(u"RCModeRG"_s);
@@ -76,13 +56,9 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
         connect(item, &QRadioButton::clicked, this, [this, index] { RCModeRGClick(index); });
         RCModeItems << item;
     }
-    WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
-    SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
-    DelMakroBtn = new QPushButton(u"Makro &löschen"_s, this);
-    AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
-    AdressEditCB->setObjectName(u"AdressEditCB"_s);
-    RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
-    RecAdrBt->setObjectName(u"RecAdrBt"_s);
+    buildMacroButtons(u"Makro &löschen"_s);
+    buildAddressCheck();
+    buildReceiveButton();
     DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
     pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
     pnEnoConfig->setObjectName(u"pnEnoConfig"_s);
@@ -92,10 +68,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     pnEnoConfig->hide();
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
     const EditorFoot foot = BuildEditorFoot(this);
-    OKBtn = foot.OKBtn;
-    HelpBtn = foot.HelpBtn;
-    status_ = foot.status;
-    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
+    takeFoot(foot);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
     auto* fields = new QFormLayout;
@@ -105,63 +78,29 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     fields->addRow(u"Notiz"_s, Memo1);
     fields->addRow(RCModeRG);
     fields->addRow(pnEnoConfig);
-    auto* macroButtons = new QVBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
-                                                      DelAllAddrBt, VisuBt})
-        macroButtons->addWidget(w);
-    macroButtons->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addLayout(fields, 1);
-    body->addWidget(SteGrid, 1);
-    body->addLayout(macroButtons);
+    QHBoxLayout* const body = keyTableBody(
+        fields, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt, DelAllAddrBt, VisuBt});
     StackEditor(this, head.layout, body, foot);
 
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);
-    });
+    connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkMakro->click(); });
     connect(WorkMakro, &QPushButton::clicked, this, [this] {
         if (!services_.openMacroPage(AktObj)) return;
         ShowChannel();
         refreshMacroCell();
     });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::SelectMakroBtnClick);
-    connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorFS20F::DelMakroBtnClick);
     connect(DelAllAddrBt, &QPushButton::clicked, this, &TBinSensorFS20F::DelAllAddrBtClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorFS20F::RecAdrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinSensorFS20F::OKBtnClick);
-    connect(AdressEditCB, &QCheckBox::toggled, this, [this](bool checked) {
-        if (checked) {
-            moveCursor(1, AktSteGridRow);
-            AktSteGridCol = 1;
-        } else {
-            if (AktSteGridCol == 2) AdrInpExit();
-            AdrInp->hide();
-        }
-    });
     connect(InterfCB, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (AktObj && AktObj->DeviceP && !name.isEmpty()) AktObj->DeviceP->HdwInterf = name;
     });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
-        if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true))
-            BezLb->setText(ModulP->Name);
-    });
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, [this] {
-        // A one-channel module edited as a whole takes the object's name.
-        if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-        channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
-    });
-    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
-            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    // A one-channel module edited as a whole takes the object's name.
+    connectNameFields(true);
     resize(860, 520);
 }
 
 TBinSensorFS20F::~TBinSensorFS20F() = default;
-
-QString TBinSensorFS20F::statusText() const {
-    return status_->text();
-}
 
 int TBinSensorFS20F::rowCount() const {
     return dataRows() + 1;
@@ -174,51 +113,25 @@ int TBinSensorFS20F::dataRows() const {
     return rows;
 }
 
-QString TBinSensorFS20F::cell(int column, int row) const {
-    return GridCellText(*SteGrid, row, column);
-}
-
-QString TBinSensorFS20F::headerText(int column) const {
-    const QTableWidgetItem* item = SteGrid->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
-}
-
-void TBinSensorFS20F::setCell(int column, int row, const QString& text) {
+void TBinSensorFS20F::setAddressCell(int row, const QString& text) {
     if (row < 1 || row > SteGrid->rowCount()) return;
-    SetGridCellText(*SteGrid, row, column, text);
-    if (column == 2) cleared_.erase(ActChannelFrom + row - 1);
+    setCell(2, row, text);
+    cleared_.erase(ActChannelFrom + row - 1);
 }
 
-void TBinSensorFS20F::moveCursor(int column, int row) {
-    selecting_ = true;
-    SteGrid->setCurrentCell(row - 1, column);
-    selecting_ = false;
+TELVSpezInp& TBinSensorFS20F::digits() const {
+    return static_cast<TELVSpezInp&>(*AdrInp);
 }
 
 void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
-    takeRequest(request);
     Initialisation = true;
-    if (request.mode == 1) {
-        ModNamEdt->setReadOnly(true);
-        ObjNamEdt->setReadOnly(true);
-    }
-    ModulID = request.modId;
-    if (!ModulP) return;
-    TPSModul& module = *ModulP;
-    ModNamEdt->setText(module.Name);
-    MrkModNam = module.Name;
-    BezLb->setText(module.Name);
+    TPSModul* const edited = takeEditorRequest(request);
+    if (!edited) return;
+    TPSModul& module = *edited;
+    showModuleNames(module);
     module.AktModus = 2;
-    ModTypLb->setText(module.ModTyp);
     SteGrid->setHorizontalHeaderLabels({QString(), u"Makro"_s, u"Adresse"_s});
-    if (!module.ResName.isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
-    if (MinChannel == -1) {
-        ActChannelFrom = 0;
-        ActChannelTo = int(module.DeviceList.size()) - 1;
-    } else {
-        ActChannelFrom = MinChannel;
-        ActChannelTo = MaxChannel;
-    }
+    takeChannelRange(int(module.DeviceList.size()) - 1);
     SteGrid->setRowCount(std::max(0, ActChannelTo - ActChannelFrom + 1));
     ShowChannel();
     for (int i = ActChannelFrom; i <= ActChannelTo; ++i) {
@@ -226,7 +139,7 @@ void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
         if (!dev) continue;
         const int row = i - ActChannelFrom + 1;
         if (const TPSObj* obj = dev->ObjP.get()) setCell(1, row, MakroUseInfo(*obj));
-        setCell(2, row, dev->SysID == 14000 ? dev->AdrS : HexToFS20Adr(dev->AdrS));
+        setAddressCell(row, dev->SysID == 14000 ? dev->AdrS : HexToFS20Adr(dev->AdrS));
     }
     AktDevIdx = 0;
     AktModulBtns = module.CntDev;
@@ -248,7 +161,7 @@ void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
     SetKeyLayout();
     Initialisation = false;
     if (MinChannel != -1 || module.DeviceList.size() < 2) ModNamEdt->hide();
-    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    showModuleNameLabel();
 }
 
 int TBinSensorFS20F::keyLayout() const {
@@ -324,29 +237,15 @@ void TBinSensorFS20F::ShowChannel() {
     AktObj = dev ? dev->ObjP.get() : nullptr;
     if (!AktObj) return;
     const TPSObj& obj = *AktObj;
-    ObjNamEdt->setText(obj.ObjNam);
-    MrkObjNam = obj.ObjNam;
-    ObjDescrEdt->setText(obj.ObjDescr);
-    LocationEd->setText(dev->Location);
-    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
-    const int rights = services_.accessRightsMask;
-    const bool macros = (rights & 0x10) != 0;
-    const bool modules = (rights & 0x03) != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{SteGrid, WorkMakro, SelectMakroBtn, DelMakroBtn})
-        w->setEnabled(!macros);
-    ObjNamEdt->setEnabled(!macros && !modules);
-    for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, ModNamEdt, Memo1, LocationEd})
-        w->setEnabled(!modules);
-    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+    showObjectTexts(obj, *dev, obj.ObjNam);
+    applyRights({SteGrid, WorkMakro, SelectMakroBtn, DelMakroBtn}, {RecAdrBt});
     IsEnOcean = dev->SysID == 14000;
     IsFS20 = !IsEnOcean;
     if (IsEnOcean) {
         pnEnoConfig->show();
         const QSignalBlocker block(InterfCB);
         InterfCB->clear();
-        for (int i = 0; i < model_.HdwInterfList.count(); ++i)
-            if (const THdwInterface* gateway = model_.HdwInterfList.object(i); gateway && gateway->SysID == 14000)
-                InterfCB->addItem(model_.HdwInterfList.text(i));
+        InterfCB->addItems(gatewayNames(14000));
         InterfCB->setCurrentIndex(-1);
     }
 }
@@ -362,73 +261,27 @@ void TBinSensorFS20F::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
-                                    MrkObjNam);
+    storeChannelTexts(*dev, obj);
     if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
-    dev->Location = LocationEd->text();
     if (AktSteGridRow > 0) dev->AdrS = storedAddress(AktDevIdx, AktSteGridRow);
     RefreshDevNames(model_);
 }
 
-bool TBinSensorFS20F::CheckObjName() {
-    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
-}
-
-void TBinSensorFS20F::SwitchChannel() {
-    if (Initialisation) return;
-    status_->clear();
-    if (!CheckObjName()) {
-        NewChannel = OldChannel;
-        return;
-    }
-    if (NewChannel != OldChannel) StoreChannel();
-    OldChannel = NewChannel;
-    AktDevIdx = NewChannel + (MinChannel != -1 ? MinChannel : 0);
-    ShowChannel();
-}
-
-void TBinSensorFS20F::SelectCell(int column, int row) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    if (!AdrInp->isHidden()) AdrInpExit();
-    AdrInp->hide();
-    moveCursor(column, row);
-    if (column == 2) {
-        if (AdressEditCB->isChecked()) {
-            const QRect rect = SteGrid->visualRect(SteGrid->model()->index(row - 1, 2));
-            AdrInp->setGeometry(rect.adjusted(0, -2, 0, 2));
-            AdrInp->SetDigits(UnformatFS20Adr(cell(2, row)));
-            AdrInp->show();
-            AdrInp->setFocus();
-            AdrInp->setSelection(0, 1);
-        } else {
-            model_.prompts().showMessage(MessageKind::Error,
-                                         u"Die Adresse sollte nur in Ausnahmefällen manuell geändert werden.\n"
-                                         u"Um dieses Feld ändern zu können müssen Sie die Adressfelder freigeben"_s);
-        }
-    }
-    NewChannel = row - 1;
-    SwitchChannel();
-    AktSteGridCol = column;
-    AktSteGridRow = row;
+void TBinSensorFS20F::openAddressField(int row) {
+    digits().SetDigits(UnformatFS20Adr(cell(2, row)));
+    AdrInp->show();
+    AdrInp->setFocus();
+    AdrInp->setSelection(0, 1);
 }
 
 void TBinSensorFS20F::AdrInpExit() {
     if (AdrInp->isHidden()) return;
-    setCell(2, AktSteGridRow, FormatFS20Code(AdrInp->Digits()));
+    setAddressCell(AktSteGridRow, FormatFS20Code(digits().Digits()));
     AdrInp->hide();
 }
 
-void TBinSensorFS20F::refreshMacroCell() {
-    if (!AktObj) return;
-    setCell(1, AktDevIdx - ActChannelFrom + 1, MakroUseInfo(*AktObj));
-}
-
-void TBinSensorFS20F::SelectMakroBtnClick() {
-    if (AktObj && keymacros::ChooseMacro(services_, *AktObj, this)) refreshMacroCell();
-}
-
-void TBinSensorFS20F::DelMakroBtnClick() {
-    if (AktObj && keymacros::DeleteMacro(services_, *AktObj)) refreshMacroCell();
+int TBinSensorFS20F::macroRow() const {
+    return AktDevIdx - ActChannelFrom + 1;
 }
 
 void TBinSensorFS20F::DelAllAddrBtClick() {
@@ -438,7 +291,7 @@ void TBinSensorFS20F::DelAllAddrBtClick() {
         if (!dev) continue;
         dev->AdrS.clear();
         const int row = i - ActChannelFrom + 1;
-        setCell(2, row, dev->SysID == 14000 ? QString() : HexToFS20Adr(QString()));
+        setAddressCell(row, dev->SysID == 14000 ? QString() : HexToFS20Adr(QString()));
         cleared_.insert(i);
     }
 }
@@ -456,13 +309,7 @@ void TBinSensorFS20F::RecAdrBtClick() {
             return;
         }
     } else if (dev->SysID == 14000) {
-        if (InterfCB->currentIndex() < 0 || InterfCB->currentText().isEmpty()) {
-            model_.prompts().showMessage(
-                MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-            return;
-        }
-        if (!learning_->ConnectEno(InterfCB->currentText())) return;
-        InterfCB->setEnabled(false);
+        if (!connectEnoGateway(*learning_, *InterfCB)) return;
     }
     int target = AktSteGridRow > 0 ? AktSteGridRow : SteGrid->currentRow() + 1;
     const bool fs20 = IsFS20;
@@ -501,19 +348,19 @@ void TBinSensorFS20F::RecAdrBtClick() {
                         HexToFS20Adr(sender)),
                     MessageButtons::YesNo);
                 if (answer != MessageAnswer::Yes) return Verdict::Next;
-                setCell(2, target, HexToFS20Adr(sender));
+                setAddressCell(target, HexToFS20Adr(sender));
                 return Verdict::End;
             }
-            setCell(2, target, HexToFS20Adr(sender));
+            setAddressCell(target, HexToFS20Adr(sender));
             Beep(BeepKind::Plain);
             return nextRow() ? Verdict::DropRest : Verdict::End;
         }
         if (kind == u"D5"_s) {
-            setCell(2, target, sender);
+            setAddressCell(target, sender);
         } else if (kind == u"F6"_s) {
             QString key = record.unquoted(5);
             if (key.isEmpty() || key == u"0"_s) return Verdict::Next;
-            setCell(2, target, sender + u':' + key);
+            setAddressCell(target, sender + u':' + key);
         } else {
             return Verdict::Next;
         }
@@ -542,11 +389,6 @@ void TBinSensorFS20F::done(int result) {
     if (ModulP) ModulP->ZInfo = keyLayout();
     learning_->Release(InterfCB->currentText());
     QDialog::done(result);
-}
-
-bool TBinSensorFS20F::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace quintor

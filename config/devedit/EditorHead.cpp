@@ -13,7 +13,7 @@ namespace quintor {
 
 using namespace Qt::StringLiterals;
 
-ModuleHead BuildModuleHead(QWidget* owner) {
+ModuleHead BuildModuleHead(QWidget* owner, QWidget* picture) {
     ModuleHead head{};
     head.BezLb = new QLabel(owner);
     QFont bold = head.BezLb->font();
@@ -21,21 +21,24 @@ ModuleHead BuildModuleHead(QWidget* owner) {
     bold.setPointSize(bold.pointSize() + 2);
     head.BezLb->setFont(bold);
     head.ModTypLb = new QLabel(owner);
-    head.Image1 = new QLabel(owner);
-    head.Image1->setFixedSize(120, 90);
+    if (!picture) {
+        head.Image1 = new QLabel(owner);
+        head.Image1->setFixedSize(120, 90);
+        picture = head.Image1;
+    }
     head.ModNamEdt = new QLineEdit(owner);
     head.ModNamEdt->setObjectName(u"ModNamEdt"_s);
     head.modNamLb = new QLabel(u"Modul - Bezeichnung"_s, owner);
     head.layout = new QGridLayout;
     head.layout->addWidget(head.BezLb, 0, 0, 1, 2);
     head.layout->addWidget(head.ModTypLb, 1, 0, 1, 2);
-    head.layout->addWidget(head.Image1, 0, 2, 3, 1);
+    head.layout->addWidget(picture, 0, 2, 3, 1);
     head.layout->addWidget(head.modNamLb, 2, 0);
     head.layout->addWidget(head.ModNamEdt, 2, 1);
     return head;
 }
 
-ObjectFields BuildObjectFields(QWidget* owner, int nameMode) {
+ObjectFields BuildObjectFields(QWidget* owner, int nameMode, bool withNote) {
     ObjectFields fields{};
     fields.ObjNamEdt = new TExtInpEdt(owner);
     fields.ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
@@ -44,28 +47,35 @@ ObjectFields BuildObjectFields(QWidget* owner, int nameMode) {
     fields.ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
     fields.LocationEd = new QLineEdit(owner);
     fields.LocationEd->setObjectName(u"LocationEd"_s);
-    fields.Memo1 = new QPlainTextEdit(owner);
-    fields.Memo1->setObjectName(u"Memo1"_s);
-    fields.Memo1->setMaximumHeight(60);
+    if (withNote) fields.Memo1 = BuildNoteField(owner);
     return fields;
 }
 
-EditorFoot BuildEditorFoot(QWidget* owner) {
+QPlainTextEdit* BuildNoteField(QWidget* owner) {
+    auto* note = new QPlainTextEdit(owner);
+    note->setObjectName(u"Memo1"_s);
+    note->setMaximumHeight(60);
+    return note;
+}
+
+EditorFoot BuildEditorFoot(QWidget* owner, bool helpFirst) {
     EditorFoot foot{};
+    if (helpFirst) foot.HelpBtn = new QPushButton(u"Hilfe"_s, owner);
     foot.OKBtn = new QPushButton(u"&OK"_s, owner);
     foot.OKBtn->setObjectName(u"OKBtn"_s);
-    foot.HelpBtn = new QPushButton(u"Hilfe"_s, owner);
+    if (!helpFirst) foot.HelpBtn = new QPushButton(u"Hilfe"_s, owner);
     foot.status = new QLabel(owner);
     foot.status->setObjectName(u"StatusBar"_s);
     foot.status->setFrameShape(QFrame::StyledPanel);
     return foot;
 }
 
-void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot) {
+void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot, QWidget* lastButton) {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(foot.status, 1);
     bottom->addWidget(foot.HelpBtn);
     bottom->addWidget(foot.OKBtn);
+    if (lastButton) bottom->addWidget(lastButton);
     auto* layout = new QVBoxLayout(owner);
     layout->addLayout(head);
     layout->addLayout(body);

@@ -26,7 +26,8 @@ struct ModuleHead {
     QGridLayout* layout; // name and type on the left, the picture on the right, the name field below
 };
 // The module's head; its layout is created when addLayout() of the window's layout takes it.
-ModuleHead BuildModuleHead(QWidget* owner);
+// A picture widget of the editor's own stands in place of Image1 (then nullptr).
+ModuleHead BuildModuleHead(QWidget* owner, QWidget* picture = nullptr);
 
 struct ObjectFields {
     TExtInpEdt* ObjNamEdt; // at most 32 characters of the given character mode, reported to owner
@@ -34,15 +35,19 @@ struct ObjectFields {
     QLineEdit* LocationEd;
     QPlainTextEdit* Memo1; // three lines high
 };
-ObjectFields BuildObjectFields(QWidget* owner, int nameMode);
+// withNote false: no Memo1 (nullptr); BuildNoteField makes it where the editor has it.
+ObjectFields BuildObjectFields(QWidget* owner, int nameMode, bool withNote = true);
+QPlainTextEdit* BuildNoteField(QWidget* owner);
 
 struct EditorFoot {
     QLabel* status;    // the status text, framed
     QPushButton* HelpBtn;
     QPushButton* OKBtn;
 };
-EditorFoot BuildEditorFoot(QWidget* owner);
-// The owner's layout: the head, the body, then the status text with the buttons.
-void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot);
+// helpFirst: Help comes before OK in the focus chain.
+EditorFoot BuildEditorFoot(QWidget* owner, bool helpFirst = false);
+// The owner's layout: the head, the body, then the status text with the buttons
+// (and a last button of the editor's own).
+void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot, QWidget* lastButton = nullptr);
 
 } // namespace quintor

@@ -44,6 +44,8 @@ public:
     int rowCount() const;
     QString cell(int column, int row) const;
     void setCell(int column, int row, const QString& text);
+    // The column of the cell last selected.
+    int cursorColumn() const { return AktSteGridCol; }
 
     // The grid's handlers and commands.
     void SelectCell(int column, int row);
@@ -63,7 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct SwitchTableTestAccess; // the tests' cursor
+    friend struct SwitchTableTestAccess; // the tests set the cursor row without opening an editor
 
     void setRowCount(int rows);
     void placeEditor(QWidget* editor, int column, int row);

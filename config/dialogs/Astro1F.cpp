@@ -82,6 +82,15 @@ TAstro1F::TAstro1F(ProgramSettings& settings, UserPrompts& prompts, QWidget* par
     sunriseSpaet_->setText(settings_.SunriseLatest);
     sunsetFrueh_->setText(settings_.SunsetEarliest);
     sunsetSpaet_->setText(settings_.SunsetLatest);
+    // The names the tests reach the controls by.
+    geoLangEdt_->setObjectName(QStringLiteral("geoLangEdt"));
+    geoBreitEdt_->setObjectName(QStringLiteral("geoBreitEdt"));
+    sunriseK_->setObjectName(QStringLiteral("sunriseK"));
+    sunsetK_->setObjectName(QStringLiteral("sunsetK"));
+    sunriseFrueh_->setObjectName(QStringLiteral("sunriseFrueh"));
+    sunriseSpaet_->setObjectName(QStringLiteral("sunriseSpaet"));
+    sunsetFrueh_->setObjectName(QStringLiteral("sunsetFrueh"));
+    sunsetSpaet_->setObjectName(QStringLiteral("sunsetSpaet"));
 }
 
 void TAstro1F::pressOk() {

@@ -24,10 +24,10 @@ public:
     static bool execute(ProgramSettings& settings, UserPrompts& prompts, bool& userGeoKo, QWidget* parent);
 
     void pressOk();
+    // After OK: the coordinates were changed.
+    bool userGeoKo() const { return UserGeoKo; }
 
 private:
-    friend struct TAstro1FTestAccess;
-
     bool UserGeoKo = false;
     ProgramSettings& settings_;
     UserPrompts& prompts_;

@@ -88,6 +88,12 @@ TConfigAssistF::TConfigAssistF(ProjectModel& model, ProgramSettings& settings, U
         }
     });
     resize(560, 340);
+    // The names the tests reach the controls by.
+    assistTextMm_->setObjectName(QStringLiteral("assistTextMm"));
+    inputPn_->setObjectName(QStringLiteral("inputPn"));
+    inputEd_->setObjectName(QStringLiteral("inputEd"));
+    backBt_->setObjectName(QStringLiteral("backBt"));
+    nextBt_->setObjectName(QStringLiteral("nextBt"));
 }
 
 bool TConfigAssistF::ownAddressMissing() const { return model_.EinstData.IPAdrOwn.trimmed().size() < 7; }

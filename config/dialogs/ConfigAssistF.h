@@ -37,6 +37,8 @@ public:
     void ShowStep();
     void pressNext();
     void pressBack();
+    // The step shown (1 to 3).
+    int step() const { return ActStep; }
 
     // The PC's own addresses (loopback left out); the hardware window's by default.
     void setLocalAddresses(std::function<QStringList()> addresses) { localAddresses = std::move(addresses); }
@@ -44,7 +46,7 @@ public:
     void setHardwareWindowHandler(std::function<void()> show) { showHardwareWindow = std::move(show); }
 
 private:
-    friend struct ConfigAssistFTestAccess;
+    friend struct ConfigAssistFTestAccess; // the starting step, the control program and its wait
 
     std::function<QStringList()> localAddresses;
     std::function<void()> showHardwareWindow;

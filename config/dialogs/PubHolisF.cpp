@@ -27,6 +27,7 @@ TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent
     const auto& codes = HolidayCodes();
     for (int i = 0; i < static_cast<int>(codes.size()); ++i) {
         auto* box = new QCheckBox(codes[static_cast<size_t>(i)].caption, page1);
+        box->setObjectName(QStringLiteral("holiday%1").arg(i)); // the name the tests reach it by
         boxes_.append(box);
         grid->addWidget(box, i % 10, i / 10);
     }
@@ -83,6 +84,11 @@ TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent
         }
     });
     connect(bis_, &QDateEdit::dateChanged, this, [this] { Duration = true; });
+    // The names the tests reach the controls by.
+    lbPubHolis_->setObjectName(QStringLiteral("lbPubHolis"));
+    pnDate_->setObjectName(QStringLiteral("pnDate"));
+    von_->setObjectName(QStringLiteral("von"));
+    bis_->setObjectName(QStringLiteral("bis"));
 }
 
 void TfmPubHolis::showEvent(QShowEvent* event) {

@@ -35,13 +35,14 @@ public:
     void pressDateCancel();
     void pressDeleteDays();
     void pressOk();
+    // After OK: the texts as chosen.
+    const QString& feiertage() const { return Feiertage; }
+    const QString& freieTage() const { return FreieTage; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct TfmPubHolisTestAccess;
-
     QString Feiertage;
     QString FreieTage;
     bool Duration = false;

@@ -26,12 +26,15 @@ TCancelF::TCancelF(QWidget* parent) : QDialog(parent) {
     connect(Timer1, &QTimer::timeout, this, &TCancelF::Timer1Timer);
     connect(CancelBt, &QPushButton::clicked, this, &TCancelF::CancelBtClick);
     MemCaption = windowTitle();
+    // The names the tests reach the controls by.
+    TextLb->setObjectName(QStringLiteral("TextLb"));
+    CancelBt->setObjectName(QStringLiteral("CancelBt"));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
 }
 
 void TCancelF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     TextLb->setText(Text);
-    Canceled = false;
     CancelState = false;
 }
 
@@ -45,7 +48,6 @@ void TCancelF::StartTimer() {
 
 void TCancelF::CancelBtClick() {
     emit cancelPressed();
-    Canceled = true;
     CancelState = true;
     close();
 }

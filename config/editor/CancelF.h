@@ -21,6 +21,8 @@ public:
     // One tick of the count-down (1 s).
     void Timer1Timer();
 
+    // The count-down's start in seconds; StartTimer runs it, the window closes at 0.
+    void setCountDown(int seconds) { CountDown = seconds; }
     // The note shown when the window is shown (ShowNewText shows it at once).
     void setText(const QString& text) { Text = text; }
     // "Abbruch" was pressed since the window was last shown.
@@ -35,11 +37,9 @@ protected:
     void done(int result) override;
 
 private:
-    friend struct CancelFTestAccess;
 
     int CountDown = 0;
     QString Text;
-    bool Canceled = false;
     bool CancelState = false;
 
     QLabel* TextLb;

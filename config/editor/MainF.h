@@ -163,9 +163,9 @@ private:
     // The engine start of the autostart setting, once the engine probe has answered.
     void autostart();
 
-    friend struct MainFTestAccess; // the tests' own start-up pacing, clock and controls
+    friend struct MainFTestAccess; // the tests' own start-up pacing, clock and run mode
 
-    // Controls (the tests reach them through MainFTestAccess).
+    // Controls (the tests reach them by object name).
     QToolBar* ToolBar1;
     QAction* NewBtn;
     QAction* OpenTBtn;

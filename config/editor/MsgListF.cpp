@@ -37,6 +37,11 @@ TMsgListF::TMsgListF(ProjectModel& model, QWidget* parent) : QDialog(parent), mo
     connect(MsgAuswCB, &QComboBox::currentIndexChanged, this, &TMsgListF::Fill);
     connect(DelBtn, &QPushButton::clicked, this, &TMsgListF::DelBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::close);
+    // The names the tests reach the controls by.
+    MsgBoxMe->setObjectName(QStringLiteral("MsgBoxMe"));
+    MsgAuswCB->setObjectName(QStringLiteral("MsgAuswCB"));
+    DelBtn->setObjectName(QStringLiteral("DelBtn"));
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
 }
 
 void TMsgListF::showEvent(QShowEvent* event) {

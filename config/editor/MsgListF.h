@@ -25,7 +25,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct MsgListFTestAccess;
 
     ProjectModel& model_;
     QPlainTextEdit* MsgBoxMe;

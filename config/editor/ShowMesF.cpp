@@ -35,6 +35,10 @@ TShowMesF::TShowMesF(ProjectModel& model, QWidget* parent) : QDialog(parent), mo
     connect(Timer1, &QTimer::timeout, this, &TShowMesF::Timer1Timer);
     connect(OKBtn, &QPushButton::clicked, this, &TShowMesF::OKBtnClick);
     centreOnScreen();
+    // The names the tests reach the controls by.
+    MsgTextLb->setObjectName(QStringLiteral("MsgTextLb"));
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    Timer1->setObjectName(QStringLiteral("Timer1"));
 }
 
 QString TShowMesF::SysMsgLine(const QString& s) {

@@ -39,7 +39,6 @@ protected:
     void done(int result) override;
 
 private:
-    friend struct ShowMesFTestAccess;
 
     void centreOnScreen();
 

@@ -24,6 +24,8 @@ TUpdateHintsF::TUpdateHintsF(QWidget* parent, const QString& notes) : QDialog(pa
     layout->addWidget(ok, 0, Qt::AlignRight);
     resize(480, 360);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // The names the tests reach the controls by.
+    Memo1->setObjectName(QStringLiteral("Memo1"));
 }
 
 QString TUpdateHintsF::ReleaseNotes() {

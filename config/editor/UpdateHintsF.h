@@ -18,7 +18,6 @@ public:
     int lineCount() const;
 
 private:
-    friend struct UpdateHintsFTestAccess;
 
     QPlainTextEdit* Memo1;
 };

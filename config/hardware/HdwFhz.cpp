@@ -158,6 +158,7 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
         });
     }
     CheckFHZ2000Timer = new QTimer(this);
+    CheckFHZ2000Timer->setObjectName(QStringLiteral("CheckFHZ2000Timer")); // the tests reach it by this name
     CheckFHZ2000Timer->setInterval(5000);
     connect(CheckFHZ2000Timer, &QTimer::timeout, this, &THdwInterfacesF::ShowFHZ2000State);
     connect(NewFHZBt, &QPushButton::clicked, this, &THdwInterfacesF::NewFHZBtClick);

@@ -6,29 +6,17 @@
 // stores the shown one and marks the project changed.
 #pragma once
 
-#include "config/devedit/DevEditServices.h"
-#include "config/devedit/DeviceEditorRequest.h"
-#include "config/model/ModelObjects.h"
-
-#include <QDialog>
+#include "config/devedit/ActorEditor.h"
 
 #include <cstdint>
 
 class TEActPanel;
-class TExtInpEdt;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
-class QWidget;
 
 namespace quintor {
 
-class TSwitchTable;
-
-class TBinAktorF : public QDialog, private EditedModule {
+class TBinAktorF : public TActorEditor {
     Q_OBJECT
 public:
     explicit TBinAktorF(DevEditServices& services, QWidget* parent = nullptr);
@@ -48,19 +36,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct TBinAktorFTestAccess;
-
-    // The status bar's text.
-    QString statusText() const;
-    // The module's picture panel; its shapes report as ShapeButton.
-    TEActPanel* picturePanel() const { return ActPanel; }
-
-    void AktChannelSEChange();
-    void ShowChannel();
-    void StoreChannel();
-    bool CheckObjName();
+    void ShowChannel() override;
+    void StoreChannel() override;
     void ObjNamEdtExit();
-    void ModNamEdtExit();
     void ChangeAddrBtClick();
     void ManageProfsBtClick();
     void OKBtnClick();
@@ -68,50 +46,19 @@ private:
     void reject() override;
     void InterfCBEnter();
     void AdressEdEnter();
-    void applyRights();
 
-    DevEditServices& services_;
-    ProjectModel& model_;
-
-    QLabel* BezLb;
-    QLabel* ModTypLb;
     TEActPanel* ActPanel;
-    QLabel* ModNamLb;
-    QLineEdit* ModNamEdt;
-    QLabel* ChannelBezLb;
-    QSpinBox* AktChannelSE;
-    TExtInpEdt* ObjNamEdt;
-    QLineEdit* ObjDescrEdt;
-    QLineEdit* LocationEd;
     QLabel* InterfLb;
     QComboBox* InterfCB;
     QLineEdit* AdressEd;
     QPushButton* ChangeAddrBt;
-    QPlainTextEdit* Memo1;
-    TSwitchTable* SteGrid;
     QWidget* BinActorPn;
     QComboBox* HeatActorCB;
     QSpinBox* HeatProfSE;
     QComboBox* CoolActorCB;
     QSpinBox* CoolProfSE;
     QPushButton* ManageProfsBt;
-    QPushButton* MakroBtn;
-    QPushButton* VisuBt;
-    QPushButton* HelpBtn;
-    QPushButton* OKBtn;
     QPushButton* CancelBtn;
-    QLabel* StatusBar;
-
-    std::uint32_t ModulID = 0;
-    int AktDevIdx = 0;
-    int OldChannel = -1;
-    int ActChannelFrom = 0;
-    int ActChannelTo = -1;
-    int ActChannelCnt = 0;
-    bool Channelchanging = false;
-    TPSObj* AktObj = nullptr;
-    QString MrkModNam;
-    QString MrkObjNam;
 };
 
 } // namespace quintor

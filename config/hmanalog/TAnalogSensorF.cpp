@@ -38,9 +38,7 @@ constexpr int kByObjectNameRole = Qt::UserRole + 1;
 } // namespace
 
 TAnalogSensorF::TAnalogSensorF(DevEditServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), model_(services.model) {
-    setWindowTitle(u"Sensoren HomeMatic"_s);
-    setObjectName(u"AnalogSensorF"_s);
+    : TRangeEditor(services, u"AnalogSensorF"_s, u"Sensoren HomeMatic"_s, parent) {
     buildWindow();
     connectWindow();
     resize(820, 500);
@@ -54,17 +52,11 @@ void TAnalogSensorF::buildWindow() {
         return widget;
     };
     const ModuleHead head = BuildModuleHead(this);
-    BezLb = named(head.BezLb, u"BezLb"_s);
-    ModTypLb = named(head.ModTypLb, u"ModTypLb"_s);
-    Image1 = head.Image1;
-    ModNamEdt = head.ModNamEdt;
-    modNamLb_ = head.modNamLb;
+    takeHead(head);
+    named(BezLb, u"BezLb"_s);
+    named(ModTypLb, u"ModTypLb"_s);
     ChannelCB = named(new QComboBox(this), u"ChannelCB"_s);
-    const ObjectFields object = BuildObjectFields(this, 10);
-    ObjNamEdt = object.ObjNamEdt;
-    ObjDescrEdt = object.ObjDescrEdt;
-    LocationEd = object.LocationEd;
-    Memo1 = object.Memo1;
+    takeObjectFields(BuildObjectFields(this, 10));
     InterfCB = named(new QComboBox(this), u"InterfCB"_s);
     for (int i = 0; i < model_.HdwInterfList.count(); ++i)
         InterfCB->addItem(model_.HdwInterfList.text(i));
@@ -76,27 +68,14 @@ void TAnalogSensorF::buildWindow() {
 
     ValNameLb = named(new QLabel(this), u"ValNameLb"_s);
     EinheitLb = named(new QLabel(this), u"EinheitLb"_s);
-    SteGrid = named(new QTableWidget(1, 2, this), u"SteGrid"_s);
-    SteGrid->setHorizontalHeaderLabels({u"von"_s, u"bis"_s});
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    buildRangeTable(this);
     SteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
     SteGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    FloatInpFrom = named(new TFloatInp(this), u"FloatInpFrom"_s);
-    FloatInpFrom->setDecimalSeparator(u',');
-    FloatInpTo = named(new TFloatInp(this), u"FloatInpTo"_s);
-    FloatInpTo->setDecimalSeparator(u',');
-    NewRangeBtn = named(new QPushButton(u"N&euer Bereich"_s, this), u"NewRangeBtn"_s);
-    WorkAnwBtn = named(new QPushButton(u"&Bereich bearbeiten"_s, this), u"WorkAnwBtn"_s);
-    DelRangeBtn = named(new QPushButton(u"Bereich &löschen"_s, this), u"DelRangeBtn"_s);
     MakroBtn = named(new QPushButton(u"&Makro "_s, this), u"MakroBtn"_s);
     VisuBt = named(new QPushButton(u"&Visualisierung"_s, this), u"VisuBt"_s);
     const EditorFoot foot = BuildEditorFoot(this);
-    HelpBtn = named(foot.HelpBtn, u"HelpBtn"_s);
-    OKBtn = foot.OKBtn;
-    status_ = foot.status;
-    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
+    takeFoot(foot);
+    named(HelpBtn, u"HelpBtn"_s);
 
     auto* fields = new QFormLayout;
     kanalLb_ = new QLabel(u"Kanal"_s, this);
@@ -120,20 +99,11 @@ void TAnalogSensorF::buildWindow() {
     unit->addWidget(ValNameLb);
     unit->addWidget(EinheitLb);
     unit->addStretch();
-    auto* bounds = new QHBoxLayout;
-    bounds->addWidget(new QLabel(u"von"_s, this));
-    bounds->addWidget(FloatInpFrom);
-    bounds->addWidget(new QLabel(u"bis"_s, this));
-    bounds->addWidget(FloatInpTo);
-    auto* rangeButtons = new QHBoxLayout;
-    rangeButtons->addWidget(NewRangeBtn);
-    rangeButtons->addWidget(WorkAnwBtn);
-    rangeButtons->addWidget(DelRangeBtn);
     auto* ranges = new QVBoxLayout;
     ranges->addLayout(unit);
     ranges->addWidget(SteGrid);
-    ranges->addLayout(bounds);
-    ranges->addLayout(rangeButtons);
+    ranges->addLayout(boundsRow(this));
+    ranges->addLayout(rangeButtonsRow());
 
     auto* body = new QHBoxLayout;
     body->addLayout(fields, 1);
@@ -143,39 +113,13 @@ void TAnalogSensorF::buildWindow() {
 
 void TAnalogSensorF::connectWindow() {
     connect(ChannelCB, &QComboBox::currentIndexChanged, this, [this] { ChannelChange(); });
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0) AktSteGridRow = row + 1;
-    });
-    connect(SteGrid, &QTableWidget::cellDoubleClicked, this, [this] { WorkAnwBtnClick(); });
+    connectRangeTable();
     connect(SteGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { setCursorRow(1); });
-    connect(NewRangeBtn, &QPushButton::clicked, this, &TAnalogSensorF::NewRangeBtnClick);
-    connect(WorkAnwBtn, &QPushButton::clicked, this, &TAnalogSensorF::WorkAnwBtnClick);
-    connect(DelRangeBtn, &QPushButton::clicked, this, &TAnalogSensorF::DelRangeBtnClick);
     connect(ChangeAddrBt, &QPushButton::clicked, this, &TAnalogSensorF::ChangeAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TAnalogSensorF::OKBtnClick);
-    connect(MakroBtn, &QPushButton::clicked, this, [this] {
-        if (services_.openMacroPage(AktObj, [this] { StoreChannel(); })) ShowChannel();
-    });
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] {
-        if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true))
-            BezLb->setText(ModulP->Name);
-    });
+    connect(ModNamEdt, &QLineEdit::editingFinished, this, [this] { renameModule(true); });
     connect(ObjNamEdt, &QLineEdit::editingFinished, this, &TAnalogSensorF::ObjNamEdtExit);
-    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
-            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
-}
-
-QString TAnalogSensorF::statusText() const {
-    return status_->text();
-}
-
-QString TAnalogSensorF::rangeCell(int row, int column) const {
-    return GridCellText(*SteGrid, row, column);
-}
-
-void TAnalogSensorF::setRangeCell(int row, int column, const QString& text) {
-    SetGridCellText(*SteGrid, row, column, text);
+    connectDescription();
 }
 
 QList<RangeRow> TAnalogSensorF::ranges() const {
@@ -199,25 +143,11 @@ void TAnalogSensorF::SortRanges() {
     showRanges(ranges());
 }
 
-void TAnalogSensorF::setCursorRow(int row) {
-    if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
-    AktSteGridRow = row;
-}
-
 int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
-    takeRequest(request);
-    if (request.mode == 1) {
-        ModNamEdt->setReadOnly(true);
-        ObjNamEdt->setReadOnly(true);
-    }
-    ModulID = request.modId;
-    if (!ModulP) return 0;
-    const TPSModul& module = *ModulP;
-    if (!module.ResName.trimmed().isEmpty()) Image1->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
-    ModNamEdt->setText(module.Name);
-    MrkModNam = module.Name;
-    BezLb->setText(module.Name);
-    ModTypLb->setText(module.ModTyp);
+    const TPSModul* const edited = takeEditorRequest(request);
+    if (!edited) return 0;
+    const TPSModul& module = *edited;
+    showModuleNames(module);
     AktDevIdx = MinChannel >= 0 ? MinChannel : 0;
     {
         const QSignalBlocker block(ChannelCB);
@@ -236,7 +166,7 @@ int TAnalogSensorF::Init(const DeviceEditorRequest& request) {
     ShowChannel();
     setCursorRow(1);
     ModNamEdt->setHidden(module.DeviceList.size() < 2);
-    modNamLb_->setHidden(ModNamEdt->isHidden());
+    showModuleNameLabel();
     return 0;
 }
 
@@ -245,11 +175,7 @@ void TAnalogSensorF::ShowChannel() {
     AktObj = dev ? dev->ObjP.get() : nullptr;
     if (!dev || !AktObj) return;
     const TPSObj& obj = *AktObj;
-    ObjNamEdt->setText(MakeObjDescr(obj.ObjNam));
-    MrkObjNam = obj.ObjNam;
-    ObjDescrEdt->setText(obj.ObjDescr);
-    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
-    LocationEd->setText(dev->Location);
+    showObjectTexts(obj, *dev, MakeObjDescr(obj.ObjNam));
     InterfCB->setCurrentIndex(InterfCB->findText(dev->HdwInterf));
     AdressEd->setText(dev->AdrS);
 
@@ -260,33 +186,15 @@ void TAnalogSensorF::ShowChannel() {
     const QString unit = analogrules::UnitOfValueType(dev->ValueType);
     EinheitLb->setText(unit);
     ValNameLb->setText(analogrules::ValueLabel(unit));
-    applyRights();
-}
-
-void TAnalogSensorF::applyRights() {
-    const int rights = services_.accessRightsMask;
-    const bool macros = (rights & 0x10) != 0;
-    for (QWidget* w : {static_cast<QWidget*>(SteGrid), static_cast<QWidget*>(FloatInpFrom),
-                       static_cast<QWidget*>(FloatInpTo), static_cast<QWidget*>(NewRangeBtn),
-                       static_cast<QWidget*>(WorkAnwBtn), static_cast<QWidget*>(DelRangeBtn)})
-        w->setEnabled(!macros);
-    MakroBtn->setEnabled(!macros && (rights & 0x20) == 0);
-    const bool modules = (rights & 0x03) != 0;
-    ObjNamEdt->setEnabled(!macros && !modules);
-    for (QWidget* w : {static_cast<QWidget*>(ModNamEdt), static_cast<QWidget*>(Memo1),
-                       static_cast<QWidget*>(LocationEd), static_cast<QWidget*>(ChannelCB)})
-        w->setEnabled(!modules);
-    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+    applyRangeRights(ChannelCB);
 }
 
 void TAnalogSensorF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj || !ModulP) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
-                                    MrkObjNam);
+    storeChannelTexts(*dev, obj);
     MrkObjNam = obj.ObjNam;
-    dev->Location = LocationEd->text();
     // A gateway missing from the project's list stays as it is.
     if (InterfCB->currentIndex() >= 0) dev->HdwInterf = InterfCB->currentText();
     dev->AdrS = AdressEd->text();
@@ -299,10 +207,6 @@ void TAnalogSensorF::StoreChannel() {
             ChannelCB->setItemText(i, obj.ObjNam);
     RefreshDevNames(model_);
     RefreshModulNames(model_);
-}
-
-bool TAnalogSensorF::CheckObjName() {
-    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
 }
 
 void TAnalogSensorF::ObjNamEdtExit() {
@@ -409,18 +313,8 @@ void TAnalogSensorF::OKBtnClick() {
 }
 
 bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched == AdressEd)
-        model_.prompts().showMessage(
-            MessageKind::Information,
-            u"Achtung! Die Adresse darf nur in Ausnahmefälle manuell geändert werden! Tun Sie das nur wenn sich die "
-            u"Adresse des Hardware-Moduls geändert hat. Bei falscher Adresse funktioniert die Kommunikation mit der "
-            u"Hardware nicht mehr."_s);
-    if (event->type() == QEvent::FocusIn && watched == InterfCB && !interfWarningShown) {
-        interfWarningShown = true;
-        model_.prompts().showMessage(MessageKind::Information,
-                                     u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
-                                     u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
-    }
+    if (event->type() == QEvent::FocusIn && watched == AdressEd) warnAddressChange(MessageKind::Information);
+    if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange(interfWarningShown);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
+#include "config/devedit/EditorHead.h"
 #include "config/devedit/KeyMacros.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/hardware/HdwInterfacesF.h"
@@ -40,59 +41,26 @@ bool interfWarningShown = false;
 } // namespace
 
 TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
-    : QDialog(parent), services_(services), model_(services.model) {
-    setWindowTitle(u"Taster- und Binärsensoren"_s);
-    setObjectName(u"BinSensorF"_s);
-    BezLb = new QLabel(this);
-    QFont bold = BezLb->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    BezLb->setFont(bold);
-    ModTypLb = new QLabel(this);
-    ModulPictPnl = new QLabel(this);
-    ModulPictPnl->setObjectName(u"ModulPictPnl"_s);
-    ModulPictPnl->setFixedSize(120, 90);
-    ModulPictPnl->hide();
-    ModNamEdt = new QLineEdit(this);
-    ModNamEdt->setObjectName(u"ModNamEdt"_s);
-    ObjNamEdt = new TExtInpEdt(this);
-    ObjNamEdt->setObjectName(u"ObjNamEdt"_s);
-    ObjNamEdt->Init(1, 32, 12, 1);
-    ObjDescrEdt = new QLineEdit(this);
-    ObjDescrEdt->setObjectName(u"ObjDescrEdt"_s);
-    LocationEd = new QLineEdit(this);
-    LocationEd->setObjectName(u"LocationEd"_s);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(u"Memo1"_s);
-    Memo1->setMaximumHeight(60);
+    : TKeyTableEditor(services, u"BinSensorF"_s, u"Taster- und Binärsensoren"_s, parent) {
+    const ModuleHead head = BuildModuleHead(this);
+    takeHead(head);
+    Image1->setObjectName(u"ModulPictPnl"_s);
+    Image1->hide();
+    takeObjectFields(BuildObjectFields(this, 12));
     InterfCB = new QComboBox(this);
     InterfCB->setObjectName(u"InterfCB"_s);
     InterfCB->installEventFilter(this);
     for (int i = 0; i < model_.HdwInterfList.count(); ++i)
         InterfCB->addItem(model_.HdwInterfList.text(i));
 
-    SteGrid = new QTableWidget(0, 3, this);
-    SteGrid->setObjectName(u"SteGrid"_s);
-    SteGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    SteGrid->verticalHeader()->hide();
-    SteGrid->setColumnWidth(0, 72);
-    SteGrid->setColumnWidth(1, 110);
-    SteGrid->setColumnWidth(2, 150);
-    SteGrid->setMinimumWidth(350);
-    AdrInp = new QLineEdit(SteGrid->viewport());
-    AdrInp->setObjectName(u"AdrInp"_s);
-    AdrInp->setMaxLength(32);
-    AdrInp->hide();
-    AdrInp->installEventFilter(this);
+    buildKeyTable({72, 110, 150}, 350);
+    auto* address = new QLineEdit(SteGrid->viewport());
+    address->setMaxLength(32);
+    takeAddressField(address);
 
-    AdressEditCB = new QCheckBox(u"Adressfelder freigeben"_s, this);
-    AdressEditCB->setObjectName(u"AdressEditCB"_s);
-    WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
-    SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
-    DelMakroBtn = new QPushButton(u"Makro lös&chen"_s, this);
-    RecAdrBt = new QPushButton(u"Adresse &empfangen"_s, this);
-    RecAdrBt->setObjectName(u"RecAdrBt"_s);
+    buildAddressCheck();
+    buildMacroButtons(u"Makro lös&chen"_s);
+    buildReceiveButton();
     RegisterButtonBt = new QPushButton(u"&Taste registrieren"_s, this);
     RegisterButtonBt->setObjectName(u"RegisterButtonBt"_s);
     RegisterModulBt = new QPushButton(u"M&odul registrieren"_s, this);
@@ -100,87 +68,40 @@ TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     RegisterModulBt->hide();
     ChangeAddrBt = new QPushButton(u"Adresse ä&ndern"_s, this);
     VisuBt = new QPushButton(u"&Visualisierung"_s, this);
-    HelpBtn = new QPushButton(u"Hilfe"_s, this);
-    OKBtn = new QPushButton(u"&OK"_s, this);
-    OKBtn->setObjectName(u"OKBtn"_s);
-    status_ = new QLabel(this);
-    channeltexts::ShowNameFieldErrors(*ObjNamEdt, *status_);
-    status_->setFrameShape(QFrame::StyledPanel);
+    const EditorFoot foot = BuildEditorFoot(this, true);
+    takeFoot(foot);
     learning_ = std::make_unique<AddressLearning>(services, this, status_);
 
-    auto* head = new QGridLayout;
-    head->addWidget(BezLb, 0, 0, 1, 2);
-    head->addWidget(ModTypLb, 1, 0, 1, 2);
-    head->addWidget(ModulPictPnl, 0, 2, 3, 1);
-    modNamLb_ = new QLabel(u"Modul - Bezeichnung"_s, this);
-    head->addWidget(modNamLb_, 2, 0);
-    head->addWidget(ModNamEdt, 2, 1);
     auto* fields = new QFormLayout;
     fields->addRow(u"Objektname"_s, ObjNamEdt);
     fields->addRow(u"Bezeichnung"_s, ObjDescrEdt);
     fields->addRow(u"Raum"_s, LocationEd);
     fields->addRow(u"Interface"_s, InterfCB);
     fields->addRow(u"Notiz"_s, Memo1);
-    auto* buttons = new QVBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
-                                         RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt})
-        buttons->addWidget(w);
-    buttons->addStretch();
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
     left->addStretch();
-    auto* body = new QHBoxLayout;
-    body->addLayout(left, 1);
-    body->addWidget(SteGrid, 1);
-    body->addLayout(buttons);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(status_, 1);
-    bottom->addWidget(HelpBtn);
-    bottom->addWidget(OKBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head);
-    layout->addLayout(body);
-    layout->addLayout(bottom);
+    QHBoxLayout* const body = keyTableBody(left, {WorkMakro, SelectMakroBtn, DelMakroBtn, AdressEditCB, RecAdrBt,
+                                                  RegisterButtonBt, RegisterModulBt, ChangeAddrBt, VisuBt});
+    StackEditor(this, head.layout, body, foot);
 
-    connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);
-    });
+    connectKeyTable();
     connect(SteGrid, &QTableWidget::cellDoubleClicked, this, &TBinSensorF::WorkMakroClick);
     connect(WorkMakro, &QPushButton::clicked, this, &TBinSensorF::WorkMakroClick);
-    connect(VisuBt, &QPushButton::clicked, this, [this] { services_.openVisuPage(AktObj); });
-    connect(SelectMakroBtn, &QPushButton::clicked, this, &TBinSensorF::SelectMakroBtnClick);
-    connect(DelMakroBtn, &QPushButton::clicked, this, &TBinSensorF::DelMakroBtnClick);
     connect(RecAdrBt, &QPushButton::clicked, this, &TBinSensorF::RecAdrBtClick);
     connect(RegisterButtonBt, &QPushButton::clicked, this, &TBinSensorF::RegisterButtonBtClick);
     connect(RegisterModulBt, &QPushButton::clicked, this, &TBinSensorF::RegisterModulBtClick);
     connect(ChangeAddrBt, &QPushButton::clicked, this, &TBinSensorF::ChangeAddrBtClick);
     connect(OKBtn, &QPushButton::clicked, this, &TBinSensorF::OKBtnClick);
-    connect(AdressEditCB, &QCheckBox::toggled, this, [this](bool checked) {
-        if (checked) {
-            moveCursor(1, currentRow());
-            AktSteGridCol = 1;
-        } else {
-            if (AktSteGridCol == 2) AdrInpExit();
-            AdrInp->hide();
-        }
-    });
     connect(ModNamEdt, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString safe = SafeText(text);
         if (safe != text) ModNamEdt->setText(safe);
     });
-    connect(ModNamEdt, &QLineEdit::editingFinished, this, &TBinSensorF::ModNamEdtExit);
-    connect(ObjNamEdt, &QLineEdit::editingFinished, this, &TBinSensorF::ObjNamEdtExit);
-    connect(ObjDescrEdt, &QLineEdit::editingFinished, this,
-            [this] { ObjDescrEdt->setText(SafeText(ObjDescrEdt->text())); });
+    connectNameFields(false);
     resize(900, 560);
 }
 
 TBinSensorF::~TBinSensorF() = default;
-
-QString TBinSensorF::statusText() const {
-    return status_->text();
-}
 
 int TBinSensorF::channelCount() const {
     return ModulP ? int(ModulP->DeviceList.size()) : 0;
@@ -194,57 +115,17 @@ int TBinSensorF::columnCount() const {
     return SteGrid->columnCount();
 }
 
-QString TBinSensorF::cell(int column, int row) const {
-    const QTableWidgetItem* item = row >= 1 ? SteGrid->item(row - 1, column) : nullptr;
-    return item ? item->text() : QString();
-}
-
-QString TBinSensorF::headerText(int column) const {
-    const QTableWidgetItem* item = SteGrid->horizontalHeaderItem(column);
-    return item ? item->text() : QString();
-}
-
-void TBinSensorF::setCell(int column, int row, const QString& text) {
-    if (row < 1 || row > SteGrid->rowCount() || column >= SteGrid->columnCount()) return;
-    QTableWidgetItem* item = SteGrid->item(row - 1, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        SteGrid->setItem(row - 1, column, item);
-    }
-    item->setText(text);
-}
-
-void TBinSensorF::moveCursor(int column, int row) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    selecting_ = true;
-    SteGrid->setCurrentCell(row - 1, column);
-    selecting_ = false;
-}
-
-int TBinSensorF::currentRow() const {
-    return AktSteGridrOW >= 1 ? AktSteGridrOW : SteGrid->currentRow() + 1;
-}
-
 // Row r shows channel r - 1, or MinChannel + r - 1 with a range.
 int TBinSensorF::rowOfChannel(int i) const {
     return i + 1 - (MinChannel == -1 ? 0 : MinChannel);
 }
 
 void TBinSensorF::Init(const DeviceEditorRequest& request) {
-    takeRequest(request);
     Initialisation = true;
-    if (request.mode == 1) {
-        ModNamEdt->setReadOnly(true);
-        ObjNamEdt->setReadOnly(true);
-    }
-    ModulID = request.modId;
-    if (!ModulP) return;
-    TPSModul& module = *ModulP;
-    if (!module.ResName.isEmpty()) ModulPictPnl->setPixmap(QPixmap(u":/modules/"_s + module.ResName));
-    ModNamEdt->setText(module.Name);
-    MrkModNam = module.Name;
-    BezLb->setText(module.Name);
-    ModTypLb->setText(module.ModTyp);
+    TPSModul* const edited = takeEditorRequest(request);
+    if (!edited) return;
+    TPSModul& module = *edited;
+    showModuleNames(module);
     module.AktModus = 2;
     const int count = channelCount();
     setup_ = hmkeys::SetupForModule(ModulID, module.CntDev, module.ModTyp);
@@ -252,21 +133,15 @@ void TBinSensorF::Init(const DeviceEditorRequest& request) {
         MinChannel = 0;
         MaxChannel = 1;
     }
-    if (MinChannel == -1) {
-        ActChannelFrom = 0;
-        ActChannelTo = count - 1;
-        if (module.CntDev > count) module.CntDev = std::uint16_t(count);
-    } else {
-        ActChannelFrom = MinChannel;
-        ActChannelTo = MaxChannel;
-    }
+    takeChannelRange(count - 1);
+    if (MinChannel == -1 && module.CntDev > count) module.CntDev = std::uint16_t(count);
     AktModulBtns = setup_.keys;
     AktDevIdx = setup_.first == hmkeys::FirstChannel::Three        ? 3
                 : setup_.first == hmkeys::FirstChannel::MinChannel ? std::max(0, MinChannel)
                                                                    : 0;
     if (setup_.hideRegisterButton) RegisterButtonBt->hide();
     if (setup_.hideReceiveButton) RecAdrBt->hide();
-    if (setup_.showPicture) ModulPictPnl->show();
+    if (setup_.showPicture) Image1->show();
     if (setup_.hideAddressEdit) {
         AdressEditCB->hide();
         ChangeAddrBt->hide();
@@ -279,7 +154,7 @@ void TBinSensorF::Init(const DeviceEditorRequest& request) {
     FillAddressColumn();
     Initialisation = false;
     if (MinChannel != -1 || module.CntDev < 2) ModNamEdt->hide();
-    modNamLb_->setVisible(!ModNamEdt->isHidden());
+    showModuleNameLabel();
 }
 
 void TBinSensorF::SetKeyLayout() {
@@ -323,33 +198,18 @@ void TBinSensorF::ShowChannel() {
     if (!dev || !AktObj) return;
     if (dev->BusTyp != 2001 && dev->BusTyp != 2010) RegisterButtonBt->hide();
     const TPSObj& obj = *AktObj;
-    ObjNamEdt->setText(MakeObjDescr(obj.ObjNam));
-    MrkObjNam = obj.ObjNam;
-    ObjDescrEdt->setText(obj.ObjDescr);
+    showObjectTexts(obj, *dev, MakeObjDescr(obj.ObjNam));
     InterfCB->setCurrentIndex(InterfCB->findText(dev->HdwInterf));
-    LocationEd->setText(dev->Location);
-    Memo1->setPlainText(obj.Note.texts().join(u'\n'));
-    const int rights = services_.accessRightsMask;
-    const bool macros = (rights & 0x10) != 0;
-    const bool modules = (rights & 0x03) != 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{SteGrid, WorkMakro, SelectMakroBtn, DelMakroBtn})
-        w->setEnabled(!macros);
-    ObjNamEdt->setEnabled(!macros && !modules);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, ModNamEdt, Memo1, LocationEd})
-        w->setEnabled(!modules);
-    ObjDescrEdt->setEnabled((rights & 0x04) == 0);
+    applyRights({SteGrid, WorkMakro, SelectMakroBtn, DelMakroBtn}, {RecAdrBt, RegisterButtonBt});
 }
 
 void TBinSensorF::StoreChannel() {
     TDevice* dev = device(AktDevIdx);
     if (!dev || !AktObj) return;
     TPSObj& obj = *AktObj;
-    channeltexts::StoreChannelTexts(model_, *dev, obj, ObjNamEdt->text(), ObjDescrEdt->text(), Memo1->toPlainText(),
-                                    MrkObjNam);
+    storeChannelTexts(*dev, obj);
     if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
     dev->HdwInterf = InterfCB->currentText();
-    dev->Location = LocationEd->text();
     if (ModulP && hmkeys::MoveModuleToChannelAddress(*ModulP, dev->AdrS)) {
         FillAddressColumn();
         if (!AdrInp->isHidden()) {
@@ -361,48 +221,14 @@ void TBinSensorF::StoreChannel() {
     RefreshDevNames(model_);
 }
 
-bool TBinSensorF::CheckObjName() {
-    return !AktObj || channeltexts::CheckObjName(model_, *ObjNamEdt, *AktObj);
+bool TBinSensorF::keepsCell(int column, int row) const {
+    return column == AktSteGridCol && row == AktSteGridRow && OldChannel != -1;
 }
 
-bool TBinSensorF::SwitchChannel() {
-    if (Initialisation) return false;
-    status_->clear();
-    if (!CheckObjName()) {
-        NewChannel = OldChannel;
-        return false;
-    }
-    if (NewChannel != OldChannel) StoreChannel();
-    OldChannel = NewChannel;
-    AktDevIdx = NewChannel + (MinChannel != -1 ? MinChannel : 0);
-    ShowChannel();
-    return true;
-}
-
-void TBinSensorF::SelectCell(int column, int row) {
-    if (row < 1 || row > SteGrid->rowCount()) return;
-    if (column == AktSteGridCol && row == AktSteGridrOW && OldChannel != -1) return;
-    if (!AdrInp->isHidden()) AdrInpExit();
-    AdrInp->hide();
-    moveCursor(column, row);
-    if (column == 2) {
-        if (AdressEditCB->isChecked()) {
-            const QRect rect = SteGrid->visualRect(SteGrid->model()->index(row - 1, 2));
-            AdrInp->setGeometry(rect.adjusted(0, -2, 0, 2));
-            AdrInp->setText(cell(2, row));
-            AdrInp->show();
-            AdrInp->setFocus();
-        } else {
-            model_.prompts().showMessage(
-                MessageKind::Error,
-                u"Die Adresse sollte nur in Ausnahmefällen manuell geändert werden.\n"
-                u"Um dieses Feld ändern zu können müssen Sie die Adressfelder freigeben"_s);
-        }
-    }
-    NewChannel = row - 1;
-    SwitchChannel();
-    AktSteGridCol = column;
-    AktSteGridrOW = row;
+void TBinSensorF::openAddressField(int row) {
+    AdrInp->setText(cell(2, row));
+    AdrInp->show();
+    AdrInp->setFocus();
 }
 
 void TBinSensorF::AdrInpEnter() {
@@ -411,7 +237,7 @@ void TBinSensorF::AdrInpEnter() {
 
 void TBinSensorF::AdrInpExit() {
     if (AdrInp->isHidden()) return;
-    takeAddress(AktSteGridrOW, AdrInp->text());
+    takeAddress(AktSteGridRow, AdrInp->text());
     AdrInp->hide();
     RegisterButtonBt->setEnabled(true);
 }
@@ -421,52 +247,29 @@ void TBinSensorF::takeAddress(int row, const QString& address) {
     if (TDevice* dev = device(AktDevIdx)) dev->AdrS = address;
 }
 
-void TBinSensorF::refreshMacroCell() {
-    if (AktObj) setCell(1, currentRow(), MakroUseInfo(*AktObj));
+int TBinSensorF::macroRow() const {
+    return currentRow();
 }
 
 void TBinSensorF::WorkMakroClick() {
-    const int row = AktSteGridrOW >= 1 ? AktSteGridrOW : AktDevIdx + 1;
+    const int row = AktSteGridRow >= 1 ? AktSteGridRow : AktDevIdx + 1;
     if (!services_.openMacroPage(AktObj)) return;
     ShowChannel();
     if (AktObj) setCell(1, row, MakroUseInfo(*AktObj));
-}
-
-void TBinSensorF::SelectMakroBtnClick() {
-    if (AktObj && keymacros::ChooseMacro(services_, *AktObj, this)) refreshMacroCell();
-}
-
-void TBinSensorF::DelMakroBtnClick() {
-    if (AktObj && keymacros::DeleteMacro(services_, *AktObj)) refreshMacroCell();
 }
 
 void TBinSensorF::ChangeAddrBtClick() {
     if (ModulP && hmkeys::AskAndChangeModuleAddress(model_, *ModulP)) FillAddressColumn();
 }
 
-void TBinSensorF::ObjNamEdtExit() {
-    if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return;
-    channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
-}
-
-void TBinSensorF::ModNamEdtExit() {
-    if (ModulP && channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, false))
-        BezLb->setText(ModulP->Name);
-}
-
 void TBinSensorF::InterfCBEnter() {
-    if (interfWarningShown) return;
-    interfWarningShown = true;
-    model_.prompts().showMessage(
-        MessageKind::Information,
-        u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
-        u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
+    warnGatewayChange(interfWarningShown);
 }
 
 void TBinSensorF::OKBtnClick() {
     if (!CheckObjName()) return;
     if (!AdrInp->isHidden()) AdrInpExit();
-    if (!ModNamEdt->isHidden()) ModNamEdtExit();
+    if (!ModNamEdt->isHidden()) renameModule(false);
     StoreChannel();
     model_.ProjectChanged = true;
     accept();
@@ -495,9 +298,8 @@ void TBinSensorF::FormShow() {
 
 bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusIn) AdrInpEnter();
-    if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
-    return QDialog::eventFilter(watched, event);
+    return TKeyTableEditor::eventFilter(watched, event);
 }
 
 } // namespace quintor

@@ -148,7 +148,7 @@ void readPanel(ElementKindDefault& d, const KindKeys& k, const QStringList& f) {
     }
 }
 
-bool readElementLine(ProjectModel& m, const QString& key, const QStringList& f) {
+bool readElementLine(ProjectModel& m, QStringView key, const QStringList& f) {
     for (const KindKeys& k : kKinds) {
         ElementKindDefault* d = m.ElementKindDefaults.of(QLatin1Char(k.kind));
         if (!d) continue;
@@ -208,12 +208,12 @@ void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& 
     }
     const int eq = line.indexOf(u'=');
     if (eq < 0 || section == DefaultsSection::None) return;
-    QString name = line.left(eq);
+    // Views of the line: the value is split only where its fields are read.
+    QStringView name = QStringView(line).left(eq);
     while (!name.isEmpty() && name[0] <= u' ')
-        name.remove(0, 1);
+        name = name.mid(1);
     QString value = line;
     if (!GetKeyValue(name, value)) return;
-    const QStringList f = value.split(u';');
     switch (section) {
     case DefaultsSection::TypDefs:
         if (name == QLatin1String("TypDef"))
@@ -222,10 +222,11 @@ void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& 
             addTypeLine(m.TypPictList, value);
         break;
     case DefaultsSection::Defaults:
-        readElementLine(m, name, f);
+        readElementLine(m, name, value.split(u';'));
         break;
     case DefaultsSection::HIFList:
         if (name == QLatin1String("HIF")) {
+            const QStringList f = value.split(u';');
             auto hif = readInterface(f, 10, false);
             const QString key = hif->Name;
             m.HdwInterfList.add(key, hif.release());
@@ -233,6 +234,7 @@ void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& 
         break;
     case DefaultsSection::FHZ2000:
         if (name == QLatin1String("FHZ")) {
+            const QStringList f = value.split(u';');
             auto fhz = readInterface(f, 0, true);
             const QString key = fhz->Name;
             m.FHZInterfList.add(key, fhz.release());

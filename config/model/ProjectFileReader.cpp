@@ -71,7 +71,7 @@ public:
         : m_(m), s_(s), o_(o), import_(o.kind == LoadKind::Import), sourceDir_(std::move(sourceDir)),
           name_(std::move(name)) {}
 
-    LoadResult run(const std::vector<std::string>& lines);
+    LoadResult run(const std::vector<std::string_view>& lines);
 
 private:
     void handle(const QString& line);
@@ -432,12 +432,12 @@ void Reader::visu(const QString& line) {
     v.VisuName = GetSepField(1, line);
     v.VisuType = firstChar(GetSepField(2, line), u' ');
     rowFlag(GetSepField(3, line), v.NoInput);
-    QString rest = line;
+    QStringView rest = line;
     for (int i = 0; i < 3; ++i) {
-        const int semi = rest.indexOf(u';');
-        rest = semi < 0 ? QString() : rest.mid(semi + 1);
+        const qsizetype semi = rest.indexOf(u';');
+        rest = semi < 0 ? QStringView() : rest.mid(semi + 1);
     }
-    auto field = [&rest](const char16_t* k) { return GetKeyField(QString::fromUtf16(k), rest); };
+    auto field = [&rest](const char16_t* k) { return GetKeyField(QStringView(k), rest); };
     auto num = [&field](const char16_t* k, int& out) { out = ToIntDef(field(k), 0); };
     auto flagOf = [&field](const char16_t* k, bool& out) { rowFlag(field(k), out); };
     const QChar vt = v.VisuType;
@@ -612,8 +612,8 @@ void Reader::bind() {
     }
 }
 
-LoadResult Reader::run(const std::vector<std::string>& lines) {
-    const bool empty = std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+LoadResult Reader::run(const std::vector<std::string_view>& lines) {
+    const bool empty = std::all_of(lines.begin(), lines.end(), [](std::string_view l) {
         return std::all_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
     });
     if (empty) {
@@ -622,7 +622,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
         m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::emptyFile().arg(name_));
         return LoadResult::NotAProject;
     }
-    const std::string& header = lines.front();
+    const std::string_view header = lines.front();
     const bool scrambled = !header.empty() && header[0] == '@';
     unsigned char key = 0;
     if (scrambled) {
@@ -635,6 +635,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
     std::int32_t sum = 0, sumBefore = 0, expected = 0;
     bool armed = false, editionWord = false;
     std::string raw; // one buffer for every line
+    QString line;    // and one for its text
     for (size_t i = 1; i < lines.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         raw.assign(lines[i]);
@@ -644,7 +645,7 @@ LoadResult Reader::run(const std::vector<std::string>& lines) {
             sum = AddLineChecksum(sum, raw);
         }
         if (number == 2) editionWord = raw == kEditionWord;
-        const QString line = fromCp1252(raw);
+        assignCp1252(line, raw);
         if (number >= 3) {
             if ((number == 3 || number == 4) && line == u"#CS#"_qs) armed = true;
             if (line.startsWith(u"@CS=")) expected = ToIntDef(line.mid(4), 0);
@@ -693,8 +694,8 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     if (m.EinstData.MultiProjMode && !import) ClearInterfaceLists(m);
     m.EinstData.HardwareDisabled = false;
     if (!import) m.ProjectFileName = fileName;
-    const std::vector<std::string> lines =
-        SplitFileLines(std::string_view(data.constData(), static_cast<size_t>(data.size())));
+    const std::vector<std::string_view> lines =
+        SplitFileLineViews(std::string_view(data.constData(), static_cast<size_t>(data.size())));
     Reader reader(m, s, options, sourceDir, fileName);
     const LoadResult result = reader.run(lines);
     if (import) {

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,14 @@ public:
         finishLine();
     }
     void key(const char* k, const QString& v) { key(k, QStringView(v)); }
-    void key(const char* k, long long v) { key(k, QStringView(num(v))); }
+    void key(const char* k, long long v) {
+        line_.clear();
+        for (const char* c = k; *c != '\0'; ++c)
+            line_ += *c;
+        char digits[24];
+        line_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        finishLine();
+    }
     void keyIfNotBlank(const char* k, const QString& v) {
         if (!blank(v)) key(k, v);
     }
@@ -409,31 +417,48 @@ QString Writer::visuRow(const TPSObj& obj, const TVisuForm& v) {
     const QChar kind = obj.ObjArt;
     const QChar vt = v.VisuType;
     auto in = [vt](const char* set) { return vt.unicode() < 128 && vt != u'\0' && std::strchr(set, vt.toLatin1()); };
-    QString r = v.VisuName + u';' + QString(vt) + u';' + flag(v.NoInput) + u';';
-    auto add = [&r](const char* k, const QString& value) { r += QLatin1String(k) + value; };
+    // One text grown in place: a row is written for every control of every view.
+    QString r;
+    r.reserve(v.VisuName.size() + v.TypInfoB.size() + v.FontHead.Name.size() + v.FontVal.Name.size() + 160);
+    r += v.VisuName;
+    r += u';';
+    r += vt;
+    r += u';';
+    r += flag(v.NoInput);
+    r += u';';
+    auto add = [&r](const char* k, const QString& value) {
+        r += QLatin1String(k);
+        r += value;
+    };
+    auto addNum = [&r](const char* k, long long value) {
+        r += QLatin1String(k);
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        r += QLatin1String(digits, static_cast<qsizetype>(end - digits));
+    };
     if (kind == u'U') {
-        add("UF=", num(v.OutForm));
-        add(";IN=", num(v.ScreenInputKind));
+        addNum("UF=", v.OutForm);
+        addNum(";IN=", v.ScreenInputKind);
         if (vt == u'I') add(";ST=", flag(v.Stretch));
         if (!v.TypInfoB.isEmpty()) add(";SI=", QString(v.TypInfoB).replace(u';', u'~'));
     }
     if (kind == u'N' && obj.ObjTyp != ProjectFileTexts::shutter() && obj.ObjTyp != ProjectFileTexts::shutterSlats()) {
-        add(";NF=", num(v.OutKindNumIdx));
-        add(";VF=", num(v.OutValIdx));
+        addNum(";NF=", v.OutKindNumIdx);
+        addNum(";VF=", v.OutValIdx);
     }
     if (kind == u'S') {
-        add(";CC=", num(v.PanelChars));
-        add(";RC=", num(v.PanelRows));
+        addNum(";CC=", v.PanelChars);
+        addNum(";RC=", v.PanelRows);
     }
     if (kind == u'B') add(";ST=", flag(v.Stretch));
     if (vt == u'G') {
-        add(";GD=", num(v.GgeDir));
-        add(";CH=", num(v.BarColorHigh));
-        add(";SV=", num(v.BarColorSwitchVal));
+        addNum(";GD=", v.GgeDir);
+        addNum(";CH=", v.BarColorHigh);
+        addNum(";SV=", v.BarColorSwitchVal);
         add(";NV=", flag(v.NoValue));
     }
     if (vt == u'R') {
-        add(";GD=", num(v.GgeDir));
+        addNum(";GD=", v.GgeDir);
         add(";NV=", flag(v.NoValue));
     }
     if (in("DJXY")) add(";NV=", flag(v.NoValue));
@@ -441,26 +466,26 @@ QString Writer::visuRow(const TPSObj& obj, const TVisuForm& v) {
     if (panel) {
         add(";NH=", flag(v.NoHeadline));
         add(";OS=", flag(v.Panel.Border));
-        add(";PC=", num(v.Panel.Color));
-        add(";BI=", num(v.Panel.BevelInnerIdx));
-        add(";BO=", num(v.Panel.BevelOuterIdx));
-        add(";BW=", num(v.Panel.BevelWidth));
-        add(";OW=", num(v.Panel.BorderWidth));
-        add(";CL=", num(v.BarColor));
+        addNum(";PC=", v.Panel.Color);
+        addNum(";BI=", v.Panel.BevelInnerIdx);
+        addNum(";BO=", v.Panel.BevelOuterIdx);
+        addNum(";BW=", v.Panel.BevelWidth);
+        addNum(";OW=", v.Panel.BorderWidth);
+        addNum(";CL=", v.BarColor);
         if (in("DJRXY")) add(";ST=", flag(v.Stretch));
     }
     if (panel || (kind == u'U' && vt != u'I')) {
         if (!v.FontHead.Name.isEmpty()) {
             add(";HN=", v.FontHead.Name);
-            add(";HS=", num(v.FontHead.Size));
-            add(";HC=", num(v.FontHead.Color));
-            add(";HY=", num(v.FontHead.StyleByte));
+            addNum(";HS=", v.FontHead.Size);
+            addNum(";HC=", v.FontHead.Color);
+            addNum(";HY=", v.FontHead.StyleByte);
         }
         if (!v.FontVal.Name.isEmpty()) {
             add(";VN=", v.FontVal.Name);
-            add(";VS=", num(v.FontVal.Size));
-            add(";VC=", num(v.FontVal.Color));
-            add(";VY=", num(v.FontVal.StyleByte));
+            addNum(";VS=", v.FontVal.Size);
+            addNum(";VC=", v.FontVal.Color);
+            addNum(";VY=", v.FontVal.StyleByte);
         }
     }
     return r;

@@ -21,10 +21,8 @@ public:
     // True when the last copy was refused.
     bool Error() const { return error_; }
 
-public slots:
-    void Button1Click();
-
 private:
+    void Button1Click();
     ProjectModel& model_;
     // Reached by the tests by these object names.
     QLabel* SourceObjectLb = nullptr;

@@ -42,6 +42,11 @@ TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfmDevice::btOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The names the tests reach the controls by.
+    lbModuleName->setObjectName(QStringLiteral("lbModuleName"));
+    edChannel->setObjectName(QStringLiteral("edChannel"));
+    edValueKey->setObjectName(QStringLiteral("edValueKey"));
+    cbBusType->setObjectName(QStringLiteral("cbBusType"));
 }
 
 void TfmDevice::Init(const PPSModul& module, const PDevice& device) {

@@ -23,8 +23,6 @@ public:
     QComboBox* kindBox() const { return cbHdwTyp; }
 
 private:
-    friend struct TfmDeviceTestAccess;
-
     void Init();
 
     PPSModul CurModuleP;

@@ -35,11 +35,6 @@ public:
     bool replaceOne(const QString& text, const QString& by, QTextDocument::FindFlags flags);
     int replaceAll(const QString& text, const QString& by, QTextDocument::FindFlags flags);
 
-public slots:
-    void SearchBtnClick();
-    void ReplaceBtnClick();
-    void ObjVarsBtnClick();
-    void AnwBtnClick();
     void done(int result) override;
 
 protected:
@@ -47,6 +42,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void SearchBtnClick();
+    void ReplaceBtnClick();
+    void ObjVarsBtnClick();
+    void AnwBtnClick();
     void updateCaretPosition();
     void insertPicked(QListWidget* list, const QString& text);
 

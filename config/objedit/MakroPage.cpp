@@ -230,6 +230,25 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     shortcut("Alt+V", &TMakroPage::gridHome);
     shortcut("Alt+X", &TMakroPage::gridNext);
     shortcut("Alt+Y", &TMakroPage::gridPrevious);
+    // The names the tests reach the controls by.
+    SWCB->setObjectName(QStringLiteral("SWCB"));
+    ReceiveExecCB->setObjectName(QStringLiteral("ReceiveExecCB"));
+    ChangeExecCB->setObjectName(QStringLiteral("ChangeExecCB"));
+    AutoAnwLB->setObjectName(QStringLiteral("AutoAnwLB"));
+    AutoToManBtn->setObjectName(QStringLiteral("AutoToManBtn"));
+    MakroMenBtn->setObjectName(QStringLiteral("MakroMenBtn"));
+    CursorPosLb->setObjectName(QStringLiteral("CursorPosLb"));
+    ProgObjBtn->setObjectName(QStringLiteral("ProgObjBtn"));
+    ProgAnwBtn->setObjectName(QStringLiteral("ProgAnwBtn"));
+    EditBtn->setObjectName(QStringLiteral("EditBtn"));
+    ProgLB->setObjectName(QStringLiteral("ProgLB"));
+    ProgAnwLB->setObjectName(QStringLiteral("ProgAnwLB"));
+    PgmErrPn->setObjectName(QStringLiteral("PgmErrPn"));
+    PgmErrLb->setObjectName(QStringLiteral("PgmErrLb"));
+    CloseMsgPanelBt->setObjectName(QStringLiteral("CloseMsgPanelBt"));
+    VarDefPn->setObjectName(QStringLiteral("VarDefPn"));
+    VGrid->setObjectName(QStringLiteral("VGrid"));
+    DelVarBtn->setObjectName(QStringLiteral("DelVarBtn"));
 }
 
 void TMakroPage::gridHome() {

@@ -56,11 +56,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct MakroPageTestAccess;
-
     std::function<void()> afterMenuEditor;
 
-    // Controls (the tests reach them through MakroPageTestAccess).
+    // Controls (the tests reach them by object name).
     QComboBox* SWCB = nullptr;
     QCheckBox* ReceiveExecCB = nullptr;
     QCheckBox* ChangeExecCB = nullptr;

@@ -26,14 +26,13 @@ public:
     // The new object's name after OK.
     QString AktObjName() const { return aktObjName_; }
 
-public slots:
-    void OKBtnClick();
     void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OKBtnClick();
     void FormActivate();
     void selectType(const QString& type);
 

@@ -72,6 +72,37 @@ TObjDefF::TObjDefF(ProjectModel& m, const PPSObj& object, const TDefStart& start
     connect(CancelBtn, &QPushButton::clicked, this, &TObjDefF::reject);
 
     buildOwnPages(); // time table, hardware binding (ObjDefFPages.cpp)
+    // The names the tests reach the controls by.
+    ObjNamLb->setObjectName(QStringLiteral("ObjNamLb"));
+    ChangeNameBt->setObjectName(QStringLiteral("ChangeNameBt"));
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    AllgemeinPg->setObjectName(QStringLiteral("AllgemeinPg"));
+    MakroPg->setObjectName(QStringLiteral("MakroPg"));
+    ZeitTabPg->setObjectName(QStringLiteral("ZeitTabPg"));
+    VisuPg->setObjectName(QStringLiteral("VisuPg"));
+    ObjTypBox->setObjectName(QStringLiteral("ObjTypBox"));
+    ObjDescrEdt->setObjectName(QStringLiteral("ObjDescrEdt"));
+    VUnitLb->setObjectName(QStringLiteral("VUnitLb"));
+    edVUnit->setObjectName(QStringLiteral("edVUnit"));
+    StartObjCBox->setObjectName(QStringLiteral("StartObjCBox"));
+    InputTypeCB->setObjectName(QStringLiteral("InputTypeCB"));
+    SpecialActionLb->setObjectName(QStringLiteral("SpecialActionLb"));
+    SpecialActionEd->setObjectName(QStringLiteral("SpecialActionEd"));
+    pnSpecVals->setObjectName(QStringLiteral("pnSpecVals"));
+    edLocation->setObjectName(QStringLiteral("edLocation"));
+    edRoomCode->setObjectName(QStringLiteral("edRoomCode"));
+    edTypeCode->setObjectName(QStringLiteral("edTypeCode"));
+    NotActiveCB->setObjectName(QStringLiteral("NotActiveCB"));
+    UnvisibleCB->setObjectName(QStringLiteral("UnvisibleCB"));
+    InputExecCB->setObjectName(QStringLiteral("InputExecCB"));
+    DoBeepCB->setObjectName(QStringLiteral("DoBeepCB"));
+    UnUsedCB->setObjectName(QStringLiteral("UnUsedCB"));
+    HistoryCB->setObjectName(QStringLiteral("HistoryCB"));
+    GroupLB->setObjectName(QStringLiteral("GroupLB"));
+    GroupsCB->setObjectName(QStringLiteral("GroupsCB"));
+    DelGroupBt->setObjectName(QStringLiteral("DelGroupBt"));
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     loadObject();
     applyStart(start);
     SetViewAndVisuIdx(-2, -2); // no representation asked for: only the view list's lock

@@ -36,10 +36,6 @@ public:
     // The representation and view the page "Visualisierung" opens at (-2: none asked for).
     void SetViewAndVisuIdx(int visuIdx, int viewIdx);
 
-public slots:
-    void ChangeNameBtClick();
-    void OKBtnClick();
-    void DelGroupBtClick();
     void reject() override;
 
 protected:
@@ -47,9 +43,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct ObjDefFTestAccess;
-
-    // Controls (the tests reach them through ObjDefFTestAccess).
+    // Controls (the tests reach them by object name).
     QLabel* ObjNamLb = nullptr;
     QPushButton* ChangeNameBt = nullptr;
     QTabWidget* PageControl = nullptr;
@@ -72,6 +66,9 @@ private:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
+    void ChangeNameBtClick();
+    void OKBtnClick();
+    void DelGroupBtClick();
     QWidget* buildGeneralPage();
     QWidget* buildMacroPage();
     QWidget* placeholderPage(const QString& text);

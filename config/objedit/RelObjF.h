@@ -35,12 +35,13 @@ public:
     const Request& request() const { return request_; }
     // Entries found; -1 after the deletion was confirmed.
     int entryCount() const { return AnzEintr; }
+    // For each listed macro entry its line index in the macro.
+    const QStringList& entryLines() const { return PosList; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct RelObjFTestAccess; // the line list of the macro entries
     void Suche();
     void RelObjLBDblClick(QListWidgetItem* item);
 

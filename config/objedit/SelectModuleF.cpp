@@ -29,6 +29,8 @@ TfmSelectModule::TfmSelectModule(ProjectModel& m, QWidget* parent) : QDialog(par
         reject();
     });
     connect(lbModules, &QListWidget::itemDoubleClicked, this, &TfmSelectModule::btOKClick);
+    // The names the tests reach the controls by.
+    lbModules->setObjectName(QStringLiteral("lbModules"));
 }
 
 void TfmSelectModule::showEvent(QShowEvent* event) {

@@ -26,8 +26,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend struct TfmSelectModuleTestAccess;
-
     ProjectModel& model_;
     PPSModul CurModule;
     QListWidget* lbModules;

@@ -8,6 +8,7 @@
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/GetBitmapF.h"
+#include "controls/ControlKinds.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
 #include "controls/StoredColor.h"
@@ -442,7 +443,8 @@ void TVisuPage::StoreVisuForm(int n) {
         obj_->minVal = MinValSE->value();
         obj_->maxVal = MaxValSE->value();
     }
-    v.TypInfoB = v.VisuType == u'I' || v.VisuType == u'B' ? aktTypInfoB_ : QString();
+    const ControlKindRow* row = ControlKindOf(v.VisuType);
+    v.TypInfoB = row && row->keepsPictureText ? aktTypInfoB_ : QString();
 }
 
 void TVisuPage::ArrangePanels() {
@@ -595,24 +597,15 @@ void TVisuPage::VisuDefBtClick() {
     }
     StoreVisuForm(n);
     TVisuForm& v = obj_->VisuForm[size_t(n)];
-    int kind = 0;
     QChar letter = CurrentVisuType();
-    switch (letter.unicode()) {
-    case u'B': kind = 6; break;
-    case u'D': kind = 4; break;
-    case u'G':
-        kind = 2;
+    const ControlKindRow* row = ControlKindOf(letter);
+    int kind = row ? FrameKindOf(*row, obj_->DevCode) : -1;
+    if (kind < 0) {
+        kind = 0;
+        letter = QChar();
+    } else if (row->valueForm) {
         v.OutValIdx = NumValRB->checkedId();
         v.NoValue = v.OutValIdx == 0;
-        break;
-    case u'J': kind = 5; break;
-    case u'P': kind = 0; break;
-    case u'Q': kind = 1; break;
-    case u'R': kind = 3; break;
-    case u'X':
-        kind = DevCode::isRadiator(obj_->DevCode) ? 8 : 7;
-        break;
-    default: letter = QChar(); break;
     }
     const ElementKindDefault* d = letter.isNull() ? nullptr : model_.ElementKindDefaults.of(letter);
     FrameFontHook font = services().chooseFont ? services().chooseFont : PlatformFontDialog(this);

@@ -108,13 +108,13 @@ signals:
     void toolBarEnabled(bool enabled);
     // A transfer runs: hourglass, WizardBt and WizardMp disabled, status panel 1 text.
     void transferBusy(bool busy, const QString& statusText);
-    // The visualisation client was started or found (LumaraWasCalledByMain).
+    // The visualisation client was started or found.
     void visualisationCalled();
     // The run command switched the central type (to "PC").
     void centralTypeChanged();
 
 private:
-    friend struct RunControllerTestAccess;
+    friend struct RunControllerTestAccess; // the pauses, shortened by the tests
     using Done = std::function<void(bool ok)>;
     using EngineDone = std::function<void(bool answered, const QString& reply)>;
 
@@ -166,7 +166,6 @@ private:
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;
-    bool LumaraWasCalledByMain = false;
     bool FHZ1xxxStarted = false;
 };
 

@@ -52,7 +52,6 @@ void TRunController::handOver(Done done) {
 
 
 void TRunController::StartVisualisation() {
-    LumaraWasCalledByMain = true;
     emit visualisationCalled();
     // A client of ours still open stays the one.
     if (client_.running()) return;

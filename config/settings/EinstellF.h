@@ -113,9 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend struct EinstellFTestAccess;
-
-    // Controls (the tests reach them through EinstellFTestAccess).
+    // Controls (the tests reach them by object name).
     QTabWidget* PageControl1;
     QWidget *ViewsPg, *ObjectsPg, *MacroPg, *GeneralPg, *DirectoriesPg, *SecdataPg, *PCModeSettingsPg;
     QListWidget* AnsichtLB;

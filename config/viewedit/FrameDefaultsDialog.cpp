@@ -2,6 +2,7 @@
 
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
+#include "controls/ControlKinds.h"
 #include "controls/DimmerPanel.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/ShutterPanel.h"
@@ -20,8 +21,6 @@ namespace quintor {
 
 namespace {
 
-const char kLetters[] = "PQGRDJBXX";
-
 FontSpec fontSpec(const TFontInfo& f) {
     FontSpec s;
     s.name = f.Name;
@@ -31,16 +30,16 @@ FontSpec fontSpec(const TFontInfo& f) {
     return s;
 }
 
-bool in(int kind, const char* kinds) {
-    for (const char* k = kinds; *k; ++k)
-        if (kLetters[kind] == *k) return true;
-    return false;
+// Whether the kind's defaults hold the setting.
+bool keeps(int kind, unsigned setting) {
+    const ControlKindRow* row = ControlKindOf(FrameKindLetter(kind));
+    return row && (row->defaults & setting);
 }
 
 } // namespace
 
 QChar FrameDefaultsDialog::KindLetter(int kind) {
-    return kind >= 0 && kind < KindCount ? QChar(kLetters[kind]) : QChar();
+    return FrameKindLetter(kind);
 }
 
 FrameDefaultsDialog::FrameDefaultsDialog(TElementKindDefaults& defaults, FrameColourHook chooseColour,
@@ -271,21 +270,19 @@ void FrameDefaultsDialog::showFrameKind(int kind) {
     buttonColour_->hide();
     showValue_->setText(QStringLiteral("Wertanzeige"));
     showScale_->setText(QStringLiteral("Skala anzeigen"));
-    if (kind < 0 || kind >= KindCount) return;
-    switch (kind) {
-    case 0: valueColourBt_->hide(); valueColourLb_->hide(); break;
-    case 1: noHeadline_->hide(); break;
-    case 2: case 5: showValue_->show(); break;
-    case 3: case 4: showValue_->show(); showScale_->show(); break;
-    case 6: panelPn_->hide(); buttonColour_->show(); break;
-    default:
-        showValue_->show();
-        showScale_->show();
-        showValue_->setText(QStringLiteral("Ist-Temperatur anzeigen"));
-        showScale_->setText(kind == 7 ? QStringLiteral("Luftfeuchtigkeit anzeigen")
-                                      : QStringLiteral("Ventilstellung anzeigen"));
-        break;
-    }
+    const ControlKindRow* row = ControlKindOf(KindLetter(kind));
+    if (!row) return;
+    const FramePage& page = row->framePage;
+    valueColourBt_->setVisible(page.valueColor);
+    valueColourLb_->setVisible(page.valueColor);
+    noHeadline_->setVisible(page.headline);
+    showValue_->setVisible(page.value);
+    showScale_->setVisible(page.scale);
+    panelPn_->setVisible(page.panel);
+    buttonColour_->setVisible(!page.panel);
+    if (page.valueText) showValue_->setText(QString::fromUtf8(page.valueText));
+    const char* scaleText = kind == row->radiatorFrameKind ? page.radiatorScaleText : page.scaleText;
+    if (scaleText) showScale_->setText(QString::fromUtf8(scaleText));
     if (mode == 1) {
         const ElementKindDefault* d = defaults_.of(KindLetter(kind));
         if (d) {
@@ -317,17 +314,17 @@ void FrameDefaultsDialog::takeOverFrameKind() {
             d->Width = posWidth_;
             d->Height = posHeight_;
             d->FontHead = demoPnl.FontHead;
-            if (kind == 6) {
+            if (!keeps(kind, DefaultsPanel)) {
                 d->Panel.Color = demoPnl.Panel.Color;
             } else {
                 d->Panel = demoPnl.Panel;
                 d->Panel.BevelWidth = std::max(d->Panel.BevelWidth, 1);
                 d->FontVal = demoPnl.FontVal;
             }
-            if (in(kind, "PGRDJX")) d->NoHeadline = noHeadline_->isChecked();
-            if (in(kind, "GRDJX")) d->NoValue = !showValue_->isChecked();
-            if (in(kind, "RDX")) d->Stretch = showScale_->isChecked();
-            if (in(kind, "QGRDJX")) d->BarColor = valueColour_;
+            if (keeps(kind, DefaultsHeadline)) d->NoHeadline = noHeadline_->isChecked();
+            if (keeps(kind, DefaultsValue)) d->NoValue = !showValue_->isChecked();
+            if (keeps(kind, DefaultsStretch)) d->Stretch = showScale_->isChecked();
+            if (keeps(kind, DefaultsBarColor)) d->BarColor = valueColour_;
         }
     }
     delete preview_;

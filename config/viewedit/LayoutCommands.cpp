@@ -269,8 +269,7 @@ void TLayoutF::statesCommand() {
         return true;
     }();
     if (!ok || chosen < 0) return;
-    if (obj.VisuForm[static_cast<size_t>(visuIdx)].VisuType == u'Q')
-        if (auto* panel = dynamic_cast<ObjectStatePanel*>(controlOf(obj))) panel->showValue(chosen);
+    if (auto* panel = dynamic_cast<ObjectStatePanel*>(controlOf(obj))) panel->showValue(chosen);
 }
 
 void TLayoutF::positionCommand() {

@@ -9,6 +9,7 @@
 #include "config/viewedit/SelectObjF.h"
 #include "config/viewedit/ViewCanvas.h"
 #include "config/viewedit/ViewObjectRules.h"
+#include "controls/ControlKinds.h"
 #include "controls/StoredColor.h"
 #include "controls/viewrules/ControlKind.h"
 
@@ -328,7 +329,8 @@ bool TLayoutF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         // Buttons have no double click; every other control opens the object editor.
         // That builds the control anew, so it runs after this event has left it.
-        if (const TVisuForm* r = visuOf(*obj); r && r->VisuType != u'B') {
+        const TVisuForm* r = visuOf(*obj);
+        if (const ControlKindRow* row = r ? ControlKindOf(r->VisuType) : nullptr; r && (!row || row->editsOnDoubleClick)) {
             QMetaObject::invokeMethod(
                 this, [this, idx] { if (TPSObj* o = objAt(idx)) objDblClick(*o); }, Qt::QueuedConnection);
         }

@@ -1,5 +1,6 @@
 #include "config/viewedit/ViewObjectRules.h"
 
+#include "controls/ControlKinds.h"
 #include "controls/viewrules/ControlKind.h"
 
 namespace quintor {
@@ -31,11 +32,13 @@ QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r) {
 }
 
 void CopyKindDefaults(const TElementKindDefaults& defaults, QChar letter, TVisuForm& r) {
+    const ControlKindRow* row = ControlKindOf(letter);
     const ElementKindDefault* d = defaults.of(DefaultsLetter(letter));
     if (!d) return;
     r.Width = d->Width;
     r.Height = d->Height;
-    if (letter == u'B') {
+    const unsigned takes = row ? row->defaults : 0;
+    if (!(takes & DefaultsPanel)) {
         r.FontHead = d->FontHead;
         return;
     }
@@ -47,11 +50,10 @@ void CopyKindDefaults(const TElementKindDefaults& defaults, QChar letter, TVisuF
     r.Panel.Border = d->Panel.Border;
     r.FontHead = d->FontHead;
     r.FontVal = d->FontVal;
-    const QString l(letter);
-    if (QStringLiteral("PGRDXYJ").contains(l)) r.NoHeadline = d->NoHeadline;
-    if (QStringLiteral("GRDXYJ").contains(l)) r.NoValue = d->NoValue;
-    if (QStringLiteral("RDXY").contains(l)) r.Stretch = d->Stretch;
-    if (QStringLiteral("QCG").contains(l)) r.BarColor = d->BarColor;
+    if (takes & DefaultsHeadline) r.NoHeadline = d->NoHeadline;
+    if (takes & DefaultsValue) r.NoValue = d->NoValue;
+    if (takes & DefaultsStretch) r.Stretch = d->Stretch;
+    if (takes & DefaultsBarColorCopy) r.BarColor = d->BarColor;
 }
 
 TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group) {

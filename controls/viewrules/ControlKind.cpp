@@ -42,16 +42,3 @@ QChar ControlLetter(const ControlKindInput& in) {
     if (f == 2) return DevCode::isColourLamp(in.devCode) ? u'C' : u'Q';
     return u'I';
 }
-
-QChar DefaultsLetter(QChar letter) {
-    switch (letter.unicode()) {
-    case u'C': return u'Q';
-    case u'Y': return u'X';
-    case u'I': return u' ';
-    default: return letter;
-    }
-}
-
-bool IsViewControlLetter(QChar letter) {
-    return QStringLiteral("BCDGIJPQRXY").contains(letter) && letter != u' ';
-}

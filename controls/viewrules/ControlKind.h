@@ -18,10 +18,3 @@ struct ControlKindInput {
 // panel, 'G' gauge, 'R' slider, 'D' dimmer, 'X' room thermostat, 'Y' radiator
 // thermostat, 'J' shutter panel, 'B' button, 'I' picture.
 QChar ControlLetter(const ControlKindInput& in);
-
-// The element kind whose defaults a first placement copies ('C' -> 'Q', 'Y' -> 'X');
-// ' ' for a picture, which takes none.
-QChar DefaultsLetter(QChar controlLetter);
-
-// The letters the editing commands work on.
-bool IsViewControlLetter(QChar letter);

@@ -1,10 +1,12 @@
 #include "engine/load/LoadRun.h"
 
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/rpc/served/UserProofKey.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -136,6 +138,30 @@ double Percentile(std::vector<double> values, double q) {
     const auto low = static_cast<std::size_t>(std::floor(rank));
     const std::size_t high = std::min(low + 1, values.size() - 1);
     return values[low] + (values[high] - values[low]) * (rank - static_cast<double>(low));
+}
+
+
+bool SignOnClient(LoadEngine& engine, int clientPort, const std::string& user, const std::string& password) {
+    const auto text = [](const XmlRpcValue& answer) {
+        return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
+                       answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::String
+                   ? answer.checkedAt(0).getString()
+                   : std::string();
+    };
+    XmlRpcValue params;
+    params[0] = 1001;
+    params[1] = "127.0.0.1;" + std::to_string(clientPort) + ";V";
+    const std::string reply = text(engine.call("comdravix", params));
+    if (reply.empty() || reply[0] == '-') return false;
+    const size_t challengeAt = reply.find("@CHL:");
+    if (challengeAt == std::string::npos) return true; // a project without users
+    const std::string proof = UserProofFromChallenge(user, password, reply.substr(challengeAt + 5));
+    if (proof.empty()) return false;
+    XmlRpcValue check;
+    check[0] = 1003;
+    check[1] = std::to_string(std::atoi(reply.c_str())) + ";" + user + ";" + proof;
+    const std::string rights = text(engine.call("comdravix", check));
+    return rights != "*F";
 }
 
 } // namespace loadrun

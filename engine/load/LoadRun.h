@@ -44,6 +44,13 @@ public:
     bool set(const std::string& assignment);
 };
 
+// Signs a visualisation client with its callback port on 127.0.0.1 on, as the
+// client does: in a project with users it then proves the user against the
+// engine's challenge (an unproved client is dropped when more come from its
+// address). True when the engine took it.
+bool SignOnClient(LoadEngine& engine, int clientPort, const std::string& user = "Gast",
+                  const std::string& password = std::string());
+
 // VmRSS of the process in kB, -1 when unreadable.
 long ResidentKb(pid_t pid);
 // User and system CPU time of the process in seconds, -1 when unreadable.

@@ -84,16 +84,18 @@ protected:
         timer->start();
     }
     // Runs action once the learning's cancel window shows (the wait has begun).
-    void whenWaiting(AddressLearning& learning, std::function<void()> action) {
-        when([&learning] { return learning.cancelWindow()->isVisible(); }, std::move(action));
+    void whenWaiting(QWidget& editor, std::function<void()> action) {
+        when([&editor] { return cancelWindow(editor)->isVisible(); }, std::move(action));
     }
     // Presses "Abbruch" when nothing matched within 15 s, so a failing test ends.
-    void cancelAfterTimeout(AddressLearning& learning) {
-        QTimer::singleShot(15000, learning.cancelWindow(), [&learning] {
-            if (learning.cancelWindow()->isVisible())
-                child<QPushButton>(*learning.cancelWindow(), "CancelBt")->click();
+    void cancelAfterTimeout(QWidget& editor) {
+        QWidget* const cancel = cancelWindow(editor);
+        QTimer::singleShot(15000, cancel, [cancel] {
+            if (cancel->isVisible()) child<QPushButton>(*cancel, "CancelBt")->click();
         });
     }
+    // The editor's cancel window of the address learning ("Abbruch" while a wait runs).
+    static QWidget* cancelWindow(QWidget& editor) { return child<QWidget>(editor, "CancelF"); }
 
     // The "DAS=" values of the saved project's devices, in file order.
     QStringList savedAddresses() { return savedValues(QStringLiteral("DAS=")); }

@@ -1,9 +1,8 @@
-// The hardware window's pacing and state as the tests see them.
+// The hardware window's pacing and inner state, which no control shows, as the tests
+// set and read them.
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
-
-#include <QTimer>
 
 namespace quintor {
 
@@ -16,8 +15,6 @@ struct HdwInterfacesFTestAccess {
     static QString& dllEventText(THdwInterfacesF& w) { return w.DllEventText; }
     static bool pcBidCosRegistered(const THdwInterfacesF& w) { return w.PCBidCosRegistered; }
     static bool fhz2000StartedHere(const THdwInterfacesF& w) { return w.FHZ2000PgmStartedHere; }
-    static bool fhzPollRunning(const THdwInterfacesF& w) { return w.CheckFHZ2000Timer->isActive(); }
-    static void startFhzPoll(THdwInterfacesF& w) { w.CheckFHZ2000Timer->start(); }
 };
 
 } // namespace quintor

@@ -1,4 +1,4 @@
-// The run controller's pauses and state as the tests see them, and the waits of
+// The run controller's pauses, which the tests shorten, and the waits of
 // the tests: a command run to its end, a child's end, a pause, each with the
 // event loop running.
 #pragma once
@@ -17,7 +17,6 @@ namespace quintor {
 struct RunControllerTestAccess {
     // The pauses, shortened by the tests.
     static RunPauses& pauses(TRunController& run) { return run.Pauses; }
-    static bool lumaraWasCalledByMain(const TRunController& run) { return run.LumaraWasCalledByMain; }
 };
 
 // Lets the event loop run for ms.

@@ -15,7 +15,6 @@
 #include "controls/ClockInpE.h"
 #include "controls/ImageWidget.h"
 #include "controls/DimmerPanel.h"
-#include "client/tests/LumaraShowFTestAccess.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/SliderPanel.h"
@@ -249,7 +248,7 @@ TEST_F(ViewsLiveTest, AViewWithoutInputRightsTakesNoInput) {
     ASSERT_EQ(client->views().size(), 2u);
     TLumaraShowF* keller = open(1);
     ASSERT_NE(keller, nullptr);
-    EXPECT_FALSE(LumaraShowFTestAccess::inputOK(*keller));
+    EXPECT_FALSE(keller->inputOK());
     auto* licht = control<ObjectStatePanel>(keller, "Licht");
     ASSERT_NE(licht, nullptr);
     QTest::mouseClick(licht, Qt::LeftButton, {}, QPoint(5, 5)); // no dialog comes

@@ -457,6 +457,39 @@ TEST_P(XmlRpcServerLimits, DeadlinesCountWholeRequestsNotSingleBytes) {
     EXPECT_EQ(errors.lines().size(), 2u); // the idle one closes silently
 }
 
+// A server thread that sleeps until its next deadline (instead of passing at
+// a fixed rate) still serves a request at once and closes the silent and the
+// idle connection at their deadlines; with nothing open it does not pass.
+TEST(XmlRpcServerWaits, WaitingUntilTheNextDeadlineKeepsEveryDeadline) {
+    XmlRpcServer server;
+    FunctionMethod untouched("untouched", &server, [](XmlRpcValue&, XmlRpcValue&) {});
+    server.setSilentTimeout(300);
+    server.setIdleTimeout(300);
+    server.setListenAddress("127.0.0.1");
+    ASSERT_TRUE(server.bindAndListen(0));
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::thread serving([&] {
+        while (!stop) {
+            server.serverWorkUntilDue(60000);
+            ++passes;
+        }
+    });
+    Socket silent = Socket::connectTo(server.getPort());
+    Socket idle = Socket::connectTo(server.getPort());
+    idle.sendAll(kUntouched);
+    EXPECT_EQ(idle.receiveMessage(), resultResponse("<value></value>"));
+    EXPECT_TRUE(silent.peerClosed());
+    EXPECT_TRUE(idle.peerClosed());
+    EXPECT_TRUE(waitFor([&] { return server.connectionCount() == 0; }));
+    const int before = passes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(passes - before, 1);
+    stop = true;
+    server.wake();
+    serving.join();
+}
+
 TEST_P(XmlRpcServerLimits, ConnectionErrorLinesAreRateLimitedWithACount) {
     ErrorRecorder errors;
     {

@@ -2,11 +2,8 @@
 // configuration mode, the registration and its undoing, and each editor's rules.
 
 #include "config/devedit/ASensorFHZF.h"
-#include "config/devedit/tests/TASensorFHZFTestAccess.h"
 #include "config/devedit/BinAktorFS20F.h"
-#include "config/devedit/tests/TBinAktorFS20FTestAccess.h"
 #include "config/devedit/BinSensorFS20F.h"
-#include "config/devedit/tests/TBinSensorFS20FTestAccess.h"
 #include "testsupport/windows/DevEditFixture.h"
 
 #include <QComboBox>
@@ -49,35 +46,35 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
     editor.show();
-    ASSERT_EQ(TBinSensorFS20FTestAccess::keyLayout(editor), 0);
+    ASSERT_EQ(editor.keyLayout(), 0);
     editor.SelectCell(1, 1);
 
-    whenWaiting(TBinSensorFS20FTestAccess::learning(editor), [&] {
-        picture(*TBinSensorFS20FTestAccess::learning(editor).cancelWindow(), QStringLiteral("LearnCancelF"));
-        EXPECT_EQ(child<QLabel>(*TBinSensorFS20FTestAccess::learning(editor).cancelWindow(), "TextLb")->text(),
+    whenWaiting(editor, [&] {
+        picture(*cancelWindow(editor), QStringLiteral("LearnCancelF"));
+        EXPECT_EQ(child<QLabel>(*cancelWindow(editor), "TextLb")->text(),
                   QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
         EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18));
     });
-    when([&] { return !TBinSensorFS20FTestAccess::cell(editor, 2, 2).startsWith(QStringLiteral("1111")); },
+    when([&] { return !editor.cell(2, 2).startsWith(QStringLiteral("1111")); },
          [&] { EXPECT_TRUE(fhzEvent("INST-TIMEOUT", "", 0)); });
     // The second key goes into the next row, whatever that row held.
-    when([&] { return TBinSensorFS20FTestAccess::cell(editor, 2, 1) == QStringLiteral("2322 1111 - 4113"); },
+    when([&] { return editor.cell(2, 1) == QStringLiteral("2322 1111 - 4113"); },
          [&] { EXPECT_TRUE(fhzEvent("FS20", "6500C3", 18)); });
-    cancelAfterTimeout(TBinSensorFS20FTestAccess::learning(editor));
+    cancelAfterTimeout(editor);
     editor.RecAdrBtClick();
 
     const QStringList args = LogLines(programLog(QStringLiteral("Ambrel2")));
     ASSERT_FALSE(args.isEmpty());
     EXPECT_TRUE(args.front().endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG"))) << args.front().toStdString();
-    EXPECT_EQ(TBinSensorFS20FTestAccess::keyLayout(editor), 2); // code 18: single keys
-    EXPECT_EQ(TBinSensorFS20FTestAccess::dataRows(editor), 4);
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 2, 1), QStringLiteral("2322 1111 - 4113"));
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 2, 2), QStringLiteral("2322 1111 - 4114"));
+    EXPECT_EQ(editor.keyLayout(), 2); // code 18: single keys
+    EXPECT_EQ(editor.dataRows(), 4);
+    EXPECT_EQ(editor.cell(2, 1), QStringLiteral("2322 1111 - 4113"));
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("2322 1111 - 4114"));
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjTyp, QStringLiteral("Taster2"));
     EXPECT_EQ(prompts.messages,
               QStringList(QStringLiteral("Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
                                          "Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet.")));
-    EXPECT_FALSE(TBinSensorFS20FTestAccess::learning(editor).cancelWindow()->isVisible());
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
     EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
     picture(editor, QStringLiteral("BinSensorFS20F"));
 
@@ -98,7 +95,7 @@ TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
     editor.RecAdrBtClick();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
-    EXPECT_FALSE(TBinSensorFS20FTestAccess::learning(editor).cancelWindow()->isVisible());
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
 }
 
 TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
@@ -110,17 +107,17 @@ TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
     editor.show();
-    EXPECT_EQ(TBinSensorFS20FTestAccess::headerText(editor, 0), QStringLiteral("Taste"));
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Taste"));
     EXPECT_TRUE(child<QGroupBox>(editor, "RCModeRG")->isHidden());
     editor.SelectCell(1, 2); // the last row: one telegram ends the wait
     child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
-    whenWaiting(TBinSensorFS20FTestAccess::learning(editor), [&] {
+    whenWaiting(editor, [&] {
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 48, 0})));
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 112, 2})));
     });
-    cancelAfterTimeout(TBinSensorFS20FTestAccess::learning(editor));
+    cancelAfterTimeout(editor);
     editor.RecAdrBtClick();
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 2, 2), QStringLiteral("0187A2F5:2"));
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("0187A2F5:2"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("0187A2F5:2"));
     // Teach-in mode 1 on learning, mode 2 when the editor closes.
@@ -138,12 +135,12 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     TASensorFHZF editor(services);
     editor.Init({.module = module, .modId = module->ModID});
     editor.show();
-    whenWaiting(TASensorFHZFTestAccess::learning(editor), [&] {
+    whenWaiting(editor, [&] {
         EXPECT_TRUE(fhzEvent("INSTHMS", "2B", "true")); // not a number: skipped
         EXPECT_TRUE(fhzEvent("INSTHMS", "2C", 4));      // another sensor type
         EXPECT_TRUE(fhzEvent("INSTHMS", "1A", 5));
     });
-    cancelAfterTimeout(TASensorFHZFTestAccess::learning(editor));
+    cancelAfterTimeout(editor);
     editor.WaitForAddrBtClick();
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
@@ -159,9 +156,9 @@ TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
     module->DeviceList[0]->AdrS = QStringLiteral("07");
     TASensorFHZF editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    whenWaiting(TASensorFHZFTestAccess::learning(editor), [&] {
+    whenWaiting(editor, [&] {
         EXPECT_TRUE(fhzEvent("INST-EM-DEV", "09", 2)); // belongs to 2755
-        QTimer::singleShot(300, [&] { child<QPushButton>(*TASensorFHZFTestAccess::learning(editor).cancelWindow(), "CancelBt")->click(); });
+        QTimer::singleShot(300, [&] { child<QPushButton>(*cancelWindow(editor), "CancelBt")->click(); });
     });
     editor.WaitForAddrBtClick();
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("07"));
@@ -174,10 +171,10 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
     PPSModul module = addModule(QStringLiteral("Wasser"), 2760, 1);
     TASensorFHZF editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    whenWaiting(TASensorFHZFTestAccess::learning(editor), [&] {
+    whenWaiting(editor, [&] {
         EXPECT_TRUE(SimCall(TestPort(12001), "sim.event", XmlRpc::Params({"INST-ES-DEV", "0D", 1})));
     });
-    cancelAfterTimeout(TASensorFHZFTestAccess::learning(editor));
+    cancelAfterTimeout(editor);
     editor.WaitForAddrBtClick();
     const QStringList lines = LogLines(programLog(QStringLiteral("Ambrel1")));
     ASSERT_FALSE(lines.isEmpty());
@@ -199,11 +196,11 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
     editor->show();
     EXPECT_EQ(child<QPushButton>(*editor, "SendAddrBt")->text(), QStringLiteral("Adresse empfangen"));
     child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
-    whenWaiting(TBinAktorFS20FTestAccess::learning(*editor), [&] {
+    whenWaiting(*editor, [&] {
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"A5", "0181B2C4", 8, 0})));
     });
-    cancelAfterTimeout(TBinAktorFS20FTestAccess::learning(*editor));
+    cancelAfterTimeout(*editor);
     editor->SendAddrBtClick();
     EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->text(), QStringLiteral("0181B2C4"));
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());

@@ -2,9 +2,8 @@
 // choice, addresses, range blocks and the counter constants.
 
 #include "config/devedit/ASensorFHZF.h"
-#include "config/devedit/tests/TASensorFHZFTestAccess.h"
 #include "config/devedit/BinSensorFS20F.h"
-#include "config/devedit/tests/TBinSensorFS20FTestAccess.h"
+#include "testsupport/qt/TableRow.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "config/model/ModelTexts.h"
 #include "controls/ELVSpezInp.h"
@@ -12,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -37,15 +37,15 @@ TEST_F(SensorEditorsTest, KeyPairsHalveTheRowsAndSingleKeysRetypeTheObjects) {
     module->ZInfo = 1;
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    EXPECT_EQ(TBinSensorFS20FTestAccess::headerText(editor, 0), QStringLiteral("Tastenpaar"));
-    EXPECT_EQ(TBinSensorFS20FTestAccess::dataRows(editor), 2);
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Tastenpaar"));
+    EXPECT_EQ(editor.dataRows(), 2);
     EXPECT_TRUE(module->DeviceList[1]->ObjP->Used);
     EXPECT_FALSE(module->DeviceList[2]->ObjP->Used);
     EXPECT_FALSE(module->DeviceList[3]->ObjP->Used);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjTyp, QStringLiteral("Schalter"));
-    TBinSensorFS20FTestAccess::setKeyLayout(editor, 2);
-    EXPECT_EQ(TBinSensorFS20FTestAccess::headerText(editor, 0), QStringLiteral("Taste"));
-    EXPECT_EQ(TBinSensorFS20FTestAccess::dataRows(editor), 4);
+    child<QGroupBox>(editor, "RCModeRG")->findChildren<QRadioButton*>().at(2)->click();
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Taste"));
+    EXPECT_EQ(editor.dataRows(), 4);
     for (const PDevice& dev : module->DeviceList) {
         EXPECT_EQ(dev->ObjP->ObjTyp, QStringLiteral("Taster2"));
         EXPECT_EQ(dev->ObjP->AllVal, 3);
@@ -67,7 +67,7 @@ TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayE
     TBinSensorFS20F again(services);
     again.Init({.module = module, .modId = module->ModID});
     again.DelAllAddrBtClick();
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(again, 2, 1), QStringLiteral("1111 1111 - 1111"));
+    EXPECT_EQ(again.cell(2, 1), QStringLiteral("1111 1111 - 1111"));
     again.OKBtnClick();
     for (const PDevice& dev : module->DeviceList)
         EXPECT_EQ(dev->AdrS, QString());
@@ -87,7 +87,7 @@ TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
     ASSERT_TRUE(child<TELVSpezInp>(editor, "AdrInp")->isVisible());
     child<TELVSpezInp>(editor, "AdrInp")->SetDigits(QStringLiteral("121211111113"));
     editor.AdrInpExit();
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 2, 2), QStringLiteral("1212 1111 - 1113"));
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("110002"));
 }
@@ -104,14 +104,14 @@ TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {
     };
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 1, 1), QStringLiteral("Alt"));
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Alt"));
     editor.SelectMakroBtnClick(); // Cancel
     EXPECT_EQ(askedFor, obj.ObjNam);
     EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Alt"))));
     answer = QStringLiteral("Neu");
     editor.SelectMakroBtnClick();
     EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Neu"))));
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 1, 1), QStringLiteral("Neu"));
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Neu"));
 
     obj.AnwList.add(QStringLiteral("-") + QChar(28) + QStringLiteral("warte 5"));
     editor.SelectMakroBtnClick();
@@ -123,7 +123,7 @@ TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {
     prompts.answers = {MessageAnswer::Yes};
     editor.DelMakroBtnClick();
     EXPECT_EQ(obj.AnwList.count(), 0);
-    EXPECT_EQ(TBinSensorFS20FTestAccess::cell(editor, 1, 1), QStringLiteral("frei"));
+    EXPECT_EQ(editor.cell(1, 1), QStringLiteral("frei"));
 }
 
 TEST_F(SensorEditorsTest, WsSensorStoresItsNumberInEveryChannel) {
@@ -136,9 +136,9 @@ TEST_F(SensorEditorsTest, WsSensorStoresItsNumberInEveryChannel) {
     editor.Init({.module = module, .modId = module->ModID});
     EXPECT_EQ(child<QComboBox>(editor, "AddrCB")->currentText(), QStringLiteral("5"));
     EXPECT_TRUE(child<QPushButton>(editor, "WaitForAddrBt")->isHidden());
-    EXPECT_EQ(TASensorFHZFTestAccess::unitText(editor), QStringLiteral("°C"));
+    EXPECT_EQ(child<QLabel>(editor, "EinheitLb")->text(), QStringLiteral("°C"));
     child<QComboBox>(editor, "ChannelCB")->setCurrentIndex(1);
-    EXPECT_EQ(TASensorFHZFTestAccess::unitText(editor), QStringLiteral("%"));
+    EXPECT_EQ(child<QLabel>(editor, "EinheitLb")->text(), QStringLiteral("%"));
     picture(editor, QStringLiteral("ASensorFHZF-WS"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("WS15"));
@@ -182,25 +182,25 @@ TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
     child<TFloatInp>(editor, "FloatInpTo")->setText(QStringLiteral("0"));
     editor.NewRangeBtnClick();
     using Row = QPair<QString, QString>;
-    EXPECT_EQ(TASensorFHZFTestAccess::ranges(editor), (QList<Row>{{QStringLiteral("-5"), QStringLiteral("0")},
+    EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("-5"), QStringLiteral("0")},
                                            {QStringLiteral("10"), QStringLiteral("20")},
                                            {QString(), QString()}}));
     picture(editor, QStringLiteral("ASensorFHZF"));
 
     // A bound that is no number stops before the macro editor.
-    TASensorFHZFTestAccess::setCursorRow(editor, 3);
+    PickTableRow(editor, "SteGrid", 3);
     editor.WorkAnwBtnClick();
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("Ungültiges Zahlenformat in Spalte 1"));
 
-    TASensorFHZFTestAccess::setCursorRow(editor, 1);
+    PickTableRow(editor, "SteGrid", 1);
     editor.DelRangeBtnClick();
     EXPECT_EQ(deleted, (QList<std::pair<QString, QString>>{{QStringLiteral("-5"), QStringLiteral("0")}}));
-    EXPECT_EQ(TASensorFHZFTestAccess::ranges(editor), (QList<Row>{{QStringLiteral("10"), QStringLiteral("20")}, {QString(), QString()}}));
+    EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("10"), QStringLiteral("20")}, {QString(), QString()}}));
 
     // Reopened, the table lists the blocks of the macro, sorted.
     TASensorFHZF reopened(services);
     reopened.Init({.module = module, .modId = module->ModID});
-    EXPECT_EQ(TASensorFHZFTestAccess::ranges(reopened).first(), (Row{QStringLiteral("-5"), QStringLiteral("0")}));
+    EXPECT_EQ(reopened.ranges().first(), (Row{QStringLiteral("-5"), QStringLiteral("0")}));
 }
 
 TEST_F(SensorEditorsTest, MeterConstantDefaultsTo75) {

@@ -11,9 +11,8 @@
 
 namespace quintor {
 
-// The cell the table edits, read and set by the tests.
+// The row the table's buttons act on, set without opening the row's editor.
 struct SwitchTableTestAccess {
-    static int column(const TSwitchTable& table) { return table.AktSteGridCol; }
     static void setRow(TSwitchTable& table, int row) { table.AktSteGridRow = row; }
 };
 
@@ -94,7 +93,7 @@ TEST_F(SwitchTableTest, OffClearsTheDurationAndRefusesOne) {
     EXPECT_FALSE(child<TClockInpE>(*table, "DauerEdt")->isVisible());
     EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt")));
     EXPECT_EQ(table->rowCount(), rows);
-    EXPECT_EQ(SwitchTableTestAccess::column(*table), 0); // the cursor stays where it was
+    EXPECT_EQ(table->cursorColumn(), 0); // the cursor stays where it was
 }
 
 TEST_F(SwitchTableTest, InvalidAndEmptyTimes) {
@@ -149,7 +148,7 @@ TEST_F(SwitchTableTest, TabMovesToTheNextColumn) {
     QTest::keyClick(child<QComboBox>(*table, "ValCB"), Qt::Key_Tab);
     EXPECT_EQ(table->cell(0, 1), QStringLiteral("ein"));
     EXPECT_TRUE(child<QComboBox>(*table, "TagCB")->isVisible());
-    EXPECT_EQ(SwitchTableTestAccess::column(*table), 1);
+    EXPECT_EQ(table->cursorColumn(), 1);
 }
 
 TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {

@@ -155,22 +155,11 @@ TEST_F(DevTypesTest, ManualAddProposesANumberedNameAndStopsOnCancel) {
     EXPECT_EQ(model.ModulList.count(), 2);
 
     // A taken name and a blank one are reported and asked again.
-    struct Recorder final : UserPrompts {
-        QStringList shown, messages;
-        QStringList answers{u"Schalter"_s, u"  "_s, u"Neu"_s};
-        MessageAnswer showMessage(MessageKind, const QString& t, MessageButtons) override {
-            messages << t;
-            return MessageAnswer::Ok;
-        }
-        bool inputText(const QString&, const QString&, QString& text, int, int) override {
-            shown << text;
-            text = answers.takeFirst();
-            return true;
-        }
-    } recorder;
+    QueuedPrompts recorder{QueuedPrompts::OkToAll};
+    recorder.inputs = {u"Schalter"_s, u"  "_s, u"Neu"_s};
     model.setPrompts(&recorder);
     ASSERT_TRUE(ReadDeviceTypeFile(model, session, 1, u"a.dev"_s, {}, -1));
-    EXPECT_EQ(recorder.shown, QStringList({u"Schalter2"_s, u"Schalter"_s, QString()}));
+    EXPECT_EQ(recorder.proposals, QStringList({u"Schalter2"_s, u"Schalter"_s, QString()}));
     EXPECT_EQ(recorder.messages, QStringList({u"Dieser Eintrag existiert schon"_s, u"Kein Name eingegeben"_s}));
     EXPECT_TRUE(model.ModulList.contains(u"Neu"_s));
 }

@@ -22,7 +22,7 @@ namespace {
 struct Wizard {
     ProjectModel m;
     ProgramSettings s;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     int hardwareShown = 0;
     std::unique_ptr<TConfigAssistF> w;
 
@@ -40,7 +40,7 @@ TEST(ConfigAssist, OneLocalAddressPassesTheOwnAddressTestSilently) {
     EXPECT_TRUE(one.prompts.messages.isEmpty());
     EXPECT_EQ(one.m.EinstData.IPAdrOwn, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(one.hardwareShown, 0);
-    EXPECT_FALSE(ConfigAssistFTestAccess::backBt(*one.w)->isEnabled());
+    EXPECT_FALSE(ConfigAssistFControls::backBt(*one.w)->isEnabled());
 
     Wizard two({QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.2")});
     two.w->start();
@@ -60,18 +60,18 @@ TEST(ConfigAssist, StepTwoSetsTheCentralPortAndStoresTheConnection) {
     z.m.EinstData.PortOwn = 0;
     z.m.EinstData.IPCentr = QStringLiteral("192.168.1.5");
     z.w->pressNext();
-    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 2);
+    EXPECT_EQ(z.w->step(), 2);
     EXPECT_EQ(z.prompts.messages, QStringList{QStringLiteral("Zentralenport wurde verändert und auf 2110 gesetzt.")});
     EXPECT_EQ(z.m.EinstData.PortDravx, 2110);
-    EXPECT_FALSE(ConfigAssistFTestAccess::inputPn(*z.w)->isHidden());
-    EXPECT_EQ(ConfigAssistFTestAccess::inputEd(*z.w)->text(), QStringLiteral("192.168.1.5"));
+    EXPECT_FALSE(ConfigAssistFControls::inputPn(*z.w)->isHidden());
+    EXPECT_EQ(ConfigAssistFControls::inputEd(*z.w)->text(), QStringLiteral("192.168.1.5"));
     Shot(*z.w, QStringLiteral("connection-wizard-step2"));
     z.w->pressBack();
-    EXPECT_FALSE(ConfigAssistFTestAccess::backBt(*z.w)->isEnabled());
+    EXPECT_FALSE(ConfigAssistFControls::backBt(*z.w)->isEnabled());
     z.w->pressNext();
-    ConfigAssistFTestAccess::inputEd(*z.w)->setText(QStringLiteral(" zentrale.local "));
+    ConfigAssistFControls::inputEd(*z.w)->setText(QStringLiteral(" zentrale.local "));
     z.w->pressNext();
-    EXPECT_EQ(ConfigAssistFTestAccess::step(*z.w), 3);
+    EXPECT_EQ(z.w->step(), 3);
     EXPECT_EQ(z.m.EinstData.PortOwn, 3101);
 
     ProjectModel back;

@@ -1,5 +1,5 @@
-// Prompts that record and answer, the golden project as a model, and pictures
-// of the dialogs under the build folder.
+// The golden project as a model, the prompts that record and answer, and
+// pictures of the dialogs under the build folder.
 #pragma once
 
 #include "common/LineScramble.h"
@@ -9,7 +9,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
-#include "config/model/UserPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
@@ -18,39 +18,9 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <deque>
 #include <ostream>
 
 namespace quintor {
-
-class RecordingPrompts final : public UserPrompts {
-public:
-    QStringList messages;
-    std::deque<QString> answers; // entries for the next prompts; none left = cancel
-
-    MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons) override {
-        messages.append(text);
-        return MessageAnswer::Ok;
-    }
-    bool inputText(const QString&, const QString&, QString& text, int, int) override {
-        if (answers.empty()) {
-            text.clear();
-            return false;
-        }
-        text = answers.front();
-        answers.pop_front();
-        return true;
-    }
-};
-
-class AnswerFiles final : public FileDialogService {
-public:
-    QString answer;
-    QString openFileName(const QString&, const QString&, const QList<FileFilter>&) override { return answer; }
-    QString saveFileName(const QString&, const QString&, const QList<FileFilter>&, const QString&) override {
-        return answer;
-    }
-};
 
 // Writes the widget as build/shots/dialogs/<name>.png.
 inline void Shot(QWidget& w, const QString& name) {

@@ -5,12 +5,12 @@
 // sign on with the password set here.
 #include "config/dialogs/AnwSimF.h"
 #include "config/dialogs/Astro1F.h"
-#include "config/dialogs/tests/TAstro1FTestAccess.h"
+#include "config/dialogs/tests/TAstro1FControls.h"
 #include "config/dialogs/EMailCfgF.h"
 #include "config/dialogs/MakroTimesF.h"
 #include "config/dialogs/PasswordF.h"
 #include "config/dialogs/PubHolisF.h"
-#include "config/dialogs/tests/TfmPubHolisTestAccess.h"
+#include "config/dialogs/tests/TfmPubHolisControls.h"
 #include "config/dialogs/SecurityF.h"
 #include "config/dialogs/UserAdminF.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
@@ -133,7 +133,7 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     const int port = EngineTest::FreePort();
     ProjectModel m;
     ProgramSettings s;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     m.setPrompts(&prompts);
     const QString projectFile = QString::fromStdString((folder.path() / "Haus.SPG").string());
     LoadGolden(m, s, projectFile);
@@ -144,15 +144,15 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     { // Place and sun offsets.
         TAstro1F d(s, prompts);
         d.show();
-        Type(TAstro1FTestAccess::geoLangEdt(d), QStringLiteral("8,25"));
-        Type(TAstro1FTestAccess::geoBreitEdt(d), QStringLiteral("50.125"));
-        TAstro1FTestAccess::sunriseK(d)->setValue(15);
-        TAstro1FTestAccess::sunsetK(d)->setValue(-10);
-        Type(TAstro1FTestAccess::sunsetSpaet(d), QStringLiteral("213000"));
+        Type(TAstro1FControls::geoLangEdt(d), QStringLiteral("8,25"));
+        Type(TAstro1FControls::geoBreitEdt(d), QStringLiteral("50.125"));
+        TAstro1FControls::sunriseK(d)->setValue(15);
+        TAstro1FControls::sunsetK(d)->setValue(-10);
+        Type(TAstro1FControls::sunsetSpaet(d), QStringLiteral("213000"));
         Shot(d, QStringLiteral("sun-times"));
         Click(d, QStringLiteral("OK"));
         ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
-        EXPECT_TRUE(TAstro1FTestAccess::userGeoKo(d));
+        EXPECT_TRUE(d.userGeoKo());
         EXPECT_DOUBLE_EQ(s.GeoLongitude, 8.25);
         EXPECT_DOUBLE_EQ(s.GeoLatitude, 50.125);
         EXPECT_EQ(s.SunsetLatest, QStringLiteral("21:30:00"));
@@ -179,18 +179,18 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
         d.prepare();
         d.show();
         for (int i : {0, 3, 16})
-            QTest::mouseClick(TfmPubHolisTestAccess::holidayBox(d, i), Qt::LeftButton, {}, QPoint(4, TfmPubHolisTestAccess::holidayBox(d, i)->height() / 2));
+            QTest::mouseClick(TfmPubHolisControls::holidayBox(d, i), Qt::LeftButton, {}, QPoint(4, TfmPubHolisControls::holidayBox(d, i)->height() / 2));
         Click(d, QStringLiteral("&Tage einfügen"));
-        TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 12, 24));
+        TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 12, 24));
         d.pressDateOk(); // the date panel's OK (the dialog has its own)
         Click(d, QStringLiteral("&Tage einfügen"));
-        TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 12, 27));
-        TfmPubHolisTestAccess::datePickerBis(d)->setDate(QDate(2026, 12, 31));
+        TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 12, 27));
+        TfmPubHolisControls::datePickerBis(d)->setDate(QDate(2026, 12, 31));
         Shot(d, QStringLiteral("holidays"));
         d.pressDateOk();
         d.pressOk();
-        m.EinstData.Feiertage = TfmPubHolisTestAccess::feiertage(d);
-        m.EinstData.FreieTage = TfmPubHolisTestAccess::freieTage(d);
+        m.EinstData.Feiertage = d.feiertage();
+        m.EinstData.FreieTage = d.freieTage();
         EXPECT_EQ(m.EinstData.Feiertage, QStringLiteral("NJ;KF;W1;"));
         EXPECT_EQ(m.EinstData.FreieTage, QStringLiteral("2026-12-24;2026-12-27 -> 2026-12-31;"));
     }
@@ -198,7 +198,7 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
         TUserAdminF d(m, prompts);
         d.show();
         for (const QString& name : {QStringLiteral("anna"), QStringLiteral("bernd")}) {
-            prompts.answers.push_back(name);
+            prompts.inputs.push_back(name);
             Click(d, QStringLiteral("&Neu"));
             Type(d.passwEd(), name + QStringLiteral("-kennwort"));
             d.allViewsLB()->setCurrentRow(0);
@@ -276,7 +276,7 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
     ASSERT_TRUE(SaveProjectFile(m, s, projectFile, SaveMode::Normal)) << prompts.messages.join(u'|').toStdString();
     ProjectModel back;
     ProgramSettings backSettings;
-    RecordingPrompts backPrompts;
+    QueuedPrompts backPrompts{QueuedPrompts::OkToAll};
     back.setPrompts(&backPrompts);
     back.InitGlobalDefs();
     back.InitDayList();

@@ -40,11 +40,11 @@ TEST(Printout, TheExampleProjectAsPdfHoldsTheSectionTitles) {
     QTemporaryDir dir;
     ProjectModel m;
     ProgramSettings s;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     m.setPrompts(&prompts);
     LoadGolden(m, s, dir.filePath(QStringLiteral("Haus.SPG")));
     m.ProjectName = QStringLiteral("Haus");
-    AnswerFiles files;
+    QueuedPrompts files;
     TUsPrtDlgF d(m, prompts, files);
     d.prtAktEintrCB()->setChecked(false);
     d.prtRoomCB()->setChecked(true);
@@ -67,7 +67,7 @@ TEST(Printout, TheExampleProjectAsPdfHoldsTheSectionTitles) {
     d.prtAktEintrCB()->setChecked(true);
     ASSERT_GT(d.modListBox()->count(), 0);
     const QString modules = dir.filePath(QStringLiteral("modules.pdf"));
-    files.answer = modules;
+    files.file = modules;
     ASSERT_GE(d.printToPdf(modules), 1);
     const std::string moduleText = PdfText(modules, dir.path());
     for (const char* title : {"Liste Module", "(nur ausgewählte Einträge)", "Modul : ", "Typ: "})

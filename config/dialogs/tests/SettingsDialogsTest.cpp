@@ -1,10 +1,10 @@
 // Sun times, e-mail, holidays and special objects: what each stores, and the
 // entries each refuses without storing anything.
 #include "config/dialogs/Astro1F.h"
-#include "config/dialogs/tests/TAstro1FTestAccess.h"
+#include "config/dialogs/tests/TAstro1FControls.h"
 #include "config/dialogs/EMailCfgF.h"
 #include "config/dialogs/PubHolisF.h"
-#include "config/dialogs/tests/TfmPubHolisTestAccess.h"
+#include "config/dialogs/tests/TfmPubHolisControls.h"
 #include "config/dialogs/SpecialMacrosF.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
 #include "config/model/ObjectOperations.h"
@@ -51,14 +51,14 @@ TEST(SunTimesDialog, RefusesBadEntriesAndKeepsEverythingStored) {
         s.GeoLongitude = 7.0;
         s.GeoLatitude = 50.0;
         s.SunriseOffset = 3;
-        RecordingPrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         TAstro1F d(s, prompts);
-        TAstro1FTestAccess::geoLangEdt(d)->setText(QString::fromUtf8(c.longitude));
-        TAstro1FTestAccess::geoBreitEdt(d)->setText(QString::fromUtf8(c.latitude));
-        TAstro1FTestAccess::sunriseK(d)->setValue(20);
-        TAstro1FTestAccess::sunriseFrueh(d)->setFocus();
-        TAstro1FTestAccess::sunriseFrueh(d)->setCursorPosition(0);
-        QTest::keyClicks(TAstro1FTestAccess::sunriseFrueh(d), QString::fromUtf8(c.time));
+        TAstro1FControls::geoLangEdt(d)->setText(QString::fromUtf8(c.longitude));
+        TAstro1FControls::geoBreitEdt(d)->setText(QString::fromUtf8(c.latitude));
+        TAstro1FControls::sunriseK(d)->setValue(20);
+        TAstro1FControls::sunriseFrueh(d)->setFocus();
+        TAstro1FControls::sunriseFrueh(d)->setCursorPosition(0);
+        QTest::keyClicks(TAstro1FControls::sunriseFrueh(d), QString::fromUtf8(c.time));
         d.pressOk();
         EXPECT_NE(d.result(), QDialog::Accepted) << c.longitude << " " << c.latitude << " " << c.time;
         ASSERT_EQ(prompts.messages.size(), 1) << c.longitude;
@@ -80,14 +80,14 @@ TEST(SunTimesDialog, ReadsBothSeparatorsAndKeepsAnUnchangedPlace) {
         ProgramSettings s;
         s.GeoLongitude = 10.1234567; // shown rounded; unchanged it keeps its exact value
         s.SunriseEarliest = QStringLiteral("06:00:00");
-        RecordingPrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         TAstro1F d(s, prompts);
-        if (c.longitude) TAstro1FTestAccess::geoLangEdt(d)->setText(QString::fromUtf8(c.longitude));
-        TAstro1FTestAccess::sunriseFrueh(d)->clear();
+        if (c.longitude) TAstro1FControls::geoLangEdt(d)->setText(QString::fromUtf8(c.longitude));
+        TAstro1FControls::sunriseFrueh(d)->clear();
         d.pressOk();
         ASSERT_EQ(d.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
         EXPECT_DOUBLE_EQ(s.GeoLongitude, c.value);
-        EXPECT_EQ(TAstro1FTestAccess::userGeoKo(d), c.changed);
+        EXPECT_EQ(d.userGeoKo(), c.changed);
         EXPECT_TRUE(s.SunriseEarliest.isEmpty()); // a blank entry clears the limit
     }
 }
@@ -137,45 +137,45 @@ TEST(EMailDialog, TheSettingsFileWithThePasswordIsOwnerOnly) {
 }
 
 TEST(HolidaysDialog, RefusesAReversedRangeAndADeleteWithoutSelection) {
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     TfmPubHolis d(prompts);
     d.setDays(QString(), QString());
     d.prepare();
     d.pressDeleteDays();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Kein Eintrag zum Löschen ausgewählt.")});
     d.pressInsertDays();
-    TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 5, 10));
-    TfmPubHolisTestAccess::datePickerBis(d)->setDate(QDate(2026, 5, 9));
+    TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 5, 10));
+    TfmPubHolisControls::datePickerBis(d)->setDate(QDate(2026, 5, 9));
     d.pressDateOk();
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("Bis-Datum ist kleiner Von-Datum. Bitte berichtigen."));
-    EXPECT_FALSE(TfmPubHolisTestAccess::pnDate(d)->isHidden());
-    EXPECT_EQ(TfmPubHolisTestAccess::lbPubHolis(d)->count(), 0);
+    EXPECT_FALSE(TfmPubHolisControls::pnDate(d)->isHidden());
+    EXPECT_EQ(TfmPubHolisControls::lbPubHolis(d)->count(), 0);
 }
 
 TEST(HolidaysDialog, EntriesAreIsoDatesAndRangesOnlyWhenBisWasTouched) {
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     TfmPubHolis d(prompts);
     d.setDays(QStringLiteral("HM1;KF;"), QStringLiteral("2026-01-02;;2026-03-03;")); // free days stop at the empty field
     d.prepare();
-    EXPECT_EQ(TfmPubHolisTestAccess::lbPubHolis(d)->count(), 1);
-    EXPECT_FALSE(TfmPubHolisTestAccess::holidayBox(d, 5)->isChecked()); // "M1" is not "HM1"
-    EXPECT_TRUE(TfmPubHolisTestAccess::holidayBox(d, 3)->isChecked());
+    EXPECT_EQ(TfmPubHolisControls::lbPubHolis(d)->count(), 1);
+    EXPECT_FALSE(TfmPubHolisControls::holidayBox(d, 5)->isChecked()); // "M1" is not "HM1"
+    EXPECT_TRUE(TfmPubHolisControls::holidayBox(d, 3)->isChecked());
     d.pressInsertDays();
-    TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 8, 1));
-    TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 8, 3)); // "Bis" follows while untouched
+    TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 8, 1));
+    TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 8, 3)); // "Bis" follows while untouched
     d.pressDateOk();
     d.pressInsertDays();
-    TfmPubHolisTestAccess::datePickerVon(d)->setDate(QDate(2026, 9, 1));
-    TfmPubHolisTestAccess::datePickerBis(d)->setDate(QDate(2026, 9, 2));
-    TfmPubHolisTestAccess::datePickerBis(d)->setDate(QDate(2026, 9, 1));
+    TfmPubHolisControls::datePickerVon(d)->setDate(QDate(2026, 9, 1));
+    TfmPubHolisControls::datePickerBis(d)->setDate(QDate(2026, 9, 2));
+    TfmPubHolisControls::datePickerBis(d)->setDate(QDate(2026, 9, 1));
     d.pressDateOk();
     d.findChild<QTabWidget*>()->setCurrentIndex(1);
     Shot(d, QStringLiteral("holidays-special-days"));
     for (int i = 0; i < 19; ++i)
-        TfmPubHolisTestAccess::holidayBox(d, i)->setChecked(true);
+        TfmPubHolisControls::holidayBox(d, i)->setChecked(true);
     d.pressOk();
-    EXPECT_EQ(TfmPubHolisTestAccess::freieTage(d), QStringLiteral("2026-01-02;2026-08-03;2026-09-01 -> 2026-09-01;"));
-    EXPECT_EQ(TfmPubHolisTestAccess::feiertage(d), QStringLiteral("NJ;HDK;RM;KF;OM;M1;HF;PM;FL;J17;MH;RT;AH;DE;BB;HA;W1;W2;SI;"));
+    EXPECT_EQ(d.freieTage(), QStringLiteral("2026-01-02;2026-08-03;2026-09-01 -> 2026-09-01;"));
+    EXPECT_EQ(d.feiertage(), QStringLiteral("NJ;HDK;RM;KF;OM;M1;HF;PM;FL;J17;MH;RT;AH;DE;BB;HA;W1;W2;SI;"));
 }
 
 TEST(SpecialObjectsDialog, OffersOnlySuitableObjectsAndStoresTheChoice) {

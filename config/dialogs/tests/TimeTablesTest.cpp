@@ -60,7 +60,7 @@ protected:
     }
 
     ProjectModel m;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(TimeTables, MacroTimeEntriesRefusedOrTakenAsTheyStand) {

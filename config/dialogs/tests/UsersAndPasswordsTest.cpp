@@ -42,8 +42,8 @@ TEST(UsersDialog, RefusesEmptyDuplicateAndCuttingNames) {
         ProjectModel m;
         AddUser(m, QStringLiteral("anna"), QString());
         AddUser(m, QStringLiteral("bernd"), QString());
-        RecordingPrompts prompts;
-        prompts.answers.push_back(QString::fromUtf8(c.entered));
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
+        prompts.inputs.push_back(QString::fromUtf8(c.entered));
         TUserAdminF d(m, prompts);
         if (c.rename)
             d.pressRename(); // anna is selected
@@ -62,7 +62,7 @@ TEST(UsersDialog, WorksOnCopiesUntilOk) {
     AddUser(m, QStringLiteral("anna"), QStringLiteral("A:1&B:0&"));
     AddUser(m, QStringLiteral("bernd"), QStringLiteral("A:0&"));
     const TUserData* anna = m.UserList.object(0);
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     {
         TUserAdminF d(m, prompts);
         ASSERT_EQ(d.userViewsLB()->count(), 2);
@@ -105,7 +105,7 @@ TEST(PasswordDialog, SetsTheAdministratorPasswordOnlyWhenRepeatedAndShortEnough)
     };
     for (const Case& c : cases) {
         ProjectModel m;
-        RecordingPrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         int mask = -1;
         bool securityShown = false;
         TPasswordF d(m, prompts, mask);
@@ -146,7 +146,7 @@ TEST(PasswordDialog, LevelPasswordsSetTheirMasksAndAWrongOneLocksEverything) {
     };
     const Case cases[] = {{"eins", 0x01, false}, {"gleich", 0x04, false}, {"falsch", 0x0FFFFFFF, true}, {"", -1, false}};
     for (const Case& c : cases) {
-        RecordingPrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         int mask = -1;
         TPasswordF d(m, prompts, mask);
         d.setSecurityHandler([](ProjectModel&, UserPrompts&, int&) { FAIL() << "only the administrator password opens it"; });
@@ -156,7 +156,7 @@ TEST(PasswordDialog, LevelPasswordsSetTheirMasksAndAWrongOneLocksEverything) {
         EXPECT_EQ(prompts.messages.contains(QStringLiteral("Falsches Kennwort")), c.wrong) << c.entry;
     }
     // The administrator password opens the security window, whose OK unlocks everything.
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     int mask = 0x0FFFFFFF;
     TPasswordF d(m, prompts, mask);
     d.setSecurityHandler([](ProjectModel& model, UserPrompts& p, int& accessMask) {
@@ -175,7 +175,7 @@ TEST(SecurityWindow, RefusesALongPasswordNeverShowsOneAndStoresOnOk) {
     ProjectModel m;
     m.EinstData.PW[0] = HashProjectPassword(QStringLiteral("admin"));
     m.EinstData.PWCode[0] = 0x08;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     TSecurityF d(m, prompts);
     EXPECT_TRUE(d.passwEdt()->text().isEmpty());
     EXPECT_TRUE(d.bitBox(3)->isChecked());
@@ -213,7 +213,7 @@ TEST(ProjectPasswordDialog, RefusesShortAndDifferingPasswordsAndAWrongEntry) {
     };
     for (const Case& c : cases) {
         ProjectModel m;
-        RecordingPrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         TProjPasswF d(m, prompts);
         EXPECT_TRUE(d.newPasswordButton()->isEnabled());
         d.pressNewPassword();
@@ -229,7 +229,7 @@ TEST(ProjectPasswordDialog, RefusesShortAndDifferingPasswordsAndAWrongEntry) {
     }
     ProjectModel m;
     m.EinstData.ProjPassw = HashProjectPassword(QStringLiteral("abcd"));
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     TProjPasswF d(m, prompts);
     EXPECT_FALSE(d.newPasswordButton()->isEnabled());
     d.passwEd()->setText(QStringLiteral("abcx"));
@@ -246,7 +246,7 @@ TEST(ProjectPasswordDialog, RefusesShortAndDifferingPasswordsAndAWrongEntry) {
     // Deleting with an empty entry field says nothing.
     ProjectModel empty;
     empty.EinstData.ProjPassw = HashProjectPassword(QStringLiteral("abcd"));
-    RecordingPrompts quiet;
+    QueuedPrompts quiet{QueuedPrompts::OkToAll};
     TProjPasswF del(empty, quiet);
     del.pressNewPassword();
     del.pressTakeOver();

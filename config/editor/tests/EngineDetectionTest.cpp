@@ -76,17 +76,17 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         const int before = engine.calls;
         program = std::make_unique<QuintordeskProgram>(m, settings);
         MainFTestAccess::setKeyWindowRounds(*program->MainF, 1);
-        MainFTestAccess(*program->MainF).ATimer->stop();
+        MainFControls(*program->MainF).ATimer->stop();
         program->MainF->ATimerTimer();
         finishStartUp(*program->MainF);
-        MainFTestAccess(*program->MainF).ATimer->stop();
+        MainFControls(*program->MainF).ATimer->stop();
         waitForEngineProbe(program->MainF.get());
         TMainF& w = *program->MainF;
-        EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), r.caption);
+        EXPECT_EQ(MainFControls(w).WizardMp->text(), r.caption);
         EXPECT_EQ(w.PCUlmoActive(), r.running);
-        EXPECT_EQ(MainFTestAccess(w).EndUlmoBt->isVisible(), r.running);
-        EXPECT_EQ(MainFTestAccess(w).WizardBt->isVisible(), !r.running);
-        EXPECT_EQ(!MainFTestAccess(w).ActivePn->isHidden(), r.running);
+        EXPECT_EQ(MainFControls(w).EndUlmoBt->isVisible(), r.running);
+        EXPECT_EQ(MainFControls(w).WizardBt->isVisible(), !r.running);
+        EXPECT_EQ(!MainFControls(w).ActivePn->isHidden(), r.running);
         EXPECT_EQ(engine.calls > before, r.asked);
         if (r.running) {
             EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");

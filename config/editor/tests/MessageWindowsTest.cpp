@@ -1,6 +1,6 @@
 // The message windows, stepped by their timer ticks.
 
-#include "config/editor/tests/MessageWindowsTestAccess.h"
+#include "config/editor/tests/MessageWindowsControls.h"
 #include "config/model/ProjectModel.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
@@ -33,7 +33,7 @@ TEST(ShowMesF, ClosesAfterItsTicks) {
         ProjectModel model;
         model.SysMsgList.add("alt");
         TShowMesF window(model);
-        ShowMesFTestAccess ui(window);
+        ShowMesFControls ui(window);
         window.ShowPgmMessage("Übertragung läuft", r.mode, r.tics, r.toSysList);
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(ui.MsgTextLb->text(), "Übertragung läuft");
@@ -64,13 +64,13 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
     QWidget mainWindow;
     window.setMainWindow(&mainWindow);
     ScriptedDialogs script;
-    script.expect([](QDialog& d) { ShowMesFTestAccess(static_cast<TShowMesF&>(d)).OKBtn->click(); });
+    script.expect([](QDialog& d) { ShowMesFControls(static_cast<TShowMesF&>(d)).OKBtn->click(); });
     EXPECT_TRUE(window.ShowPgmModal("Weiter?", 0));
     EXPECT_TRUE(mainWindow.isVisible());
 
     script.expect([](QDialog& d) {
         auto& w = static_cast<TShowMesF&>(d);
-        EXPECT_TRUE(ShowMesFTestAccess(w).Timer1->isActive());
+        EXPECT_TRUE(ShowMesFControls(w).Timer1->isActive());
         for (int i = 0; i < 4; ++i)
             w.Timer1Timer();
     });
@@ -82,7 +82,7 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
 TEST(ShowMesF, AMessageWithoutTicksIsNotClosedByAnEarlierTimer) {
     ProjectModel model;
     TShowMesF window(model);
-    ShowMesFTestAccess ui(window);
+    ShowMesFControls ui(window);
     window.ShowPgmMessage("Code wird übertragen", 0, 20, false);
     ASSERT_TRUE(ui.Timer1->isActive());
     window.ShowPgmMessage("Bitte Zentrale prüfen", 0, 0, false);
@@ -99,15 +99,15 @@ TEST(ShowMesF, AMessageWithoutTicksIsNotClosedByAnEarlierTimer) {
     ScriptedDialogs script;
     script.expect([](QDialog& d) {
         auto& w = static_cast<TShowMesF&>(d);
-        EXPECT_FALSE(ShowMesFTestAccess(w).Timer1->isActive());
-        ShowMesFTestAccess(w).OKBtn->click();
+        EXPECT_FALSE(ShowMesFControls(w).Timer1->isActive());
+        ShowMesFControls(w).OKBtn->click();
     });
     EXPECT_TRUE(window.ShowPgmModal("Weiter?", 0));
 }
 
 TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     TCancelF window;
-    CancelFTestAccess cancel(window);
+    CancelFControls cancel(window);
     int pressed = 0;
     QObject::connect(&window, &TCancelF::cancelPressed, [&pressed] { ++pressed; });
     window.setText("Gerät wird gesucht");
@@ -115,7 +115,6 @@ TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     EXPECT_EQ(cancel.TextLb->text(), "Gerät wird gesucht");
     window.setWindowTitle("Suche");
     cancel.CancelBt->click();
-    EXPECT_TRUE(cancel.canceled());
     EXPECT_TRUE(window.cancelState());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), "Meldung");
@@ -123,7 +122,7 @@ TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
 
     window.show();
     EXPECT_FALSE(window.cancelState());
-    cancel.setCountDown(3);
+    window.setCountDown(3);
     window.StartTimer();
     window.Timer1Timer();
     EXPECT_EQ(cancel.TextLb->text(), "2");
@@ -140,7 +139,7 @@ TEST(MsgListF, ShowsAndEmptiesTheSystemMessages) {
     model.SysMsgList.add("01.02.2026 10:00:00 >eins");
     model.SysMsgList.add("01.02.2026 10:00:05 >zwei");
     TMsgListF window(model);
-    MsgListFTestAccess ui(window);
+    MsgListFControls ui(window);
     window.show();
     EXPECT_EQ(ui.MsgBoxMe->toPlainText(), "01.02.2026 10:00:00 >eins\n01.02.2026 10:00:05 >zwei");
     EXPECT_FALSE(ui.DelBtn->isHidden());
@@ -157,7 +156,7 @@ TEST(MsgListF, ShowsAndEmptiesTheSystemMessages) {
 TEST(UpdateHintsF, NewestReleaseFirst) {
     TUpdateHintsF window;
     EXPECT_EQ(window.windowTitle(), "Hinweise zu dieser Version ");
-    EXPECT_TRUE(UpdateHintsFTestAccess(window).Memo1->toPlainText().startsWith("Release 201204:"));
+    EXPECT_TRUE(UpdateHintsFControls(window).Memo1->toPlainText().startsWith("Release 201204:"));
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "config/model/ObjectOperations.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
-#include "testsupport/windows/MakroPageTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
+#include "testsupport/windows/MakroPageControls.h"
 #include "config/objedit/RelObjF.h"
 #include "config/settings/EinstellF.h"
-#include "testsupport/windows/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFControls.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -34,10 +34,10 @@ TEST_F(ObjectDialogsWiring, NewCopyReferencesAndObjectEditorAreSetAndTheirComman
     TEinstellF* settingsWindow = program->EinstellF.get();
     CreateObj(model, QStringLiteral("Licht_Flur"), true, false);
     settingsWindow->FillObjLb();
-    EinstellFTestAccess(*settingsWindow).ObjLB->setCurrentRow(0);
+    EinstellFControls(*settingsWindow).ObjLB->setCurrentRow(0);
     settingsWindow->UpdateButtons();
-    for (QPushButton* b : {EinstellFTestAccess(*settingsWindow).NewObjBtn, EinstellFTestAccess(*settingsWindow).CopyBt, EinstellFTestAccess(*settingsWindow).RelObjBtn,
-                          EinstellFTestAccess(*settingsWindow).ObjBearbBtn})
+    for (QPushButton* b : {EinstellFControls(*settingsWindow).NewObjBtn, EinstellFControls(*settingsWindow).CopyBt, EinstellFControls(*settingsWindow).RelObjBtn,
+                          EinstellFControls(*settingsWindow).ObjBearbBtn})
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
 
@@ -62,11 +62,11 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
     script.expect([](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
-        EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
+        EXPECT_EQ(ObjDefFControls(*f).PageControl->currentWidget(), ObjDefFControls(*f).MakroPg);
+        EXPECT_EQ(MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->toPlainText(), QStringLiteral("// Abend\nLicht_Flur einschalten"));
     });
-    EinstellFTestAccess(*settingsWindow).MakroLB->setCurrentRow(0);
-    EinstellFTestAccess(*settingsWindow).EditMakroBtn->click();
+    EinstellFControls(*settingsWindow).MakroLB->setCurrentRow(0);
+    EinstellFControls(*settingsWindow).EditMakroBtn->click();
 
     script.expect([this](QDialog& d) {
         auto* refs = dynamic_cast<TRelObjF*>(&d);
@@ -75,15 +75,15 @@ TEST_F(ObjectDialogsWiring, MacroCommandsOpenTheObjectEditorAtTheMacroLine) {
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
-            EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
+            EXPECT_EQ(MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->textCursor().selectedText(), QStringLiteral("Licht_Flur einschalten"));
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(1));
         // A menu statement: the macro page without a selection.
         script.expect([](QDialog& e) {
             auto* f = dynamic_cast<TObjDefF*>(&e);
             ASSERT_NE(f, nullptr) << e.windowTitle().toStdString();
-            EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-            EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->textCursor().hasSelection());
+            EXPECT_EQ(ObjDefFControls(*f).PageControl->currentWidget(), ObjDefFControls(*f).MakroPg);
+            EXPECT_FALSE(MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->textCursor().hasSelection());
         });
         emit refs->findChild<QListWidget*>("RelObjLB")->itemDoubleClicked(refs->findChild<QListWidget*>("RelObjLB")->item(0));
     });
@@ -108,11 +108,11 @@ TEST_F(ObjectDialogsWiring, DeviceEditorsOpenTheObjectEditorOnTheAskedPageWithou
             auto* f = dynamic_cast<TObjDefF*>(&d);
             ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
             opened = true;
-            QWidget* wanted = QLatin1String(c.page_name) == QLatin1String("MakroPg") ? ObjDefFTestAccess(*f).MakroPg
-                              : QLatin1String(c.page_name) == QLatin1String("VisuPg") ? ObjDefFTestAccess(*f).VisuPg
-                                                                                      : ObjDefFTestAccess(*f).AllgemeinPg;
-            EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), wanted);
-            EXPECT_FALSE(ObjDefFTestAccess(*f).ChangeNameBt->isVisibleTo(f));
+            QWidget* wanted = QLatin1String(c.page_name) == QLatin1String("MakroPg") ? ObjDefFControls(*f).MakroPg
+                              : QLatin1String(c.page_name) == QLatin1String("VisuPg") ? ObjDefFControls(*f).VisuPg
+                                                                                      : ObjDefFControls(*f).AllgemeinPg;
+            EXPECT_EQ(ObjDefFControls(*f).PageControl->currentWidget(), wanted);
+            EXPECT_FALSE(ObjDefFControls(*f).ChangeNameBt->isVisibleTo(f));
         });
         main()->GoToObj(lamp, c.code, c.page, 0);
         EXPECT_TRUE(opened);

@@ -10,12 +10,17 @@
 #include "config/model/ProjectModel.h"
 #include "controls/Beep.h"
 #include "testsupport/qt/ScriptedDialogs.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -24,60 +29,63 @@
 
 namespace quintor {
 
-// The main window's start-up pacing, clock and access rights, set by the tests, and its
-// controls: MainFTestAccess(window).NewBtn.
+// The main window's start-up pacing, clock and run mode, set by the tests; no
+// control sets them.
 struct MainFTestAccess {
     static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
     static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
-    static bool lumaraWasCalledByMain(const TMainF& w) { return w.LumaraWasCalledByMain; }
+};
 
-    explicit MainFTestAccess(TMainF& window) : w(window) {}
+// The main window's controls as the tests reach them, by object name:
+// MainFControls(window).WizardMp.
+struct MainFControls {
+    explicit MainFControls(TMainF& window) : w(window) {}
     TMainF& w;
-    QToolBar* ToolBar1 = w.ToolBar1;
-    QAction* NewBtn = w.NewBtn;
-    QAction* OpenTBtn = w.OpenTBtn;
-    QAction* SaveBtn = w.SaveBtn;
-    QAction* ViewBtn = w.ViewBtn;
-    QAction* WizardBt = w.WizardBt;
-    QAction* EndUlmoBt = w.EndUlmoBt;
-    QAction* RunTBtn = w.RunTBtn;
-    QAction* MsgListBtn = w.MsgListBtn;
-    QAction* ModulAuswBtn = w.ModulAuswBtn;
-    QAction* EinstellBtn = w.EinstellBtn;
-    QAction* HdwTBtn = w.HdwTBtn;
-    QAction* Hdw2Btn = w.Hdw2Btn;
-    QAction* HelpTBtn = w.HelpTBtn;
-    QLabel* ProjNamLb = w.ProjNamLb;
-    QLabel* ActivePn = w.ActivePn;
-    QLabel* StatusPanel0 = w.StatusPanel0;
-    QLabel* StatusPanel1 = w.StatusPanel1;
-    QTimer* ATimer = w.ATimer;
-    QMenu* ProjectHM = w.ProjectHM;
-    QMenu* ExecuteHM = w.ExecuteHM;
-    QMenu* MessagesHM = w.MessagesHM;
-    QMenu* ConfigHM = w.ConfigHM;
-    QMenu* HelpHM = w.HelpHM;
-    QAction* WizardMp = w.WizardMp;
-    QAction* HelpFileMP = w.HelpFileMP;
-    QAction* MenHdw = w.MenHdw;
-    QAction* ModulAuswMp = w.ModulAuswMp;
-    QAction* EinstellungenMp = w.EinstellungenMp;
-    QAction* DruckenMp = w.DruckenMp;
-    QAction* AnwSimMp = w.AnwSimMp;
-    QAction* EndAppMp = w.EndAppMp;
-    QAction* Neu1 = w.Neu1;
-    QAction* ffnen1 = w.ffnen1;
-    QAction* Speichern1 = w.Speichern1;
-    QAction* Speichernunter1 = w.Speichernunter1;
-    QAction* QuickSaveMp = w.QuickSaveMp;
-    QAction* SicherheitMp = w.SicherheitMp;
-    QAction* UserMp = w.UserMp;
-    QAction* ProjectPasswMp = w.ProjectPasswMp;
-    QAction* ImportMp = w.ImportMp;
-    QAction* VisualisierungMp = w.VisualisierungMp;
-    QAction* CompileMM = w.CompileMM;
-    QAction* ConnectWizardMp = w.ConnectWizardMp;
+    QToolBar* ToolBar1 = child<QToolBar>(w, "ToolBar1");
+    QAction* NewBtn = child<QAction>(w, "NewBtn");
+    QAction* OpenTBtn = child<QAction>(w, "OpenTBtn");
+    QAction* SaveBtn = child<QAction>(w, "SaveBtn");
+    QAction* ViewBtn = child<QAction>(w, "ViewBtn");
+    QAction* WizardBt = child<QAction>(w, "WizardBt");
+    QAction* EndUlmoBt = child<QAction>(w, "EndUlmoBt");
+    QAction* RunTBtn = child<QAction>(w, "RunTBtn");
+    QAction* MsgListBtn = child<QAction>(w, "MsgListBtn");
+    QAction* ModulAuswBtn = child<QAction>(w, "ModulAuswBtn");
+    QAction* EinstellBtn = child<QAction>(w, "EinstellBtn");
+    QAction* HdwTBtn = child<QAction>(w, "HdwTBtn");
+    QAction* Hdw2Btn = child<QAction>(w, "Hdw2Btn");
+    QAction* HelpTBtn = child<QAction>(w, "HelpTBtn");
+    QLabel* ProjNamLb = child<QLabel>(w, "ProjNamLb");
+    QLabel* ActivePn = child<QLabel>(w, "ActivePn");
+    QLabel* StatusPanel0 = child<QLabel>(w, "StatusPanel0");
+    QLabel* StatusPanel1 = child<QLabel>(w, "StatusPanel1");
+    QTimer* ATimer = child<QTimer>(w, "ATimer");
+    QMenu* ProjectHM = child<QMenu>(w, "ProjectHM");
+    QMenu* ExecuteHM = child<QMenu>(w, "ExecuteHM");
+    QMenu* MessagesHM = child<QMenu>(w, "MessagesHM");
+    QMenu* ConfigHM = child<QMenu>(w, "ConfigHM");
+    QMenu* HelpHM = child<QMenu>(w, "HelpHM");
+    QAction* WizardMp = child<QAction>(w, "WizardMp");
+    QAction* HelpFileMP = child<QAction>(w, "HelpFileMP");
+    QAction* MenHdw = child<QAction>(w, "MenHdw");
+    QAction* ModulAuswMp = child<QAction>(w, "ModulAuswMp");
+    QAction* EinstellungenMp = child<QAction>(w, "EinstellungenMp");
+    QAction* DruckenMp = child<QAction>(w, "DruckenMp");
+    QAction* AnwSimMp = child<QAction>(w, "AnwSimMp");
+    QAction* EndAppMp = child<QAction>(w, "EndAppMp");
+    QAction* Neu1 = child<QAction>(w, "Neu1");
+    QAction* ffnen1 = child<QAction>(w, "ffnen1");
+    QAction* Speichern1 = child<QAction>(w, "Speichern1");
+    QAction* Speichernunter1 = child<QAction>(w, "Speichernunter1");
+    QAction* QuickSaveMp = child<QAction>(w, "QuickSaveMp");
+    QAction* SicherheitMp = child<QAction>(w, "SicherheitMp");
+    QAction* UserMp = child<QAction>(w, "UserMp");
+    QAction* ProjectPasswMp = child<QAction>(w, "ProjectPasswMp");
+    QAction* ImportMp = child<QAction>(w, "ImportMp");
+    QAction* VisualisierungMp = child<QAction>(w, "VisualisierungMp");
+    QAction* CompileMM = child<QAction>(w, "CompileMM");
+    QAction* ConnectWizardMp = child<QAction>(w, "ConnectWizardMp");
 };
 
 class ProgramFixture : public ::testing::Test {
@@ -144,7 +152,7 @@ protected:
         ASSERT_TRUE(w->engineProbeDone());
     }
     TMainF* main() const { return program->MainF.get(); }
-    MainFTestAccess ui() const { return MainFTestAccess(*main()); }
+    MainFControls ui() const { return MainFControls(*main()); }
 
     QByteArray settingsFile() const {
         QFile f(xdg.user() + QStringLiteral("/Zelvaro/Quintorix.ini"));

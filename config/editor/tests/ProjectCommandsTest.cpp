@@ -12,14 +12,14 @@
 #include "config/viewedit/LayoutF.h"
 #include "common/qt/SettingsStore.h"
 #include "testsupport/EngineProcess.h"
-#include "testsupport/windows/MakroPageTestAccess.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/MakroPageControls.h"
+#include "testsupport/windows/ObjDefFControls.h"
 #include "config/model/ObjectOperations.h"
 #include "config/objedit/NewObjF.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/settings/EinstellF.h"
-#include "testsupport/windows/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFControls.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/InputDialog.h"
 #include "testsupport/qt/ListTexts.h"
@@ -102,12 +102,12 @@ protected:
         s.ProgramDir = programDir;
         auto p = std::make_unique<QuintordeskProgram>(m, s);
         MainFTestAccess::setKeyWindowRounds(*p->MainF, 1);
-        MainFTestAccess(*p->MainF).ATimer->stop();
+        MainFControls(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
         finishStartUp(*p->MainF);
-        MainFTestAccess(*p->MainF).ATimer->stop();
+        MainFControls(*p->MainF).ATimer->stop();
         p->MainF->ATimerTimer();
-        MainFTestAccess(*p->MainF).ATimer->stop();
+        MainFControls(*p->MainF).ATimer->stop();
         waitForEngineProbe(p->MainF.get());
         return p;
     }
@@ -148,28 +148,28 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     ui().EinstellungenMp->trigger();
     TEinstellF* settingsWindow = program->EinstellF.get();
     ASSERT_TRUE(settingsWindow->isVisible());
-    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).ViewsPg);
+    EinstellFControls(*settingsWindow).PageControl1->setCurrentWidget(EinstellFControls(*settingsWindow).ViewsPg);
     for (const char* view : {"Erdgeschoss", "Obergeschoss"}) {
         type(QString::fromUtf8(view));
-        EinstellFTestAccess(*settingsWindow).NewAnsBtn->click();
+        EinstellFControls(*settingsWindow).NewAnsBtn->click();
     }
-    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).ObjectsPg);
+    EinstellFControls(*settingsWindow).PageControl1->setCurrentWidget(EinstellFControls(*settingsWindow).ObjectsPg);
     for (const auto& [object, objectType] : {std::pair{"Licht_Kueche", "Schalter"}, std::pair{"Heizung_Bad", "Zahl"},
                                              std::pair{"Rollladen_Flur", "Jalousie"}}) {
         newObject(QString::fromUtf8(object), QString::fromUtf8(objectType));
-        EinstellFTestAccess(*settingsWindow).NewObjBtn->click();
+        EinstellFControls(*settingsWindow).NewObjBtn->click();
     }
-    EinstellFTestAccess(*settingsWindow).PageControl1->setCurrentWidget(EinstellFTestAccess(*settingsWindow).MacroPg);
+    EinstellFControls(*settingsWindow).PageControl1->setCurrentWidget(EinstellFControls(*settingsWindow).MacroPg);
     type("Nachtabsenkung");
-    EinstellFTestAccess(*settingsWindow).NewMakroBtn->click();
-    const QStringList views = ListTexts(EinstellFTestAccess(*settingsWindow).AnsichtLB);
-    const QStringList objects = ListTexts(EinstellFTestAccess(*settingsWindow).ObjLB);
-    const QStringList macros = ListTexts(EinstellFTestAccess(*settingsWindow).MakroLB);
+    EinstellFControls(*settingsWindow).NewMakroBtn->click();
+    const QStringList views = ListTexts(EinstellFControls(*settingsWindow).AnsichtLB);
+    const QStringList objects = ListTexts(EinstellFControls(*settingsWindow).ObjLB);
+    const QStringList macros = ListTexts(EinstellFControls(*settingsWindow).MakroLB);
     EXPECT_EQ(views, QStringList({"Erdgeschoss", "Obergeschoss"}));
     EXPECT_EQ(objects.size(), 5); // with the clock
     EXPECT_TRUE(macros.contains("Nachtabsenkung"));
     WritePicture(*settingsWindow, QStringLiteral("shots/settings"), "settings-window");
-    EinstellFTestAccess(*settingsWindow).btClose->click();
+    EinstellFControls(*settingsWindow).btClose->click();
 
     const QString file = dataDir() + "/Haus.SPG";
     chooseFile(file);
@@ -186,11 +186,11 @@ TEST_F(ProjectCommandsTest, NewUserRoadFromAnEmptyHomeSurvivesARestart) {
     ProjectModel again;
     ProgramSettings againSettings;
     auto second = startAgain(again, againSettings);
-    EXPECT_EQ(MainFTestAccess(*second->MainF).ProjNamLb->text(), "Haus");
-    MainFTestAccess(*second->MainF).EinstellungenMp->trigger();
-    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).AnsichtLB), views);
-    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).ObjLB), objects);
-    EXPECT_EQ(ListTexts(EinstellFTestAccess(*second->EinstellF).MakroLB), macros);
+    EXPECT_EQ(MainFControls(*second->MainF).ProjNamLb->text(), "Haus");
+    MainFControls(*second->MainF).EinstellungenMp->trigger();
+    EXPECT_EQ(ListTexts(EinstellFControls(*second->EinstellF).AnsichtLB), views);
+    EXPECT_EQ(ListTexts(EinstellFControls(*second->EinstellF).ObjLB), objects);
+    EXPECT_EQ(ListTexts(EinstellFControls(*second->EinstellF).MakroLB), macros);
     second.reset();
 
     // The file reads back into the model with the same lists, and what the model
@@ -379,7 +379,7 @@ TEST_F(ProjectCommandsTest, SettingsWindowButtonsOpenTheirDialogsAsTheProgramWir
     ui().EinstellungenMp->trigger();
     TEinstellF* settingsWindow = program->EinstellF.get();
     ASSERT_TRUE(settingsWindow->isVisible());
-    EinstellFTestAccess s(*settingsWindow);
+    EinstellFControls s(*settingsWindow);
     struct Case {
         QWidget* page;
         const char* button;
@@ -437,7 +437,7 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
     ui().Neu1->trigger();
     ui().EinstellungenMp->trigger();
     TEinstellF* settingsWindow = program->EinstellF.get();
-    EinstellFTestAccess s(*settingsWindow);
+    EinstellFControls s(*settingsWindow);
     s.PageControl1->setCurrentWidget(s.ViewsPg);
     type("Wohnen");
     s.NewAnsBtn->click();
@@ -452,8 +452,8 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
     script.expect([](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr) << d.windowTitle().toStdString();
-        MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->setPlainText("Licht einschalten");
-        ObjDefFTestAccess(*f).OKBtn->click();
+        MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->setPlainText("Licht einschalten");
+        ObjDefFControls(*f).OKBtn->click();
     });
     s.EditMakroBtn->click();
     ASSERT_TRUE(model.ObjList.find("Abend"));

@@ -18,8 +18,8 @@
 #include "config/viewedit/LayoutF.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/qt/WritePicture.h"
-#include "testsupport/windows/EinstellFTestAccess.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/EinstellFControls.h"
+#include "testsupport/windows/ObjDefFControls.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 
 #include <QApplication>
@@ -301,7 +301,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
     TEinstellF* settingsWindow = program->EinstellF.get();
     ASSERT_TRUE(settingsWindow->isVisible());
     walking.insert(settingsWindow);
-    EinstellFTestAccess s(*settingsWindow);
+    EinstellFControls s(*settingsWindow);
     for (int i = 0; i < s.PageControl1->count(); ++i) {
         s.PageControl1->setCurrentIndex(i);
         QCoreApplication::processEvents();
@@ -324,7 +324,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         objectEditorWalked = true;
         walking.insert(editor);
         editor->show();
-        ObjDefFTestAccess a(*editor);
+        ObjDefFControls a(*editor);
         for (int i = 0; i < a.PageControl->count(); ++i) {
             if (!a.PageControl->isTabEnabled(i)) continue;
             a.PageControl->setCurrentIndex(i);

@@ -4,7 +4,7 @@
 // go to pictures/ in the build folder.
 #include "config/editor/tests/ProgramFixture.h"
 
-#include "config/editor/tests/MessageWindowsTestAccess.h"
+#include "config/editor/tests/MessageWindowsControls.h"
 #include "config/editor/EndOnSignal.h"
 #include "config/editor/RunWiring.h"
 #include "config/hardware/HdwInterfacesF.h"
@@ -12,8 +12,8 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/objedit/MakroPage.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
-#include "testsupport/windows/MakroPageTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
+#include "testsupport/windows/MakroPageControls.h"
 #include "config/run/RunController.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 #include "common/qt/PeerCall.h"
@@ -92,24 +92,24 @@ protected:
 
 TEST_F(RunWiringTest, TheWizardStartsAndStopsTheEngineOnTheExampleHome) {
     TMainF& w = *main();
-    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
-    EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
+    EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
+    EXPECT_TRUE(MainFControls(w).WizardMp->isEnabled());
     Picture(w, "run-main-stopped");
 
-    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
+    RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
     ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
-    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("Ausführung &beenden"));
-    EXPECT_TRUE(MainFTestAccess(w).EndUlmoBt->isVisible());
-    EXPECT_FALSE(MainFTestAccess(w).WizardBt->isVisible());
-    EXPECT_FALSE(MainFTestAccess(w).ActivePn->isHidden());
+    EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("Ausführung &beenden"));
+    EXPECT_TRUE(MainFControls(w).EndUlmoBt->isVisible());
+    EXPECT_FALSE(MainFControls(w).WizardBt->isVisible());
+    EXPECT_FALSE(MainFControls(w).ActivePn->isHidden());
     EXPECT_EQ(program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn")->text(), QStringLiteral("aktiv"));
     EXPECT_TRUE(QFile::exists(dataDir() + QStringLiteral("/Haus.QVP")));
     Picture(w, "run-main-running");
     Picture(*program->HdwInterfacesF, "run-hardware-running");
 
-    RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); });
+    RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
     EXPECT_FALSE(w.PCUlmoActive());
-    EXPECT_EQ(MainFTestAccess(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
+    EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(WaitEnded(run->engine(), 10000));
     EXPECT_EQ(run->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
@@ -126,7 +126,7 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     run->setPCUlmoActive(QStringLiteral("3.79"), true);
     TMainF& w = *main();
     w.show();
-    ASSERT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
+    ASSERT_TRUE(MainFControls(w).WizardMp->isEnabled());
 
     int ticks = 0;
     int earlyMessages = 0;
@@ -138,22 +138,22 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
         if (clock.elapsed() < 1400) earlyMessages += script.messages.size();
         if (!run->busy() || seenWaiting) return;
         // While the call waits: painted, the run commands off, the wait cursor on.
-        seenWaiting = !MainFTestAccess(w).WizardMp->isEnabled() && !MainFTestAccess(w).EndUlmoBt->isEnabled() &&
-                      !MainFTestAccess(w).RunTBtn->isEnabled() && QApplication::overrideCursor() &&
+        seenWaiting = !MainFControls(w).WizardMp->isEnabled() && !MainFControls(w).EndUlmoBt->isEnabled() &&
+                      !MainFControls(w).RunTBtn->isEnabled() && QApplication::overrideCursor() &&
                       QApplication::overrideCursor()->shape() == Qt::WaitCursor && !w.grab().isNull();
         if (seenWaiting) Picture(w, "run-main-waiting");
     });
     tick.start(20);
     clock.start();
     script.expectMessage(); // the failure, answered with OK
-    EXPECT_FALSE(RunToEnd(*run, [&] { MainFTestAccess(w).WizardMp->trigger(); }));
+    EXPECT_FALSE(RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); }));
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_GE(ticks, 20) << "the event loop stood still";
     EXPECT_TRUE(seenWaiting);
     EXPECT_EQ(earlyMessages, 0);
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Beenden der Dravix")});
-    EXPECT_TRUE(MainFTestAccess(w).WizardMp->isEnabled());
-    EXPECT_TRUE(MainFTestAccess(w).RunTBtn->isEnabled());
+    EXPECT_TRUE(MainFControls(w).WizardMp->isEnabled());
+    EXPECT_TRUE(MainFControls(w).RunTBtn->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w.PCUlmoActive());
     silent.close();
@@ -168,7 +168,7 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
 TEST_F(RunWiringTest, SigtermKeepsTheUnsavedChangeInTheBackupAndEndsTheEngine) {
     QObject handling;
     EndOnSignals(*program, settings, *run, &handling);
-    ASSERT_TRUE(RunToEnd(*run, [&] { MainFTestAccess(*main()).WizardMp->trigger(); }));
+    ASSERT_TRUE(RunToEnd(*run, [&] { MainFControls(*main()).WizardMp->trigger(); }));
     ASSERT_TRUE(main()->PCUlmoActive());
     const pid_t engine = run->engine().pid();
     ASSERT_GT(engine, 0);
@@ -209,7 +209,7 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
     // The listing as the message list shows it.
     program->MsgListF->show();
     Picture(*program->MsgListF, "run-listing");
-    EXPECT_TRUE(MsgListFTestAccess(*program->MsgListF).MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
+    EXPECT_TRUE(MsgListFControls(*program->MsgListF).MsgBoxMe->toPlainText().contains(QStringLiteral("Objektname nicht gefunden")));
 }
 
 // The program's own road: the macro typed on the object editor's macro page, a
@@ -224,9 +224,9 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(ObjDefFTestAccess(*f).PageControl->currentWidget(), ObjDefFTestAccess(*f).MakroPg);
-        MakroPageTestAccess(*ObjDefFTestAccess(*f).macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
-        ObjDefFTestAccess(*f).OKBtn->click();
+        EXPECT_EQ(ObjDefFControls(*f).PageControl->currentWidget(), ObjDefFControls(*f).MakroPg);
+        MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
+        ObjDefFControls(*f).OKBtn->click();
     });
     main()->hooks().openObjectEditor(taster->OwnP, 2, 0);
     ASSERT_EQ(taster->AnwList.count(), 5);
@@ -235,14 +235,14 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
         ASSERT_NE(f, nullptr);
-        TMakroPage& page = *ObjDefFTestAccess(*f).macroPage();
-        EXPECT_EQ(MakroPageTestAccess(page).AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
-        EXPECT_TRUE(MakroPageTestAccess(page).PgmErrPn->isVisible());
-        EXPECT_TRUE(MakroPageTestAccess(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
-            << MakroPageTestAccess(page).PgmErrLb->text().toStdString();
+        TMakroPage& page = *ObjDefFControls(*f).macroPage();
+        EXPECT_EQ(MakroPageControls(page).AnwMBox->textCursor().selectedText(), QStringLiteral("  Lampe einschalten"));
+        EXPECT_TRUE(MakroPageControls(page).PgmErrPn->isVisible());
+        EXPECT_TRUE(MakroPageControls(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
+            << MakroPageControls(page).PgmErrLb->text().toStdString();
         Picture(*f, "run-objdef-fault");
-        MakroPageTestAccess(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
-        ObjDefFTestAccess(*f).OKBtn->click();
+        MakroPageControls(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
+        ObjDefFControls(*f).OKBtn->click();
     });
     RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <csignal>
 
@@ -136,13 +137,13 @@ TEST_F(FhzPageTest, ChoosingPcStartsTheProgramWithWhatTheWindowShows) {
 TEST_F(FhzPageTest, EscapeClosesLikeTheCloseButton) {
     pcMode();
     hardware->show();
-    HdwInterfacesFTestAccess::startFhzPoll(*hardware);
+    child<QTimer>("CheckFHZ2000Timer")->start();
     QCheckBox* bidcos = child<QCheckBox>("DeactivateBidCosCB");
     bidcos->setChecked(false);
     child<QLineEdit>("OrvdMaxTempEd")->setText("23.5");
     QTest::keyClick(hardware.get(), Qt::Key_Escape);
     EXPECT_FALSE(hardware->isVisible());
-    EXPECT_FALSE(HdwInterfacesFTestAccess::fhzPollRunning(*hardware));
+    EXPECT_FALSE(child<QTimer>("CheckFHZ2000Timer")->isActive());
     EXPECT_FALSE(model.EinstData.DeactivateBidCos);
     EXPECT_DOUBLE_EQ(model.EinstData.OrvdMaxTemp, 23.5);
 }

@@ -7,7 +7,6 @@
 #include "config/hmactor/ActorEditors.h"
 #include "config/hmactor/ManageHeatProfsF.h"
 #include "config/hmactor/tests/ActorFixture.h"
-#include "config/hmactor/tests/TBinAktorFTestAccess.h"
 #include "controls/EActPanel.h"
 #include "controls/ExtInpEdt.h"
 #include "config/model/ObjectOperations.h"
@@ -270,7 +269,7 @@ TEST_F(BinAktorTest, ProfilesButtonEditsTheSettingsProfiles) {
 TEST_F(BinAktorTest, APictureShapeShowsItsChannel) {
     PPSModul module = addModule(QStringLiteral("Licht"), 6001, 4);
     auto editor = open(module);
-    TEActPanel* panel = TBinAktorFTestAccess::picturePanel(*editor);
+    TEActPanel* panel = child<TEActPanel>(*editor, "ActPanel");
     for (int i = 0; i < 4; ++i)
         panel->AddShape(TShapeBtnRec{});
     panel->pressShape(2);

@@ -5,6 +5,7 @@
 #include "config/compositeedit/CompositeEditors.h"
 #include "config/hmanalog/AnalogSensorEditor.h"
 #include "config/hmanalog/tests/AnalogSensorFixture.h"
+#include "testsupport/qt/TableRow.h"
 #include "controls/FloatInp.h"
 #include "controls/ModalRun.h"
 
@@ -29,7 +30,7 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     addRange(temp, u"20,0"_s, u"30,0"_s);
     addRange(temp, u"-5,0"_s, u"0,0"_s);
     auto editor = open(module);
-    EXPECT_EQ(TAnalogSensorFTestAccess::ranges(*editor), (QList<RangeRow>{{u"-5,0"_s, u"0,0"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
+    EXPECT_EQ(editor->ranges(), (QList<RangeRow>{{u"-5,0"_s, u"0,0"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
     EXPECT_EQ(child<QLabel>(*editor, "EinheitLb")->text(), u"°C"_s);
     EXPECT_EQ(child<QLabel>(*editor, "ValNameLb")->text(), u"Werte in "_s);
 
@@ -38,19 +39,19 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     child<TFloatInp>(*editor, "FloatInpTo")->setText(u"15,5"_s);
     child<QPushButton>(*editor, "NewRangeBtn")->click();
     EXPECT_EQ(rangesEdited, 1);
-    EXPECT_EQ(TAnalogSensorFTestAccess::ranges(*editor),
+    EXPECT_EQ(editor->ranges(),
               (QList<RangeRow>{{u"-5,0"_s, u"0,0"_s}, {u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
     EXPECT_TRUE(child<QLineEdit>(*editor, "FloatInpFrom")->text().isEmpty());
     picture(*editor, u"TAnalogSensorF"_s);
 
     // Deleting a range removes its block from the macro at once.
-    TAnalogSensorFTestAccess::setCursorRow(*editor, 1);
+    PickTableRow(*editor, "SteGrid", 1);
     child<QPushButton>(*editor, "DelRangeBtn")->click();
-    EXPECT_EQ(TAnalogSensorFTestAccess::ranges(*editor), (QList<RangeRow>{{u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
+    EXPECT_EQ(editor->ranges(), (QList<RangeRow>{{u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
     // The empty last row holds no range: deleting it changes nothing.
-    TAnalogSensorFTestAccess::setCursorRow(*editor, 3);
+    PickTableRow(*editor, "SteGrid", 3);
     child<QPushButton>(*editor, "DelRangeBtn")->click();
-    EXPECT_EQ(TAnalogSensorFTestAccess::ranges(*editor).size(), 3);
+    EXPECT_EQ(editor->ranges().size(), 3);
     editor->OKBtnClick();
     EXPECT_TRUE(model.ProjectChanged);
 
@@ -65,7 +66,7 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     DevEditServices rereadServices{reread, rereadSettings};
     TAnalogSensorF reopened(rereadServices);
     reopened.Init({.module = reread.ModulList.object(0)->ModulP, .modId = 6601});
-    EXPECT_EQ(TAnalogSensorFTestAccess::ranges(reopened), (QList<RangeRow>{{u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
+    EXPECT_EQ(reopened.ranges(), (QList<RangeRow>{{u"10,0"_s, u"15,5"_s}, {u"20,0"_s, u"30,0"_s}, {}}));
     reread.setPrompts(nullptr);
 }
 
@@ -86,7 +87,7 @@ TEST_F(AnalogSensorEditorTest, ANonNumericBoundIsRefusedBeforeTheMacroEditor) {
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), QString::fromUtf8(c.message)) << c.from << " " << c.to;
         // The typed row stays, without a macro, and a new empty row follows.
-        EXPECT_EQ(TAnalogSensorFTestAccess::ranges(*editor).at(TAnalogSensorFTestAccess::ranges(*editor).size() - 2).to, QString::fromLatin1(c.to));
+        EXPECT_EQ(editor->ranges().at(editor->ranges().size() - 2).to, QString::fromLatin1(c.to));
     }
     EXPECT_EQ(rangesEdited, 0);
     EXPECT_TRUE(module->DeviceList[0]->ObjP->AnwList.isEmpty());
@@ -103,7 +104,7 @@ TEST_F(AnalogSensorEditorTest, UnitsFollowTheChannelsValueType) {
     const char* units[] = {"Stunden", "V", ""};
     for (int i = 0; i < 3; ++i) {
         channels->setCurrentIndex(i);
-        EXPECT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), i);
+        EXPECT_EQ(editor->shownChannel(), i);
         EXPECT_EQ(child<QLabel>(*editor, "EinheitLb")->text(), QString::fromUtf8(units[i]));
         EXPECT_EQ(child<QLabel>(*editor, "ValNameLb")->text(), i < 2 ? u"Werte in "_s : QString());
     }
@@ -152,21 +153,21 @@ TEST_F(AnalogSensorEditorTest, RenamedChannelListedByObjectNameIsFoundAgain) {
     EXPECT_EQ(channels->itemText(2), u"Taupunkt"_s);
 
     channels->setCurrentIndex(1);
-    ASSERT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), 1);
+    ASSERT_EQ(editor->shownChannel(), 1);
     auto* name = child<QLineEdit>(*editor, "ObjNamEdt");
     name->setText(u"Feuchte_Bad"_s);
     channels->setCurrentIndex(2);
-    EXPECT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), 2);
+    EXPECT_EQ(editor->shownChannel(), 2);
     EXPECT_EQ(module->DeviceList[1]->ObjP->ObjNam, u"Feuchte_Bad"_s);
     EXPECT_EQ(user->AnwList.text(0), u"-"_s + QChar(28) + u"Makro aufrufen Feuchte_Bad"_s);
 
     // The renamed channel's entry still leads to it.
     EXPECT_EQ(channels->itemText(1), u"Feuchte_Bad"_s);
     channels->setCurrentIndex(1);
-    EXPECT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), 1);
+    EXPECT_EQ(editor->shownChannel(), 1);
     EXPECT_EQ(name->text(), u"Feuchte_Bad"_s);
     channels->setCurrentIndex(0);
-    EXPECT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), 0);
+    EXPECT_EQ(editor->shownChannel(), 0);
 }
 
 TEST_F(AnalogSensorEditorTest, ARefusedNameKeepsTheChannel) {
@@ -177,7 +178,7 @@ TEST_F(AnalogSensorEditorTest, ARefusedNameKeepsTheChannel) {
     child<QLineEdit>(*editor, "ObjNamEdt")->setText(u"Feuchte"_s);
     channels->setCurrentIndex(1);
     EXPECT_EQ(prompts.messages.last(), u"Es gibt schon ein Objekt mit diesem Namen!"_s);
-    EXPECT_EQ(TAnalogSensorFTestAccess::shownChannel(*editor), 0);
+    EXPECT_EQ(editor->shownChannel(), 0);
     EXPECT_EQ(channels->currentIndex(), 0);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, u"Temp"_s);
     // OK with the refused name stores nothing and stays open.

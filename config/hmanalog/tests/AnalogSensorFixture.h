@@ -4,7 +4,6 @@
 
 #include "config/devedit/DevEditServices.h"
 #include "config/hmanalog/TAnalogSensorF.h"
-#include "config/hmanalog/tests/TAnalogSensorFTestAccess.h"
 #include "config/macro/MacroLines.h"
 #include "config/model/ProjectFileReader.h"
 #include "testsupport/config/HardwareProjectFixture.h"

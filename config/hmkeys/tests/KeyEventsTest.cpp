@@ -3,7 +3,7 @@
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmkeys/KeySensorSetup.h"
 #include "config/hmkeys/ModuleRegistration.h"
-#include "config/model/UserPrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -74,15 +74,13 @@ TEST(KeyEventsTest, RegistrationEndAndRefusalTextByModuleType) {
         QStringLiteral("Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001"));
 }
 
-class RecordingPrompts : public UserPrompts {
-public:
-    MessageAnswer showMessage(MessageKind kind, const QString& text, MessageButtons) override {
-        shown << QString::number(int(kind)) + u' ' + text;
-        return MessageAnswer::Ok;
-    }
-    bool inputText(const QString&, const QString&, QString&, int, int) override { return false; }
-    QStringList shown;
-};
+// The messages shown, each as "kind text".
+QStringList KindsAndTexts(const QueuedPrompts& prompts) {
+    QStringList out;
+    for (const QueuedPrompts::Message& m : prompts.shown)
+        out << QString::number(int(m.kind)) + u' ' + m.text;
+    return out;
+}
 
 struct Steps {
     QStringList refusedAtGateway;
@@ -110,26 +108,26 @@ const QList<ModuleChannel> kChannels{{QStringLiteral("ABC0001234:1"), 2010},
 TEST(ModuleRegistrationTest, RefusedFirstChannelStopsAtOnce) {
     Steps steps;
     steps.refusedAtGateway << QStringLiteral("ABC0001234:1");
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     EXPECT_EQ(RegisterModule(kChannels, 6412, steps.calls(), prompts), ModuleRegistrationResult::Aborted);
     EXPECT_EQ(steps.trace, QStringList{QStringLiteral("gateway ABC0001234:1 2010")});
-    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("2 Fehler bei Registrierung. Abbruch.")});
+    EXPECT_EQ(KindsAndTexts(prompts), QStringList{QStringLiteral("2 Fehler bei Registrierung. Abbruch.")});
 }
 
 TEST(ModuleRegistrationTest, LaterRefusalIsTriedOnceMoreAtTheCentral) {
     Steps steps;
     steps.refusedAtGateway << QStringLiteral("ABC0001234:2") << QStringLiteral("ABC0001234:3");
     steps.refusedAtCentral << QStringLiteral("ABC0001234:3");
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     EXPECT_EQ(RegisterModule(kChannels, 6430, steps.calls(), prompts), ModuleRegistrationResult::Done);
     EXPECT_EQ(steps.trace,
               QStringList({"gateway ABC0001234:1 2010", "pause 300", "gateway ABC0001234:2 2010",
                            "pause 1000", "central ABC0001234:2", "pause 300", "gateway ABC0001234:3 2010",
                            "pause 1000", "central ABC0001234:3", "pause 300"}));
-    ASSERT_EQ(prompts.shown.size(), 2);
-    EXPECT_EQ(prompts.shown[0], QStringLiteral("1 Fehler bei Registrierung des Kanals ABC0001234:3\n"
+    ASSERT_EQ(KindsAndTexts(prompts).size(), 2);
+    EXPECT_EQ(KindsAndTexts(prompts)[0], QStringLiteral("1 Fehler bei Registrierung des Kanals ABC0001234:3\n"
                                                "Die Registrierung muss erneut durchgeführt werden."));
-    EXPECT_EQ(prompts.shown[1], QStringLiteral("0 ") + ModuleRegisteredText(6430));
+    EXPECT_EQ(KindsAndTexts(prompts)[1], QStringLiteral("0 ") + ModuleRegisteredText(6430));
     EXPECT_TRUE(ModuleRegisteredText(6430).contains(QStringLiteral("\"Zentrale\"")));
     EXPECT_TRUE(ModuleRegisteredText(6412).startsWith(QStringLiteral("Modul erfolgreich regisriert.")));
 }

@@ -6,7 +6,6 @@
 #include "common/qt/SettingsStore.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "config/hmsensor/TBinSensorF.h"
-#include "config/hmsensor/tests/TBinSensorFTestAccess.h"
 
 #include <QLabel>
 #include <QRegularExpression>

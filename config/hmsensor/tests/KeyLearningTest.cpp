@@ -22,16 +22,16 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     editor->SelectCell(1, 1);
 
-    whenWaiting(TBinSensorFTestAccess::learning(*editor), [&] {
-        EXPECT_EQ(child<QLabel>(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), "TextLb")->text(), hmkeys::LearnPrompt());
-        EXPECT_EQ(TBinSensorFTestAccess::statusText(*editor), QStringLiteral("Warte auf Empfang"));
+    whenWaiting(*editor, [&] {
+        EXPECT_EQ(child<QLabel>(*cancelWindow(*editor), "TextLb")->text(), hmkeys::LearnPrompt());
+        EXPECT_EQ(editor->statusText(), QStringLiteral("Warte auf Empfang"));
         EXPECT_FALSE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "INSTALL_TEST"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
     });
-    cancelAfterTimeout(TBinSensorFTestAccess::learning(*editor));
+    cancelAfterTimeout(*editor);
     editor->RecAdrBtClick();
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 1), QStringLiteral("ABC0001234:1"));
+    EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
@@ -41,8 +41,8 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
         LogLines(centralLog()).filter(QStringLiteral(" init ")).value(0).contains(QStringLiteral(",81]")));
 
     // The same address again only beeps.
-    whenWaiting(TBinSensorFTestAccess::learning(*editor), [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_LONG")); });
-    cancelAfterTimeout(TBinSensorFTestAccess::learning(*editor));
+    whenWaiting(*editor, [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_LONG")); });
+    cancelAfterTimeout(*editor);
     editor->RecAdrBtClick();
     EXPECT_EQ(beeps.size(), 2u);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
@@ -61,15 +61,15 @@ TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes
     auto editor = open(module);
     editor->SelectCell(1, 2);
     prompts.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    whenWaiting(TBinSensorFTestAccess::learning(*editor), [&] {
+    whenWaiting(*editor, [&] {
         EXPECT_TRUE(centralEvent(2010, "NEW0000002:1", "PRESS_SHORT"));
         EXPECT_TRUE(centralEvent(2010, "NEW0000002:2", "SEQUENCE_OK"));
     });
-    cancelAfterTimeout(TBinSensorFTestAccess::learning(*editor));
+    cancelAfterTimeout(*editor);
     editor->RecAdrBtClick();
     EXPECT_EQ(prompts.messages, QStringList({hmkeys::LearnQuestion(QStringLiteral("NEW0000002:1")),
                                              hmkeys::LearnQuestion(QStringLiteral("NEW0000002:2"))}));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 2), QStringLiteral("NEW0000002:2"));
+    EXPECT_EQ(editor->cell(2, 2), QStringLiteral("NEW0000002:2"));
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     // A learned address is the channel's as a typed one is: the module follows it.
     editor->OKBtnClick();
@@ -83,12 +83,12 @@ TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"),
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
-    whenWaiting(TBinSensorFTestAccess::learning(*editor), [&] {
+    whenWaiting(*editor, [&] {
         EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
-        QTimer::singleShot(300, [&] { child<QPushButton>(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), "CancelBt")->click(); });
+        QTimer::singleShot(300, [&] { child<QPushButton>(*cancelWindow(*editor), "CancelBt")->click(); });
     });
     editor->RecAdrBtClick();
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 1), QStringLiteral("ABC0001234:1"));
+    EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_TRUE(beeps.empty());
     EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
 }
@@ -104,7 +104,7 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
     auto editor = open(module);
     editor->RecAdrBtClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")});
-    EXPECT_FALSE(TBinSensorFTestAccess::learning(*editor).cancelWindow()->isVisible());
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_FALSE(gateway->Connected);
 }
 

@@ -18,32 +18,32 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     auto editor = open(module);
     EXPECT_TRUE(child<QPushButton>(*editor, "RegisterButtonBt")->isVisible());
     // Another device's configuration request leaves the prompt; the key's press ends the wait.
-    whenWaiting(TBinSensorFTestAccess::learning(*editor), [&] {
-        EXPECT_EQ(child<QLabel>(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
+    whenWaiting(*editor, [&] {
+        EXPECT_EQ(child<QLabel>(*cancelWindow(*editor), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
         EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:2", "PRESS_SHORT"));
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
     });
-    cancelAfterTimeout(TBinSensorFTestAccess::learning(*editor));
+    cancelAfterTimeout(*editor);
     editor->RegisterButtonBtClick();
     EXPECT_EQ(valueUsages(),
               QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
-    EXPECT_EQ(child<QLabel>(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
+    EXPECT_EQ(child<QLabel>(*cancelWindow(*editor), "TextLb")->text(), hmkeys::KeyRegisterPrompt());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
-    EXPECT_FALSE(TBinSensorFTestAccess::learning(*editor).cancelWindow()->isVisible());
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
 
     // Its own device asking for the configuration key changes the prompt.
     prompts.messages.clear();
-    whenWaiting(TBinSensorFTestAccess::learning(*editor),
+    whenWaiting(*editor,
                 [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:0", "CONFIG_PENDING")); });
-    when([&] { return child<QLabel>(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), "TextLb")->text() == hmkeys::ConfigPendingPrompt(); },
+    when([&] { return child<QLabel>(*cancelWindow(*editor), "TextLb")->text() == hmkeys::ConfigPendingPrompt(); },
          [&] {
-             EXPECT_EQ(TBinSensorFTestAccess::statusText(*editor), hmkeys::ConfigPendingPrompt());
-             shot(*TBinSensorFTestAccess::learning(*editor).cancelWindow(), QStringLiteral("CancelF-configuration-key"));
+             EXPECT_EQ(editor->statusText(), hmkeys::ConfigPendingPrompt());
+             shot(*cancelWindow(*editor), QStringLiteral("CancelF-configuration-key"));
              EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS"));
          });
-    cancelAfterTimeout(TBinSensorFTestAccess::learning(*editor));
+    cancelAfterTimeout(*editor);
     editor->RegisterButtonBtClick();
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
 }
@@ -58,7 +58,7 @@ TEST_F(KeyRegistrationTest, RefusalNamesTheGatewayAndItsPort) {
               QStringList{QStringLiteral(
                   "Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001")});
     EXPECT_EQ(valueUsages().size(), 1);
-    EXPECT_FALSE(TBinSensorFTestAccess::learning(*editor).cancelWindow()->isVisible());
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     for (QWidget* w :
          std::initializer_list<QWidget*>{child<QPushButton>(*editor, "RecAdrBt"), child<QPushButton>(*editor, "RegisterButtonBt"), child<QPushButton>(*editor, "OKBtn")})
         EXPECT_TRUE(w->isEnabled());
@@ -77,7 +77,7 @@ TEST_F(KeyRegistrationTest, HmIPModulesThatNeedNoPressWait) {
         auto editor = open(module);
         editor->RegisterButtonBtClick();
         EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.modTyp;
-        EXPECT_FALSE(TBinSensorFTestAccess::learning(*editor).cancelWindow()->isVisible());
+        EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     }
     EXPECT_EQ(valueUsages(),
               QStringList(2, QString::number(TestPort(2010)) + QStringLiteral(" [HMIP000001:1,PRESS,1]")));

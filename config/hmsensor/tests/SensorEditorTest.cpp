@@ -25,16 +25,16 @@ TEST_F(SensorEditorTest, KeyRowsBeyondTheChannelsShowTheLastChannel) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 3, 2001, QStringLiteral("HM-PB-6-WM55"),
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
-    EXPECT_EQ(TBinSensorFTestAccess::rowCount(*editor), 51);
-    EXPECT_EQ(TBinSensorFTestAccess::headerText(*editor, 0), QStringLiteral("Taste"));
-    EXPECT_EQ(TBinSensorFTestAccess::headerText(*editor, 1), QStringLiteral("Makro"));
-    EXPECT_EQ(TBinSensorFTestAccess::headerText(*editor, 2), QStringLiteral("Adresse"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 0, 50), QStringLiteral("50"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 3), QStringLiteral("ABC0001234:3"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 1, 1), QStringLiteral("frei"));
+    EXPECT_EQ(editor->rowCount(), 51);
+    EXPECT_EQ(editor->headerText(0), QStringLiteral("Taste"));
+    EXPECT_EQ(editor->headerText(1), QStringLiteral("Makro"));
+    EXPECT_EQ(editor->headerText(2), QStringLiteral("Adresse"));
+    EXPECT_EQ(editor->cell(0, 50), QStringLiteral("50"));
+    EXPECT_EQ(editor->cell(2, 3), QStringLiteral("ABC0001234:3"));
+    EXPECT_EQ(editor->cell(1, 1), QStringLiteral("frei"));
     EXPECT_TRUE(child<QLabel>(*editor, "ModulPictPnl")->isVisible());
     editor->SelectCell(1, 40);
-    EXPECT_EQ(TBinSensorFTestAccess::shownChannel(*editor), 2);
+    EXPECT_EQ(editor->shownChannel(), 2);
     EXPECT_EQ(child<TExtInpEdt>(*editor, "ObjNamEdt")->text(), QStringLiteral("Taster_3"));
     editor->SelectCell(1, 2);
     EXPECT_EQ(child<TExtInpEdt>(*editor, "ObjNamEdt")->text(), QStringLiteral("Taster_2"));
@@ -45,11 +45,11 @@ TEST_F(SensorEditorTest, DirectionSensorShowsLeftAndRight) {
     PPSModul module = keyModule(QStringLiteral("Richtung"), 6851, 2, 2010, QStringLiteral("HmIP-SRD"),
                                 QStringLiteral("DIR0000001"));
     auto editor = open(module);
-    EXPECT_EQ(TBinSensorFTestAccess::rowCount(*editor), 3);
-    EXPECT_EQ(TBinSensorFTestAccess::headerText(*editor, 0), QStringLiteral("Richtung"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 0, 1), QStringLiteral("links"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 0, 2), QStringLiteral("rechts"));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 2), QStringLiteral("DIR0000001:2"));
+    EXPECT_EQ(editor->rowCount(), 3);
+    EXPECT_EQ(editor->headerText(0), QStringLiteral("Richtung"));
+    EXPECT_EQ(editor->cell(0, 1), QStringLiteral("links"));
+    EXPECT_EQ(editor->cell(0, 2), QStringLiteral("rechts"));
+    EXPECT_EQ(editor->cell(2, 2), QStringLiteral("DIR0000001:2"));
     shot(*editor, QStringLiteral("BinSensorF-6851"));
 }
 
@@ -60,13 +60,13 @@ TEST_F(SensorEditorTest, TypedAddressWithAnotherModulePartMovesTheModule) {
     // Without the address fields released a click only warns; the channel still changes.
     editor->SelectCell(2, 2);
     EXPECT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(TBinSensorFTestAccess::shownChannel(*editor), 1);
+    EXPECT_EQ(editor->shownChannel(), 1);
     child<QCheckBox>(*editor, "AdressEditCB")->setChecked(true);
     editor->SelectCell(2, 1);
     ASSERT_TRUE(child<QLineEdit>(*editor, "AdrInp")->isVisible());
     child<QLineEdit>(*editor, "AdrInp")->setText(QStringLiteral("NEW0000001:1"));
     editor->AdrInpExit();
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 2, 1), QStringLiteral("NEW0000001:1"));
+    EXPECT_EQ(editor->cell(2, 1), QStringLiteral("NEW0000001:1"));
     // A text without ':' names no module part: nothing moves.
     editor->SelectCell(2, 2);
     child<QLineEdit>(*editor, "AdrInp")->setText(QStringLiteral("NOCOLON"));
@@ -90,7 +90,7 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
         return answer;
     };
     auto editor = open(module);
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 1, 1), QStringLiteral("Flur"));
+    EXPECT_EQ(editor->cell(1, 1), QStringLiteral("Flur"));
     editor->SelectMakroBtnClick(); // Cancel
     ASSERT_EQ(obj.AnwList.count(), 1);
     EXPECT_EQ(obj.AnwList.text(0), oldCall);
@@ -98,7 +98,7 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
     editor->SelectMakroBtnClick();
     ASSERT_EQ(obj.AnwList.count(), 1);
     EXPECT_TRUE(obj.AnwList.text(0).endsWith(QStringLiteral(" Kueche")));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 1, 1), QStringLiteral("Kueche"));
+    EXPECT_EQ(editor->cell(1, 1), QStringLiteral("Kueche"));
     // A macro of statements must be deleted first.
     obj.AnwList.add(QStringLiteral("Licht = 1"));
     editor->SelectMakroBtnClick();
@@ -108,7 +108,7 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
     prompts.answers = {MessageAnswer::Yes};
     editor->DelMakroBtnClick();
     EXPECT_EQ(obj.AnwList.count(), 0);
-    EXPECT_EQ(TBinSensorFTestAccess::cell(*editor, 1, 1), QStringLiteral("frei"));
+    EXPECT_EQ(editor->cell(1, 1), QStringLiteral("frei"));
 }
 
 TEST_F(SensorEditorTest, ChannelRangeOfACompositeEditor) {
@@ -117,12 +117,12 @@ TEST_F(SensorEditorTest, ChannelRangeOfACompositeEditor) {
     std::unique_ptr<QDialog> dialog = CreateHmSensorEditor(services, *module, nullptr, 1, 1);
     auto& editor = static_cast<TBinSensorF&>(*dialog);
     editor.show();
-    EXPECT_EQ(TBinSensorFTestAccess::rowCount(editor), 2);
-    EXPECT_EQ(TBinSensorFTestAccess::headerText(editor, 0), QStringLiteral("Kanal "));
-    EXPECT_EQ(TBinSensorFTestAccess::cell(editor, 0, 1), QStringLiteral("2"));
+    EXPECT_EQ(editor.rowCount(), 2);
+    EXPECT_EQ(editor.headerText(0), QStringLiteral("Kanal "));
+    EXPECT_EQ(editor.cell(0, 1), QStringLiteral("2"));
     // The range's first channel is in the first row.
-    EXPECT_EQ(TBinSensorFTestAccess::cell(editor, 2, 1), QStringLiteral("KOM0000001:2"));
-    EXPECT_EQ(TBinSensorFTestAccess::shownChannel(editor), 1);
+    EXPECT_EQ(editor.cell(2, 1), QStringLiteral("KOM0000001:2"));
+    EXPECT_EQ(editor.shownChannel(), 1);
     EXPECT_FALSE(child<QLineEdit>(editor, "ModNamEdt")->isVisible());
     EXPECT_TRUE(IsHmSensorEditor(6401));
 }

@@ -4,7 +4,7 @@
 #include "config/macroedit/WennBedF.h"
 
 #include "testsupport/config/MacroProject.h"
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include "controls/ClockInpE.h"
 #include <QApplication>
@@ -47,7 +47,7 @@ protected:
     }
 
     ProjectModel m;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     TEditMakroF editor{m};
 };
 

@@ -32,9 +32,12 @@ void Reset(ProjectModel& model, ProgramSettings& settings, const ProgramSettings
 // bookkeeping: short allocation stacks in reports and no fill of new blocks (it
 // catches nothing AddressSanitizer reports). The quarantine that catches a use
 // after free holds 16 MB, the frees of the last few dozen inputs: with the
-// default 256 MB every allocation of a run touched a fresh page.
+// default 256 MB every allocation of a run touched a fresh page. Freed memory
+// stays with the allocator: given back to the system, it came back as page
+// faults a few inputs later.
 extern "C" const char* __asan_default_options() {
-    return "malloc_context_size=4:max_malloc_fill_size=0:quarantine_size_mb=16";
+    return "malloc_context_size=4:max_malloc_fill_size=0:quarantine_size_mb=16:"
+           "allocator_release_to_os_interval_ms=-1";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 #include "config/model/DefaultsFile.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,7 +38,7 @@ struct DefaultsFileTest : ::testing::Test {
     }
 
     ProjectModel model;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     QTemporaryDir dir;
 };
 

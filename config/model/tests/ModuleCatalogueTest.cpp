@@ -3,7 +3,7 @@
 #include "common/ScrambledFile.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/TypeTables.h"
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ struct CatalogueTest : ::testing::Test {
     CatalogueTest() { model.setPrompts(&prompts); }
     ~CatalogueTest() override { model.setPrompts(nullptr); }
     ProjectModel model;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     QTemporaryDir dir;
 };
 

@@ -3,7 +3,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ protected:
         RebuildTypList(m);
     }
     ProjectModel m;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(ObjectEditing, ATypeChoiceSetsKindAndValueSettings) {

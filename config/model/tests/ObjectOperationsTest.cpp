@@ -1,7 +1,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ protected:
         m.setPrompts(&prompts);
     }
     ProjectModel m;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(ObjectOperations, CreateObjRefusesDuplicatesRegardlessOfCase) {

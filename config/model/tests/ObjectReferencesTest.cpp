@@ -1,7 +1,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
         return out;
     }
     ProjectModel m;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(ObjectReferences, FindsWholeWordsOutsideQuotesCommentsAndTheObjectItself) {

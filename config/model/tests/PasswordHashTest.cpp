@@ -7,7 +7,7 @@
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,7 +75,7 @@ protected:
 
     QTemporaryDir dir;
     QString file;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
 };
 
 TEST_F(OldProject, ClearPasswordsAreReadOnceAndRewrittenHashed) {

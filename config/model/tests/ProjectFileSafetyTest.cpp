@@ -2,7 +2,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "FileBytes.h"
 #include "ProjectFixture.h"
@@ -67,7 +67,7 @@ protected:
 
     QTemporaryDir tmp;
     QString dir;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     ProjectModel m;
     ProgramSettings s;
 };
@@ -390,19 +390,11 @@ TEST_F(ProjectSave, AutosaveSlotsFollowTheRing) {
     EXPECT_FALSE(QFileInfo::exists(slotFile(1)));
 }
 
-struct FakeDialogs : FileDialogService {
-    QString answer;
-    QString openFileName(const QString&, const QString&, const QList<FileFilter>&) override { return answer; }
-    QString saveFileName(const QString&, const QString&, const QList<FileFilter>&, const QString&) override {
-        return answer;
-    }
-};
-
 TEST_F(ProjectSave, SaveAsAndOpenDialogs) {
-    FakeDialogs dialogs;
+    QueuedPrompts dialogs; // its file answers the file dialogs
     m.ProjectFileName = u"NEU.SPG"_s;
     m.ProjectName = u"NEU"_s;
-    dialogs.answer = path(u"Haus.SPG"_s);
+    dialogs.file = path(u"Haus.SPG"_s);
     EXPECT_TRUE(SaveProjectAs(m, s, dialogs));
     EXPECT_EQ(m.ProjectName, u"Haus"_s);
     // An existing file and the answer No: nothing changes.
@@ -410,14 +402,14 @@ TEST_F(ProjectSave, SaveAsAndOpenDialogs) {
     EXPECT_FALSE(SaveProjectAs(m, s, dialogs));
     EXPECT_EQ(m.ProjectFileName, u"X.SPG"_s);
     // A save that fails is reported as such.
-    dialogs.answer = path(u"fehlt/Neu.SPG"_s);
+    dialogs.file = path(u"fehlt/Neu.SPG"_s);
     EXPECT_FALSE(SaveProjectAs(m, s, dialogs));
 
-    dialogs.answer = path(u"Haus.SPG"_s);
+    dialogs.file = path(u"Haus.SPG"_s);
     m.ProjectChanged = true;
     EXPECT_TRUE(OpenProjectDialog(m, s, dialogs));
     EXPECT_FALSE(m.ProjectChanged);
-    dialogs.answer.clear();
+    dialogs.file.clear();
     EXPECT_FALSE(OpenProjectDialog(m, s, dialogs));
 
     const QList<FileFilter> filters = OpenProjectFilters();

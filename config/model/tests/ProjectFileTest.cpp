@@ -1,7 +1,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "FileBytes.h"
 #include "ProjectFixture.h"
@@ -58,7 +58,7 @@ protected:
 
     QTemporaryDir tmp;
     QString dir;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     ProjectModel m{FixedFillers('a', 'z')};
     ProgramSettings s;
 };

@@ -3,7 +3,7 @@
 #include "config/model/ProjectObserver.h"
 #include "config/model/TypeTables.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(ProjectModel, ElementKindDefaults) {
 
 TEST(ProjectModel, NewProjectNamesTheProjectAndAddsTheClock) {
     ProjectModel m;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     m.setPrompts(&prompts);
     const struct {
         std::optional<QString> answer;

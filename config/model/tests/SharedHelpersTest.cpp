@@ -1,6 +1,6 @@
 #include "config/model/SharedHelpers.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(SharedHelpers, NormalizeIP) {
         {u"192.168.0.1:80"_s, u"192.168.0.1:80"_s, true}, {u"a//b"_s, u"a//b"_s, true},
     };
     for (const auto& c : cases) {
-        FakePrompts prompts;
+        QueuedPrompts prompts{QueuedPrompts::OkToAll};
         EXPECT_EQ(NormalizeIP(c.in, prompts), c.out) << c.in.toStdString();
         EXPECT_EQ(prompts.messages == QStringList{u"ungültige IP-Adresse"_s}, c.reported) << c.in.toStdString();
     }

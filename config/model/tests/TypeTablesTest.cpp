@@ -1,7 +1,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
 
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <gtest/gtest.h>
 

@@ -16,41 +16,11 @@ namespace {
 
 const QString kNoEntry = QString::fromUtf8("Kein Eintrag ausgewählt");
 
-// Accepts the proposed name of the input dialog (or the queued entry) and
-// answers questions from a queue.
-class ProposalPrompts final : public UserPrompts {
-public:
-    QStringList messages;
-    QStringList proposals;
-    std::deque<std::optional<QString>> inputs; // empty: take the proposal; nullopt: Cancel
-    std::deque<MessageAnswer> answers;         // Yes when empty
-
-    MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons buttons) override {
-        messages << text;
-        if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-        if (answers.empty()) return MessageAnswer::Yes;
-        const MessageAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool inputText(const QString&, const QString&, QString& text, int, int) override {
-        proposals << text;
-        if (inputs.empty()) return true;
-        const std::optional<QString> entry = inputs.front();
-        inputs.pop_front();
-        if (!entry) {
-            text.clear();
-            return false;
-        }
-        text = *entry;
-        return true;
-    }
-};
-
 class ModuleWindowTest : public ModuleWindowFixture {
 protected:
     void SetUp() override {
         ModuleWindowFixture::SetUp();
+        ask.takeProposal = true;
         model.setPrompts(&ask);
     }
     void TearDown() override {
@@ -68,7 +38,7 @@ protected:
         box->setCurrentItem(items[0]);
         items[0]->setSelected(true);
     }
-    ProposalPrompts ask;
+    QueuedPrompts ask; // takes the input dialog's proposal unless an entry is queued
 };
 
 TEST_F(ModuleWindowTest, LibraryListsByFamilyAndRule) {

@@ -4,7 +4,7 @@
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/SelectModuleF.h"
-#include "config/objedit/tests/ObjEditTestAccess.h"
+#include "config/objedit/tests/ObjEditControls.h"
 
 #include "config/model/DeviceBinding.h"
 #include "config/model/NewObject.h"
@@ -51,20 +51,20 @@ TEST_F(DeviceBindingPanel, ANewChannelIsMadeUnderTheChosenModule) {
     dialogs.expect([&](QDialog& d) {
         auto& chooser = dynamic_cast<TfmSelectModule&>(d);
         EXPECT_EQ(chooser.windowTitle(), u"Modulauswahl"_s);
-        ASSERT_EQ(TfmSelectModuleTestAccess(chooser).modules()->count(), 2);
-        TfmSelectModuleTestAccess(chooser).modules()->setCurrentItem(TfmSelectModuleTestAccess(chooser).modules()->findItems(u"Aktor_Terrasse"_s, Qt::MatchExactly).first());
+        ASSERT_EQ(TfmSelectModuleControls(chooser).modules()->count(), 2);
+        TfmSelectModuleControls(chooser).modules()->setCurrentItem(TfmSelectModuleControls(chooser).modules()->findItems(u"Aktor_Terrasse"_s, Qt::MatchExactly).first());
         picture(chooser, u"select-module"_s);
         chooser.btOKClick();
     });
     dialogs.expect([&](QDialog& d) {
         auto& device = dynamic_cast<TfmDevice&>(d);
-        EXPECT_EQ(TfmDeviceTestAccess(device).moduleName(), u"Aktor_Terrasse"_s);
+        EXPECT_EQ(TfmDeviceControls(device).moduleName(), u"Aktor_Terrasse"_s);
         EXPECT_EQ(device.kindBox()->currentText(), u"Sensor"_s); // HdwTyp 2 of a new channel
-        EXPECT_EQ(TfmDeviceTestAccess(device).busBox()->currentText(), u"IP"_s);      // bus 0
-        TfmDeviceTestAccess(device).channelEdit()->setText(u" 3 "_s);
-        TfmDeviceTestAccess(device).valueKeyEdit()->setText(u"LEVEL"_s);
+        EXPECT_EQ(TfmDeviceControls(device).busBox()->currentText(), u"IP"_s);      // bus 0
+        TfmDeviceControls(device).channelEdit()->setText(u" 3 "_s);
+        TfmDeviceControls(device).valueKeyEdit()->setText(u"LEVEL"_s);
         device.kindBox()->setCurrentIndex(0);
-        TfmDeviceTestAccess(device).busBox()->setCurrentIndex(0);
+        TfmDeviceControls(device).busBox()->setCurrentIndex(0);
         picture(device, u"device"_s);
         device.btOKClick();
     });
@@ -86,7 +86,7 @@ TEST_F(DeviceBindingPanel, ANewChannelIsMadeUnderTheChosenModule) {
     // Changing it again: no further warning, straight to the channel dialog.
     dialogs.expect([&](QDialog& d) {
         auto& device = dynamic_cast<TfmDevice&>(d);
-        EXPECT_EQ(TfmDeviceTestAccess(device).channelEdit()->text(), u"3"_s);
+        EXPECT_EQ(TfmDeviceControls(device).channelEdit()->text(), u"3"_s);
         device.reject();
     });
     panel.btConnectToHdwClick();

@@ -6,8 +6,8 @@
 #include "config/objedit/EditorF.h"
 #include "config/objedit/FindReplaceF.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
-#include "testsupport/windows/MakroPageTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
+#include "testsupport/windows/MakroPageControls.h"
 
 #include "testsupport/qt/TempXdg.h"
 #include "config/macro/MacroLines.h"
@@ -103,19 +103,19 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     evening->AnwList.add(u"-Licht_Flur ausschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
-    EXPECT_EQ(ListTexts(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
-    EXPECT_TRUE(MakroPageTestAccess(p).AutoAnwLB->isVisible());
-    EXPECT_TRUE(MakroPageTestAccess(p).AutoToManBtn->isVisible());
-    EXPECT_FALSE(MakroPageTestAccess(p).MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), QChar(23) + u"erzeugt\nLicht_Flur ausschalten"_s);
-    EXPECT_EQ(MakroPageTestAccess(p).ProgAnwLB->count(), 45);
+    TMakroPage& p = *ObjDefFControls(f).macroPage();
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).MakroPg);
+    EXPECT_EQ(ListTexts(MakroPageControls(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    EXPECT_TRUE(MakroPageControls(p).AutoAnwLB->isVisible());
+    EXPECT_TRUE(MakroPageControls(p).AutoToManBtn->isVisible());
+    EXPECT_FALSE(MakroPageControls(p).MakroMenBtn->isEnabled()); // a block is not opened in the menu editor from here
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->toPlainText(), QChar(23) + u"erzeugt\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(MakroPageControls(p).ProgAnwLB->count(), 45);
     picture(f, u"TObjDefF-macro"_s);
 
-    MakroPageTestAccess(p).AnwMBox->moveCursor(QTextCursor::End);
-    MakroPageTestAccess(p).AnwMBox->insertPlainText(u"\nLicht_Flur umschalten   "_s);
-    ObjDefFTestAccess(f).OKBtn->click();
+    MakroPageControls(p).AnwMBox->moveCursor(QTextCursor::End);
+    MakroPageControls(p).AnwMBox->insertPlainText(u"\nLicht_Flur umschalten   "_s);
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(),
               QStringList({menu, header, u"-"_s + QChar(167) + u"erzeugt"_s, u"-Licht_Flur ausschalten"_s,
@@ -124,10 +124,10 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
     // Turned into typed lines, the statements join the memo and the block marker goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoToManBtn->click();
-    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).AutoAnwLB->isVisible());
-    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).MakroMenBtn->isEnabled());
-    ObjDefFTestAccess(again).OKBtn->click();
+    MakroPageControls(*ObjDefFControls(again).macroPage()).AutoToManBtn->click();
+    EXPECT_FALSE(MakroPageControls(*ObjDefFControls(again).macroPage()).AutoAnwLB->isVisible());
+    EXPECT_TRUE(MakroPageControls(*ObjDefFControls(again).macroPage()).MakroMenBtn->isEnabled());
+    ObjDefFControls(again).OKBtn->click();
     EXPECT_EQ(evening->AnwList.texts(),
               QStringList({u"-Licht_Flur einschalten"_s, u"-"_s + QChar(167) + u"erzeugt"_s,
                            u"-Licht_Flur ausschalten"_s, u"-Licht_Flur umschalten"_s}));
@@ -136,8 +136,8 @@ TEST_F(MakroPage, MenuLinesStayReadOnlyAndAreStoredAheadOfTheTypedLines) {
 TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     TObjDefF f(m, evening, start(2));
     f.show();
-    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
-    ObjDefFTestAccess(f).OKBtn->click();
+    MakroPageControls(*ObjDefFControls(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur einschalten\nHaustuer öffnen"_s);
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(
         prompts.messages,
         QStringList({u"Für das Objekt Haustuer wird das falsche Schlüsselwort \"öffnen\" verwendet."_s}));
@@ -145,8 +145,8 @@ TEST_F(MakroPage, AWrongWordForALockKeepsTheEditorOpenWithTheLinesStored) {
     EXPECT_NE(f.result(), QDialog::Accepted);
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-Licht_Flur einschalten"_s, u"-Haustuer öffnen"_s}));
     // Another object passes.
-    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
-    ObjDefFTestAccess(f).OKBtn->click();
+    MakroPageControls(*ObjDefFControls(f).macroPage()).AnwMBox->setPlainText(u"Licht_Flur öffnen"_s);
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.messages.size(), 1);
 }
@@ -161,22 +161,22 @@ TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
         evening->ExecEvent = ExecOnChange | 0x8000;
         TObjDefF f(m, evening, start(2));
         f.show();
-        EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->currentIndex(), r.index);
-        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
-        EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ReceiveExecCB->isChecked());
-        ObjDefFTestAccess(f).OKBtn->click();
+        EXPECT_EQ(MakroPageControls(*ObjDefFControls(f).macroPage()).SWCB->currentIndex(), r.index);
+        EXPECT_TRUE(MakroPageControls(*ObjDefFControls(f).macroPage()).ChangeExecCB->isChecked());
+        EXPECT_FALSE(MakroPageControls(*ObjDefFControls(f).macroPage()).ReceiveExecCB->isChecked());
+        ObjDefFControls(f).OKBtn->click();
         EXPECT_EQ(evening->ExecTime, r.stored);
         // The other bits go; "Ausführen bei Eingabe" comes from the general page.
-        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (ObjDefFTestAccess(f).InputExecCB->isChecked() ? ExecOnInput : 0));
+        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (ObjDefFControls(f).InputExecCB->isChecked() ? ExecOnInput : 0));
     }
     // The run-on-change warning comes once per program run.
     evening->ExecEvent = 0;
     for (int round = 0; round < 2; ++round) {
         TObjDefF f(m, evening, start(2));
         f.show();
-        QTest::mouseClick(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB, Qt::LeftButton);
-        EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).ChangeExecCB->isChecked());
-        ObjDefFTestAccess(f).CancelBtn->click();
+        QTest::mouseClick(MakroPageControls(*ObjDefFControls(f).macroPage()).ChangeExecCB, Qt::LeftButton);
+        EXPECT_TRUE(MakroPageControls(*ObjDefFControls(f).macroPage()).ChangeExecCB->isChecked());
+        ObjDefFControls(f).CancelBtn->click();
     }
     ASSERT_LE(prompts.messages.size(), 1);
     if (!prompts.messages.isEmpty()) {
@@ -190,7 +190,7 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     evening->VarList.add(u"Zustand;Schalter;"_s + StateNames(lamp->TypInfo).value(1) + u';');
     TObjDefF f(m, evening, start(2));
     f.show();
-    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
+    QTableWidget* grid = MakroPageControls(*ObjDefFControls(f).macroPage()).VGrid;
     ASSERT_EQ(grid->rowCount(), 3); // one empty row at the end
     EXPECT_EQ(grid->item(1, 2)->text(), StateNames(lamp->TypInfo).value(1));
     // Clicking into the start value of a state keeps that state.
@@ -207,17 +207,17 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     EXPECT_EQ(grid->rowCount(), 4);
     grid->setItem(3, 0, new QTableWidgetItem(u"Ohne"_s));
     picture(f, u"TObjDefF-macro-variables"_s);
-    ObjDefFTestAccess(f).OKBtn->click();
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(prompts.messages, QStringList({u"Typ der Variablen muss angegeben werden"_s}));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(grid->currentRow(), 2);
     EXPECT_EQ(grid->currentColumn(), 1);
     grid->setItem(2, 1, new QTableWidgetItem(u"Zahl"_s));
-    ObjDefFTestAccess(f).OKBtn->click();
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(prompts.messages.size(), 2);
     EXPECT_EQ(grid->currentRow(), 3);
     grid->setItem(3, 1, new QTableWidgetItem(u"Zeichen"_s));
-    ObjDefFTestAccess(f).OKBtn->click();
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(
         evening->VarList.texts(),
@@ -227,9 +227,9 @@ TEST_F(MakroPage, VariablesFromTheGridWithStatesTimeTableAndTypeCheck) {
     // The deleted row goes.
     TObjDefF again(m, evening, start(2));
     again.show();
-    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).VGrid->setCurrentCell(0, 0);
-    MakroPageTestAccess(*ObjDefFTestAccess(again).macroPage()).DelVarBtn->click();
-    ObjDefFTestAccess(again).OKBtn->click();
+    MakroPageControls(*ObjDefFControls(again).macroPage()).VGrid->setCurrentCell(0, 0);
+    MakroPageControls(*ObjDefFControls(again).macroPage()).DelVarBtn->click();
+    ObjDefFControls(again).OKBtn->click();
     EXPECT_EQ(evening->VarList.count(), 2);
     EXPECT_EQ(evening->VarList.text(0).section(u';', 0, 0), u"Zustand"_s);
 }
@@ -238,12 +238,12 @@ TEST_F(MakroPage, LockedPagesHideTheirTabs) {
     TObjDefF f(m, evening, start(2));
     f.setAccessMask(0x10);
     f.show();
-    EXPECT_FALSE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).MakroPg)));
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).AllgemeinPg);
+    EXPECT_FALSE(ObjDefFControls(f).PageControl->isTabVisible(ObjDefFControls(f).PageControl->indexOf(ObjDefFControls(f).MakroPg)));
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).AllgemeinPg);
     f.setAccessMask(0x20);
-    EXPECT_TRUE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).MakroPg)));
-    EXPECT_FALSE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).AllgemeinPg)));
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
+    EXPECT_TRUE(ObjDefFControls(f).PageControl->isTabVisible(ObjDefFControls(f).PageControl->indexOf(ObjDefFControls(f).MakroPg)));
+    EXPECT_FALSE(ObjDefFControls(f).PageControl->isTabVisible(ObjDefFControls(f).PageControl->indexOf(ObjDefFControls(f).AllgemeinPg)));
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).MakroPg);
 }
 
 TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
@@ -254,7 +254,7 @@ TEST_F(MakroPage, AltKeysWalkTheVariablesGrid) {
     f.show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-    QTableWidget* grid = MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).VGrid;
+    QTableWidget* grid = MakroPageControls(*ObjDefFControls(f).macroPage()).VGrid;
     auto alt = [&](Qt::Key key) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
         QTest::keyClick(target, key, Qt::AltModifier);
@@ -279,46 +279,46 @@ TEST_F(MakroPage, AFaultyLineIsSelectedWithItsMessageShown) {
     evening->AnwList.insert(0, macrolines::menuLine(u"Licht_Flur ausschalten"_s));
     TObjDefF f(m, evening, start(1, 2, 3, u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s));
     f.show();
-    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
-    EXPECT_TRUE(MakroPageTestAccess(p).PgmErrPn->isVisible());
-    EXPECT_FALSE(MakroPageTestAccess(p).VarDefPn->isVisible());
-    EXPECT_EQ(MakroPageTestAccess(p).PgmErrLb->text(), u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s);
-    EXPECT_EQ(MakroPageTestAccess(p).CursorPosLb->text(), u"3/18"_s);
+    TMakroPage& p = *ObjDefFControls(f).macroPage();
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).MakroPg);
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->textCursor().selectedText(), u"Licht_Flur tanzen"_s);
+    EXPECT_TRUE(MakroPageControls(p).PgmErrPn->isVisible());
+    EXPECT_FALSE(MakroPageControls(p).VarDefPn->isVisible());
+    EXPECT_EQ(MakroPageControls(p).PgmErrLb->text(), u"Syntaxfehler in Zeile: Licht_Flur tanzen"_s);
+    EXPECT_EQ(MakroPageControls(p).CursorPosLb->text(), u"3/18"_s);
     picture(f, u"TObjDefF-macro-error"_s);
-    MakroPageTestAccess(p).CloseMsgPanelBt->click();
-    EXPECT_FALSE(MakroPageTestAccess(p).PgmErrPn->isVisible());
-    EXPECT_TRUE(MakroPageTestAccess(p).VarDefPn->isVisible());
+    MakroPageControls(p).CloseMsgPanelBt->click();
+    EXPECT_FALSE(MakroPageControls(p).PgmErrPn->isVisible());
+    EXPECT_TRUE(MakroPageControls(p).VarDefPn->isVisible());
     // Code 1: from the position to the end of its line.
     TObjDefF g(m, evening, start(1, 1, 3));
     g.show();
-    EXPECT_EQ(MakroPageTestAccess(*ObjDefFTestAccess(g).macroPage()).AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
+    EXPECT_EQ(MakroPageControls(*ObjDefFControls(g).macroPage()).AnwMBox->textCursor().selectedText(), u"ht_Flur einschalten"_s);
     // ROW 0 (a menu line) selects nothing.
     TObjDefF h(m, evening, start(1, 2, 0, u"x"_s));
     h.show();
-    EXPECT_FALSE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).AnwMBox->textCursor().hasSelection());
-    EXPECT_TRUE(MakroPageTestAccess(*ObjDefFTestAccess(h).macroPage()).PgmErrPn->isVisible());
+    EXPECT_FALSE(MakroPageControls(*ObjDefFControls(h).macroPage()).AnwMBox->textCursor().hasSelection());
+    EXPECT_TRUE(MakroPageControls(*ObjDefFControls(h).macroPage()).PgmErrPn->isVisible());
 }
 
 TEST_F(MakroPage, PickListsPutNamesAndWordsAtTheCaret) {
     lamp->VarList.add(u"Merker;Zahl;0;"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
-    MakroPageTestAccess(p).ProgObjBtn->click();
-    ASSERT_TRUE(MakroPageTestAccess(p).ProgLB->isVisible());
-    EXPECT_TRUE(ListTexts(MakroPageTestAccess(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
-    MakroPageTestAccess(p).ProgLB->itemClicked(MakroPageTestAccess(p).ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
-    EXPECT_FALSE(MakroPageTestAccess(p).ProgLB->isVisible());
-    MakroPageTestAccess(p).ProgAnwBtn->click();
-    ASSERT_TRUE(MakroPageTestAccess(p).ProgAnwLB->isVisible());
-    const QString word = MakroPageTestAccess(p).ProgAnwLB->item(0)->text();
-    MakroPageTestAccess(p).ProgAnwLB->itemClicked(MakroPageTestAccess(p).ProgAnwLB->item(0));
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur"_s + word);
-    MakroPageTestAccess(p).ProgAnwBtn->click();
-    QTest::keyClick(MakroPageTestAccess(p).AnwMBox, Qt::Key_Escape);
-    EXPECT_FALSE(MakroPageTestAccess(p).ProgAnwLB->isVisible());
+    TMakroPage& p = *ObjDefFControls(f).macroPage();
+    MakroPageControls(p).ProgObjBtn->click();
+    ASSERT_TRUE(MakroPageControls(p).ProgLB->isVisible());
+    EXPECT_TRUE(ListTexts(MakroPageControls(p).ProgLB).contains(u"Licht_Flur.Merker"_s));
+    MakroPageControls(p).ProgLB->itemClicked(MakroPageControls(p).ProgLB->findItems(u"Licht_Flur"_s, Qt::MatchExactly).value(0));
+    EXPECT_FALSE(MakroPageControls(p).ProgLB->isVisible());
+    MakroPageControls(p).ProgAnwBtn->click();
+    ASSERT_TRUE(MakroPageControls(p).ProgAnwLB->isVisible());
+    const QString word = MakroPageControls(p).ProgAnwLB->item(0)->text();
+    MakroPageControls(p).ProgAnwLB->itemClicked(MakroPageControls(p).ProgAnwLB->item(0));
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->toPlainText(), u"Licht_Flur"_s + word);
+    MakroPageControls(p).ProgAnwBtn->click();
+    QTest::keyClick(MakroPageControls(p).AnwMBox, Qt::Key_Escape);
+    EXPECT_FALSE(MakroPageControls(p).ProgAnwLB->isVisible());
     EXPECT_TRUE(f.isVisible());
 }
 
@@ -330,8 +330,8 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
     evening->AnwList.add(u"-Licht_Flur einschalten"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
-    MakroPageTestAccess(p).AnwMBox->moveCursor(QTextCursor::End);
+    TMakroPage& p = *ObjDefFControls(f).macroPage();
+    MakroPageControls(p).AnwMBox->moveCursor(QTextCursor::End);
     answer<TEditorF>([](TEditorF& e) {
         EXPECT_EQ(e.windowTitle(), u"Editor [Abend]"_s);
         EXPECT_EQ(child<QPlainTextEdit>(e, "AnwMBox")->font().pointSize(), 13);
@@ -345,9 +345,9 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
         e.resize(800, 500);
         child<QPushButton>(e, "OKBtn")->click();
     });
-    QTest::mouseDClick(MakroPageTestAccess(p).AnwMBox->viewport(), Qt::LeftButton);
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->textCursor().position(), 45);
+    QTest::mouseDClick(MakroPageControls(p).AnwMBox->viewport(), Qt::LeftButton);
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->textCursor().position(), 45);
     EXPECT_EQ(m.EinstData.EditWinHeight, 500);
     EXPECT_EQ(m.EinstData.EditWinWidth, 800);
     // Cancel keeps the memo.
@@ -356,16 +356,16 @@ TEST_F(MakroPage, TheTextEditorTakesAndGivesBackTheMemo) {
         child<QPlainTextEdit>(e, "AnwMBox")->clear();
         child<QPushButton>(e, "CancelBtn")->click();
     });
-    MakroPageTestAccess(p).EditBtn->click();
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
+    MakroPageControls(p).EditBtn->click();
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->toPlainText(), u"Licht_Flur einschalten\nLicht_Flur ausschalten"_s);
 }
 
 TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
     evening->AnwList.add(u"-// getippt"_s);
     TObjDefF f(m, evening, start(2));
     f.show();
-    TMakroPage& p = *ObjDefFTestAccess(f).macroPage();
-    MakroPageTestAccess(p).AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
+    TMakroPage& p = *ObjDefFControls(f).macroPage();
+    MakroPageControls(p).AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
     answer<TEditMakroF>([](TEditMakroF& e) {
         QTimer::singleShot(0, [] {
             auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
@@ -382,11 +382,11 @@ TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
         EXPECT_EQ(e.statementList().lines(), QStringList({u"Licht_Flur einschalten"_s}));
         e.accept();
     });
-    MakroPageTestAccess(p).MakroMenBtn->click();
-    EXPECT_EQ(ListTexts(MakroPageTestAccess(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
+    MakroPageControls(p).MakroMenBtn->click();
+    EXPECT_EQ(ListTexts(MakroPageControls(p).AutoAnwLB), QStringList({u"Licht_Flur einschalten"_s}));
     // The typed lines, stored before the menu editor opened, come back.
-    EXPECT_EQ(MakroPageTestAccess(p).AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
-    ObjDefFTestAccess(f).OKBtn->click();
+    EXPECT_EQ(MakroPageControls(p).AnwMBox->toPlainText(), u"// getippt\nLicht_Flur ausschalten"_s);
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), QStringList({macrolines::menuLine(u"Licht_Flur einschalten"_s),
                                                      u"-// getippt"_s, u"-Licht_Flur ausschalten"_s}));
 }
@@ -396,11 +396,11 @@ TEST_F(MakroPage, CancelPutsBackWhatTheMenuEditorWrote) {
     const QStringList before = evening->AnwList.texts();
     TObjDefF f(m, evening, start(2));
     f.show();
-    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"anders"_s);
+    MakroPageControls(*ObjDefFControls(f).macroPage()).AnwMBox->setPlainText(u"anders"_s);
     answer<TEditMakroF>([](TEditMakroF& e) { e.accept(); });
-    MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).MakroMenBtn->click();
+    MakroPageControls(*ObjDefFControls(f).macroPage()).MakroMenBtn->click();
     EXPECT_NE(evening->AnwList.texts(), before);
-    ObjDefFTestAccess(f).CancelBtn->click();
+    ObjDefFControls(f).CancelBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), before);
 }
 

@@ -2,7 +2,7 @@
 // on the latter, the time-table lock of the security levels, and Cancel.
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
 
 #include "common/qt/Clock.h"
 #include "testsupport/qt/TempXdg.h"
@@ -18,7 +18,7 @@
 #include "config/objedit/SelectModuleF.h"
 #include "config/objedit/TimeTablePage.h"
 #include "config/objedit/VisuPage.h"
-#include "config/objedit/tests/ObjEditTestAccess.h"
+#include "config/objedit/tests/ObjEditControls.h"
 #include "controls/ClockInpE.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 
@@ -100,11 +100,11 @@ TEST_F(ObjDefFPages, OpensAtTheRepresentationAndViewAskedFor) {
         TObjDefF f(m, lamp, start(r.page, r.code));
         f.SetViewAndVisuIdx(r.visuIdx, r.viewIdx);
         f.show();
-        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget() == ObjDefFTestAccess(f).VisuPg, r.visuPage);
-        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->displayList()->currentRow(), r.display);
-        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->viewList()->currentRow(), r.view);
-        EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->viewList()->isEnabled(), r.viewsEnabled);
-        ObjDefFTestAccess(f).CancelBtn->click();
+        EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget() == ObjDefFControls(f).VisuPg, r.visuPage);
+        EXPECT_EQ(ObjDefFControls(f).visuPage()->displayList()->currentRow(), r.display);
+        EXPECT_EQ(ObjDefFControls(f).visuPage()->viewList()->currentRow(), r.view);
+        EXPECT_EQ(ObjDefFControls(f).visuPage()->viewList()->isEnabled(), r.viewsEnabled);
+        ObjDefFControls(f).CancelBtn->click();
     }
     // -1 for an object without representation: "Standard" is made and shown.
     lamp->VisuForm.clear();
@@ -112,16 +112,16 @@ TEST_F(ObjDefFPages, OpensAtTheRepresentationAndViewAskedFor) {
     TObjDefF f(m, lamp, start(4, 0));
     f.SetViewAndVisuIdx(-1, -1);
     f.show();
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).VisuPg);
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).VisuPg);
     ASSERT_EQ(lamp->VisuForm.size(), 1u);
     EXPECT_EQ(lamp->VisuForm[0].VisuName, u"Standard"_s);
-    EXPECT_EQ(ObjDefFTestAccess(f).visuPage()->displayList()->currentRow(), 0);
+    EXPECT_EQ(ObjDefFControls(f).visuPage()->displayList()->currentRow(), 0);
     picture(f, u"TObjDefF-visualisation"_s);
 }
 
 // Whether "Alle löschen" (all) or "Eintrag &löschen" (not all) is enabled.
 bool deleteButtons(TObjDefF& f, bool all) {
-    for (QPushButton* b : ObjDefFTestAccess(f).timeTablePage()->findChildren<QPushButton*>())
+    for (QPushButton* b : ObjDefFControls(f).timeTablePage()->findChildren<QPushButton*>())
         if (b->text() == (all ? u"Alle löschen"_s : u"Eintrag &löschen"_s)) return b->isEnabled();
     ADD_FAILURE() << "no delete button";
     return false;
@@ -137,14 +137,14 @@ TEST_F(ObjDefFPages, LockedTimeTablesAreLockedWheneverThePageIsShown) {
         TObjDefF f(m, lamp, start(0, 0));
         f.setAccessMask(r.mask);
         f.show();
-        ASSERT_TRUE(ObjDefFTestAccess(f).PageControl->isTabVisible(ObjDefFTestAccess(f).PageControl->indexOf(ObjDefFTestAccess(f).ZeitTabPg)));
-        ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).ZeitTabPg);
-        EXPECT_EQ(ObjDefFTestAccess(f).timeTablePage()->grid()->isEnabled(), !r.locked);
+        ASSERT_TRUE(ObjDefFControls(f).PageControl->isTabVisible(ObjDefFControls(f).PageControl->indexOf(ObjDefFControls(f).ZeitTabPg)));
+        ObjDefFControls(f).PageControl->setCurrentWidget(ObjDefFControls(f).ZeitTabPg);
+        EXPECT_EQ(ObjDefFControls(f).timeTablePage()->grid()->isEnabled(), !r.locked);
         EXPECT_EQ(deleteButtons(f, true), !r.locked);
         if (r.locked) {
             EXPECT_FALSE(deleteButtons(f, false));
             // Selecting a cell by program does not undo the lock.
-            ObjDefFTestAccess(f).timeTablePage()->selectCell(1, 1);
+            ObjDefFControls(f).timeTablePage()->selectCell(1, 1);
             EXPECT_FALSE(deleteButtons(f, false));
             picture(f, u"TObjDefF-time-table-locked"_s);
         }
@@ -152,8 +152,8 @@ TEST_F(ObjDefFPages, LockedTimeTablesAreLockedWheneverThePageIsShown) {
     // With the general and the macro page hidden the time table opens first, locked.
     TObjDefF f(m, lamp, start(0, 0));
     f.setAccessMask(0xB0);
-    EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).ZeitTabPg);
-    EXPECT_FALSE(ObjDefFTestAccess(f).timeTablePage()->grid()->isEnabled());
+    EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).ZeitTabPg);
+    EXPECT_FALSE(ObjDefFControls(f).timeTablePage()->grid()->isEnabled());
 }
 
 TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged) {
@@ -166,7 +166,7 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     const std::string before = bytes();
     TObjDefF f(m, lamp, start(4, 0));
     f.show();
-    TVisuPage& visu = *ObjDefFTestAccess(f).visuPage();
+    TVisuPage& visu = *ObjDefFControls(f).visuPage();
     // Representations: one more, one deleted, another output form.
     prompts.inputs.push_back(u"Klein"_s);
     visu.NewVisuBTClick();
@@ -180,8 +180,8 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     visu.displayList()->setCurrentRow(1);
     visu.ConnectViewBtClick();
     // Time table: a second row and the first deleted.
-    TTimeTablePage& times = *ObjDefFTestAccess(f).timeTablePage();
-    ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).ZeitTabPg);
+    TTimeTablePage& times = *ObjDefFControls(f).timeTablePage();
+    ObjDefFControls(f).PageControl->setCurrentWidget(ObjDefFControls(f).ZeitTabPg);
     times.selectCell(1, 1);
     times.dayBox()->setCurrentIndex(times.dayBox()->findText(u"Sonntag"_s));
     times.selectCell(1, 2);
@@ -189,7 +189,7 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     times.selectCell(0, 1);
     times.DelBtnClick();
     ASSERT_NE(bytes(), before);
-    ObjDefFTestAccess(f).CancelBtn->click();
+    ObjDefFControls(f).CancelBtn->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(bytes(), before);
     EXPECT_EQ(lamp->TimeTabList->texts(), QStringList{u"an;Täglich;07:00:00;"_s});
@@ -209,18 +209,18 @@ TEST_F(ObjDefFPages, CancelKeepsABindingMadeAndMarksTheProjectChanged) {
     ScriptedDialogs dialogs;
     dialogs.expect([](QDialog& d) {
         auto& chooser = dynamic_cast<TfmSelectModule&>(d);
-        TfmSelectModuleTestAccess(chooser).modules()->setCurrentRow(0);
+        TfmSelectModuleControls(chooser).modules()->setCurrentRow(0);
         chooser.btOKClick();
     });
     dialogs.expect([](QDialog& d) {
         auto& device = dynamic_cast<TfmDevice&>(d);
-        TfmDeviceTestAccess(device).channelEdit()->setText(u"2"_s);
+        TfmDeviceControls(device).channelEdit()->setText(u"2"_s);
         device.kindBox()->setCurrentIndex(0); // "Aktor"
         device.btOKClick();
     });
     panel->btConnectToHdwClick();
     ASSERT_TRUE(lamp->DeviceP);
-    ObjDefFTestAccess(f).CancelBtn->click();
+    ObjDefFControls(f).CancelBtn->click();
     ASSERT_TRUE(lamp->DeviceP);
     EXPECT_EQ(lamp->DeviceP->AdrS, u"LEQ0007:2"_s);
     EXPECT_EQ(lamp->DeviceP->HdwTyp, 1);

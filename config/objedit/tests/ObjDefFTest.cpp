@@ -1,6 +1,6 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
 
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -79,26 +79,26 @@ TEST_F(ObjDefF, OpensAtThePageTheCallerAsksFor) {
         SCOPED_TRACE(testing::Message() << r.page << '/' << r.code);
         TObjDefF f(m, lamp, start(r.page, r.code, r.mode));
         f.show();
-        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentIndex(), r.tab);
-        EXPECT_EQ(ObjDefFTestAccess(f).ChangeNameBt->isVisible(), r.rename);
+        EXPECT_EQ(ObjDefFControls(f).PageControl->currentIndex(), r.tab);
+        EXPECT_EQ(ObjDefFControls(f).ChangeNameBt->isVisible(), r.rename);
     }
     TObjDefF init(m, CreateNewObject(m, PlanNewObject(u"init"_s, {}), {}), start(1));
-    EXPECT_EQ(ObjDefFTestAccess(init).PageControl->currentWidget(), ObjDefFTestAccess(init).MakroPg);
+    EXPECT_EQ(ObjDefFControls(init).PageControl->currentWidget(), ObjDefFControls(init).MakroPg);
     TObjDefF f(m, lamp, start(0));
     f.show();
-    EXPECT_FALSE(ObjDefFTestAccess(f).SpecialActionEd->isVisible());
+    EXPECT_FALSE(ObjDefFControls(f).SpecialActionEd->isVisible());
     EXPECT_EQ(f.windowTitle(), u"Objekt bearbeiten"_s);
-    EXPECT_EQ(ObjDefFTestAccess(f).ObjNamLb->text(), u"Licht_Flur"_s);
-    EXPECT_EQ(ObjDefFTestAccess(f).ObjTypBox->currentText(), u"Schalter"_s);
-    EXPECT_EQ(ObjDefFTestAccess(f).ObjDescrEdt->text(), u"Licht im Flur"_s);
-    EXPECT_GE(ObjDefFTestAccess(f).StartObjCBox->count(), 2); // the switch's states
-    EXPECT_FALSE(ObjDefFTestAccess(f).edVUnit->isVisible());
-    EXPECT_TRUE(ObjDefFTestAccess(f).InputExecCB->isChecked());
-    QTest::mouseDClick(ObjDefFTestAccess(f).ObjDescrEdt, Qt::LeftButton);
-    EXPECT_TRUE(ObjDefFTestAccess(f).pnSpecVals->isVisible());
-    ObjDefFTestAccess(f).edRoomCode->setText(u"R12"_s);
+    EXPECT_EQ(ObjDefFControls(f).ObjNamLb->text(), u"Licht_Flur"_s);
+    EXPECT_EQ(ObjDefFControls(f).ObjTypBox->currentText(), u"Schalter"_s);
+    EXPECT_EQ(ObjDefFControls(f).ObjDescrEdt->text(), u"Licht im Flur"_s);
+    EXPECT_GE(ObjDefFControls(f).StartObjCBox->count(), 2); // the switch's states
+    EXPECT_FALSE(ObjDefFControls(f).edVUnit->isVisible());
+    EXPECT_TRUE(ObjDefFControls(f).InputExecCB->isChecked());
+    QTest::mouseDClick(ObjDefFControls(f).ObjDescrEdt, Qt::LeftButton);
+    EXPECT_TRUE(ObjDefFControls(f).pnSpecVals->isVisible());
+    ObjDefFControls(f).edRoomCode->setText(u"R12"_s);
     picture(f, u"TObjDefF-general"_s);
-    ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).MakroPg);
+    ObjDefFControls(f).PageControl->setCurrentWidget(ObjDefFControls(f).MakroPg);
     picture(f, u"TObjDefF-macro-switch"_s);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ObjDefF, TypeBoxAndStartValueLockedByCodesAndRights) {
         TObjDefF f(m, lamp, start(0));
         f.setAccessMask(r.accessMask);
         f.show();
-        EXPECT_EQ(ObjDefFTestAccess(f).ObjTypBox->isEnabled(), r.typeBox);
+        EXPECT_EQ(ObjDefFControls(f).ObjTypBox->isEnabled(), r.typeBox);
     }
     lamp->DevCode = 0;
 
@@ -126,15 +126,15 @@ TEST_F(ObjDefF, TypeBoxAndStartValueLockedByCodesAndRights) {
     {
         TObjDefF f(m, humidity, start(0));
         f.show();
-        EXPECT_FALSE(ObjDefFTestAccess(f).StartObjCBox->isEnabled());
-        EXPECT_EQ(ObjDefFTestAccess(f).StartObjCBox->currentText(), u"0.0"_s);
+        EXPECT_FALSE(ObjDefFControls(f).StartObjCBox->isEnabled());
+        EXPECT_EQ(ObjDefFControls(f).StartObjCBox->currentText(), u"0.0"_s);
         picture(f, u"TObjDefF-start-value-locked"_s);
     }
     humidity->ValCode = 50;
     TObjDefF f(m, humidity, start(0));
     f.show();
-    EXPECT_TRUE(ObjDefFTestAccess(f).StartObjCBox->isEnabled());
-    EXPECT_EQ(ObjDefFTestAccess(f).StartObjCBox->currentText(), u"12"_s);
+    EXPECT_TRUE(ObjDefFControls(f).StartObjCBox->isEnabled());
+    EXPECT_EQ(ObjDefFControls(f).StartObjCBox->currentText(), u"12"_s);
 }
 
 // A multi-mode channel: the type the user picks sets the device's value type and
@@ -148,7 +148,7 @@ TEST_F(ObjDefF, AMultiModeChannelFollowsThePickedType) {
     f.show();
     EXPECT_EQ(lamp->DevCode, 7); // opening changes nothing
     EXPECT_TRUE(lamp->DeviceP->ValueType.isEmpty());
-    emit ObjDefFTestAccess(f).ObjTypBox->textActivated(u"TuerFenster"_s);
+    emit ObjDefFControls(f).ObjTypBox->textActivated(u"TuerFenster"_s);
     EXPECT_EQ(lamp->DevCode, 10);
     EXPECT_EQ(lamp->DeviceP->DevCode, 10);
     EXPECT_EQ(lamp->DeviceP->ValueType, u"STATE"_s);
@@ -159,27 +159,27 @@ TEST_F(ObjDefF, RenameAndFieldsTakeEffectOnOkEverywhere) {
     TObjDefF f(m, lamp, start(0));
     f.show();
     prompts.inputs.push_back(u"Abend"_s);
-    ObjDefFTestAccess(f).ChangeNameBt->click();
+    ObjDefFControls(f).ChangeNameBt->click();
     EXPECT_EQ(prompts.messages, QStringList({u"Es gibt schon ein Objekt mit diesem Namen!"_s}));
     prompts.inputs.push_back(u"Flurlicht"_s);
-    ObjDefFTestAccess(f).ChangeNameBt->click();
-    EXPECT_EQ(ObjDefFTestAccess(f).ObjNamLb->text(), u"Flurlicht"_s);
-    ObjDefFTestAccess(f).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(f).ObjTypBox->findText(u"Zahl"_s));
-    emit ObjDefFTestAccess(f).ObjTypBox->textActivated(u"Zahl"_s);
-    EXPECT_TRUE(ObjDefFTestAccess(f).edVUnit->isVisibleTo(&f));
-    ObjDefFTestAccess(f).edVUnit->setText(u"%"_s);
-    ObjDefFTestAccess(f).edRoomCode->setText(u"  "_s);
-    ObjDefFTestAccess(f).edLocation->setText(u"Haus; Flur"_s);
-    ObjDefFTestAccess(f).ObjDescrEdt->clear();
-    ObjDefFTestAccess(f).HistoryCB->setChecked(true);
-    ObjDefFTestAccess(f).DelGroupBt->click();
+    ObjDefFControls(f).ChangeNameBt->click();
+    EXPECT_EQ(ObjDefFControls(f).ObjNamLb->text(), u"Flurlicht"_s);
+    ObjDefFControls(f).ObjTypBox->setCurrentIndex(ObjDefFControls(f).ObjTypBox->findText(u"Zahl"_s));
+    emit ObjDefFControls(f).ObjTypBox->textActivated(u"Zahl"_s);
+    EXPECT_TRUE(ObjDefFControls(f).edVUnit->isVisibleTo(&f));
+    ObjDefFControls(f).edVUnit->setText(u"%"_s);
+    ObjDefFControls(f).edRoomCode->setText(u"  "_s);
+    ObjDefFControls(f).edLocation->setText(u"Haus; Flur"_s);
+    ObjDefFControls(f).ObjDescrEdt->clear();
+    ObjDefFControls(f).HistoryCB->setChecked(true);
+    ObjDefFControls(f).DelGroupBt->click();
     EXPECT_EQ(prompts.messages.last(), u"Kein Eintrag ausgewählt"_s);
-    ObjDefFTestAccess(f).GroupLB->setCurrentRow(0);
-    QTest::keyClick(ObjDefFTestAccess(f).GroupLB, Qt::Key_Delete);
-    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
-    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
+    ObjDefFControls(f).GroupLB->setCurrentRow(0);
+    QTest::keyClick(ObjDefFControls(f).GroupLB, Qt::Key_Delete);
+    emit ObjDefFControls(f).GroupsCB->textActivated(u"Flur"_s);
+    emit ObjDefFControls(f).GroupsCB->textActivated(u"Flur"_s);
     m.ProjectChanged = false;
-    ObjDefFTestAccess(f).OKBtn->click();
+    ObjDefFControls(f).OKBtn->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(m.ProjectChanged);
     EXPECT_EQ(lamp->ObjNam, u"Flurlicht"_s);
@@ -209,18 +209,18 @@ TEST_F(ObjDefF, CancelAfterChangesLeavesTheProjectByteEqual) {
     TObjDefF f(m, lamp, start(0));
     f.show();
     prompts.inputs.push_back(u"Flurlicht"_s);
-    ObjDefFTestAccess(f).ChangeNameBt->click();
+    ObjDefFControls(f).ChangeNameBt->click();
     for (const QString& type : {u"Jalousie"_s, u"Raumthermostat"_s, u"Knopf"_s}) {
-        ObjDefFTestAccess(f).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(f).ObjTypBox->findText(type));
-        emit ObjDefFTestAccess(f).ObjTypBox->textActivated(type);
+        ObjDefFControls(f).ObjTypBox->setCurrentIndex(ObjDefFControls(f).ObjTypBox->findText(type));
+        emit ObjDefFControls(f).ObjTypBox->textActivated(type);
     }
     EXPECT_EQ(prompts.messages, QStringList({u"Dieser Typ kann nur mit entsprechender Hardware verwendet werden."_s}));
-    ObjDefFTestAccess(f).ObjDescrEdt->setText(u"anders"_s);
-    ObjDefFTestAccess(f).edRoomCode->setText(u"R1"_s);
-    ObjDefFTestAccess(f).UnUsedCB->setChecked(true);
-    ObjDefFTestAccess(f).edLocation->setText(u"Küche"_s);
-    emit ObjDefFTestAccess(f).GroupsCB->textActivated(u"Flur"_s);
-    ObjDefFTestAccess(f).CancelBtn->click();
+    ObjDefFControls(f).ObjDescrEdt->setText(u"anders"_s);
+    ObjDefFControls(f).edRoomCode->setText(u"R1"_s);
+    ObjDefFControls(f).UnUsedCB->setChecked(true);
+    ObjDefFControls(f).edLocation->setText(u"Küche"_s);
+    emit ObjDefFControls(f).GroupsCB->textActivated(u"Flur"_s);
+    ObjDefFControls(f).CancelBtn->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(m.ProjectChanged, changedBefore);
     EXPECT_EQ(bytes(), before);
@@ -234,21 +234,21 @@ TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
     {
         TObjDefF f(m, button, start(0));
         f.show();
-        EXPECT_TRUE(ObjDefFTestAccess(f).SpecialActionEd->isVisible());
-        EXPECT_EQ(ObjDefFTestAccess(f).SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
-        ObjDefFTestAccess(f).SpecialActionEd->setText(u"5->s"_s);
-        ObjDefFTestAccess(f).OKBtn->click();
+        EXPECT_TRUE(ObjDefFControls(f).SpecialActionEd->isVisible());
+        EXPECT_EQ(ObjDefFControls(f).SpecialActionLb->text(), u"Reset-Zeit in Sekunden"_s);
+        ObjDefFControls(f).SpecialActionEd->setText(u"5->s"_s);
+        ObjDefFControls(f).OKBtn->click();
     }
     EXPECT_EQ(button->AllVal, 5);
     EXPECT_EQ(button->VUnit, u"s"_s);
     EXPECT_EQ(button->BitInfos & 1, 1);
     TObjDefF again(m, button, start(0));
-    EXPECT_EQ(ObjDefFTestAccess(again).SpecialActionEd->text(), u"5->s"_s);
-    ObjDefFTestAccess(again).ObjTypBox->setCurrentIndex(ObjDefFTestAccess(again).ObjTypBox->findText(u"Knopf"_s));
-    emit ObjDefFTestAccess(again).ObjTypBox->textActivated(u"Knopf"_s);
-    EXPECT_EQ(ObjDefFTestAccess(again).SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
-    ObjDefFTestAccess(again).SpecialActionEd->setText(u" Erdgeschoss "_s);
-    ObjDefFTestAccess(again).OKBtn->click();
+    EXPECT_EQ(ObjDefFControls(again).SpecialActionEd->text(), u"5->s"_s);
+    ObjDefFControls(again).ObjTypBox->setCurrentIndex(ObjDefFControls(again).ObjTypBox->findText(u"Knopf"_s));
+    emit ObjDefFControls(again).ObjTypBox->textActivated(u"Knopf"_s);
+    EXPECT_EQ(ObjDefFControls(again).SpecialActionLb->text(), u"Visualisierungs-Aktion"_s);
+    ObjDefFControls(again).SpecialActionEd->setText(u" Erdgeschoss "_s);
+    ObjDefFControls(again).OKBtn->click();
     EXPECT_EQ(button->ObjArt, u'B');
     EXPECT_EQ(button->TypInfo, u"Erdgeschoss"_s);
 }

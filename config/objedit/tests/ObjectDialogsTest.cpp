@@ -1,5 +1,5 @@
 #include "config/objedit/tests/ObjEditTestSupport.h"
-#include "config/objedit/tests/ObjEditTestAccess.h"
+#include "config/objedit/tests/ObjEditControls.h"
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/RelObjF.h"
@@ -147,7 +147,7 @@ TEST_F(ObjectDialogs, ReferencesListTheMacroLinesAndOpenOneAtItsLine) {
     EXPECT_EQ(f.windowTitle(), u"Objektbezüge"_s);
     EXPECT_EQ(child<QLabel>(f, "HeadLab")->text(), u"Licht  wird in folgenden Makros verwendet:"_s);
     EXPECT_EQ(ListTexts(child<QListWidget>(f, "RelObjLB")), QStringList({u"Abend  :  Licht einschalten"_s}));
-    EXPECT_EQ(RelObjFTestAccess::PosList(f), QStringList({u"1"_s}));
+    EXPECT_EQ(f.entryLines(), QStringList({u"1"_s}));
     EXPECT_EQ(f.entryCount(), 1);
     EXPECT_FALSE(child<QPushButton>(f, "DelConfirmBt")->isVisible());
     picture(f, u"TRelObjF"_s);

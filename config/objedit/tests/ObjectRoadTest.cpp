@@ -4,8 +4,8 @@
 #include "config/objedit/CopyObjF.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
-#include "testsupport/windows/MakroPageTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
+#include "testsupport/windows/MakroPageControls.h"
 #include "config/objedit/RelObjF.h"
 #include "config/objedit/MakroPage.h"
 #include "config/macroedit/EditMakroF.h"
@@ -21,7 +21,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/settings/EinstellF.h"
-#include "testsupport/windows/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFControls.h"
 #include "config/settings/ProjectEdits.h"
 #include "controls/ExtInpEdt.h"
 #include "controls/ModalRun.h"
@@ -101,7 +101,7 @@ protected:
             return dialog->result();
         };
     }
-    EinstellFTestAccess ui() { return EinstellFTestAccess(*window); }
+    EinstellFControls ui() { return EinstellFControls(*window); }
     void select(const QString& name) {
         const QList<QListWidgetItem*> found = ui().ObjLB->findItems(name, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString();
@@ -138,11 +138,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     TPSObj* evening = m.ObjList.find(u"Abend"_s);
     ASSERT_TRUE(evening);
     answer<TObjDefF>([this](TObjDefF& f) {
-        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).MakroPg);
-        TMakroPage& page = *ObjDefFTestAccess(f).macroPage();
-        QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"Licht_Flur einschalten"_s);
-        QTest::keyClick(MakroPageTestAccess(page).AnwMBox, Qt::Key_Return);
-        QTest::keyClicks(MakroPageTestAccess(page).AnwMBox, u"// Licht_Flur bleibt an"_s);
+        EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).MakroPg);
+        TMakroPage& page = *ObjDefFControls(f).macroPage();
+        QTest::keyClicks(MakroPageControls(page).AnwMBox, u"Licht_Flur einschalten"_s);
+        QTest::keyClick(MakroPageControls(page).AnwMBox, Qt::Key_Return);
+        QTest::keyClicks(MakroPageControls(page).AnwMBox, u"// Licht_Flur bleibt an"_s);
         answer<TEditMakroF>([](TEditMakroF& e) {
             QTimer::singleShot(0, [] {
                 auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
@@ -158,13 +158,13 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
             emit e.objectBox()->activated(at);
             e.accept();
         });
-        MakroPageTestAccess(page).MakroMenBtn->click();
-        MakroPageTestAccess(page).SWCB->setCurrentIndex(9); // "jede Minute"
-        MakroPageTestAccess(page).VGrid->setItem(0, 0, new QTableWidgetItem(u"Zaehler"_s));
-        MakroPageTestAccess(page).VGrid->setItem(0, 1, new QTableWidgetItem(u"Zahl"_s));
-        MakroPageTestAccess(page).VGrid->setItem(0, 2, new QTableWidgetItem(u"0"_s));
+        MakroPageControls(page).MakroMenBtn->click();
+        MakroPageControls(page).SWCB->setCurrentIndex(9); // "jede Minute"
+        MakroPageControls(page).VGrid->setItem(0, 0, new QTableWidgetItem(u"Zaehler"_s));
+        MakroPageControls(page).VGrid->setItem(0, 1, new QTableWidgetItem(u"Zahl"_s));
+        MakroPageControls(page).VGrid->setItem(0, 2, new QTableWidgetItem(u"0"_s));
         picture(f, u"TObjDefF-road-macro"_s);
-        ObjDefFTestAccess(f).OKBtn->click();
+        ObjDefFControls(f).OKBtn->click();
     });
     ui().EditMakroBtn->click();
     EXPECT_EQ(evening->AnwList.texts(), QStringList({u"-"_s + QChar(28) + u"Licht_Flur ausschalten"_s,
@@ -183,11 +183,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     // The rename on the object editor's general page.
     select(u"Licht_Flur"_s);
     answer<TObjDefF>([this](TObjDefF& f) {
-        EXPECT_EQ(ObjDefFTestAccess(f).PageControl->currentWidget(), ObjDefFTestAccess(f).AllgemeinPg);
+        EXPECT_EQ(ObjDefFControls(f).PageControl->currentWidget(), ObjDefFControls(f).AllgemeinPg);
         prompts.inputs.push_back(u"Flurlicht"_s);
-        ObjDefFTestAccess(f).ChangeNameBt->click();
+        ObjDefFControls(f).ChangeNameBt->click();
         picture(f, u"TObjDefF-road"_s);
-        ObjDefFTestAccess(f).OKBtn->click();
+        ObjDefFControls(f).OKBtn->click();
     });
     ui().ObjBearbBtn->click();
     EXPECT_TRUE(ListTexts(ui().ObjLB).contains(u"Flurlicht"_s));
@@ -258,11 +258,11 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     select(u"Flurlicht"_s);
     answer<TObjDefF>([this](TObjDefF& f) {
         prompts.inputs.push_back(u"Anders"_s);
-        ObjDefFTestAccess(f).ChangeNameBt->click();
-        ObjDefFTestAccess(f).PageControl->setCurrentWidget(ObjDefFTestAccess(f).MakroPg);
-        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
-        MakroPageTestAccess(*ObjDefFTestAccess(f).macroPage()).SWCB->setCurrentIndex(1);
-        ObjDefFTestAccess(f).CancelBtn->click();
+        ObjDefFControls(f).ChangeNameBt->click();
+        ObjDefFControls(f).PageControl->setCurrentWidget(ObjDefFControls(f).MakroPg);
+        MakroPageControls(*ObjDefFControls(f).macroPage()).AnwMBox->setPlainText(u"Flurlicht umschalten"_s);
+        MakroPageControls(*ObjDefFControls(f).macroPage()).SWCB->setCurrentIndex(1);
+        ObjDefFControls(f).CancelBtn->click();
     });
     ui().ObjBearbBtn->click();
     ASSERT_TRUE(SaveProjectFile(m, s, file, SaveMode::Direct));

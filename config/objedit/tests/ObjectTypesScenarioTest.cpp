@@ -6,11 +6,11 @@
 #include "config/objedit/DeviceBindingPanel.h"
 #include "config/objedit/DeviceF.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFTestAccess.h"
+#include "testsupport/windows/ObjDefFControls.h"
 #include "config/objedit/SelectModuleF.h"
 #include "config/objedit/TimeTablePage.h"
 #include "config/objedit/VisuPage.h"
-#include "config/objedit/tests/ObjEditTestAccess.h"
+#include "config/objedit/tests/ObjEditControls.h"
 
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
@@ -163,16 +163,16 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         TObjDefF editor(m, awning, start);
         editor.resize(760, 620);
         editor.show();
-        const int typeIndex = ObjDefFTestAccess(editor).ObjTypBox->findText(u"Gartenmarkise"_s);
+        const int typeIndex = ObjDefFControls(editor).ObjTypBox->findText(u"Gartenmarkise"_s);
         ASSERT_GE(typeIndex, 0);
-        ObjDefFTestAccess(editor).ObjTypBox->setCurrentIndex(typeIndex);
-        emit ObjDefFTestAccess(editor).ObjTypBox->textActivated(u"Gartenmarkise"_s);
+        ObjDefFControls(editor).ObjTypBox->setCurrentIndex(typeIndex);
+        emit ObjDefFControls(editor).ObjTypBox->textActivated(u"Gartenmarkise"_s);
         EXPECT_EQ(awning->ObjTyp, u"Gartenmarkise"_s);
 
         // Two views, each with its own representation.
         auto* visu = editor.findChild<TVisuPage*>();
         ASSERT_NE(visu, nullptr);
-        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(visu);
+        ObjDefFControls(editor).PageControl->setCurrentWidget(visu);
         addView(*visu, u"Wohnen"_s);
         prompts.inputs = {u"Gross"_s};
         visu->NewVisuBTClick();
@@ -182,8 +182,8 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         // Two time-table rows.
         auto* times = editor.findChild<TTimeTablePage*>();
         ASSERT_NE(times, nullptr);
-        ASSERT_TRUE(ObjDefFTestAccess(editor).PageControl->isTabVisible(ObjDefFTestAccess(editor).PageControl->indexOf(times)));
-        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(times);
+        ASSERT_TRUE(ObjDefFControls(editor).PageControl->isTabVisible(ObjDefFControls(editor).PageControl->indexOf(times)));
+        ObjDefFControls(editor).PageControl->setCurrentWidget(times);
         EXPECT_EQ(times->valueBox()->count(), 3);
         choose(*times, 0, 0, u"unten"_s);
         choose(*times, 0, 1, u"Montag-Freitag"_s);
@@ -197,24 +197,24 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         // The channel under module Aktor1.
         auto* binding = editor.findChild<TDeviceBindingPanel*>();
         ASSERT_NE(binding, nullptr);
-        ObjDefFTestAccess(editor).PageControl->setCurrentWidget(ObjDefFTestAccess(editor).AllgemeinPg);
+        ObjDefFControls(editor).PageControl->setCurrentWidget(ObjDefFControls(editor).AllgemeinPg);
         ScriptedDialogs dialogs;
         dialogs.expect([](QDialog& d) {
             auto& chooser = dynamic_cast<TfmSelectModule&>(d);
-            TfmSelectModuleTestAccess(chooser).modules()->setCurrentItem(TfmSelectModuleTestAccess(chooser).modules()->findItems(u"Aktor1"_s, Qt::MatchExactly).first());
+            TfmSelectModuleControls(chooser).modules()->setCurrentItem(TfmSelectModuleControls(chooser).modules()->findItems(u"Aktor1"_s, Qt::MatchExactly).first());
             chooser.btOKClick();
         });
         dialogs.expect([](QDialog& d) {
             auto& device = dynamic_cast<TfmDevice&>(d);
-            TfmDeviceTestAccess(device).channelEdit()->setText(u"2"_s);
-            TfmDeviceTestAccess(device).valueKeyEdit()->setText(u"STATE"_s);
+            TfmDeviceControls(device).channelEdit()->setText(u"2"_s);
+            TfmDeviceControls(device).valueKeyEdit()->setText(u"STATE"_s);
             device.kindBox()->setCurrentIndex(0);
             device.btOKClick();
         });
         binding->btConnectToHdwClick();
         EXPECT_EQ(binding->hardwareAddress(), u"ABC0001:2"_s);
         picture(editor, u"scenario-general"_s);
-        editor.OKBtnClick();
+        ObjDefFControls(editor).OKBtn->click();
         ASSERT_EQ(editor.result(), QDialog::Accepted) << prompts.messages.join(u'|').toStdString();
     }
     ASSERT_TRUE(awning->TimeTabList);

@@ -50,9 +50,9 @@ protected:
 TEST_F(CompileFault, AMissingCompilerIsNamed) {
     auto run = h_.controller();
     EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
-    ASSERT_EQ(h_.prompts.messages.size(), 1u);
-    EXPECT_EQ(h_.prompts.messages[0].kind, MessageKind::Error);
-    EXPECT_TRUE(h_.prompts.messages[0].text.contains(programs_.dir() + QStringLiteral("/ZephCompile")))
+    ASSERT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_EQ(h_.prompts.shown[0].kind, MessageKind::Error);
+    EXPECT_TRUE(h_.prompts.shown[0].text.contains(programs_.dir() + QStringLiteral("/ZephCompile")))
         << h_.prompts.all().toStdString();
     EXPECT_TRUE(Exists("Act_File.$$$")); // the work file was written (mode 1), nothing else
     EXPECT_FALSE(Exists("Haus.QVP"));
@@ -81,8 +81,8 @@ TEST_F(CompileFault, StaleOutputsAreDeletedBeforeTheCompilerRuns) {
     EXPECT_FALSE(Exists("Act_File.QVE"));
     EXPECT_FALSE(Exists("Act_File.LST"));
     EXPECT_FALSE(Exists("Haus.QVP"));
-    ASSERT_EQ(h_.prompts.messages.size(), 1u);
-    EXPECT_EQ(h_.prompts.messages[0].text,
+    ASSERT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_EQ(h_.prompts.shown[0].text,
               QStringLiteral("Datei %1 nicht gefunden").arg(Q(project_.path() / "Haus.LST")));
 }
 
@@ -129,7 +129,7 @@ TEST_F(CompileFault, ASyntaxErrorOpensTheObjectEditorAtItsLine) {
         << h_.log.jumps[0].message.toStdString();
     EXPECT_TRUE(h_.log.jumps[0].message.contains(QStringLiteral(" - Fehlendes Hochkomma")));
     EXPECT_EQ(h_.log.messageListShown, 0);
-    EXPECT_TRUE(h_.prompts.messages.empty());
+    EXPECT_TRUE(h_.prompts.shown.empty());
     EXPECT_FALSE(Exists("Haus.QVP"));
 }
 
@@ -154,7 +154,7 @@ TEST_F(CompileFault, ACancelledWaitEndsTheCompiler) {
     auto run = h_.controller();
     EXPECT_FALSE(RunToEnd(*run, [&] { run->CompileProject(1); }));
     EXPECT_EQ(h_.log.waitsShown, 1);
-    EXPECT_TRUE(h_.prompts.messages.empty());
+    EXPECT_TRUE(h_.prompts.shown.empty());
     const std::string pid = ReadFile(project_.path() / "compiler.pid");
     if (!pid.empty()) {
         EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the compiler still runs";

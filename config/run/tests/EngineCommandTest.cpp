@@ -44,15 +44,15 @@ TEST(EngineCommands, ARefusedStopLeavesTheEngineActive) {
     h.model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
     h.model.EinstData.DravxInCent = false;
     for (const char* refusal : {"*A", "*E"}) {
-        h.prompts.messages.clear();
+        h.prompts.clear();
         std::vector<int> codes;
         auto run = h.controller(Answering(h, refusal, &codes));
         run->setPCUlmoActive(QStringLiteral("3.79"), true);
         RunToEnd(*run, [&] { run->StopExecution(); });
         EXPECT_EQ(codes, std::vector<int>{300});
         EXPECT_TRUE(run->PCUlmoActive());
-        ASSERT_EQ(h.prompts.messages.size(), 1u);
-        EXPECT_EQ(h.prompts.messages[0].text, QStringLiteral("Fehler beim Beenden der Dravix"));
+        ASSERT_EQ(h.prompts.shown.size(), 1u);
+        EXPECT_EQ(h.prompts.shown[0].text, QStringLiteral("Fehler beim Beenden der Dravix"));
         EXPECT_EQ(run->WizardCaption(), QStringLiteral("Ausführung &beenden"));
     }
 }
@@ -66,7 +66,7 @@ TEST(EngineCommands, AnAnsweredStopEndsTheActiveState) {
     run->setPCUlmoActive(QStringLiteral("3.79"), true);
     RunToEnd(*run, [&] { run->StopExecution(); });
     EXPECT_FALSE(run->PCUlmoActive());
-    EXPECT_TRUE(h.prompts.messages.empty());
+    EXPECT_TRUE(h.prompts.shown.empty());
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
 }
 
@@ -78,8 +78,8 @@ TEST(EngineCommands, WithoutAnEngineAddressNothingIsStartedOrStopped) {
     RunToEnd(*run, [&] { run->StartExecution(1); });
     RunToEnd(*run, [&] { run->StopExecution(); });
     EXPECT_TRUE(codes.empty());
-    ASSERT_EQ(h.prompts.messages.size(), 2u);
-    for (const Message& m : h.prompts.messages) {
+    ASSERT_EQ(h.prompts.shown.size(), 2u);
+    for (const Message& m : h.prompts.shown) {
         EXPECT_EQ(m.kind, MessageKind::Warning);
         EXPECT_EQ(m.text, QStringLiteral("IP-Adresse der Zentrale fehlt"));
     }
@@ -152,17 +152,17 @@ TEST(EngineCommands, AnEngineThatDoesNotAnswerIsAFailedStart) {
     auto run = h.controller(std::move(hooks));
 
     RunToEnd(*run, [&] { run->StartExecution(1); });
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_TRUE(h.prompts.messages[0].text.startsWith(QStringLiteral("Fehler beim Starten der Dravix")));
-    EXPECT_TRUE(h.prompts.messages[0].text.contains(Q(programs.path() / "Dravix")));
+    ASSERT_EQ(h.prompts.shown.size(), 1u);
+    EXPECT_TRUE(h.prompts.shown[0].text.startsWith(QStringLiteral("Fehler beim Starten der Dravix")));
+    EXPECT_TRUE(h.prompts.shown[0].text.contains(Q(programs.path() / "Dravix")));
 
     const fs::path engine = programs.path() / "Dravix";
     WriteFile(engine, "#!/bin/sh\nexit 254\n");
     ::chmod(engine.c_str(), 0755);
-    h.prompts.messages.clear();
+    h.prompts.clear();
     RunToEnd(*run, [&] { run->StartExecution(1); });
-    ASSERT_EQ(h.prompts.messages.size(), 1u);
-    EXPECT_EQ(h.prompts.messages[0].text,
+    ASSERT_EQ(h.prompts.shown.size(), 1u);
+    EXPECT_EQ(h.prompts.shown[0].text,
               QStringLiteral("Fehler beim Starten der Dravix") + u'\n' + QStringLiteral("Exit-Status 254"));
     EXPECT_FALSE(run->PCUlmoActive());
 }

@@ -52,7 +52,7 @@ TEST(ExampleHome, TheShippedHomeOpensWithItsObjectsAndView) {
     StartModel(m);
     ProgramSettings s;
     s.DataDir = Q(folder.path());
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkOrCancel};
     m.setPrompts(&prompts);
     ASSERT_EQ(LoadProjectFile(m, s, Q(folder.path() / "Haus.SPG")), LoadResult::Loaded) << prompts.all().toStdString();
     m.setPrompts(nullptr);

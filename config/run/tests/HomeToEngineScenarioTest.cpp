@@ -91,7 +91,7 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
     ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString() << "\n"
                                              << h_.model.SysMsgList.count();
-    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
     EXPECT_TRUE(h_.model.CodeCompiled);
     EXPECT_EQ(h_.log.pgmMessages, QStringList{QStringLiteral("Ausführungscode erfolgreich erstellt")});
     EXPECT_EQ(h_.settings.CurExeFile, Q(folder_.path() / "Haus.QVP"));
@@ -113,7 +113,7 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
     EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
     EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));
-    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
 }
 
 } // namespace

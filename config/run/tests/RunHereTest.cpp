@@ -25,11 +25,11 @@ TEST(RunHere, NoKeepsTheCentralModeAndGivesTheWarning) {
     e.IPDravx.clear();
     auto run = h.controller();
     RunToEnd(*run, [&] { run->WizardBtClick(); }); // the recording prompts answer No
-    ASSERT_EQ(h.prompts.messages.size(), 2u) << h.prompts.all().toStdString();
-    EXPECT_EQ(h.prompts.messages[0].kind, MessageKind::Confirmation);
-    EXPECT_EQ(h.prompts.messages[0].text, TRunController::RunHereQuestion());
-    EXPECT_EQ(h.prompts.messages[1].kind, MessageKind::Warning);
-    EXPECT_EQ(h.prompts.messages[1].text, "IP-Adresse der Zentrale fehlt");
+    ASSERT_EQ(h.prompts.shown.size(), 2u) << h.prompts.all().toStdString();
+    EXPECT_EQ(h.prompts.shown[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(h.prompts.shown[0].text, TRunController::RunHereQuestion());
+    EXPECT_EQ(h.prompts.shown[1].kind, MessageKind::Warning);
+    EXPECT_EQ(h.prompts.shown[1].text, "IP-Adresse der Zentrale fehlt");
     EXPECT_TRUE(e.DravxInCent);
     EXPECT_TRUE(e.CentTypeName.isEmpty());
     EXPECT_EQ(h.log.waitsShown, 0); // nothing compiled
@@ -45,7 +45,7 @@ TEST(RunHere, AnEngineAddressIsNeverAskedFor) {
     h.settings.ProgramDir = h.data.path() + "/leer"; // no compiler: nothing is started
     auto run = h.controller();
     RunToEnd(*run, [&] { run->WizardBtClick(); });
-    for (const Message& m : h.prompts.messages)
+    for (const Message& m : h.prompts.shown)
         EXPECT_NE(m.text, TRunController::RunHereQuestion());
     EXPECT_TRUE(e.DravxInCent);
 }

@@ -13,6 +13,7 @@
 #include "config/run/RunController.h"
 #include "testsupport/windows/RunControllerTestAccess.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,31 +34,7 @@ using EngineTest::ReadFile;
 using EngineTest::TempFolder;
 using EngineTest::WriteFile;
 
-struct Message {
-    MessageKind kind;
-    QString text;
-};
-
-class RecordingPrompts final : public UserPrompts {
-public:
-    MessageAnswer showMessage(MessageKind kind, const QString& text, MessageButtons buttons) override {
-        messages.push_back({kind, text});
-        return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
-                                                                                   : MessageAnswer::Cancel;
-    }
-    bool inputText(const QString&, const QString&, QString& text, int, int) override {
-        text.clear();
-        return false;
-    }
-    // All texts, one a line.
-    QString all() const {
-        QStringList out;
-        for (const Message& m : messages)
-            out << m.text;
-        return out.join(u'\n');
-    }
-    std::vector<Message> messages;
-};
+using Message = QueuedPrompts::Message;
 
 // What the hooks saw.
 struct HookLog {
@@ -198,7 +175,7 @@ public:
     QTemporaryDir data;
     ProjectModel model;
     ProgramSettings settings;
-    RecordingPrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkOrCancel};
     SkervilLibrary library;
     HookLog log;
     bool cancelWait = false;

@@ -64,7 +64,7 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
     ModuleImport run(h.model, QStringLiteral(HA_BIN_DIR), peer, {});
     run.startRun();
     run.CreateModulsfromCent(-1, 2001, false);
-    ASSERT_TRUE(h.prompts.messages.empty()) << h.prompts.all().toStdString();
+    ASSERT_TRUE(h.prompts.shown.empty()) << h.prompts.all().toStdString();
     const TPSModul* module = h.model.ModulList.find(QStringLiteral("_ZXA0000001"));
     ASSERT_NE(module, nullptr);
     ASSERT_EQ(module->DeviceList.size(), 4);
@@ -76,7 +76,7 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
     std::unique_ptr<TRunController> controller = h.controller();
     RunToEnd(*controller, [&] { controller->WizardBtClick(); });
     ASSERT_TRUE(controller->PCUlmoActive()) << h.prompts.all().toStdString();
-    EXPECT_TRUE(h.prompts.messages.empty()) << h.prompts.all().toStdString();
+    EXPECT_TRUE(h.prompts.shown.empty()) << h.prompts.all().toStdString();
 
     // The engine sets the channel at the central.
     EXPECT_EQ(Call(port, "setobjvalname", Params({5, object, "an", ""})), Params({1}));

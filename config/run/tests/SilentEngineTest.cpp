@@ -35,7 +35,7 @@ struct Watch {
     explicit Watch(Harness& h) : h_(h) {
         QObject::connect(&tick, &QTimer::timeout, [this] {
             ++ticks;
-            if (clock.elapsed() < quietUntil) messagesEarly += int(h_.prompts.messages.size());
+            if (clock.elapsed() < quietUntil) messagesEarly += int(h_.prompts.shown.size());
         });
         tick.start(20);
         clock.start();
@@ -77,8 +77,8 @@ TEST(SilentEngine, TheStopFailsAfterTheDeadlineAndTheLoopRunsMeanwhile) {
     EXPECT_GE(watch.ticks, 20) << "the event loop stood still";
     EXPECT_EQ(watch.messagesEarly, 0);
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
-    ASSERT_EQ(h.prompts.messages.size(), 1u) << h.prompts.all().toStdString();
-    EXPECT_EQ(h.prompts.messages[0].text, QStringLiteral("Fehler beim Beenden der Dravix"));
+    ASSERT_EQ(h.prompts.shown.size(), 1u) << h.prompts.all().toStdString();
+    EXPECT_EQ(h.prompts.shown[0].text, QStringLiteral("Fehler beim Beenden der Dravix"));
     EXPECT_TRUE(run->PCUlmoActive());
     EXPECT_FALSE(run->busy());
     CloseAndDrain(silent);
@@ -108,8 +108,8 @@ TEST(SilentEngine, AStartWhoseEngineNeverAnswersFailsAtItsLimit) {
     EXPECT_GE(watch.clock.elapsed(), 1400);
     EXPECT_GE(watch.ticks, 20) << "the event loop stood still";
     EXPECT_EQ(watch.messagesEarly, 0);
-    ASSERT_EQ(h.prompts.messages.size(), 1u) << h.prompts.all().toStdString();
-    EXPECT_EQ(h.prompts.messages[0].text, QStringLiteral("Fehler beim Starten der Dravix"));
+    ASSERT_EQ(h.prompts.shown.size(), 1u) << h.prompts.all().toStdString();
+    EXPECT_EQ(h.prompts.shown[0].text, QStringLiteral("Fehler beim Starten der Dravix"));
     EXPECT_FALSE(run->PCUlmoActive());
     run->engine().kill();
     EXPECT_TRUE(WaitEnded(run->engine(), 5000));

@@ -3,6 +3,8 @@
 // message when they are missing.
 #include "config/run/tests/RunTestSupport.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -55,7 +57,7 @@ TEST_F(Transfer, TheEngineFileGoesToTheControlProgram) {
                      [&busy](bool on, const QString&) { busy.push_back(on); });
     RunToEnd(*run, [&] { run->WizardBtClick(); });
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(h_.prompts.messages.empty()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
     EXPECT_TRUE(fs::exists(project_.path() / "Haus.QVE"));
     EXPECT_FALSE(fs::exists(project_.path() / "Haus.QVP"));
     EXPECT_EQ(h_.settings.CurExeFile, Q(project_.path() / "Haus.QVE"));
@@ -73,8 +75,8 @@ TEST_F(Transfer, AMissingControlProgramIsNamed) {
     h_.model.EinstData.IPDravx = QStringLiteral("192.0.2.10");
     auto run = h_.controller();
     EXPECT_FALSE(RunToEnd(*run, [&] { run->TransferToCentral(); }));
-    ASSERT_EQ(h_.prompts.messages.size(), 1u);
-    EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "DravixWin")))
+    ASSERT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_TRUE(h_.prompts.shown[0].text.contains(Q(programs_.path() / "DravixWin")))
         << h_.prompts.all().toStdString();
 }
 
@@ -84,10 +86,11 @@ TEST_F(Transfer, TheClientGetsLocalhostAndTheEnginePortWhileTheEngineRunsHere) {
     h_.model.EinstData.PortDravx = 2117; // a changed engine port reaches the client
     auto run = h_.controller();
     run->setPCUlmoActive(QString(), true);
+    QSignalSpy called(run.get(), &TRunController::visualisationCalled);
     run->Visualisierung1Click();
-    EXPECT_TRUE(RunControllerTestAccess::lumaraWasCalledByMain(*run));
+    EXPECT_FALSE(called.isEmpty());
     EXPECT_EQ(Arguments("Lumara"), "localhost:2117\n");
-    EXPECT_TRUE(h_.prompts.messages.empty());
+    EXPECT_TRUE(h_.prompts.shown.empty());
 }
 
 // The client started from here is closed at the program's end (SIGTERM to it alone);
@@ -118,10 +121,11 @@ TEST_F(Transfer, TheClientStartsWithoutArgumentsOtherwise) {
 
 TEST_F(Transfer, AMissingClientIsNamed) {
     auto run = h_.controller();
+    QSignalSpy called(run.get(), &TRunController::visualisationCalled);
     run->StartVisualisation();
-    ASSERT_EQ(h_.prompts.messages.size(), 1u);
-    EXPECT_TRUE(h_.prompts.messages[0].text.contains(Q(programs_.path() / "Lumara")));
-    EXPECT_TRUE(RunControllerTestAccess::lumaraWasCalledByMain(*run));
+    ASSERT_EQ(h_.prompts.shown.size(), 1u);
+    EXPECT_TRUE(h_.prompts.shown[0].text.contains(Q(programs_.path() / "Lumara")));
+    EXPECT_FALSE(called.isEmpty());
 }
 
 } // namespace

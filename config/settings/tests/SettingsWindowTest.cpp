@@ -1,5 +1,5 @@
 #include "config/settings/EinstellF.h"
-#include "testsupport/windows/EinstellFTestAccess.h"
+#include "testsupport/windows/EinstellFControls.h"
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/TempXdg.h"
@@ -47,7 +47,7 @@ protected:
         window.reset();
         m.setPrompts(nullptr);
     }
-    EinstellFTestAccess ui() { return EinstellFTestAccess(*window); }
+    EinstellFControls ui() { return EinstellFControls(*window); }
     void input(const char* text) { prompts.inputs.push_back(QString::fromUtf8(text)); }
     void picture(QWidget* page, const QString& name) {
         ui().PageControl1->setCurrentWidget(page);

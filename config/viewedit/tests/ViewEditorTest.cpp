@@ -9,7 +9,7 @@
 #include "controls/PictureShape.h"
 #include "controls/TextFrame.h"
 #include "testsupport/qt/WindowChild.h"
-#include "testsupport/config/FakePrompts.h"
+#include "testsupport/config/QueuedPrompts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -134,7 +134,7 @@ TEST(ViewEditor, FirstPlacementTakesTheKindDefaultsOnlyOnce) {
 
 TEST(ViewEditor, GridSizeWarnsForOneAndTheFrameSnaps) {
     ViewFixture f;
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     f.m.setPrompts(&prompts);
     f.object(u"Box"_s, u'S', u"Haus"_s, QRect(33, 47, 60, 40));
     int answer = 1;
@@ -349,7 +349,7 @@ TEST(ViewEditor, NoViewToOpenGivesTheMessage) {
     (void)app;
     ProjectModel m;
     m.InitGlobalDefs();
-    FakePrompts prompts;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
     m.setPrompts(&prompts);
     ProgramSettings s;
     TLayoutF ed(m, s);

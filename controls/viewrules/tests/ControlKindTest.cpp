@@ -62,13 +62,3 @@ TEST(ControlLetter, ByObjectAndRepresentation) {
     };
     for (const KindCase& c : cases) EXPECT_EQ(ControlLetter(c.in), QChar(c.letter)) << c.what;
 }
-
-TEST(ControlLetter, DefaultsKindAndEditableLetters) {
-    EXPECT_EQ(DefaultsLetter(u'C'), QChar(u'Q'));
-    EXPECT_EQ(DefaultsLetter(u'Y'), QChar(u'X'));
-    EXPECT_EQ(DefaultsLetter(u'I'), QChar(u' '));
-    EXPECT_EQ(DefaultsLetter(u'G'), QChar(u'G'));
-    for (char c : QByteArray("BCDGIJPQRXY")) EXPECT_TRUE(IsViewControlLetter(QChar(c))) << c;
-    EXPECT_FALSE(IsViewControlLetter(u' '));
-    EXPECT_FALSE(IsViewControlLetter(u'M'));
-}

@@ -107,16 +107,6 @@ bool FindSetValue(const SimulatedCentral& central, std::size_t& from, const std:
     return false;
 }
 
-bool SignOnClient(LoadEngine& engine, int clientPort) {
-    XmlRpcValue params;
-    params[0] = 1001;
-    params[1] = "127.0.0.1;" + std::to_string(clientPort) + ";V";
-    const XmlRpcValue answer = engine.call("comdravix", params);
-    return answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
-           answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::String &&
-           !answer.checkedAt(0).getString().empty() && answer.checkedAt(0).getString()[0] != '-';
-}
-
 // The app's connection id, 0 when it was not let on.
 int SignOnApp(LoadEngine& engine) {
     XmlRpcValue params;

@@ -196,15 +196,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<RecordingClient>> clients;
     for (int c = 0; c < options.clients; ++c) {
         clients.push_back(std::make_unique<RecordingClient>());
-        XmlRpcValue params;
-        params[0] = 1001;
-        params[1] =
-            "127.0.0.1;" + std::to_string(clients.back()->start() ? clients.back()->port() : 0) + ";V";
-        const XmlRpcValue answer = engine.call("comdravix", params);
-        if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1 ||
-            answer.checkedAt(0).type() != XmlRpc::XmlRpcValueType::String ||
-            answer.checkedAt(0).getString().find("@USR:") == std::string::npos) {
-            std::fprintf(stderr, "client %d not signed on: %s\n", c, answer.writeXml().c_str());
+        if (!clients.back()->start() || !SignOnClient(engine, clients.back()->port())) {
+            std::fprintf(stderr, "client %d not signed on\n", c);
             return 1;
         }
     }
@@ -444,5 +437,6 @@ int main(int argc, char** argv) {
     for (const Receiver& r : rows)
         ok = ok && Passed(r);
     std::printf("%s\n", ok ? "PASSED" : "FAILED");
+    if (!ok || status != 0) std::fprintf(stderr, "engine output:\n%s\n", engine.output().c_str());
     return ok ? 0 : 1;
 }

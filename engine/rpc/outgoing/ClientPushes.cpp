@@ -1,16 +1,19 @@
 #include "engine/rpc/outgoing/ClientPushes.h"
 
 #include "common/NumberText.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
-#include "engine/core/DateTime.h"
 #include "engine/rpc/outgoing/PeerCall.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
+#include <vector>
 
 using XmlRpc::XmlRpcValue;
 
@@ -32,12 +35,100 @@ void MarkDormant(const TClientTarget& target) {
 // On the slot's sender thread: a push to a client that went dormant or signed
 // off after the post is not sent. Each sender thread keeps its connection to
 // its client open between pushes; it closes when the thread ends.
+thread_local TPeerConnection connection;
+// The client last seen not to take several pushes in one call (the sender
+// thread's): it gets each push on its own from then on.
+thread_local std::string singlesOnlyUrl;
+
+std::string PushUrl(const TClientTarget& target) {
+    return PeerTarget(target.Address, target.Port) + target.Path;
+}
+
+bool SameClient(const TClientTarget& a, const TClientTarget& b) {
+    return a.Slot == b.Slot && a.Address == b.Address && a.Port == b.Port && a.Path == b.Path;
+}
+
 void SendPush(TClientPush&& push) {
     if (!push.AfterRelease && !ClientStillActive(push.Target)) return;
-    thread_local TPeerConnection connection;
-    if (connection.Call(PeerTarget(push.Target.Address, push.Target.Port) + push.Target.Path, push.Method,
-                        push.Params) != TPeerCallResult::Ok)
+    if (connection.Call(PushUrl(push.Target), push.Method, push.Params) != TPeerCallResult::Ok)
         MarkDormant(push.Target);
+}
+
+enum class TMulticallAnswer { Taken, Refused, NotUnderstood };
+
+// A "system.multicall" answer: one one-element Array per call, or a fault
+// Struct for a call the client refused.
+TMulticallAnswer ReadMulticallAnswer(const XmlRpcValue& answer, std::size_t calls) {
+    if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != static_cast<int>(calls))
+        return TMulticallAnswer::NotUnderstood;
+    bool refused = false;
+    for (int i = 0; i < answer.size(); ++i) {
+        const XmlRpcValue& one = answer.checkedAt(i);
+        if (one.type() == XmlRpc::XmlRpcValueType::Struct && one.contains("faultCode"))
+            refused = true;
+        else if (one.type() != XmlRpc::XmlRpcValueType::Array || one.size() != 1)
+            return TMulticallAnswer::NotUnderstood;
+    }
+    return refused ? TMulticallAnswer::Refused : TMulticallAnswer::Taken;
+}
+
+// Several pushes to one client in one "system.multicall", in their order. A
+// client that does not answer it as one (a fault, or an answer of another
+// shape: it did not run the calls) gets them one by one, now and from then on.
+void SendPushesTogether(std::vector<TClientPush>& pushes) {
+    const std::string url = PushUrl(pushes.front().Target);
+    if (url == singlesOnlyUrl) {
+        for (TClientPush& push : pushes)
+            SendPush(std::move(push));
+        return;
+    }
+    XmlRpcValue params;
+    XmlRpcValue& calls = params[0];
+    calls.asArray().reserve(pushes.size());
+    for (std::size_t i = 0; i < pushes.size(); ++i) {
+        XmlRpcValue& call = calls[static_cast<int>(i)];
+        call["methodName"] = pushes[i].Method;
+        call["params"] = std::move(pushes[i].Params);
+    }
+    XmlRpcValue answer;
+    const TPeerCallResult result = connection.Call(url, "system.multicall", params, &answer);
+    TMulticallAnswer read = TMulticallAnswer::NotUnderstood;
+    if (result == TPeerCallResult::Ok) read = ReadMulticallAnswer(answer, pushes.size());
+    if (result == TPeerCallResult::Failed) {
+        MarkDormant(pushes.front().Target);
+    } else if (read == TMulticallAnswer::Refused) {
+        MarkDormant(pushes.front().Target);
+    } else if (read == TMulticallAnswer::NotUnderstood) {
+        singlesOnlyUrl = url;
+        for (std::size_t i = 0; i < pushes.size(); ++i) {
+            pushes[i].Params = std::move(calls[static_cast<int>(i)]["params"]);
+            SendPush(std::move(pushes[i]));
+        }
+    }
+}
+
+// What waits for one slot: the pushes still due, each run of pushes to the
+// same visualisation client (whose library serves "system.multicall") in one
+// call where there are several; other clients get each push on its own.
+void SendPushes(std::vector<TClientPush>& pushes) {
+    std::erase_if(pushes, [](const TClientPush& push) {
+        return !push.AfterRelease && !ClientStillActive(push.Target);
+    });
+    std::vector<TClientPush> run;
+    for (std::size_t i = 0; i < pushes.size();) {
+        std::size_t end = i + 1;
+        while (end < pushes.size() && SameClient(pushes[end].Target, pushes[i].Target))
+            ++end;
+        if (end - i == 1 || pushes[i].Target.Kind != 'V') {
+            for (; i < end; ++i)
+                SendPush(std::move(pushes[i]));
+        } else {
+            run.assign(std::make_move_iterator(pushes.begin() + static_cast<std::ptrdiff_t>(i)),
+                       std::make_move_iterator(pushes.begin() + static_cast<std::ptrdiff_t>(end)));
+            SendPushesTogether(run);
+        }
+        i = end;
+    }
 }
 
 // Pushes that may wait per client; beyond it value pushes fold into waiting ones.
@@ -45,9 +136,14 @@ constexpr std::size_t kPushesPerClient = 4 * QueueCapacity;
 // A quitting engine gives up unanswered calls after a moment (PeerCall.h);
 // this bounds the wait for what is left.
 constexpr auto kStopDrainLimit = std::chrono::milliseconds(200);
+// Pushes go out at once while they come slowly; faster than eight in a row,
+// a client gets one call each 20 ms with all that waits for it (at most 64
+// pushes): it pays per call fifty times a second at most, not per value,
+// and still sees each value before its next 40 ms tick but one.
+constexpr TClientSenders::TThread::TBatching kPushBatching{64, 8, std::chrono::milliseconds(20)};
 
 TClientSenders& Senders() {
-    static TClientSenders senders(SendPush, kPushesPerClient, kStopDrainLimit);
+    static TClientSenders senders(SendPushes, kPushBatching, kPushesPerClient, kStopDrainLimit);
     return senders;
 }
 

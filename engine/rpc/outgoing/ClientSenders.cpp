@@ -25,6 +25,12 @@ TClientSenders::TClientSenders(TSend send, std::size_t capacity, std::chrono::mi
         thread = std::make_unique<TThread>(send, capacity, stopDrainLimit, MergePush);
 }
 
+TClientSenders::TClientSenders(TSendBatch sendBatch, TThread::TBatching batching, std::size_t capacity,
+                               std::chrono::milliseconds stopDrainLimit) {
+    for (auto& thread : threads_)
+        thread = std::make_unique<TThread>(sendBatch, batching, capacity, stopDrainLimit, MergePush);
+}
+
 TClientSenders::~TClientSenders() {
     Stop();
 }

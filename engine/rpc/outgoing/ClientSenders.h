@@ -4,6 +4,8 @@
 // its own pushes. Each slot's pushes go out in the order they were posted.
 // When a slot's queue is full, a value push folds into the waiting one of the
 // same object (the newest value wins); anything else is dropped and counted.
+// Senders in batches get what waits for their slot at once, paced as
+// TSenderThread's batches are.
 
 #include "common/SenderThread.h"
 #include "common/xmlrpc/XmlRpcValue.h"
@@ -39,11 +41,17 @@ struct TClientPush {
 class TClientSenders {
 public:
     using TSend = std::function<void(TClientPush&&)>;
+    using TThread = TSenderThread<TClientPush>;
+    using TSendBatch = TThread::TSendBatch;
     static constexpr int SlotCount = 8;
 
     // send runs on the slot's thread with no lock held. capacity: pushes that
     // may wait per slot; stopDrainLimit: how long Stop may go on sending.
     TClientSenders(TSend send, std::size_t capacity, std::chrono::milliseconds stopDrainLimit);
+    // sendBatch runs on the slot's thread with no lock held and gets the
+    // slot's pushes of one send in their order.
+    TClientSenders(TSendBatch sendBatch, TThread::TBatching batching, std::size_t capacity,
+                   std::chrono::milliseconds stopDrainLimit);
     ~TClientSenders();
     TClientSenders(const TClientSenders&) = delete;
     TClientSenders& operator=(const TClientSenders&) = delete;
@@ -59,7 +67,6 @@ public:
     std::size_t TakeDropped() { return dropped_.exchange(0); }
 
 private:
-    using TThread = TSenderThread<TClientPush>;
     std::array<std::unique_ptr<TThread>, SlotCount> threads_;
     std::atomic<std::size_t> dropped_{0};
 };

@@ -3,6 +3,8 @@
 
 #include "engine/rpc/outgoing/ClientPushes.h"
 #include "testsupport/RpcTestSupport.h"
+#include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcHttp.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/Queues.h"
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -323,6 +328,95 @@ TEST_F(ClientPushesTest, AClientThatNeverAnswersHoldsUpNoOther) {
     StopClientSenders();
     AllowPeerCalls();
     EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(PeerReplyTimeout() / 4));
+}
+
+// A visualisation client's callback server that counts the requests it gets
+// and holds its first push until let go; one that does not know
+// "system.multicall" (as a library other than ours might) refuses it.
+class BatchingClient {
+public:
+    explicit BatchingClient(bool knowsMulticall) {
+        if (!knowsMulticall)
+            refuse_ = std::make_unique<RpcTest::FunctionMethod>(
+                "system.multicall", &server_, [](XmlRpcValue&, XmlRpcValue&) {
+                    throw XmlRpc::XmlRpcException("system.multicall: unknown method name", -1);
+                });
+        started_ = thread_.start();
+    }
+    ~BatchingClient() { letGo(); }
+    int port() const { return thread_.port(); }
+    bool started() const { return started_; }
+    int requests() const { return server_.requests.load(); }
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    bool waitHolding() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return holding_; });
+    }
+    void letGo() {
+        std::lock_guard lock(mutex_);
+        free_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    class CountingServer : public XmlRpc::XmlRpcServer {
+    public:
+        std::string browserRefusal(const XmlRpc::Http::Header& header) const override {
+            ++requests;
+            return XmlRpcServer::browserRefusal(header);
+        }
+        mutable std::atomic<int> requests{0};
+    };
+    CountingServer server_;
+    RpcTest::FunctionMethod visu_{"setvisuval", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
+                                      std::unique_lock lock(mutex_);
+                                      holding_ = true;
+                                      changed_.notify_all();
+                                      changed_.wait(lock, [&] { return free_; });
+                                      calls_.push_back(std::to_string(p[0].getInt()) + "|" + p[1].getString());
+                                      r = "";
+                                  }};
+    std::unique_ptr<RpcTest::FunctionMethod> refuse_;
+    RpcTest::ServerThread thread_{server_};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool free_ = false;
+    std::vector<std::string> calls_;
+    bool started_ = false;
+};
+
+// Pushes that wait for a visualisation client while its call is out reach it
+// in one "system.multicall", in order; a client that refuses the multicall
+// gets each of them on its own and stays signed on.
+TEST_F(ClientPushesTest, WaitingPushesGoTogetherInOrderOrOneByOneToAClientThatRefusesTheMulticall) {
+    constexpr int kValues = 10;
+    for (const bool knowsMulticall : {true, false}) {
+        SCOPED_TRACE(knowsMulticall ? "knows system.multicall" : "refuses system.multicall");
+        BatchingClient client(knowsMulticall);
+        ASSERT_TRUE(client.started());
+        ResetVisuClientSlots();
+        SignOn(0, client.port());
+        std::vector<std::string> expected;
+        for (int i = 0; i < kValues; ++i) {
+            expected.push_back("1|D" + std::to_string(i));
+            for (const TClientTarget& target : ActiveClientTargets())
+                rpcSetVisuVal("D" + std::to_string(i), 1, target);
+            if (i == 0) {
+                ASSERT_TRUE(client.waitHolding()); // the rest waits meanwhile
+            }
+        }
+        client.letGo();
+        ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
+        EXPECT_EQ(client.calls(), expected);
+        EXPECT_TRUE(SlotActive(0));
+        // the first push, then the rest in one call (refused: that call, then each on its own)
+        EXPECT_EQ(client.requests(), knowsMulticall ? 2 : 2 + kValues - 1);
+        StopClientSenders();
+    }
 }
 
 } // namespace

@@ -112,4 +112,41 @@ TEST(ClientSenders, AStopEndsTheThreadsAndTheNextPushStartsItsThreadAgain) {
     EXPECT_FALSE(senders.Post(Value(8, 1, "D1"))); // no such slot
 }
 
+// In batches, what waits for a slot while its send is out goes in one send,
+// in order, and a slot whose send hangs still holds up no other.
+TEST(ClientSenders, InBatchesWhatWaitsForASlotGoesInOneSendAndNoSlotWaitsForAnother) {
+    Recorder recorder;
+    std::mutex sizesMutex;
+    std::vector<std::size_t> sizes[TClientSenders::SlotCount];
+    TClientSenders senders(
+        [&](std::vector<TClientPush>& batch) {
+            {
+                std::lock_guard lock(sizesMutex);
+                sizes[batch.front().Target.Slot].push_back(batch.size());
+            }
+            for (TClientPush& push : batch)
+                recorder.Send(std::move(push));
+        },
+        {64, 8, 0ms}, 100, 1000ms);
+    const std::unique_ptr<Recorder, void (*)(Recorder*)> release(&recorder, [](Recorder* r) { r->Release(); });
+    ASSERT_TRUE(senders.Post(Value(0, 1, "D0")));
+    ASSERT_TRUE(recorder.WaitEntered());
+    std::vector<std::string> expected0 = {"D0"}, expected1;
+    for (int i = 1; i <= 5; ++i) {
+        expected0.push_back("D" + std::to_string(i));
+        ASSERT_TRUE(senders.Post(Value(0, 1, expected0.back())));
+    }
+    for (int i = 0; i < 3; ++i) {
+        expected1.push_back("E" + std::to_string(i));
+        ASSERT_TRUE(senders.Post(Value(1, 2, expected1.back())));
+    }
+    ASSERT_TRUE(recorder.WaitSent(1, 3)); // while slot 0 still hangs
+    EXPECT_EQ(recorder.Sent(1), expected1);
+    recorder.Release();
+    ASSERT_TRUE(senders.WaitIdle(10s));
+    EXPECT_EQ(recorder.Sent(0), expected0);
+    std::lock_guard lock(sizesMutex);
+    EXPECT_EQ(sizes[0], (std::vector<std::size_t>{1, 5}));
+}
+
 } // namespace

@@ -1,0 +1,122 @@
+// What the device editors share: the dialog on the editor services, the
+// module's head and the bound object's fields, the status text with Help and
+// OK, the request's module and channel range, the channel shown and its
+// object, the name checks and module renames, storing a channel's texts and
+// the access rights that lock the fields. Each editor builds its widgets in
+// its own order (the focus chain) and takes the shared ones over.
+#pragma once
+
+#include "config/devedit/DevEditServices.h"
+#include "config/devedit/DeviceEditorRequest.h"
+#include "config/model/ModelObjects.h"
+#include "config/model/UserPrompts.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <initializer_list>
+
+class TExtInpEdt;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quintor {
+
+struct EditorFoot;
+struct ModuleHead;
+struct ObjectFields;
+class AddressLearning;
+
+class TDeviceEditor : public QDialog, protected EditedModule {
+    Q_OBJECT
+public:
+    ~TDeviceEditor() override;
+
+    // The status text below the fields.
+    QString statusText() const;
+    // The shown object's name field checked (true without an object).
+    bool CheckObjName();
+
+protected:
+    TDeviceEditor(DevEditServices& services, const QString& name, const QString& title, QWidget* parent);
+
+    // The shared widgets from the editor's builders.
+    void takeHead(const ModuleHead& head);
+    void takeObjectFields(const ObjectFields& fields);
+    // The foot; the status text shows the object-name field's input errors.
+    void takeFoot(const EditorFoot& foot);
+    // The description field is made safe as it is left.
+    void connectDescription();
+    // Leaving the module name renames the module (safeText: through SafeText),
+    // leaving the object name names a whole module by it, and the description.
+    void connectNameFields(bool safeModuleName);
+
+    // The request's module and channel range; mode 1 locks the module and
+    // object names. The module, or nullptr without one.
+    TPSModul* takeEditorRequest(const DeviceEditorRequest& request);
+    // The module's name (field, remembered, bold label), type and picture.
+    void showModuleNames(const TPSModul& module);
+    // The channels edited: the request's range, or 0 to lastChannel.
+    void takeChannelRange(int lastChannel);
+    // The module-name label follows its field.
+    void showModuleNameLabel();
+
+    // The channel's object into the name, description, location and note fields.
+    void showObjectTexts(const TPSObj& obj, const TDevice& dev, const QString& name);
+    // The object's texts and the device's name, description and location from the fields.
+    void storeChannelTexts(TDevice& dev, TPSObj& obj);
+    // As above for the actuators: an empty note clears it, the device takes the object's name.
+    void storeActorTexts(TDevice& dev, TPSObj& obj);
+    // The module renamed from its field; the bold label follows. True when it took the name.
+    bool renameModule(bool safeText);
+    // A whole module of one shown object takes the object's name when its name field is hidden.
+    bool nameModuleByObject();
+
+    // The access rights: macro widgets locked by the macro right, module
+    // widgets (with the module name, note and location) by the module rights;
+    // the object name by both, the description by its own.
+    void applyRights(std::initializer_list<QWidget*> macroWidgets, std::initializer_list<QWidget*> moduleWidgets);
+    // The warning on entering a gateway field; shown is the editor's once-a-run flag.
+    void warnGatewayChange(bool& shown);
+    // The warning on entering an address field.
+    void warnAddressChange(MessageKind kind);
+    // The project's gateways of the given system (EnOcean: 14000).
+    QStringList gatewayNames(int sysId) const;
+    // The EnOcean gateway chosen in the field into teach-in mode, the field
+    // locked; false (after the message) when none is chosen or it refused.
+    bool connectEnoGateway(AddressLearning& learning, QComboBox& gateway);
+
+    virtual void ShowChannel() = 0;
+    virtual void StoreChannel() = 0;
+
+    DevEditServices& services_;
+    ProjectModel& model_;
+
+    QLabel* BezLb = nullptr;
+    QLabel* ModTypLb = nullptr;
+    QLabel* Image1 = nullptr; // the module's picture, when the editor shows one in its head
+    QLineEdit* ModNamEdt = nullptr;
+    QLabel* modNamLb_ = nullptr;
+    TExtInpEdt* ObjNamEdt = nullptr;
+    QLineEdit* ObjDescrEdt = nullptr;
+    QLineEdit* LocationEd = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* VisuBt = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QLabel* status_ = nullptr;
+
+    std::uint32_t ModulID = 0;
+    int AktDevIdx = 0;
+    int ActChannelFrom = 0;
+    int ActChannelTo = -1;
+    int OldChannel = -1;
+    TPSObj* AktObj = nullptr;
+    QString MrkObjNam;
+    QString MrkModNam;
+};
+
+} // namespace quintor

@@ -1,0 +1,208 @@
+// The display control kinds of a view, one row each: the letter, the element kind
+// whose defaults a first placement copies, the page of the frame defaults dialog, the
+// client's default look, and the builder that makes the control from plain values of
+// the object and its representation. The view editor, the client's views and the
+// object editor's visualisation page read this table.
+#pragma once
+
+#include "controls/PanelBase.h"
+
+#include <QChar>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+class ImageWidget;
+
+// The panel look of a representation.
+struct ControlLook {
+    std::int32_t color = 0;
+    int bevelInnerIdx = 0;
+    int bevelOuterIdx = 0;
+    int bevelWidth = 0;
+    int borderWidth = 0;
+    bool border = false;
+    FontSpec head;
+    FontSpec value;
+};
+
+// The representation's settings a control takes.
+struct ControlForm {
+    ControlLook look;
+    bool noHeadline = false;
+    bool noValue = false;
+    bool stretch = false; // scale, humidity, stretched picture
+    int panelChars = 0;
+    int panelRows = 0;
+    int gaugeDir = 0;
+    int outValIdx = 0; // gauge value: 1 plain, 2 percent
+    std::int32_t barColor = 0;
+};
+
+// Everything a builder reads. The programs differ in a few facts, kept here as
+// fields rather than in switches of their own.
+struct ControlSetup {
+    // The view editor builds for placing: the inputs off, the control at rest, its
+    // tip naming the object.
+    bool placing = false;
+    // Placed at once; without bounds the caller places the control and then runs
+    // BuiltControl::placed.
+    std::optional<QRect> bounds;
+    // Without a form (the client's all-objects view) the row's default look applies.
+    std::optional<ControlForm> form;
+    QString descr, name, typInfo, typInfoB, bitmapDir;
+    int objIdx = 0;
+    int devCode = 0;
+    int valCode = 0;
+    int format = 0; // decimals
+    double minVal = 0;
+    double maxVal = 0;
+    QChar decimalSep = u',';
+    // The editor rounds the range half to even (as its stored values were computed),
+    // the client half away from zero.
+    bool roundHalfEven = false;
+    // A text frame's value shown at once (null: none).
+    QString bottomText;
+    // The picture control (the editor's marks itself) and how its picture loads.
+    std::function<ImageWidget*(QWidget*)> makePicture;
+    std::function<void(ImageWidget&)> loadPicture;
+};
+
+struct BuiltControl {
+    QWidget* widget = nullptr;
+    // The setup that waits until the control has its place (empty: none).
+    std::function<void()> placed;
+    // The face colour a placed button took for a representation without one.
+    std::optional<std::int32_t> defaultedFace;
+};
+
+// An object's values as a view shows them on its control.
+struct ControlValues {
+    std::vector<double> parts;  // each value part as a number
+    bool firstPartState = false; // part 0 is the device's on/off state (dimmers)
+    QString text;               // the value as text (text frames)
+    int devCode = 0;
+    bool visible = true;
+    std::function<void()> place;       // moves the control to its place
+    std::function<void()> loadPicture; // the state picture of the value
+    // A gauge's bar colour switching at a value (none: the bar keeps its colour).
+    struct BarColors {
+        std::int32_t low = 0, high = 0;
+        double switchAt = 0;
+    };
+    std::optional<BarColors> barColors;
+
+    double number(int i) const { return i < static_cast<int>(parts.size()) ? parts[static_cast<std::size_t>(i)] : 0; }
+    int whole(int i) const;
+};
+
+// What decides whether a control of a client's view takes input.
+struct ControlInputFacts {
+    bool inputOK = false;       // the view takes input at all
+    bool hasLayout = false;
+    bool layoutNoInput = false;
+    bool objectNoInput = false; // the object's own no-input bit
+    int devCode = 0;
+};
+
+// A user's change on a control, in the form the object takes it.
+struct ControlReport {
+    std::optional<double> value;               // the whole value (sliders, plain dimmers)
+    std::vector<std::pair<int, int>> parts;    // parts stored as they stand: index, value
+    std::optional<std::pair<int, int>> levels; // a shutter's level and slats
+};
+
+// How a client's view wires a control's input.
+struct ControlWiring {
+    bool allowed = false;
+    int devCode = 0;
+    std::function<void()> click;                      // the control's own click report
+    std::function<void(const ControlReport&)> report; // a user's change
+};
+
+// What a click on a control does in a client's view.
+enum class ControlClick { None, Panel, Picture, Value, Button, Heating, ColourWindow };
+
+enum class PlacingTip { Always, WhenHeaded, Never };
+
+// The settings of an element kind's defaults a kind takes part in.
+enum KindDefaults : unsigned {
+    DefaultsPanel = 1,         // colour, bevels, border, value font (a button: the head font only)
+    DefaultsHeadline = 2,      // no headline
+    DefaultsValue = 4,         // no value
+    DefaultsStretch = 8,       // scale, humidity or valve position
+    DefaultsBarColor = 16,     // the value colour the frame defaults dialog keeps
+    DefaultsBarColorCopy = 32, // the value colour a first placement copies
+};
+
+// The settings the frame defaults dialog offers on a kind's page.
+struct FramePage {
+    bool valueColor = true;  // the value's background colour
+    bool headline = true;    // "ohne Überschrift"
+    bool value = false;      // the value check
+    bool scale = false;      // the scale check
+    bool panel = true;       // the panel's look (else the button's colour)
+    const char* valueText = nullptr;         // the value check's own text
+    const char* scaleText = nullptr;         // the scale check's own text
+    const char* radiatorScaleText = nullptr; // ... on the radiator's page
+};
+
+struct ControlKindRow {
+    QChar letter;
+    const char* what;
+
+    // The editor's defaults and frames.
+    QChar defaultsLetter = u' ';  // the element kind whose defaults it copies; ' ' none
+    unsigned defaults = 0;        // KindDefaults
+    int frameKind = -1;           // page of the frame defaults dialog; -1 none
+    int radiatorFrameKind = -1;   // the page for a radiator's object; -1: frameKind
+    FramePage framePage;
+    bool valueForm = false;       // the representation chooses how the value shows
+    bool keepsPictureText = false; // the representation keeps its own picture text
+    PlacingTip placingTip = PlacingTip::Always; // the editor's tip with the object's name
+    bool placingShowsHidden = true; // the editor shows it for an invisible object when asked to
+    bool editsOnDoubleClick = true; // a double click in the editor opens the object editor
+
+    // Building (both programs).
+    BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) = nullptr;
+    bool widensEmptyRange = false; // a maximum not above the minimum becomes minimum + 1 first
+    // The client's look without a representation.
+    std::int32_t defaultValueColor = 0;
+    int defaultBorderWidth = 2;
+
+    // The client's views.
+    bool clientTip = true; // the tip shows the object's description
+    // Shows an object's values (null: the control shows none).
+    void (*show)(QWidget* control, const ControlValues& v) = nullptr;
+    // For objects other than values, states and texts only whether it is visible.
+    bool showsVisibilityOnly = false;
+    // Whether the control takes input, its wiring, what a click does, the hand pointer.
+    bool (*takesInput)(const ControlInputFacts& f) = nullptr;
+    void (*wire)(QWidget* control, const ControlWiring& w) = nullptr;
+    ControlClick click = ControlClick::None;
+    bool handCursor = true;
+    // Inner widgets that take the object menu as the control does.
+    std::vector<QWidget*> (*menuParts)(QWidget* control) = nullptr;
+};
+
+std::span<const ControlKindRow> ControlKinds();
+// The row of a control letter; null for none.
+const ControlKindRow* ControlKindOf(QChar letter);
+// Builds the control of the letter; a null widget for a letter without a row.
+BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent);
+// The letter of a frame defaults page (the radiator's page shares the room
+// thermostat's); null for none.
+QChar FrameKindLetter(int frameKind);
+// The frame defaults page of a row for an object with the device code; -1 none.
+int FrameKindOf(const ControlKindRow& row, int devCode);
+
+// The element kind whose defaults a first placement copies ('C' -> 'Q', 'Y' -> 'X');
+// ' ' for a picture, which takes none.
+QChar DefaultsLetter(QChar controlLetter);
+// The letters the editing commands work on.
+bool IsViewControlLetter(QChar letter);
