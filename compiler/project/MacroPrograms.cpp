@@ -4,6 +4,8 @@
 #include "compiler/project/MappingContext.h"
 #include "config/model/ProjectModel.h"
 
+using namespace quintor;
+
 namespace projectcompiler {
 
 void compilePrograms(MappingContext& c) {

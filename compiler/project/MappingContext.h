@@ -9,13 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
+namespace quintor {
 class ProjectModel;
 class TPSObj;
+} // namespace quintor
 
 namespace projectcompiler {
 
 struct MappingContext {
-    const ProjectModel& model;
+    const quintor::ProjectModel& model;
     const WorkFileLines& lines;
     compiler::Listing& listing;
     enginefile::Project project;

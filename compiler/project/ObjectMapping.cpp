@@ -5,6 +5,8 @@
 #include "compiler/project/MappingSupport.h"
 #include "config/model/ProjectModel.h"
 
+using namespace quintor;
+
 namespace projectcompiler {
 
 using enginefile::ValueType;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace quintor;
+
 namespace projectcompiler {
 
 using enginefile::Project;

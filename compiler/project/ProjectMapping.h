@@ -6,11 +6,13 @@
 #include "compiler/Listing.h"
 #include "compiler/project/WorkFileLines.h"
 
+namespace quintor {
 class ProjectModel;
+} // namespace quintor
 
 namespace projectcompiler {
 
-enginefile::Project mapProject(const ProjectModel& model, const WorkFileLines& lines, compiler::Listing& listing);
+enginefile::Project mapProject(const quintor::ProjectModel& model, const WorkFileLines& lines, compiler::Listing& listing);
 
 // The built-in value keys the engine's value-key statement looks up.
 std::vector<enginefile::ValueKey> builtInValueKeys();

@@ -3,6 +3,8 @@
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProjectFileReader.h"
 
+using namespace quintor;
+
 namespace projectcompiler {
 
 namespace {

@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
+namespace quintor {
 class TPSObj;
 struct ProjectLine;
+} // namespace quintor
 
 namespace projectcompiler {
 
 using KeyValue = std::pair<std::string, std::string>;
 
 struct ObjectRecord {
-    TPSObj* object = nullptr;
+    quintor::TPSObj* object = nullptr;
     std::vector<KeyValue> keys; // every keyed line of the record (first section), in order
     std::vector<std::string> places, visuals;
     std::vector<KeyValue> hardware;
@@ -52,12 +54,12 @@ bool splitKeyed(const std::string& line, KeyValue& out);
 class WorkFileCollector {
 public:
     explicit WorkFileCollector(WorkFileLines& lines) : lines_(lines) {}
-    void operator()(const ProjectLine& line);
+    void operator()(const quintor::ProjectLine& line);
 
 private:
     enum class Where { None, Config, Init, TypeDef, Object, Plan, Visu, Hdw, Presence, MacroTimes, Sun, Mail,
                        MailBlock, Multi, Other };
-    void sectionLine(const std::string& text, const ProjectLine& line);
+    void sectionLine(const std::string& text, const quintor::ProjectLine& line);
     WorkFileLines& lines_;
     Where where_ = Where::None;
     int group_ = -1;

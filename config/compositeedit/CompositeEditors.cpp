@@ -9,6 +9,8 @@
 #include "config/compositeedit/TWeatherModul1F.h"
 #include "controls/ModalRun.h"
 
+namespace quintor {
+
 std::unique_ptr<TCompositeShell> CreateCompositeEditor(ProjectModel& model, const QString& programDir, int editPgm,
                                                        const PPSModul& module, ChannelEditorHook hook,
                                                        QWidget* parent) {
@@ -38,3 +40,5 @@ bool OpenCompositeEditor(ProjectModel& model, const QString& programDir, int edi
     ExecModal(*shell);
     return true;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 // The shell for editPgm, initialised with the module; nullptr for another number.
 std::unique_ptr<TCompositeShell> CreateCompositeEditor(ProjectModel& model, const QString& programDir, int editPgm,
                                                        const PPSModul& module, ChannelEditorHook hook,
@@ -14,3 +16,5 @@ std::unique_ptr<TCompositeShell> CreateCompositeEditor(ProjectModel& model, cons
 // Creates the shell, shows it modally and frees it; false when editPgm has none.
 bool OpenCompositeEditor(ProjectModel& model, const QString& programDir, int editPgm, const PPSModul& module,
                          ChannelEditorHook hook, QWidget* parent = nullptr);
+
+} // namespace quintor

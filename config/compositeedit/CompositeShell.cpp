@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 TCompositeShell::TCompositeShell(ProjectModel& model, ChannelEditorHook hook, QWidget* parent)
     : QDialog(parent), model_(model), hook_(std::move(hook)) {}
 
@@ -82,3 +84,5 @@ void TCompositeShell::finish() {
     model_.ProjectChanged = true;
     accept();
 }
+
+} // namespace quintor

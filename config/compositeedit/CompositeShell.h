@@ -14,6 +14,8 @@ class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 
+namespace quintor {
+
 enum class ChannelEditorKind { BinAktor, BinSensor, AnalogSensor };
 
 // A channel editor to open modally on the module's channels minChannel..maxChannel
@@ -69,3 +71,5 @@ protected:
 private:
     ChannelEditorHook hook_;
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TBinSensorAktorF::TBinSensorAktorF(ProjectModel& model, ChannelEditorHook hook, QWidget* parent)
     : TCompositeShell(model, std::move(hook), parent) {
     setWindowTitle(QStringLiteral("LED Status-Anzeige"));
@@ -35,3 +37,5 @@ QString TBinSensorAktorF::channelAddress(int index, const QString& newAddress, c
     const QString address = TCompositeShell::channelAddress(index, newAddress, old, suffix);
     return ModulP && ModulP->ModID == 6320 && index >= 16 ? u'@' + address : address;
 }
+
+} // namespace quintor

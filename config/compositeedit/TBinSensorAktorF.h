@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace quintor {
+
 class TBinSensorAktorF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ private:
     QPushButton* SwitchSensorsBt;
     QPushButton* CloseBt;
 };
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 struct Range {
@@ -207,3 +209,5 @@ void TCombiModulF::closeClick() {
     }
     finish();
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace quintor {
+
 class TCombiModulF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     QLineEdit* edPort;
     bool grown_ = false;
 };
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 const QString kChangeHint = QStringLiteral("Bitte beachten:  Bei Änderungen muss die Belegung der Kanäle auch in der "
                                            "Modulkonfiguration (WEB-UI) angepasst werden!");
@@ -109,3 +111,5 @@ void TIOModulF::editClick() {
     openEditor(actuator ? ChannelEditorKind::BinAktor : ChannelEditorKind::BinSensor, n, n);
     fillChannels();
 }
+
+} // namespace quintor

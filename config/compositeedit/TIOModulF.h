@@ -9,6 +9,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace quintor {
+
 class TIOModulF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     QPushButton* OKBt;
     QLabel* ChangeHintLb;
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 bool oneOf(const PPSModul& m, std::initializer_list<std::uint32_t> ids) {
     return m && std::find(ids.begin(), ids.end(), m->ModID) != ids.end();
@@ -38,3 +40,5 @@ void TMotionDetF::Init(const PPSModul& module) {
     TCompositeShell::Init(module);
     if (module && module->ModID == 6512) MotionSensorBt->setText(QStringLiteral("Taster/Bewegungsmelder"));
 }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace quintor {
+
 class TMotionDetF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ private:
     QPushButton* BrightnessSenBt;
     QPushButton* OKBt;
 };
+
+} // namespace quintor

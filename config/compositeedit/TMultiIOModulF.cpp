@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 const QString kChangeHint = QStringLiteral("Bitte beachten:  Bei Änderungen muss die Belegung der Kanäle auch in der "
                                            "Modulkonfiguration (WEB-UI) angepasst werden!");
@@ -134,3 +136,5 @@ void TMultiIOModulF::editClick() {
     openEditor(kind, n, n);
     fillChannels();
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace quintor {
+
 class TMultiIOModulF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -39,3 +41,5 @@ private:
     QLabel* ChangeHintLb;
     bool filling_ = false;
 };
+
+} // namespace quintor

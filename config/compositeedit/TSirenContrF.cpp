@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TSirenContrF::TSirenContrF(ProjectModel& model, ChannelEditorHook hook, QWidget* parent)
     : TCompositeShell(model, std::move(hook), parent) {
     setWindowTitle(QStringLiteral("Sirenen- und Blitzansteuerung"));
@@ -20,3 +22,5 @@ TSirenContrF::TSirenContrF(ProjectModel& model, ChannelEditorHook hook, QWidget*
     });
     connect(OKBt, &QPushButton::clicked, this, &TSirenContrF::finish);
 }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace quintor {
+
 class TSirenContrF : public TCompositeShell {
     Q_OBJECT
 public:
@@ -15,3 +17,5 @@ private:
     QPushButton* Sensoren;
     QPushButton* OKBt;
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 bool weatherStation(const PPSModul& m) {
     return m && (m->ModID == 6651 || m->ModID == 6653);
@@ -27,3 +29,5 @@ TWeatherModul1F::TWeatherModul1F(ProjectModel& model, ChannelEditorHook hook, QW
     });
     connect(CloseBt, &QPushButton::clicked, this, &TWeatherModul1F::finish);
 }
+
+} // namespace quintor

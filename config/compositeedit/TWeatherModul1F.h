@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace quintor {
+
 class TWeatherModul1F : public TCompositeShell {
     Q_OBJECT
 public:
@@ -15,3 +17,5 @@ private:
     QPushButton* RainDetBt;
     QPushButton* CloseBt;
 };
+
+} // namespace quintor

@@ -28,6 +28,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -435,3 +437,5 @@ bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

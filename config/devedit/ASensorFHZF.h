@@ -9,9 +9,12 @@
 
 #include <memory>
 
-class AddressLearning;
 class QComboBox;
 class QSpinBox;
+
+namespace quintor {
+
+class AddressLearning;
 
 class TASensorFHZF : public TRangeEditor {
     Q_OBJECT
@@ -59,3 +62,5 @@ private:
     QLabel* kanalLb_;
     bool closeAtShow_ = false;
 };
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TActorEditor::~TActorEditor() = default;
@@ -95,3 +97,5 @@ void TActorEditor::ChannelChange() {
     }
     Channelchanging = false;
 }
+
+} // namespace quintor

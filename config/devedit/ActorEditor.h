@@ -6,9 +6,12 @@
 
 #include "config/devedit/DeviceEditor.h"
 
-class TSwitchTable;
 class QHBoxLayout;
 class QSpinBox;
+
+namespace quintor {
+
+class TSwitchTable;
 
 class TActorEditor : public TDeviceEditor {
     Q_OBJECT
@@ -49,3 +52,5 @@ protected:
     int ActChannelCnt = 0;
     bool Channelchanging = false;
 };
+
+} // namespace quintor

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <optional>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -240,3 +242,5 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     if (status_) status_->clear();
     return matched;
 }
+
+} // namespace quintor

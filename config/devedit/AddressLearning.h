@@ -13,10 +13,13 @@
 
 #include <functional>
 
-struct DevEditServices;
-class TLearnCancelF;
 class QLabel;
 class QWidget;
+
+namespace quintor {
+
+struct DevEditServices;
+class TLearnCancelF;
 
 class AddressLearning {
 public:
@@ -68,3 +71,5 @@ private:
 // The interface programs the editors started in configuration mode keep running
 // after the editor closes; they end with the program (or here, for tests).
 void EndConfigModePrograms();
+
+} // namespace quintor

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -441,3 +443,5 @@ void TBinAktorFS20F::done(int result) {
     learning_->Release(InterfCB->currentText());
     QDialog::done(result);
 }
+
+} // namespace quintor

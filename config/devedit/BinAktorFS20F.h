@@ -11,11 +11,12 @@
 
 #include <memory>
 
-class AddressLearning;
 class TPeerCall;
 class TELVSpezInp;
 class QComboBox;
 class QSpinBox;
+
+namespace quintor {
 
 class TBinAktorFS20F : public TActorEditor {
     Q_OBJECT
@@ -66,3 +67,5 @@ private:
     // The addresses as they were before Init took the interface prefixes off.
     QList<QPair<PDevice, QString>> originalAddresses_;
 };
+
+} // namespace quintor

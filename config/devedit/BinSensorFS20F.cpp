@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
@@ -388,3 +390,5 @@ void TBinSensorFS20F::done(int result) {
     learning_->Release(InterfCB->currentText());
     QDialog::done(result);
 }
+
+} // namespace quintor

@@ -10,11 +10,12 @@
 #include <memory>
 #include <set>
 
-class AddressLearning;
 class TELVSpezInp;
 class QComboBox;
 class QGroupBox;
 class QRadioButton;
+
+namespace quintor {
 
 class TBinSensorFS20F : public TKeyTableEditor {
     Q_OBJECT
@@ -67,3 +68,5 @@ private:
     // Channels whose address "Alle Adressen löschen" emptied and nothing set since.
     std::set<int> cleared_;
 };
+
+} // namespace quintor

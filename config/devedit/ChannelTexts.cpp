@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace channeltexts {
@@ -127,3 +129,5 @@ void ShowNameFieldErrors(TExtInpEdt& field, QLabel& status) {
 }
 
 } // namespace channeltexts
+
+} // namespace quintor

@@ -6,13 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+class TExtInpEdt;
+class QLabel;
+class QLineEdit;
+
+namespace quintor {
+
 class ProjectModel;
 class TDevice;
 class TPSObj;
 class TPSModul;
-class TExtInpEdt;
-class QLabel;
-class QLineEdit;
 
 namespace channeltexts {
 
@@ -48,3 +51,5 @@ QString NameFieldStatus(int state);
 void ShowNameFieldErrors(TExtInpEdt& field, QLabel& status);
 
 } // namespace channeltexts
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 #include "config/macroedit/StatementDialogs.h"
 #include "config/model/ProjectModel.h"
 
+namespace quintor {
+
 bool DevEditServices::openMacroPage(TPSObj* obj, const std::function<void()>& beforeOpening) const {
     if (!obj || !goToObj) return false;
     if (beforeOpening) beforeOpening();
@@ -43,3 +45,5 @@ void FillDefaultMacroHooks(DevEditServices& services) {
             return chooser.statement();
         };
 }
+
+} // namespace quintor

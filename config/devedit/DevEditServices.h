@@ -9,11 +9,14 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
+namespace quintor {
+
 class ProjectModel;
 struct ProgramSettings;
 class THdwInterfacesF;
 class TPSObj;
-class QWidget;
 
 struct DevEditServices {
     DevEditServices(ProjectModel& m, ProgramSettings& s) : model(m), settings(s) {}
@@ -50,3 +53,5 @@ struct DevEditServices {
 
 // The macro-editor defaults of editRange, deleteRange and chooseMacro.
 void FillDefaultMacroHooks(DevEditServices& services);
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
 
+namespace quintor {
+
 bool IsFS20ActuatorEditor(int editPgm) {
     return editPgm >= 2001 && editPgm <= 2201;
 }
@@ -40,3 +42,5 @@ std::unique_ptr<QDialog> CreateDeviceEditor(DevEditServices& services, TPSModul&
         return prepare<TASensorFHZF>(services, module, parent, minChannel, maxChannel);
     return nullptr;
 }
+
+} // namespace quintor

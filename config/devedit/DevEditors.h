@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class TPSModul;
 
 // 2001-2201 TBinAktorFS20F ("Aktoren"), 2401 TBinSensorFS20F ("Tast/Schaltsensoren"),
@@ -23,3 +25,5 @@ bool HandlesEditPgm(int editPgm);
 // -1 edits the whole module.
 std::unique_ptr<QDialog> CreateDeviceEditor(DevEditServices& services, TPSModul& module, int editPgm,
                                             QWidget* parent = nullptr, int minChannel = -1, int maxChannel = -1);
+
+} // namespace quintor

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TDeviceEditor::TDeviceEditor(DevEditServices& services, const QString& name, const QString& title, QWidget* parent)
@@ -179,3 +181,5 @@ QStringList TDeviceEditor::gatewayNames(int sysId) const {
             names << model_.HdwInterfList.text(i);
     return names;
 }
+
+} // namespace quintor

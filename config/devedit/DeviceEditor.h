@@ -16,16 +16,19 @@
 #include <cstdint>
 #include <initializer_list>
 
-struct EditorFoot;
-struct ModuleHead;
-struct ObjectFields;
-class AddressLearning;
 class TExtInpEdt;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace quintor {
+
+struct EditorFoot;
+struct ModuleHead;
+struct ObjectFields;
+class AddressLearning;
 
 class TDeviceEditor : public QDialog, protected EditedModule {
     Q_OBJECT
@@ -115,3 +118,5 @@ protected:
     QString MrkObjNam;
     QString MrkModNam;
 };
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quintor {
+
 struct DeviceEditorRequest {
     PPSModul module;
     int minChannel = -1;
@@ -29,3 +31,5 @@ protected:
     int MinChannel = -1;
     int MaxChannel = -1;
 };
+
+} // namespace quintor

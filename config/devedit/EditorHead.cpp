@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 ModuleHead BuildModuleHead(QWidget* owner, QWidget* picture) {
@@ -79,3 +81,5 @@ void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot&
     layout->addLayout(body);
     layout->addLayout(bottom);
 }
+
+} // namespace quintor

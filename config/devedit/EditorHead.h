@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+namespace quintor {
+
 struct ModuleHead {
     QLabel* BezLb;     // the module's name, bold
     QLabel* ModTypLb;  // the module's type
@@ -47,3 +49,5 @@ EditorFoot BuildEditorFoot(QWidget* owner, bool helpFirst = false);
 // The owner's layout: the head, the body, then the status text with the buttons
 // (and a last button of the editor's own).
 void StackEditor(QWidget* owner, QLayout* head, QLayout* body, const EditorFoot& foot, QWidget* lastButton = nullptr);
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 namespace {
 
 QStringList splitOutsideQuotes(const QString& text, QChar separator) {
@@ -48,3 +50,5 @@ QList<EventRecord> SplitEventRecords(const QString& text) {
     }
     return records;
 }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 struct EventRecord {
     QStringList fields;
     // Field n (from 1) as it came, trimmed; empty when missing.
@@ -18,3 +20,5 @@ struct EventRecord {
 // The records of an event text, in order (';' and ',' inside double quotes do
 // not separate).
 QList<EventRecord> SplitEventRecords(const QString& text);
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include <QTableWidget>
 
+namespace quintor {
+
 QString GridCellText(const QTableWidget& grid, int row, int column) {
     const QTableWidgetItem* item = row >= 1 ? grid.item(row - 1, column) : nullptr;
     return item ? item->text() : QString();
@@ -16,3 +18,5 @@ void SetGridCellText(QTableWidget& grid, int row, int column, const QString& tex
     }
     item->setText(text);
 }
+
+} // namespace quintor

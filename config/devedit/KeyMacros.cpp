@@ -4,6 +4,8 @@
 #include "config/model/ModelTexts.h"
 #include "config/model/ProjectModel.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace keymacros {
@@ -42,3 +44,5 @@ bool DeleteMacro(DevEditServices& services, TPSObj& obj) {
 }
 
 } // namespace keymacros
+
+} // namespace quintor

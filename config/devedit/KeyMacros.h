@@ -3,9 +3,12 @@
 // lös&chen". Both tell the user through the model's prompts.
 #pragma once
 
+class QWidget;
+
+namespace quintor {
+
 struct DevEditServices;
 class TPSObj;
-class QWidget;
 
 namespace keymacros {
 
@@ -16,3 +19,5 @@ bool ChooseMacro(DevEditServices& services, TPSObj& obj, QWidget* parent);
 bool DeleteMacro(DevEditServices& services, TPSObj& obj);
 
 } // namespace keymacros
+
+} // namespace quintor

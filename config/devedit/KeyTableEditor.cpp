@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TKeyTableEditor::~TKeyTableEditor() = default;
@@ -165,3 +167,5 @@ bool TKeyTableEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusOut) AdrInpExit();
     return TDeviceEditor::eventFilter(watched, event);
 }
+
+} // namespace quintor

@@ -13,6 +13,8 @@ class QHBoxLayout;
 class QLayout;
 class QTableWidget;
 
+namespace quintor {
+
 class TKeyTableEditor : public TDeviceEditor {
     Q_OBJECT
 public:
@@ -81,3 +83,5 @@ protected:
 private:
     bool selecting_ = false;
 };
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TLearnCancelF::TLearnCancelF(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Meldung"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -36,3 +38,5 @@ void TLearnCancelF::ShowNewText(const QString& text) {
     Text = text;
     TextLb->setText(text);
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 class QLabel;
 class QPushButton;
 
+namespace quintor {
+
 class TLearnCancelF : public QDialog {
     Q_OBJECT
 public:
@@ -30,3 +32,5 @@ private:
     QLabel* TextLb;
     QPushButton* CancelBt;
 };
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TRangeEditor::~TRangeEditor() = default;
@@ -82,3 +84,5 @@ void TRangeEditor::setCursorRow(int row) {
     if (row >= 1 && row <= SteGrid->rowCount()) SteGrid->setCurrentCell(row - 1, 0);
     AktSteGridRow = row;
 }
+
+} // namespace quintor

@@ -10,6 +10,8 @@ class TFloatInp;
 class QHBoxLayout;
 class QTableWidget;
 
+namespace quintor {
+
 class TRangeEditor : public TDeviceEditor {
     Q_OBJECT
 public:
@@ -48,3 +50,5 @@ protected:
     QPushButton* MakroBtn = nullptr;
     int AktSteGridRow = 1;
 };
+
+} // namespace quintor

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -338,3 +340,5 @@ bool TSwitchTable::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace quintor

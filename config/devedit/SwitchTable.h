@@ -8,12 +8,15 @@
 
 #include <QWidget>
 
-class ProjectModel;
-class TPSObj;
 class TClockInpE;
 class QComboBox;
 class QPushButton;
 class QTableWidget;
+
+namespace quintor {
+
+class ProjectModel;
+class TPSObj;
 
 class TSwitchTable : public QWidget {
     Q_OBJECT
@@ -90,3 +93,5 @@ private:
     bool selecting_ = false;
     QString MerkS;
 };
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/devtypes/ChannelNames.h"
 
+namespace quintor {
+
 namespace devtypes {
 
 QString WideToX(QString text) {
@@ -9,3 +11,5 @@ QString WideToX(QString text) {
 }
 
 } // namespace devtypes
+
+} // namespace quintor

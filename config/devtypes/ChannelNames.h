@@ -7,9 +7,13 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 // Every character above code 255 becomes 'X'.
 QString WideToX(QString text);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "common/qt/TextFields.h"
 #include "config/model/JsonReader.h"
 
+namespace quintor {
+
 namespace devtypes {
 
 QString RawValue(const QString& json, const QString& path) {
@@ -38,3 +40,5 @@ QString ZeroStartValue(int decimals) {
 }
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 namespace devtypes {
 
 // The raw value at path ("hdwmodule;sysid"): strings keep their quotes.
@@ -22,3 +24,5 @@ std::optional<double> DecimalNumber(const QString& raw);
 QString ZeroStartValue(int decimals);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace quintor {
+
 namespace devtypes {
 
 namespace {
@@ -244,3 +246,5 @@ void CompleteDeviceCode(ProjectModel& m, DevTypeSession& s, TDevice& d, TPSObj& 
 }
 
 } // namespace devtypes
+
+} // namespace quintor

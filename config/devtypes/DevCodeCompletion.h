@@ -6,6 +6,8 @@
 #include "config/devtypes/DevTypeSession.h"
 #include "config/model/ProjectModel.h"
 
+namespace quintor {
+
 namespace devtypes {
 
 // Runs on a channel and its object once they hold their device data. Asks the
@@ -13,3 +15,5 @@ namespace devtypes {
 void CompleteDeviceCode(ProjectModel& m, DevTypeSession& s, TDevice& d, TPSObj& o, const TPSModul& mod);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 struct DevTypeSession {
@@ -23,3 +25,5 @@ struct DevTypeSession {
 };
 
 } // namespace devtypes
+
+} // namespace quintor

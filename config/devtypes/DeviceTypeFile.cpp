@@ -16,6 +16,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 namespace devtypes {
 
 namespace {
@@ -332,3 +334,5 @@ bool ReadImportedDeviceType(ProjectModel& m, DevTypeSession& s, const QString& t
 }
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 // programDir/Devices/fileName; empty when programDir or fileName is empty, or
@@ -41,3 +43,5 @@ bool ReadImportedDeviceType(ProjectModel& m, DevTypeSession& s, const QString& t
                             int gatewayIndex);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/devtypes/HueReplies.h"
 
+namespace quintor {
+
 namespace {
 
 const QByteArray kBody = QByteArrayLiteral("{\"devicetype\":\"Tovarin#ZephKambrell\"}");
@@ -75,3 +77,5 @@ HueAnswer ReadHueTestReply(const QByteArray& reply) {
     if (!body.contains("\"error\":")) return {HueAnswer::Kind::Ok, {}};
     return {HueAnswer::Kind::Error, ValueAfter(body, "\"description\":")};
 }
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quintor {
+
 struct HueAnswer {
     enum class Kind { NoReply, Nothing, Ok, Error };
     Kind kind = Kind::NoReply;
@@ -23,3 +25,5 @@ QString HueKeyRefusedText();
 HueAnswer ReadHueRegistrationReply(const QByteArray& reply);
 // Kind Ok, Error (with the bridge's description) or NoReply (nothing to show).
 HueAnswer ReadHueTestReply(const QByteArray& reply);
+
+} // namespace quintor

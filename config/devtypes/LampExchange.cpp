@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace quintor {
+
 namespace devtypes {
 
 namespace {
@@ -155,3 +157,5 @@ void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIn
 }
 
 } // namespace devtypes
+
+} // namespace quintor

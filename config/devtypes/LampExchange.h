@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+namespace quintor {
+
 namespace devtypes {
 
 // Asks the Hue bridge at gateway gatewayIndex of HdwInterfList for its lights
@@ -20,3 +22,5 @@ void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIn
 QByteArray LightifyProbe();
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/TypeTables.h"
 
+namespace quintor {
+
 namespace devtypes {
 
 namespace {
@@ -300,3 +302,5 @@ void ParseLightifyNodes(ProjectModel& m, const DevTypeSession& s, const QByteArr
 }
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 // The device-type file of one import run: read once for consecutive lamps of a type.
@@ -50,3 +52,5 @@ bool CreateLampModule(ProjectModel& m, int mode, const QString& address, const Q
 QString LampModuleName(const ProjectModel& m, const QString& name);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+namespace quintor {
+
 namespace devtypes {
 
 namespace {
@@ -269,3 +271,5 @@ void CreateModulDevices(ProjectModel& m, DevTypeSession& s, const PPSModul& modu
 }
 
 } // namespace devtypes
+
+} // namespace quintor

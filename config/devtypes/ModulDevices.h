@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 // The channel data of channel i (from 1) from a device data line: key + ";x;" +
@@ -46,3 +48,5 @@ void CreateModulDevices(ProjectModel& m, DevTypeSession& s, const PPSModul& modu
 bool ModIdGetsChannels(std::uint32_t modId);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "config/model/JsonReader.h"
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 namespace devtypes {
 
 QString TimeTableEntry() {
@@ -55,3 +57,5 @@ PPSObj CreateDisplayObject(ProjectModel& m, const TPSObj& owner, const QString& 
 }
 
 } // namespace devtypes
+
+} // namespace quintor

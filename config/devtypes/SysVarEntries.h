@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace devtypes {
 
 // "Zeittabelle" + "&4&1&0&1&": the entry that marks an object with a time table.
@@ -31,3 +33,5 @@ PPSObj CreateDisplayObject(ProjectModel& m, const TPSObj& owner, const QString& 
                            const QString& startVal, int execTime, int devCode);
 
 } // namespace devtypes
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+namespace quintor {
+
 TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
     : TimeGridDialog(QStringLiteral("Anwesenheitssimulation"),
                      QStringLiteral("In dieser Tabelle können Sie angeben, in welchem Zeitraum ein Gerät "
@@ -146,3 +148,5 @@ bool TAnwSimF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* paren
     if (!model.AnwSimList.isEmpty()) CreateAnwSimObj(model);
     return ok;
 }
+
+} // namespace quintor

@@ -4,10 +4,13 @@
 
 #include "config/dialogs/TimeGridDialog.h"
 
-class ProjectModel;
-class UserPrompts;
 class QComboBox;
 class TClockInpE;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TAnwSimF : public TimeGridDialog {
     Q_OBJECT
@@ -52,3 +55,5 @@ private:
     TClockInpE* dauerVonEdt_;
     TClockInpE* dauerBisEdt_;
 };
+
+} // namespace quintor

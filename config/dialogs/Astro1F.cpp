@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 namespace {
 const QString kBlankTime = QStringLiteral("  :  :  ");
 
@@ -137,3 +139,5 @@ bool TAstro1F::execute(ProgramSettings& settings, UserPrompts& prompts, bool& us
     userGeoKo = ok && dialog.UserGeoKo;
     return ok;
 }
+
+} // namespace quintor

@@ -5,11 +5,14 @@
 
 #include <QDialog>
 
-struct ProgramSettings;
-class UserPrompts;
 class QLineEdit;
 class QSpinBox;
 class TClockInp;
+
+namespace quintor {
+
+struct ProgramSettings;
+class UserPrompts;
 
 class TAstro1F : public QDialog {
     Q_OBJECT
@@ -39,3 +42,5 @@ private:
     TClockInp* sunsetFrueh_;
     TClockInp* sunsetSpaet_;
 };
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace quintor {
+
 namespace {
 const QString kOwnAddressMissing = QStringLiteral(
     "Die eigene IP-Adresse muss ausgewählt werden. Bitte vervollständigen Sie die Verbindungsdaten");
@@ -192,3 +194,5 @@ void TConfigAssistF::execute(ProjectModel& model, ProgramSettings& settings, Use
     wizard.start();
     ExecModal(wizard);
 }
+
+} // namespace quintor

@@ -9,15 +9,18 @@
 #include <functional>
 #include <utility>
 
-class ProjectModel;
-struct ProgramSettings;
-class UserPrompts;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
+
+namespace quintor {
+
+class ProjectModel;
+struct ProgramSettings;
+class UserPrompts;
 
 class TConfigAssistF : public QDialog {
     Q_OBJECT
@@ -68,3 +71,5 @@ private:
     QPushButton* backBt_;
     QPushButton* nextBt_;
 };
+
+} // namespace quintor

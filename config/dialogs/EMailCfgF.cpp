@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 TEMailCfgF::TEMailCfgF(ProjectModel& model, QWidget* parent)
     : QDialog(parent), model_(model), mailData_(model.MailData) {
     setWindowTitle(QStringLiteral("e-mail Konfiguration"));
@@ -102,3 +104,5 @@ bool TEMailCfgF::execute(ProjectModel& model, QWidget* parent) {
     TEMailCfgF dialog(model, parent);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

@@ -7,13 +7,16 @@
 
 #include <QDialog>
 
-class ProjectModel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QWidget;
+
+namespace quintor {
+
+class ProjectModel;
 
 class TEMailCfgF : public QDialog {
     Q_OBJECT
@@ -52,3 +55,5 @@ private:
     QLabel* passwLb_;
     QLineEdit* mailPasswEdt_;
 };
+
+} // namespace quintor

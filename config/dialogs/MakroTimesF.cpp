@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+namespace quintor {
+
 namespace {
 const QString kBlank = QStringLiteral("  :  :  ");
 } // namespace
@@ -116,3 +118,5 @@ bool TMakroTimesF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* p
     TMakroTimesF dialog(model, prompts, parent);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

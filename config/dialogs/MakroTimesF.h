@@ -3,10 +3,13 @@
 
 #include "config/dialogs/TimeGridDialog.h"
 
-class ProjectModel;
-class UserPrompts;
 class QComboBox;
 class TClockInpE;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TMakroTimesF : public TimeGridDialog {
     Q_OBJECT
@@ -40,3 +43,5 @@ private:
 bool ClockEntryToCell(const TClockInpE& entry, QString& cell);
 // Prepares a time entry of the grids (time of day or, duration, duration).
 void PrepareClockEntry(TClockInpE& entry, bool duration);
+
+} // namespace quintor

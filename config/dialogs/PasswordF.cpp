@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TPasswordF::TPasswordF(ProjectModel& model, UserPrompts& prompts, int& accessMask, QWidget* parent)
     : QDialog(parent), model_(model), prompts_(prompts), accessMask_(accessMask) {
     setWindowTitle(QStringLiteral("Kennwort"));
@@ -78,3 +80,5 @@ bool TPasswordF::execute(ProjectModel& model, UserPrompts& prompts, int& accessM
     TPasswordF dialog(model, prompts, accessMask, parent);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

@@ -9,10 +9,13 @@
 #include <functional>
 #include <utility>
 
-class ProjectModel;
-class UserPrompts;
 class QLabel;
 class QLineEdit;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TPasswordF : public QDialog {
     Q_OBJECT
@@ -40,3 +43,5 @@ private:
     QLineEdit* passwordEdt_;
     QLabel* note_;
 };
+
+} // namespace quintor

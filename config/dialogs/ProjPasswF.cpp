@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TProjPasswF::TProjPasswF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
     : QDialog(parent), model_(model), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Projekt-Kennwort"));
@@ -103,3 +105,5 @@ bool TProjPasswF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* pa
     if (ok && fromMenu) model.ProjectChanged = true;
     return ok;
 }
+
+} // namespace quintor

@@ -5,11 +5,14 @@
 
 #include <QDialog>
 
-class ProjectModel;
-class UserPrompts;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TProjPasswF : public QDialog {
     Q_OBJECT
@@ -42,3 +45,5 @@ private:
     QLineEdit* newPasswEd_;
     QLineEdit* confirmPasswEd_;
 };
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 ProjectPrinter::ProjectPrinter(const ProjectModel& model, const PrintOptions& options)
     : model_(model), o_(options) {}
 
@@ -236,3 +238,5 @@ int ProjectPrinter::print(QPagedPaintDevice& device, const QFont& font) {
     device_ = nullptr;
     return page_;
 }
+
+} // namespace quintor

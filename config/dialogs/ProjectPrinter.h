@@ -7,9 +7,12 @@
 #include <QFont>
 #include <QStringList>
 
-class ProjectModel;
 class QPagedPaintDevice;
 class QPainter;
+
+namespace quintor {
+
+class ProjectModel;
 class TPSModul;
 class TPSObj;
 
@@ -57,3 +60,5 @@ private:
     bool savedBold_ = false;
     bool definitionsStarted_ = false;
 };
+
+} // namespace quintor

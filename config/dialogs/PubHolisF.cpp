@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TfmPubHolis::TfmPubHolis(UserPrompts& prompts, QWidget* parent) : QDialog(parent), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Feiertage"));
     auto* layout = new QVBoxLayout(this);
@@ -117,7 +119,7 @@ void TfmPubHolis::CollectFreeDays() {
     QStringList entries;
     for (int i = 0; i < lbPubHolis_->count(); ++i)
         entries.append(lbPubHolis_->item(i)->text());
-    FreieTage = ::CollectFreeDays(entries);
+    FreieTage = quintor::CollectFreeDays(entries);
 }
 
 void TfmPubHolis::CollectHolidays() {
@@ -125,7 +127,7 @@ void TfmPubHolis::CollectHolidays() {
     const auto& codes = HolidayCodes();
     for (int i = 0; i < boxes_.size(); ++i)
         if (boxes_[i]->isChecked()) chosen.append(codes[static_cast<size_t>(i)].code);
-    Feiertage = ::CollectHolidays(chosen);
+    Feiertage = quintor::CollectHolidays(chosen);
 }
 
 void TfmPubHolis::pressInsertDays() {
@@ -173,3 +175,5 @@ bool TfmPubHolis::execute(QString& feiertage, QString& freieTage, UserPrompts& p
     freieTage = dialog.FreieTage;
     return true;
 }
+
+} // namespace quintor

@@ -4,12 +4,15 @@
 
 #include <QDialog>
 
-class UserPrompts;
 class QCheckBox;
 class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QWidget;
+
+namespace quintor {
+
+class UserPrompts;
 
 class TfmPubHolis : public QDialog {
     Q_OBJECT
@@ -51,3 +54,5 @@ private:
     QDateEdit* von_;
     QDateEdit* bis_;
 };
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 const char16_t* const kBitCaptions[TSecurityF::BitCount] = {
     u"Modulfenster", u"Modulkonfiguration", u"Modulsymbole und Ansichten", u"Einstellungen/Schnittstelle",
@@ -121,3 +123,5 @@ bool TSecurityF::execute(ProjectModel& model, UserPrompts& prompts, int& accessM
     if (result == QDialog::Accepted || result == 2) accessMask = 0;
     return result == QDialog::Accepted || result == 2;
 }
+
+} // namespace quintor

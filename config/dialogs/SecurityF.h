@@ -8,12 +8,15 @@
 
 #include <array>
 
-class ProjectModel;
-class UserPrompts;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TSecurityF : public QDialog {
     Q_OBJECT
@@ -50,3 +53,5 @@ private:
     QLabel* adminLb_;
     std::array<QCheckBox*, BitCount> bits_{};
 };
+
+} // namespace quintor

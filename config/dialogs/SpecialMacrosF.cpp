@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TSpecialMacrosF::TSpecialMacrosF(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Spezielle Objekte"));
     model_.ProjectChanged = true; // opening marks the project changed
@@ -42,3 +44,5 @@ bool TSpecialMacrosF::execute(ProjectModel& model, QWidget* parent) {
     TSpecialMacrosF dialog(model, parent);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

@@ -5,8 +5,11 @@
 #include <QDialog>
 #include <QList>
 
-class ProjectModel;
 class QComboBox;
+
+namespace quintor {
+
+class ProjectModel;
 
 class TSpecialMacrosF : public QDialog {
     Q_OBJECT
@@ -24,3 +27,5 @@ private:
     ProjectModel& model_;
     QList<QComboBox*> boxes_;
 };
+
+} // namespace quintor

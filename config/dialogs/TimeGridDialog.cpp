@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TimeGridDialog::TimeGridDialog(const QString& caption, const QString& explanation, const QStringList& headers,
                                int designedRows, QWidget* parent)
     : QDialog(parent) {
@@ -138,3 +140,5 @@ bool TimeGridDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

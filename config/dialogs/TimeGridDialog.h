@@ -14,6 +14,8 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace quintor {
+
 class TimeGridDialog : public QDialog {
     Q_OBJECT
 public:
@@ -65,3 +67,5 @@ private:
     int column_ = -1;
     bool moving_ = false;
 };
+
+} // namespace quintor

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 QListWidget* sortedList(QWidget* parent, const QStringList& entries) {
     auto* list = new QListWidget(parent);
@@ -151,3 +153,5 @@ void TUsPrtDlgF::execute(ProjectModel& model, UserPrompts& prompts, FileDialogSe
     TUsPrtDlgF dialog(model, prompts, files, parent);
     ExecModal(dialog);
 }
+
+} // namespace quintor

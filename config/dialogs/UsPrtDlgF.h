@@ -11,13 +11,16 @@
 #include <functional>
 #include <memory>
 
-class FileDialogService;
-class ProjectModel;
-class UserPrompts;
 class QCheckBox;
 class QListWidget;
 class QPrinter;
 class QTabWidget;
+
+namespace quintor {
+
+class FileDialogService;
+class ProjectModel;
+class UserPrompts;
 
 class TUsPrtDlgF : public QDialog {
     Q_OBJECT
@@ -68,3 +71,5 @@ private:
     QCheckBox* prtNoteCB_;
     QCheckBox* prtAktEintrCB_;
 };
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 // The copies of a user's fields travel with his list entry (also when dragged).
 constexpr int PasswRole = Qt::UserRole + 1;
@@ -212,3 +214,5 @@ bool TUserAdminF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* pa
     TUserAdminF dialog(model, prompts, parent);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

@@ -6,11 +6,14 @@
 
 #include <QDialog>
 
-class ProjectModel;
-class UserPrompts;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
+
+namespace quintor {
+
+class ProjectModel;
+class UserPrompts;
 
 class TUserAdminF : public QDialog {
     Q_OBJECT
@@ -47,3 +50,5 @@ private:
     QListWidget* userViewsLB_;
     QListWidget* allViewsLB_;
 };
+
+} // namespace quintor

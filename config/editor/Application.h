@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 class QuintordeskApplication : public QApplication {
 public:
     QuintordeskApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -19,3 +21,5 @@ public:
 private:
     ExceptionHandler handler_;
 };
+
+} // namespace quintor

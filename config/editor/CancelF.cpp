@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TCancelF::TCancelF(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Meldung"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -63,3 +65,5 @@ void TCancelF::done(int result) {
     Timer1->stop();
     QDialog::done(result);
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace quintor {
+
 class TCancelF : public QDialog {
     Q_OBJECT
 public:
@@ -45,3 +47,5 @@ private:
     QTimer* Timer1;
     QString MemCaption;
 };
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QFontDialog>
 #include <QMessageBox>
 
+namespace quintor {
+
 namespace {
 
 QStringList nameFilters(const QList<FileFilter>& filters) {
@@ -143,3 +145,5 @@ bool DialogService::chooseFont(QFont& font) {
     font = dialog.currentFont();
     return true;
 }
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 class QColor;
 class QFont;
 
+namespace quintor {
+
 class DialogService final : public UserPrompts, public FileDialogService {
 public:
     // owner: the window the dialogs belong to; input: the program's input dialog
@@ -45,3 +47,5 @@ private:
     QPointer<TEingabeF> input_;
     TEingabeF* ownInput_ = nullptr;
 };
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace quintor {
+
 namespace {
 
 // The program's messages while it ends: to the standard error, never a window.
@@ -73,3 +75,5 @@ void EndOnSignals(QuintordeskProgram& program, ProgramSettings& settings, TRunCo
         });
     });
 }
+
+} // namespace quintor

@@ -5,6 +5,9 @@
 #pragma once
 
 class QObject;
+
+namespace quintor {
+
 class QuintordeskProgram;
 class ProjectModel;
 struct ProgramSettings;
@@ -17,3 +20,5 @@ void EndOnSignals(QuintordeskProgram& program, ProgramSettings& settings, TRunCo
 // ".SPA" ("NEU.SPA" in the data folder for a project without a file). No window
 // asks or reports; a failure goes to the standard error. True when written.
 bool KeepUnsavedProject(ProjectModel& model, const ProgramSettings& settings);
+
+} // namespace quintor

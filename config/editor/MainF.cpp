@@ -48,6 +48,8 @@
 
 #include <filesystem>
 
+namespace quintor {
+
 namespace {
 
 QString infoText() {
@@ -998,3 +1000,5 @@ void TMainF::CheckProjectPassword() {
         RunMode = 0;
     }
 }
+
+} // namespace quintor

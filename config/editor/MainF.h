@@ -13,18 +13,21 @@
 
 #include <functional>
 
-class DialogService;
-class ProjectModel;
-struct ProgramSettings;
 class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
 class QThread;
+class TEingabeF;
+
+namespace quintor {
+
+class DialogService;
+class ProjectModel;
+struct ProgramSettings;
 class TCancelF;
 class TEinstellF;
-class TEingabeF;
 class THdwInterfacesF;
 class TModulAuswF;
 class TMsgListF;
@@ -241,3 +244,5 @@ private:
     bool beeped_ = false;
     bool destroyed_ = false;
 };
+
+} // namespace quintor

@@ -21,6 +21,8 @@
 
 #include <QDialog>
 
+namespace quintor {
+
 struct ModuleEditorWiring::State {
     State(ProjectModel& m, ProgramSettings& s, TMainF& mainWindow) : model(m), devEdit(m, s), main(mainWindow) {}
     ProjectModel& model;
@@ -167,3 +169,5 @@ ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& set
 }
 
 ModuleEditorWiring::~ModuleEditorWiring() { EndConfigModePrograms(); }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class ProjectModel;
 struct ProgramSettings;
 class THdwInterfacesF;
@@ -27,3 +29,5 @@ private:
     // factory outliving this wiring opens nothing.
     std::shared_ptr<State> state_;
 };
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TMsgListF::TMsgListF(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Meldungen"));
     setWindowFlags(Qt::Window);
@@ -61,3 +63,5 @@ void TMsgListF::DelBtnClick() {
     MsgAuswCB->setCurrentIndex(0);
     Fill();
 }
+
+} // namespace quintor

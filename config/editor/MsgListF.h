@@ -4,10 +4,13 @@
 
 #include <QDialog>
 
-class ProjectModel;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace quintor {
+
+class ProjectModel;
 
 class TMsgListF : public QDialog {
     Q_OBJECT
@@ -29,3 +32,5 @@ private:
     QPushButton* DelBtn;
     QPushButton* OKBtn;
 };
+
+} // namespace quintor

@@ -41,6 +41,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace quintor {
+
 QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& settings,
                                        QuintordeskApplication* app)
     : model(m), settings_(settings), app_(app) {
@@ -221,3 +223,5 @@ bool QuintordeskProgram::OpenDialog(const QString& name) {
     if (name == DialogNames::TypeDefinitions) return TTypDefF::execute(model, dialogs, settings_.BitmapDir, parent);
     return false;
 }
+
+} // namespace quintor

@@ -8,13 +8,16 @@
 
 #include <memory>
 
+class TEingabeF;
+
+namespace quintor {
+
 class ProjectModel;
 struct ProgramSettings;
 class QuintordeskApplication;
 class ModuleEditorWiring;
 class TCancelF;
 class TEinstellF;
-class TEingabeF;
 class THdwInterfacesF;
 class TMainF;
 class TModulAuswF;
@@ -58,3 +61,5 @@ private:
     ProgramSettings& settings_;
     QuintordeskApplication* app_;
 };
+
+} // namespace quintor

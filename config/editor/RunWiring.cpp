@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QToolBar>
 
+namespace quintor {
+
 TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& settings,
                                   std::function<void(const QString&, int, const QString&)> goToObj) {
     TMainF* main = program.MainF.get();
@@ -69,3 +71,5 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     QObject::connect(run, &TRunController::centralTypeChanged, main, [main] { main->SetWizardCaption(); });
     return run;
 }
+
+} // namespace quintor

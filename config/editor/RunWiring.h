@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 class QuintordeskProgram;
 struct ProgramSettings;
 class TRunController;
@@ -15,3 +17,5 @@ class TRunController;
 // macro line (object name, line, message).
 TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& settings,
                                   std::function<void(const QString&, int, const QString&)> goToObj = {});
+
+} // namespace quintor

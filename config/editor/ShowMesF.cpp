@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TShowMesF::TShowMesF(ProjectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Meldung"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
@@ -98,3 +100,5 @@ void TShowMesF::centreOnScreen() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
+
+} // namespace quintor

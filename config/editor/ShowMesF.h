@@ -6,10 +6,13 @@
 #include <QDialog>
 #include <QPointer>
 
-class ProjectModel;
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace quintor {
+
+class ProjectModel;
 
 class TShowMesF : public QDialog {
     Q_OBJECT
@@ -49,3 +52,5 @@ private:
     int AktTics = 0;
     int Answer = 0;
 };
+
+} // namespace quintor

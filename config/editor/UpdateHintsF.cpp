@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TUpdateHintsF::TUpdateHintsF(QWidget* parent, const QString& notes) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Hinweise zu dieser Version "));
     auto* label =
@@ -36,3 +38,5 @@ QString TUpdateHintsF::ReleaseNotes() {
 int TUpdateHintsF::lineCount() const {
     return Memo1->document()->blockCount();
 }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 class QPlainTextEdit;
 
+namespace quintor {
+
 class TUpdateHintsF : public QDialog {
     Q_OBJECT
 public:
@@ -19,3 +21,5 @@ private:
 
     QPlainTextEdit* Memo1;
 };
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 namespace {
 
 bool numeric(const QString& text) {
@@ -46,3 +48,5 @@ QValidator::State AddressValidator::validate(QString& input, int&) const {
 }
 
 void AddressValidator::fixup(QString& input) const { input = input.trimmed(); }
+
+} // namespace quintor

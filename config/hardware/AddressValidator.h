@@ -5,6 +5,8 @@
 
 #include <QValidator>
 
+namespace quintor {
+
 class AddressValidator : public QValidator {
 public:
     // allowNames: network names are accepted besides addresses.
@@ -17,3 +19,5 @@ public:
 private:
     bool allowNames_;
 };
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace quintor {
+
 namespace {
 std::string_view bytesView(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -110,3 +112,5 @@ QString ValueIdTypeOf(const QString& description) {
     return FieldAfter(description, QStringLiteral(",ID:")) + u':' +
            FieldAfter(description, QStringLiteral(",TYPE:"));
 }
+
+} // namespace quintor

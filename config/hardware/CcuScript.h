@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quintor {
+
 // The 14-line script, lines joined by LF, no LF at the end.
 QString CcuNamesScript();
 // The POST /Test.exe request; Basic credentials when user is not empty.
@@ -25,3 +27,5 @@ QString DecodeReplyText(const QByteArray& contentType, const QByteArray& body);
 // the next ',' cut to the text between its first two '"'; a missing key gives an
 // empty side.
 QString ValueIdTypeOf(const QString& description);
+
+} // namespace quintor

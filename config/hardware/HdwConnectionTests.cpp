@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 const QString kHueNotFound =
@@ -238,3 +240,5 @@ void THdwInterfacesF::hueKeyArrived(const HueAnswer& answer) {
         break;
     }
 }
+
+} // namespace quintor

@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 void setPanel(QLabel* panel, const QString& text, const char* colour) {
@@ -839,3 +841,5 @@ bool ServiceStop(const QString& name) {
     });
     return true;
 }
+
+} // namespace quintor

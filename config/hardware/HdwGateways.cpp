@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 struct GatewayType {
@@ -347,3 +349,5 @@ void THdwInterfacesF::storeHueKey(const QString& key) {
         entry->HdwAddr = key;
     }
 }
+
+} // namespace quintor

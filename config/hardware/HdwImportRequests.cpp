@@ -16,6 +16,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 constexpr int kScriptPort = 8181;
@@ -122,3 +124,5 @@ void THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, con
         [done = std::move(done)](std::optional<QVariant> text) { done(text ? text->toString() : QString()); },
         true);
 }
+
+} // namespace quintor

@@ -29,6 +29,8 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+namespace quintor {
+
 namespace {
 
 void setPanel(QLabel* panel, const QString& text, const char* colour) {
@@ -683,3 +685,5 @@ bool THdwInterfacesF::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

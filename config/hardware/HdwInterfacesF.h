@@ -20,12 +20,8 @@
 #include <memory>
 #include <optional>
 
-class ProjectModel;
-struct HueAnswer;
 class TChildProgram;
 class TPeerCall;
-struct ProgramSettings;
-class THdwInterface;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -38,6 +34,13 @@ class QSpinBox;
 class QStackedWidget;
 class QTimer;
 class QWidget;
+
+namespace quintor {
+
+class ProjectModel;
+struct HueAnswer;
+struct ProgramSettings;
+class THdwInterface;
 
 class THdwInterfacesF : public QDialog {
     Q_OBJECT
@@ -367,3 +370,5 @@ private:
 int ServiceGetState(const QString& name);
 bool ServiceStart(const QString& name);
 bool ServiceStop(const QString& name);
+
+} // namespace quintor

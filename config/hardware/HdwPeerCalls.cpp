@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+namespace quintor {
+
 void THdwInterfacesF::callAside(QWidget* command, std::function<int()> call, TCallDone done,
                                 bool background) {
     callAsideValue(
@@ -68,3 +70,5 @@ void THdwInterfacesF::showWaiting() {
     else
         unsetCursor();
 }
+
+} // namespace quintor

@@ -4,5 +4,9 @@
 // QUINTORDESK_PEER_PORTS ("standard=port" pairs, read once).
 #pragma once
 
+namespace quintor {
+
 int PeerPort(int standardPort);
+
+} // namespace quintor
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 constexpr int kRadioPort = 2001;
@@ -331,3 +333,5 @@ void THdwInterfacesF::WMDllEvent(long lparam) {
     const QString text = fromCp1252(buffer.data());
     if (!text.isEmpty()) DllEventText += text + u';';
 }
+
+} // namespace quintor

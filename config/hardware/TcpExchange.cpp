@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+namespace quintor {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,3 +125,5 @@ void TcpExchange::disconnect() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quintor {
+
 class TcpExchange {
 public:
     TcpExchange() = default;
@@ -33,3 +35,5 @@ private:
 
     int fd_ = -1;
 };
+
+} // namespace quintor

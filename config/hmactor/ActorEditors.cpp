@@ -1,5 +1,7 @@
 #include "config/hmactor/ActorEditors.h"
 
+namespace quintor {
+
 bool IsHmActorEditor(int editPgm) {
     return editPgm >= 6001 && editPgm <= 6201;
 }
@@ -10,3 +12,5 @@ std::unique_ptr<TBinAktorF> CreateBinAktorF(DevEditServices& services, const PPS
     if (module) editor->Init({module, minChannel, maxChannel, std::uint8_t(mode), module->ModID});
     return editor;
 }
+
+} // namespace quintor

@@ -7,9 +7,13 @@
 
 #include <memory>
 
+namespace quintor {
+
 bool IsHmActorEditor(int editPgm);
 
 // The editor prepared for module: Init on the module, the range (-1 and -1: all
 // channels), mode and its ModID. The caller shows it modally and frees it.
 std::unique_ptr<TBinAktorF> CreateBinAktorF(DevEditServices& services, const PPSModul& module, QWidget* parent,
                                             int minChannel = -1, int maxChannel = -1, int mode = 0);
+
+} // namespace quintor

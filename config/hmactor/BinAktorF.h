@@ -14,6 +14,8 @@ class TEActPanel;
 class QComboBox;
 class QSpinBox;
 
+namespace quintor {
+
 class TBinAktorF : public TActorEditor {
     Q_OBJECT
 public:
@@ -58,3 +60,5 @@ private:
     QPushButton* ManageProfsBt;
     QPushButton* CancelBtn;
 };
+
+} // namespace quintor

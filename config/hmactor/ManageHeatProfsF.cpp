@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -166,3 +168,5 @@ bool TManageHeatProfsF::eventFilter(QObject* watched, QEvent* event) {
         TempDiffCBExit();
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

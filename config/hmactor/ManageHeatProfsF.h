@@ -11,6 +11,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace quintor {
+
 class TManageHeatProfsF : public QDialog {
     Q_OBJECT
 public:
@@ -34,3 +36,5 @@ private:
     int editRow_ = -1;
     int editColumn_ = -1;
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "config/hmanalog/TAnalogSensorF.h"
 #include "controls/ModalRun.h"
 
+namespace quintor {
+
 bool IsAnalogSensorEditor(int editPgm) {
     return (editPgm >= 6601 && editPgm <= 6650) || editPgm == 6660;
 }
@@ -15,3 +17,5 @@ int OpenAnalogSensorEditor(DevEditServices& services, const PPSModul& module, in
     if (result <= 0) ExecModal(editor);
     return result;
 }
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace quintor {
+
 // The editor numbers the analog sensor editor handles.
 bool IsAnalogSensorEditor(int editPgm);
 // Creates the editor on module's channels minChannel..maxChannel (-1: all), runs
@@ -17,3 +19,5 @@ bool IsAnalogSensorEditor(int editPgm);
 // Gives Init's result.
 int OpenAnalogSensorEditor(DevEditServices& services, const PPSModul& module, int minChannel, int maxChannel,
                            int mode, std::uint32_t modId, QWidget* owner);
+
+} // namespace quintor

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using analogrules::RangeRow;
 
@@ -315,3 +317,5 @@ bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange(interfWarningShown);
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 
 class QComboBox;
 
+namespace quintor {
+
 class TAnalogSensorF : public TRangeEditor {
     Q_OBJECT
 public:
@@ -56,3 +58,5 @@ private:
     QLabel* ValNameLb;
     QLabel* EinheitLb;
 };
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/hmkeys/KeyEvents.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace hmkeys {
@@ -66,3 +68,5 @@ QString RegistrationRefused(const QString& gatewayAddress, int port) {
 }
 
 } // namespace hmkeys
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace hmkeys {
 
 // PRESS_SHORT, PRESS_LONG and SEQUENCE_OK: the records that learning counts.
@@ -50,3 +52,5 @@ QString PressOnDeviceText();
 QString RegistrationRefused(const QString& gatewayAddress, int port);
 
 } // namespace hmkeys
+
+} // namespace quintor

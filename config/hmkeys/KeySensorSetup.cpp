@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace hmkeys {
@@ -132,3 +134,5 @@ KeyTableLayout LayoutForModule(std::uint32_t id, int keys, int channels, int min
 }
 
 } // namespace hmkeys
+
+} // namespace quintor

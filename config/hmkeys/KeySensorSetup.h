@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quintor {
+
 namespace hmkeys {
 
 enum class FirstChannel { Zero, Three, MinChannel };
@@ -44,3 +46,5 @@ KeyTableLayout LayoutForModule(std::uint32_t modId, int keys, int channels, int 
                                ShownDevice shown);
 
 } // namespace hmkeys
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "config/model/ModuleAddressChange.h"
 #include "config/model/ProjectModel.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace hmkeys {
@@ -33,3 +35,5 @@ bool AskAndChangeModuleAddress(ProjectModel& m, TPSModul& module) {
 }
 
 } // namespace hmkeys
+
+} // namespace quintor

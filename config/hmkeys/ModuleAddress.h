@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 class ProjectModel;
 class TPSModul;
 
@@ -24,3 +26,5 @@ bool MoveModuleToChannelAddress(TPSModul& module, const QString& channelAddress)
 bool AskAndChangeModuleAddress(ProjectModel& m, TPSModul& module);
 
 } // namespace hmkeys
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "config/model/UserPrompts.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace hmkeys {
@@ -42,3 +44,5 @@ ModuleRegistrationResult RegisterModule(const QList<ModuleChannel>& channels, st
 }
 
 } // namespace hmkeys
+
+} // namespace quintor

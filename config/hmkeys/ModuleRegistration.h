@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace quintor {
+
 class UserPrompts;
 
 namespace hmkeys {
@@ -39,3 +41,5 @@ ModuleRegistrationResult RegisterModule(const QList<ModuleChannel>& channels, st
 QString ModuleRegisteredText(std::uint32_t modId);
 
 } // namespace hmkeys
+
+} // namespace quintor

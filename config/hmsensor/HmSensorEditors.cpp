@@ -2,6 +2,8 @@
 
 #include "config/hmsensor/TBinSensorF.h"
 
+namespace quintor {
+
 bool IsHmSensorEditor(int editPgm) {
     return editPgm == 6401;
 }
@@ -12,3 +14,5 @@ std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModu
     editor->Init({module.ModulP, minChannel, maxChannel, std::uint8_t(mode), module.ModID});
     return editor;
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class TPSModul;
 
 // 6401 "Taster- und Binärsensoren".
@@ -17,3 +19,5 @@ bool IsHmSensorEditor(int editPgm);
 std::unique_ptr<QDialog> CreateHmSensorEditor(DevEditServices& services, TPSModul& module,
                                               QWidget* parent = nullptr, int minChannel = -1,
                                               int maxChannel = -1, int mode = 0);
+
+} // namespace quintor

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,3 +201,5 @@ void TBinSensorF::RegisterModulBtClick() {
     hmkeys::RegisterModule(channels, ModulID, calls, model_.prompts());
     enableDeviceButtons(true);
 }
+
+} // namespace quintor

@@ -31,6 +31,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -299,3 +301,5 @@ bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
     return TKeyTableEditor::eventFilter(watched, event);
 }
+
+} // namespace quintor

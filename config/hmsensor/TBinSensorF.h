@@ -12,8 +12,11 @@
 
 #include <memory>
 
-class AddressLearning;
 class QComboBox;
+
+namespace quintor {
+
+class AddressLearning;
 
 class TBinSensorF : public TKeyTableEditor {
     Q_OBJECT
@@ -71,3 +74,5 @@ private:
     int AktModulBtns = 0;
     bool shown_ = false;
 };
+
+} // namespace quintor

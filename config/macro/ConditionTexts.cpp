@@ -2,6 +2,8 @@
 
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace conditions {
@@ -197,3 +199,5 @@ QDate parseDate(const QString& text) {
 }
 
 } // namespace conditions
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace conditions {
 
 // How a row compares, from the chosen entry of its object list.
@@ -71,3 +73,5 @@ Row loadRow(const RowParts& parts, RowKind kind);
 QDate parseDate(const QString& text);
 
 } // namespace conditions
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/macro/MacroLines.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace macrolines {
@@ -151,3 +153,5 @@ void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName,
 }
 
 } // namespace macrolines
+
+} // namespace quintor

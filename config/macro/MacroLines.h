@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace macrolines {
 
 inline constexpr QChar kMenuMark = QChar(28);      // "-" + 28: a statement made from menus
@@ -82,3 +84,5 @@ void writeBlock(TextList& anwList, const BlockKey& key, const QString& objName,
                 const QStringList& statements);
 
 } // namespace macrolines
+
+} // namespace quintor

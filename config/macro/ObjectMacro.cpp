@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace objectmacro {
@@ -196,3 +198,5 @@ int untypedVariable(const QList<Variable>& rows) {
 }
 
 } // namespace objectmacro
+
+} // namespace quintor

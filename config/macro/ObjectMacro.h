@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace objectmacro {
 
 // The interval box's texts, index 0 (empty) to 14 ("bei Tageswechsel").
@@ -83,3 +85,5 @@ inline QString runOnChangeWarning() {
 } // namespace texts
 
 } // namespace objectmacro
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace offers {
@@ -357,3 +359,5 @@ conditions::Condition loadCondition(const ProjectModel& m, const QString& line) 
 }
 
 } // namespace offers
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace offers {
 
 // The state names of an object (keys 1Z:, 2Z:, ... of its TypInfo), as given.
@@ -74,3 +76,5 @@ QStringList conditionValues(const ProjectModel& m, const QString& entry, bool se
 conditions::Condition loadCondition(const ProjectModel& m, const QString& line);
 
 } // namespace offers
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 const QString StatementList::kBlockEnd = u"wenn-Block-Ende"_s;
@@ -233,3 +235,5 @@ ListRefusal StatementList::moveUp() {
         selected_.insert(i);
     return ListRefusal::None;
 }
+
+} // namespace quintor

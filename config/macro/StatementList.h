@@ -8,6 +8,8 @@
 
 #include <set>
 
+namespace quintor {
+
 enum class ListRefusal {
     None,
     NoCaret,          // "Kein Eintrag ausgewählt"
@@ -69,3 +71,5 @@ private:
     std::set<int> selected_;
     int caret_ = -1;
 };
+
+} // namespace quintor

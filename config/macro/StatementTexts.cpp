@@ -3,6 +3,8 @@
 #include "common/qt/QtNumbers.h"
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace statements {
@@ -150,3 +152,5 @@ QString quotable(const QString& text) {
 }
 
 } // namespace statements
+
+} // namespace quintor

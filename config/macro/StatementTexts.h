@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace statements {
 
 // "hh:mm:ss" (blanks count as '0') -> "" for 00:00:00, "5 Sekunden", "10 Minuten",
@@ -46,3 +48,5 @@ QString parseMacroChoice(MacroChoice mode, const QString& statement);
 QString quotable(const QString& text);
 
 } // namespace statements
+
+} // namespace quintor

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using macrolines::BlockMode;
 
@@ -458,3 +460,5 @@ void TEditMakroF::reject() {
     if (AktObjP && block.mode != BlockMode::Whole) macrolines::unmarkAll(AktObjP->AnwList);
     QDialog::reject();
 }
+
+} // namespace quintor

@@ -8,8 +8,6 @@
 
 #include <QDialog>
 
-class ProjectModel;
-class TPSObj;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -17,6 +15,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace quintor {
+
+class ProjectModel;
+class TPSObj;
 
 class TEditMakroF : public QDialog {
 public:
@@ -81,3 +84,5 @@ private:
     QCheckBox* NoManChangeCB;
     QLabel* status_;
 };
+
+} // namespace quintor

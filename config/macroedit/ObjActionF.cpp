@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -233,3 +235,5 @@ void TObjActionF::reject() {
     AktAnw.clear();
     QDialog::reject();
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@ class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
+namespace quintor {
+
 class TObjActionF : public TimeNoticeDialog {
 public:
     TObjActionF(ProjectModel& m, QWidget* parent = nullptr);
@@ -49,3 +51,5 @@ private:
     QLabel* AktionLb2;
     QComboBox* NewZValCB;
 };
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -239,3 +241,5 @@ void TSelectMakroF::accept() {
     BuildAktAnw();
     QDialog::accept();
 }
+
+} // namespace quintor

@@ -7,13 +7,16 @@
 
 #include <QDialog>
 
-class ProjectModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class TClockInpE;
+
+namespace quintor {
+
+class ProjectModel;
 
 // Shows the time fields' correction notices in a status line.
 class TimeNoticeDialog : public QDialog {
@@ -99,3 +102,5 @@ private:
     QListWidget* MakroLB;
     QPushButton* cancel_;
 };
+
+} // namespace quintor

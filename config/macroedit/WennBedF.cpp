@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using conditions::RowKind;
 
@@ -196,3 +198,5 @@ void TWennBedF::reject() {
     AktAnw.clear();
     QDialog::reject();
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 class QComboBox;
 class QDateEdit;
 
+namespace quintor {
+
 class TWennBedF : public TimeNoticeDialog {
 public:
     TWennBedF(ProjectModel& m, QWidget* parent = nullptr);
@@ -42,3 +44,5 @@ private:
     conditions::RowKind kinds_[2] = {conditions::RowKind::None, conditions::RowKind::None};
     QComboBox* VerknBox;
 };
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+namespace quintor {
+
 template <class T>
 class Cell {
 public:
@@ -50,3 +52,5 @@ private:
     };
     std::shared_ptr<Slot> slot_;
 };
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 std::optional<double> ParseDecimalEntry(const QString& text) {
     return ParseDecimalText(text, DecimalMark::DotOrComma);
 }
@@ -18,3 +20,5 @@ QString DecimalEntryText(double value) {
     t.replace(u'.', u',');
     return t;
 }
+
+} // namespace quintor

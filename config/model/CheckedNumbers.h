@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 // A decimal number (blanks around it, optional sign, digits with at most one
 // '.' or ','); none otherwise.
 std::optional<double> ParseDecimalEntry(const QString& text);
@@ -13,3 +15,5 @@ std::optional<double> ParseDecimalEntry(const QString& text);
 std::optional<int> ParseIntegerEntry(const QString& text);
 // The number in the program's form (',' as separator, up to 6 decimals, no trailing zeros).
 QString DecimalEntryText(double value);
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 namespace {
 
 // Layout of an element kind's lines. Extras: 'H' no headline, 'C' bar colour,
@@ -317,3 +319,5 @@ void LoadDefaultsFile(ProjectModel& m, const QString& dataDir) {
     }
     if (ElementKindDefault* out = m.ElementKindDefaults.of(u'P')) out->Width = 220;
 }
+
+} // namespace quintor

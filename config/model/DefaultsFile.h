@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 QString DefaultsFilePath(const ProjectModel& m, const QString& dataDir);
 
 // False, with the error shown through the model's prompts, when the file could
@@ -24,3 +26,5 @@ enum class DefaultsSection { None, TypDefs, Defaults, HIFList, FHZ2000 };
 // Applies one line; a line begun by mark selects the section (the types only
 // when readTypes is set).
 void ReadDefaultsLine(ProjectModel& m, DefaultsSection& section, const QString& line, QChar mark, bool readTypes);
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/TextFields.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,3 +90,5 @@ void ApplyChannelSettings(const TPSModul& module, TDevice& device, const Channel
     if (TPSObj* o = device.ObjP.get()) o->HdwTyp = device.HdwTyp;
     if (s.busIndex >= 0 && s.busIndex < 4) device.BusTyp = BusTypes[s.busIndex];
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace DeviceBindingTexts {
 QString changeWarning();
 QString newBindingWarning();
@@ -36,3 +38,5 @@ ChannelSettings ReadChannelSettings(const TPSModul& module, const TDevice& devic
 // datapoint trimmed, kind into the channel and its object, the bus (a negative
 // index keeps it).
 void ApplyChannelSettings(const TPSModul& module, TDevice& device, const ChannelSettings& settings);
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/model/ElementKindDefaults.h"
 
+namespace quintor {
+
 void TElementKindDefaults::reset() {
     struct Row {
         char kind;
@@ -45,3 +47,5 @@ ElementKindDefault* TElementKindDefaults::of(QChar kind) {
 const ElementKindDefault* TElementKindDefaults::of(QChar kind) const {
     return const_cast<TElementKindDefaults*>(this)->of(kind);
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace quintor {
+
 struct ElementKindDefault {
     QChar Kind;
     TPanelInfo Panel;     // for 'B' only its Color (the button colour) is kept
@@ -43,3 +45,5 @@ public:
 private:
     std::array<ElementKindDefault, KindCount> kinds_;
 };
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/ScrambledFile.h"
 
+namespace quintor {
+
 std::pair<char, char> HeaderFillers::header() const {
     const char first = RandomScrambleFiller();
     return {first, RandomScrambleFiller()};
@@ -10,3 +12,5 @@ std::pair<char, char> HeaderFillers::header() const {
 int HeaderFillers::passwordKeyStart() const {
     return static_cast<int>(static_cast<unsigned char>(RandomScrambleFiller()) % 26);
 }
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace quintor {
+
 class HeaderFillers {
 public:
     virtual ~HeaderFillers() = default;
@@ -14,3 +16,5 @@ public:
     // 0 to 25: the key letter 'A' + n tried first for a user's password.
     virtual int passwordKeyStart() const;
 };
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace quintor {
+
 namespace {
 
 enum class KeyForm { Quoted, Unquoted, Path };
@@ -133,3 +135,5 @@ QString GetJSONArrayItem(const QString& array, int n) {
     }
     return rest.trimmed();
 }
+
+} // namespace quintor

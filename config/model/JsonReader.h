@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 // The text for a string that is not closed.
 inline const QString kJsonStructureError = QStringLiteral("*Error in JSON-Structure");
 
@@ -17,3 +19,5 @@ QString GetJSONValueNQ(const QString& json, const QString& path);
 QString GetJSONPathValue(const QString& json, const QString& path);
 // The n-th element (from 1) of an array text; the last one for n of 0 or less.
 QString GetJSONArrayItem(const QString& array, int n);
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 class TPSObj;
 class TDevice;
 class TPSModul;
@@ -323,3 +325,5 @@ public:
     QString s;
     std::uint8_t Art = 0;
 };
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quintor {
+
 // 32-bit colour: 0x00BBGGRR, or a system colour with high byte 0xFF. Kept as the
 // signed value the files store.
 using TColor = std::int32_t;
@@ -132,3 +134,5 @@ struct TDefStart {
     QString Msg;
     QChar Mode = u' ';
 };
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace ModelTexts {
 inline QString productName() { return QStringLiteral("Quintor ZephX"); }
 inline QString productFileBase() { return QStringLiteral("QuintorZephX"); }
@@ -18,3 +20,5 @@ inline QString macroYes() { return QStringLiteral("ja"); }
 inline QString duplicateObject() { return QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!"); }
 inline QString invalidIp() { return QStringLiteral("ungültige IP-Adresse"); }
 } // namespace ModelTexts
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "config/model/ProjectModel.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 bool AskNewModuleAddress(ProjectModel& m, TPSModul& module) {
@@ -18,3 +20,5 @@ bool AskNewModuleAddress(ProjectModel& m, TPSModul& module) {
     module.SerNo = address;
     return true;
 }
+
+} // namespace quintor

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 QString resolve(const QString& programDir, const QString& name) {
@@ -356,3 +358,5 @@ int PosCharFrom(const QByteArray& text, char c, int start) {
         if (text[i] == c) return i;
     return -1;
 }
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace quintor {
+
 // Appends the records of programDir/fileName to ModuleTable.
 void ReadModuleList(ProjectModel& m, const QString& programDir, const QString& fileName);
 // The records of a module list's bytes (header line first), appended to ModuleTable.
@@ -38,3 +40,5 @@ QByteArray BufToStr(const QByteArray& buffer, int first, int last);
 // 0-based index of the first c at or after start before the text's first zero
 // byte (or its end); -1 when none.
 int PosCharFrom(const QByteArray& text, char c, int start);
+
+} // namespace quintor

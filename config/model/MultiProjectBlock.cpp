@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 
+namespace quintor {
+
 namespace {
 
 QString boolLine(const char* key, bool v) { return QLatin1String(key) + (v ? u"=TRUE"_qs : u"=FALSE"_qs); }
@@ -159,3 +161,5 @@ void ClearInterfaceLists(ProjectModel& m) {
     m.HdwInterfList.clear();
     m.FHZInterfList.clear();
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 struct ProgramSettings;
 using MultiProjectLines = QStringList;
 
@@ -24,3 +26,5 @@ bool ReadMultiProjectSetting(ProjectModel& m, ProgramSettings& s, const QString&
 void ReadGlobalProjectData(ProjectModel& m, DefaultsSection& section, const QString& line);
 
 void ClearInterfaceLists(ProjectModel& m);
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -125,3 +127,5 @@ PPSObj CopyObject(ProjectModel& m, const TPSObj& source, const QString& newName)
     o.DeviceP = {};
     return cell;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace NewObjectTexts {
 inline QString noName() { return QStringLiteral("Kein Name eingegeben"); }
 inline QString noType() { return QStringLiteral("Es muss ein Typ ausgewählt werden"); }
@@ -38,3 +40,5 @@ PPSObj CreateNewObject(ProjectModel& m, const NewObjectPlan& plan, const QString
 // placements or representations. Nil when the name is empty (after "Kein Name
 // eingegeben") or taken (after CreateObj's message).
 PPSObj CopyObject(ProjectModel& m, const TPSObj& source, const QString& newName);
+
+} // namespace quintor

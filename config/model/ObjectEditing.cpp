@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -300,3 +302,5 @@ bool TypeBoxLocked(const TPSObj& o, int accessMask) {
         return true;
     return (accessMask & 0x3) != 0;
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 namespace ObjectEditTexts {
 inline QString thermostatNeedsDevice() {
     return QStringLiteral("Dieser Typ kann nur mit entsprechender Hardware verwendet werden.");
@@ -80,3 +82,5 @@ QString RoomCodeOfLocation(const QString& location);
 // The refusal of a new name for obj (empty text when it is accepted); a change
 // of letter case alone is accepted.
 QString CheckObjectRename(const ProjectModel& m, const TPSObj& obj, const QString& newName);
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include "config/model/ModelTexts.h"
 #include "config/model/TypeTables.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -380,3 +382,5 @@ PDevice AddDevice(ProjectModel& m, const PPSModul& module, const QString& devNam
     m.DevList.add(devNam, cell.get());
     return cell;
 }
+
+} // namespace quintor

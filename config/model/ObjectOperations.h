@@ -7,6 +7,8 @@
 #include <QChar>
 #include <QString>
 
+namespace quintor {
+
 void CreateAnwSimObj(ProjectModel& m);
 
 QString NameWithoutExt(const QString& fileName);
@@ -36,3 +38,5 @@ void SetVisuFormDefaults(ProjectModel& m, const PPSObj& obj, int n, const QStrin
 PPSModul CreateModule(ProjectModel& m, const QString& name);
 // A new device channel of module, appended to its DeviceList and to DevList.
 PDevice AddDevice(ProjectModel& m, const PPSModul& module, const QString& devNam);
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -210,3 +212,5 @@ void DropViewFromRights(ProjectModel& m, const QString& view) {
         user->Views = entries.join(u'&');
     }
 }
+
+} // namespace quintor

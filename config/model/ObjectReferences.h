@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 // One macro line naming an object: the macro's object, the line's index in its
 // AnwList, and the listed text (quoted parts left out, leading blanks removed).
 struct MacroReference {
@@ -41,3 +43,5 @@ QStringList OtherReferences(const ProjectModel& m, const QString& name);
 void DropOtherReferences(ProjectModel& m, const QString& name);
 // Removes the view's entries from every user's view rights (the view is deleted).
 void DropViewFromRights(ProjectModel& m, const QString& view);
+
+} // namespace quintor

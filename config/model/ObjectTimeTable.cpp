@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 const QStringList& TimeTableDays() {
@@ -72,3 +74,5 @@ void StoreTimeTable(TPSObj& obj, const std::vector<QStringList>& rows) {
     for (const QString& row : CollectTimeTable(rows)) list.add(row);
     AddTimeTableSysVar(obj);
 }
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 namespace TimeTableTexts {
 inline QString offForDuration() {
     return QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt");
@@ -42,3 +44,5 @@ void StoreTimeTable(TPSObj& obj, const std::vector<QStringList>& rows);
 // Appends "Zeittabelle&4&1&0&1&" to SysVars unless it names it already; an
 // entry before it is closed with ';' first, so the two stay apart.
 void AddTimeTableSysVar(TPSObj& obj);
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+namespace quintor {
+
 namespace {
 
 const QString kPrefix = QStringLiteral("$pbkdf2-sha256$");
@@ -96,3 +98,5 @@ bool HashClearPasswords(TEinstData& e) {
     }
     return changed;
 }
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 // A salted hash of the password (PBKDF2-HMAC-SHA256, a fresh random salt each time).
 QString HashProjectPassword(const QString& password);
 // True when stored is in the hashed form.
@@ -20,3 +22,5 @@ struct TEinstData;
 // Replaces clear level passwords and a clear project password (trimmed) by their
 // hashes; true when any was replaced.
 bool HashClearPasswords(TEinstData& e);
+
+} // namespace quintor

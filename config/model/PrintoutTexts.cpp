@@ -4,6 +4,8 @@
 #include "common/qt/TextFields.h"
 #include "config/model/SharedHelpers.h"
 
+namespace quintor {
+
 QStringList ObjectDefinitionLines(const TPSObj& o) {
     QStringList lines;
     auto add = [&](bool on, const char16_t* text) {
@@ -69,3 +71,5 @@ QString ChannelAddressText(const TPSModul& m, const TDevice& d) {
     if (m.ModID < 2000 || m.ModID >= 2700) return d.AdrS;
     return HexToFS20Adr(d.AdrS);
 }
+
+} // namespace quintor

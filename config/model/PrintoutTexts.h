@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 // The definition lines of an object, in printing order.
 QStringList ObjectDefinitionLines(const TPSObj& obj);
 // The views an object is placed in, joined by ", ".
@@ -15,3 +17,5 @@ QString ObjectViewNames(const TPSObj& obj);
 QString ModuleAddressText(const TPSModul& module);
 // The address text of one channel of a multi-channel system-2000 module.
 QString ChannelAddressText(const TPSModul& module, const TDevice& device);
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 namespace {
 
 const QString kInitAll = QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL");
@@ -390,3 +392,5 @@ void RegisterCompiledProject(ProjectModel& m, const ProgramSettings& s) {
     if (s.CurExeFile.isEmpty()) return;
     if (Key web = SettingsKey::open(kWebServer)) web->writeText(name("CUREXEFILE"), s.CurExeFile);
 }
+
+} // namespace quintor

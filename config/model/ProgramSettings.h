@@ -11,6 +11,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 // The settings that are plain globals beside the model's records.
 struct ProgramSettings {
     QString ProgramDir = defaultProgramDir(); // written as DIRPGM, never read back
@@ -51,3 +53,5 @@ void SaveConnectionSettings(ProjectModel& m);
 // After a compile run: the hand-over values for a central unit's engine file and
 // the engine file for the web-server program, when its key exists.
 void RegisterCompiledProject(ProjectModel& m, const ProgramSettings& s);
+
+} // namespace quintor

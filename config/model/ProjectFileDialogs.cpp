@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace quintor {
+
 bool MatchesFilter(const FileFilter& filter, const QString& fileName) {
     const QString name = QFileInfo(fileName).fileName();
     for (const QString& pattern : filter.patterns) {
@@ -79,3 +81,5 @@ void AutoSaveNumbered(ProjectModel& m, const ProgramSettings& s) {
     SaveProjectFile(m, s, AutoSaveFileName(project, m.AutoSaveSlot), SaveMode::Direct);
     m.ProjectChanged = true;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 struct ProgramSettings;
 
 // One filter of a file dialog: its name and its patterns ("*.SPB", "*SPC").
@@ -42,3 +44,5 @@ bool OpenProjectDialog(ProjectModel& m, const ProgramSettings& s, FileDialogServ
 QString AutoSaveFileName(const QString& projectFileName, int slot);
 // Writes a changed project into the next numbered slot; ProjectChanged stays set.
 void AutoSaveNumbered(ProjectModel& m, const ProgramSettings& s);
+
+} // namespace quintor

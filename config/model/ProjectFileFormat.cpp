@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace quintor {
+
 QString FloatText(double value) {
     if (!std::isfinite(value)) value = 0;
     return QString::number(value, 'g', 15).replace(u'.', ProgFormatSettings().DecimalSeparator);
@@ -122,3 +124,5 @@ QString MacroTimeRow(const QString& row) {
     return QString::number(WeekdayMask(GetSepField(1, row))) + u';' + QString::number(dayTime(GetSepField(2, row))) +
            u';' + GetSepField(3, row);
 }
+
+} // namespace quintor

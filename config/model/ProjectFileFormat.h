@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 // A float in the program's number form (decimal ',').
 QString FloatText(double value);
 // The value truncated to a whole number.
@@ -21,3 +23,5 @@ QString TimeTableLine(const ProjectModel& m, const TPSObj& obj, const QString& r
 QString PresenceRow(const ProjectModel& m, const QString& row);
 // Compiled macro-time row.
 QString MacroTimeRow(const QString& row);
+
+} // namespace quintor

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace quintor {
+
 namespace {
 
 struct ParseError {};
@@ -751,3 +753,5 @@ LoadResult LoadProjectFile(ProjectModel& m, ProgramSettings& s, const QString& f
     file.close();
     return loadData(m, s, data, name, QFileInfo(path).absolutePath(), options);
 }
+
+} // namespace quintor

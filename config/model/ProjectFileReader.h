@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 struct ProgramSettings;
 
 enum class ProjectSection {
@@ -48,3 +50,5 @@ LoadResult LoadProjectFile(ProjectModel& m, ProgramSettings& s, const QString& f
 // The same on the file's bytes; fileName is what ProjectFileName becomes.
 LoadResult LoadProjectData(ProjectModel& m, ProgramSettings& s, const QByteArray& data, const QString& fileName,
                            const LoadOptions& options = {});
+
+} // namespace quintor

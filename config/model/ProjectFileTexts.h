@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 namespace ProjectFileTexts {
 inline QString sunrise() { return QStringLiteral("Sonnenaufgang"); }
 inline QString sunset() { return QStringLiteral("Sonnenuntergang"); }
@@ -56,3 +58,5 @@ inline QString overwrite() {
     return QStringLiteral("Dieses Projekt existiert schon !\rSoll es überschrieben werden ?");
 }
 } // namespace ProjectFileTexts
+
+} // namespace quintor

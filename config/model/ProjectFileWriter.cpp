@@ -28,6 +28,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace quintor {
+
 namespace {
 
 // The stored form of a user's password (key character, reversed text XORed
@@ -734,3 +736,5 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
     }
     return true;
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quintor {
+
 struct ProgramSettings;
 
 // 0 normal save (work file, then .SPG with .SPB and .SPC backups); 1 work file
@@ -30,3 +32,5 @@ std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QS
 
 // The wrapping signed 32-bit sum of the byte values (0 to 255).
 std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes);
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -268,3 +270,5 @@ void DeleteMakroTimes(ProjectModel& m, const QString& macroName) {
         if (GetSepField(3, m.MakroTimeList.text(i)) == macroName)
             m.MakroTimeList.removeAt(i);
 }
+
+} // namespace quintor

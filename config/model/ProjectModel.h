@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 class ProjectObserver;
 
 class ProjectModel {
@@ -158,3 +160,5 @@ QString MakeObjDescr(const QString& text); // unchanged
 // freed objects' cells read as none.
 void DeleteModule(ProjectModel& m, const QString& name);
 void DeleteMakroTimes(ProjectModel& m, const QString& macroName);
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 // preview) register here to hear when the model empties them.
 #pragma once
 
+namespace quintor {
+
 class ProjectObserver {
 public:
     virtual ~ProjectObserver() = default;
@@ -12,3 +14,5 @@ public:
     // The debug entries were emptied.
     virtual void debugEntriesCleared() {}
 };
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/TextFields.h"
 
+namespace quintor {
+
 const std::vector<HolidayCode>& HolidayCodes() {
     static const std::vector<HolidayCode> codes = {
         {QStringLiteral("NJ"), QStringLiteral("Neujahr")},
@@ -65,3 +67,5 @@ QString CollectFreeDays(const QStringList& entries) {
         text += e + u';';
     return text;
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 struct HolidayCode {
     QString code;
     QString caption;
@@ -31,3 +33,5 @@ QString FreeDayEntry(const QDate& from, const QDate& to, bool range);
 QStringList FreeDaysEntries(const QString& freieTage);
 // The entries, each followed by ';'.
 QString CollectFreeDays(const QStringList& entries);
+
+} // namespace quintor

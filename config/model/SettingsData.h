@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace quintor {
+
 // Project-wide options (stored in the project file, partly in the settings store).
 struct TProjectData {
     bool AnzSA = false;
@@ -133,3 +135,5 @@ struct TMailData {
     double RcvStartZeit = 0.0; // TDateTime: days since 30 Dec 1899
     double RcvEndzeit = 0.0;
 };
+
+} // namespace quintor

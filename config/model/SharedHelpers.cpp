@@ -5,6 +5,8 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 FontStyles ByteToFontStyles(std::uint8_t value) {
@@ -170,3 +172,5 @@ QString FHTAdrToHex(const QString& code) {
     };
     return pair(code.left(2)) + pair(code.mid(2, 2));
 }
+
+} // namespace quintor

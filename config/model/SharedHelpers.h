@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quintor {
+
 // Font style set: bit 0 bold, 1 italic, 2 underline, 3 strike-out.
 enum class FontStyle : std::uint8_t { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 struct FontStyles {
@@ -57,3 +59,5 @@ QString HexToFHTAdr(const QString& hex);
 // "1031" -> "0A1F". Only for 4 decimal digits: anything else (fewer digits, a
 // blank or another character inside) gives an empty text.
 QString FHTAdrToHex(const QString& code);
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/model/SpecialObjects.h"
 
+namespace quintor {
+
 QString SpecialRoleCaption(SpecialRole role) {
     switch (role) {
     case SpecialRole::Sabotage: return QStringLiteral("Objekt für Sabotagemeldungen");
@@ -54,3 +56,5 @@ QStringList SpecialObjectChoices(const ProjectModel& m, SpecialRole role) {
             names.append(o->ObjNam);
     return names;
 }
+
+} // namespace quintor

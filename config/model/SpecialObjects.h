@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 enum class SpecialRole {
     Sabotage, LowBattery, ConnectionError, GeneralError, HistoryLevel, SysLogSwitch, MainSwitchHeating,
     MainSwitchCooling
@@ -20,3 +22,5 @@ QString SpecialRoleCaption(SpecialRole role);
 QString& SpecialRoleField(TProjectData& p, SpecialRole role);
 // The names offered for the role, in ObjList order (objects with InternObj bit 2 never).
 QStringList SpecialObjectChoices(const ProjectModel& m, SpecialRole role);
+
+} // namespace quintor

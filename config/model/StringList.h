@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 template <class T, bool Owns = false>
 class StringList {
 public:
@@ -187,3 +189,5 @@ private:
 
 // A list of texts without objects.
 using TextList = StringList<void>;
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 
+namespace quintor {
+
 namespace {
 const QString kSunrise = QStringLiteral("Sonnenaufgang");
 const QString kSunset = QStringLiteral("Sonnenuntergang");
@@ -91,3 +93,5 @@ QStringList CollectPresenceRows(const std::vector<QStringList>& rows) {
     }
     return kept;
 }
+
+} // namespace quintor

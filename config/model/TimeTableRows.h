@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 // "Sonnenaufgang" -> "SA", "Sonnenuntergang" -> "SU", anything else unchanged.
 QString SunTimeForEntry(const QString& cell);
 // A text beginning "SA" -> "Sonnenaufgang", "SU" -> "Sonnenuntergang"; else unchanged.
@@ -29,3 +31,5 @@ bool PresenceDeviceIsDrive(const ProjectModel& m, const QString& device);
 // day, from, device and action set. Cells are joined with ';'.
 QStringList CollectMacroTimes(const std::vector<QStringList>& rows);
 QStringList CollectPresenceRows(const std::vector<QStringList>& rows);
+
+} // namespace quintor

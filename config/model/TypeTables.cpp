@@ -10,10 +10,13 @@
 
 using namespace Qt::StringLiterals;
 
-// The tables live in this static library; register them before the first use.
+// The tables live in this static library; register them before the first use
+// (outside any namespace: the macro declares the resource's function where it stands).
 static void registerModelText() {
     Q_INIT_RESOURCE(modeltext);
 }
+
+namespace quintor {
 
 static void initModelResources() {
     static const bool registered = (registerModelText(), true);
@@ -223,3 +226,5 @@ int StateCount(const QString& stateText) {
         ++count;
     return count;
 }
+
+} // namespace quintor

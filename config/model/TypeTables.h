@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 // Fill TypStrRecs and ZustInfoRecs from the built-in tables, with the HomeMatic
 // and FHZ additions when EnabledSystems holds "HM;" and "FHZ;". A missing
 // addition is reported and skipped; a missing base table or a malformed number
@@ -37,3 +39,5 @@ int StateCount(const QString& stateText);
 
 // The picture text of one state-picture line.
 QString PictureText(const TZustInfoRec& rec);
+
+} // namespace quintor

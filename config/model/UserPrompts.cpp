@@ -1,5 +1,7 @@
 #include "config/model/UserPrompts.h"
 
+namespace quintor {
+
 int inputDialogKind(int kind) {
     switch (kind) {
     case 0:
@@ -24,3 +26,5 @@ int inputDialogKind(int kind) {
         return kind;
     }
 }
+
+} // namespace quintor

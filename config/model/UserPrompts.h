@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 enum class MessageKind { Information, Warning, Error, Confirmation };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
@@ -40,3 +42,5 @@ public:
         return false;
     }
 };
+
+} // namespace quintor

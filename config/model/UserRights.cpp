@@ -2,6 +2,8 @@
 
 #include "common/qt/TextFields.h"
 
+namespace quintor {
+
 std::vector<ViewRight> ParseUserViews(const QString& views) {
     std::vector<ViewRight> rights;
     for (int n = 1;; ++n) {
@@ -28,3 +30,5 @@ QString UserNameRefusal(const QString& name, const QStringList& others) {
         if (o.compare(t, Qt::CaseInsensitive) == 0) return QStringLiteral("Diesen Benutzer gibt es schon.");
     return {};
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 struct ViewRight {
     QString view;
     bool input = false;
@@ -22,3 +24,5 @@ QString ComposeUserViews(const std::vector<ViewRight>& rights);
 // would cut the stored user line or the engine's sign-on reply), or the name of another user (letter case
 // ignored). others: the names of the other users.
 QString UserNameRefusal(const QString& name, const QStringList& others);
+
+} // namespace quintor

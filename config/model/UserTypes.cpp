@@ -2,6 +2,8 @@
 
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -128,3 +130,5 @@ void RemoveObjectStatePicture(QString& pictures, int n) {
     if (const int i = entryOf(entries, pictureKey(n)); i >= 0) entries.removeAt(i);
     pictures = entries.join(u';');
 }
+
+} // namespace quintor

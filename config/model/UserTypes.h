@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 namespace UserTypeTexts {
 inline QString exists() { return QStringLiteral("Dieser Typ existiert schon oder ist reserviert"); }
 inline QString reservedSuffix() { return QStringLiteral(" - reserviert"); }
@@ -44,3 +46,5 @@ void SwapStatePictures(QString& pictures, int a, int b);
 void SetObjectStatePicture(QString& pictures, int n, const QString& pictureRef);
 // Removes the picture of state n (the rest unchanged).
 void RemoveObjectStatePicture(QString& pictures, int n);
+
+} // namespace quintor

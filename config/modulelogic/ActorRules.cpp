@@ -6,6 +6,8 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 
+namespace quintor {
+
 namespace actorrules {
 
 namespace {
@@ -86,3 +88,5 @@ QString ChannelSuffix(const QString& channelAddress, int index) {
 }
 
 } // namespace actorrules
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 class ProjectModel;
 class TPSObj;
 
@@ -51,3 +53,5 @@ QString FormatClimateLink(const ClimateLink& link);
 QString ChannelSuffix(const QString& channelAddress, int index);
 
 } // namespace actorrules
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include "config/modulelogic/DeviceListRecords.h"
 #include "config/modulelogic/ModuleImport.h"
 
+namespace quintor {
+
 namespace {
 
 const QString kTimeTable = QStringLiteral("Zeittabelle&4&1&0&1&");
@@ -499,3 +501,5 @@ void ModuleImport::applyModuleAdjustments(TDevice& dev, TPSObj& obj, const QStri
         break;
     }
 }
+
+} // namespace quintor

@@ -1,5 +1,7 @@
 #include "config/modulelogic/DeviceListRecords.h"
 
+namespace quintor {
+
 QStringList DeviceListRecords(const QString& text) {
     QStringList records;
     qsizetype pos = 0;
@@ -59,3 +61,5 @@ QString NameFromList(const QString& list, QChar kind, const QString& address, bo
     const qsizetype end = list.indexOf(u';', start);
     return end < 0 ? list.mid(start) : list.mid(start, end - start);
 }
+
+} // namespace quintor

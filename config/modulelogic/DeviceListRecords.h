@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 // The records from '[' to the next ']' (both kept), trimmed; a '[' without a
 // later ']' runs to the end. Text outside records is left out.
 QStringList DeviceListRecords(const QString& text);
@@ -18,3 +20,5 @@ QStringList RecordChildren(const QString& record);
 // The text between kind+address+"=" and the next ';' in a name list (kind '@' for
 // devices, '&' for channels); found tells whether the entry exists.
 QString NameFromList(const QString& list, QChar kind, const QString& address, bool* found = nullptr);
+
+} // namespace quintor

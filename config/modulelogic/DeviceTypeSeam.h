@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 struct DeviceTypeServices {
     // Reads the device-type file Devices/fileName of the program folder. mode 1:
     // manual add (the reader asks for the name); mode 2: import of a device with
@@ -24,3 +26,5 @@ struct DeviceTypeServices {
     // CntDev, named after the module, completed from DEV<SysID>.QVX).
     std::function<void(const PPSModul& module)> createModulDevices;
 };
+
+} // namespace quintor

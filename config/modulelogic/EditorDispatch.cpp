@@ -2,6 +2,8 @@
 
 #include "config/modulelogic/ModuleNaming.h"
 
+namespace quintor {
+
 void ModuleEditorRegistry::add(int first, int last, const QString& caption, ModuleEditorFactory open) {
     for (int n = first; n <= last; ++n)
         byNumber_[n] = ModuleEditorEntry{caption, open};
@@ -44,3 +46,5 @@ int OwnEditPgmNumber(const QString& text) {
         if (text == QLatin1String(own)) return number;
     return 0;
 }
+
+} // namespace quintor

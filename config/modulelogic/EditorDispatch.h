@@ -14,6 +14,8 @@
 
 class QWidget;
 
+namespace quintor {
+
 // Opens the editor of module modally with the given owner; returns when it is closed.
 using ModuleEditorFactory = std::function<void(const PPSModul& module, QWidget* owner)>;
 
@@ -58,3 +60,5 @@ void RegisterModuleEditor(int first, int last, const QString& caption, ModuleEdi
 // the catalogue: "6001", "6301", "6401", "6651", "6652"/"6601" (the analog
 // sensors' 6601), "6510", "6999"; 0 for any other text.
 int OwnEditPgmNumber(const QString& text);
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include "common/qt/TextFields.h"
 
+namespace quintor {
+
 namespace heatprofiles {
 
 QStringList OffsetChoices(QChar decimalSeparator) {
@@ -34,3 +36,5 @@ QString Format(const Table& table) {
 }
 
 } // namespace heatprofiles
+
+} // namespace quintor

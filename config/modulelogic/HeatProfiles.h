@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace quintor {
+
 namespace heatprofiles {
 
 inline constexpr int kProfileCount = 7;
@@ -32,3 +34,5 @@ Table Parse(const QString& heatProfs);
 QString Format(const Table& table);
 
 } // namespace heatprofiles
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "config/modulelogic/ModuleChannels.h"
 #include "config/modulelogic/ModuleNaming.h"
 
+namespace quintor {
+
 QString DefaultModuleName(const QString& modulName, const std::function<bool(const QString&)>& taken) {
     if (!taken(modulName)) return modulName;
     for (int n = 1; n <= 999; ++n)
@@ -54,3 +56,5 @@ void LeastModuleChannels(ProjectModel& m, const PPSModul& module) {
         if (!CreateChannelWithObject(m, module, name, QString())) return;
     }
 }
+
+} // namespace quintor

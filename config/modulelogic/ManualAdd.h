@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace quintor {
+
 // The proposed name: modulName, else modulName1 ... modulName999 while taken;
 // empty when all are taken.
 QString DefaultModuleName(const QString& modulName, const std::function<bool(const QString&)>& taken);
@@ -24,3 +26,5 @@ PPSModul AddCatalogueModule(ProjectModel& m, const QString& modType, const QStri
 // The least form of the channels of a hand-added module: CntDev channels with an
 // object each, named after the module and the channel number, without address.
 void LeastModuleChannels(ProjectModel& m, const PPSModul& module);
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 struct SpecialEntry {
@@ -205,3 +207,5 @@ bool CreateModuleChannels(ProjectModel& m, const ChannelSource& run, const PPSMo
     }
     return true;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 // What the channels of a new module take from the import run.
 struct ChannelSource {
     QString names; // the central's name list; empty without names
@@ -22,3 +24,5 @@ PDevice CreateChannelWithObject(ProjectModel& m, const PPSModul& module, const Q
 // refused (the module keeps the channels made so far).
 bool CreateModuleChannels(ProjectModel& m, const ChannelSource& run, const PPSModul& module,
                           const TModuleRec& rec, const QString& record, const QString& ip, int port);
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 #include "config/modulelogic/ModuleChannels.h"
 #include "config/modulelogic/ModuleNaming.h"
 
+namespace quintor {
+
 namespace {
 
 bool isVirtual(const QString& address, const QString& type) {
@@ -151,3 +153,5 @@ int ModuleImport::CreateModulFromCentRecord(const QString& ip, int gatewayIndex,
     const ChannelSource source{DeviceDataFromCent, peer_.paramSet};
     return CreateModuleChannels(m_, source, module, *rec, record, ip, port) ? 1 : 0;
 }
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 // What the import asks the central and gateways (the hardware window serves it).
 struct ImportPeer {
     struct ListReply {
@@ -74,3 +76,5 @@ private:
     ImportPeer peer_;
     DeviceTypeServices types_;
 };
+
+} // namespace quintor

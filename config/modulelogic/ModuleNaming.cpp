@@ -2,6 +2,8 @@
 
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 void UniqueObjName(const ProjectModel& m, QString& name) {
     if (name.size() < 2) name = QStringLiteral("Unbenannt");
     for (QChar& c : name) {
@@ -64,3 +66,5 @@ QString NewCBSAddress(const ProjectModel& m, std::uint32_t modId) {
     if (next > kLast) return QStringLiteral("*OVERFLOW");
     return QStringLiteral("CBS%1").arg(next, 5, 10, QChar(u'0'));
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace quintor {
+
 // Makes name a valid object name unique among DevList and ObjList (any case):
 // "Unbenannt" below two characters; ' ', ':' and '-' become '_'; characters above
 // 255 become 'X'; "A" before a leading digit; then "002", "003", ... appended
@@ -23,3 +25,5 @@ std::optional<TModuleRec> FindModuleType(const ProjectModel& m, const QString& t
 // The next "CBS00000" address for modules of modId 1001 (one past the highest in
 // use), "*OVERFLOW" beyond 99998; empty for any other modId.
 QString NewCBSAddress(const ProjectModel& m, std::uint32_t modId);
+
+} // namespace quintor

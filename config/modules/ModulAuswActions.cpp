@@ -25,6 +25,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+namespace quintor {
+
 namespace {
 
 // Lets the event loop run for ms milliseconds (a nested loop, listed in
@@ -328,3 +330,5 @@ void TModulAuswF::ResetModulesBtClick() {
     }
     colourMemo(true);
 }
+
+} // namespace quintor

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 
+namespace quintor {
+
 namespace {
 
 // Runs a blocking library call on a thread of its own while a nested loop runs
@@ -471,3 +473,5 @@ bool TModulAuswF::eventFilter(QObject* watched, QEvent* event) {
 void TModulAuswF::clearModuleList() {
     Modulbox->clear();
 }
+
+} // namespace quintor

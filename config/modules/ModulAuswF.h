@@ -11,15 +11,18 @@
 #include <functional>
 #include <memory>
 
-class ProjectModel;
-struct ProgramSettings;
-class THdwInterfacesF;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace quintor {
+
+class ProjectModel;
+struct ProgramSettings;
+class THdwInterfacesF;
 class TModulType;
 class TPSModul;
 
@@ -118,3 +121,5 @@ private:
     QPushButton* HelpBtn;
     QPushButton* CloseBtn;
 };
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TCopyObjF::TCopyObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m) {
     setWindowTitle(QStringLiteral("Makros und Objekte kopieren"));
     auto* column = new QVBoxLayout(this);
@@ -60,3 +62,5 @@ bool RunCopyObjF(ProjectModel& m, QWidget* parent, const PPSObj& source) {
     dialog.setSource(source);
     return ExecModal(dialog) == QDialog::Accepted && !dialog.Error();
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace quintor {
+
 class TCopyObjF : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
 
 // Runs the dialog modally on source; true when a copy was made.
 bool RunCopyObjF(ProjectModel& m, QWidget* parent, const PPSObj& source);
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TDeviceBindingPanel::TDeviceBindingPanel(ProjectModel& m, const PPSObj& object, QWidget* parent)
@@ -74,3 +76,5 @@ void TDeviceBindingPanel::btConnectToHdwClick() {
     bound_ = true;
     lbHardwareAddr->setText(obj_->DeviceP->AdrS);
 }
+
+} // namespace quintor

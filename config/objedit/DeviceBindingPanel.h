@@ -10,6 +10,9 @@
 
 class QLabel;
 class QPushButton;
+
+namespace quintor {
+
 class TfmDevice;
 class TfmSelectModule;
 
@@ -41,3 +44,5 @@ private:
     TfmSelectModule* selectModule_;
     TfmDevice* device_;
 };
+
+} // namespace quintor

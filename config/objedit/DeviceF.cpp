@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
@@ -75,3 +77,5 @@ void TfmDevice::btOKClick() {
     }
     accept();
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+namespace quintor {
+
 class TfmDevice : public QDialog {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     QComboBox* cbHdwTyp;
     QComboBox* cbBusType;
 };
+
+} // namespace quintor

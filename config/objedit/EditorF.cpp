@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -271,3 +273,5 @@ void TEditorF::done(int result) {
     ReplaceDialog->close();
     QDialog::done(result);
 }
+
+} // namespace quintor

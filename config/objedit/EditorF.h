@@ -13,6 +13,9 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace quintor {
+
 class TFindReplaceF;
 
 class TEditorF : public QDialog {
@@ -60,3 +63,5 @@ private:
     QString lastSearch_;
     QTextDocument::FindFlags lastFlags_;
 };
+
+} // namespace quintor

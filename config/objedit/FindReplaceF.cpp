@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TFindReplaceF::TFindReplaceF(bool replace, QWidget* parent) : QDialog(parent) {
@@ -66,3 +68,5 @@ QString TFindReplaceF::findText() const { return FindEdt->text(); }
 QString TFindReplaceF::replaceText() const { return ReplaceEdt ? ReplaceEdt->text() : QString(); }
 
 void TFindReplaceF::focusFindText() { FindEdt->setFocus(); }
+
+} // namespace quintor

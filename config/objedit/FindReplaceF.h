@@ -10,6 +10,8 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
+namespace quintor {
+
 class TFindReplaceF : public QDialog {
     Q_OBJECT
 public:
@@ -36,3 +38,5 @@ private:
     QPushButton* ReplaceBtn = nullptr;    // replace dialog only
     QPushButton* ReplaceAllBtn = nullptr; // replace dialog only
 };
+
+} // namespace quintor

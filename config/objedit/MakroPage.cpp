@@ -26,6 +26,8 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -495,3 +497,5 @@ bool TMakroPage::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace quintor

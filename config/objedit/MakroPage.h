@@ -20,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+namespace quintor {
+
 class TMakroPage : public QWidget {
     Q_OBJECT
 public:
@@ -96,3 +98,5 @@ private:
     PPSObj obj_;
     QStringList MrkAuto;
 };
+
+} // namespace quintor

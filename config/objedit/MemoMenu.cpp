@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 void InstallMemoMenu(QPlainTextEdit* memo, const QList<QAction*>& extra) {
@@ -33,3 +35,5 @@ QString CaretPositionText(const QPlainTextEdit* memo, const QString& separator) 
     const QTextCursor c = memo->textCursor();
     return QString::number(c.blockNumber() + 1) + separator + QString::number(c.positionInBlock() + 1);
 }
+
+} // namespace quintor

@@ -8,7 +8,11 @@
 class QAction;
 class QPlainTextEdit;
 
+namespace quintor {
+
 void InstallMemoMenu(QPlainTextEdit* memo, const QList<QAction*>& extra = {});
 
 // "line/column" of the caret, both counted from 1, with the separator given.
 QString CaretPositionText(const QPlainTextEdit* memo, const QString& separator);
+
+} // namespace quintor

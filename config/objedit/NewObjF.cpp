@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace quintor {
+
 TNewObjF::TNewObjF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m) {
     setWindowTitle(QStringLiteral("Neues Objekt anlegen"));
     auto* grid = new QGridLayout(this);
@@ -120,3 +122,5 @@ bool RunNewObjF(ProjectModel& m, QWidget* parent, QString& newName) {
     newName = dialog.AktObjName();
     return true;
 }
+
+} // namespace quintor

@@ -11,6 +11,8 @@ class QListWidget;
 class QPushButton;
 class TExtInpEdt;
 
+namespace quintor {
+
 class TNewObjF : public QDialog {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ private:
 
 // Runs the dialog modally; true with the new object's name when one was made.
 bool RunNewObjF(ProjectModel& m, QWidget* parent, QString& newName);
+
+} // namespace quintor

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -474,3 +476,5 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TD
     dialog.setAccessMask(accessMask);
     return ExecModal(dialog) == QDialog::Accepted;
 }
+
+} // namespace quintor

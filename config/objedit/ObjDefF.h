@@ -17,6 +17,9 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+
+namespace quintor {
+
 class TMakroPage;
 class TDeviceBindingPanel;
 class TTimeTablePage;
@@ -116,3 +119,5 @@ bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, int page
 // visuIdx and the view viewIdx (-2: none; the view editor's "Objekt bearbeiten").
 bool RunObjDefF(ProjectModel& m, QWidget* parent, const PPSObj& object, const TDefStart& start, int visuIdx,
                 int viewIdx, int accessMask);
+
+} // namespace quintor

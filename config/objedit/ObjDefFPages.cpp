@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QTabWidget>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -76,3 +78,5 @@ void TObjDefF::applyOwnPages() {
     if (visuPage_) visuPage_->apply();
     if (timeTablePage_ && PageControl->isTabVisible(PageControl->indexOf(timeTablePage_))) timeTablePage_->apply();
 }
+
+} // namespace quintor

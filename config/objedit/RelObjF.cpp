@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 constexpr int MacroLineRole = Qt::UserRole;
 constexpr int MacroNameRole = Qt::UserRole + 1;
@@ -107,3 +109,5 @@ bool RunRelObjF(ProjectModel& m, QWidget* parent, const QString& name, bool offe
     ExecModal(dialog);
     return dialog.entryCount() == -1;
 }
+
+} // namespace quintor

@@ -14,6 +14,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
+namespace quintor {
+
 class TRelObjF : public QDialog {
     Q_OBJECT
 public:
@@ -62,3 +64,5 @@ private:
 // confirmed). Without offerDelete: true when nothing names it.
 bool RunRelObjF(ProjectModel& m, QWidget* parent, const QString& name, bool offerDelete, const QString& caption,
                 TRelObjF::OpenAtLine openAtLine = {});
+
+} // namespace quintor

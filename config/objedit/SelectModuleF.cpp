@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TfmSelectModule::TfmSelectModule(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m) {
@@ -56,3 +58,5 @@ void TfmSelectModule::btOKClick() {
     }
     accept();
 }
+
+} // namespace quintor

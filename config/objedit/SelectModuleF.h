@@ -8,6 +8,8 @@
 
 class QListWidget;
 
+namespace quintor {
+
 class TfmSelectModule : public QDialog {
     Q_OBJECT
 public:
@@ -28,3 +30,5 @@ private:
     PPSModul CurModule;
     QListWidget* lbModules;
 };
+
+} // namespace quintor

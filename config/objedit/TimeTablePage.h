@@ -16,6 +16,8 @@ class QPushButton;
 class QTableWidget;
 class TClockInpE;
 
+namespace quintor {
+
 class TTimeTablePage : public QWidget {
     Q_OBJECT
 public:
@@ -74,3 +76,5 @@ private:
     bool moving_ = false;
     bool editing_ = false; // an editor shows the remembered cell
 };
+
+} // namespace quintor

@@ -28,6 +28,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -698,3 +700,5 @@ void TVisuPage::apply() {
     StoreVisuForm(selectedVisu());
     if (obj_->ObjArt == u'U') obj_->TypInfoB = aktTypInfoB_;
 }
+
+} // namespace quintor

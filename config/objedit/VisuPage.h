@@ -21,6 +21,8 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
+namespace quintor {
+
 // The choosers the page opens; the program sets them once (unset: pictures
 // and colours cannot be chosen, the font dialog is the platform's).
 struct VisuPageServices {
@@ -148,3 +150,5 @@ private:
     QPushButton* BitMapDelBtn;
     QCheckBox* BitmapSizeCB;
 };
+
+} // namespace quintor

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 QString creationFailed(const QString& target, const QString& data) {
@@ -172,3 +174,5 @@ void TRunController::readListing(const QString& listing, bool engineInPlace, int
     if (hooks_.showPgmMessage) hooks_.showPgmMessage(created, 0, 20, true);
     QTimer::singleShot(std::max(0, Pauses.afterTransferCompile), this, [done] { done(true); });
 }
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+namespace quintor {
+
 namespace {
 
 constexpr int kReplySize = 128;
@@ -135,3 +137,5 @@ void TRunController::stopExecution(Done done) {
                      });
     });
 }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+namespace quintor {
+
 namespace {
 
 void replaceFirst(QString& text, const QString& what, const QString& with) {
@@ -102,3 +104,5 @@ ListingErrorPlace ListingErrorFields(const QString& line) {
 bool ListingReportsSuccess(const QString& firstLine) {
     return firstLine.trimmed() == QLatin1String("SUCCESS");
 }
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 struct ListingLineText {
     QString display; // D: the line with its keys in German, the message appended
     QString message; // M: " - " and the message word; empty when the line has none
@@ -27,3 +29,5 @@ ListingErrorPlace ListingErrorFields(const QString& line);
 
 // Line 1 of a listing, trimmed, is "SUCCESS".
 bool ListingReportsSuccess(const QString& firstLine);
+
+} // namespace quintor

@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+namespace quintor {
+
 bool OwnProgram::start(const QString& program, const QStringList& arguments, const QString& folder, QString* why) {
     if (running()) {
         if (why) *why = QStringLiteral("läuft bereits");
@@ -133,3 +135,5 @@ void OwnProgram::stop(QObject* context, std::function<void()> request, std::chro
     });
     sequence->begin([signal] { signal(SIGTERM); }, [signal] { signal(SIGKILL); });
 }
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 
 class QObject;
 
+namespace quintor {
+
 class OwnProgram {
 public:
     OwnProgram() = default;
@@ -45,3 +47,5 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <utility>
 
+namespace quintor {
+
 TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, RunHooks hooks, QObject* parent)
     : QObject(parent), model_(model), settings_(settings), hooks_(std::move(hooks)),
       compiler_(new TChildProgram(this)), engineCall_(new TPeerCall(this)) {
@@ -189,3 +191,5 @@ void TRunController::EndUlmoBtClick() {
 }
 
 void TRunController::Visualisierung1Click() { StartVisualisation(); }
+
+} // namespace quintor

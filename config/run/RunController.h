@@ -25,6 +25,9 @@
 class TChildProgram;
 class TPeerCall;
 
+namespace quintor {
+
+
 class ProjectModel;
 struct RunFiles;
 struct ProgramSettings;
@@ -165,3 +168,5 @@ private:
     RunPauses Pauses;
     bool FHZ1xxxStarted = false;
 };
+
+} // namespace quintor

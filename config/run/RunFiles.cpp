@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace quintor {
+
 QString RunFiles::work() const { return dir + QLatin1String(kWorkFileName); }
 QString RunFiles::actEngine() const { return dir + QLatin1String(kActEngineFile); }
 QString RunFiles::actListing() const { return dir + QLatin1String(kActListingFile); }
@@ -56,3 +58,5 @@ void DeletePCModeTT(const ProjectModel& m, const ProgramSettings& s, const QStri
     const QString dir = hasFolder(file) ? QFileInfo(file).path() : s.DataDir;
     QFile::remove(withSlash(dir) + tt);
 }
+
+} // namespace quintor

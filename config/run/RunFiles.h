@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 class ProjectModel;
 struct ProgramSettings;
 
@@ -33,3 +35,5 @@ bool TransfersToCentral(const ProjectModel& m);
 // "PSiTT.TCF") in the project folder (DataDir when the project file has none). Other
 // names are refused; a missing file is no error.
 void DeletePCModeTT(const ProjectModel& m, const ProgramSettings& s, const QString& tt);
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 struct RunHooks {
     // The cancel window: shown with a text while the compiler runs, polled, hidden.
     std::function<void(const QString& text)> waitShow;
@@ -35,3 +37,5 @@ struct RunHooks {
     std::function<bool()> startFHZ2000;
     std::function<bool()> startFHZ1xxx;
 };
+
+} // namespace quintor

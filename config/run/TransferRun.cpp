@@ -13,6 +13,8 @@
 #include <chrono>
 #include <memory>
 
+namespace quintor {
+
 bool TRunController::startProgram(OwnProgram& program, const QString& name, const QStringList& arguments,
                                   const QString& folder, QString* why) {
     const QString path = settings_.ProgramDir + u'/' + name;
@@ -102,3 +104,5 @@ void TRunController::EndPrograms(std::function<void()> done) {
                          one);
     client_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit), one);
 }
+
+} // namespace quintor

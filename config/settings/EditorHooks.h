@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 struct EditorHooks {
     // The object editor on an object, at a page and a line.
     std::function<void(const PPSObj& object, int page, int line)> openObjectEditor;
@@ -62,3 +64,5 @@ inline const QString ProjectPassword = QStringLiteral("Projekt-Kennwort");
 
 // The tooltip of a command whose window comes with a later version.
 inline QString ComesLaterHint() { return QStringLiteral("Dieses Fenster folgt in einer späteren Version."); }
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 TEinstellF::TEinstellF(ProjectModel& model, ProgramSettings& settings, const EditorHooks& hooks,
                        SettingsServices services, QWidget* parent)
     : QDialog(parent), model_(model), settings_(settings), hooks_(hooks), services_(std::move(services)) {
@@ -333,3 +335,5 @@ void TEinstellF::DeleteAllTTBtnClick() {
     for (const char* name : {"ObjTT.TCF", "PSiTT.TCF", "MacTT.TCF"})
         DeletePCModeTT(QLatin1String(name));
 }
+
+} // namespace quintor

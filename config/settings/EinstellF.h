@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class FileDialogService;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,6 +21,10 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
+
+namespace quintor {
+
+class FileDialogService;
 struct ProgramSettings;
 
 // What the window asks of the program besides the model's prompts.
@@ -175,3 +178,5 @@ private:
     QWidget* lastPage_ = nullptr;
     QList<QPushButton*> later_; // commands whose windows are not there yet
 };
+
+} // namespace quintor

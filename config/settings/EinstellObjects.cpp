@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 QWidget* TEinstellF::buildObjectsPage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
@@ -370,3 +372,5 @@ void TEinstellF::DelMakroBtnClick() {
     model_.ProjectChanged = true;
     emit objectsChanged();
 }
+
+} // namespace quintor

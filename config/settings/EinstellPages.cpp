@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 QCheckBox* check(QWidget* parent, const char* text, QLayout* layout) {
@@ -454,3 +456,5 @@ void TEinstellF::FontBtnClick() {
     e.AktFontSize = font.pointSize();
     EditorFontLb->setText(e.AktFont + QStringLiteral(" (") + QString::number(e.AktFontSize) + u')');
 }
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 QColor toQColor(TColor c) {
@@ -301,3 +303,5 @@ void TEinstellF::DefaultVisuBtnClick() {
     FrameDefaultsDialog dialog(model_.ElementKindDefaults, colourHook, fontHook, this);
     ExecModal(dialog);
 }
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 
+namespace quintor {
+
 QString PlaceFileName(const QString& programDir) { return programDir + QStringLiteral("/GEOPOS.DAT"); }
 
 QStringList PlaceEntries(const QByteArray& fileBytes) {
@@ -37,3 +39,5 @@ bool PlaceCoordinates(const QString& entry, double& longitude, double& latitude)
 }
 
 QString PlaceName(const QString& entry) { return entry.section(u';', 0, 0).trimmed(); }
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 // "GEOPOS.DAT" in the program folder.
 QString PlaceFileName(const QString& programDir);
 // The list entries of the file's lines: the place, 62 blanks (they push the
@@ -18,3 +20,5 @@ QString PlaceName(const QString& entry);
 bool ReadDecimal(const QString& text, double& value);
 // The text user-defined coordinates stand under.
 inline QString UserDefinedPlace() { return QStringLiteral("Benutzerdefiniert"); }
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 QString CheckViewName(const ProjectModel& m, const QString& name, int except) {
     if (name.trimmed().isEmpty()) return SettingsTexts::noViewName();
     for (int i = 0; i < m.ViewList.count(); ++i)
@@ -119,3 +121,5 @@ void DeleteObject(ProjectModel& m, const QString& name) {
     }
     m.ProjectChanged = true;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quintor {
+
 // Texts of the refusals.
 namespace SettingsTexts {
 inline QString noViewName() { return QStringLiteral("Es wurde keine Bezeichnung für die Ansicht eingegeben"); }
@@ -46,3 +48,5 @@ QStringList ObjectUsers(const ProjectModel& m, const QString& name);
 // Frees the object, drops it from ObjList, its macro-time rows, the list-view rows
 // naming it and its trace entry.
 void DeleteObject(ProjectModel& m, const QString& name);
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 
 // A panel that reports a left click.
@@ -96,3 +98,5 @@ void ColorChooser::clickSample() {
     showSample();
     list_->setCurrentIndex(-1);
 }
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 class QComboBox;
 class QLabel;
 
+namespace quintor {
+
 // Opens a colour dialog with the colour; true and the chosen colour on OK.
 using ColorDialogHook = std::function<bool(QColor&)>;
 
@@ -41,3 +43,5 @@ private:
     QComboBox* list_;
     QLabel* sample_;
 };
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QPointer>
 
+namespace quintor {
+
 FrameColourHook ModalColourChooser(ColorChooser& chooser) {
     QPointer<ColorChooser> guard(&chooser);
     return [guard](TColor& colour) {
@@ -66,3 +68,5 @@ ColorDialogHook PlatformColourDialog(QWidget* parent) {
         return true;
     };
 }
+
+} // namespace quintor

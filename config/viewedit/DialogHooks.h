@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace quintor {
+
 FrameColourHook ModalColourChooser(ColorChooser& chooser);
 FrameFontHook PlatformFontDialog(QWidget* parent);
 // The picture chooser shown modally with path as its folder of file pictures.
@@ -19,3 +21,5 @@ ColorDialogHook PlatformColourDialog(QWidget* parent);
 // 4 underline, 8 strike-out; the colour is kept).
 QFont FontOfInfo(const TFontInfo& info);
 void TakeFont(const QFont& font, TFontInfo& info);
+
+} // namespace quintor

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace quintor {
+
 namespace {
 
 FontSpec fontSpec(const TFontInfo& f) {
@@ -534,3 +536,5 @@ void FrameDefaultsDialog::done(int result) {
     actTypInfoB.clear();
     QDialog::done(result);
 }
+
+} // namespace quintor

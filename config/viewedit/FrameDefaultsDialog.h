@@ -17,6 +17,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
+namespace quintor {
+
 // The colour chooser as the caller offers it: true and the new colour on OK.
 using FrameColourHook = std::function<bool(TColor&)>;
 // The font dialog: true and the new font on OK.
@@ -123,3 +125,5 @@ private:
     QCheckBox* showValue_;
     QCheckBox* showScale_;
 };
+
+} // namespace quintor

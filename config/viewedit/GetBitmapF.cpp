@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -276,3 +278,5 @@ void TGetBitmapF::OKBtnClick() {
     AktTypInfoB = e ? SepFieldRest(e->value()) : QString();
     accept();
 }
+
+} // namespace quintor

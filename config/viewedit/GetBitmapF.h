@@ -19,6 +19,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace quintor {
+
 class TGetBitmapF : public QDialog {
     Q_OBJECT
 public:
@@ -75,3 +77,5 @@ private:
     QPushButton* NewTypViewBtn;
     QPushButton* DelTypViewBtn;
 };
+
+} // namespace quintor

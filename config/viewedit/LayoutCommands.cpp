@@ -26,6 +26,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+namespace quintor {
+
 std::vector<TPSObj*> TLayoutF::marked() const {
     std::vector<TPSObj*> out;
     for (TPSObj* o : viewObjects_)
@@ -411,3 +413,5 @@ void TLayoutF::fillViewMenu() {
         viewMenu_->addAction(name, this, [this, name] { SwitchView(name); });
     }
 }
+
+} // namespace quintor

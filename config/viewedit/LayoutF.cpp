@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 namespace {
 
 // The marker of marked pictures: a cyan frame on transparent ground.
@@ -462,3 +464,5 @@ bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWid
     m.ProjectChanged = true;
     return changedModel;
 }
+
+} // namespace quintor

@@ -22,14 +22,17 @@
 #include <memory>
 #include <vector>
 
-class ListViewDefF;
-class ObjPositionF;
 class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
 class QTableWidget;
+
+namespace quintor {
+
+class ListViewDefF;
+class ObjPositionF;
 class ResizeFrame;
 class ScreenSizeF;
 class SelectObjF;
@@ -189,3 +192,5 @@ private:
 // refreshes its lists); false when the project has no view of that name.
 bool EditView(ProjectModel& m, ProgramSettings& s, const QString& viewName, QWidget* owner = nullptr,
               LayoutHooks hooks = {});
+
+} // namespace quintor

@@ -17,6 +17,8 @@
 
 #include <utility>
 
+namespace quintor {
+
 namespace {
 
 const QString kObjectLabel = u"  Objekt"_qs;
@@ -397,3 +399,5 @@ void ListViewDefF::pressOk() {
     applyToViewGrid();
     accept();
 }
+
+} // namespace quintor

@@ -18,6 +18,8 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
+namespace quintor {
+
 class ListViewDefF : public QDialog {
 public:
     ListViewDefF(ProjectModel& m, FrameColourHook chooseColour, FrameFontHook chooseFont, QWidget* parent = nullptr);
@@ -71,3 +73,5 @@ private:
     int curCol_ = 1, curRow_ = 1;
     bool loading_ = false;
 };
+
+} // namespace quintor

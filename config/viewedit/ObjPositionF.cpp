@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace quintor {
+
 ObjPositionF::ObjPositionF(const Placement& p, QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool);
     setWindowTitle(QStringLiteral("Position und Grösse"));
@@ -59,3 +61,5 @@ ObjPositionF::Placement ObjPositionF::placement() const {
     return {objNameLb->text(), XPosSE->value(), YPosSE->value(), WidthSE->value(), HeightSE->value(),
             !StretchCB->isHidden(), StretchCB->isChecked()};
 }
+
+} // namespace quintor

@@ -8,6 +8,8 @@ class QCheckBox;
 class QLabel;
 class QSpinBox;
 
+namespace quintor {
+
 class ObjPositionF : public QDialog {
 public:
     // The object's place as shown, and as the user leaves it.
@@ -28,3 +30,5 @@ private:
     QSpinBox* HeightSE;
     QCheckBox* StretchCB;
 };
+
+} // namespace quintor

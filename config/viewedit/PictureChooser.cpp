@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace quintor {
+
 PictureChooser::PictureChooser(FileDialogService& dialogs, const QString& bitmapDir, QWidget* parent)
     : QDialog(parent, Qt::Tool), dialogs_(dialogs), bitmapDir_(bitmapDir) {
     setWindowTitle(QStringLiteral("Bild auswählen"));
@@ -138,3 +140,5 @@ int PictureChooser::selectedEntry() const {
 }
 
 QString PictureChooser::fileLabelText() const { return fileName_; }
+
+} // namespace quintor

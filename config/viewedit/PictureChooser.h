@@ -8,10 +8,13 @@
 
 #include <functional>
 
-class FileDialogService;
 class ImageWidget;
 class QLabel;
 class QListWidget;
+
+namespace quintor {
+
+class FileDialogService;
 
 // Asks for a picture: in the current picture text, out the chosen one; false when cancelled.
 using PictureHook = std::function<bool(QString& pictureName)>;
@@ -53,3 +56,5 @@ private:
     ImageWidget* image_;
     QLabel* fileLb_;
 };
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace quintor {
+
 namespace {
 
 constexpr Qt::CursorShape kHandleCursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
@@ -186,3 +188,5 @@ bool ResizeFrame::eventFilter(QObject* watched, QEvent* event) {
     default: return false;
     }
 }
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 #include <QLabel>
 class QWidget;
 
+namespace quintor {
+
 class ResizeFrame : public QObject {
     Q_OBJECT
 public:
@@ -68,3 +70,5 @@ private:
     bool hadCursor_ = false;
     QString memToolTip_;
 };
+
+} // namespace quintor

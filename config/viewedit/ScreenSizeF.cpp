@@ -10,6 +10,8 @@
 
 #include <climits>
 
+namespace quintor {
+
 ScreenSizeF::ScreenSizeF(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Tool);
     setWindowTitle(QStringLiteral("Bildschirmgrösse Visualisierung"));
@@ -50,3 +52,5 @@ void ScreenSizeF::showEvent(QShowEvent* event) {
     selectCurrentSize();
     QDialog::showEvent(event);
 }
+
+} // namespace quintor

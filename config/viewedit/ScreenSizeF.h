@@ -6,6 +6,8 @@
 class QComboBox;
 class QSpinBox;
 
+namespace quintor {
+
 class ScreenSizeF : public QDialog {
 public:
     explicit ScreenSizeF(QWidget* parent = nullptr);
@@ -25,3 +27,5 @@ private:
     QSpinBox* y_;
     QComboBox* box_;
 };
+
+} // namespace quintor

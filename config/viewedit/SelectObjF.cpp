@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 QStringList PickerList::mimeTypes() const { return {QString::fromLatin1(kPickerMimeType)}; }
 
 QMimeData* PickerList::mimeData(const QList<QListWidgetItem*>& items) const {
@@ -92,3 +94,5 @@ void SelectObjF::closeEvent(QCloseEvent* event) {
     list_->clear();
     QDialog::closeEvent(event);
 }
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 class QLabel;
 class QPushButton;
 
+namespace quintor {
+
 // The drag data of a picker entry: the object's index in ObjList as text.
 inline constexpr const char* kPickerMimeType = "application/x-quintordesk-object-index";
 
@@ -54,3 +56,5 @@ private:
     QPushButton* selectBt_;
     QLabel* panel1_;
 };
+
+} // namespace quintor

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -343,3 +345,5 @@ void TTypDefF::ZustBitDelBtnClick() {
     }
     clearPicture();
 }
+
+} // namespace quintor

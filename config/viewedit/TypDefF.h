@@ -13,12 +13,15 @@
 #include <memory>
 #include <vector>
 
-class FileDialogService;
 class ImageWidget;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+
+namespace quintor {
+
+class FileDialogService;
 
 class TTypDefF : public QDialog {
     Q_OBJECT
@@ -91,3 +94,5 @@ private:
     QLabel* BitmapFileLb;
     QPushButton* OKBtn;
 };
+
+} // namespace quintor

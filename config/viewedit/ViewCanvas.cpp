@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace quintor {
+
 ViewCanvas::ViewCanvas(QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -58,3 +60,5 @@ void ViewCanvas::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (onDropObject) onDropObject(idx, event->position().toPoint());
 }
+
+} // namespace quintor

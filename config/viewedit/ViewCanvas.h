@@ -10,6 +10,8 @@
 #include <functional>
 #include <utility>
 
+namespace quintor {
+
 class ViewCanvas : public QWidget {
 public:
     explicit ViewCanvas(QWidget* parent = nullptr);
@@ -58,3 +60,5 @@ private:
     MouseHandler onPress, onMove, onRelease;
     DropHandler onDropObject;
 };
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+namespace quintor {
+
 namespace {
 
 constexpr const char* kObjIdxProperty = "objIdx";
@@ -154,3 +156,5 @@ void MarkViewControl(QWidget* control, bool on, const QImage& marker) {
     else if (auto* panel = dynamic_cast<PanelBase*>(control))
         panel->setSelected(on);
 }
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 
 class QWidget;
 
+namespace quintor {
+
 // The picture control of a view: while marked it shows the marker picture and
 // keeps its own.
 class ViewPicture : public ImageWidget {
@@ -56,3 +58,5 @@ int ViewControlObjIdx(const QWidget* w);
 QWidget* ViewControlOf(QWidget* w);
 // Marks or unmarks a view control as the editor shows it.
 void MarkViewControl(QWidget* control, bool on, const QImage& marker);
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 #include "controls/ControlKinds.h"
 #include "controls/viewrules/ControlKind.h"
 
+namespace quintor {
+
 int PlanIndexOf(const TPSObj& obj, const QString& view) {
     for (size_t i = 0; i < obj.Plan.size(); ++i)
         if (obj.Plan[i].Name == view) return static_cast<int>(i);
@@ -73,3 +75,5 @@ ListRowObject ListRowObjectOf(const ProjectModel& m) {
         return o->SysVars;
     };
 }
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QChar>
 #include <QString>
 
+namespace quintor {
+
 // The first placement named view (exact), else -1.
 int PlanIndexOf(const TPSObj& obj, const QString& view);
 // The representation named by that placement; 0 when none matches and the object
@@ -21,3 +23,5 @@ void CopyKindDefaults(const TElementKindDefaults& defaults, QChar controlLetter,
 TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group);
 // The system-variable list of a list row's object (see ListRowObject).
 ListRowObject ListRowObjectOf(const ProjectModel& m);
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class FixedHeaderFillers : public HeaderFillers {
 public:
     FixedHeaderFillers(char first, char second) : first_(first), second_(second) {}
@@ -21,3 +23,5 @@ private:
 inline std::shared_ptr<const HeaderFillers> FixedFillers(char first, char second) {
     return std::make_shared<const FixedHeaderFillers>(first, second);
 }
+
+} // namespace quintor

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+namespace quintor {
+
 class HardwareProjectFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,3 +105,5 @@ protected:
     ProgramSettings settings;
     QueuedPrompts prompts;
 };
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace macrotest {
@@ -65,3 +67,5 @@ inline void FillMacroProject(ProjectModel& m) {
 }
 
 } // namespace macrotest
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace quintor {
+
 class QueuedPrompts final : public UserPrompts, public FileDialogService {
 public:
     // The answer to a message when none is queued.
@@ -91,3 +93,5 @@ public:
 private:
     Otherwise otherwise_;
 };
+
+} // namespace quintor

@@ -23,6 +23,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 class DevEditFixture : public HardwareWindowFixture {
 protected:
     void SetUp() override {
@@ -105,3 +107,5 @@ protected:
     DevEditServices services{model, settings};
     std::unique_ptr<SimProcess> enoGateway;
 };
+
+} // namespace quintor

@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+namespace quintor {
+
 struct EinstellFControls {
     explicit EinstellFControls(TEinstellF& window) : w(window) {}
     TEinstellF& w;
@@ -103,3 +105,5 @@ struct EinstellFControls {
     QPushButton* HelpBtn1 = child<QPushButton>(w, "HelpBtn1");
     QPushButton* btClose = child<QPushButton>(w, "btClose");
 };
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include "config/viewedit/GetBitmapF.h"
 
+namespace quintor {
+
 struct GetBitmapFTestAccess {
     explicit GetBitmapFTestAccess(TGetBitmapF& window) : w(window) {}
     TGetBitmapF& w;
@@ -18,3 +20,5 @@ struct GetBitmapFTestAccess {
     // Selects the entry shown as shown; false when there is none.
     bool selectEntry(const QString& shown) { return w.selectEntry(shown); }
 };
+
+} // namespace quintor

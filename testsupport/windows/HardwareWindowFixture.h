@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class HardwareWindowFixture : public HardwareProjectFixture {
 protected:
     void SetUp() override {
@@ -49,3 +51,5 @@ protected:
 
     std::unique_ptr<THdwInterfacesF> hardware;
 };
+
+} // namespace quintor

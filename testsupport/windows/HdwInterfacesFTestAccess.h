@@ -4,6 +4,8 @@
 
 #include "config/hardware/HdwInterfacesF.h"
 
+namespace quintor {
+
 struct HdwInterfacesFTestAccess {
     // The pauses before each registration call and after starting an interface program (ms).
     static void setRegisterPause(THdwInterfacesF& w, int ms) { w.RegisterPauseMs = ms; }
@@ -14,3 +16,5 @@ struct HdwInterfacesFTestAccess {
     static bool pcBidCosRegistered(const THdwInterfacesF& w) { return w.PCBidCosRegistered; }
     static bool fhz2000StartedHere(const THdwInterfacesF& w) { return w.FHZ2000PgmStartedHere; }
 };
+
+} // namespace quintor

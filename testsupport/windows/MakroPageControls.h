@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+namespace quintor {
+
 struct MakroPageControls {
     explicit MakroPageControls(TMakroPage& window) : w(window) {}
     TMakroPage& w;
@@ -36,3 +38,5 @@ struct MakroPageControls {
     QTableWidget* VGrid = child<QTableWidget>(w, "VGrid");
     QPushButton* DelVarBtn = child<QPushButton>(w, "DelVarBtn");
 };
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace quintor {
+
 struct ObjDefFControls {
     explicit ObjDefFControls(TObjDefF& window) : w(window) {}
     TObjDefF& w;
@@ -53,3 +55,5 @@ struct ObjDefFControls {
     QPushButton* OKBtn = child<QPushButton>(w, "OKBtn");
     QPushButton* CancelBtn = child<QPushButton>(w, "CancelBtn");
 };
+
+} // namespace quintor

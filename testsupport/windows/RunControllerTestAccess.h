@@ -12,6 +12,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 struct RunControllerTestAccess {
     // The pauses, shortened by the tests.
     static RunPauses& pauses(TRunController& run) { return run.Pauses; }
@@ -55,3 +57,5 @@ inline bool WaitEnded(OwnProgram& program, int ms) {
     }
     return true;
 }
+
+} // namespace quintor

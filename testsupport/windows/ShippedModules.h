@@ -9,6 +9,8 @@
 #include "config/model/ModuleCatalogue.h"
 #include "config/modulelogic/ManualAdd.h"
 
+namespace quintor {
+
 // The shipped module lists (HomeMatic, FHZ and EnOcean, the wired extensions).
 inline void ReadShippedCatalogue(ProjectModel& m) {
     for (const char* list : {"MOD6000.QVX", "MOD2000.QVX", "MODEXT.QVX"})
@@ -32,3 +34,5 @@ inline PPSModul AddShippedModule(ProjectModel& m, const QString& type, const QSt
     };
     return AddCatalogueModule(m, type, name, gateway, services);
 }
+
+} // namespace quintor

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace quintor;
+
 namespace {
 
 bool readFile(const std::string& path, std::string& out) {

@@ -81,7 +81,7 @@ inline std::string Scrambled(const std::string& plain, bool rightChecksum = true
     lines.insert(lines.begin() + 1, "#CS#");
     std::int32_t sum = 0;
     for (const std::string& l : lines)
-        sum = AddLineChecksum(sum, l);
+        sum = quintor::AddLineChecksum(sum, l);
     lines.push_back("@CS=" + std::to_string(rightChecksum ? sum : sum + 1));
     return ScrambleFileText(lines, kProjectScrambleKey);
 }

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <string>
 
+using namespace quintor;
+
 namespace {
 
 std::string Number(double v) {

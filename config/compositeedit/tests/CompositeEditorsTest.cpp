@@ -16,6 +16,8 @@
 
 #include <map>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -215,7 +217,7 @@ TEST_F(CompositeTest, SmallShellsOpenTheirRangesOnlyForTheirTypes) {
         EXPECT_EQ(shell->windowTitle(), c.title);
         for (const char* name : c.clicks) click(*shell, name);
         EXPECT_EQ(openedBy(*shell), c.opened) << c.editPgm << '/' << c.modId;
-        picture(*shell, shell->metaObject()->className() + u"-%1"_s.arg(c.modId));
+        picture(*shell, QString::fromLatin1(shell->metaObject()->className()).section(QStringLiteral("::"), -1) + u"-%1"_s.arg(c.modId));
     }
     const PPSModul motion = module(6512, {u"A:1"_s});
     EXPECT_EQ(open(6512, motion)->findChild<QPushButton*>(u"MotionSensorBt"_s)->text(), u"Taster/Bewegungsmelder"_s);
@@ -282,3 +284,5 @@ TEST_F(CompositeTest, MultiIoModuleOffersTheKindsItsChannelsAllow) {
 }
 
 } // namespace
+
+} // namespace quintor

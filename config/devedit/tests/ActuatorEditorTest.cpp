@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QSpinBox>
 
+namespace quintor {
+
 namespace {
 
 class ActuatorEditorTest : public DevEditFixture {
@@ -192,3 +194,5 @@ TEST_F(ActuatorEditorTest, FactoryKnowsItsEditorNumbers) {
 }
 
 } // namespace
+
+} // namespace quintor

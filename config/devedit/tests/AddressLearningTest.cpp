@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 
+namespace quintor {
+
 namespace {
 
 class AddressLearningTest : public DevEditFixture {
@@ -211,3 +213,5 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
 }
 
 } // namespace
+
+} // namespace quintor

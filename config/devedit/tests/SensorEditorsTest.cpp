@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+namespace quintor {
+
 namespace {
 
 class SensorEditorsTest : public DevEditFixture {
@@ -221,3 +223,5 @@ TEST_F(SensorEditorsTest, MeterConstantDefaultsTo75) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace quintor {
+
 // The row the table's buttons act on, set without opening the row's editor.
 struct SwitchTableTestAccess {
     static void setRow(TSwitchTable& table, int row) { table.AktSteGridRow = row; }
@@ -171,3 +173,5 @@ TEST_F(SwitchTableTest, MouseAndKeysEditTheCells) {
 }
 
 } // namespace
+
+} // namespace quintor

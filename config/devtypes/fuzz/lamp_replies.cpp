@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace quintor;
+
 using namespace devtypes;
 
 namespace {

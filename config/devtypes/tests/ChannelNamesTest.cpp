@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TEST(ChannelNames, UniqueObjNameMakesValidUnusedNames) {
@@ -27,3 +29,5 @@ TEST(ChannelNames, UniqueObjNameMakesValidUnusedNames) {
         EXPECT_EQ(name, c.out) << c.in.toStdString();
     }
 }
+
+} // namespace quintor

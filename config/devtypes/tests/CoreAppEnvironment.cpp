@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 class CoreAppEnvironment : public ::testing::Environment {
@@ -25,3 +27,5 @@ private:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreAppEnvironment);
 
 } // namespace
+
+} // namespace quintor

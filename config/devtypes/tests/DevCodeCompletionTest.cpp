@@ -4,6 +4,8 @@
 
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using devtypes::CompleteDeviceCode;
 
@@ -170,3 +172,5 @@ TEST_F(CompletionTest, ModuleTypesAdjustTypeAndBits) {
 }
 
 } // namespace
+
+} // namespace quintor

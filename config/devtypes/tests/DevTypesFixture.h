@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace quintor {
+
 class DevTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,3 +60,5 @@ protected:
     QueuedPrompts prompts;
     devtypes::DevTypeSession session;
 };
+
+} // namespace quintor

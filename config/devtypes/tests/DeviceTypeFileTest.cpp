@@ -4,6 +4,8 @@
 
 #include "config/model/ObjectOperations.h"
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using devtypes::ReadDeviceTypeFile;
 
@@ -226,3 +228,5 @@ TEST_F(DevTypesTest, AFailedChannelObjectKeepsTheModuleWithItsChannels) {
         EXPECT_EQ(model.ObjList.find(d->DevNam), d->ObjP.get());
     }
 }
+
+} // namespace quintor

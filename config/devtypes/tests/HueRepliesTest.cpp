@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 TEST(HueReplies, RegistrationAndTestReplies) {
@@ -44,3 +46,5 @@ TEST(HueReplies, RegistrationAndTestReplies) {
 }
 
 } // namespace
+
+} // namespace quintor

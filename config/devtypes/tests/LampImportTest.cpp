@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using namespace devtypes;
 
@@ -293,3 +295,5 @@ TEST_F(LampExchangeTest, AGatewayThatRefusesIsReported) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using devtypes::CreateModulDevices;
 
@@ -195,3 +197,5 @@ TEST_F(ModulDevicesTest, SavedProjectHoldsOneTimeTableEntryPerObjectAndNoSecondD
 }
 
 } // namespace
+
+} // namespace quintor

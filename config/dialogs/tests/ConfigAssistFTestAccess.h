@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 struct ConfigAssistFTestAccess {
     static void setStep(TConfigAssistF& w, int step) { w.ActStep = step; }
     static void setControlProgram(TConfigAssistF& w, const QString& path) { w.controlProgram = path; }
@@ -25,3 +27,5 @@ struct ConfigAssistFControls {
     static QPushButton* backBt(const TConfigAssistF& w) { return child<QPushButton>(w, "backBt"); }
     static QPushButton* nextBt(const TConfigAssistF& w) { return child<QPushButton>(w, "nextBt"); }
 };
+
+} // namespace quintor

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 struct Wizard {
@@ -116,3 +118,5 @@ TEST(ConfigAssist, StepThreeStartsTheControlProgramAndWaitsForItsEnd) {
 }
 
 } // namespace
+
+} // namespace quintor

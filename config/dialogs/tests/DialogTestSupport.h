@@ -20,6 +20,8 @@
 
 #include <ostream>
 
+namespace quintor {
+
 // Writes the widget as build/shots/dialogs/<name>.png.
 inline void Shot(QWidget& w, const QString& name) {
     w.show();
@@ -57,3 +59,5 @@ inline std::string Descrambled(const std::string& bytes) {
     }
     return out;
 }
+
+} // namespace quintor

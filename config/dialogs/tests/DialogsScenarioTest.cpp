@@ -41,6 +41,8 @@
 #include <chrono>
 #include <thread>
 
+namespace quintor {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,3 +345,5 @@ TEST(DialogsScenario, SettingsMadeInTheDialogsReachTheRunningEngine) {
 }
 
 } // namespace
+
+} // namespace quintor

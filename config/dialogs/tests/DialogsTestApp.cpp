@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace quintor {
+
 namespace {
 
 class DialogsEnvironment : public ::testing::Environment {
@@ -35,3 +37,5 @@ private:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new DialogsEnvironment);
 
 } // namespace
+
+} // namespace quintor

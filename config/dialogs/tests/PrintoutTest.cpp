@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace quintor {
+
 namespace {
 
 std::string PdfText(const QString& pdf, const QString& dir) {
@@ -74,3 +76,5 @@ TEST(Printout, TheExampleProjectAsPdfHoldsTheSectionTitles) {
 }
 
 } // namespace
+
+} // namespace quintor

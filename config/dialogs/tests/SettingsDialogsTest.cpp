@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 TEST(SunTimesDialog, RefusesBadEntriesAndKeepsEverythingStored) {
@@ -213,3 +215,5 @@ TEST(SpecialObjectsDialog, OffersOnlySuitableObjectsAndStoresTheChoice) {
 }
 
 } // namespace
+
+} // namespace quintor

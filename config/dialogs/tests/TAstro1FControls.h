@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+namespace quintor {
+
 struct TAstro1FControls {
     static QLineEdit* geoLangEdt(const TAstro1F& w) { return child<QLineEdit>(w, "geoLangEdt"); }
     static QLineEdit* geoBreitEdt(const TAstro1F& w) { return child<QLineEdit>(w, "geoBreitEdt"); }
@@ -18,3 +20,5 @@ struct TAstro1FControls {
     static TClockInp* sunsetFrueh(const TAstro1F& w) { return child<TClockInp>(w, "sunsetFrueh"); }
     static TClockInp* sunsetSpaet(const TAstro1F& w) { return child<TClockInp>(w, "sunsetSpaet"); }
 };
+
+} // namespace quintor

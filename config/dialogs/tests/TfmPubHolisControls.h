@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace quintor {
+
 struct TfmPubHolisControls {
     static QCheckBox* holidayBox(const TfmPubHolis& w, int i) {
         return child<QCheckBox>(w, ("holiday" + std::to_string(i)).c_str());
@@ -19,3 +21,5 @@ struct TfmPubHolisControls {
     static QDateEdit* datePickerVon(const TfmPubHolis& w) { return child<QDateEdit>(w, "von"); }
     static QDateEdit* datePickerBis(const TfmPubHolis& w) { return child<QDateEdit>(w, "bis"); }
 };
+
+} // namespace quintor

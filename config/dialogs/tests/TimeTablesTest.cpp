@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 void TypeTime(TimeGridDialog& d, int row, int column, const QString& typed) {
@@ -191,3 +193,5 @@ TEST_F(TimeTables, ThePresenceSwitchExistsOnceTheTableHasRows) {
 }
 
 } // namespace
+
+} // namespace quintor

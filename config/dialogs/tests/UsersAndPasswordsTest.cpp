@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 void AddUser(ProjectModel& m, const QString& name, const QString& views) {
@@ -253,3 +255,5 @@ TEST(ProjectPasswordDialog, RefusesShortAndDifferingPasswordsAndAWrongEntry) {
 }
 
 } // namespace
+
+} // namespace quintor

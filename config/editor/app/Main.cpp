@@ -9,6 +9,8 @@
 #include "config/model/ProjectModel.h"
 #include "common/qt/QtTranslations.h"
 
+using namespace quintor;
+
 int main(int argc, char** argv) {
     QuintordeskApplication app(argc, argv);
     InstallQtTranslations(app);

@@ -8,6 +8,8 @@
 #include "config/modulelogic/EditorDispatch.h"
 
 
+namespace quintor {
+
 namespace {
 
 using AnalogSensorWiring = ProgramFixture;
@@ -60,3 +62,5 @@ TEST_F(AnalogSensorWiring, EditorNumbersAndTheModulesOwnTextOpenIt) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -35,6 +35,8 @@
 #include <tuple>
 #include <memory>
 
+namespace quintor {
+
 // Texts in failure output.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -601,3 +603,5 @@ TEST_F(DeviceRoad, LampFamily) {
 }
 
 } // namespace
+
+} // namespace quintor

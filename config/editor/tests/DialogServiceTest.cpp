@@ -16,6 +16,8 @@
 
 #include <gtest/gtest-spi.h>
 
+namespace quintor {
+
 namespace {
 
 TEST(DialogService, MessageButtonsMapToAnswers) {
@@ -134,3 +136,5 @@ TEST(DialogService, MessagesArePlainTextWithGermanButtons) {
         delete t;
     }
 }
+
+} // namespace quintor

@@ -4,7 +4,11 @@
 #include "config/editor/Application.h"
 #include "testsupport/qt/GuiTestApp.h"
 
+namespace quintor {
+
 namespace {
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new OffscreenAppEnvironment<QuintordeskApplication>);
 }
+
+} // namespace quintor

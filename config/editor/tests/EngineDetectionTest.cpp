@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+namespace quintor {
+
 namespace {
 
 // Answers the version request as an engine does and counts the requests.
@@ -163,3 +165,5 @@ TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
 }
 
 } // namespace
+
+} // namespace quintor

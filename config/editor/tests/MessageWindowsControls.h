@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace quintor {
+
 struct CancelFControls {
     explicit CancelFControls(TCancelF& window) : w(window) {}
     TCancelF& w;
@@ -44,3 +46,5 @@ struct UpdateHintsFControls {
     TUpdateHintsF& w;
     QPlainTextEdit* Memo1 = child<QPlainTextEdit>(w, "Memo1");
 };
+
+} // namespace quintor

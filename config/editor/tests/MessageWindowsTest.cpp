@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace quintor {
+
 namespace {
 
 TEST(ShowMesF, ClosesAfterItsTicks) {
@@ -158,3 +160,5 @@ TEST(UpdateHintsF, NewestReleaseFirst) {
 }
 
 } // namespace
+
+} // namespace quintor

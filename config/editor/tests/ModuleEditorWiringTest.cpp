@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace quintor {
+
 namespace {
 
 class ModuleEditorWiringTest : public ProgramFixture {
@@ -64,3 +66,5 @@ TEST_F(ModuleEditorWiringTest, ActuatorModulesAndCompositeRangesOpenTheActorEdit
 }
 
 } // namespace
+
+} // namespace quintor

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace quintor {
+
 namespace {
 
 using ObjectDialogsWiring = ProgramFixture;
@@ -118,3 +120,5 @@ TEST_F(ObjectDialogsWiring, DeviceEditorsOpenTheObjectEditorOnTheAskedPageWithou
 }
 
 } // namespace
+
+} // namespace quintor

@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 // The main window's start-up pacing, clock and run mode, set by the tests; no
 // control sets them.
 struct MainFTestAccess {
@@ -166,3 +168,5 @@ protected:
     std::vector<BeepKind> beeps;
     std::unique_ptr<QuintordeskProgram> program;
 };
+
+} // namespace quintor

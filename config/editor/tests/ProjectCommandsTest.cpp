@@ -42,6 +42,8 @@
 
 #include <csignal>
 
+namespace quintor {
+
 namespace {
 
 QByteArray bytesOf(const QString& file) {
@@ -527,3 +529,5 @@ TEST_F(ProjectCommandsTest, FirstProjectRunsOnThisPcAndTheClientShowsItsView) {
 }
 
 } // namespace
+
+} // namespace quintor

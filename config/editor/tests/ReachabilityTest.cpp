@@ -38,6 +38,8 @@
 
 #include <map>
 
+namespace quintor {
+
 namespace {
 
 QString plain(QString text) { return text.remove(u'&').trimmed(); }
@@ -430,3 +432,5 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -35,6 +35,8 @@
 #include <csignal>
 #include <utility>
 
+namespace quintor {
+
 namespace {
 
 void Picture(QWidget& w, const char* name) {
@@ -256,3 +258,5 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -23,6 +23,8 @@
 #include <map>
 #include <set>
 
+namespace quintor {
+
 // Texts in failure output.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -267,3 +269,5 @@ TEST_F(ShippedCatalogueTest, LampDescriptionsBuildTheirModulesWithoutAnEditor) {
 }
 
 } // namespace
+
+} // namespace quintor

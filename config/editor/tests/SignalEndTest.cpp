@@ -20,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace quintor {
+
 namespace {
 
 // The process ids of pid's children and their children.
@@ -126,3 +128,5 @@ TEST_F(SignalEndTest, TheProgramEndsItsEngineAndLeavesNothingRunning) {
 }
 
 } // namespace
+
+} // namespace quintor

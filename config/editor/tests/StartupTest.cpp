@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QToolBar>
 
+namespace quintor {
+
 namespace {
 
 using StartupTest = ProgramFixture;
@@ -245,3 +247,5 @@ TEST_F(StartupTest, AccessMaskLocksItsCommands) {
 }
 
 } // namespace
+
+} // namespace quintor

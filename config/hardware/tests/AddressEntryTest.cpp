@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 TEST(AddressValidator, AcceptsAddressesAndNamesRefusesRunTogetherAddresses) {
@@ -78,3 +80,5 @@ TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+namespace quintor {
+
 namespace {
 
 class FhzPageTest : public HardwareFixture {
@@ -269,3 +271,5 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace quintor {
+
 namespace {
 
 class GatewayPageTest : public HardwareFixture {
@@ -325,3 +327,5 @@ TEST_F(GatewayPageTest, HueKeyOfANewEntryGoesIntoTheNewEntry) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+namespace quintor {
+
 class HardwareFixture : public HardwareWindowFixture {
 protected:
     void SetUp() override {
@@ -46,3 +48,5 @@ protected:
     }
     void picture(const QString& name) { WritePicture(*hardware, QStringLiteral("shots/hardware"), name); }
 };
+
+} // namespace quintor

@@ -22,6 +22,8 @@
 
 #include <mutex>
 
+namespace quintor {
+
 namespace {
 
 class HardwareTest : public HardwareProjectFixture {
@@ -212,3 +214,5 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace quintor {
+
 namespace {
 
 // Accepts on 127.0.0.1:port and keeps every connection open without a word.
@@ -128,3 +130,5 @@ TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheWindow) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+namespace quintor {
+
 namespace {
 
 class RegistrationTest : public HardwareFixture {
@@ -225,3 +227,5 @@ TEST_F(RegistrationTest, EventTextIsEmptiedBeyond2048CharactersWhateverTheNotice
 }
 
 } // namespace
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include "common/qt/SettingsStore.h"
 
+namespace quintor {
+
 namespace {
 
 TEST(CcuScript, RequestHasTheFourteenLineScriptAndOptionalCredentials) {
@@ -126,3 +128,5 @@ TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
 }
 
 } // namespace
+
+} // namespace quintor

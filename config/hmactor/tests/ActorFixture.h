@@ -8,6 +8,8 @@
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/WritePicture.h"
 
+namespace quintor {
+
 class ActorFixture : public HardwareProjectFixture {
 protected:
     void SetUp() override {
@@ -45,3 +47,5 @@ protected:
 
     DevEditServices services{model, settings};
 };
+
+} // namespace quintor

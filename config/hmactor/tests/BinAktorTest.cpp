@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 class BinAktorTest : public ActorFixture {
@@ -385,3 +387,5 @@ TEST_F(BinAktorTest, MacroAndVisualisationButtonsOpenTheObjectEditorPages) {
 }
 
 } // namespace
+
+} // namespace quintor

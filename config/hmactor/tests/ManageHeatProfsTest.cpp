@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 class ManageHeatProfsTest : public ActorFixture {
@@ -109,3 +111,5 @@ TEST_F(ManageHeatProfsTest, AClickedCellSelectsItsValueOrZero) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace quintor {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -69,3 +71,5 @@ TEST_F(ShippedActorTest, RenamingAChannelToAnotherChannelsNameIsRefused) {
 }
 
 } // namespace
+
+} // namespace quintor

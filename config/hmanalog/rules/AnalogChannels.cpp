@@ -1,5 +1,7 @@
 #include "config/hmanalog/rules/AnalogChannels.h"
 
+namespace quintor {
+
 namespace analogrules {
 
 QList<ChannelEntry> ChannelEntries(const TPSModul& module, int minChannel, int maxChannel) {
@@ -44,3 +46,5 @@ QString ChangedChannelAddress(const QString& newAddress, const QString& oldChann
 }
 
 } // namespace analogrules
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace quintor {
+
 namespace analogrules {
 
 struct ChannelEntry {
@@ -36,3 +38,5 @@ bool MoveModuleAddress(TPSModul& module, const QString& channelAddress);
 QString ChangedChannelAddress(const QString& newAddress, const QString& oldChannelAddress, int index);
 
 } // namespace analogrules
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace analogrules {
@@ -68,3 +70,5 @@ void SortRanges(QList<RangeRow>& rows) {
 }
 
 } // namespace analogrules
+
+} // namespace quintor

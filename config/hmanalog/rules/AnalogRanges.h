@@ -12,6 +12,8 @@
 #include <optional>
 #include <ostream>
 
+namespace quintor {
+
 namespace analogrules {
 
 struct RangeRow {
@@ -46,3 +48,5 @@ QList<RangeRow> RangesOfMacro(const TextList& anwList);
 void SortRanges(QList<RangeRow>& rows);
 
 } // namespace analogrules
+
+} // namespace quintor

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 using analogrules::RangeRow;
 using namespace Qt::StringLiterals;
 
@@ -268,3 +270,5 @@ TEST_F(AnalogSensorEditorTest, CompositeEditorOpensItOnItsChannelRange) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 class AnalogSensorFixture : public HardwareProjectFixture {
 protected:
     struct Channel {
@@ -85,3 +87,5 @@ protected:
     DevEditServices services{model, settings};
     int rangesEdited = 0;
 };
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -41,3 +43,5 @@ TEST_F(ShippedAnalogSensorTest, EveryShippedAnalogSensorOpensAndIsSaved) {
 }
 
 } // namespace
+
+} // namespace quintor

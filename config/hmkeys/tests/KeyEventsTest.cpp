@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace hmkeys;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(KeySensorSetupTest, TableLayouts) {
 }
 
 } // namespace
+
+} // namespace quintor

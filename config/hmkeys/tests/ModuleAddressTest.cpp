@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 class ModuleAddressTest : public ::testing::Test {
@@ -55,3 +57,5 @@ TEST_F(ModuleAddressTest, AddressChangeAsksFirstAndKeepsTheChannelParts) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+namespace quintor {
+
 class HmSensorFixture : public DevEditFixture {
 protected:
     void TearDown() override {
@@ -92,3 +94,5 @@ protected:
         WritePicture(window, QStringLiteral("shots/hmsensor"), name);
     }
 };
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <QTableWidget>
 
+namespace quintor {
+
 namespace {
 
 class KeyLearningTest : public HmSensorFixture {};
@@ -107,3 +109,5 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
 }
 
 } // namespace
+
+} // namespace quintor

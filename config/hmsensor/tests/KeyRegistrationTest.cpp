@@ -5,6 +5,8 @@
 #include "config/hmkeys/ModuleRegistration.h"
 #include "config/hmsensor/tests/HmSensorFixture.h"
 
+namespace quintor {
+
 namespace {
 
 class KeyRegistrationTest : public HmSensorFixture {};
@@ -112,3 +114,5 @@ TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
 }
 
 } // namespace
+
+} // namespace quintor

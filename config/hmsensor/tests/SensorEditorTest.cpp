@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+namespace quintor {
+
 namespace {
 
 class SensorEditorTest : public HmSensorFixture {
@@ -147,3 +149,5 @@ TEST_F(SensorEditorTest, OkRefusesAnotherObjectsName) {
 }
 
 } // namespace
+
+} // namespace quintor

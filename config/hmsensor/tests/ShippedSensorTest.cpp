@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 
+namespace quintor {
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -41,3 +43,5 @@ TEST_F(ShippedSensorTest, EveryShippedKeyAndBinarySensorOpensAndIsSaved) {
 }
 
 } // namespace
+
+} // namespace quintor

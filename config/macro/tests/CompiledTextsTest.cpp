@@ -22,6 +22,8 @@
 #include <map>
 #include <sstream>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(CompiledTexts, DeviceBlocksCompileWithTheirGeneratedLines) {
 
 } // namespace
 #endif
+
+} // namespace quintor

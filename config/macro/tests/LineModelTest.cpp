@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using namespace macrolines;
 
@@ -223,3 +225,5 @@ TEST(StatementList, MovesTakeStatementsInAndOutButNeverCrossBlockBoundaries) {
 }
 
 } // namespace
+
+} // namespace quintor

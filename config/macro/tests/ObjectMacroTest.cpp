@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -138,3 +140,5 @@ TEST(ObjectMacro, TheTimeTableEntryStaysApartFromTheSystemVariableBeforeIt) {
 }
 
 } // namespace
+
+} // namespace quintor

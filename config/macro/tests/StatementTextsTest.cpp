@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 using namespace statements;
 
@@ -237,3 +239,5 @@ TEST_F(Conditions, LoadingFindsTheLinkWordOnlyAsAWord) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -171,3 +173,5 @@ TEST_F(EditorRules, TypedThroughTheInlineEditorBlanksOnlyDeleteTheLine) {
 }
 
 } // namespace
+
+} // namespace quintor

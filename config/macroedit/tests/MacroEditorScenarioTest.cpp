@@ -33,6 +33,8 @@
 #include <functional>
 #include <thread>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -292,3 +294,5 @@ TEST_F(MacroEditorScenario, CancelLeavesTheLinesAndARangeBlockIsWrittenNormalise
 }
 
 } // namespace
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -86,3 +88,5 @@ void BM_ClearProjectWithModules(benchmark::State& state) {
 BENCHMARK(BM_ClearProjectWithModules)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
+
+} // namespace quintor

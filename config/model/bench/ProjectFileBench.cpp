@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,3 +80,5 @@ void BM_ReadProject(benchmark::State& state) {
 BENCHMARK(BM_ReadProject)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+} // namespace quintor

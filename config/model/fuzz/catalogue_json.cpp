@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace quintor;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const paths[] = {"hdwmodule;descr", "a", "a;b;c", "", ";", "ADDRESS", "x;;y"};
     const char* path = paths[size > 0 ? data[0] % (sizeof paths / sizeof *paths) : 0];

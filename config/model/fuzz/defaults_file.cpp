@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace quintor;
+
 namespace {
 
 const QString& Folder() {

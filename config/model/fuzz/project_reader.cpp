@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace quintor;
+
 namespace {
 
 void Reset(ProjectModel& model, ProgramSettings& settings, const ProgramSettings& fresh) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace quintor;
+
 namespace {
 
 // In memory where the machine has it: every settings save syncs its file.

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quintor {
+
 namespace {
 
 struct DefaultsFileTest : ::testing::Test {
@@ -225,3 +227,5 @@ TEST_F(DefaultsFileTest, IsWrittenOwnerOnlyWithTheGatewayKey) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -94,3 +96,5 @@ TEST_F(DeviceBinding, ChannelSettingsReadAndWritten) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 TEST(CheckedNumbers, BothSeparatorsAndNothingElse) {
@@ -70,3 +72,5 @@ TEST(TimeTableRows, SunTimesAndKeptRows) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TEST(FS20Notation, AddressBothWays) {
@@ -46,3 +48,5 @@ TEST(FS20Notation, FhtCode) {
     for (const QString& bad : {u""_s, u"103"_s, u"10 1"_s, u"1a31"_s, u"10311"_s})
         EXPECT_EQ(FHTAdrToHex(bad), QString()) << bad.toStdString();
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 // The file's bytes; empty when it cannot be read.
 inline QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -18,3 +20,5 @@ inline void writeAll(const QString& path, const QByteArray& data) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
+
+} // namespace quintor

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 QString q(const char* text) {
@@ -64,3 +66,5 @@ TEST(JsonReader, ArrayItems) {
     for (const Case& c : cases)
         EXPECT_EQ(GetJSONArrayItem(q(c.array), c.n), q(c.item)) << c.array << " " << c.n;
 }
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -214,3 +216,5 @@ TEST(CatalogueHelpers, BufferTexts) {
     EXPECT_EQ(BufToStr(text, 1, 3), QByteArray("b;c"));
     EXPECT_EQ(BufToStr(text, 3, 2), QByteArray());
 }
+
+} // namespace quintor

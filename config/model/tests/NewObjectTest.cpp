@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -126,3 +128,5 @@ TEST_F(NewObject, CopyTakesTheMacroAndSettingsButNoDeviceNorPlacements) {
 }
 
 } // namespace
+
+} // namespace quintor

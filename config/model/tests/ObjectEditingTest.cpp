@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(RoomCode, ComesFromTheLocation) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(ObjectOperations, NameHelpers) {
 }
 
 } // namespace
+
+} // namespace quintor

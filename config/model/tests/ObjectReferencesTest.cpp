@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -91,3 +93,5 @@ TEST_F(ObjectReferences, RenameRewritesEveryPlaceThatNamesTheObject) {
 }
 
 } // namespace
+
+} // namespace quintor

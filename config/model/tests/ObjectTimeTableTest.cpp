@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_F(ObjectTimeTable, RowsKeptOnOkAndTheSystemVariable) {
 }
 
 } // namespace
+
+} // namespace quintor

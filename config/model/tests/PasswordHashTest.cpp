@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 // The file's lines as plain text (scrambled or not).
@@ -124,3 +126,5 @@ TEST_F(OldProject, AClearPasswordLeftInTheModelIsWrittenHashed) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 struct ProgramSettingsTest : ::testing::Test {
@@ -250,3 +252,5 @@ TEST_F(ProgramSettingsTest, OwnFolderIsCreatedForItsOwnerOnly) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     EXPECT_FALSE(EnsureOwnFolder(blocker.fileName() + QStringLiteral("/SPG")));
 }
+
+} // namespace quintor

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+namespace quintor {
+
 namespace {
 
 // A scrambled file of the given plain lines (from line 2 on), closed by "@CS=".
@@ -422,3 +424,5 @@ TEST_F(ProjectSave, SaveAsAndOpenDialogs) {
 }
 
 } // namespace
+
+} // namespace quintor

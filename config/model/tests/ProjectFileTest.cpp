@@ -21,6 +21,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 // The plain lines of a scrambled file, LF-ended.
@@ -185,3 +187,5 @@ TEST_F(ProjectFile, SaveKeepsTheNameAsChosenWithItsCaseAndItsBackups) {
         EXPECT_EQ(readAll(path(name)), versions[2]) << name.toStdString();
     }
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 inline void FillFullProject(ProjectModel& m, ProgramSettings& s) {
@@ -280,3 +282,5 @@ inline void FillFullProject(ProjectModel& m, ProgramSettings& s) {
     d.MyMailAdress = u"haus@example"_s;
     d.CheckSendAdr = u"check@example"_s;
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(ProjectModel, ModuleRecIndex) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(SharedHelpers, CountFHZInterfaces) {
 }
 
 } // namespace
+
+} // namespace quintor

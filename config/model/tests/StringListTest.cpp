@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(StringList, LookupsAmongManyEntries) {
 }
 
 } // namespace
+
+} // namespace quintor

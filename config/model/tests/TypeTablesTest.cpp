@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(TypeTables, PresenceSwitchUsesTheTables) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 TEST(UserTypes, StateTextHasOneNameKeyPerStateAndAClosingSeparator) {
@@ -64,3 +66,5 @@ TEST(UserTypes, PictureTextAfterEachOperation) {
     EXPECT_EQ(StatePicture(u"T;12B:RL"_s, 2), u""_s);
     EXPECT_FALSE(HasStatePictures(u"T;OZ:1"_s));
 }
+
+} // namespace quintor

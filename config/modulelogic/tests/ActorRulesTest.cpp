@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 using namespace actorrules;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(ActorRules, ChannelSuffixAfterAnAddressChange) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/tests/ImportFixture.h"
 
+namespace quintor {
+
 namespace {
 
 const QString kRainQuestion =
@@ -179,3 +181,5 @@ TEST_F(ImportFixture, LedDisplayCompanionsAreMadeAndBothChannelsComplete) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include "config/modulelogic/ManualAdd.h"
 #include "config/modulelogic/tests/ImportFixture.h"
 
+namespace quintor {
+
 namespace {
 
 TEST_F(ImportFixture, DispatchByCatalogueNumberThenOwnText) {
@@ -94,3 +96,5 @@ TEST_F(ImportFixture, ManualAddNamesChannelsAndUnknownTypes) {
 }
 
 } // namespace
+
+} // namespace quintor

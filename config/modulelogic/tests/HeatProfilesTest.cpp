@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace heatprofiles;
 
 TEST(HeatProfiles, OffsetChoicesFromMinusThreeToPlusThree) {
@@ -45,3 +47,5 @@ TEST(HeatProfiles, TheBlankChoiceIsWrittenEmpty) {
     table[6] = {QStringLiteral("-0,2"), kNoValue};
     EXPECT_EQ(Format(table), QStringLiteral("/+0,4;/;/;/;/;/;-0,2/;"));
 }
+
+} // namespace quintor

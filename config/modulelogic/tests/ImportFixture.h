@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace quintor {
+
 inline TModuleRec CatalogueRec(int sysId, std::uint32_t modId, const char* type, int channels,
                                const char* name, int editPgm, const char* special = "") {
     TModuleRec rec;
@@ -116,3 +118,5 @@ inline QString DeviceRecords(const QString& address, const QString& type, int ch
                     .arg(type);
     return text;
 }
+
+} // namespace quintor

@@ -4,6 +4,8 @@
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/tests/ImportFixture.h"
 
+namespace quintor {
+
 namespace {
 
 TEST_F(ImportFixture, DevicesBecomeModulesWithChannelsAndObjects) {
@@ -214,3 +216,5 @@ TEST_F(ImportFixture, EnergyMetersAskOnceAndOnlyTheFirstGetsDisplayObjects) {
 }
 
 } // namespace
+
+} // namespace quintor

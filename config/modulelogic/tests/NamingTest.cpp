@@ -6,6 +6,8 @@
 #include "config/modulelogic/ModuleNaming.h"
 #include "config/modulelogic/tests/ImportFixture.h"
 
+namespace quintor {
+
 namespace {
 
 TEST(DeviceListRecords, RecordsValuesAndChildren) {
@@ -99,3 +101,5 @@ TEST_F(ImportFixture, CbsAddressIsOnePastTheHighest) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -6,6 +6,8 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
 
+namespace quintor {
+
 namespace {
 
 // Three switches named alike, the central's virtual keys (radio), an HmIP
@@ -207,3 +209,5 @@ TEST_F(ModuleImportWindowTest, WithoutAGatewayOutsidePcMode) {
 }
 
 } // namespace
+
+} // namespace quintor

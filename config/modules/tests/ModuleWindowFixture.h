@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace quintor {
+
 // Our own types: HomeMatic radio, HmIP, wired, the central's virtual keys, a type
 // the library leaves out (prefix) and one it hides ("Dummy").
 inline const char* const kTestCatalogue[] = {
@@ -101,3 +103,5 @@ protected:
 
     std::unique_ptr<TModulAuswF> window;
 };
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 
 const QString kNoEntry = QString::fromUtf8("Kein Eintrag ausgewählt");
@@ -247,3 +249,5 @@ TEST(ModuleWindowCatalogue, InitAllReadsTheShippedCatalogueAndStartsEmpty) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -124,3 +126,5 @@ TEST_F(DeviceBindingPanel, OfferedOnlyWithoutChannelOrOnTheCentralsBuses) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -39,6 +39,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -486,3 +488,5 @@ TEST_F(EditorF, ObjectListHoldsVariablesOfUnusedObjectsButNotTheirNames) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -227,3 +229,5 @@ TEST_F(ObjDefFPages, CancelKeepsABindingMadeAndMarksTheProjectChanged) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -252,3 +254,5 @@ TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+namespace quintor {
+
 struct TfmDeviceControls {
     explicit TfmDeviceControls(TfmDevice& dialog) : d(dialog) {}
     TfmDevice& d;
@@ -24,3 +26,5 @@ struct TfmSelectModuleControls {
     TfmSelectModule& d;
     QListWidget* modules() const { return child<QListWidget>(d, "lbModules"); }
 };
+
+} // namespace quintor

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 inline void picture(QWidget& window, const QString& name) {
     EXPECT_TRUE(WritePicture(window, QStringLiteral("shots/objedit"), name));
 }
@@ -23,3 +25,5 @@ inline void PrepareTypedModel(ProjectModel& m, UserPrompts& prompts) {
     LoadTypStrRec(m);
     RebuildTypList(m);
 }
+
+} // namespace quintor

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(ObjectDialogs, PresenceMacroTimesAndSpecialRolesCountAsUses) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -47,6 +47,8 @@
 
 #include <functional>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(ObjectRoad, ConfirmedDeletionDropsTheObjectAndItsListRows) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -284,3 +286,5 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
 }
 
 } // namespace
+
+} // namespace quintor

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -155,3 +157,5 @@ TEST_F(TimeTablePage, LockedTablesCannotBeEdited) {
 }
 
 } // namespace
+
+} // namespace quintor

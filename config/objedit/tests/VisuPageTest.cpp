@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -328,3 +330,5 @@ TEST_F(VisuPage, TheDeleteKeyRemovesARepresentationOrAPlacement) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -191,3 +193,5 @@ TEST_F(CompileFault, TheWizardStopsAtAFailedCompile) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -177,3 +179,5 @@ TEST(EngineCommands, TheCaptionFollowsModeAndState) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -65,3 +67,5 @@ TEST(ExampleHome, TheShippedHomeOpensWithItsObjectsAndView) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <thread>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -115,3 +117,5 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
 }
 
 } // namespace
+
+} // namespace quintor

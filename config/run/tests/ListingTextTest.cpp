@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 TEST(ListingText, LinesShowTheirMessageWords) {
@@ -78,3 +80,5 @@ TEST(ListingText, OnlyTheFirstLineSaysSuccess) {
 }
 
 } // namespace
+
+} // namespace quintor

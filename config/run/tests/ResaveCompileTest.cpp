@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -76,3 +78,5 @@ TEST(ResaveCompile, AHandWrittenWorkFileKeepsItsVariablesThroughTheTool) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <sys/wait.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -68,3 +70,5 @@ TEST(OwnProgramEnd, AnEndedChildIsCollectedAtOnce) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 class RunEnvironment : public ::testing::Environment {
@@ -22,3 +24,5 @@ private:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new RunEnvironment);
 
 } // namespace
+
+} // namespace quintor

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace quintor {
+
 namespace RunTest {
 
 namespace fs = std::filesystem;
@@ -180,3 +182,5 @@ public:
 };
 
 } // namespace RunTest
+
+} // namespace quintor

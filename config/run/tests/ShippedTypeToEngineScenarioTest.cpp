@@ -15,6 +15,8 @@
 #include <chrono>
 #include <thread>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -97,3 +99,5 @@ TEST(ShippedTypeToEngine, TheImportedSwitchIsDrivenAtTheCentralsRadioPort) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -115,3 +117,5 @@ TEST(SilentEngine, AStartWhoseEngineNeverAnswersFailsAtItsLimit) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+namespace quintor {
+
 namespace {
 
 using namespace RunTest;
@@ -127,3 +129,5 @@ TEST_F(Transfer, AMissingClientIsNamed) {
 }
 
 } // namespace
+
+} // namespace quintor

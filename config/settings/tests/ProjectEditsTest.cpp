@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 TPlan placement(const char* view) {
@@ -131,3 +133,5 @@ TEST_F(ProjectEditsTest, DeletingAnObjectRemovesItsPresenceMacroTimeAndSpecialUs
 }
 
 } // namespace
+
+} // namespace quintor

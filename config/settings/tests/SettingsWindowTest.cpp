@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 namespace {
 
 class SettingsWindowTest : public ::testing::Test {
@@ -311,3 +313,5 @@ TEST_F(SettingsWindowTest, EveryPageAsAPicture) {
 }
 
 } // namespace
+
+} // namespace quintor

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace quintor;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+namespace quintor {
+
 namespace {
 
 struct FakeDialogs : FileDialogService {
@@ -134,3 +136,5 @@ TEST(DialogHooks, FontsKeepNameSizeAndStyleBits) {
     EXPECT_EQ(back.StyleByte, 5);
     EXPECT_EQ(back.Color, 0x0000FF);
 }
+
+} // namespace quintor

@@ -18,6 +18,8 @@
 
 #include <cstdlib>
 
+namespace quintor {
+
 namespace {
 
 struct Fixture {
@@ -129,3 +131,5 @@ TEST(FrameDefaults, OneRepresentation) {
     EXPECT_EQ(f.defaults.of(u'R')->Panel.BorderWidth, before.Panel.BorderWidth);
     EXPECT_EQ(f.defaults.of(u'R')->Width, before.Width);
 }
+
+} // namespace quintor

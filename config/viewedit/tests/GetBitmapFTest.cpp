@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace quintor {
+
 namespace {
 
 struct ChooserFixture : ViewFixture {
@@ -94,3 +96,5 @@ TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
 }
 
 } // namespace
+
+} // namespace quintor

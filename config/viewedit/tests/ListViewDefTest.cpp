@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+namespace quintor {
+
 namespace {
 
 struct ListFixture : ViewFixture {
@@ -172,3 +174,5 @@ TEST(ListViewDef, EditorShowsTheGridAndTheProjectFileCarriesTheList) {
     EXPECT_FALSE(f.m.ViewList.object(0)->ListInfoViewP);
     EXPECT_FALSE(ed.showGrid()->isVisibleTo(&ed));
 }
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 TEST(StatePictures, EveryStatePictureOfTheTypeTablesLoads) {
     ProjectModel model;
     model.EnabledSystems = QStringLiteral("HM;FHZ;");
@@ -27,3 +29,5 @@ TEST(StatePictures, EveryStatePictureOfTheTypeTablesLoads) {
         EXPECT_GE(pictures, 2) << qPrintable(model.ZustInfoRecs[static_cast<size_t>(i)].AccessKey);
     }
 }
+
+} // namespace quintor

@@ -14,6 +14,8 @@
 
 #include <deque>
 
+namespace quintor {
+
 namespace {
 
 struct TypeFixture : ViewFixture {
@@ -204,3 +206,5 @@ TEST(TypDefF, UserTypesReachTheDefaultsFileAndComeBack) {
 }
 
 } // namespace
+
+} // namespace quintor

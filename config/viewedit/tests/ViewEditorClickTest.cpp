@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 struct KindCase {
@@ -234,3 +236,5 @@ TEST(ViewEditorClicks, EveryControlOfTheExampleHome) {
     EXPECT_TRUE(sawLicht);
     EXPECT_GT(inner, 0);
 }
+
+} // namespace quintor

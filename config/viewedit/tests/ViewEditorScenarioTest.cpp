@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 // The placement rows of an object in the saved text.
@@ -165,3 +167,5 @@ TEST(ViewEditorScenario, DropMoveAlignResizeSaveAndReopenToTheSamePicture) {
     ASSERT_EQ(after.size(), before.size());
     EXPECT_TRUE(after == before);
 }
+
+} // namespace quintor

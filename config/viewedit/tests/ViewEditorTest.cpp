@@ -21,6 +21,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+namespace quintor {
+
 namespace {
 
 struct Editor {
@@ -447,3 +449,5 @@ TEST(ViewEditor, SwitchingWhileMaximisedKeepsTheStoredPlace) {
     EXPECT_EQ(haus->Height, 560);
     EXPECT_EQ(haus->WindowsState, WindowState::Maximized);
 }
+
+} // namespace quintor

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace Qt::StringLiterals;
 
 // The plain lines of a scrambled project file, LF-ended.
@@ -93,3 +95,5 @@ struct ViewFixture {
         return i >= 0 ? m.ObjList.object(i) : nullptr;
     }
 };
+
+} // namespace quintor

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quintor {
+
 using namespace analogrules;
 using namespace Qt::StringLiterals;
 
@@ -127,3 +129,5 @@ TEST(AnalogRules, ChangedChannelAddress) {
 }
 
 } // namespace
+
+} // namespace quintor
