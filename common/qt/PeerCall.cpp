@@ -14,6 +14,10 @@
 struct TPeerCall::Link {
     std::mutex mutex; // leaf
     TPeerCall* owner = nullptr; // guarded by mutex
+    // The answer the worker leaves for the owner, guarded by mutex.
+    bool hasAnswer = false;
+    quint64 generation = 0;
+    QVariant answer;
 };
 
 namespace {
@@ -82,14 +86,29 @@ bool TPeerCall::start(TCall call, std::chrono::milliseconds deadline) {
         QVariant value = call();
         const std::lock_guard<std::mutex> lock(link->mutex);
         if (!link->owner) return; // given up: the result is dropped
-        TPeerCall* owner = link->owner;
-        // Queued to the owner's thread; an owner destroyed before it runs drops it
-        // with its posted events.
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, value = std::move(value)] { owner->answered(generation, value); },
-            Qt::QueuedConnection);
+        link->answer = std::move(value);
+        link->generation = generation;
+        link->hasAnswer = true;
+        // Queued to the owner's thread by name, so nothing of the answer travels
+        // in the posted event: the owner takes it from the link under the mutex.
+        // An owner destroyed before it runs drops it with its posted events.
+        QMetaObject::invokeMethod(link->owner, "takeAnswer", Qt::QueuedConnection);
     });
     return true;
+}
+
+void TPeerCall::takeAnswer() {
+    quint64 generation = 0;
+    QVariant value;
+    {
+        const std::lock_guard<std::mutex> lock(link_->mutex);
+        if (!link_->hasAnswer) return; // an older call's post, or taken already
+        link_->hasAnswer = false;
+        generation = link_->generation;
+        value = std::move(link_->answer);
+        link_->answer = QVariant();
+    }
+    answered(generation, value);
 }
 
 void TPeerCall::answered(quint64 generation, const QVariant& value) {

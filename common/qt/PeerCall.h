@@ -52,6 +52,8 @@ signals:
 
 private:
     struct Link;
+    // Posted by name from the worker: takes the answer it left in the link.
+    Q_INVOKABLE void takeAnswer();
     void answered(quint64 generation, const QVariant& value);
     void timedOut();
     void giveUp();
