@@ -36,24 +36,7 @@ FontSpec FontOf(const TFontLook& f) {
 
 // The layout's settings as the controls take them.
 ControlForm FormOf(const TVisuForm& l) {
-    ControlForm f;
-    f.look.color = l.Panel.Color;
-    f.look.bevelInnerIdx = l.Panel.BevelInnerIdx;
-    f.look.bevelOuterIdx = l.Panel.BevelOuterIdx;
-    f.look.bevelWidth = l.Panel.BevelWidth;
-    f.look.borderWidth = l.Panel.BorderWidth;
-    f.look.border = l.Panel.Border;
-    f.look.head = FontOf(l.FontHead);
-    f.look.value = FontOf(l.FontVal);
-    f.noHeadline = l.NoHeadline;
-    f.noValue = l.NoValue;
-    f.stretch = l.Stretch;
-    f.panelChars = l.PanelChars;
-    f.panelRows = l.PanelRows;
-    f.gaugeDir = l.GgeDir;
-    f.outValIdx = l.OutValIdx;
-    f.barColor = l.BarColor;
-    return f;
+    return ControlFormOf(l, FontOf);
 }
 
 double Part0Double(const TPSObj& obj, int index = 0) {

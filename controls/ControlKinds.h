@@ -44,6 +44,30 @@ struct ControlForm {
     std::int32_t barColor = 0;
 };
 
+// A representation record of either program (the same fields) as the controls
+// take it; fontOf converts the record's fonts.
+template <class Record, class FontOf>
+ControlForm ControlFormOf(const Record& r, FontOf fontOf) {
+    ControlForm f;
+    f.look.color = r.Panel.Color;
+    f.look.bevelInnerIdx = r.Panel.BevelInnerIdx;
+    f.look.bevelOuterIdx = r.Panel.BevelOuterIdx;
+    f.look.bevelWidth = r.Panel.BevelWidth;
+    f.look.borderWidth = r.Panel.BorderWidth;
+    f.look.border = r.Panel.Border;
+    f.look.head = fontOf(r.FontHead);
+    f.look.value = fontOf(r.FontVal);
+    f.noHeadline = r.NoHeadline;
+    f.noValue = r.NoValue;
+    f.stretch = r.Stretch;
+    f.panelChars = r.PanelChars;
+    f.panelRows = r.PanelRows;
+    f.gaugeDir = r.GgeDir;
+    f.outValIdx = r.OutValIdx;
+    f.barColor = r.BarColor;
+    return f;
+}
+
 // Everything a builder reads. The programs differ in a few facts, kept here as
 // fields rather than in switches of their own.
 struct ControlSetup {

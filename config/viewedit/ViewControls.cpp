@@ -29,24 +29,7 @@ FontSpec SpecOf(const TFontInfo& f) {
 
 // The representation's settings as the controls take them.
 ControlForm FormOf(const TVisuForm& r) {
-    ControlForm f;
-    f.look.color = r.Panel.Color;
-    f.look.bevelInnerIdx = r.Panel.BevelInnerIdx;
-    f.look.bevelOuterIdx = r.Panel.BevelOuterIdx;
-    f.look.bevelWidth = r.Panel.BevelWidth;
-    f.look.borderWidth = r.Panel.BorderWidth;
-    f.look.border = r.Panel.Border;
-    f.look.head = SpecOf(r.FontHead);
-    f.look.value = SpecOf(r.FontVal);
-    f.noHeadline = r.NoHeadline;
-    f.noValue = r.NoValue;
-    f.stretch = r.Stretch;
-    f.panelChars = r.PanelChars;
-    f.panelRows = r.PanelRows;
-    f.gaugeDir = r.GgeDir;
-    f.outValIdx = r.OutValIdx;
-    f.barColor = r.BarColor;
-    return f;
+    return ControlFormOf(r, SpecOf);
 }
 
 } // namespace
