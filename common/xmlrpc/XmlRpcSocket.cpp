@@ -26,6 +26,33 @@ constexpr std::size_t kReadChunk = 4096;
 // A typical request, and a multicall of some dozen calls, in one read.
 constexpr std::size_t kReadAvailableChunk = 16384;
 
+// Reads until limit, the peer's end or nothing more to read (a transient
+// error); with untilDrained also after a read that did not fill the buffer.
+// False on a real error.
+template <std::size_t Chunk>
+bool readChunks(int fd, std::string& s, bool& eof, std::size_t limit, bool untilDrained) {
+    eof = false;
+    std::array<char, Chunk> buffer;
+    while (s.size() < limit) {
+        const std::size_t want = std::min(buffer.size(), limit - s.size());
+        const ssize_t n = ::recv(fd, buffer.data(), want, 0);
+        if (XmlRpcTools::logEnabled(5))
+            XmlRpcTools::log(5, "XmlRpcSocket: recv returned " + std::to_string(n) + ".");
+        if (n > 0) {
+            s.append(buffer.data(), static_cast<std::size_t>(n));
+            if (untilDrained && static_cast<std::size_t>(n) < want) break; // drained for now
+        } else if (n == 0) {
+            eof = true;
+            break;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            return XmlRpcSocket::isTransientError();
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void XmlRpcSocket::initialize() {
@@ -146,48 +173,11 @@ int XmlRpcSocket::takePendingError(int fd) {
 }
 
 bool XmlRpcSocket::nbRead(int fd, std::string& s, bool& eof, std::size_t limit) {
-    eof = false;
-    std::array<char, kReadChunk> buffer;
-    while (s.size() < limit) {
-        const std::size_t want = std::min(buffer.size(), limit - s.size());
-        const ssize_t n = ::recv(fd, buffer.data(), want, 0);
-        if (XmlRpcTools::logEnabled(5))
-            XmlRpcTools::log(5, "XmlRpcSocket::nbRead: read/recv returned " + std::to_string(n) + ".");
-        if (n > 0) {
-            s.append(buffer.data(), static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            eof = true;
-            break;
-        } else if (errno == EINTR) {
-            continue;
-        } else {
-            return isTransientError();
-        }
-    }
-    return true;
+    return readChunks<kReadChunk>(fd, s, eof, limit, false);
 }
 
 bool XmlRpcSocket::readAvailable(int fd, std::string& s, bool& eof, std::size_t limit) {
-    eof = false;
-    std::array<char, kReadAvailableChunk> buffer;
-    while (s.size() < limit) {
-        const std::size_t want = std::min(buffer.size(), limit - s.size());
-        const ssize_t n = ::recv(fd, buffer.data(), want, 0);
-        if (XmlRpcTools::logEnabled(5))
-            XmlRpcTools::log(5, "XmlRpcSocket::readAvailable: recv returned " + std::to_string(n) + ".");
-        if (n > 0) {
-            s.append(buffer.data(), static_cast<std::size_t>(n));
-            if (static_cast<std::size_t>(n) < want) break; // drained for now
-        } else if (n == 0) {
-            eof = true;
-            break;
-        } else if (errno == EINTR) {
-            continue;
-        } else {
-            return isTransientError();
-        }
-    }
-    return true;
+    return readChunks<kReadAvailableChunk>(fd, s, eof, limit, true);
 }
 
 bool XmlRpcSocket::nbWrite(int fd, std::string_view s, std::size_t& written) {
