@@ -94,9 +94,7 @@ void SendPushesTogether(std::vector<TClientPush>& pushes) {
     const TPeerCallResult result = connection.Call(url, "system.multicall", params, &answer);
     TMulticallAnswer read = TMulticallAnswer::NotUnderstood;
     if (result == TPeerCallResult::Ok) read = ReadMulticallAnswer(answer, pushes.size());
-    if (result == TPeerCallResult::Failed) {
-        MarkDormant(pushes.front().Target);
-    } else if (read == TMulticallAnswer::Refused) {
+    if (result == TPeerCallResult::Failed || read == TMulticallAnswer::Refused) {
         MarkDormant(pushes.front().Target);
     } else if (read == TMulticallAnswer::NotUnderstood) {
         singlesOnlyUrl = url;
