@@ -85,18 +85,40 @@ endfunction()
 
 # HA_TEST_LABELS (a list, empty: all): only test programs with one of these labels
 # are built, so a build whose ctest runs a few labels compiles no others.
+# HA_SKIP_TEST_LABELS: test programs with one of these labels are not built (the
+# test command's plain build leaves the engine label to the sanitizer builds).
 set(HA_TEST_LABELS "" CACHE STRING "Build only the test programs with these ctest labels (empty: all)")
+set(HA_SKIP_TEST_LABELS "" CACHE STRING "Build no test programs with these ctest labels")
+
+# ON in out when test programs with this label are built.
+function(ha_tests_wanted label out)
+  set(wanted ${HA_TESTS})
+  if(HA_TEST_LABELS AND NOT "${label}" IN_LIST HA_TEST_LABELS)
+    set(wanted OFF)
+  endif()
+  if(label AND "${label}" IN_LIST HA_SKIP_TEST_LABELS)
+    set(wanted OFF)
+  endif()
+  set(${out} ${wanted} PARENT_SCOPE)
+endfunction()
+
+# HA_UNITY_TESTS (a number, 0: off): a test program's sources compile in batches of
+# this many files, one compiler run per batch, which parses the GoogleTest and Qt
+# headers once per batch. Programs whose files clash when merged stay out.
+set(HA_UNITY_TESTS 0 CACHE STRING "Compile test programs in batches of this many files (0: one by one)")
+set(HA_UNITY_TESTS_NOT "")
 
 function(ha_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(NOT srcs OR NOT HA_TESTS)
-    return()
-  endif()
-  if(HA_TEST_LABELS AND NOT "${ARG_LABEL}" IN_LIST HA_TEST_LABELS)
+  ha_tests_wanted("${ARG_LABEL}" wanted)
+  if(NOT srcs OR NOT wanted)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
+  if(HA_UNITY_TESTS AND NOT "${name}" IN_LIST HA_UNITY_TESTS_NOT)
+    set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HA_UNITY_TESTS})
+  endif()
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   ha_qt_of("${name};${ARG_DEPS}" qt)
   ha_precompile(${name}_tests "${qt}" ${HA_PCH_GTEST})

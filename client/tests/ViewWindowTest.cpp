@@ -21,7 +21,7 @@ namespace {
 
 using ClientE2e::Shoot;
 
-struct Model {
+struct WindowModel {
     PSObjList objects;
     TConfig config;
     std::vector<TViewInfo> views;
@@ -55,7 +55,7 @@ TViewInfo View(const QString& name, int mode = 0) {
 }
 
 TEST(TLumaraShowF, ListGridShowsRoomControllerTextsAndStates) {
-    Model m;
+    WindowModel m;
     m.views = {View(QStringLiteral("Liste"))};
     const QString bell = QString(QChar(7));
     m.read(QStringLiteral("Liste=[1&Regler&Raum&N&1&0&10011&0&1&0;0&4&5.5%40%21.0%1%0&DS=2]"
@@ -95,7 +95,7 @@ TEST(TLumaraShowF, ListGridShowsRoomControllerTextsAndStates) {
 }
 
 TEST(TLumaraShowF, AllObjectsAreArrangedInColumnsOfTheWindowsWidth) {
-    Model m;
+    WindowModel m;
     m.config.AutoWidth = 700;
     m.config.AutoHeight = 500;
     m.views = {View(QStringLiteral("*ALL1"), 8)};
@@ -126,7 +126,7 @@ TEST(TLumaraShowF, AllObjectsAreArrangedInColumnsOfTheWindowsWidth) {
 }
 
 TEST(TLumaraShowF, AnOrdinaryViewsMenuEscapeAndWheel) {
-    Model m;
+    WindowModel m;
     m.views = {View(QStringLiteral("A"))};
     QString reply = QStringLiteral("A=");
     for (int i = 0; i < 6; ++i)
@@ -150,7 +150,7 @@ TEST(TLumaraShowF, AnOrdinaryViewsMenuEscapeAndWheel) {
 }
 
 TEST(TLumaraShowF, LayoutsWithoutInputAndStatePictures) {
-    Model m;
+    WindowModel m;
     QTemporaryDir pictures;
     QImage red(16, 16, QImage::Format_RGB32);
     red.fill(Qt::green);
@@ -177,7 +177,7 @@ TEST(TLumaraShowF, LayoutsWithoutInputAndStatePictures) {
 }
 
 TEST(TLumaraShowF, AColourTemperatureDimmerOpensTheColourLightWindow) {
-    Model m;
+    WindowModel m;
     m.views = {View(QStringLiteral("A"))};
     m.read(QStringLiteral("A=[0&Dim&Dimmer&N&0&0&1260&0&1&0;0&3&1%50%3000&PL=[A;D;10;10;150;50]&VI=[D;D;0]]]"),
            QStringLiteral("A"), 0);

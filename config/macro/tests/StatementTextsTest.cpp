@@ -14,7 +14,7 @@ using namespace statements;
 
 namespace {
 
-const QChar kBell = QChar(7);
+const QChar kBellChar = QChar(7);
 
 TEST(StatementTexts, DurationsAndWaitsBothWays) {
     struct Case {
@@ -41,7 +41,7 @@ TEST(StatementTexts, FilesMailsAndMacroChoicesBothWays) {
     EXPECT_EQ(parseFile(u"Starte Windows-Programm (\"/usr/bin/xterm\")"_s), u"/usr/bin/xterm"_s);
 
     const Mail two{u"a@b.de"_s, {u"Zeile 1"_s, u"Zeile 2"_s}};
-    const QString twoText = u"e-mail senden (\"a@b.de,Zeile 1"_s + kBell + u"Zeile 2\")"_s;
+    const QString twoText = u"e-mail senden (\"a@b.de,Zeile 1"_s + kBellChar + u"Zeile 2\")"_s;
     EXPECT_EQ(mailStatement(two), twoText);
     EXPECT_EQ(parseMail(twoText), two);
     const Mail bare{u"a@b.de"_s, {}};
@@ -123,7 +123,7 @@ TEST_F(ObjectStatements, EachKindBuildsItsTextAndReadsItBack) {
         {u"Meldung"_s,
          OfferKind::Memo,
          {u"Meldung"_s, u" setzen auf"_s, {}, {}, {u"a"_s, u"b"_s}},
-         u"Meldung setzen auf \"a"_s + kBell + u"b\""_s},
+         u"Meldung setzen auf \"a"_s + kBellChar + u"b\""_s},
     };
     for (const Case& c : cases) {
         const offers::ActionOffer offer = offers::actionOffer(m, obj(c.object));

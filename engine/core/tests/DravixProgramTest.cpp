@@ -10,12 +10,12 @@
 
 namespace {
 
-const std::string kDravix = std::string(HA_BIN_DIR) + "/Dravix";
+const std::string kDravixPath = std::string(HA_BIN_DIR) + "/Dravix";
 constexpr std::chrono::seconds kEndLimit{20};
 
 // Dravix of this build with the arguments given.
 std::vector<std::string> WithDravix(std::vector<std::string> args) {
-    args.insert(args.begin(), kDravix);
+    args.insert(args.begin(), kDravixPath);
     return args;
 }
 

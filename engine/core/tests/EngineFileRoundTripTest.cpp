@@ -66,14 +66,14 @@ Project FullProject() {
     lamp.places = {"Hall;Lamp;10;20"};
     lamp.visuals = {"V;1"};
     lamp.timeTable = {{"1", kEveryDay, 25200, 0}, {"0", kWorkdays, kSunset, 60}};
-    Device dev;
+    enginefile::Device dev;
     dev.address = "ABC123";
     dev.datapoint = "LEVEL=2";
     dev.interfaceIndex = 0;
     dev.interfaceKind = 2000;
     dev.deviceType = 2755;
     dev.extra = "1;2;;4";
-    lamp.devices = {dev, Device{}};
+    lamp.devices = {dev, enginefile::Device{}};
 
     Object& dimmer = p.objects[1];
     dimmer.name = "DIMMER";

@@ -14,7 +14,7 @@ using T = TRtValueType;
 constexpr int kChristmasEve = 1734998400;        // 24.12.2024 00:00 local seconds
 constexpr int kChristmasEveMorning = 1735035330; // 24.12.2024 10:15:30
 
-TRtValue Text(const char* s) {
+TRtValue TextValue(const char* s) {
     return TRtValue::MakeText(std::string(s));
 }
 TRtValue Int(int v, T type = T::rvInt) {
@@ -71,18 +71,18 @@ TEST_F(ValueConvertTest, ReadPlainVariableAs) {
         {TRtValue::MakeDouble(NAN), T::rvInt, {T::rvInt, 0}},
         {TRtValue::MakeDouble(2.7), T::rvDate, {T::rvDate, 2 * 86400}},
         {TRtValue::MakeDouble(3.14159), T::rvText, {T::rvText, 0, "3,14"}},
-        {Text("FALSCH"), T::rvBool, {T::rvBool, 1}}, // any present text is true
-        {Text(""), T::rvBool, {T::rvBool, 1}},
+        {TextValue("FALSCH"), T::rvBool, {T::rvBool, 1}}, // any present text is true
+        {TextValue(""), T::rvBool, {T::rvBool, 1}},
         {TRtValue::MakeText(std::nullopt), T::rvBool, {T::rvBool, 0}},
         {TRtValue::MakeText(std::nullopt), T::rvText, {T::rvText, 0, ""}},
-        {Text("42"), T::rvInt, {T::rvInt, 42}},
-        {Text("4x"), T::rvInt, {T::rvInt, 0}},
-        {Text("1.234,5"), T::rvDouble, {T::rvDouble, 1234.5}},
-        {Text("abc"), T::rvDouble, {T::rvDouble, 0.0}},
-        {Text("7:30"), T::rvTime, {T::rvTime, 27000}},
-        {Text("24.12.2024"), T::rvDate, {T::rvDate, kChristmasEve}},
-        {Text("24.12.2024 10:15:30"), T::rvDateTime, {T::rvDateTime, kChristmasEveMorning}},
-        {Text("Ein"), T::rvListItem, {T::rvText, 0, "Ein"}}, // no list text
+        {TextValue("42"), T::rvInt, {T::rvInt, 42}},
+        {TextValue("4x"), T::rvInt, {T::rvInt, 0}},
+        {TextValue("1.234,5"), T::rvDouble, {T::rvDouble, 1234.5}},
+        {TextValue("abc"), T::rvDouble, {T::rvDouble, 0.0}},
+        {TextValue("7:30"), T::rvTime, {T::rvTime, 27000}},
+        {TextValue("24.12.2024"), T::rvDate, {T::rvDate, kChristmasEve}},
+        {TextValue("24.12.2024 10:15:30"), T::rvDateTime, {T::rvDateTime, kChristmasEveMorning}},
+        {TextValue("Ein"), T::rvListItem, {T::rvText, 0, "Ein"}}, // no list text
         {Int(36000, T::rvTime), T::rvText, {T::rvText, 0, "10:00:00"}},
         {Int(36000, T::rvTime), T::rvDouble, {T::rvDouble, 36000.0}},
         {Int(36000, T::rvTime), T::rvDate, {T::rvDate, 0}},
@@ -132,13 +132,13 @@ TEST_F(ValueConvertTest, ReadListVariables) {
     const std::initializer_list<Case> cases = {
         {lightVar, Int(1, T::rvListItem), T::rvText, {T::rvText, 0, "Ein"}},
         {lightVar, Int(7, T::rvListItem), T::rvText, {T::rvText, 0, "<none>"}}, // no such item
-        {lightVar, Text("Ein"), T::rvListItem, {T::rvListItem, 1}},
-        {lightVar, Text("ein"), T::rvListItem, {T::rvListItem, 1}},
-        {lightVar, Text("GR\xDCN"), T::rvListItem, {T::rvListItem, 2}},
-        {lightVar, Text("5"), T::rvListItem, {T::rvListItem, 5}},
-        {lightVar, Text("Halb"), T::rvListItem, {T::rvText, 0, "Halb"}},
-        {typedVar, Text("Halb"), T::rvListItem, {T::rvListItem, 1}},
-        {typedVar, Text("5"), T::rvListItem, {T::rvText, 0, "5"}},
+        {lightVar, TextValue("Ein"), T::rvListItem, {T::rvListItem, 1}},
+        {lightVar, TextValue("ein"), T::rvListItem, {T::rvListItem, 1}},
+        {lightVar, TextValue("GR\xDCN"), T::rvListItem, {T::rvListItem, 2}},
+        {lightVar, TextValue("5"), T::rvListItem, {T::rvListItem, 5}},
+        {lightVar, TextValue("Halb"), T::rvListItem, {T::rvText, 0, "Halb"}},
+        {typedVar, TextValue("Halb"), T::rvListItem, {T::rvListItem, 1}},
+        {typedVar, TextValue("5"), T::rvListItem, {T::rvText, 0, "5"}},
         {typedVar, Int(2, T::rvListItem), T::rvText, {T::rvText, 0, "Voll"}},
         {typedVar, Int(2, T::rvListItem), T::rvInt, {T::rvInt, 2}},
         {typedVar, Int(2, T::rvListItem), T::rvDouble, {T::rvDouble, 2.0}},
@@ -164,7 +164,7 @@ TEST_F(ValueConvertTest, ValueToTextForms) {
              {Int(3723, T::rvTime), 0, "01:02:03"},
              {Int(kChristmasEve, T::rvDate), 0, "24.12.2024"},
              {Int(kChristmasEveMorning, T::rvDateTime), 0, "24.12.2024 10:15:30"},
-             {Text("frei"), 0, "frei"},
+             {TextValue("frei"), 0, "frei"},
          }) {
         lightVar->Value = c.value;
         const TRtValue v = ValueToText(*lightVar, c.listMode, true);
@@ -173,7 +173,7 @@ TEST_F(ValueConvertTest, ValueToTextForms) {
     }
     lightVar->Value = Int(4);
     EXPECT_FALSE(ValueToText(*lightVar, 0, false).Text);
-    lightVar->Value = Text("frei");
+    lightVar->Value = TextValue("frei");
     EXPECT_EQ(*ValueToText(*lightVar, 0, false).Text, "frei");
 }
 
@@ -186,20 +186,20 @@ TEST_F(ValueConvertTest, ConvertValueInPlace) {
         Expect result;
     };
     const std::initializer_list<Case> cases = {
-        {Text("WAHR"), T::rvBool, false, true, {T::rvBool, 1, "<none>"}},
-        {Text("wahr"), T::rvBool, false, true, {T::rvBool, 0}},
-        {Text("FALSCH"), T::rvBool, false, true, {T::rvBool, 0}},
+        {TextValue("WAHR"), T::rvBool, false, true, {T::rvBool, 1, "<none>"}},
+        {TextValue("wahr"), T::rvBool, false, true, {T::rvBool, 0}},
+        {TextValue("FALSCH"), T::rvBool, false, true, {T::rvBool, 0}},
         {TRtValue::MakeDouble(0.5), T::rvBool, false, true, {T::rvBool, 0}}, // truncated first
         {TRtValue::MakeDouble(-1.5), T::rvBool, false, true, {T::rvBool, 1}},
-        {Text("Ein"), T::rvListItem, true, true, {T::rvListItem, 1, "<none>"}},
-        {Text("Ein"), T::rvListItem, false, false, {T::rvListItem, 0, "Ein"}},
-        {Text("Blau"), T::rvListItem, true, false, {T::rvListItem, 0, "Blau"}},
-        {Text(" 17 "), T::rvInt, false, true, {T::rvInt, 17, "<none>"}},
-        {Text("17a"), T::rvInt, false, false, {T::rvInt, 0, "17a"}},
-        {Text("12,5"), T::rvDouble, false, true, {T::rvDouble, 12.5, "<none>"}},
-        {Text("x"), T::rvDouble, false, false, {T::rvDouble, 0, "x"}},
-        {Text("1234567890123456789012345678901"), T::rvDouble, false, false, {T::rvDouble, 0}},
-        {Text("10:00:00"), T::rvTime, false, true, {T::rvTime, 36000, "<none>"}},
+        {TextValue("Ein"), T::rvListItem, true, true, {T::rvListItem, 1, "<none>"}},
+        {TextValue("Ein"), T::rvListItem, false, false, {T::rvListItem, 0, "Ein"}},
+        {TextValue("Blau"), T::rvListItem, true, false, {T::rvListItem, 0, "Blau"}},
+        {TextValue(" 17 "), T::rvInt, false, true, {T::rvInt, 17, "<none>"}},
+        {TextValue("17a"), T::rvInt, false, false, {T::rvInt, 0, "17a"}},
+        {TextValue("12,5"), T::rvDouble, false, true, {T::rvDouble, 12.5, "<none>"}},
+        {TextValue("x"), T::rvDouble, false, false, {T::rvDouble, 0, "x"}},
+        {TextValue("1234567890123456789012345678901"), T::rvDouble, false, false, {T::rvDouble, 0}},
+        {TextValue("10:00:00"), T::rvTime, false, true, {T::rvTime, 36000, "<none>"}},
         {Int(2, T::rvListItem), T::rvText, true, true, {T::rvText, 0, "Gr\xFCn"}},
         {Int(2, T::rvListItem), T::rvText, false, true, {T::rvText, 0, "2"}},
         {Int(5, T::rvListItem), T::rvText, true, false, {T::rvText, 0, "<none>"}},

@@ -22,8 +22,8 @@ using enginefile::ValueType;
 using XmlRpc::XmlRpcValue;
 
 // Each object's value variable has the object's index, so oN and vN agree.
-struct Home : testproject::Home {
-    explicit Home(int port) {
+struct MacroHome : testproject::Home {
+    explicit MacroHome(int port) {
         Loopback(port);
         project.versionLine = enginefile::versionLineFor(false, "statements");
         project.init.historyLevel = 1;
@@ -97,7 +97,7 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     WriteFile(out / "log.txt", "alt\n");
 
     const int port = FreePort();
-    Home h(port);
+    MacroHome h(port);
     h.project.config.writeFolder = out.string() + "/";
     const int restart = h.Add("F1", 'T', ValueType::Text, "log.txt*");
     const int same = h.Add("F2", 'T', ValueType::Text, "log.txt");
@@ -118,7 +118,7 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
     const int opened = h.Add("GEOEFFNET", 'N', ValueType::Int, "0");
     const int quit = h.Add("ENDE", 'T', ValueType::Text, "beenden");
     h.project.init.generalErrorAlarm = error;
-    const auto V = Home::V;
+    const auto V = MacroHome::V;
     h.Add("INIT_FILES", 'M', ValueType::Bool, {},
           "writeline " + V(same) + ", " + V(second) +
               ", 1\n"
@@ -199,7 +199,7 @@ TEST(MacroStatementsScenario, FilesMailDesktopAndEngineCommands) {
 TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
     TempFolder folder;
     const int port = FreePort();
-    Home h(port);
+    MacroHome h(port);
     h.project.config.saveValues = true;
     h.project.config.historyFolder = folder.path().string() + "/";
     const int note = h.Add("NOTIZ", 'T', ValueType::Text, "leer");
