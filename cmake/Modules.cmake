@@ -118,6 +118,8 @@ function(ha_tests name)
   add_executable(${name}_tests ${srcs})
   if(HA_UNITY_TESTS AND NOT "${name}" IN_LIST HA_UNITY_TESTS_NOT)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HA_UNITY_TESTS})
+    # GCC takes a merged file for a header and warns on every fixture in an anonymous namespace.
+    target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   ha_qt_of("${name};${ARG_DEPS}" qt)
