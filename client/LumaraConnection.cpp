@@ -55,7 +55,12 @@ void TLumaraMainF::endFlow() {
     if (flow_ == Flow::None) return;
     flow_ = Flow::None;
     ++flowId_;
-    connectionLane_->cancel();
+    // A window that closes keeps a sign-on on its way: the engine may have granted
+    // the slot already, and the answer is needed to give it back.
+    if (!(closing_ && signOnOnItsWay_)) {
+        connectionLane_->cancel();
+        signOnOnItsWay_ = false;
+    }
     connectBt_->setEnabled(true);
     if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(true);
     actionBt_->setEnabled(true);
@@ -212,9 +217,22 @@ void TLumaraMainF::signOn() {
     const quint64 id = flowId_;
     const bool started =
         connectionLane_->command(engineTarget(), 1001, text, 32000, callDeadline(), [this, id](const EngineAnswer& a) {
-            if (flowCurrent(id)) signOnAnswered(a);
+            signOnOnItsWay_ = false;
+            if (closing_) signOnAnsweredWhileClosing(a);
+            else if (flowCurrent(id)) signOnAnswered(a);
         });
+    signOnOnItsWay_ = started;
     if (!started) after(0, [this] { signOnFailed(); });
+}
+
+void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
+    const SignOnReply reply = answer.result == 1 ? ParseSignOnReply(answer.text) : SignOnReply{};
+    if (reply.slot < 0) {
+        finishClose();
+        return;
+    }
+    myViewHandle_ = reply.slot;
+    signOff(64, [this] { finishClose(); });
 }
 
 void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {

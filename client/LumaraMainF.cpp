@@ -188,8 +188,21 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
     closeAllViews();
     allLoaded_ = false;
     activeConnection_ = false;
-    if (slotHeld) signOff(64, [this] { finishClose(); });
-    else finishClose();
+    if (slotHeld) {
+        signOff(64, [this] { finishClose(); });
+    } else if (signOnOnItsWay_) {
+        // The sign-on's answer gives its slot back and closes; it is waited for
+        // as long as a sign-off.
+        setStatus(QStringLiteral("Abmeldung von Zentrale"));
+        QTimer::singleShot(Timings().closeSignOffMs, this, [this] {
+            if (!signOnOnItsWay_) return;
+            connectionLane_->cancel();
+            signOnOnItsWay_ = false;
+            finishClose();
+        });
+    } else {
+        finishClose();
+    }
 }
 
 void TLumaraMainF::finishClose() {

@@ -139,6 +139,7 @@ private:
     bool flowCurrent(quint64 id) const { return id == flowId_ && flow_ != Flow::None; }
     void signOn();
     void signOnAnswered(const EngineAnswer& answer);
+    void signOnAnsweredWhileClosing(const EngineAnswer& answer);
     void signOnSucceeded();
     void signOnFailed();
     void askUser(const std::vector<TUsers>& users);
@@ -208,6 +209,7 @@ private:
     Flow flow_ = Flow::None;
     quint64 flowId_ = 0;
     bool closing_ = false;
+    bool signOnOnItsWay_ = false; // the sign-on call runs on the connection lane
     bool closeDone_ = false;
     int waitingCalls_ = 0;
     quint64 peerLookup_ = 0;

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace lumara {
 
 namespace ClientE2e {
@@ -65,6 +68,94 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     std::vector<int> held_; // only the accepting thread touches it until the join
+};
+
+// A loopback relay between the client and the engine that can hold the engine's
+// answers back (they wait in the socket until released).
+class HoldingRelay {
+public:
+    explicit HoldingRelay(int enginePort) : enginePort_(enginePort) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HoldingRelay() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int port() const { return port_; }
+    void hold(bool on) { holding_ = on; }
+
+private:
+    struct Pair {
+        int client, engine;
+    };
+    // Moves what is ready from one socket to the other; false at the end or an error.
+    static bool move(int from, int to) {
+        char buffer[16384];
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        return n > 0 && ::send(to, buffer, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+    }
+    void run() {
+        std::vector<Pair> pairs; // only this thread touches them
+        while (!stop_) {
+            std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+            const bool holding = holding_;
+            for (const Pair& p : pairs) {
+                fds.push_back({p.client, POLLIN, 0});
+                fds.push_back({p.engine, static_cast<short>(holding ? 0 : POLLIN), 0});
+            }
+            if (::poll(fds.data(), fds.size(), 20) < 0) break;
+            std::vector<Pair> kept;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                const pollfd& c = fds[1 + 2 * i];
+                const pollfd& e = fds[2 + 2 * i];
+                bool open = true;
+                if (c.revents & (POLLIN | POLLHUP | POLLERR)) open = move(pairs[i].client, pairs[i].engine);
+                if (open && (e.revents & (POLLIN | POLLHUP | POLLERR))) open = move(pairs[i].engine, pairs[i].client);
+                if (open) {
+                    kept.push_back(pairs[i]);
+                } else {
+                    ::close(pairs[i].client);
+                    ::close(pairs[i].engine);
+                }
+            }
+            pairs = std::move(kept);
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int engine = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                address.sin_port = htons(static_cast<std::uint16_t>(enginePort_));
+                if (client >= 0 && engine >= 0 &&
+                    ::connect(engine, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                    pairs.push_back({client, engine});
+                } else {
+                    if (client >= 0) ::close(client);
+                    if (engine >= 0) ::close(engine);
+                }
+            }
+        }
+        for (const Pair& p : pairs) {
+            ::close(p.client);
+            ::close(p.engine);
+        }
+    }
+    int enginePort_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> holding_{false};
+    std::thread thread_;
 };
 
 class NeverFreezesTest : public ClientE2eTest {};
@@ -179,6 +270,45 @@ TEST_F(NeverFreezesTest, SigTermAndSigIntSignOffWithinOneSecond) {
         EXPECT_LE(clock.elapsed(), 1000);
         EXPECT_EQ(lumara.Wait(std::chrono::seconds(10)), std::optional<int>(0));
         EXPECT_GT(count("Signoff Visu"), signOffs) << sysLog();
+    }
+}
+
+// The window closes while its sign-on is on its way and the engine has granted
+// the slot already: the close waits for the answer and gives that slot back; an
+// answer that never comes holds the close up for the sign-off's deadline only.
+TEST_F(NeverFreezesTest, ClosingWhileTheSignOnIsOnItsWayGivesTheGrantedSlotBack) {
+    startEngine(false);
+    HoldingRelay relay(port);
+    ASSERT_GT(relay.port(), 0);
+    port = relay.port(); // the client reaches the engine through the relay
+    const auto signedOnSlots = [&] {
+        const std::string log = sysLog();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("Signon Visu"); at != std::string::npos; at = log.find("Signon Visu", at + 1)) ++n;
+        return n;
+    };
+    for (const bool answerComes : {true, false}) {
+        SCOPED_TRACE(answerComes ? "the answer comes" : "no answer");
+        const std::size_t before = signedOnSlots();
+        relay.hold(true);
+        startClient();
+        ASSERT_TRUE(waitFor([&] { return signedOnSlots() > before; })) << sysLog();
+        ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
+        client->close();
+        QElapsedTimer clock;
+        clock.start();
+        if (answerComes) {
+            QApplication::processEvents();
+            EXPECT_FALSE(client->closeFinished()); // it waits for the sign-on's answer
+            relay.hold(false);
+            ASSERT_TRUE(waitFor([&] { return client->closeFinished(); }, 5000));
+            EXPECT_EQ(commandText(1300, "0;127.0.0.1"), "3");
+        } else {
+            ASSERT_TRUE(waitFor([&] { return client->closeFinished(); }, 5000));
+            EXPECT_GE(clock.elapsed(), Timings().closeSignOffMs * 95 / 100); // a coarse timer
+            relay.hold(false);
+        }
+        client.reset();
     }
 }
 
