@@ -57,10 +57,7 @@ void TLumaraMainF::endFlow() {
     ++flowId_;
     // A window that closes keeps a sign-on on its way: the engine may have granted
     // the slot already, and the answer is needed to give it back.
-    if (!(closing_ && signOnOnItsWay_)) {
-        connectionLane_->cancel();
-        signOnOnItsWay_ = false;
-    }
+    if (!(closing_ && signOnOnItsWay_)) dropSignOn();
     connectBt_->setEnabled(true);
     if (QAction* a = action(QStringLiteral("ConnectMp"))) a->setEnabled(true);
     actionBt_->setEnabled(true);
@@ -223,6 +220,11 @@ void TLumaraMainF::signOn() {
         });
     signOnOnItsWay_ = started;
     if (!started) after(0, [this] { signOnFailed(); });
+}
+
+void TLumaraMainF::dropSignOn() {
+    connectionLane_->cancel();
+    signOnOnItsWay_ = false;
 }
 
 void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {

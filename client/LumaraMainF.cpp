@@ -196,8 +196,7 @@ void TLumaraMainF::closeEvent(QCloseEvent* event) {
         setStatus(QStringLiteral("Abmeldung von Zentrale"));
         QTimer::singleShot(Timings().closeSignOffMs, this, [this] {
             if (!signOnOnItsWay_) return;
-            connectionLane_->cancel();
-            signOnOnItsWay_ = false;
+            dropSignOn();
             finishClose();
         });
     } else {

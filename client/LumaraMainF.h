@@ -140,6 +140,7 @@ private:
     void signOn();
     void signOnAnswered(const EngineAnswer& answer);
     void signOnAnsweredWhileClosing(const EngineAnswer& answer);
+    void dropSignOn(); // gives up the running call of the connection lane
     void signOnSucceeded();
     void signOnFailed();
     void askUser(const std::vector<TUsers>& users);

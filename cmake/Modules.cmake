@@ -104,9 +104,9 @@ endfunction()
 
 # HA_UNITY_TESTS (a number, 0: off): a test program's sources compile in batches of
 # this many files, one compiler run per batch, which parses the GoogleTest and Qt
-# headers once per batch. Programs whose files clash when merged stay out.
+# headers once per batch. Names in a test file's anonymous namespace must then
+# differ from those of the program's other test files.
 set(HA_UNITY_TESTS 0 CACHE STRING "Compile test programs in batches of this many files (0: one by one)")
-set(HA_UNITY_TESTS_NOT "")
 
 function(ha_tests name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
@@ -116,7 +116,7 @@ function(ha_tests name)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  if(HA_UNITY_TESTS AND NOT "${name}" IN_LIST HA_UNITY_TESTS_NOT)
+  if(HA_UNITY_TESTS)
     set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${HA_UNITY_TESTS})
     # GCC takes a merged file for a header and warns on every fixture in an anonymous namespace.
     target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
