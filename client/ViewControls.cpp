@@ -66,17 +66,8 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     if (row->widensEmptyRange && obj.maxVal <= obj.minVal) obj.maxVal = obj.minVal + 1;
     ControlSetup s;
     if (layout) s.form = FormOf(*layout);
-    s.descr = obj.ObjDescr;
-    s.name = obj.ObjNam;
-    s.typInfo = obj.TypInfo;
-    s.typInfoB = obj.TypInfoB;
+    SetObjectFacts(s, obj);
     s.bitmapDir = context_.config ? context_.config->DirBMP : QString();
-    s.objIdx = obj.ObjIdx;
-    s.devCode = obj.DevCode;
-    s.valCode = obj.ValCode;
-    s.format = obj.Format;
-    s.minVal = obj.minVal;
-    s.maxVal = obj.maxVal;
     s.decimalSep = ProgFormatSettings().DecimalSeparator;
     if (!obj.ValDataList.empty() && obj.ValDataList[0].OrgType == TValueType::TypeString)
         s.bottomText = obj.ValDataList[0].Value.asString;

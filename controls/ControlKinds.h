@@ -97,6 +97,20 @@ struct ControlSetup {
     std::function<void(ImageWidget&)> loadPicture;
 };
 
+// The object's own facts in a setup (both programs' object records name them alike).
+template <class Object> void SetObjectFacts(ControlSetup& s, const Object& obj) {
+    s.descr = obj.ObjDescr;
+    s.name = obj.ObjNam;
+    s.typInfo = obj.TypInfo;
+    s.typInfoB = obj.TypInfoB;
+    s.objIdx = obj.ObjIdx;
+    s.devCode = obj.DevCode;
+    s.valCode = obj.ValCode;
+    s.format = obj.Format;
+    s.minVal = obj.minVal;
+    s.maxVal = obj.maxVal;
+}
+
 struct BuiltControl {
     QWidget* widget = nullptr;
     // The setup that waits until the control has its place (empty: none).

@@ -83,17 +83,8 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
     s.placing = true;
     s.bounds = QRect(plan.Left, plan.Top, plan.Width, plan.Height);
     s.form = FormOf(r);
-    s.descr = obj.ObjDescr;
-    s.name = obj.ObjNam;
-    s.typInfo = obj.TypInfo;
-    s.typInfoB = obj.TypInfoB;
+    SetObjectFacts(s, obj);
     s.bitmapDir = ctx.bitmapDir;
-    s.objIdx = obj.ObjIdx;
-    s.devCode = obj.DevCode;
-    s.valCode = obj.ValCode;
-    s.format = obj.Format;
-    s.minVal = obj.minVal;
-    s.maxVal = obj.maxVal;
     s.decimalSep = ctx.decimalSep;
     s.roundHalfEven = true;
     s.makePicture = [](QWidget* p) { return new ViewPicture(p); };
