@@ -5,18 +5,24 @@
 // another thread may build or free them (the RPC methods) hold it shared. A
 // table's count is its size, so it is 0 whenever the tables are gone.
 //
-// The engine's locks, in the one order a thread may take them:
+// The engine's locks, core and RPC side, in the one order a thread may take
+// them (this is the one list; the headers that declare the others point here):
 //   1. EngineLock (here): the tables as a whole.
-//   2. the input queue's busy flag (Queues.h): held by its drain on the
+//   2. ObjTimeTablesMutex (schedule/TimeTableFiles.h): the writers of the
+//      objects' time tables through ObjTT.TCF.
+//   3. the input queue's busy flag (Queues.h): held by its drain on the
 //      execution thread while it sets values.
-//   3. ValueLock (values/ValueSetter.h): every variable value and the change
+//   4. ValueLock (values/ValueSetter.h): every variable value and the change
 //      state of the objects (change flags, changed list, reset timers, waits);
 //      every thread that sets values holds it, and so does a thread that reads
 //      them while another may set them (programs read their operands under it).
-//   4. the busy flags of ExecQueue (ExecQueue.h) and OutputQueue
+//   5. the busy flags of ExecQueue (ExecQueue.h) and OutputQueue
 //      (Queues.h): taken for a few entries at a time.
-//   5. the leaf mutexes: the history file, the system log, the history
-//      sender's queue, the interface request; nothing is taken under them.
+//   6. the leaf mutexes: the history file, the system log, the history
+//      sender's queue, the interface request, the client slots' VisuClientLock
+//      (engine/rpc/served/VisuClientSlots.h) and the app connections'
+//      AppConnectionLock (engine/rpc/served/AppConnections.h, taken by the
+//      change sink under ValueLock); nothing is taken under them.
 // The rule: nothing blocks while holding any of them. No network call, sleep
 // or retry wait runs under a lock or a busy flag: the output sender takes its
 // entries out under the flag, releases it, then sends; QueueOutputValue waits

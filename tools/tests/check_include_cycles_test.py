@@ -191,6 +191,12 @@ PLANTED = [
      "layer: common/qt/PlantedWall (qt) -> common/xmlrpc/XmlRpcValue (xmlrpc, same floor)"),
     ("engine/core/devices/PlantedWall.h", "engine/core/values/ValueSetter.h",
      "layer: engine/core/devices/PlantedWall (devices) -> engine/core/values/ValueSetter (values)"),
+    ("engine/net/PlantedWall.h", "engine/core/Tables.h",
+     "layer: engine/net/PlantedWall (net) -> engine/core/Tables (core)"),
+    ("engine/core/PlantedWall.h", "engine/rpc/EngineRpc.h",
+     "layer: engine/core/PlantedWall (core) -> engine/rpc/EngineRpc (rpc)"),
+    ("engine/rpc/PlantedWall.h", "engine/hist/HistStore.h",
+     "layer: engine/rpc/PlantedWall (rpc) -> engine/hist/HistStore (not a layer)"),
 ]
 
 

@@ -40,8 +40,8 @@ extern std::atomic<std::uint8_t> TimeTableFilesChanged;
 
 // Serialises the writers of the objects' tables that go through ObjTT.TCF:
 // the scheduler's reload of the file and "settimetable" (edit, publish, write),
-// so a reload never replaces a newer edit with an older file. Taken after
-// EngineLock and before ValueLock (Tables.h).
+// so a reload never replaces a newer edit with an older file. Its place in
+// the lock order: engine/core/Tables.h.
 extern std::mutex ObjTimeTablesMutex;
 
 // DataFolder (the working folder when there is none) joined with the name.

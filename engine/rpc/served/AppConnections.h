@@ -2,9 +2,9 @@
 // The six app connections: sign-on and sign-off, the change texts the value
 // setter fills and the apps poll, and the timeout sign-off.
 //
-// Every field is guarded by AppConnectionLock. Lock order: EngineLock, then
-// ValueLock, then AppConnectionLock; the change sink runs with ValueLock held
-// and takes only AppConnectionLock.
+// Every field is guarded by AppConnectionLock, a leaf lock: the change sink
+// runs with ValueLock held and takes only AppConnectionLock. The lock order
+// of all engine locks: engine/core/Tables.h.
 
 #include <array>
 #include <cstdint>

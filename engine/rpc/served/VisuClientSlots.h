@@ -1,8 +1,9 @@
 #pragma once
 // The slots of the signed-on visualisation clients. Sign-on and sign-off fill
 // and release them; the set methods wake a slot whose client calls again; the
-// pushes to clients read them. Every access holds VisuClientLock; nobody
-// holds it across a call to a client.
+// pushes to clients read them. Every access holds VisuClientLock, a leaf
+// lock (the lock order: engine/core/Tables.h); nobody holds it across a call
+// to a client.
 
 #include <array>
 #include <cstdint>
