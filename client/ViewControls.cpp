@@ -7,7 +7,7 @@
 #include "client/model/ClientViewRules.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
 

@@ -8,7 +8,7 @@
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "controls/Beep.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/InputDialog.h"
 #include "controls/ModalRun.h"
 

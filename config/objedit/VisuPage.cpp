@@ -8,7 +8,7 @@
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/GetBitmapF.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
 #include "controls/StoredColor.h"

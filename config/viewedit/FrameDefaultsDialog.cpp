@@ -2,7 +2,7 @@
 
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/DimmerPanel.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/ShutterPanel.h"

@@ -12,7 +12,7 @@
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/InputDialog.h"
 #include "controls/ObjectStatePanel.h"
-#include "controls/viewrules/ControlKind.h"
+#include "controls/viewrules/ControlLetter.h"
 
 #include <QAction>
 #include <QApplication>

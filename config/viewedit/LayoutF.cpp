@@ -9,9 +9,9 @@
 #include "config/viewedit/SelectObjF.h"
 #include "config/viewedit/ViewCanvas.h"
 #include "config/viewedit/ViewObjectRules.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/StoredColor.h"
-#include "controls/viewrules/ControlKind.h"
+#include "controls/viewrules/ControlLetter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "config/model/SharedHelpers.h"
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/ColorButton.h"
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/pictures/PictureLoader.h"
 
 #include <QFileInfo>

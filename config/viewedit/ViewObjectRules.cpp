@@ -1,7 +1,7 @@
 #include "config/viewedit/ViewObjectRules.h"
 
-#include "controls/ControlKinds.h"
-#include "controls/viewrules/ControlKind.h"
+#include "controls/ControlWidgets.h"
+#include "controls/viewrules/ControlLetter.h"
 
 namespace quintor {
 

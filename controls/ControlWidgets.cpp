@@ -1,4 +1,4 @@
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 
 #include "common/DeviceCodes.h"
 #include "controls/BarGauge.h"

@@ -1,4 +1,4 @@
-#include "controls/viewrules/ControlKind.h"
+#include "controls/viewrules/ControlLetter.h"
 
 #include <gtest/gtest.h>
 

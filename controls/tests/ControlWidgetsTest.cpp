@@ -1,7 +1,7 @@
 // The table of display control kinds: every row builds its control for placing (the
 // view editor) and for showing (the client, with and without a representation), and
 // the defaults and frame pages map back to the kinds.
-#include "controls/ControlKinds.h"
+#include "controls/ControlWidgets.h"
 #include "controls/ImageWidget.h"
 
 #include <gtest/gtest.h>
