@@ -60,10 +60,11 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     const QChar letter = ChooseVisuType(obj, layout, allObjects);
     place.ActVisuType = letter;
     if (letter == u' ') return;
-    const ControlKindRow* row = ControlKindOf(letter);
-    if (!row) return;
+    const ControlWidgetRow* row = ControlWidgetsOf(letter);
+    const ControlKindFacts* kind = ControlKindFactsOf(letter);
+    if (!row || !kind) return;
     const bool hints = !(context_.config && context_.config->DeactivateHints);
-    if (row->widensEmptyRange && obj.maxVal <= obj.minVal) obj.maxVal = obj.minVal + 1;
+    if (kind->widensEmptyRange && obj.maxVal <= obj.minVal) obj.maxVal = obj.minVal + 1;
     ControlSetup s;
     if (layout) s.form = FormOf(*layout);
     SetObjectFacts(s, obj);
@@ -76,7 +77,7 @@ void TLumaraShowF::createViewControls(int entry, TPSObj& obj, bool allObjects) {
     control->setObjectName(QStringLiteral("Obj_") + obj.ObjNam);
     control->setProperty("objListPos", obj.ObjIdx);
     control->setVisible(!obj.Unvisible);
-    if (hints && row->clientTip) control->setToolTip(obj.ObjDescr);
+    if (hints && kind->clientTip) control->setToolTip(obj.ObjDescr);
     control->setGeometry(place.Left, place.Top, place.Width, place.Height);
     controls_[obj.ObjIdx] = control;
     wireInput(control, letter, obj, layout);
@@ -96,8 +97,9 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
     const TObjView& place = obj.Views[static_cast<std::size_t>(entry)];
     QWidget* c = control(obj.ObjIdx);
     if (!c) return;
-    const ControlKindRow* row = ControlKindOf(place.ActVisuType);
-    if (!row) return;
+    const ControlWidgetRow* row = ControlWidgetsOf(place.ActVisuType);
+    const ControlKindFacts* facts = ControlKindFactsOf(place.ActVisuType);
+    if (!row || !facts) return;
     const bool visible = !obj.Unvisible;
     auto doPlace = [&] { c->move(place.Left, place.Top); };
     const QChar kind = obj.ObjKind;
@@ -120,7 +122,7 @@ void TLumaraShowF::ShowObj(TPSObj& obj) {
     } else if (kind == u'B') {
         doPlace();
         c->setVisible(visible);
-    } else if (row->showsVisibilityOnly) {
+    } else if (facts->showsVisibilityOnly) {
         c->setVisible(visible);
     }
 }

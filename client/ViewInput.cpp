@@ -35,8 +35,9 @@ bool HasState(const TPSObj& obj, int state) {
 } // namespace
 
 void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const TVisuForm* layout) {
-    const ControlKindRow* row = ControlKindOf(letter);
-    if (!row) return;
+    const ControlWidgetRow* row = ControlWidgetsOf(letter);
+    const ControlKindFacts* kind = ControlKindFactsOf(letter);
+    if (!row || !kind) return;
     ControlInputFacts facts;
     facts.inputOK = InputOK; // a view without input rights takes no input at all
     facts.hasLayout = layout != nullptr;
@@ -51,7 +52,7 @@ void TLumaraShowF::wireInput(QWidget* control, QChar letter, TPSObj& obj, const 
     wiring.click = [this, at, control] { controlClicked(at, control); };
     wiring.report = [this, at](const ControlReport& r) { takeReport(at, r); };
     row->wire(control, wiring);
-    if (wiring.allowed && row->handCursor) control->setCursor(Qt::PointingHandCursor);
+    if (wiring.allowed && kind->handCursor) control->setCursor(Qt::PointingHandCursor);
 }
 
 void TLumaraShowF::takeReport(int objListPos, const ControlReport& r) {
@@ -97,7 +98,7 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
     bool alive = true;
     const int entry = entryOf(*obj);
     if (entry < 0) return;
-    const ControlKindRow* row = ControlKindOf(obj->Views[static_cast<std::size_t>(entry)].ActVisuType);
+    const ControlKindFacts* row = ControlKindFactsOf(obj->Views[static_cast<std::size_t>(entry)].ActVisuType);
     switch (row ? row->click : ControlClick::None) {
     case ControlClick::Panel: alive = objPanelClick(*obj, control); break;
     case ControlClick::Picture: alive = objImageClick(*obj, control); break;

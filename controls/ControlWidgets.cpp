@@ -31,7 +31,7 @@ FontSpec DefaultFont(std::int32_t colour) {
 }
 
 // The representation's look, else the row's default look.
-void Frame(PanelBase& p, const ControlKindRow& row, const ControlSetup& s) {
+void Frame(PanelBase& p, const ControlKindFacts& row, const ControlSetup& s) {
     if (s.form) {
         const ControlLook& l = s.form->look;
         p.setColor(l.color);
@@ -87,7 +87,7 @@ BuiltControl Done(QWidget* w, const ControlSetup& s, std::function<void()> setup
     return {w, std::move(setup), {}};
 }
 
-BuiltControl BuildText(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildText(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* t = Make<TextFrame>(s, parent);
     Frame(*t, row, s);
     t->setTopText(s.descr);
@@ -100,7 +100,7 @@ BuiltControl BuildText(const ControlKindRow& row, const ControlSetup& s, QWidget
     return {t, {}, {}};
 }
 
-BuiltControl BuildState(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildState(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* o = Make<ObjectStatePanel>(s, parent);
     Frame(*o, row, s);
     ObjectStatePanel::Setup setup;
@@ -118,7 +118,7 @@ BuiltControl BuildState(const ControlKindRow& row, const ControlSetup& s, QWidge
     });
 }
 
-BuiltControl BuildColourLamp(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildColourLamp(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* c = Make<ColorLightPanel>(s, parent);
     Frame(*c, row, s);
     ColorLightPanel::Setup setup;
@@ -148,7 +148,7 @@ BuiltControl BuildColourLamp(const ControlKindRow& row, const ControlSetup& s, Q
     return {c, {}, {}};
 }
 
-BuiltControl BuildGauge(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildGauge(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* g = Make<BarGauge>(s, parent);
     Frame(*g, row, s);
     BarGauge::Setup setup;
@@ -193,7 +193,7 @@ void SliderLook(SliderPanel& c, const ControlSetup& s, bool showScale) {
     if (s.placing) c.slider()->setEnabled(false);
 }
 
-BuiltControl BuildSlider(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildSlider(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* c = Make<SliderPanel>(s, parent);
     Frame(*c, row, s);
     SliderPanel::Setup setup = SliderSetup(s);
@@ -209,7 +209,7 @@ BuiltControl BuildSlider(const ControlKindRow& row, const ControlSetup& s, QWidg
     return {c, {}, {}};
 }
 
-BuiltControl BuildDimmer(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildDimmer(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     const int vc = s.valCode;
     int kind = 1, vk = 5, nk = s.placing ? 1 : 0;
     double min = Rounded(s, s.minVal), max = Rounded(s, s.maxVal);
@@ -242,7 +242,7 @@ BuiltControl BuildDimmer(const ControlKindRow& row, const ControlSetup& s, QWidg
     return {c, {}, {}};
 }
 
-BuiltControl BuildRadiator(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildRadiator(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* t = Make<FhtThermostatPanel>(s, parent);
     Frame(*t, row, s);
     if (Headed(s)) t->setTopText(s.descr);
@@ -250,7 +250,7 @@ BuiltControl BuildRadiator(const ControlKindRow& row, const ControlSetup& s, QWi
     return {t, {}, {}};
 }
 
-BuiltControl BuildRoomThermostat(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildRoomThermostat(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     // the client's room controller letter stands for the radiator thermostat as well
     if (!s.placing && s.devCode == DevCode::Fht) return BuildRadiator(row, s, parent);
     auto* t = Make<RoomThermostatPanel>(s, parent);
@@ -273,7 +273,7 @@ BuiltControl BuildRoomThermostat(const ControlKindRow& row, const ControlSetup& 
     return {t, {}, {}};
 }
 
-BuiltControl BuildShutter(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildShutter(const ControlKindFacts& row, const ControlSetup& s, QWidget* parent) {
     auto* j = Make<ShutterPanel>(s, parent);
     Frame(*j, row, s);
     if (Headed(s)) j->setTopText(s.descr);
@@ -287,7 +287,7 @@ BuiltControl BuildShutter(const ControlKindRow& row, const ControlSetup& s, QWid
     return Done(j, s, [j, setup] { j->setup(setup); });
 }
 
-BuiltControl BuildButton(const ControlKindRow&, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildButton(const ControlKindFacts&, const ControlSetup& s, QWidget* parent) {
     auto* b = Make<ColorButton>(s, parent);
     b->setText(s.descr);
     BuiltControl built{b, {}, {}};
@@ -307,7 +307,7 @@ BuiltControl BuildButton(const ControlKindRow&, const ControlSetup& s, QWidget* 
     return built;
 }
 
-BuiltControl BuildPicture(const ControlKindRow&, const ControlSetup& s, QWidget* parent) {
+BuiltControl BuildPicture(const ControlKindFacts&, const ControlSetup& s, QWidget* parent) {
     ImageWidget* p = s.makePicture ? s.makePicture(parent) : new ImageWidget(parent);
     if (s.bounds) p->setGeometry(*s.bounds);
     if (s.form) p->setStretch(s.form->stretch);
@@ -515,80 +515,29 @@ std::vector<QWidget*> StateParts(QWidget* control) {
     return parts;
 }
 
-constexpr std::int32_t kWhite = stored::clWhite;
-constexpr unsigned kSliderDefaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsStretch | DefaultsBarColor;
-
-const ControlKindRow kRows[] = {
-    {.letter = u'P', .what = "text frame",
-     .defaultsLetter = u'P', .defaults = DefaultsPanel | DefaultsHeadline, .frameKind = 0,
-     .framePage = {.valueColor = false},
-     .build = BuildText,
-     .show = ShowText, .showsVisibilityOnly = true,
-     .takesInput = ValueInput, .wire = WireClickable, .click = ControlClick::Panel, .menuParts = NoParts},
-    {.letter = u'Q', .what = "object state panel",
-     .defaultsLetter = u'Q', .defaults = DefaultsPanel | DefaultsBarColor | DefaultsBarColorCopy, .frameKind = 1,
-     .framePage = {.headline = false},
-     .build = BuildState, .defaultValueColor = kWhite,
-     .show = ShowState,
-     .takesInput = ValueInput, .wire = WireState, .click = ControlClick::Picture, .menuParts = StateParts},
-    {.letter = u'C', .what = "colour lamp panel",
-     .defaultsLetter = u'Q', .defaults = DefaultsPanel | DefaultsBarColorCopy, .framePage = {},
-     .placingShowsHidden = false,
-     .build = BuildColourLamp, .defaultValueColor = kWhite,
-     .show = ShowColourLamp,
+const ControlWidgetRow kRows[] = {
+    {.letter = u'P', .build = BuildText, .show = ShowText,
+     .takesInput = ValueInput, .wire = WireClickable, .menuParts = NoParts},
+    {.letter = u'Q', .build = BuildState, .show = ShowState,
+     .takesInput = ValueInput, .wire = WireState, .menuParts = StateParts},
+    {.letter = u'C', .build = BuildColourLamp, .show = ShowColourLamp,
      .takesInput = PlainInput, .wire = WireColourLamp, .menuParts = NoParts},
-    {.letter = u'G', .what = "gauge",
-     .defaultsLetter = u'G',
-     .defaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsBarColor | DefaultsBarColorCopy,
-     .frameKind = 2, .framePage = {.value = true}, .valueForm = true, .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildGauge, .widensEmptyRange = true,
-     .show = ShowGauge, .showsVisibilityOnly = true,
-     .takesInput = ValueInput, .wire = WireClickable, .click = ControlClick::Value, .menuParts = NoParts},
-    {.letter = u'R', .what = "slider",
-     .defaultsLetter = u'R', .defaults = kSliderDefaults, .frameKind = 3, .framePage = {.value = true, .scale = true},
-     .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildSlider, .defaultValueColor = kWhite,
-     .show = ShowSlider,
+    {.letter = u'G', .build = BuildGauge, .show = ShowGauge,
+     .takesInput = ValueInput, .wire = WireClickable, .menuParts = NoParts},
+    {.letter = u'R', .build = BuildSlider, .show = ShowSlider,
      .takesInput = PlainInput, .wire = WireSlider, .menuParts = NoParts},
-    {.letter = u'D', .what = "dimmer",
-     .defaultsLetter = u'D', .defaults = kSliderDefaults, .frameKind = 4, .framePage = {.value = true, .scale = true},
-     .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildDimmer, .defaultValueColor = kWhite,
-     .show = ShowDimmer,
-     .takesInput = PlainInput, .wire = WireDimmer, .click = ControlClick::ColourWindow, .menuParts = NoParts},
-    {.letter = u'X', .what = "room thermostat",
-     .defaultsLetter = u'X', .defaults = kSliderDefaults, .frameKind = 7, .radiatorFrameKind = 8,
-     .framePage = {.value = true,
-                   .scale = true,
-                   .valueText = "Ist-Temperatur anzeigen",
-                   .scaleText = "Luftfeuchtigkeit anzeigen",
-                   .radiatorScaleText = "Ventilstellung anzeigen"},
-     .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildRoomThermostat, .defaultValueColor = kWhite,
-     .show = ShowThermostat,
-     .takesInput = PlainInput, .wire = WireThermostat, .click = ControlClick::Heating, .menuParts = NoParts},
-    {.letter = u'Y', .what = "radiator thermostat",
-     .defaultsLetter = u'X', .defaults = kSliderDefaults, .framePage = {}, .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildRadiator, .defaultValueColor = kWhite,
-     .show = ShowThermostat,
-     .takesInput = PlainInput, .wire = WireThermostat, .click = ControlClick::Heating, .menuParts = NoParts},
-    {.letter = u'J', .what = "shutter panel",
-     .defaultsLetter = u'J', .defaults = DefaultsPanel | DefaultsHeadline | DefaultsValue | DefaultsBarColor,
-     .frameKind = 5, .framePage = {.value = true}, .placingTip = PlacingTip::WhenHeaded,
-     .build = BuildShutter, .defaultValueColor = kWhite, .defaultBorderWidth = 1,
-     .show = ShowShutter,
-     .takesInput = PlainInput, .wire = WireShutter, .handCursor = false, .menuParts = NoParts},
-    {.letter = u'B', .what = "button",
-     .defaultsLetter = u'B', .frameKind = 6, .framePage = {.panel = false}, .keepsPictureText = true, .placingTip = PlacingTip::Never,
-     .editsOnDoubleClick = false,
-     .build = BuildButton,
-     .clientTip = false,
-     .takesInput = PlainInput, .wire = WireButton, .click = ControlClick::Button, .menuParts = NoParts},
-    {.letter = u'I', .what = "picture",
-     .framePage = {}, .keepsPictureText = true, .placingShowsHidden = false,
-     .build = BuildPicture,
-     .show = ShowPicture, .showsVisibilityOnly = true,
-     .takesInput = PictureInput, .wire = WireClickable, .click = ControlClick::Picture, .menuParts = NoParts},
+    {.letter = u'D', .build = BuildDimmer, .show = ShowDimmer,
+     .takesInput = PlainInput, .wire = WireDimmer, .menuParts = NoParts},
+    {.letter = u'X', .build = BuildRoomThermostat, .show = ShowThermostat,
+     .takesInput = PlainInput, .wire = WireThermostat, .menuParts = NoParts},
+    {.letter = u'Y', .build = BuildRadiator, .show = ShowThermostat,
+     .takesInput = PlainInput, .wire = WireThermostat, .menuParts = NoParts},
+    {.letter = u'J', .build = BuildShutter, .show = ShowShutter,
+     .takesInput = PlainInput, .wire = WireShutter, .menuParts = NoParts},
+    {.letter = u'B', .build = BuildButton,
+     .takesInput = PlainInput, .wire = WireButton, .menuParts = NoParts},
+    {.letter = u'I', .build = BuildPicture, .show = ShowPicture,
+     .takesInput = PictureInput, .wire = WireClickable, .menuParts = NoParts},
 };
 
 } // namespace
@@ -597,40 +546,22 @@ int ControlValues::whole(int i) const {
     return static_cast<int>(std::lround(number(i)));
 }
 
-std::span<const ControlKindRow> ControlKinds() {
+std::span<const ControlWidgetRow> ControlWidgetRows() {
     return kRows;
 }
 
-const ControlKindRow* ControlKindOf(QChar letter) {
-    for (const ControlKindRow& r : kRows)
+const ControlWidgetRow* ControlWidgetsOf(QChar letter) {
+    for (const ControlWidgetRow& r : kRows)
         if (r.letter == letter) return &r;
     return nullptr;
 }
 
 BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent) {
-    const ControlKindRow* row = ControlKindOf(letter);
-    if (!row) return {};
-    BuiltControl built = row->build(*row, s, parent);
-    if (s.placing && (row->placingTip == PlacingTip::Always || (row->placingTip == PlacingTip::WhenHeaded && Headed(s))))
+    const ControlWidgetRow* row = ControlWidgetsOf(letter);
+    const ControlKindFacts* kind = ControlKindFactsOf(letter);
+    if (!row || !kind) return {};
+    BuiltControl built = row->build(*kind, s, parent);
+    if (s.placing && (kind->placingTip == PlacingTip::Always || (kind->placingTip == PlacingTip::WhenHeaded && Headed(s))))
         built.widget->setToolTip(s.name);
     return built;
-}
-
-QChar FrameKindLetter(int frameKind) {
-    for (const ControlKindRow& r : kRows)
-        if (r.frameKind >= 0 && (frameKind == r.frameKind || frameKind == r.radiatorFrameKind)) return r.letter;
-    return {};
-}
-
-int FrameKindOf(const ControlKindRow& row, int devCode) {
-    return row.radiatorFrameKind >= 0 && DevCode::isRadiator(devCode) ? row.radiatorFrameKind : row.frameKind;
-}
-
-QChar DefaultsLetter(QChar letter) {
-    const ControlKindRow* row = ControlKindOf(letter);
-    return row ? row->defaultsLetter : letter;
-}
-
-bool IsViewControlLetter(QChar letter) {
-    return ControlKindOf(letter) != nullptr;
 }

@@ -1,11 +1,13 @@
-// The display control kinds of a view, one row each: the letter, the element kind
-// whose defaults a first placement copies, the page of the frame defaults dialog, the
-// client's default look, and the builder that makes the control from plain values of
-// the object and its representation. The view editor, the client's views and the
-// object editor's visualisation page read this table.
+// The widgets of each display control kind of a view, one row per letter: the
+// builder that makes the control from plain values of the object and its
+// representation, what it shows, its input rule and wiring. What a kind is apart
+// from its widgets (defaults, frame page, the programs' habits) is in
+// controls/viewrules/ControlKindFacts.h. The view editor, the client's views and
+// the object editor's visualisation page read both.
 #pragma once
 
 #include "controls/PanelBase.h"
+#include "controls/viewrules/ControlKindFacts.h"
 
 #include <QChar>
 #include <QRect>
@@ -163,84 +165,21 @@ struct ControlWiring {
     std::function<void(const ControlReport&)> report; // a user's change
 };
 
-// What a click on a control does in a client's view.
-enum class ControlClick { None, Panel, Picture, Value, Button, Heating, ColourWindow };
-
-enum class PlacingTip { Always, WhenHeaded, Never };
-
-// The settings of an element kind's defaults a kind takes part in.
-enum KindDefaults : unsigned {
-    DefaultsPanel = 1,         // colour, bevels, border, value font (a button: the head font only)
-    DefaultsHeadline = 2,      // no headline
-    DefaultsValue = 4,         // no value
-    DefaultsStretch = 8,       // scale, humidity or valve position
-    DefaultsBarColor = 16,     // the value colour the frame defaults dialog keeps
-    DefaultsBarColorCopy = 32, // the value colour a first placement copies
-};
-
-// The settings the frame defaults dialog offers on a kind's page.
-struct FramePage {
-    bool valueColor = true;  // the value's background colour
-    bool headline = true;    // "ohne Überschrift"
-    bool value = false;      // the value check
-    bool scale = false;      // the scale check
-    bool panel = true;       // the panel's look (else the button's colour)
-    const char* valueText = nullptr;         // the value check's own text
-    const char* scaleText = nullptr;         // the scale check's own text
-    const char* radiatorScaleText = nullptr; // ... on the radiator's page
-};
-
-struct ControlKindRow {
+struct ControlWidgetRow {
     QChar letter;
-    const char* what;
-
-    // The editor's defaults and frames.
-    QChar defaultsLetter = u' ';  // the element kind whose defaults it copies; ' ' none
-    unsigned defaults = 0;        // KindDefaults
-    int frameKind = -1;           // page of the frame defaults dialog; -1 none
-    int radiatorFrameKind = -1;   // the page for a radiator's object; -1: frameKind
-    FramePage framePage;
-    bool valueForm = false;       // the representation chooses how the value shows
-    bool keepsPictureText = false; // the representation keeps its own picture text
-    PlacingTip placingTip = PlacingTip::Always; // the editor's tip with the object's name
-    bool placingShowsHidden = true; // the editor shows it for an invisible object when asked to
-    bool editsOnDoubleClick = true; // a double click in the editor opens the object editor
-
-    // Building (both programs).
-    BuiltControl (*build)(const ControlKindRow& row, const ControlSetup& s, QWidget* parent) = nullptr;
-    bool widensEmptyRange = false; // a maximum not above the minimum becomes minimum + 1 first
-    // The client's look without a representation.
-    std::int32_t defaultValueColor = 0;
-    int defaultBorderWidth = 2;
-
-    // The client's views.
-    bool clientTip = true; // the tip shows the object's description
+    // Builds the control for placing (the view editor) or showing (the client).
+    BuiltControl (*build)(const ControlKindFacts& kind, const ControlSetup& s, QWidget* parent) = nullptr;
     // Shows an object's values (null: the control shows none).
     void (*show)(QWidget* control, const ControlValues& v) = nullptr;
-    // For objects other than values, states and texts only whether it is visible.
-    bool showsVisibilityOnly = false;
-    // Whether the control takes input, its wiring, what a click does, the hand pointer.
+    // Whether the control takes input in a client's view, and its wiring there.
     bool (*takesInput)(const ControlInputFacts& f) = nullptr;
     void (*wire)(QWidget* control, const ControlWiring& w) = nullptr;
-    ControlClick click = ControlClick::None;
-    bool handCursor = true;
     // Inner widgets that take the object menu as the control does.
     std::vector<QWidget*> (*menuParts)(QWidget* control) = nullptr;
 };
 
-std::span<const ControlKindRow> ControlKinds();
-// The row of a control letter; null for none.
-const ControlKindRow* ControlKindOf(QChar letter);
+std::span<const ControlWidgetRow> ControlWidgetRows();
+// The widget row of a control letter; null for none.
+const ControlWidgetRow* ControlWidgetsOf(QChar letter);
 // Builds the control of the letter; a null widget for a letter without a row.
 BuiltControl BuildControl(QChar letter, const ControlSetup& s, QWidget* parent);
-// The letter of a frame defaults page (the radiator's page shares the room
-// thermostat's); null for none.
-QChar FrameKindLetter(int frameKind);
-// The frame defaults page of a row for an object with the device code; -1 none.
-int FrameKindOf(const ControlKindRow& row, int devCode);
-
-// The element kind whose defaults a first placement copies ('C' -> 'Q', 'Y' -> 'X');
-// ' ' for a picture, which takes none.
-QChar DefaultsLetter(QChar controlLetter);
-// The letters the editing commands work on.
-bool IsViewControlLetter(QChar letter);

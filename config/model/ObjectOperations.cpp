@@ -5,6 +5,8 @@
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/TypeTables.h"
+#include "controls/viewrules/ControlKindFacts.h"
+#include "controls/viewrules/ControlLetter.h"
 
 namespace quintor {
 
@@ -283,83 +285,48 @@ void SetVisuFormDefaults(ProjectModel& m, const PPSObj& cell, int n, const QStri
     vf.VisuType = visuType;
 
     if (!keepType && (visuType == u' ' || o.ObjArt == u'N')) {
-        QChar kind = visuType;
-        const QChar art = o.ObjArt;
-        if (art == u'B') {
-            kind = u'B';
-        } else if (art == u'S') {
-            kind = u'P';
-        } else if (art == u'F' || art == u'I' || art == u'N') {
-            TDevice* dev = o.DeviceP.get();
-            if (o.DevCode == DevCode::RgbwColour) {
-                kind = u'G';
-                vf.OutKindNumIdx = 3;
-            } else if (DevCode::isDimmer(o.DevCode)) {
-                kind = u'D';
-                vf.OutKindNumIdx = 3;
-            } else if (DevCode::isTwoPartBlind(o.DevCode)) {
-                kind = u'J';
-            } else if (o.HdwKind == 10000) {
-                kind = u'X';
-                vf.OutKindNumIdx = 3;
-                if (dev)
-                    dev->TypeCode = u"SPECIAL"_s;
-            } else {
-                kind = u'G';
-                vf.OutKindNumIdx = 1;
-            }
-            if (dev && !dev->TypeCode.isEmpty()) {
-                if (dev->TypeCode == u"GAUGE"_s) {
-                    kind = u'G';
-                    vf.OutKindNumIdx = 1;
-                } else if (dev->TypeCode == u"DIMTRACK"_s) {
-                    kind = u'D';
-                    vf.OutKindNumIdx = 3;
-                } else if (dev->TypeCode == u"TRACK"_s) {
-                    kind = u'D';
-                    vf.OutKindNumIdx = 2;
-                }
-            }
+        TDevice* dev = o.DeviceP.get();
+        NewKindInput in;
+        in.objArt = o.ObjArt;
+        in.devCode = o.DevCode;
+        in.hdwKind = o.HdwKind;
+        in.hasDevice = dev != nullptr;
+        if (dev) in.deviceTypeCode = dev->TypeCode;
+        if (const std::optional<NewKind> kind = NewRepresentationKind(in)) {
+            vf.VisuType = kind->letter;
+            vf.OutKindNumIdx = kind->outKindNumIdx;
+            if (kind->markSpecial) dev->TypeCode = u"SPECIAL"_s;
         }
-        vf.VisuType = kind;
     }
 
     vf.TypInfoB = o.TypInfoB;
 
+    // From the element kind's defaults of the final letter, what the kind copies.
     const QChar kind = vf.VisuType;
     ElementKindDefault* d = m.ElementKindDefaults.of(kind);
-    if (!d)
+    const ControlKindFacts* facts = ControlKindFactsOf(kind);
+    if (!d || !facts)
         return;
-    const auto panelAndFonts = [&] {
-        vf.Panel = d->Panel;
-        vf.FontHead = d->FontHead;
-        vf.FontVal = d->FontVal;
-    };
-    if (kind == u'P') {
-        panelAndFonts();
-        vf.NoHeadline = d->NoHeadline;
-    } else if (kind == u'Q') {
-        panelAndFonts();
-        vf.BarColor = d->BarColor;
-        vf.OutForm = 2;
-    } else if (kind == u'G' || kind == u'J') {
-        panelAndFonts();
-        vf.NoHeadline = d->NoHeadline;
-        vf.BarColor = d->BarColor;
-        vf.NoValue = d->NoValue;
-    } else if (kind == u'R' || kind == u'D' || kind == u'X') {
-        if (kind == u'X') {
-            d->Width = std::max(d->Width, 150);
-            d->Height = std::max(d->Height, 40);
-        }
-        panelAndFonts();
-        vf.NoHeadline = d->NoHeadline;
-        vf.BarColor = d->BarColor;
-        vf.NoValue = d->NoValue;
-        vf.Stretch = d->Stretch;
-    } else if (kind == u'B') {
-        vf.FontHead = d->FontHead;
+    if (facts->leastDefaultWidth > 0) {
+        d->Width = std::max(d->Width, facts->leastDefaultWidth);
+        d->Height = std::max(d->Height, facts->leastDefaultHeight);
     }
+    if (facts->newOutForm != 0)
+        vf.OutForm = facts->newOutForm;
+    const unsigned takes = facts->defaults;
+    vf.FontHead = d->FontHead; // a button's font, or the panel's head font
+    if (takes & DefaultsPanel) {
+        vf.Panel = d->Panel;
+        vf.FontVal = d->FontVal;
+    }
+    if (takes & DefaultsHeadline)
+        vf.NoHeadline = d->NoHeadline;
+    if (takes & DefaultsBarColor)
+        vf.BarColor = d->BarColor;
+    if (takes & DefaultsValue)
+        vf.NoValue = d->NoValue;
+    if (takes & DefaultsStretch)
+        vf.Stretch = d->Stretch;
     width = d->Width;
     height = d->Height;
 }

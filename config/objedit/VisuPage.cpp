@@ -8,10 +8,10 @@
 #include "config/model/UserTypes.h"
 #include "config/viewedit/DialogHooks.h"
 #include "config/viewedit/GetBitmapF.h"
-#include "controls/ControlWidgets.h"
 #include "controls/ImageWidget.h"
 #include "controls/ModalRun.h"
 #include "controls/StoredColor.h"
+#include "controls/viewrules/ControlKindFacts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -443,7 +443,7 @@ void TVisuPage::StoreVisuForm(int n) {
         obj_->minVal = MinValSE->value();
         obj_->maxVal = MaxValSE->value();
     }
-    const ControlKindRow* row = ControlKindOf(v.VisuType);
+    const ControlKindFacts* row = ControlKindFactsOf(v.VisuType);
     v.TypInfoB = row && row->keepsPictureText ? aktTypInfoB_ : QString();
 }
 
@@ -598,7 +598,7 @@ void TVisuPage::VisuDefBtClick() {
     StoreVisuForm(n);
     TVisuForm& v = obj_->VisuForm[size_t(n)];
     QChar letter = CurrentVisuType();
-    const ControlKindRow* row = ControlKindOf(letter);
+    const ControlKindFacts* row = ControlKindFactsOf(letter);
     int kind = row ? FrameKindOf(*row, obj_->DevCode) : -1;
     if (kind < 0) {
         kind = 0;

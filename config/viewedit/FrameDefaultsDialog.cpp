@@ -2,7 +2,6 @@
 
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
-#include "controls/ControlWidgets.h"
 #include "controls/DimmerPanel.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/ShutterPanel.h"
@@ -10,6 +9,7 @@
 #include "controls/StoredColor.h"
 #include "controls/TextFrame.h"
 #include "controls/ThermostatPanels.h"
+#include "controls/viewrules/ControlKindFacts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +32,7 @@ FontSpec fontSpec(const TFontInfo& f) {
 
 // Whether the kind's defaults hold the setting.
 bool keeps(int kind, unsigned setting) {
-    const ControlKindRow* row = ControlKindOf(FrameKindLetter(kind));
-    return row && (row->defaults & setting);
+    return (CopiedDefaults(FrameKindLetter(kind)) & setting) != 0;
 }
 
 } // namespace
@@ -270,7 +269,7 @@ void FrameDefaultsDialog::showFrameKind(int kind) {
     buttonColour_->hide();
     showValue_->setText(QStringLiteral("Wertanzeige"));
     showScale_->setText(QStringLiteral("Skala anzeigen"));
-    const ControlKindRow* row = ControlKindOf(KindLetter(kind));
+    const ControlKindFacts* row = ControlKindFactsOf(KindLetter(kind));
     if (!row) return;
     const FramePage& page = row->framePage;
     valueColourBt_->setVisible(page.valueColor);

@@ -9,7 +9,7 @@
 #include "config/viewedit/SelectObjF.h"
 #include "config/viewedit/ViewCanvas.h"
 #include "config/viewedit/ViewObjectRules.h"
-#include "controls/ControlWidgets.h"
+#include "controls/viewrules/ControlKindFacts.h"
 #include "controls/StoredColor.h"
 #include "controls/viewrules/ControlLetter.h"
 
@@ -330,7 +330,7 @@ bool TLayoutF::eventFilter(QObject* watched, QEvent* event) {
         // Buttons have no double click; every other control opens the object editor.
         // That builds the control anew, so it runs after this event has left it.
         const TVisuForm* r = visuOf(*obj);
-        if (const ControlKindRow* row = r ? ControlKindOf(r->VisuType) : nullptr; r && (!row || row->editsOnDoubleClick)) {
+        if (const ControlKindFacts* row = r ? ControlKindFactsOf(r->VisuType) : nullptr; r && (!row || row->editsOnDoubleClick)) {
             QMetaObject::invokeMethod(
                 this, [this, idx] { if (TPSObj* o = objAt(idx)) objDblClick(*o); }, Qt::QueuedConnection);
         }

@@ -76,8 +76,8 @@ QWidget* BuildViewControl(TPSObj& obj, TVisuForm& r, const TPlan& plan, QWidget*
                           const ViewBuildContext& ctx) {
     const QChar letter = ControlLetterOf(obj, r);
     r.VisuType = letter;
-    const ControlKindRow* row = ControlKindOf(letter);
-    if (!row) row = ControlKindOf(u'I'); // anything else shows as a picture
+    const ControlKindFacts* row = ControlKindFactsOf(letter);
+    if (!row) row = ControlKindFactsOf(u'I'); // anything else shows as a picture
     if (row->widensEmptyRange && !(obj.maxVal > obj.minVal)) obj.maxVal = obj.minVal + 1;
     ControlSetup s;
     s.placing = true;

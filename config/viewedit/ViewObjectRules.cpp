@@ -1,6 +1,6 @@
 #include "config/viewedit/ViewObjectRules.h"
 
-#include "controls/ControlWidgets.h"
+#include "controls/viewrules/ControlKindFacts.h"
 #include "controls/viewrules/ControlLetter.h"
 
 namespace quintor {
@@ -32,12 +32,11 @@ QChar ControlLetterOf(const TPSObj& obj, const TVisuForm& r) {
 }
 
 void CopyKindDefaults(const TElementKindDefaults& defaults, QChar letter, TVisuForm& r) {
-    const ControlKindRow* row = ControlKindOf(letter);
     const ElementKindDefault* d = defaults.of(DefaultsLetter(letter));
     if (!d) return;
     r.Width = d->Width;
     r.Height = d->Height;
-    const unsigned takes = row ? row->defaults : 0;
+    const unsigned takes = CopiedDefaults(letter);
     if (!(takes & DefaultsPanel)) {
         r.FontHead = d->FontHead;
         return;
@@ -53,7 +52,7 @@ void CopyKindDefaults(const TElementKindDefaults& defaults, QChar letter, TVisuF
     if (takes & DefaultsHeadline) r.NoHeadline = d->NoHeadline;
     if (takes & DefaultsValue) r.NoValue = d->NoValue;
     if (takes & DefaultsStretch) r.Stretch = d->Stretch;
-    if (takes & DefaultsBarColorCopy) r.BarColor = d->BarColor;
+    if (takes & DefaultsBarColor) r.BarColor = d->BarColor;
 }
 
 TPSObj* FirstGroupMember(const ProjectModel& m, const QString& group) {

@@ -1,6 +1,6 @@
-// The table of display control kinds: every row builds its control for placing (the
-// view editor) and for showing (the client, with and without a representation), and
-// the defaults and frame pages map back to the kinds.
+// The widgets of the display control kinds: every kind builds its control for
+// placing (the view editor) and for showing (the client, with and without a
+// representation).
 #include "controls/ControlWidgets.h"
 #include "controls/ImageWidget.h"
 
@@ -10,10 +10,10 @@
 
 #include <set>
 
-TEST(ControlKinds, EveryKindBuildsForPlacingAndForShowing) {
+TEST(ControlWidgets, EveryKindBuildsForPlacingAndForShowing) {
     std::set<QChar> letters;
-    for (const ControlKindRow& row : ControlKinds()) {
-        EXPECT_TRUE(letters.insert(row.letter).second) << row.what;
+    for (const ControlKindFacts& row : ControlKindFactsTable()) {
+        ASSERT_NE(ControlWidgetsOf(row.letter), nullptr) << row.what;
         for (const bool placing : {true, false})
             for (const bool withForm : {true, false}) {
                 if (placing && !withForm) continue; // the editor always has its representation
@@ -41,21 +41,9 @@ TEST(ControlKinds, EveryKindBuildsForPlacingAndForShowing) {
                 EXPECT_EQ(loaded, row.letter == u'I') << row.what;
                 EXPECT_EQ(built.widget->toolTip().isEmpty(), !placing || row.placingTip == PlacingTip::Never) << row.what;
             }
-        if (row.frameKind >= 0) {
-            EXPECT_EQ(FrameKindLetter(row.frameKind), row.letter) << row.what;
-        }
+        letters.insert(row.letter);
     }
-    EXPECT_EQ(FrameKindLetter(8), QChar(u'X'));
-    EXPECT_TRUE(FrameKindLetter(9).isNull());
+    // no widget row without its facts
+    for (const ControlWidgetRow& row : ControlWidgetRows()) EXPECT_TRUE(letters.count(row.letter)) << row.letter.toLatin1();
     EXPECT_EQ(BuildControl(u'M', ControlSetup{}, nullptr).widget, nullptr);
-}
-
-TEST(ControlLetter, DefaultsKindAndEditableLetters) {
-    EXPECT_EQ(DefaultsLetter(u'C'), QChar(u'Q'));
-    EXPECT_EQ(DefaultsLetter(u'Y'), QChar(u'X'));
-    EXPECT_EQ(DefaultsLetter(u'I'), QChar(u' '));
-    EXPECT_EQ(DefaultsLetter(u'G'), QChar(u'G'));
-    for (char c : QByteArray("BCDGIJPQRXY")) EXPECT_TRUE(IsViewControlLetter(QChar(c))) << c;
-    EXPECT_FALSE(IsViewControlLetter(u' '));
-    EXPECT_FALSE(IsViewControlLetter(u'M'));
 }

@@ -42,3 +42,24 @@ QChar ControlLetter(const ControlKindInput& in) {
     if (f == 2) return DevCode::isColourLamp(in.devCode) ? u'C' : u'Q';
     return u'I';
 }
+
+std::optional<NewKind> NewRepresentationKind(const NewKindInput& in) {
+    if (in.objArt == u'B') return NewKind{u'B'};
+    if (in.objArt == u'S') return NewKind{u'P'};
+    if (in.objArt != u'F' && in.objArt != u'I' && in.objArt != u'N') return std::nullopt;
+    NewKind kind{u'G', 1};
+    if (in.devCode == DevCode::RgbwColour)
+        kind = {u'G', 3};
+    else if (DevCode::isDimmer(in.devCode))
+        kind = {u'D', 3};
+    else if (DevCode::isTwoPartBlind(in.devCode))
+        kind = {u'J', 1};
+    else if (in.hdwKind == 10000)
+        // A room controller's device becomes "SPECIAL", which no type code below names.
+        return NewKind{u'X', 3, in.hasDevice};
+    if (!in.hasDevice) return kind;
+    if (in.deviceTypeCode == u"GAUGE") return NewKind{u'G', 1};
+    if (in.deviceTypeCode == u"DIMTRACK") return NewKind{u'D', 3};
+    if (in.deviceTypeCode == u"TRACK") return NewKind{u'D', 2};
+    return kind;
+}

@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 struct ControlKindInput {
     QChar objArt = u' ';     // 'U' on/off, 'N' numeric, 'S' text, 'B' button, 'M' macro
     QString objTyp;          // the object's type name
@@ -18,3 +20,22 @@ struct ControlKindInput {
 // panel, 'G' gauge, 'R' slider, 'D' dimmer, 'X' room thermostat, 'Y' radiator
 // thermostat, 'J' shutter panel, 'B' button, 'I' picture.
 QChar ControlLetter(const ControlKindInput& in);
+
+// The object a new representation is made for (the project model's).
+struct NewKindInput {
+    QChar objArt = u' ';
+    int devCode = 0;
+    int hdwKind = 0;
+    bool hasDevice = false; // the object is bound to a device
+    QString deviceTypeCode; // the bound device's type code
+};
+
+struct NewKind {
+    QChar letter;
+    int outKindNumIdx = 1;
+    bool markSpecial = false; // the bound device takes the type code "SPECIAL"
+};
+
+// The control kind a new representation of a button, text or number object
+// takes; none for other objects, whose representation keeps its kind.
+std::optional<NewKind> NewRepresentationKind(const NewKindInput& in);

@@ -132,6 +132,39 @@ TEST(ViewEditor, FirstPlacementTakesTheKindDefaultsOnlyOnce) {
     EXPECT_EQ(o->Plan[1].Left, 5);
 }
 
+// One rule with the model's new representations: a kind whose element kind keeps
+// a bar colour copies it at the first placement (the slider too); a text frame has none.
+TEST(ViewEditor, FirstPlacementCopiesTheBarColourWhereTheKindKeepsOne) {
+    struct Case {
+        const char16_t* name;
+        QChar art;
+        int outKind;
+        QChar defaultsKind;
+        bool copies;
+    };
+    const Case cases[] = {
+        {u"Regler", u'N', 2, u'R', true},
+        {u"Messung", u'N', 1, u'G', true},
+        {u"Anzeige", u'S', 1, u'P', false},
+    };
+    ViewFixture f;
+    for (const Case& c : cases) {
+        TPSObj* o = f.object(QString::fromUtf16(c.name), c.art);
+        o->VisuForm.push_back(TVisuForm{});
+        o->VisuForm[0].VisuName = u"Standard"_s;
+        o->VisuForm[0].OutKindNumIdx = c.outKind;
+        o->VisuForm[0].BarColor = 0x123456;
+        f.m.ElementKindDefaults.of(c.defaultsKind)->BarColor = 0x00FF00;
+    }
+    Editor e(f);
+    for (const Case& c : cases) {
+        TPSObj* o = f.byName(QString::fromUtf16(c.name));
+        e.ed.placeObject(o->ObjIdx, QPoint(7, 8));
+        EXPECT_EQ(o->VisuForm[0].BarColor, c.copies ? 0x00FF00 : 0x123456) << o->ObjNam.toStdString();
+    }
+    e.ed.close();
+}
+
 TEST(ViewEditor, GridSizeWarnsForOneAndTheFrameSnaps) {
     ViewFixture f;
     QueuedPrompts prompts{QueuedPrompts::OkToAll};

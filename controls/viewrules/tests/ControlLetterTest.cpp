@@ -62,3 +62,43 @@ TEST(ControlLetter, ByObjectAndRepresentation) {
     };
     for (const KindCase& c : cases) EXPECT_EQ(ControlLetter(c.in), QChar(c.letter)) << c.what;
 }
+
+TEST(ControlLetter, NewRepresentationByObjectAndDevice) {
+    struct Case {
+        const char* what;
+        QChar objArt;
+        int devCode, hdwKind;
+        bool hasDevice;
+        const char16_t* typeCode;
+        std::optional<NewKind> want;
+    };
+    const Case cases[] = {
+        {"button", u'B', 0, 0, false, u"", NewKind{u'B'}},
+        {"text", u'S', 0, 0, false, u"", NewKind{u'P'}},
+        {"on/off object keeps its kind", u'U', 1250, 0, false, u"", std::nullopt},
+        {"plain number", u'N', 0, 0, false, u"", NewKind{u'G', 1}},
+        {"RGBW colour", u'N', 1210, 0, false, u"", NewKind{u'G', 3}},
+        {"dimmer", u'I', 1250, 0, false, u"", NewKind{u'D', 3}},
+        {"blind with slats", u'F', 1301, 0, false, u"", NewKind{u'J', 1}},
+        {"room controller marks its device", u'N', 0, 10000, true, u"GAUGE", NewKind{u'X', 3, true}},
+        {"room controller without a device", u'N', 0, 10000, false, u"", NewKind{u'X', 3, false}},
+        {"device type GAUGE over a dimmer", u'N', 1250, 0, true, u"GAUGE", NewKind{u'G', 1}},
+        {"device type DIMTRACK", u'N', 0, 0, true, u"DIMTRACK", NewKind{u'D', 3}},
+        {"device type TRACK over a blind", u'N', 1302, 0, true, u"TRACK", NewKind{u'D', 2}},
+        {"other device type", u'N', 1301, 0, true, u"SPECIAL", NewKind{u'J', 1}},
+    };
+    for (const Case& c : cases) {
+        NewKindInput in;
+        in.objArt = c.objArt;
+        in.devCode = c.devCode;
+        in.hdwKind = c.hdwKind;
+        in.hasDevice = c.hasDevice;
+        in.deviceTypeCode = QString::fromUtf16(c.typeCode);
+        const std::optional<NewKind> got = NewRepresentationKind(in);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.what;
+        if (!got) continue;
+        EXPECT_EQ(got->letter, c.want->letter) << c.what;
+        EXPECT_EQ(got->outKindNumIdx, c.want->outKindNumIdx) << c.what;
+        EXPECT_EQ(got->markSpecial, c.want->markSpecial) << c.what;
+    }
+}
