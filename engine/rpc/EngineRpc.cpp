@@ -19,7 +19,7 @@
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutputSender.h"
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"

@@ -5,7 +5,7 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/RpcErrorLog.h"
 
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;

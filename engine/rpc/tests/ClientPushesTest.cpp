@@ -11,7 +11,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/rpc/outgoing/OutputSender.h"
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>

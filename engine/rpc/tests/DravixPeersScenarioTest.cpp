@@ -2,7 +2,7 @@
 // library: a central unit that records every call, clients that record the
 // pushes, a central that never answers and a history service.
 
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"

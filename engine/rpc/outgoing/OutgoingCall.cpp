@@ -1,4 +1,4 @@
-#include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
 
 #include "common/NumberText.h"
 #include "common/PeerPorts.h"
