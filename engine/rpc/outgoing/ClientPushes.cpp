@@ -50,7 +50,7 @@ bool SameClient(const TClientTarget& a, const TClientTarget& b) {
 
 void SendPush(TClientPush&& push) {
     if (!push.AfterRelease && !ClientStillActive(push.Target)) return;
-    if (connection.Call(PushUrl(push.Target), push.Method, push.Params) != TPeerCallResult::Ok)
+    if (connection.Call(PushUrl(push.Target), push.Method, push.Params) != TOutgoingCallResult::Ok)
         MarkDormant(push.Target);
 }
 
@@ -91,10 +91,10 @@ void SendPushesTogether(std::vector<TClientPush>& pushes) {
         call["params"] = std::move(pushes[i].Params);
     }
     XmlRpcValue answer;
-    const TPeerCallResult result = connection.Call(url, "system.multicall", params, &answer);
+    const TOutgoingCallResult result = connection.Call(url, "system.multicall", params, &answer);
     TMulticallAnswer read = TMulticallAnswer::NotUnderstood;
-    if (result == TPeerCallResult::Ok) read = ReadMulticallAnswer(answer, pushes.size());
-    if (result == TPeerCallResult::Failed || read == TMulticallAnswer::Refused) {
+    if (result == TOutgoingCallResult::Ok) read = ReadMulticallAnswer(answer, pushes.size());
+    if (result == TOutgoingCallResult::Failed || read == TMulticallAnswer::Refused) {
         MarkDormant(pushes.front().Target);
     } else if (read == TMulticallAnswer::NotUnderstood) {
         singlesOnlyUrl = url;

@@ -58,14 +58,14 @@ int DevicePort(const TQueueEntry& entry) {
     return entry.IpValue > 0 && entry.IpValue <= 65535 ? entry.IpValue : entry.Port;
 }
 
-bool Succeeded(TPeerCallResult r) {
-    return r == TPeerCallResult::Ok;
+bool Succeeded(TOutgoingCallResult r) {
+    return r == TOutgoingCallResult::Ok;
 }
 
 // A call its peer did not answer is written to the system log (rate-limited).
-TDeviceCallOutcome Outcome(TPeerCallResult r, std::string_view method, std::string_view address,
+TDeviceCallOutcome Outcome(TOutgoingCallResult r, std::string_view method, std::string_view address,
                            std::string_view target) {
-    if (r != TPeerCallResult::Failed) return TDeviceCallOutcome::Answered;
+    if (r != TOutgoingCallResult::Failed) return TDeviceCallOutcome::Answered;
     WriteDeviceCallFailure(method, address, target);
     return TDeviceCallOutcome::Unanswered;
 }
@@ -97,7 +97,7 @@ int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
     // The unregistration at the end of execution waits no longer than a quit
     // does: a central gone silent holds up neither the end nor a following start.
-    const TPeerCallResult r = registerEngine ? CallPeer(target, "init", params)
+    const TOutgoingCallResult r = registerEngine ? CallPeer(target, "init", params)
                                              : CallPeerGivingUpAfter(PeerQuitGraceMs, target, "init", params);
     return Succeeded(r) ? 1 : 0;
 }
@@ -162,15 +162,15 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
                                   ? XmlRpcValue(entry.Value.Text.value_or(std::string()))
                                   : XmlRpcValue(entry.Value.Int());
     XmlRpcValue result;
-    const TPeerCallResult r = CallPeer(
+    const TOutgoingCallResult r = CallPeer(
         target, "setValue",
         Params({entry.Port, iface ? iface->Address : std::string(), entry.Address, entry.Datapoint, value}),
         &result);
-    if (r == TPeerCallResult::Failed) {
+    if (r == TOutgoingCallResult::Failed) {
         if (!target.empty()) WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, target);
         return -1;
     }
-    if (r == TPeerCallResult::Fault) return -2;
+    if (r == TOutgoingCallResult::Fault) return -2;
     try {
         const XmlRpcValue& first =
             result.type() == XmlRpc::XmlRpcValueType::Array ? result.checkedAt(0) : result;
@@ -263,7 +263,7 @@ TRtValue rpcGetValue(int interfaceIndex, const std::string& address, int interfa
     if (!target) return none;
     const std::string sent = address.starts_with('@') ? address.substr(1) : address;
     XmlRpcValue result;
-    if (CallPeer(*target, "getValue", Params({sent, datapoint}), &result) != TPeerCallResult::Ok) {
+    if (CallPeer(*target, "getValue", Params({sent, datapoint}), &result) != TOutgoingCallResult::Ok) {
         WriteSysLog(1, LogMsg::HardwareReadFailed, address);
         return none;
     }

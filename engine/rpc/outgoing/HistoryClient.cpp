@@ -20,11 +20,11 @@ XmlRpcValue WriteHistParams(const THistoryRecord& record) {
     return params;
 }
 
-THistoryAnswer AnswerOf(TPeerCallResult result) {
+THistoryAnswer AnswerOf(TOutgoingCallResult result) {
     switch (result) {
-    case TPeerCallResult::Ok: return THistoryAnswer::Ok;
-    case TPeerCallResult::Fault: return THistoryAnswer::Fault;
-    case TPeerCallResult::Failed: break;
+    case TOutgoingCallResult::Ok: return THistoryAnswer::Ok;
+    case TOutgoingCallResult::Fault: return THistoryAnswer::Fault;
+    case TOutgoingCallResult::Failed: break;
     }
     return THistoryAnswer::NoAnswer;
 }
@@ -34,7 +34,7 @@ THistoryAnswer AnswerOf(TPeerCallResult result) {
 bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder) {
     XmlRpcValue params;
     params[0] = folder;
-    return CallPeer(PeerTarget(host, port), "opendb", params) == TPeerCallResult::Ok;
+    return CallPeer(PeerTarget(host, port), "opendb", params) == TOutgoingCallResult::Ok;
 }
 
 THistoryAnswer THistoryClient::WriteHist(const std::string& host, int port, const THistoryRecord& record) {
@@ -53,9 +53,9 @@ std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& ho
     }
     XmlRpcValue params, result;
     params[0] = calls;
-    const TPeerCallResult called = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
-    if (called == TPeerCallResult::Failed) return {};
-    if (called == TPeerCallResult::Fault) return THistoryService::WriteHistBatch(host, port, records);
+    const TOutgoingCallResult called = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
+    if (called == TOutgoingCallResult::Failed) return {};
+    if (called == TOutgoingCallResult::Fault) return THistoryService::WriteHistBatch(host, port, records);
     // One answer per call: an array holding the result, or a fault's struct.
     std::vector<THistoryAnswer> answers;
     const int count = result.type() == XmlRpcValueType::Array ? result.size() : 0;

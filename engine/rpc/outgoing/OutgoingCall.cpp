@@ -97,10 +97,10 @@ void TPeerConnection::Close() {
     target_.clear();
 }
 
-TPeerCallResult TPeerConnection::Call(std::string_view target, const std::string& method,
+TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::string& method,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     const std::string url = CallUrl(target);
-    if (url.empty()) return TPeerCallResult::Failed;
+    if (url.empty()) return TOutgoingCallResult::Failed;
     if (!client_ || url != target_) {
         client_ = std::make_unique<XmlRpc::XmlRpcClient>(url);
         target_ = url;
@@ -123,18 +123,18 @@ TPeerCallResult TPeerConnection::Call(std::string_view target, const std::string
     if (!done) {
         // A connection left in the middle of a call is not used again.
         Close();
-        return TPeerCallResult::Failed;
+        return TOutgoingCallResult::Failed;
     }
-    return client.faultReceived() ? TPeerCallResult::Fault : TPeerCallResult::Ok;
+    return client.faultReceived() ? TOutgoingCallResult::Fault : TOutgoingCallResult::Ok;
 }
 
-TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     TPeerConnection connection;
     return connection.Call(target, method, params, result);
 }
 
-TPeerCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     TPeerConnection connection;
     connection.SetGiveUpAfter(giveUpMs);

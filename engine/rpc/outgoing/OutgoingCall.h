@@ -17,7 +17,7 @@ namespace XmlRpc {
 class XmlRpcClient;
 }
 
-enum class TPeerCallResult { Ok, Failed, Fault };
+enum class TOutgoingCallResult { Ok, Failed, Fault };
 
 // Connect and reply limits of every call the engine makes.
 inline constexpr int PeerConnectTimeoutMs = 3000;
@@ -43,10 +43,10 @@ void AllowPeerCalls();
 // target: "host:port" or "host" (port 80), either with a request path
 // ("host:port/path"; "/RPC2" without); an "xmlrpc://" in front is allowed.
 // An empty target fails without a call.
-TPeerCallResult CallPeer(std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeer(std::string_view target, const std::string& method,
                          const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 // CallPeer that besides gives up after giveUpMs without an answer.
-TPeerCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 
 // Calls one after the other from one thread to one peer over a kept-alive
@@ -60,7 +60,7 @@ public:
     TPeerConnection(const TPeerConnection&) = delete;
     TPeerConnection& operator=(const TPeerConnection&) = delete;
 
-    TPeerCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
+    TOutgoingCallResult Call(std::string_view target, const std::string& method, const XmlRpc::XmlRpcValue& params,
                          XmlRpc::XmlRpcValue* result = nullptr);
     void Close();
     // Each following call also gives up after ms without an answer; 0: only
