@@ -1,0 +1,51 @@
+// The command line of the plain C++ programs, on getopt_long: long options
+// "--name VALUE" or "--name=VALUE" and flags "--name", each possibly repeated,
+// the words between them in order, and "--help" (or "-h"), which lists the
+// options. A word "--" ends the options.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TCommandOption {
+    std::string Name;      // without "--"
+    std::string ValueName; // empty: a flag without a value
+    std::string Help;
+};
+
+class TCommandLine {
+public:
+    // synopsis: what follows the program's name in the usage line, e.g.
+    // "[OPTION]... FILE"; about: what the program does, one line.
+    TCommandLine(std::string program, std::string synopsis, std::string about, std::vector<TCommandOption> options);
+
+    enum class TParse { Run, Help, Fault };
+    // Help: the help text went to standard output. Fault (an unknown option, a
+    // missing value): the fault and the usage line went to standard error.
+    TParse Parse(int argc, char** argv);
+    // The exit status the program ends with after Help (0) or Fault (2).
+    static int ExitStatus(TParse parse) { return parse == TParse::Help ? 0 : 2; }
+
+    bool Has(const std::string& name) const;
+    // The last value given for --name; def when none.
+    std::string Value(const std::string& name, const std::string& def = {}) const;
+    // Every value given for --name, in order.
+    std::vector<std::string> All(const std::string& name) const;
+    // The options given and their values, in order.
+    const std::vector<std::pair<std::string, std::string>>& Given() const { return given_; }
+    const std::vector<std::string>& Words() const { return words_; }
+
+    // "usage: program synopsis".
+    std::string Usage() const;
+    std::string HelpText() const;
+    // Writes the usage line to standard error; returns ExitStatus(Fault), so a
+    // program refusing its words can return UsageFault().
+    int UsageFault() const;
+
+private:
+    std::string program_, synopsis_, about_;
+    std::vector<TCommandOption> options_;
+    std::vector<std::pair<std::string, std::string>> given_;
+    std::vector<std::string> words_;
+};
