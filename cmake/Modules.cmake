@@ -169,3 +169,15 @@ function(ha_fuzz name)
     set_tests_properties(fuzz_${target} PROPERTIES LABELS fuzz TIMEOUT 300)
   endforeach()
 endfunction()
+
+# ha_help_test(program): the program answers --help with its usage, listing
+# "-h, --help" among its options, and ends with status 0.
+function(ha_help_test program)
+  if(NOT HA_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME ${program}.Help
+           COMMAND sh -c "out=$(\"$0\" --help) && case \"$out\" in *'-h, --help'*) exit 0 ;; esac; printf '%s\\n' \"$out\"; exit 1"
+                   $<TARGET_FILE:${program}>)
+  set_tests_properties(${program}.Help PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

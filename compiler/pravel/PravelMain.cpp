@@ -6,6 +6,7 @@
 // of DRAVIX.CFG in the working folder, else STDQVE.QVE) into <name>.QVD beside the source, and
 // writes the listing <name>.LST. Exit status: 0 success, 1 compile errors, 2 usage or file failure.
 
+#include "common/CommandLine.h"
 #include "common/FileRewrite.h"
 #include "common/TextUtils.h"
 #include "compiler/AddOnCompiler.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -46,28 +46,20 @@ std::string engineFilePath() {
     return "STDQVE.QVE";
 }
 
-int usage() {
-    std::cerr << "usage: Pravel [--plain] [--stamp <text>] D <file>\n";
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string stamp = compiler::nowStamp();
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--plain") continue;
-        if (a == "--stamp" && i + 1 < argc) {
-            stamp = argv[++i];
-            continue;
-        }
-        break;
-    }
-    if (argc - i != 2 || std::string(argv[i]) != "D") return usage();
-    const std::string source = argv[i + 1];
-    if (source.size() < 4) return usage();
+    TCommandLine line("Pravel", "[OPTION]... D FILE.SPD",
+                      "Compiles the add-on macros of FILE.SPD into FILE.QVD against the engine file, "
+                      "with the listing FILE.LST.",
+                      {{"plain", "", "accepted as the project compiler takes it; changes nothing here"},
+                       {"stamp", "TEXT", "the compile stamp written (else the time now)"}});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    const std::vector<std::string>& words = line.Words();
+    if (words.size() != 2 || words[0] != "D" || words[1].size() < 4) return line.UsageFault();
+    const std::string stamp = line.Value("stamp", compiler::nowStamp());
+    const std::string& source = words[1];
     const std::string stem = source.substr(0, source.size() - 3);
     const std::string addOnPath = stem + "QVD", listingPath = stem + "LST";
     ::unlink(addOnPath.c_str());

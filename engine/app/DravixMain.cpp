@@ -2,14 +2,20 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/rpc/EngineRpc.h"
 
 int main(int argc, char** argv) {
+    TCommandLine line("Dravix", "[ENGINE-FILE [NOHDW]]",
+                      "The runtime engine: runs the engine file (else the one DRAVIX.CFG names) and serves "
+                      "XML-RPC; NOHDW keeps it from the hardware.",
+                      {});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
     InstallQuitSignals();
     // Engine steps of other libraries (RPC server, device calls, client
     // pushes, history service) are installed here, before RunEngine.
     TEngineRpc rpc; // the RPC server and its served methods
-    std::vector<std::string> args(argv + 1, argv + argc);
-    return RunEngine(args);
+    return RunEngine(line.Words());
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/ByteCodeAssembler.h"
+#include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 
 namespace {
@@ -304,7 +305,10 @@ Project DemoProject() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "demo.QVP";
+    TCommandLine line("MakeDemo", "[FILE]", "Writes the demo home's engine file to FILE (demo.QVP).", {});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    const std::string path = line.Words().empty() ? "demo.QVP" : line.Words()[0];
     try {
         std::string error;
         if (!saveEngineFile(path, DemoProject(),

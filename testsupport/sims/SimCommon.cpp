@@ -12,28 +12,15 @@
 
 namespace sim {
 
-CommandLine::CommandLine(int argc, char** argv) : program_(argc > 0 ? argv[0] : "") {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word.rfind("--", 0) == 0) {
-            const bool hasValue = i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0;
-            options_.emplace_back(word.substr(2), hasValue ? argv[++i] : "");
-        } else {
-            words_.push_back(word);
-        }
-    }
-}
+CommandLine::CommandLine(std::string name, std::string synopsis, std::string about,
+                         std::vector<TCommandOption> options)
+    : line_(std::move(name), std::move(synopsis), std::move(about), std::move(options)) {}
 
-std::vector<std::string> CommandLine::all(const std::string& name) const {
-    std::vector<std::string> out;
-    for (const auto& [n, v] : options_)
-        if (n == name) out.push_back(v);
-    return out;
-}
-
-std::string CommandLine::value(const std::string& name, const std::string& def) const {
-    const auto values = all(name);
-    return values.empty() ? def : values.back();
+std::optional<int> CommandLine::parse(int argc, char** argv) {
+    program_ = argc > 0 ? argv[0] : "";
+    const TCommandLine::TParse parsed = line_.Parse(argc, argv);
+    if (parsed == TCommandLine::TParse::Run) return std::nullopt;
+    return TCommandLine::ExitStatus(parsed);
 }
 
 int CommandLine::port(const std::string& name) const {
@@ -42,10 +29,6 @@ int CommandLine::port(const std::string& name) const {
     const long port = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end || port < 1 || port > 65535) return -1;
     return static_cast<int>(port);
-}
-
-bool CommandLine::has(const std::string& name) const {
-    return !all(name).empty();
 }
 
 bool RequestLog::open(const std::string& path) {

@@ -3,6 +3,7 @@
 // servers on 127.0.0.1 (so the sim.* control methods are reachable from loopback
 // only), and the calls back to a registered callback address.
 
+#include "common/CommandLine.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "common/xmlrpc/XmlRpcValue.h"
@@ -12,31 +13,37 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sim {
 
-// "--name value" options, each name possibly repeated, in order.
+// The simulators' command line (common/CommandLine.h): the options each declares,
+// each name possibly repeated, in order, and --help listing them.
 class CommandLine {
 public:
-    CommandLine(int argc, char** argv);
+    CommandLine(std::string name, std::string synopsis, std::string about, std::vector<TCommandOption> options);
+    // Reads argv; empty to run, else the exit status after --help or a fault.
+    std::optional<int> parse(int argc, char** argv);
+    // argv[0] as started.
     const std::string& program() const { return program_; }
     // Every value given for --name, in order.
-    std::vector<std::string> all(const std::string& name) const;
-    std::string value(const std::string& name, const std::string& def = {}) const;
+    std::vector<std::string> all(const std::string& name) const { return line_.All(name); }
+    std::string value(const std::string& name, const std::string& def = {}) const { return line_.Value(name, def); }
     // -1 when missing or not a port number.
     int port(const std::string& name) const;
-    bool has(const std::string& name) const;
-    // The options and values in order, and the words without a leading "--".
-    const std::vector<std::pair<std::string, std::string>>& options() const { return options_; }
-    const std::vector<std::string>& words() const { return words_; }
+    bool has(const std::string& name) const { return line_.Has(name); }
+    // The options and values in order, and the words.
+    const std::vector<std::pair<std::string, std::string>>& options() const { return line_.Given(); }
+    const std::vector<std::string>& words() const { return line_.Words(); }
+    // Writes the usage line to standard error; the exit status 2.
+    int usageFault() const { return line_.UsageFault(); }
 
 private:
+    TCommandLine line_;
     std::string program_;
-    std::vector<std::pair<std::string, std::string>> options_;
-    std::vector<std::string> words_;
 };
 
 // One line per request, prefixed with the milliseconds since the start. Thread-safe;

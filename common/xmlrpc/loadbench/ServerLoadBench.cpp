@@ -11,6 +11,7 @@
 //
 //   xmlrpc_loadbench [seconds per run, default 2]
 
+#include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
@@ -381,7 +382,11 @@ std::string programFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    TCommandLine line("xmlrpc_loadbench", "[SECONDS]",
+                      "Requests per second of the XML-RPC servers, each measured for SECONDS (2).", {});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    const double seconds = line.Words().empty() ? 2.0 : std::atof(line.Words()[0].c_str());
     std::signal(SIGPIPE, SIG_IGN);
 
     const int ownPort = FreeLoopbackPort();

@@ -8,6 +8,7 @@
 // on that accepts and never answers.
 //
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...] [--dravix PATH]
+#include "common/CommandLine.h"
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
 #include "testsupport/ChildProcess.h"
@@ -63,28 +64,24 @@ struct Figures {
     std::vector<MethodFigures> methods;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const std::string value = argv[i + 1];
-        if (name == "--idle-seconds") {
+bool ReadOptions(const TCommandLine& line, Options& options) {
+    for (const auto& [name, value] : line.Given()) {
+        if (name == "idle-seconds") {
             options.idleSeconds = std::atoi(value.c_str());
-        } else if (name == "--dravix") {
+        } else if (name == "dravix") {
             options.dravix = value;
-        } else if (name == "--requests") {
+        } else if (name == "requests") {
             options.requests = std::atoi(value.c_str());
-        } else if (name == "--objects" || name == "--dense") {
-            std::vector<int>& list = name == "--objects" ? options.objects : options.dense;
+        } else if (name == "objects" || name == "dense") {
+            std::vector<int>& list = name == "objects" ? options.objects : options.dense;
             list.clear();
             std::istringstream in(value);
             std::string item;
             while (std::getline(in, item, ','))
                 if (const int n = std::atoi(item.c_str()); n > 0) list.push_back(n);
-        } else {
-            return false;
         }
     }
-    return argc % 2 == 1 && options.idleSeconds > 0 && options.requests > 0 &&
+    return line.Words().empty() && options.idleSeconds > 0 && options.requests > 0 &&
            !(options.objects.empty() && options.dense.empty());
 }
 
@@ -275,11 +272,17 @@ Figures Measure(int objects, bool dense, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TCommandLine line("EngineLoadBench", "[OPTION]...",
+                      "Load time, memory, idle CPU and set-to-device latency of a real engine.",
+                      {{"idle-seconds", "N", "how long the idle CPU is measured (60)"},
+                       {"requests", "N", "sets per latency measurement (200)"},
+                       {"objects", "N,N...", "project sizes to measure (1000,10000)"},
+                       {"dense", "N,N...", "dense project sizes to measure (10000; 0: none)"},
+                       {"dravix", "PATH", "another engine program to measure"}});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...] [--dravix PATH]\n", argv[0]);
-        return 2;
-    }
+    if (!ReadOptions(line, options)) return line.UsageFault();
     std::vector<Figures> all;
     for (int objects : options.objects) {
         std::fprintf(stderr, "measuring %d objects ...\n", objects);

@@ -10,6 +10,7 @@
 // was down must reach it once it is back. Exit status 0 when all hold.
 //
 // usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N] [--events N]
+#include "common/CommandLine.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/load/Deliveries.h"
 #include "engine/load/LoadProject.h"
@@ -38,24 +39,21 @@ struct Options {
     int eventsPerSecond = 100;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const int value = std::atoi(argv[i + 1]);
-        if (name == "--seconds")
+bool ReadOptions(const TCommandLine& line, Options& options) {
+    for (const auto& [name, text] : line.Given()) {
+        const int value = std::atoi(text.c_str());
+        if (name == "seconds")
             options.seconds = value;
-        else if (name == "--objects")
+        else if (name == "objects")
             options.objects = value;
-        else if (name == "--callers")
+        else if (name == "callers")
             options.callers = value;
-        else if (name == "--clients")
+        else if (name == "clients")
             options.clients = value;
-        else if (name == "--events")
+        else if (name == "events")
             options.eventsPerSecond = value;
-        else
-            return false;
     }
-    return argc % 2 == 1 && options.seconds >= 10 && options.objects >= 40 && options.callers > 0 &&
+    return line.Words().empty() && options.seconds >= 10 && options.objects >= 40 && options.callers > 0 &&
            options.clients > 0 && options.eventsPerSecond >= 0;
 }
 
@@ -168,14 +166,17 @@ bool Passed(const Receiver& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TCommandLine line("EngineSoak", "[OPTION]...",
+                      "A real engine under sets, events and clients for a while, the central down half-way.",
+                      {{"seconds", "N", "how long (at least 10; 60)"},
+                       {"objects", "N", "objects of the project (at least 40; 500)"},
+                       {"callers", "N", "threads that set (4)"},
+                       {"clients", "N", "signed-on clients (8)"},
+                       {"events", "N", "device events per second (100)"}});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(
-            stderr,
-            "usage: %s [--seconds N>=10] [--objects N>=40] [--callers N] [--clients N] [--events N]\n",
-            argv[0]);
-        return 2;
-    }
+    if (!ReadOptions(line, options)) return line.UsageFault();
     ScratchFolder folder;
     const int port = FreeLoopbackPort();
     const std::filesystem::path file = folder.path() / "Soak.QVP";

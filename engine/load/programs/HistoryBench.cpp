@@ -7,6 +7,7 @@
 //     service running, and with SQLHIST=1 and the service stopped.
 //
 // usage: HistoryBench [--rows N] [--batch N] [--sets N] [--callers N]
+#include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/load/LoadRun.h"
@@ -184,18 +185,22 @@ double SetRate(const Options& options, bool history, bool serviceUp) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TCommandLine line("HistoryBench", "[OPTION]...",
+                      "The history service's rows per second and the engine's sets per second with it.",
+                      {{"rows", "N", "rows written into the service"},
+                       {"batch", "N", "rows per call"},
+                       {"sets", "N", "sets of the engine per measurement"},
+                       {"callers", "N", "threads that set"}});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    if (!line.Words().empty()) return line.UsageFault();
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const int value = std::atoi(argv[i + 1]);
-        if (name == "--rows") options.rows = value;
-        else if (name == "--batch") options.batch = value;
-        else if (name == "--sets") options.sets = value;
-        else if (name == "--callers") options.callers = value;
-        else {
-            std::fprintf(stderr, "usage: HistoryBench [--rows N] [--batch N] [--sets N] [--callers N]\n");
-            return 2;
-        }
+    for (const auto& [name, value] : line.Given()) {
+        const int n = std::atoi(value.c_str());
+        if (name == "rows") options.rows = n;
+        else if (name == "batch") options.batch = n;
+        else if (name == "sets") options.sets = n;
+        else if (name == "callers") options.callers = n;
     }
     if (options.rows < 1 || options.batch < 1 || options.sets < 1 || options.callers < 1) return 2;
     IntoService(options);

@@ -90,7 +90,13 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    const sim::CommandLine line(argc, argv);
+    sim::CommandLine line("SimCentral", "--xmlrpc PORT [--devices FILE] [--xmlrpc PORT [--devices FILE]]... [OPTION]...",
+                          "A central unit on 127.0.0.1 for trying the configuration program.",
+                          {{"xmlrpc", "PORT", "one central interface on this port"},
+                           {"devices", "FILE", "the device fixture of the --xmlrpc port before it"},
+                           {"script", "PORT", "the script interface (POST /Test.exe) on this port"},
+                           {"log", "FILE", "the request log"}});
+    if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     std::vector<Port> ports;
     for (const auto& [name, value] : line.options()) {
         if (name == "xmlrpc") {
@@ -108,9 +114,7 @@ int main(int argc, char** argv) {
     }
     const int scriptPort = line.has("script") ? line.port("script") : -1;
     if (ports.empty() || (line.has("script") && scriptPort < 0)) {
-        std::fprintf(stderr,
-                     "usage: SimCentral --xmlrpc PORT [--devices FILE]... [--script PORT] [--log FILE]\n");
-        return 2;
+        return line.usageFault();
     }
     sim::RequestLog log;
     if (line.has("log") && !log.open(line.value("log"))) {

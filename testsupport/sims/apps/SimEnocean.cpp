@@ -17,12 +17,13 @@
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    const sim::CommandLine line(argc, argv);
+    sim::CommandLine line("SimEnocean", "--port PORT [OPTION]...", "An EnOcean gateway on 127.0.0.1.",
+                          {{"port", "PORT", "the port to serve"},
+                           {"log", "FILE", "the request log"},
+                           {"engine", "HOST:PORT", "the engine that sim.telegram reports to"}});
+    if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     const int port = line.port("port");
-    if (port < 0) {
-        std::fprintf(stderr, "usage: SimEnocean --port PORT [--log FILE] [--engine HOST:PORT]\n");
-        return 2;
-    }
+    if (port < 0) return line.usageFault();
     sim::RequestLog log;
     if (line.has("log") && !log.open(line.value("log"))) {
         std::fprintf(stderr, "SimEnocean: cannot write %s\n", line.value("log").c_str());

@@ -36,7 +36,15 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    const sim::CommandLine line(argc, argv);
+    sim::CommandLine line("SimFhz", "[OPTION]... [ARGUMENT]...",
+                          "An FHZ interface program on 127.0.0.1 (as Ambrel2 or Ambrel1 on that program's port).",
+                          {{"port", "PORT", "the port to serve (as Ambrel2 or Ambrel1: that program's)"},
+                           {"log", "FILE", "the request log (as Ambrel2 or Ambrel1: its own path with .log)"},
+                           {"ifcount", "N", "the interfaces IFCOUNT answers (1)"},
+                           {"serial", "TEXT", "the serial number FHTCODE answers (12345)"},
+                           {"fht-code", "N", "the FHT code (17)"},
+                           {"engine", "HOST:PORT", "the engine that sim.event reports to"}});
+    if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     const std::string name = BaseName(line.program());
     int port = line.port("port");
     if (port < 0 && !line.has("port")) {
@@ -44,10 +52,8 @@ int main(int argc, char** argv) {
         if (name == "Ambrel1") port = sim::MovedPort(12001);
     }
     if (port < 0) {
-        std::fprintf(stderr,
-                     "usage: SimFhz --port PORT [--log FILE] [--ifcount N] [--serial TEXT] [--fht-code N] "
-                     "[--engine HOST:PORT]\n");
-        return 2;
+        std::fprintf(stderr, "SimFhz: --port PORT is missing or no port\n");
+        return line.usageFault();
     }
     sim::RequestLog log;
     const std::string logPath = line.value("log", line.has("port") ? std::string() : line.program() + ".log");

@@ -139,14 +139,25 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    const sim::CommandLine line(argc, argv);
+    sim::CommandLine line("SimHue", "[OPTION]...", "A Hue bridge and a Lightify gateway on 127.0.0.1.",
+                          {{"http", "PORT", "the bridge's HTTP port"},
+                           {"lightify", "PORT", "the Lightify gateway's port"},
+                           {"control", "PORT", "the control port (sim.press)"},
+                           {"local", "PORT", "a lamp interface process as the engine calls it (repeatable)"},
+                           {"log", "FILE", "the request log"},
+                           {"pressed", "", "the link button is pressed"},
+                           {"key", "TEXT", "the user name a registration hands out"},
+                           {"lightify-silent", "", "the gateway answers no probe"},
+                           {"lights", "FILE", "the body of GET /api/KEY/lights"},
+                           {"nodes", "FILE", "the bytes of the gateway's answer"},
+                           {"engine", "HOST:PORT", "the engine that sim.event of a --local port reports to"}});
+    if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     const int httpPort = line.port("http");
     const int lightifyPort = line.port("lightify");
     const int controlPort = line.port("control");
     if (httpPort < 0 && lightifyPort < 0 && !line.has("local")) {
-        std::fprintf(stderr, "usage: SimHue [--http PORT] [--lightify PORT] [--control PORT] [--local PORT] [--log FILE] "
-                             "[--pressed] [--key TEXT] [--lightify-silent] [--lights FILE] [--nodes FILE] [--engine HOST:PORT]\n");
-        return 2;
+        std::fprintf(stderr, "SimHue: --http, --lightify or --local is needed\n");
+        return line.usageFault();
     }
     sim::RequestLog log;
     if (line.has("log") && !log.open(line.value("log"))) {

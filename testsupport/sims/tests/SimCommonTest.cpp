@@ -20,7 +20,10 @@ namespace {
 TEST(SimCommon, CommandLineKeepsRepeatedOptionsInOrder) {
     const char* argv[] = {"SimCentral", "--xmlrpc",  "41001", "--devices", "a.txt", "--xmlrpc",
                           "41002",      "--pressed", "--log", "x.log",     "word"};
-    const sim::CommandLine line(11, const_cast<char**>(argv));
+    sim::CommandLine line("SimCentral", "", "",
+                          {{"xmlrpc", "PORT", ""}, {"devices", "FILE", ""}, {"pressed", "", ""}, {"log", "FILE", ""}});
+    EXPECT_EQ(line.parse(11, const_cast<char**>(argv)), std::nullopt);
+    EXPECT_EQ(line.program(), "SimCentral");
     EXPECT_EQ(line.all("xmlrpc"), (std::vector<std::string>{"41001", "41002"}));
     EXPECT_EQ(line.port("xmlrpc"), 41002);
     EXPECT_TRUE(line.has("pressed"));
