@@ -226,6 +226,16 @@ inline std::string methodCall(const std::string& name, const std::string& params
            "</methodCall>\r\n";
 }
 
+// count interim answers ("HTTP/1.1 100 Continue") in a row, as a peer may send
+// them before its real answer.
+inline std::string interimAnswers(int count) {
+    std::string answers;
+    answers.reserve(static_cast<std::size_t>(count) * 25);
+    for (int i = 0; i < count; ++i)
+        answers += "HTTP/1.1 100 Continue\r\n\r\n";
+    return answers;
+}
+
 inline std::string be32(uint32_t v) {
     std::string s;
     for (int shift = 24; shift >= 0; shift -= 8)
