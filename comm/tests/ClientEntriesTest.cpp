@@ -89,6 +89,28 @@ TEST(ClientEntriesStandIn, ABusyQueueHasAResultOfItsOwn) {
     EXPECT_NE(SKERVIL_BUSY, SKERVIL_FAILED);
 }
 
+// Whatever answers at the address a user types may flood interim answers before
+// its real one: the call fails after the bound, and the next call to a sound
+// engine goes through.
+TEST(ClientEntriesStandIn, AFloodOfInterimAnswersFailsTheCall) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    lib.SetCallTimeouts(5000, 20000);
+    RpcTest::ScriptedPeer flood(RpcTest::interimFlood(30000));
+    char buffer[256] = "";
+    EXPECT_EQ(lib.ComDravix(buffer, 1, sizeof buffer, "127.0.0.1", flood.port()), SKERVIL_FAILED);
+    EXPECT_EQ(lib.DravxSetObjValue(5, 1, "1", "127.0.0.1", flood.port()), SKERVIL_FAILED);
+    EXPECT_EQ(flood.connections(), 2);
+
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod version("comdravix", &server,
+                                    [](XmlRpcValue&, XmlRpcValue& result) { result = Params({"4.2"}); });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    EXPECT_EQ(lib.ComDravix(buffer, 1, sizeof buffer, "127.0.0.1", thread.port()), 1);
+    EXPECT_STREQ(buffer, "4.2");
+}
+
 TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
