@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/logs/CallerLines.h"
@@ -201,6 +203,22 @@ TEST_F(SysLogTest, CallerLinesAreBoundedPerCause) {
         expected += "07.03.2020/14:05:09: bad call " + std::to_string(i) + "\n";
     expected += "07.03.2020/14:05:09: another cause\n";
     EXPECT_EQ(Log(), expected);
+}
+
+// Many server and sender threads share one cause's budget: it still lets
+// exactly its lines through.
+TEST_F(SysLogTest, ACausesBudgetHoldsAcrossThreads) {
+    TCallerLines shared("shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared, t] {
+            for (int i = 0; i < 200; ++i)
+                shared.Write(1, "thread ", std::to_string(t));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), TCallerLines::kLinesPerMinute) << log;
 }
 
 TEST(LineBudget, CountsWhatItLeavesOutAndSaysItInTheNextMinute) {
