@@ -346,12 +346,21 @@ void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
 }
 
 void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer) {
-    // the proof is made here and the password goes no further
-    const QString request = UserCheckRequest(myViewHandle_, name, password, challenge_);
+    // The proof is made on the lane's worker, as its key derivation takes a while,
+    // and the password goes no further. A challenge that gets no proof (its rounds
+    // beyond the bound) is a failed check; nothing is sent.
+    const QString challenge = challenge_;
     challenge_.clear(); // each challenge serves one try
     const quint64 id = flowId_;
-    const bool started = connectionLane_->command(
-        engineTarget(), 1003, request, 32000, callDeadline(), [this, id, answer](const EngineAnswer& a) {
+    const int slot = myViewHandle_;
+    const EngineTarget target = engineTarget();
+    const bool started = connectionLane_->run(
+        [target, slot, name, password, challenge](SkervilLibrary& library) {
+            const QString request = UserCheckRequest(slot, name, password, challenge);
+            if (request.isEmpty()) return EngineAnswer{false, SKERVIL_REFUSED, QStringLiteral("*F")};
+            return RunEngineCommand(library, target, 1003, request, 32000);
+        },
+        callDeadline(), [this, id, answer](const EngineAnswer& a) {
             if (!flowCurrent(id)) return;
             if (a.result == 1 && !a.text.startsWith(u'*')) {
                 answer(a.text);

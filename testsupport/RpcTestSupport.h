@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -226,6 +227,16 @@ inline std::string methodCall(const std::string& name, const std::string& params
            "</methodCall>\r\n";
 }
 
+// count interim answers ("HTTP/1.1 100 Continue") in a row, as a peer may send
+// them before its real answer.
+inline std::string interimAnswers(int count) {
+    std::string answers;
+    answers.reserve(static_cast<std::size_t>(count) * 25);
+    for (int i = 0; i < count; ++i)
+        answers += "HTTP/1.1 100 Continue\r\n\r\n";
+    return answers;
+}
+
 inline std::string be32(uint32_t v) {
     std::string s;
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -286,5 +297,20 @@ private:
     std::atomic<int> connections_{0};
     std::thread thread_;
 };
+
+// A peer's script: each request on a connection is answered with count interim
+// answers and then a well-formed empty result; the connection ends when the caller
+// stops reading or closes.
+inline ScriptedPeer::Script interimFlood(int count) {
+    const std::string body = "<?xml version=\"1.0\"?>\r\n<methodResponse><params><param><value></value>"
+                             "</param></params></methodResponse>\r\n";
+    auto answers = std::make_shared<const std::string>(interimAnswers(count) +
+                                                       "HTTP/1.1 200 OK\r\nContent-length: " +
+                                                       std::to_string(body.size()) + "\r\n\r\n" + body);
+    return [answers](Socket& s, int) {
+        while (!s.receiveMessage().empty())
+            if (!s.sendAll(*answers)) return;
+    };
+}
 
 } // namespace RpcTest

@@ -14,7 +14,6 @@ namespace lumara {
 namespace {
 
 const QString kScheme = QStringLiteral("$pbkdf2-sha256$");
-constexpr int kMaxRounds = 10'000'000;
 constexpr int kKeyBytes = 32;
 
 QByteArray Bytes(const QString& text) {
@@ -29,7 +28,7 @@ QByteArray DerivedKey(const QString& name, const QString& password, const QStrin
     const QStringList parts = challenge.mid(at + kScheme.size()).split(u'$');
     if (parts.size() != 2) return {};
     const auto rounds = ParseIntText(parts[0]);
-    if (!rounds || *rounds < 1 || *rounds > kMaxRounds) return {};
+    if (!rounds || *rounds < 1 || *rounds > kMaxProofRounds) return {};
     const QString& saltHex = parts[1];
     if (saltHex.isEmpty() || saltHex.size() % 2 != 0) return {};
     for (const QChar c : saltHex)
@@ -55,7 +54,9 @@ QString UserProof(const QString& name, const QString& password, const QString& c
 }
 
 QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge) {
-    return QString::number(slot) + u';' + name + u';' + UserProof(name, password, challenge);
+    const QString proof = UserProof(name, password, challenge);
+    if (proof.isEmpty()) return {};
+    return QString::number(slot) + u';' + name + u';' + proof;
 }
 
 } // namespace lumara

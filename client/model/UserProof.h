@@ -8,6 +8,11 @@
 
 namespace lumara {
 
+// The most derivation rounds a challenge may ask for: ten times the engine's
+// 100,000, about a second of one core. A challenge asking more (an engine that
+// would keep the client busy) gets no proof.
+inline constexpr int kMaxProofRounds = 1'000'000;
+
 // The challenge text as the engine sends it after "@CHL:" is 64 hex digits followed
 // by the derivation's parameters, "$pbkdf2-sha256$<rounds>$<salt hex>"; the salt of
 // the derivation is the salt bytes followed by the user's name, and the HMAC covers
@@ -15,7 +20,8 @@ namespace lumara {
 // when the challenge names no derivation or a bad one: a proof keyed with the
 // password itself would be quick to test offline.
 QString UserProof(const QString& name, const QString& password, const QString& challenge);
-// The request text "slot;name;proof".
+// The request text "slot;name;proof"; empty when the challenge gets no proof.
+// It takes as long as the derivation: call it on a worker.
 QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge);
 
 } // namespace lumara

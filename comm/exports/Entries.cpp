@@ -84,6 +84,14 @@ const XmlRpcValue& EngineAnswer(const XmlRpcValue& reply) {
     return reply;
 }
 
+// A sign-on reply that grants a slot: its first field is the slot number (a
+// refusal is "-1", "*A", "*E" or anything else).
+bool SignOnGranted(const std::string& reply) {
+    const std::size_t end = std::min(reply.find(';'), reply.size());
+    return end > 0 && std::all_of(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace
 
 extern "C" {
@@ -317,9 +325,11 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
     std::string text = answer.type() == XmlRpcValueType::String ? answer.getString() : std::string();
     if (code == 1001 && !token.empty()) {
         // Only an engine that took the token pushes with it; any other keeps "/".
+        // A refused sign-on leaves the served paths as they were.
         const std::string mark = "@PTH:" + token;
         const std::size_t at = text.find(mark);
-        Library::instance().setCallbackPath(at == std::string::npos ? std::string() : "/" + token);
+        if (SignOnGranted(text))
+            Library::instance().setCallbackPath(at == std::string::npos ? std::string() : "/" + token);
         if (at != std::string::npos) text.erase(at, mark.size());
     }
     CopyText(buffer, capacity, text);

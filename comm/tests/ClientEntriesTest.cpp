@@ -89,6 +89,28 @@ TEST(ClientEntriesStandIn, ABusyQueueHasAResultOfItsOwn) {
     EXPECT_NE(SKERVIL_BUSY, SKERVIL_FAILED);
 }
 
+// Whatever answers at the address a user types may flood interim answers before
+// its real one: the call fails after the bound, and the next call to a sound
+// engine goes through.
+TEST(ClientEntriesStandIn, AFloodOfInterimAnswersFailsTheCall) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    lib.SetCallTimeouts(5000, 20000);
+    RpcTest::ScriptedPeer flood(RpcTest::interimFlood(30000));
+    char buffer[256] = "";
+    EXPECT_EQ(lib.ComDravix(buffer, 1, sizeof buffer, "127.0.0.1", flood.port()), SKERVIL_FAILED);
+    EXPECT_EQ(lib.DravxSetObjValue(5, 1, "1", "127.0.0.1", flood.port()), SKERVIL_FAILED);
+    EXPECT_EQ(flood.connections(), 2);
+
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod version("comdravix", &server,
+                                    [](XmlRpcValue&, XmlRpcValue& result) { result = Params({"4.2"}); });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    EXPECT_EQ(lib.ComDravix(buffer, 1, sizeof buffer, "127.0.0.1", thread.port()), 1);
+    EXPECT_STREQ(buffer, "4.2");
+}
+
 TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     SkervilLibrary lib;
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
@@ -174,6 +196,53 @@ TEST(ClientEntriesPeers, PushesNeedTheTokenOnlyWhenTheEngineTookIt) {
         EXPECT_TRUE(shown("/RPC2")) << request;
         EXPECT_TRUE(shown("/")) << request;
         EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 0);
+    }
+    lib.StopXMLServer();
+}
+
+// A sign-on the engine refuses (no slot free, not allowed, stopped) changes
+// nothing about the paths served: the last granted slot's token stays the only
+// way in.
+TEST(ClientEntriesPeers, ARefusedSignOnKeepsThePathGuard) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    const int ownPort = FreeLoopbackPort();
+    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    std::vector<char> list(4096);
+    while (lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0) {
+    }
+    std::string reply;
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod signOn("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
+        const std::string argument = p[1].getString();
+        const std::string token = argument.substr(argument.rfind(';') + 1);
+        result = Params({reply.empty() ? "2;1.0@PTH:" + token : reply});
+    });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    auto signOnWith = [&](const std::string& answer) {
+        reply = answer;
+        std::vector<char> buffer(1000, 0);
+        std::snprintf(buffer.data(), buffer.size(), "127.0.0.1;%d;V", ownPort);
+        return lib.ComDravix(buffer.data(), 1001, 999, "127.0.0.1", thread.port());
+    };
+    const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
+    auto shown = [&](const std::string& path) {
+        const std::string answer = testsupport::PushAnswer("127.0.0.1", ownPort, 9, "D1", xml, path);
+        return answer.rfind("HTTP/1.1 200", 0) == 0 && lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0;
+    };
+    ASSERT_EQ(signOnWith(""), 1);
+    char path[64] = "";
+    ASSERT_EQ(lib.GetCallbackPath(path, sizeof path), 33);
+    const std::string granted = path;
+    for (const std::string refusal : {"-1", "*A", "*E", "x;1.0"}) {
+        SCOPED_TRACE(refusal);
+        signOnWith(refusal);
+        EXPECT_EQ(lib.GetCallbackPath(path, sizeof path), 33);
+        EXPECT_EQ(path, granted);
+        EXPECT_FALSE(shown("/RPC2"));
+        EXPECT_FALSE(shown("/"));
+        EXPECT_TRUE(shown(granted));
     }
     lib.StopXMLServer();
 }

@@ -297,6 +297,7 @@ bool XmlRpcClient::writeRequest() {
     if (bytesWritten_ == request_.size()) {
         header_.clear();
         headerScan_ = 0;
+        interimAnswers_ = 0;
         response_.clear();
         state_ = ClientState::ReadHeader;
     }
@@ -325,39 +326,47 @@ bool XmlRpcClient::readHeader() {
     });
 
     std::size_t bodyStart = std::string::npos;
-    Http::Header header;
-    if (binMode_) {
-        if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
-            faultReceived_ = static_cast<unsigned char>(header_[3]) == 0xFF;
-            const auto length = static_cast<std::int32_t>(be32At(header_, 4));
-            contentLength_ = length;
-            bodyStart = 8;
+    // Interim answers ("100 Continue") before the real one are dropped in this loop,
+    // at most kMaxInterimAnswers of them in one call.
+    for (;;) {
+        Http::Header header;
+        if (binMode_) {
+            if (header_.size() >= 8 && header_.compare(0, 3, "Bin") == 0) {
+                faultReceived_ = static_cast<unsigned char>(header_[3]) == 0xFF;
+                const auto length = static_cast<std::int32_t>(be32At(header_, 4));
+                contentLength_ = length;
+                bodyStart = 8;
+            }
+        } else {
+            bodyStart = Http::findHeaderEnd(header_, headerScan_);
         }
-    } else {
-        bodyStart = Http::findHeaderEnd(header_, headerScan_);
-    }
 
-    if (bodyStart == std::string::npos) {
-        if (eof_) {
-            XmlRpcTools::error("Error in XmlRpcClient::readHeader: EOF while reading header");
-            return false;
+        if (bodyStart == std::string::npos) {
+            if (eof_) {
+                XmlRpcTools::error("Error in XmlRpcClient::readHeader: EOF while reading header");
+                return false;
+            }
+            if (header_.size() >= kMaxHeaderSize) {
+                XmlRpcTools::error("Error in XmlRpcClient::readHeader: header too long");
+                return false;
+            }
+            return true;
         }
-        if (header_.size() >= kMaxHeaderSize) {
-            XmlRpcTools::error("Error in XmlRpcClient::readHeader: header too long");
-            return false;
-        }
-        return true;
-    }
+        if (binMode_) break;
 
-    if (!binMode_) {
         if (!Http::parseHeader(std::string_view(header_).substr(0, bodyStart), header)) {
             XmlRpcTools::error("Error in XmlRpcClient::readHeader: malformed header");
             return false;
         }
         if (header.status == 100) { // an interim answer: the real one follows
+            if (++interimAnswers_ > kMaxInterimAnswers) {
+                XmlRpcTools::error("Error in XmlRpcClient::readHeader: more than " + number(kMaxInterimAnswers) +
+                                   " interim answers");
+                return false;
+            }
             header_.erase(0, bodyStart);
             headerScan_ = 0;
-            return readHeader();
+            continue;
         }
         if (!header.hasLength) {
             XmlRpcTools::error("Error XmlRpcClient::readHeader: No Content-length specified");
@@ -377,6 +386,7 @@ bool XmlRpcClient::readHeader() {
         serverCloses_ = !Http::keepAlive(header);
         contentCharset_.assign(Http::charsetOf(header.contentType));
         XmlRpcTools::trace(4, [&] { return "client read content length: " + number(contentLength_); });
+        break;
     }
     if (contentLength_ < 0 || static_cast<std::size_t>(contentLength_) > maxResponseSize_) {
         XmlRpcTools::error("Error in XmlRpcClient::readHeader: Content-length too large (" +

@@ -32,6 +32,9 @@ public:
     static constexpr int kDefaultReplyTimeoutMs = 30000;
     static constexpr std::size_t kDefaultMaxResponseSize = 32u << 20;
     static constexpr std::size_t kMaxHeaderSize = 64u << 10;
+    // Interim answers ("HTTP/1.1 100 Continue") taken before the real one; one more
+    // ends the call as a failure.
+    static constexpr int kMaxInterimAnswers = 100;
 
     // url: [scheme://]host[:port][/path]; port 80 and path "/RPC2" unless given.
     explicit XmlRpcClient(const std::string& url);
@@ -97,6 +100,7 @@ private:
     bool binMode_ = false;
     int contentLength_ = 0;
     std::size_t headerScan_ = 0;
+    int interimAnswers_ = 0;
     std::string contentCharset_;
     bool connected_ = false;
     Clock::time_point connectStarted_;

@@ -209,14 +209,20 @@ TEST(UserProof, HmacSha256OverTheChallengeKeyedWithThePbkdf2Key) {
     const QString bad[] = {
         QString(64, u'0'),
         QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$0$0011"),
-        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$99999999$0011"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000001$0011"),
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$10000000$0011"),
         QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$001"),
         QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$00zz"),
         QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$"),
         QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$x$0011"),
     };
-    for (const QString& c : bad)
+    for (const QString& c : bad) {
         EXPECT_TRUE(UserProof(name, password, c).isEmpty()) << c.toStdString();
+        EXPECT_TRUE(UserCheckRequest(3, name, password, c).isEmpty()) << c.toStdString();
+    }
+    EXPECT_FALSE(
+        UserProof(name, password, QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000000$0011")).isEmpty())
+        << "the bound itself is taken";
 }
 
 TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {

@@ -5,7 +5,9 @@
 #include "testsupport/PaintCounter.h"
 
 #include "client/CheckSignonF.h"
+#include "client/model/UserProof.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -327,6 +329,57 @@ Dialogs::Step SignOnAs(const QString& name, const QString& password, const QStri
 }
 
 using Home = testproject::ClientHome;
+
+// A stand-in engine whose first challenge asks for 10,000,000 derivation rounds,
+// far beyond the client's bound: that try sends no proof. Its next challenge
+// asks for the bound itself, which the client derives on its worker. The window
+// keeps its event loop running throughout.
+TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
+    std::atomic<int> signOns{0}, checks{0};
+    XmlRpc::XmlRpcServer server;
+    RpcTest::FunctionMethod comdravix("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
+        const int code = p[0].getInt();
+        std::string answer = "1";
+        if (code == 1001) {
+            const int rounds = signOns++ == 0 ? 10'000'000 : kMaxProofRounds;
+            answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
+                     "$pbkdf2-sha256$" + std::to_string(rounds) + "$00112233";
+        } else if (code == 1003) {
+            ++checks;
+            answer = "*F";
+        }
+        result = Params({answer});
+    });
+    RpcTest::ServerThread thread(server);
+    ASSERT_TRUE(thread.start());
+    port = thread.port();
+
+    qint64 largestGap = 0;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { largestGap = std::max(largestGap, beat.restart()); });
+    heart.start(20);
+    dialogs.expect([&](QDialog& d) {
+        auto* form = qobject_cast<TCheckSignonF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            form->nameEdit()->setText(QStringLiteral("anna"));
+            form->passwordEdit()->setText(QStringLiteral("geheim"));
+            d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+            ASSERT_TRUE(WaitWhileChecking(d, 60000)) << attempt;
+        }
+    });
+    dialogs.expectMessage();
+    dialogs.expectMessage(QStringLiteral("lumara-signon-too-many-rounds"));
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return dialogs.allUsed(); }, 90000));
+    EXPECT_EQ(checks.load(), 1) << "only the challenge within the bound got a proof";
+    EXPECT_GE(signOns.load(), 2);
+    EXPECT_LT(largestGap, 1000) << "the event loop stalled";
+    EXPECT_TRUE(client->currentUser().isEmpty());
+}
+
 
 TEST_F(NeverFreezesTest, ARestartedEngineAsksForTheUserAgainAndShowsOnlyTheNewRights) {
     startEngine(true);

@@ -230,6 +230,41 @@ TEST(XmlRpcClient, ReadsResponsesAndReportsBadOnes) {
     }
 }
 
+// Interim answers before the real one are skipped, up to the bound; a peer that
+// floods them (far more than a recursive reader's stack would hold) ends the call
+// with one error line.
+TEST(XmlRpcClient, BoundsTheInterimAnswersBeforeTheRealOne) {
+    const std::string reply = httpReply(resultBody("<value>real</value>"));
+    struct Case {
+        int interim;
+        bool ok;
+    };
+    for (const Case c : {Case{1, true}, Case{XmlRpcClient::kMaxInterimAnswers, true},
+                         Case{XmlRpcClient::kMaxInterimAnswers + 1, false}, Case{30000, false},
+                         Case{200000, false}}) {
+        SCOPED_TRACE(c.interim);
+        ErrorRecorder errors;
+        const std::string answers = interimAnswers(c.interim) + reply;
+        ScriptedPeer peer([&answers](Socket& s, int) {
+            while (!s.receiveMessage().empty())
+                if (!s.sendAll(answers)) return;
+        });
+        XmlRpcClient client("http://127.0.0.1:" + std::to_string(peer.port()));
+        XmlRpcValue result;
+        EXPECT_EQ(client.execute("m", XmlRpcValue(), result), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(result, XmlRpcValue("real"));
+            // the count starts again with the next call on the kept connection
+            EXPECT_TRUE(client.execute("m", XmlRpcValue(), result));
+            EXPECT_EQ(peer.connections(), 1);
+            EXPECT_TRUE(errors.lines().empty());
+        } else {
+            ASSERT_EQ(errors.lines().size(), 1u);
+            EXPECT_EQ(errors.lines()[0], "Error in XmlRpcClient::readHeader: more than 100 interim answers");
+        }
+    }
+}
+
 TEST(XmlRpcClient, ResendsOnceWhenTheServerClosesBeforeAnswering) {
     const std::string reply = httpReply(resultBody("<value>again</value>"));
     ScriptedPeer once([&](Socket& s, int index) {

@@ -62,7 +62,7 @@ std::string BuildStateFile(std::int64_t now) {
 }
 
 void SaveStateFile() {
-    RewriteFile(StateFilePath(EngineFilePath), BuildStateFile(NowLocal()));
+    RewriteFile(StateFilePath(EngineFilePath), BuildStateFile(NowLocal()), 0600);
 }
 
 int RemoveStateFileLeftovers() {

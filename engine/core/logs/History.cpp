@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/core/DateTime.h"
+#include "engine/core/logs/AppendFile.h"
 #include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
 #include "engine/core/Tables.h"
@@ -30,7 +31,7 @@ bool openFailureReported = false;
 
 bool OpenFileLocked() {
     if (historyFile) return true;
-    historyFile.reset(std::fopen(historyPath->c_str(), "ab"));
+    historyFile.reset(OpenLogForAppend(*historyPath));
     if (!historyFile) {
         if (!openFailureReported)
             std::fprintf(stderr, "Dravix: cannot write the history %s: %s\n", historyPath->c_str(),

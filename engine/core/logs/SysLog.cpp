@@ -7,9 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <sys/stat.h>
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineConfig.h"
+#include "engine/core/logs/AppendFile.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
@@ -25,11 +27,38 @@ struct FileCloser {
 std::mutex logMutex; // guards the path and the open file
 std::optional<std::string> logPath;
 std::unique_ptr<std::FILE, FileCloser> logFile;
+std::uint64_t logSize = 0; // of the open file
 bool openFailureReported = false;
 
 // Last level read from the switch object, used while the tables are being
 // built or freed by another thread.
 std::atomic<int> lastSwitchLevel{1};
+
+// Opens the log (logMutex held); false when it cannot be opened.
+bool OpenLogLocked() {
+    logFile.reset(OpenLogForAppend(*logPath));
+    if (!logFile) {
+        if (!openFailureReported)
+            std::fprintf(stderr, "Dravix: cannot write the system log %s: %s\n", logPath->c_str(),
+                         std::strerror(errno));
+        openFailureReported = true;
+        return false;
+    }
+    openFailureReported = false;
+    struct stat st {};
+    logSize = ::fstat(::fileno(logFile.get()), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return true;
+}
+
+// The open log would grow beyond the cap with the next line: it becomes the one
+// older file, and a new log begins (logMutex held).
+void RotateLocked() {
+    logFile.reset();
+    const std::string older = *logPath + ".1";
+    if (std::rename(logPath->c_str(), older.c_str()) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "Dravix: cannot rotate the system log %s: %s\n", logPath->c_str(),
+                     std::strerror(errno));
+}
 
 } // namespace
 
@@ -78,19 +107,14 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
 
     std::lock_guard lock(logMutex);
     if (!logPath) return;
-    if (!logFile) {
-        logFile.reset(std::fopen(logPath->c_str(), "ab"));
-        if (!logFile) {
-            if (!openFailureReported)
-                std::fprintf(stderr, "Dravix: cannot write the system log %s: %s\n", logPath->c_str(),
-                             std::strerror(errno));
-            openFailureReported = true;
-            return;
-        }
-        openFailureReported = false;
+    if (!logFile && !OpenLogLocked()) return;
+    if (logSize > 0 && logSize + line.size() > kSysLogSizeCap) {
+        RotateLocked();
+        if (!OpenLogLocked()) return;
     }
     std::fwrite(line.data(), 1, line.size(), logFile.get());
     std::fflush(logFile.get());
+    logSize += line.size();
 }
 
 void CloseSysLog() {

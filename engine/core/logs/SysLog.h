@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,12 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail = 
 // The level messages are compared with: the syslog switch object's integer
 // value when the project names one, else 1.
 int SysLogLevel();
+
+// syslog.txt grows to at most this many bytes; the line that would pass the cap
+// first renames it to syslog.txt.1 (replacing the one before) and begins a new
+// file, so the log takes at most twice the cap on disk. Both files are created
+// owner-only (0600).
+inline constexpr std::uint64_t kSysLogSizeCap = 10u << 20;
 
 // Closes syslog.txt when it is open; the next line opens it again.
 void CloseSysLog();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,16 @@ TEST_F(HistoryTest, UserObjectIsNeverHeldBack) {
     WriteHistory(*user->ValueVar, 1);
     WriteHistory(*user->ValueVar, 1);
     EXPECT_EQ(History(), std::string(kStamp) + ";Person;3;(3);[1]\n" + kStamp + ";Person;3;(3);[1]\n");
+}
+
+TEST_F(HistoryTest, TheFileIsCreatedOwnerOnly) {
+    TRtObject* user = AddObject("Person", 'U', TRtValue::MakeInt(3));
+    const mode_t before = ::umask(0);
+    WriteHistory(*user->ValueVar, 1);
+    ::umask(before);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder.Path() / "history.hst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(HistoryTest, NothingBeforeThePathExists) {

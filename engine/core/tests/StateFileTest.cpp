@@ -81,6 +81,8 @@ TEST_F(StateFile, WritesOwnedValuesButNotButtonsAndRestoresThemWithTheirAge) {
     SaveStateFile();
     const auto path = folder.Path() / "Home.###";
     ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write); // values may be codes
     level->Value.SetInt(0);
     note->ValueVar->Value = TRtValue::MakeText("leer");
     EXPECT_EQ(RestoreStateFile(), 0);

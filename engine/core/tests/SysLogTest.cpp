@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/core/EngineConfig.h"
+#include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
@@ -142,6 +147,94 @@ TEST_F(SysLogTest, ClosedLogReopensAndAppends) {
     CloseSysLog();
     WriteSysLog(1, "two");
     EXPECT_EQ(Log(), "07.03.2020/14:05:09: one\n07.03.2020/14:05:09: two\n");
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The log passes its cap only by renaming itself to the one older file: the
+// line that would pass it begins the new log, and a further rotation replaces
+// the older file. Both are owner-only.
+TEST_F(SysLogTest, TheLogRotatesOnceAtItsCap) {
+    const auto path = folder.Path() / "syslog.txt";
+    const auto older = folder.Path() / "syslog.txt.1";
+    const std::string detail(200, 'x');
+    const std::uint64_t lineSize = 22 + 6 + detail.size();
+    std::uint64_t written = 0;
+    for (int i = 0; written + lineSize <= kSysLogSizeCap; ++i, written += lineSize)
+        WriteSysLog(1, "line: ", detail);
+    EXPECT_EQ(std::filesystem::file_size(path), written);
+    EXPECT_FALSE(std::filesystem::exists(older));
+    WriteSysLog(1, "first: ", detail);
+    EXPECT_EQ(std::filesystem::file_size(older), written);
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: first: " + detail + "\n");
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_EQ(ModeOf(older), 0600u);
+    // The next rotation keeps one older file only; the log never passes its cap.
+    for (std::uint64_t more = 0; more < kSysLogSizeCap + lineSize; more += lineSize)
+        WriteSysLog(1, "line: ", detail);
+    EXPECT_LE(std::filesystem::file_size(path), kSysLogSizeCap);
+    EXPECT_LE(std::filesystem::file_size(older), kSysLogSizeCap);
+    EXPECT_EQ(ReadWhole(older).rfind("07.03.2020/14:05:09: first: ", 0), 0u) << "not the file of the first rotation";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(SysLogTest, TheLogIsCreatedOwnerOnly) {
+    const mode_t before = ::umask(0);
+    WriteSysLog(1, "one");
+    ::umask(before);
+    EXPECT_EQ(ModeOf(folder.Path() / "syslog.txt"), 0600u);
+}
+
+// A cause over its budget does not hold up another cause; its lines in a later
+// minute begin with the count of those left out.
+TEST_F(SysLogTest, CallerLinesAreBoundedPerCause) {
+    TCallerLines flood("flood"), other("other");
+    for (int i = 0; i < 1000; ++i)
+        flood.Write(1, "bad call ", std::to_string(i));
+    other.Write(1, "another cause");
+    std::string expected;
+    for (int i = 0; i < TCallerLines::kLinesPerMinute; ++i)
+        expected += "07.03.2020/14:05:09: bad call " + std::to_string(i) + "\n";
+    expected += "07.03.2020/14:05:09: another cause\n";
+    EXPECT_EQ(Log(), expected);
+}
+
+// Many server and sender threads share one cause's budget: it still lets
+// exactly its lines through.
+TEST_F(SysLogTest, ACausesBudgetHoldsAcrossThreads) {
+    TCallerLines shared("shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared, t] {
+            for (int i = 0; i < 200; ++i)
+                shared.Write(1, "thread ", std::to_string(t));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), TCallerLines::kLinesPerMinute) << log;
+}
+
+TEST(LineBudget, CountsWhatItLeavesOutAndSaysItInTheNextMinute) {
+    TLineBudget budget(3);
+    const auto start = std::chrono::steady_clock::now();
+    int written = 0;
+    for (int i = 0; i < 10; ++i) {
+        const TLineBudget::TTake take = budget.Take(start + std::chrono::seconds(i));
+        written += take.Write ? 1 : 0;
+        EXPECT_EQ(take.LeftOut, 0);
+    }
+    EXPECT_EQ(written, 3);
+    const TLineBudget::TTake next = budget.Take(start + std::chrono::seconds(61));
+    EXPECT_TRUE(next.Write);
+    EXPECT_EQ(next.LeftOut, 7);
+    EXPECT_EQ(budget.Take(start + std::chrono::seconds(62)).LeftOut, 0);
 }
 
 TEST_F(SysLogTest, FoldersComeFromTheEngineFile) {

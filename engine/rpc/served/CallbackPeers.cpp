@@ -3,6 +3,7 @@
 #include "engine/core/Tables.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/rpc/served/CallerTrust.h"
+#include "engine/core/logs/CallerLines.h"
 #include "engine/rpc/RpcErrorLog.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ void AddAddressesOf(const std::string& host, std::vector<std::string>& out) {
 }
 
 void LogRefused(const std::string& address) {
-    WritePeerNotice(kRefused, address.empty() ? std::string("<unknown>") : address);
+    static TCallerLines refusals("Callback refusals", TCallerLines::TWhenOff::StandardError);
+    refusals.Write(1, kRefused, address.empty() ? std::string("<unknown>") : address);
 }
 
 } // namespace

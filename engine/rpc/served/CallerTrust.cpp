@@ -2,7 +2,7 @@
 
 #include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcServer.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -156,6 +156,7 @@ bool CallerIsTrusted(const XmlRpc::XmlRpcServerMethod& method) {
     if (method.server() == nullptr) return false;
     const std::string address = method.server()->currentPeerAddress();
     if (IsTrustedPeer(address)) return true;
-    WriteSysLog(1, "Error - Untrusted caller refused: " + method.name() + " from ", address);
+    static TCallerLines refusals("Untrusted callers");
+    refusals.Write(1, "Error - Untrusted caller refused: " + method.name() + " from ", address);
     return false;
 }

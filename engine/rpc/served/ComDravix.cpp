@@ -6,7 +6,7 @@
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
@@ -103,6 +103,7 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         }
         }
     } catch (const std::exception&) {
-        WriteSysLog(1, LogMsg::ErrorReceivingCommand, IntToCStr(code));
+        static TCallerLines badCommands("comdravix");
+        badCommands.Write(1, LogMsg::ErrorReceivingCommand, IntToCStr(code));
     }
 }

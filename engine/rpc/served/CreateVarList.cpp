@@ -4,7 +4,7 @@
 #include "common/FileRewrite.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/EngineFolders.h"
 #include "engine/rpc/served/EngineReadGuard.h"
@@ -117,7 +117,8 @@ void xmlCreateVarList::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     TVarListMode mode = TVarListMode::NotOpened;
     const std::optional<std::string> path =
         CallerIsTrusted(*this) ? ResolveWriteFolderName(target) : std::nullopt;
-    if (!path) WriteSysLog(1, "Error - createvarlist: file name refused ", target);
+    static TCallerLines refusals("createvarlist");
+    if (!path) refusals.Write(1, "Error - createvarlist: file name refused ", target);
     if (path) {
         std::string list;
         {

@@ -4,7 +4,7 @@
 #include "common/TextUtils.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/ProofThrottle.h"
@@ -176,7 +176,8 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             reply += UserLineWithoutPassword(line) + "#";
         reply += "@CHL:" + challenge;
     }
-    WriteSysLog(3, std::string(LogMsg::SignonVisu) + address + " -> ", IntToCStr(slot + 1));
+    static TCallerLines signOns("Signon Visu");
+    signOns.Write(3, std::string(LogMsg::SignonVisu) + address + " -> ", IntToCStr(slot + 1));
     return reply;
 }
 
@@ -195,7 +196,8 @@ std::string VisuSignOff(const std::string& argument) {
         address = s.Address;
         if (VisuClientCount >= 1) --VisuClientCount;
     }
-    WriteSysLog(3, LogMsg::SignoffVisu, address);
+    static TCallerLines signOffs("Signoff Visu");
+    signOffs.Write(3, LogMsg::SignoffVisu, address);
     return "1";
 }
 

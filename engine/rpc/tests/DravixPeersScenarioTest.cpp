@@ -405,6 +405,42 @@ TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
 }
 
+// Peers that answer every call with 30,000 interim answers (about 750 kB) before
+// the real one: a signed-on client, the central on all its ports and the history
+// service. Each call fails after the bound; the engine lives on, a well-behaved
+// client still gets its pushes, and the quit is orderly.
+TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
+    RpcTest::ScriptedPeer central(RpcTest::interimFlood(30000));
+    RpcTest::ScriptedPeer history(RpcTest::interimFlood(30000));
+    RpcTest::ScriptedPeer flooding(RpcTest::interimFlood(30000));
+    Peer client(folder.path(), "client");
+    fs::create_directory(folder.path() / "hist");
+    Start(central.port(), {}, ",2501=" + std::to_string(history.port()), [](enginefile::Project& p) {
+        p.config.historyToService = true;
+        p.config.historyHost = "127.0.0.1";
+        p.config.historyFolder = "hist/";
+        p.init.historyLevel = 2;
+        for (auto& o : p.objects)
+            o.history = true;
+    });
+    EXPECT_EQ(SignOn(flooding.port()), "0;" + kVersion);
+    EXPECT_EQ(SignOn(client.port()), "1;" + kVersion);
+    for (int value = 1; value <= 3; ++value) {
+        ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
+        EXPECT_TRUE(
+            client.waitFor(R"({"method": "setvisuval", "params": [0, "D)" + std::to_string(value) + R"("]})"))
+            << value << "\n"
+            << client.log();
+    }
+    ASSERT_TRUE(RpcTest::waitFor(
+        [&] { return central.connections() > 0 && history.connections() > 0 && flooding.connections() > 0; },
+        20000))
+        << central.connections() << " " << history.connections() << " " << flooding.connections();
+    EXPECT_EQ(Command(200), Params({1}));
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_NE(engine.output().find("more than 100 interim answers"), std::string::npos) << engine.output();
+}
+
 // The demo home as the README starts it: an object's value is set by the
 // object's name alone, as in a compiled project.
 TEST(DemoHomeSets, AnObjectsValueIsSetByTheObjectsName) {

@@ -6,6 +6,7 @@
 #include "testsupport/ServedEngineFixture.h"
 
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -179,6 +180,54 @@ TEST_F(ServedAbuse, UnderstandsTheFormsTheNodeClientWrites) {
         EXPECT_NE(answer.find(c.answerPart), std::string::npos) << c.what << "\n" << answer;
     }
     EXPECT_EQ(Call("getvarbyname", Params({1, "NOTE"})), Params({"NOTE=\"<&>\""}));
+}
+
+} // namespace
+
+namespace {
+
+// A flood of calls that each set off lines of the system log ("comdravix" with
+// an argument of the wrong type): the log keeps the first lines of the cause in
+// a minute and stays small, and the engine answers throughout.
+TEST(ServedAbuseLog, AFloodOfBadCallsKeepsTheSystemLogBounded) {
+    EngineTest::TempFolder folder;
+    const int port = EngineTest::FreePort();
+    std::filesystem::create_directory(folder.path() / "hist");
+    enginefile::Project project = EngineTest::FixtureHome(port);
+    project.init.sysLog = true;
+    const std::filesystem::path engineFile = folder.path() / "haus.QVP";
+    std::string error;
+    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), project, {}, &error)) << error;
+    EngineTest::EngineProcess engine;
+    ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
+    for (int waited = 0; waited < 10000 && engine.call("comdravix", Params({200})) != Params({1}); waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::filesystem::path log = folder.path() / "hist" / "syslog.txt";
+    const auto sizeBefore = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
+
+    constexpr int kCalls = 5000;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    XmlRpcValue badType = Params({1300, 2.5}), result;
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_TRUE(client.execute("comdravix", badType, result)) << i;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(engine.call("comdravix", Params({200})), Params({1}));
+
+    const std::string text = EngineTest::ReadFile(log);
+    int badLines = 0;
+    for (std::size_t at = text.find("Error receiving command"); at != std::string::npos;
+         at = text.find("Error receiving command", at + 1))
+        ++badLines;
+    EXPECT_EQ(badLines, 20) << text.substr(0, 2000);
+    const auto grown = std::filesystem::file_size(log) - sizeBefore;
+    EXPECT_LT(grown, 4000u) << text.substr(0, 2000);
+    std::printf("%d bad calls in %.2f s: the system log grew by %llu bytes\n", kCalls, seconds,
+                static_cast<unsigned long long>(grown));
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace

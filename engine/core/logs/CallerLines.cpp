@@ -1,0 +1,23 @@
+#include "engine/core/logs/CallerLines.h"
+
+#include "engine/core/logs/SysLog.h"
+
+#include <cstdio>
+
+void TCallerLines::Write(int level, std::string_view message, std::string_view detail, bool force) {
+    const TLineBudget::TTake take = budget_.Take();
+    const auto write = whenOff_ == TWhenOff::StandardError ? WriteSysLogOrStandardError : WriteSysLog;
+    if (take.LeftOut > 0)
+        write(level, cause_ + ": ", std::to_string(take.LeftOut) + " further lines in the last minute not shown.",
+              force);
+    if (take.Write) write(level, message, detail, force);
+}
+
+void WriteSysLogOrStandardError(int level, std::string_view message, std::string_view detail, bool force) {
+    if (SysLogOn.load() || force) {
+        WriteSysLog(level, message, detail, force);
+        return;
+    }
+    std::fprintf(stderr, "Dravix: %.*s%.*s\n", static_cast<int>(message.size()), message.data(),
+                 static_cast<int>(detail.size()), detail.data());
+}
