@@ -1,20 +1,47 @@
 #pragma once
-// Slows the guessing of user passwords (the check 1003) per source address:
-// after 3 wrong proofs the next one is taken only after a wait that doubles
-// with each further wrong proof (1 s, 2 s, ... up to 30 s); a proof that comes
-// earlier is refused unchecked. After 10 wrong proofs the address is refused
-// for 5 minutes. A right proof forgets the address. The system log says once
-// when an address is slowed and once when it is refused.
+// Slows the guessing of secrets (user proofs of the check 1003, the apps'
+// sign-on text and connection ids) on three levels:
+//
+// - Per source address: after 3 wrong proofs the next one is taken only after
+//   a wait that doubles with each further wrong proof (1 s, 2 s, ... up to
+//   30 s); a proof that comes earlier is refused unchecked. After 10 wrong
+//   proofs the address is refused for 5 minutes. A right proof forgets the
+//   address. The system log says once when an address is slowed and once
+//   when it is refused.
+// - Per user name: after 10 wrong proofs for one name within 10 minutes, from
+//   whatever addresses, proofs for it are checked only from clean addresses
+//   (no wrong proof of their own in the last 10 minutes) until the window has
+//   passed. The log says so once per window.
+// - For the engine as a whole: at most 5 proofs a second are checked from
+//   suspect addresses (a wrong proof in the last 10 minutes) and at most 5
+//   from clean ones, however many addresses send them; beyond that a proof is
+//   refused unchecked, with one log line a minute counting the refusals. A
+//   right proof gives its check back, so the budgets bound wrong proofs.
+//
+// A right user from a clean address therefore gets in during an attack: the
+// attack's addresses turn suspect at their first wrong proof and then compete
+// only for the suspect budget and never for her name; she shares the clean
+// budget only with addresses that have not guessed yet.
 
 #include <chrono>
 #include <string>
 
 using TProofClock = std::chrono::steady_clock;
 
-// Whether a proof from the address may be checked now.
+// The address alone may have a proof checked now (the per-address wait).
 bool ProofAllowed(const std::string& address, TProofClock::time_point now = TProofClock::now());
-// The outcome of a checked proof.
+// All three levels: whether a proof from the address for the name (empty: a
+// secret of no user) may be checked now. A true answer takes one check from
+// the engine's budget.
+bool AdmitProof(const std::string& address, const std::string& name,
+                TProofClock::time_point now = TProofClock::now());
+// The outcome of a checked proof. A wrong one counts for the address and,
+// when given, the name.
 void ProofFailed(const std::string& address, TProofClock::time_point now = TProofClock::now());
+void ProofFailed(const std::string& address, const std::string& name,
+                 TProofClock::time_point now = TProofClock::now());
 void ProofPassed(const std::string& address);
-// Forgets every address (engine start, tests).
+// The address gave a wrong proof in the last 10 minutes.
+bool ProofSuspect(const std::string& address, TProofClock::time_point now = TProofClock::now());
+// Forgets every address, name and budget (engine start, tests).
 void ResetProofThrottle();

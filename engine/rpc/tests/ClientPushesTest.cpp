@@ -102,7 +102,12 @@ protected:
     }
     static void SignOn(int slot, int port, char kind = 'V') {
         std::lock_guard lock(VisuClientLock);
-        VisuClientSlots[slot] = {"127.0.0.1", port, true, kind, 0, {}, false};
+        VisuClientSlots[slot] = {};
+        VisuClientSlots[slot].Address = "127.0.0.1";
+        VisuClientSlots[slot].Port = port;
+        VisuClientSlots[slot].Active = true;
+        VisuClientSlots[slot].Kind = kind;
+        VisuClientSlots[slot].Source = "127.0.0.1";
         ++VisuClientCount;
     }
     static void QueueOutput(int object, TRtValue value, std::uint8_t source = 1,

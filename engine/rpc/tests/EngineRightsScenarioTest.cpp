@@ -309,7 +309,7 @@ TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     }
     int held = 0;
     for (int slot = 0; slot < 8; ++slot)
-        if (Local(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
+        if (Remote(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
     EXPECT_EQ(held, 2);
     Peer client(folder.path(), "client", "127.0.0.3");
     const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();
