@@ -16,7 +16,7 @@ constexpr auto kLockTime = std::chrono::minutes(5);
 constexpr auto kSuspectTime = std::chrono::minutes(10);
 constexpr int kNameFreeFailures = 10;
 constexpr auto kNameWindow = std::chrono::minutes(10);
-constexpr double kChecksPerSecond = 5; // per budget: clean and suspect addresses
+constexpr double kChecksPerSecond = 5; // per budget: quick proofs and those at a person's pace
 constexpr auto kBudgetLineEvery = std::chrono::minutes(1);
 constexpr std::size_t kMaxAddresses = 4096;
 constexpr std::size_t kMaxNames = 1024;
@@ -57,7 +57,7 @@ struct TBudget {
 std::mutex throttleLock;
 std::map<std::string, TFailures> failures;  // guarded by throttleLock
 std::map<std::string, TNameFailures> names; // guarded by throttleLock
-TBudget cleanBudget, suspectBudget;         // guarded by throttleLock
+TBudget quickBudget, personsBudget;         // guarded by throttleLock
 int budgetRefused = 0;                      // guarded by throttleLock
 TProofClock::time_point budgetLine;         // guarded by throttleLock
 bool budgetLogged = false;                  // guarded by throttleLock
@@ -108,6 +108,10 @@ std::string CountNameFailure(const std::string& name, TProofClock::time_point no
                : std::string();
 }
 
+TBudget& BudgetOf(TProofPace pace) {
+    return pace == TProofPace::Quick ? quickBudget : personsBudget;
+}
+
 } // namespace
 
 bool ProofAllowed(const std::string& address, TProofClock::time_point now) {
@@ -115,14 +119,15 @@ bool ProofAllowed(const std::string& address, TProofClock::time_point now) {
     return AddressAllowed(address, now);
 }
 
-bool AdmitProof(const std::string& address, const std::string& name, TProofClock::time_point now) {
+bool AdmitProof(const std::string& address, const std::string& name, TProofPace pace,
+                TProofClock::time_point now) {
     std::string detail;
     {
         std::lock_guard lock(throttleLock);
         if (!AddressAllowed(address, now)) return false;
         const bool suspect = Suspect(address, now);
         if (suspect && !name.empty() && NameUnderAttack(name, now)) return false;
-        if ((suspect ? suspectBudget : cleanBudget).Take(now)) return true;
+        if (BudgetOf(pace).Take(now)) return true;
         ++budgetRefused;
         if (budgetLogged && now - budgetLine < kBudgetLineEvery) return false;
         budgetLogged = true;
@@ -162,9 +167,9 @@ void ProofFailed(const std::string& address, const std::string& name, TProofCloc
     if (!nameLine.empty()) WriteSysLog(1, nameLine, name);
 }
 
-void ProofPassed(const std::string& address) {
+void ProofPassed(const std::string& address, TProofPace pace) {
     std::lock_guard lock(throttleLock);
-    (Suspect(address, TProofClock::now()) ? suspectBudget : cleanBudget).GiveBack();
+    BudgetOf(pace).GiveBack();
     failures.erase(address);
 }
 
@@ -177,8 +182,8 @@ void ResetProofThrottle() {
     std::lock_guard lock(throttleLock);
     failures.clear();
     names.clear();
-    cleanBudget = {};
-    suspectBudget = {};
+    quickBudget = {};
+    personsBudget = {};
     budgetRefused = 0;
     budgetLogged = false;
 }

@@ -3,7 +3,7 @@
 // and release them; the set methods wake a slot whose client calls again; the
 // pushes to clients read them. Every access holds VisuClientLock; nobody
 // holds it across a call to a client. Lock order: EngineLock, then
-// VisuClientLock, then the proof throttle's lock.
+// VisuClientLock.
 
 #include <array>
 #include <cstdint>

@@ -115,16 +115,16 @@ void GiveBackUnprovedSlots(const std::string& caller, int renewed, bool withUser
     }
 }
 
-// With every slot taken: a caller without wrong proofs on record takes the
-// oldest slot held without a proved user by an address that gave wrong
-// proofs. -1 when there is none. The caller holds VisuClientLock.
-int TakeSuspectSlot(const std::string& caller) {
-    if (ProofSuspect(caller)) return -1;
+// With every slot taken: the oldest slot without a proved user whose
+// challenge was spent (a proof was tried on it and failed or was refused) is
+// of no use to its holder until it signs on again; it is given to the new
+// caller. -1 when there is none. The caller holds VisuClientLock.
+int TakeSpentSlot() {
     int oldest = -1;
     for (int i = 0; i < VisuClientSlotCount; ++i) {
         const TVisuClientSlot& s = VisuClientSlots[i];
-        if (!Unproved(s) || !ProofSuspect(s.Source)) continue;
-        if (oldest < 0 || s.SignOnMs < VisuClientSlots[oldest].SignOnMs) oldest = i;
+        if (!Unproved(s) || !s.Challenge.empty()) continue;
+        if (oldest < 0 || s.ChallengeMs < VisuClientSlots[oldest].ChallengeMs) oldest = i;
     }
     if (oldest >= 0) FreeSlot(VisuClientSlots[oldest]);
     return oldest;
@@ -200,7 +200,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
                 }
             findFree();
         }
-        if (slot < 0 && withUsers) slot = TakeSuspectSlot(caller);
+        if (slot < 0 && withUsers) slot = TakeSpentSlot();
         if (slot < 0) return "-1";
         if (address.size() > kMaxAddressLength) return std::string();
         TVisuClientSlot& s = VisuClientSlots[slot];
@@ -269,13 +269,16 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
     std::string challenge;
+    TProofPace pace = TProofPace::Quick;
     {
         std::lock_guard lock(VisuClientLock);
         TVisuClientSlot& s = VisuClientSlots[slot];
         // signed on (a failed push may have made it dormant) by this caller, with a live challenge
         const bool ours = s.Port != 0 && s.Source == caller;
-        if (ours && (s.Challenge.empty() || SteadyMs() - s.ChallengeMs > kChallengeLifeMs)) return kFailed;
+        const std::int64_t age = SteadyMs() - s.ChallengeMs;
+        if (ours && (s.Challenge.empty() || age > kChallengeLifeMs)) return kFailed;
         if (ours) {
+            if (age >= PersonsPaceAfter.count()) pace = TProofPace::PersonsPace;
             challenge = std::move(s.Challenge); // one attempt per challenge
             s.Challenge.clear();
         }
@@ -284,7 +287,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         if (ProofAllowed(caller)) ProofFailed(caller);
         return kFailed;
     }
-    if (!AdmitProof(caller, name)) return kFailed; // not even checked
+    if (!AdmitProof(caller, name, pace)) return kFailed; // not even checked
     for (const std::string& line : CopyUserLines()) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
@@ -292,7 +295,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
             break;
-        ProofPassed(caller);
+        ProofPassed(caller, pace);
         const std::string rights = StrField(user, 3, ';');
         std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
         {
@@ -309,6 +312,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         return rights;
     }
     ProofFailed(caller, name);
+    WriteSysLog(3, "Wrong user proof for " + name + " from ", caller); // only checked proofs
     return kFailed;
 }
 

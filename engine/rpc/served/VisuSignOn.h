@@ -41,8 +41,8 @@ std::string DescramblePassword(std::string_view scrambled);
 // only for callers that are neither local nor trusted): one address keeps at
 // most two besides the one it renews, its oldest go. With users such a slot
 // is given back two minutes after its sign-on (a renewal keeps its age), and
-// with every slot taken a caller without wrong proofs on record takes the
-// oldest one held by an address with wrong proofs.
+// with every slot taken a new caller gets the oldest one whose challenge was
+// spent on a proof that did not pass.
 std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller);
 // Code 1002: "1" for another's slot, which stays as it is.
 std::string VisuSignOff(const std::string& argument, const std::string& caller);
