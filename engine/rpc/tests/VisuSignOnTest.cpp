@@ -4,12 +4,16 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
+#include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/served/ComDravix.h"
 #include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -189,6 +193,35 @@ TEST_F(VisuSignOnTest, WithoutUsersEveryActiveSlotIsSignedOn) {
     EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
     VisuSignOff("0", "10.0.0.1");
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+}
+
+// The RPC thread signs on, proves and signs off while the main thread's
+// pushes read the slots (their targets and the user's objects): the slot
+// fields are shared under the slot lock only.
+TEST_F(VisuSignOnTest, SignOnsAndProofsRunBesideThePushesReadingTheSlots) {
+    UserLines = {"User=Anna;;"};
+    std::atomic<bool> done{false};
+    std::thread pushes([&] {
+        while (!done)
+            for (const TClientTarget& target : ActiveClientTargets())
+                (void)(target.MaySee(0) && ClientStillActive(target));
+    });
+    for (int i = 0; i < 200; ++i) {
+        const std::string address = "10.0.0." + std::to_string(1 + i % 3);
+        const std::string reply = On(address, 3100);
+        const std::string challenge = reply.substr(reply.find("@CHL:") + 5);
+        const std::string slot = std::to_string(std::atoi(reply.c_str()));
+        if (i % 40 == 0) { // a right proof now and then (each derives the key here)
+            ResetProofThrottle();
+            VisuUserCheck(slot + ";Anna;" + UserProofFromChallenge("Anna", "", challenge), address);
+        } else if (i % 2 == 0) {
+            VisuUserCheck(slot + ";Anna;" + std::string(64, '0'), address);
+        }
+        if (i % 5 == 0) VisuSignOff(slot, address);
+    }
+    done = true;
+    pushes.join();
+    EXPECT_GT(ActiveVisuClientCount(), 0);
 }
 
 TEST_F(VisuSignOnTest, CommandCodesAndBadArguments) {
