@@ -35,6 +35,18 @@ struct ClientHome {
     static constexpr const char* kBertPassword = "Sesam";
 
     Home home;
+    // The clock object every project of the configuration program has, added by AddClock.
+    static constexpr int kUhr = kCount;
+
+    // "Uhr": its program sets it to the time of day every second; placed in "Wohnen".
+    void AddClock() {
+        const int clock = home.Add("Uhr", 'N', ValueType::Time, {}, "    set " + Home::V(kUhr) + " = now\n");
+        enginefile::Object& o = home.project.objects[clock];
+        o.timerBits = 0x10;
+        o.visible = true;
+        o.places = {"Wohnen;A;300;20;100;38"};
+        o.visuals = {"A;P"};
+    }
 
     ClientHome(int rpcPort, bool withUsers) {
         using enginefile::TimeTableEntry;

@@ -257,6 +257,55 @@ TEST_F(ViewsLiveTest, AViewWithoutInputRightsTakesNoInput) {
     EXPECT_TRUE(Shoot(*keller, QStringLiteral("lumara-view-keller")));
 }
 
+// A person signs on at her own pace: the password dialog stays open for 15 s
+// while the clock object ticks every second and another program switches the
+// lamp. The engine pushes nothing to the slot before the proof (so nothing is
+// refused and the challenge waits), her password then gets in at the first
+// try, and from then on the view shows the pushed values.
+TEST_F(ViewsLiveTest, AUserSignsOnAtAPersonsPaceWhileValuesChange) {
+    int clockObject = -1;
+    startHome(true, [&](testproject::Home& h) {
+        clockObject = static_cast<int>(h.project.objects.size());
+        h.Add("Uhr", 'N', enginefile::ValueType::Time, {}, "    set " + testproject::Home::V(clockObject) + " = now\n");
+        enginefile::Object& o = h.project.objects[clockObject];
+        o.timerBits = 0x10; // every second
+        o.visible = true;
+        o.places = {"Wohnen;A;300;20;100;38"};
+        o.visuals = {"A;P"};
+    });
+    int refusedBefore = -1;
+    dialogs.expect([&](QDialog& d) {
+        auto* form = qobject_cast<TCheckSignonF*>(&d);
+        ASSERT_NE(form, nullptr);
+        refusedBefore = refusedPushes();
+        QElapsedTimer typing;
+        typing.start();
+        for (int n = 0; typing.elapsed() < 15000;) {
+            if (typing.elapsed() >= n * 1000) {
+                EXPECT_EQ(setValue(Home::kLicht, n++ % 2 ? "an" : "aus"), 1);
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        form->nameEdit()->setText(QStringLiteral("anna"));
+        form->passwordEdit()->setText(QString::fromLatin1(Home::kAnnaPassword));
+        Shoot(d, QStringLiteral("lumara-signon-after-15s"));
+        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+    });
+    connect();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(client->currentUser(), QStringLiteral("anna"));
+    EXPECT_EQ(refusedPushes(), refusedBefore) << "the engine pushed to the slot before the proof";
+    EXPECT_EQ(sysLog().find("Wrong user proof"), std::string::npos) << sysLog();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    QPointer<BarGauge> temp = control<BarGauge>(wohnen, "Temperatur");
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(setValue(Home::kTemperatur, "19"), 1);
+    ASSERT_TRUE(waitFor([&] { return temp && temp->valueText().trimmed() == u"19,00"; }));
+    EXPECT_TRUE(Shoot(*wohnen, QStringLiteral("lumara-view-after-slow-signon")));
+}
+
 TEST_F(ViewsLiveTest, TheEngineStoppedAndStartedAgainReopensTheView) {
     startHome();
     connect();

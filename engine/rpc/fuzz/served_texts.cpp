@@ -22,10 +22,10 @@ constexpr int kCommandCodes[] = {1000, 1010, 1020, 1030, 1110, 1111, 1120, 1121,
 
 void App(int code, const std::string& text) {
     ResetAppConnections();
-    const std::string id = AnswerAppRequest(0, 1, "");
+    const std::string id = AnswerAppRequest(0, 1, "", "127.0.0.1");
     fuzzproject::Check(!id.empty());
-    (void)AnswerAppRequest(std::atoi(id.c_str()), code, text);
-    (void)AnswerAppRequest(std::atoi(id.c_str()), 31, "");
+    (void)AnswerAppRequest(std::atoi(id.c_str()), code, text, "127.0.0.1");
+    (void)AnswerAppRequest(std::atoi(id.c_str()), 31, "", "127.0.0.1");
 }
 
 void Command(int code, const std::string& text, int number) {
@@ -62,16 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         switch (pick % 4) {
         case 0:
-            (void)VisuSignOn(text, "fuzz");
+            (void)VisuSignOn(text, "fuzz", "127.0.0.1");
             break;
         case 1:
-            (void)VisuSignOff(text);
+            (void)VisuSignOff(text, "127.0.0.1");
             break;
         case 2:
-            (void)VisuUserCheck(text);
+            (void)VisuUserCheck(text, "127.0.0.1");
             break;
         default:
-            (void)CheckVisuSignOn(text);
+            (void)CheckVisuSignOn(text, "127.0.0.1");
             break;
         }
         (void)UserLineWithoutPassword(text);

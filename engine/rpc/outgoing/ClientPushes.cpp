@@ -158,13 +158,14 @@ void PostVisuVal(const std::string& text, int index, const TClientTarget& target
     PostPush(target, "setvisuval", std::move(params), {}, afterRelease);
 }
 
-// Sends text with index to every slot that is still active.
-void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages) {
+// Sends text with index to every slot that is still active; messages about
+// objects (the index is an object's) only to clients whose user may read it.
+void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages, bool aboutObjects) {
     if (messages.empty()) return;
     const std::vector<TClientTarget> targets = ActiveClientTargets();
     for (const auto& [index, text] : messages)
         for (const TClientTarget& target : targets)
-            rpcSetVisuVal(text, index, target);
+            if (!aboutObjects || target.MaySee(index)) rpcSetVisuVal(text, index, target);
 }
 
 } // namespace
@@ -172,7 +173,7 @@ void SendToEveryClient(const std::vector<std::pair<int, std::string>>& messages)
 bool ClientStillActive(const TClientTarget& target) {
     std::lock_guard lock(VisuClientLock);
     const TVisuClientSlot& slot = VisuClientSlots[target.Slot];
-    return slot.Active && slot.Address == target.Address && slot.Port == target.Port &&
+    return Pushable(slot) && slot.Address == target.Address && slot.Port == target.Port &&
            slot.PushPath == target.Path;
 }
 
@@ -181,7 +182,8 @@ std::vector<TClientTarget> ActiveClientTargets() {
     std::lock_guard lock(VisuClientLock);
     for (int i = 0; i < VisuClientSlotCount; ++i) {
         const TVisuClientSlot& slot = VisuClientSlots[i];
-        if (slot.Active) targets.push_back({i, slot.Address, slot.Port, slot.Kind, slot.PushPath});
+        if (Pushable(slot))
+            targets.push_back({i, slot.Address, slot.Port, slot.Kind, slot.PushPath, slot.PushObjects});
     }
     return targets;
 }
@@ -228,7 +230,7 @@ void pushVisibilityChanges() {
             if (text.size() > 1) messages.emplace_back(object->Index, std::move(text));
         }
     }
-    SendToEveryClient(messages);
+    SendToEveryClient(messages, true);
 }
 
 void pushInfoTexts() {
@@ -237,7 +239,7 @@ void pushInfoTexts() {
     std::vector<std::pair<int, std::string>> messages;
     for (std::string& text : texts)
         if (!text.empty()) messages.emplace_back(-1, "I" + std::move(text));
-    SendToEveryClient(messages);
+    SendToEveryClient(messages, false);
 }
 
 void pushDeviceStates() {
@@ -251,7 +253,7 @@ void pushDeviceStates() {
             device->StatusChanged.store(0);
         }
     }
-    SendToEveryClient(messages);
+    SendToEveryClient(messages, true);
 }
 
 void PushClientChanges() {
@@ -262,7 +264,8 @@ void PushClientChanges() {
 
 void pushEngineEnd() {
     // The slots are free at once; the end still reaches each client after
-    // what was posted to it before.
+    // what was posted to it before. Slots that get no pushes (no proved user
+    // yet) are freed without it.
     const std::vector<TClientTarget> targets = ActiveClientTargets();
     for (const TClientTarget& target : targets)
         PostVisuVal("IE", -2, target, true);
@@ -273,6 +276,11 @@ void pushEngineEnd() {
         slot.Active = false;
         slot.Port = 0;
     }
+    for (TVisuClientSlot& slot : VisuClientSlots)
+        if (slot.Active && !Pushable(slot)) {
+            slot.Active = false;
+            slot.Port = 0;
+        }
     VisuClientCount = 0;
 }
 

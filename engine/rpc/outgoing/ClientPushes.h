@@ -6,6 +6,11 @@
 // the order they were posted, with no lock or busy flag held. A client whose
 // call fails becomes dormant (inactive, failure time set) until it signs on
 // again; what waits for it then is not sent.
+//
+// In a project with users a slot gets nothing until its user proved a
+// password (Pushable), and then only what concerns the objects its user may
+// read (TClientTarget::MaySee); info texts and the end of execution go to
+// every such slot.
 
 #include "engine/core/Queues.h"
 #include "engine/rpc/outgoing/ClientSenders.h"
@@ -16,9 +21,9 @@
 #include <vector>
 
 
-// The active slots, copied under VisuClientLock.
+// The slots pushes may go to (Pushable), copied under VisuClientLock.
 std::vector<TClientTarget> ActiveClientTargets();
-// The slot is still active with the same address and port.
+// The slot may still be pushed to, with the same address and port.
 bool ClientStillActive(const TClientTarget& target);
 
 // "setvisuval" [index, text] to a 'V' slot; other kinds get nothing.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A client slot as a push sees it.
 struct TClientTarget {
@@ -25,6 +26,15 @@ struct TClientTarget {
     int Port = 0;
     char Kind = 'V';
     std::string Path; // the request path of its pushes; empty: the default
+    // The objects its user may read (by index); null: every object.
+    std::shared_ptr<const std::vector<bool>> Objects;
+
+    // A push about the object (its index) may go to this client.
+    bool MaySee(int objectIndex) const {
+        if (!Objects) return true;
+        return objectIndex >= 0 && static_cast<std::size_t>(objectIndex) < Objects->size() &&
+               (*Objects)[static_cast<std::size_t>(objectIndex)];
+    }
 };
 
 struct TClientPush {

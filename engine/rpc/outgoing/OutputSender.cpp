@@ -228,5 +228,6 @@ void sendOutputQueue() {
     const std::vector<TClientTarget> targets = ActiveClientTargets();
     for (const TClientEntry& e : entries)
         for (const TClientTarget& target : targets)
-            if (ClientStillActive(target)) pushEntryToVisuClient(e.Entry, target, e.ObjectName, e.LastOrigin);
+            if (target.MaySee(e.Entry.Index) && ClientStillActive(target))
+                pushEntryToVisuClient(e.Entry, target, e.ObjectName, e.LastOrigin);
 }

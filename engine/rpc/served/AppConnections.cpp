@@ -46,13 +46,14 @@ TAppConnection* Find(int id) {
 
 void Free(TAppConnection& c) {
     c.Id = 0;
+    c.Source.clear();
     c.LastContact = 0;
     c.ChangeText.clear();
 }
 
 } // namespace
 
-int SignOnApp() {
+int SignOnApp(const std::string& source) {
     std::lock_guard lock(AppConnectionLock);
     const std::int64_t now = Now();
     TAppConnection* slot = nullptr;
@@ -71,15 +72,16 @@ int SignOnApp() {
     const int id = NewConnectionId();
     if (id == 0) return -2;
     slot->Id = id;
+    slot->Source = source;
     slot->ChangeText.clear();
     slot->LastContact = now;
     return id;
 }
 
-bool TouchApp(int id, bool refresh) {
+bool TouchApp(int id, bool refresh, const std::string& source) {
     std::lock_guard lock(AppConnectionLock);
     TAppConnection* c = Find(id);
-    if (c == nullptr) return false;
+    if (c == nullptr || c->Source != source) return false;
     if (refresh) c->LastContact = Now();
     return true;
 }

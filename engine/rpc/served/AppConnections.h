@@ -17,6 +17,7 @@ struct TAppConnection {
     std::string ChangeText; // entries collected since the last poll
     bool Overflow = false;  // an entry was dropped at the limit
     std::int64_t LastContact = 0; // local seconds of the sign-on or the last request above code 3
+    std::string Source; // the real source address of the sign-on: only it uses the id
 };
 
 inline constexpr int AppConnectionSlots = 6;
@@ -31,10 +32,12 @@ extern std::array<TAppConnection, AppConnectionSlots> AppChangeBuffers;
 
 // Takes a free connection, else the lowest one silent for more than 30 s,
 // and gives it a new id (2 to 65534, from a cryptographic source, unique among
-// the six). The id, or -2 when none is free.
-int SignOnApp();
-// Finds the connection of id; refresh sets its last contact. False when none has it.
-bool TouchApp(int id, bool refresh);
+// the six), bound to the caller's source address. The id, or -2 when none is
+// free.
+int SignOnApp(const std::string& source);
+// Finds the connection of id signed on from source; refresh sets its last
+// contact. False when none has it (another address's id included).
+bool TouchApp(int id, bool refresh, const std::string& source);
 // Frees the connection of id. False when none has it.
 bool SignOffApp(int id);
 // The change text of id ("*OVERFLOW" when the flag is set), cleared with the

@@ -1,6 +1,7 @@
 #include "engine/rpc/served/AppRequests.h"
 
 #include "common/LineScramble.h"
+#include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
 #include "engine/core/file/EngineFile.h"
@@ -9,6 +10,9 @@
 #include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/AppConnections.h"
 #include "engine/rpc/served/AppData.h"
+#include "engine/rpc/served/CallerAccess.h"
+#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/VariablesByText.h"
 
 #include <atomic>
@@ -39,28 +43,52 @@ bool SameSecret(const std::string& given, const std::string& expected) {
     return crypto->CRYPTO_memcmp(a, b, lengthA) == 0;
 }
 
-// APPUP1= of one character or none lets every app on; that is logged once
-// after every engine initialisation.
-bool SignOnTextAccepted(const std::string& data) {
+// The sign-on text's check. With APPUP1= set (more than one character) the
+// text must match it, from any address; it is a proof for the throttle. With
+// none, every app gets on in a project without users (logged once after
+// every engine initialisation), and in a project with users only a local or
+// trusted caller.
+bool SignOnTextAccepted(const std::string& data, const std::string& caller) {
     std::string expected;
+    bool withUsers = false;
     {
         std::shared_lock tables(EngineLock);
         expected = AppSignOn;
+        withUsers = UserCount() > 0;
     }
     if (expected.size() <= 1) {
+        if (withUsers && !IsLocalAddress(caller) && !InTrustedNetwork(caller)) {
+            LogRefusedCaller("appreq 1", caller);
+            return false;
+        }
         if (!uncheckedSignOnLogged.exchange(true)) WriteSysLog(1, kUncheckedSignOn, {}, true);
         return true;
     }
+    if (!AdmitProof(caller, std::string())) return false; // not even checked
     std::string given = DescrambleText(data);
     const bool same = SameSecret(given, expected);
     net::Cleanse(given.data(), given.size());
     net::Cleanse(expected.data(), expected.size());
+    if (same)
+        ProofPassed(caller);
+    else
+        ProofFailed(caller);
     return same;
 }
 
-std::string SignOn(const std::string& data) {
-    if (!SignOnTextAccepted(data)) return "-1";
-    return std::to_string(SignOnApp());
+std::string SignOn(const std::string& data, const std::string& caller) {
+    if (!SignOnTextAccepted(data, caller)) return "-1";
+    return std::to_string(SignOnApp(caller));
+}
+
+// The connection of id from the caller. An id that no connection of the
+// caller holds counts as a wrong proof; while the caller's address is slowed
+// no id is looked up.
+bool KnownId(int id, bool refresh, const std::string& caller) {
+    if (!ProofAllowed(caller)) return false;
+    if (TouchApp(id, refresh, caller)) return true;
+    ProofFailed(caller);
+    return false;
 }
 
 std::string DataList(int filter) {
@@ -84,10 +112,10 @@ void ResetAppSignOnNote() {
     uncheckedSignOnLogged.store(false);
 }
 
-std::string AnswerAppRequest(int id, int code, const std::string& data) {
-    if (code == AppRequest::SignOn) return SignOn(data);
+std::string AnswerAppRequest(int id, int code, const std::string& data, const std::string& caller) {
+    if (code == AppRequest::SignOn) return SignOn(data, caller);
     if (code < AppRequest::SignOff) return "0";
-    if (!TouchApp(id, code > 3)) return "*ERROR ID";
+    if (!KnownId(id, code > 3, caller)) return "*ERROR ID";
     switch (code) {
     case AppRequest::SignOff:
         SignOffApp(id);
@@ -123,5 +151,5 @@ void xmlAppReq::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const int id = parameters[0].asInt();
     const int code = parameters[1].asInt();
     const std::string data = parameters[2].asString();
-    result[0] = AnswerAppRequest(id, code, data);
+    result[0] = AnswerAppRequest(id, code, data, server() ? server()->currentPeerAddress() : std::string());
 }

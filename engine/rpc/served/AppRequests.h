@@ -10,6 +10,14 @@
 // 65 start program (name[=...]): "1" or "*ERROR 2"
 // Any code from 2 on with an id no connection holds: "*ERROR ID"; codes above
 // 3 refresh the connection's last contact. Other codes: "0".
+//
+// Who may: with an app sign-on text (APPUP1=) only an app that sends it signs
+// on; without one, every caller in a project without users, and in a project
+// with users only a local caller (CallerTrust.h) or one of the networks
+// DRAVIX_TRUSTED_NETS names. An id belongs to the address that signed on with
+// it: from any other address it is unknown ("*ERROR ID"). A wrong sign-on
+// text and an unknown id count as wrong proofs of the address
+// (ProofThrottle.h), whose waits refuse them unchecked.
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
@@ -31,8 +39,8 @@ enum Code : int {
 };
 } // namespace AppRequest
 
-// The answer to one request, on the RPC server thread.
-std::string AnswerAppRequest(int id, int code, const std::string& data);
+// The answer to one request from the caller's address, on the RPC server thread.
+std::string AnswerAppRequest(int id, int code, const std::string& data, const std::string& caller);
 
 // Forgets that an unchecked sign-on was logged (engine initialisation).
 void ResetAppSignOnNote();

@@ -90,6 +90,18 @@ bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input) {
     return object != nullptr && MayUseObject(access, *object, input);
 }
 
+std::shared_ptr<const std::vector<bool>> VisibleObjects(const std::string& rights) {
+    TCallerAccess access;
+    access.Kind = TCallerAccess::TKind::Views;
+    access.Rights = rights;
+    std::shared_lock lock(EngineLock);
+    if (InputInEveryView(rights)) return nullptr;
+    auto objects = std::make_shared<std::vector<bool>>(ObjTable.size());
+    for (std::size_t i = 0; i < ObjTable.size(); ++i)
+        if (const TRtObject* object = ObjectAt(static_cast<int>(i))) (*objects)[i] = MayUseObject(access, *object, false);
+    return objects;
+}
+
 void LogRefusedCaller(const std::string& method, const std::string& address) {
     int skipped = 0;
     {

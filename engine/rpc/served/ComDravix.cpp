@@ -35,6 +35,10 @@ std::string ProjectVersionCopy() {
 
 } // namespace
 
+std::string ComDravix::CallerAddress() const {
+    return server() ? server()->currentPeerAddress() : std::string();
+}
+
 void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     int code = 0;
     try {
@@ -76,16 +80,16 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             }
             const std::string argument = Argument(parameters);
             if (code == CmdVisuSignOn)
-                result[0] = VisuSignOn(argument, ProjectVersionCopy());
+                result[0] = VisuSignOn(argument, ProjectVersionCopy(), CallerAddress());
             else if (code == CmdVisuSignOff)
-                result[0] = VisuSignOff(argument);
+                result[0] = VisuSignOff(argument, CallerAddress());
             else
-                result[0] = VisuUserCheck(argument, server() ? server()->currentPeerAddress() : std::string());
+                result[0] = VisuUserCheck(argument, CallerAddress());
             break;
         }
         case CmdCheckVisuSignOn:
             result.ensureArraySize(1);
-            result[0] = CheckVisuSignOn(Argument(parameters));
+            result[0] = CheckVisuSignOn(Argument(parameters), CallerAddress());
             break;
         default: {
             // Views and time tables; any other code leaves the result unset,

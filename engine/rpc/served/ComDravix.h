@@ -5,6 +5,8 @@
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
+#include <string>
+
 enum EngineCommand : int {
     CmdGetVersion = 10,
     CmdPing = 99,
@@ -22,4 +24,8 @@ class ComDravix : public XmlRpc::XmlRpcServerMethod {
 public:
     explicit ComDravix(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("comdravix", &server) {}
     void execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValue& result) override;
+
+private:
+    // The real source address of the request being executed.
+    std::string CallerAddress() const;
 };

@@ -39,7 +39,7 @@ void xmlComSetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         TTableReadGuard guard(EngineLock);
         if (!MayUseObjectAt(access, index, true)) RefuseCaller(*this, access.Address);
     }
-    if (source >= ChangeSource::FirstClient && !WakeVisuClientSlot(source - ChangeSource::FirstClient)) {
+    if (source >= ChangeSource::FirstClient && !WakeVisuClientSlot(source - ChangeSource::FirstClient, access.Address)) {
         result[0] = 0;
         return;
     }

@@ -6,11 +6,12 @@ std::mutex VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
 
-bool WakeVisuClientSlot(int slot) {
+bool WakeVisuClientSlot(int slot, const std::string& caller) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
     {
         std::lock_guard lock(VisuClientLock);
         TVisuClientSlot& entry = VisuClientSlots[slot];
+        if (entry.Source != caller) return entry.Port != 0;
         if (!entry.Active) {
             if (entry.Port == 0) return false;
             entry.Active = true;

@@ -7,6 +7,7 @@
 #include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/ViewRights.h"
@@ -25,7 +26,11 @@ namespace {
 constexpr size_t kMaxAddressLength = 23;
 constexpr int kChallengeBytes = 32;
 constexpr const char* kFailed = "*F";
-constexpr std::int64_t kUnprovedSlotMs = 30000;
+constexpr const char* kRefused = "*A";
+// A challenge serves one attempt within this time; a slot without a proved
+// user is given back after it (at the next sign-on).
+constexpr std::int64_t kChallengeLifeMs = 120000;
+constexpr std::int64_t kUnprovedSlotMs = kChallengeLifeMs;
 constexpr int kUnprovedPerAddress = 2;
 
 // 64 random hex digits and the parameters of the proof's key derivation.
@@ -69,33 +74,64 @@ std::string PushToken(std::string_view text) {
     return std::string(text);
 }
 
+void ForgetUser(TVisuClientSlot& s) {
+    s.Challenge.clear();
+    s.UserChecked = false;
+    s.Rights.clear();
+    s.PushObjects.reset();
+}
+
 void FreeSlot(TVisuClientSlot& s) {
     if (s.Active && VisuClientCount >= 1) --VisuClientCount;
     s.Active = false;
     s.Port = 0;
-    s.Challenge.clear();
-    s.UserChecked = false;
-    s.Rights.clear();
+    ForgetUser(s);
 }
 
-// In a project with users: slots whose client proved no user within
-// kUnprovedSlotMs are given back, and an address keeps at most
-// kUnprovedPerAddress unproved slots besides the one signing on again (its
-// oldest go). The caller holds VisuClientLock.
-void GiveBackUnprovedSlots(const std::string& address, int port, std::int64_t nowMs) {
-    for (TVisuClientSlot& s : VisuClientSlots)
-        if (s.Port != 0 && !s.UserChecked && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+// A slot held without a proved user: every slot in a project without users.
+bool Unproved(const TVisuClientSlot& s) {
+    return s.Port != 0 && !s.UserChecked;
+}
+
+// Slots of the caller's real address without a proved user: slots unproved
+// for kUnprovedSlotMs are given back (with users), and the caller keeps at
+// most kUnprovedPerAddress of them besides the one it signs on with again
+// (its oldest go). The caller holds VisuClientLock.
+void GiveBackUnprovedSlots(const std::string& caller, int renewed, bool withUsers, std::int64_t nowMs) {
+    if (withUsers)
+        for (TVisuClientSlot& s : VisuClientSlots)
+            if (Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
     for (;;) {
         int count = 0;
         TVisuClientSlot* oldest = nullptr;
-        for (TVisuClientSlot& s : VisuClientSlots) {
-            if (s.Port == 0 || s.UserChecked || s.Address != address || s.Port == port) continue;
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            TVisuClientSlot& s = VisuClientSlots[i];
+            if (i == renewed || !Unproved(s) || s.Source != caller) continue;
             ++count;
             if (!oldest || s.SignOnMs < oldest->SignOnMs) oldest = &s;
         }
         if (count < kUnprovedPerAddress || !oldest) return;
         FreeSlot(*oldest);
     }
+}
+
+// With every slot taken: the oldest slot without a proved user whose
+// challenge was spent (a proof was tried on it and failed or was refused) is
+// of no use to its holder until it signs on again; it is given to the new
+// caller. -1 when there is none. The caller holds VisuClientLock.
+int TakeSpentSlot() {
+    int oldest = -1;
+    for (int i = 0; i < VisuClientSlotCount; ++i) {
+        const TVisuClientSlot& s = VisuClientSlots[i];
+        if (!Unproved(s) || !s.Challenge.empty()) continue;
+        if (oldest < 0 || s.ChallengeMs < VisuClientSlots[oldest].ChallengeMs) oldest = i;
+    }
+    if (oldest >= 0) FreeSlot(VisuClientSlots[oldest]);
+    return oldest;
+}
+
+bool TrustedCaller(const std::string& caller) {
+    return IsLocalAddress(caller) || InTrustedNetwork(caller);
 }
 
 } // namespace
@@ -128,20 +164,29 @@ std::string UserPassword(std::string_view line) {
     return DescramblePassword(field);
 }
 
-std::string VisuSignOn(const std::string& argument, const std::string& projectVersion) {
+std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller) {
     const std::string address = StrField(argument, 1, ';');
     const int port = ReadInt(StrField(argument, 2, ';'));
     const std::string kind = StrField(argument, 3, ';');
     const std::string token = PushToken(StrField(argument, 4, ';'));
+    const bool trusted = TrustedCaller(caller);
+    if (address != caller && !trusted) {
+        // pushes go only to the caller's own address
+        WriteSysLog(1, "Error - Sign-on naming another address refused: " + address + " from ", caller);
+        return kRefused;
+    }
     const std::vector<std::string> users = CopyUserLines();
-    const std::string challenge = users.empty() ? std::string() : NewChallenge();
+    const bool withUsers = !users.empty();
+    const std::string challenge = withUsers ? NewChallenge() : std::string();
     int slot = -1;
     const std::int64_t nowMs = SteadyMs();
     {
         std::lock_guard lock(VisuClientLock);
-        if (!users.empty()) GiveBackUnprovedSlots(address, port, nowMs);
-        for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
-            if (VisuClientSlots[i].Address == address && VisuClientSlots[i].Port == port) slot = i;
+        for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i) {
+            const TVisuClientSlot& s = VisuClientSlots[i];
+            if (s.Address == address && s.Port == port && (s.Port == 0 || s.Source == caller)) slot = i;
+        }
+        if (withUsers || !trusted) GiveBackUnprovedSlots(caller, slot, withUsers, nowMs);
         auto findFree = [&] {
             for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
                 if (!VisuClientSlots[i].Active && VisuClientSlots[i].Port == 0) slot = i;
@@ -149,28 +194,36 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         findFree();
         if (slot < 0) {
             for (TVisuClientSlot& s : VisuClientSlots)
-                if (!s.Active) s.Port = 0;
+                if (!s.Active) {
+                    s.Port = 0;
+                    ForgetUser(s);
+                }
             findFree();
         }
+        if (slot < 0 && withUsers) slot = TakeSpentSlot();
         if (slot < 0) return "-1";
         if (address.size() > kMaxAddressLength) return std::string();
         TVisuClientSlot& s = VisuClientSlots[slot];
+        // a renewal without a proved user keeps its age: renewing holds no slot for longer
+        const bool renewal = s.Port != 0 && s.Source == caller && !s.UserChecked;
         if (!s.Active) ++VisuClientCount;
         s.Active = true;
         s.Address = address;
         s.Port = port;
+        s.Source = caller;
         s.LastFailureTime = 0;
         s.Kind = kind.empty() ? 'V' : kind[0];
+        ForgetUser(s);
+        s.NeedsUser = withUsers;
         s.Challenge = challenge;
-        s.UserChecked = false;
-        s.Rights.clear();
-        s.SignOnMs = nowMs;
+        s.ChallengeMs = nowMs;
+        if (!renewal) s.SignOnMs = nowMs;
         s.PushPath = token.empty() ? std::string() : "/" + token;
     }
     WakeMainLoop(); // its pushes now run every pass
     std::string reply = IntToCStr(slot) + ";" + projectVersion;
     if (!token.empty()) reply += "@PTH:" + token; // the client may now refuse pushes without it
-    if (!users.empty()) {
+    if (withUsers) {
         reply += "@USR:" + IntToCStr(static_cast<int>(users.size())) + "#";
         for (const std::string& line : users)
             reply += UserLineWithoutPassword(line) + "#";
@@ -181,18 +234,17 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     return reply;
 }
 
-std::string VisuSignOff(const std::string& argument) {
+std::string VisuSignOff(const std::string& argument, const std::string& caller) {
     const int slot = ReadInt(argument);
     if (slot < 0 || slot >= VisuClientSlotCount) return "0";
     std::string address;
     {
         std::lock_guard lock(VisuClientLock);
         TVisuClientSlot& s = VisuClientSlots[slot];
+        if (s.Source != caller) return "1"; // another's slot: left as it is, and the answer tells nothing
         s.Active = false;
         s.Port = 0;
-        s.Challenge.clear();
-        s.UserChecked = false;
-        s.Rights.clear();
+        ForgetUser(s);
         address = s.Address;
         if (VisuClientCount >= 1) --VisuClientCount;
     }
@@ -201,13 +253,13 @@ std::string VisuSignOff(const std::string& argument) {
     return "1";
 }
 
-int CheckVisuSignOn(const std::string& argument) {
+int CheckVisuSignOn(const std::string& argument, const std::string& caller) {
     const int slot = ReadInt(StrField(argument, 1, ';'));
     if (slot < 0 || slot >= VisuClientSlotCount) return 4;
     const std::string address = StrField(argument, 2, ';');
     std::lock_guard lock(VisuClientLock);
     const TVisuClientSlot& s = VisuClientSlots[slot];
-    if (!s.Active) return 3;
+    if (!s.Active || s.Source != caller) return 3; // another's slot reads as not signed on
     return s.Address == address ? 1 : 2;
 }
 
@@ -219,15 +271,25 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
     std::string challenge;
+    TProofPace pace = TProofPace::Quick;
     {
         std::lock_guard lock(VisuClientLock);
         TVisuClientSlot& s = VisuClientSlots[slot];
-        if (!s.Active || s.Challenge.empty()) return kFailed;
-        challenge = std::move(s.Challenge); // one attempt per challenge
-        s.Challenge.clear();
+        // signed on (a failed push may have made it dormant) by this caller, with a live challenge
+        const bool ours = s.Port != 0 && s.Source == caller;
+        const std::int64_t age = SteadyMs() - s.ChallengeMs;
+        if (ours && (s.Challenge.empty() || age > kChallengeLifeMs)) return kFailed;
+        if (ours) {
+            if (age >= PersonsPaceAfter.count()) pace = TProofPace::PersonsPace;
+            challenge = std::move(s.Challenge); // one attempt per challenge
+            s.Challenge.clear();
+        }
     }
-    const bool throttled = !caller.empty();
-    if (throttled && !ProofAllowed(caller)) return kFailed; // too early: not even checked
+    if (challenge.empty()) { // another's slot: a guess as well
+        if (ProofAllowed(caller)) ProofFailed(caller);
+        return kFailed;
+    }
+    if (!AdmitProof(caller, name, pace)) return kFailed; // not even checked
     for (const std::string& line : CopyUserLines()) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
@@ -235,14 +297,24 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         if (expected.empty() || proof.size() != expected.size() ||
             net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0)
             break;
-        if (throttled) ProofPassed(caller);
+        ProofPassed(caller, pace);
         const std::string rights = StrField(user, 3, ';');
-        std::lock_guard lock(VisuClientLock);
-        VisuClientSlots[slot].UserChecked = VisuClientSlots[slot].Active;
-        VisuClientSlots[slot].Rights = rights;
+        std::shared_ptr<const std::vector<bool>> objects = VisibleObjects(rights);
+        {
+            std::lock_guard lock(VisuClientLock);
+            TVisuClientSlot& s = VisuClientSlots[slot];
+            if (s.Port == 0 || s.Source != caller) return kFailed; // signed off meanwhile
+            if (!s.Active) ++VisuClientCount; // it answered: no longer dormant
+            s.Active = true;
+            s.UserChecked = true;
+            s.Rights = rights;
+            s.PushObjects = std::move(objects);
+        }
+        WakeMainLoop();
         return rights;
     }
-    if (throttled) ProofFailed(caller);
+    ProofFailed(caller, name);
+    WriteSysLog(3, "Wrong user proof for " + name + " from ", caller); // only checked proofs
     return kFailed;
 }
 
@@ -250,7 +322,7 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
     std::optional<std::string> rights;
     std::lock_guard lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (!s.Active || s.Address != address || !s.UserChecked) continue;
+        if (!s.Active || s.Source != address || !s.UserChecked) continue;
         if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
         rights = rights ? *rights + "&" + s.Rights : s.Rights;
     }
@@ -261,7 +333,7 @@ TClientTrust ClientTrustAt(const std::string& address) {
     if (CopyUserLines().empty()) {
         std::lock_guard lock(VisuClientLock);
         for (const TVisuClientSlot& s : VisuClientSlots)
-            if (s.Active && s.Address == address) return TClientTrust::SignedOnWithoutUsers;
+            if (s.Active && s.Source == address) return TClientTrust::SignedOnWithoutUsers;
         return TClientTrust::None;
     }
     const std::optional<std::string> rights = CheckedRightsAt(address);

@@ -102,7 +102,12 @@ protected:
     }
     static void SignOn(int slot, int port, char kind = 'V') {
         std::lock_guard lock(VisuClientLock);
-        VisuClientSlots[slot] = {"127.0.0.1", port, true, kind, 0, {}, false};
+        VisuClientSlots[slot] = {};
+        VisuClientSlots[slot].Address = "127.0.0.1";
+        VisuClientSlots[slot].Port = port;
+        VisuClientSlots[slot].Active = true;
+        VisuClientSlots[slot].Kind = kind;
+        VisuClientSlots[slot].Source = "127.0.0.1";
         ++VisuClientCount;
     }
     static void QueueOutput(int object, TRtValue value, std::uint8_t source = 1,
@@ -197,6 +202,48 @@ TEST_F(ClientPushesTest, VisibilityInfoTextsDeviceStatesAndTheEnd) {
     EXPECT_EQ(CurrentVisuClientCount(), 0);
     std::lock_guard lock(VisuClientLock);
     EXPECT_EQ(VisuClientSlots[3].Port, 0);
+}
+
+// In a project with users: a slot whose user proved a password with rights
+// to some views hears of their objects only (values, visibility, device
+// states) and of every info text and the end; a slot without a proved user
+// hears nothing, not even the end, and is freed all the same.
+TEST_F(ClientPushesTest, AUserHearsOnlyOfItsObjectsAndAnUnprovedSlotOfNothing) {
+    RecordingClient limited, unproved;
+    ASSERT_TRUE(limited.started() && unproved.started());
+    SignOn(3, limited.port());
+    SignOn(4, unproved.port());
+    {
+        std::lock_guard lock(VisuClientLock);
+        auto objects = std::make_shared<std::vector<bool>>(6, false);
+        (*objects)[1] = (*objects)[5] = true;
+        VisuClientSlots[3].NeedsUser = VisuClientSlots[3].UserChecked = true;
+        VisuClientSlots[3].PushObjects = objects;
+        VisuClientSlots[4].NeedsUser = true;
+    }
+    {
+        std::shared_lock lock(EngineLock);
+        SetObjectVisibility(*ObjTable[2], 0); // not one of the user's
+        ASSERT_EQ(QueueVisibilityChange(*ObjTable[2]), TVisuAppend::Queued);
+        DevTable[0]->StatusBits = 4; // its owner, object 5, is
+        DevTable[0]->StatusChanged = 1;
+    }
+    ASSERT_EQ(QueueVisuText("PL=Guten Morgen"), TVisuAppend::Queued);
+    DeviceStatusChanged = true;
+    TRtValue one = TRtValue::MakeInt(1), two = TRtValue::MakeInt(2);
+    one.Text = "1";
+    two.Text = "2";
+    QueueOutput(1, one);
+    QueueOutput(2, two);
+    sendOutputQueue();
+    PushClientChanges();
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
+    EXPECT_EQ(limited.calls(), (std::vector<std::string>{"1|D1", "-1|IPL=Guten Morgen", "5|SDS=4"}));
+    pushEngineEnd();
+    ASSERT_TRUE(WaitClientPushesSent(std::chrono::seconds(10)));
+    EXPECT_EQ(limited.calls().back(), "-2|IE");
+    EXPECT_TRUE(unproved.calls().empty());
+    EXPECT_EQ(ActiveVisuClientCount(), 0);
 }
 
 // The execution thread fills the output queue and the client queues while

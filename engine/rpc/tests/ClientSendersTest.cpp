@@ -56,7 +56,7 @@ private:
 
 TClientPush Value(int slot, int object, const std::string& text) {
     TClientPush push;
-    push.Target = {slot, "127.0.0.1", 4000 + slot, 'V', {}};
+    push.Target = {slot, "127.0.0.1", 4000 + slot, 'V', {}, {}};
     push.Method = "setvisuval";
     push.Params[0] = object;
     push.Params[1] = text;

@@ -197,6 +197,9 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
     ASSERT_EQ(reply.substr(0, head.size()), head) << reply;
     EXPECT_EQ(reply.find("$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$", head.size()), head.size() + 64) << reply;
     EXPECT_EQ(reply.find("pass"), std::string::npos);
+    // Pushes start once a user proved a password (no views here: Ben may see every object).
+    const std::string proof = UserProofFromChallenge("Ben", "", reply.substr(reply.find("@CHL:") + 5));
+    EXPECT_EQ(Command(1003, "0;Ben;" + proof), Params({"Erdgeschoss:0"}));
 
     ASSERT_TRUE(Set("LAMP=1"));
     EXPECT_TRUE(client.waitFor(R"({"method": "setvisuval", "params": [0, "D1"]})")) << client.log();

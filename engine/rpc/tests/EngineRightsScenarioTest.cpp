@@ -7,16 +7,11 @@
 
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuSignOn.h"
-#include "testsupport/ChildProcess.h"
+#include "engine/rpc/tests/RemoteCaller.h"
 #include "testsupport/ClientHome.h"
-#include "testsupport/RpcTestSupport.h"
-#include "testsupport/ServedEngineFixture.h"
 
-#include <arpa/inet.h>
 #include <functional>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -29,62 +24,8 @@ using XmlRpc::XmlRpcValue;
 constexpr const char* kOtherHost = "127.0.0.2";
 constexpr const char* kBenPassword = "Keller!";
 
-// One call over a connection from the source address; the result, or the
-// fault's struct with fault set.
-XmlRpcValue CallFrom(const std::string& source, int port, const std::string& method, XmlRpcValue params,
-                     bool* fault = nullptr) {
-    if (fault) *fault = false;
-    RpcTest::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-        return XmlRpcValue("no connection");
-    std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>";
-    for (int i = 0; i < params.size(); ++i)
-        body += "<param>" + params[i].writeXml() + "</param>";
-    body += "</params></methodCall>";
-    if (!socket.sendAll(RpcTest::httpPost(body))) return XmlRpcValue("not sent");
-    const std::string answer = socket.receiveMessage();
-    const bool isFault = answer.find("<fault>") != std::string::npos;
-    if (fault) *fault = isFault;
-    size_t at = answer.find(isFault ? "<fault>" : "<param>");
-    if (at == std::string::npos) return XmlRpcValue("no answer: " + answer);
-    at = answer.find("<value>", at);
-    XmlRpcValue value(answer, at);
-    return value;
-}
-
-// One recording_peer.py process listening on an address.
-class Peer {
-public:
-    Peer(const fs::path& folder, const std::string& name, const std::string& address)
-        : portFile_(folder / (name + ".port")) {
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3",
-                                     std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
-                                     (folder / (name + ".log")).string(), portFile_.string(), "--bind", address},
-            (folder / (name + ".out")).string());
-        for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
-            const std::string text = ReadFile(portFile_);
-            if (!text.empty())
-                port_ = std::stoi(text);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    fs::path portFile_;
-    std::unique_ptr<ChildProcess> process_;
-    int port_ = 0;
-};
+using Peer = RemoteCaller::RecordingPeer;
+using RemoteCaller::CallFrom;
 
 class EngineRights : public ::testing::Test {
 protected:
@@ -309,7 +250,7 @@ TEST_F(EngineRights, UnprovedSignOnsCannotHoldEverySlot) {
     }
     int held = 0;
     for (int slot = 0; slot < 8; ++slot)
-        if (Local(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
+        if (Remote(1300, std::to_string(slot) + ";" + kOtherHost) == Params({1})) ++held;
     EXPECT_EQ(held, 2);
     Peer client(folder.path(), "client", "127.0.0.3");
     const std::string reply = engine.call("comdravix", Code(1001, "127.0.0.3;" + std::to_string(client.port()) + ";V"))[0].getString();

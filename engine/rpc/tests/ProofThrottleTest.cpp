@@ -51,6 +51,42 @@ TEST(ProofThrottle, WaitsDoubleAfterThreeWrongProofsAndTheTenthLocksFiveMinutes)
     ResetProofThrottle();
 }
 
+// Beyond the address: ten wrong proofs for a name from many addresses leave
+// that name to clean addresses, and the engine checks at most five quick
+// proofs a second (plus five at a person's pace) however many addresses send
+// them; a right proof gives its check back.
+TEST(ProofThrottle, ANameUnderAttackAndTheEnginesBudget) {
+    ResetProofThrottle();
+    auto t = TProofClock::now();
+    auto address = [](int n) { return "10.2.0." + std::to_string(n); };
+    int admitted = 0;
+    for (int n = 0; n < 100; ++n) // a hundred addresses at once: one second's budget
+        if (AdmitProof(address(n), "anna", TProofPace::Quick, t)) {
+            ++admitted;
+            ProofFailed(address(n), "anna", t);
+        }
+    EXPECT_EQ(admitted, 5);
+    EXPECT_TRUE(AdmitProof("10.3.0.1", "anna", TProofPace::PersonsPace, t)) << "a person's pace has its own";
+    ProofPassed("10.3.0.1", TProofPace::PersonsPace);
+    t += 1s;
+    for (int n = 5; n < 10; ++n) {
+        ASSERT_TRUE(AdmitProof(address(n), "anna", TProofPace::Quick, t)) << n;
+        ProofFailed(address(n), "anna", t);
+    }
+    // Ten wrong proofs for anna: her name is checked only from clean addresses.
+    t += 1s;
+    EXPECT_FALSE(AdmitProof(address(1), "anna", TProofPace::Quick, t)) << "suspect address";
+    EXPECT_TRUE(AdmitProof(address(1), "bert", TProofPace::Quick, t)) << "another name";
+    EXPECT_TRUE(AdmitProof("10.3.0.2", "anna", TProofPace::PersonsPace, t)) << "a clean address";
+    EXPECT_TRUE(ProofSuspect(address(1), t));
+    EXPECT_FALSE(ProofSuspect("10.3.0.2", t));
+    // Ten minutes later the name's window and the addresses' suspicion are over.
+    t += 10min;
+    EXPECT_TRUE(AdmitProof(address(1), "anna", TProofPace::Quick, t));
+    EXPECT_FALSE(ProofSuspect(address(1), t));
+    ResetProofThrottle();
+}
+
 // The throttle's table is guarded: checks and outcomes from several threads.
 TEST(ProofThrottle, ThreadsShareTheTable) {
     ResetProofThrottle();
@@ -60,6 +96,9 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
             const std::string address = "10.1.0." + std::to_string(n % 2);
             for (int i = 0; i < 200; ++i) {
                 if (ProofAllowed(address)) ProofFailed(address);
+                if (AdmitProof(address, "anna", i % 2 ? TProofPace::Quick : TProofPace::PersonsPace))
+                    ProofFailed(address, "anna");
+                (void)ProofSuspect(address);
                 if (i % 50 == 0) ProofPassed(address);
             }
         });

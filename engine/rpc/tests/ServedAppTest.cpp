@@ -7,6 +7,7 @@
 #include "testsupport/ServedEngineFixture.h"
 
 #include <set>
+#include <thread>
 
 using EngineTest::Params;
 using XmlRpc::XmlRpcValue;
@@ -281,7 +282,7 @@ TEST_F(ServedApp, SignOnSignOffAndTheIdCheck) {
     int guessed = 2;
     while (ids.count(guessed) != 0)
         ++guessed;
-    for (int code : {2, 3, 4, 9, 24, 31, 64, 99})
+    for (int code : {2, 64}) // two wrong ids: free (more of them slow the address, below)
         EXPECT_EQ(App(guessed, code, "ZAEHLER=1"), "*ERROR ID") << code;
 
     for (int id : ids) { // every connection, the sixth included, answers
@@ -293,6 +294,10 @@ TEST_F(ServedApp, SignOnSignOffAndTheIdCheck) {
     EXPECT_EQ(App(first, 2), "0");
     EXPECT_EQ(App(first, 31), "*ERROR ID");
     EXPECT_EQ(App(first, 2), "*ERROR ID");
+    // The third wrong id slows this address: its sign-on text is
+    // not even checked until the wait is over.
+    EXPECT_EQ(App(0, 1, ScrambleText(kSignOnText, 23)), "-1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     const int next = SignOn();
     EXPECT_GE(next, 2);
     EXPECT_EQ(ids.count(next), 0u);

@@ -31,10 +31,11 @@ TEST(VisuClientSlots, ACallWakesSignedOnSlotsOnly) {
                 VisuClientSlots[c.slot].Active = c.active;
                 VisuClientSlots[c.slot].Port = c.port;
                 VisuClientSlots[c.slot].LastFailureTime = 1234;
+                VisuClientSlots[c.slot].Source = "10.0.0.1";
             }
             VisuClientCount = c.countBefore;
         }
-        EXPECT_EQ(WakeVisuClientSlot(c.slot), c.woken) << "slot " << c.slot << " port " << c.port;
+        EXPECT_EQ(WakeVisuClientSlot(c.slot, "10.0.0.1"), c.woken) << "slot " << c.slot << " port " << c.port;
         EXPECT_EQ(CurrentVisuClientCount(), c.countAfter) << "slot " << c.slot;
         if (c.woken) {
             std::lock_guard lock(VisuClientLock);
@@ -43,6 +44,28 @@ TEST(VisuClientSlots, ACallWakesSignedOnSlotsOnly) {
         }
     }
     std::lock_guard lock(VisuClientLock);
+    VisuClientSlots = {};
+    VisuClientCount = 0;
+}
+
+// A call from another address than the slot's source leaves the slot as it is.
+TEST(VisuClientSlots, OnlyTheSlotsSourceWakesIt) {
+    {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots = {};
+        VisuClientSlots[2].Port = 3100;
+        VisuClientSlots[2].Source = "10.0.0.1";
+        VisuClientCount = 0;
+    }
+    EXPECT_TRUE(WakeVisuClientSlot(2, "10.0.0.2")); // signed on, but not woken
+    {
+        std::lock_guard lock(VisuClientLock);
+        EXPECT_FALSE(VisuClientSlots[2].Active);
+    }
+    EXPECT_EQ(CurrentVisuClientCount(), 0);
+    EXPECT_TRUE(WakeVisuClientSlot(2, "10.0.0.1"));
+    std::lock_guard lock(VisuClientLock);
+    EXPECT_TRUE(VisuClientSlots[2].Active);
     VisuClientSlots = {};
     VisuClientCount = 0;
 }

@@ -4,27 +4,43 @@
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
+#include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/served/ComDravix.h"
+#include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 class VisuSignOnTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetVisuClientSlots(); }
+    void SetUp() override {
+        ResetVisuClientSlots();
+        ResetProofThrottle();
+    }
     void TearDown() override {
         ResetVisuClientSlots();
+        ResetProofThrottle();
         FreeEngineTables();
     }
-    static std::string On(const std::string& address, int port, const std::string& kind = "V") {
-        return VisuSignOn(address + ";" + std::to_string(port) + (kind.empty() ? "" : ";" + kind), "VER");
+    // A sign-on naming address from caller (empty: from that address itself).
+    static std::string On(const std::string& address, int port, const std::string& kind = "V",
+                          const std::string& caller = {}) {
+        return VisuSignOn(address + ";" + std::to_string(port) + (kind.empty() ? "" : ";" + kind), "VER",
+                          caller.empty() ? address : caller);
     }
 };
 
+// A local program may name any address (the slots' rules as the clients' protocol has them).
 TEST_F(VisuSignOnTest, SlotsAreFoundAgainTakenFreeOrRefused) {
+    const auto On = [](const std::string& address, int port, const std::string& kind = "V") {
+        return VisuSignOnTest::On(address, port, kind, "127.0.0.1");
+    };
     struct Step {
         const char* what;
         std::string address;
@@ -78,7 +94,7 @@ TEST_F(VisuSignOnTest, APushTokenBecomesThePushPath) {
         {"too long", "10.0.0.1;3100;V;" + std::string(65, 'f'), "0;VER", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VisuSignOn(c.argument, "VER"), c.reply) << c.what;
+        EXPECT_EQ(VisuSignOn(c.argument, "VER", "10.0.0.1"), c.reply) << c.what;
         std::lock_guard lock(VisuClientLock);
         EXPECT_EQ(VisuClientSlots[0].PushPath, c.path) << c.what;
         EXPECT_EQ(VisuClientSlots[0].Kind, 'V') << c.what;
@@ -92,12 +108,12 @@ TEST_F(VisuSignOnTest, SignOffAndCheckBySlotNumber) {
         int answer;
     } checks[] = {{"0;10.0.0.1", 1}, {"0;10.0.0.2", 2}, {"3;10.0.0.1", 3}, {"-1;x", 4}, {"8;x", 4}};
     for (const auto& c : checks)
-        EXPECT_EQ(CheckVisuSignOn(c.check), c.answer) << c.check;
-    EXPECT_EQ(VisuSignOff("8"), "0");
-    EXPECT_EQ(VisuSignOff("0"), "1");
-    EXPECT_EQ(CheckVisuSignOn("0;10.0.0.1"), 3);
+        EXPECT_EQ(CheckVisuSignOn(c.check, "10.0.0.1"), c.answer) << c.check;
+    EXPECT_EQ(VisuSignOff("8", "10.0.0.1"), "0");
+    EXPECT_EQ(VisuSignOff("0", "10.0.0.1"), "1");
+    EXPECT_EQ(CheckVisuSignOn("0;10.0.0.1", "10.0.0.1"), 3);
     EXPECT_EQ(CurrentVisuClientCount(), 0);
-    EXPECT_EQ(VisuSignOff("0"), "1"); // not active: still "1", the count stays at 0
+    EXPECT_EQ(VisuSignOff("0", "10.0.0.1"), "1"); // not active: still "1", the count stays at 0
     EXPECT_EQ(CurrentVisuClientCount(), 0);
 }
 
@@ -159,12 +175,14 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
         On("10.0.0.1", 3100); // a new challenge for every attempt
         const std::string proof = c.proofOf(c.user, c.secret, sentChallenge());
         ASSERT_EQ(proof.size(), 64u) << c.what;
-        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), c.answer) << c.what;
-        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof), "*F") << c.what << ": the challenge is used up";
+        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof, "10.0.0.1"), c.answer) << c.what;
+        EXPECT_EQ(VisuUserCheck("0;" + c.user + ";" + proof, "10.0.0.1"), "*F")
+            << c.what << ": the challenge is used up";
+        ResetProofThrottle(); // the wrong proofs' waits have their own tests
     }
     EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
     EXPECT_FALSE(SignedOnClientAt("10.0.0.2"));
-    EXPECT_EQ(VisuUserCheck("5;Anna;00"), "*F"); // slot not signed on
+    EXPECT_EQ(VisuUserCheck("5;Anna;00", "10.0.0.1"), "*F"); // slot not signed on
     EXPECT_EQ(HmacSha256Hex("key", "The quick brown fox jumps over the lazy dog"),
               "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
 }
@@ -173,8 +191,37 @@ TEST_F(VisuSignOnTest, WithoutUsersEveryActiveSlotIsSignedOn) {
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
     On("10.0.0.1", 3100);
     EXPECT_TRUE(SignedOnClientAt("10.0.0.1"));
-    VisuSignOff("0");
+    VisuSignOff("0", "10.0.0.1");
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
+}
+
+// The RPC thread signs on, proves and signs off while the main thread's
+// pushes read the slots (their targets and the user's objects): the slot
+// fields are shared under the slot lock only.
+TEST_F(VisuSignOnTest, SignOnsAndProofsRunBesideThePushesReadingTheSlots) {
+    UserLines = {"User=Anna;;"};
+    std::atomic<bool> done{false};
+    std::thread pushes([&] {
+        while (!done)
+            for (const TClientTarget& target : ActiveClientTargets())
+                (void)(target.MaySee(0) && ClientStillActive(target));
+    });
+    for (int i = 0; i < 200; ++i) {
+        const std::string address = "10.0.0." + std::to_string(1 + i % 3);
+        const std::string reply = On(address, 3100);
+        const std::string challenge = reply.substr(reply.find("@CHL:") + 5);
+        const std::string slot = std::to_string(std::atoi(reply.c_str()));
+        if (i % 40 == 0) { // a right proof now and then (each derives the key here)
+            ResetProofThrottle();
+            VisuUserCheck(slot + ";Anna;" + UserProofFromChallenge("Anna", "", challenge), address);
+        } else if (i % 2 == 0) {
+            VisuUserCheck(slot + ";Anna;" + std::string(64, '0'), address);
+        }
+        if (i % 5 == 0) VisuSignOff(slot, address);
+    }
+    done = true;
+    pushes.join();
+    EXPECT_GT(ActiveVisuClientCount(), 0);
 }
 
 TEST_F(VisuSignOnTest, CommandCodesAndBadArguments) {

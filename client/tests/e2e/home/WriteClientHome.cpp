@@ -1,6 +1,7 @@
 // Writes the client tests' home as an engine file, for trying the client by hand:
 //   client_home FILE PORT [users|fewer]
-// ("fewer": the users with bert cut to the view "Keller" without inputs)
+// ("fewer": the users with bert cut to the view "Keller" without inputs); with the
+// clock object every project of the configuration program has, ticking every second.
 
 #include "testsupport/ClientHome.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     const int port = std::atoi(argv[2]);
     const bool fewer = argc > 3 && std::strcmp(argv[3], "fewer") == 0;
     testproject::ClientHome home(port, fewer || (argc > 3 && std::strcmp(argv[3], "users") == 0));
+    home.AddClock();
     if (fewer)
         home.home.project.config.users = {
             "anna;" + testproject::StoredPassword(testproject::ClientHome::kAnnaPassword) + ";Wohnen:1",

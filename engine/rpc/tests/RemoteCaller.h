@@ -1,0 +1,100 @@
+#pragma once
+// Callers from other hosts for the engine's scenario tests: one XML-RPC call
+// from a chosen loopback source address (127.0.0.2 ... stand in for other
+// hosts), and a recording client (recording_peer.py) listening on one.
+
+#include "testsupport/ChildProcess.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/ServedEngineFixture.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+namespace RemoteCaller {
+
+// One call over a connection from the source address; the result, or the
+// fault's struct with fault set.
+inline XmlRpc::XmlRpcValue CallFrom(const std::string& source, int port, const std::string& method,
+                                    XmlRpc::XmlRpcValue params, bool* fault = nullptr) {
+    if (fault) *fault = false;
+    RpcTest::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(socket.fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+        return XmlRpc::XmlRpcValue("no connection");
+    std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>" + method + "</methodName><params>";
+    for (int i = 0; i < params.size(); ++i)
+        body += "<param>" + params[i].writeXml() + "</param>";
+    body += "</params></methodCall>";
+    if (!socket.sendAll(RpcTest::httpPost(body))) return XmlRpc::XmlRpcValue("not sent");
+    const std::string answer = socket.receiveMessage();
+    const bool isFault = answer.find("<fault>") != std::string::npos;
+    if (fault) *fault = isFault;
+    size_t at = answer.find(isFault ? "<fault>" : "<param>");
+    if (at == std::string::npos) return XmlRpc::XmlRpcValue("no answer: " + answer);
+    at = answer.find("<value>", at);
+    XmlRpc::XmlRpcValue value(answer, at);
+    return value;
+}
+
+// The one element of a comdravix answer as text (an int in decimal), else the
+// answer's XML.
+inline std::string AnswerText(const XmlRpc::XmlRpcValue& answer) {
+    if (answer.type() != XmlRpc::XmlRpcValueType::Array || answer.size() != 1) return answer.writeXml();
+    const XmlRpc::XmlRpcValue& one = answer.checkedAt(0);
+    if (one.type() == XmlRpc::XmlRpcValueType::String) return one.getString();
+    if (one.type() == XmlRpc::XmlRpcValueType::Int) return std::to_string(one.getInt());
+    return answer.writeXml();
+}
+
+// "comdravix" [code, argument] from the source address, as text.
+inline std::string CommandFrom(const std::string& source, int port, int code, const std::string& argument) {
+    XmlRpc::XmlRpcValue params;
+    params[0] = code;
+    params[1] = argument;
+    return AnswerText(CallFrom(source, port, "comdravix", params));
+}
+
+// One recording_peer.py process listening on an address; its log holds one
+// JSON line per call it got.
+class RecordingPeer {
+public:
+    RecordingPeer(const std::filesystem::path& folder, const std::string& name, const std::string& address)
+        : portFile_(folder / (name + ".port")), log_(folder / (name + ".log")) {
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3",
+                                     std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
+                                     log_.string(), portFile_.string(), "--bind", address},
+            (folder / (name + ".out")).string());
+        for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
+            const std::string text = EngineTest::ReadFile(portFile_);
+            if (!text.empty())
+                port_ = std::stoi(text);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int port() const { return port_; }
+    std::string log() const { return EngineTest::ReadFile(log_); }
+
+private:
+    std::filesystem::path portFile_;
+    std::filesystem::path log_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+};
+
+} // namespace RemoteCaller
