@@ -111,7 +111,11 @@ void InstallDeviceCalls(TEngineSteps& steps) {
         return false;
     };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
-        return rpcInit(iface, port, false) == 1;
+        if (rpcInit(iface, port, false) == 1) return true;
+        WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
+                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                            std::to_string(port));
+        return false;
     };
     steps.SendRcvCcuData = rpcRcvCcuData;
     steps.SendSetCentState = rpcSetCentState;
