@@ -20,6 +20,7 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutputSender.h"
 #include "engine/rpc/outgoing/PeerCall.h"
+#include "engine/rpc/UnusablePort.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
@@ -213,8 +214,10 @@ TEngineRpc::~TEngineRpc() {
 void TEngineRpc::ServeUntilStopped() {
     int port = OwnRpcPort.load();
     if (port < 1 || port > 65535) port = kDefaultPort;
-    if (!server_.bindAndListen(port, kBacklog))
-        std::fprintf(stderr, "Dravix: the RPC server cannot listen on port %d\n", port);
+    if (!server_.bindAndListen(port, kBacklog)) {
+        EndForUnusablePort(port);
+        return;
+    }
     server_.setIntrospection(true);
     server_.setIoThreads(RpcIoThreads());
     while (!ServerStop.load())
