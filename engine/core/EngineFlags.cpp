@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/ExecutionWake.h"
+#include "engine/core/ListenFailure.h"
 
 #include <mutex>
 
@@ -56,6 +57,7 @@ void ClearInterfaceListRequest() {
 
 void ResetEngineFlags() {
     QuitRequested = false;
+    ListenFailure = 0;
     StopExecution = false;
     Executing = false;
     RestartRequested = false;

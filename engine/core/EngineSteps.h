@@ -99,7 +99,9 @@ struct TEngineSteps {
     // "init" with the engine's callback address on one of CentralPorts; a null
     // interface means the default central (HDWIP=). True when accepted.
     std::function<bool(const TInterfaceInfo* iface, int port)> CentralInit;
-    // "init" with an empty interface id: unregisters on that port.
+    // "init" with an empty interface id: unregisters on that port. The
+    // unregistrations of one end of execution run at once, each on a thread
+    // of its own.
     std::function<bool(const TInterfaceInfo* iface, int port)> CentralUnregister;
     std::function<void(const TInterfaceInfo& iface)> SendRcvCcuData;
     std::function<void(const TInterfaceInfo& iface)> SendSetCentState;

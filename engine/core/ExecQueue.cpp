@@ -17,7 +17,9 @@ void AllocExecQueue(int objCount) {
 
 void AllocChangedList(int objCount) {
     ChangedList.Entries.assign(static_cast<std::size_t>(objCount < 0 ? 0 : objCount), TChangedEntry{});
+    ChangedList.Late.assign(ChangedList.Entries.size(), 0);
     ChangedList.Last = -1;
+    ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;
 }
 
@@ -27,7 +29,9 @@ void FreeExecQueueAndChangedList() {
     ExecQueue.Last = -1;
     ExecQueue.Release();
     ChangedList.Entries = {};
+    ChangedList.Late = {};
     ChangedList.Last = -1;
+    ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;
 }
 

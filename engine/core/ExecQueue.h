@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 struct TExecQueue {
@@ -29,9 +30,16 @@ struct TChangedEntry {
     std::uint8_t Source = 0;
 };
 
+// A change that another thread makes while a cycle's programs run (between
+// their start and the cycle's output building) was not seen by them: its
+// object is marked late and its output waits for the next cycle, after the
+// programs that may refuse the value. The last three fields under ValueLock.
 struct TChangedList {
     std::vector<TChangedEntry> Entries; // capacity ObjCount
     int Last = -1;                      // last used index, -1 = empty
+    std::vector<std::uint8_t> Late;     // per object index: changed late (1)
+    bool ProgramsRunning = false;       // from the start of a cycle's programs to its output building
+    std::thread::id ProgramThread;      // the thread that runs them
 };
 
 extern TExecQueue ExecQueue;

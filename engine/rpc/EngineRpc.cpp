@@ -20,6 +20,7 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 #include "engine/rpc/outgoing/OutputSender.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
+#include "engine/rpc/UnusablePort.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
@@ -111,7 +112,11 @@ void InstallDeviceCalls(TEngineSteps& steps) {
         return false;
     };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
-        return rpcInit(iface, port, false) == 1;
+        if (rpcInit(iface, port, false) == 1) return true;
+        WritePeerNotice("Unregistration not answered: \"init\" with an empty id to ",
+                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                            std::to_string(port));
+        return false;
     };
     steps.SendRcvCcuData = rpcRcvCcuData;
     steps.SendSetCentState = rpcSetCentState;
@@ -209,8 +214,10 @@ TEngineRpc::~TEngineRpc() {
 void TEngineRpc::ServeUntilStopped() {
     int port = OwnRpcPort.load();
     if (port < 1 || port > 65535) port = kDefaultPort;
-    if (!server_.bindAndListen(port, kBacklog))
-        std::fprintf(stderr, "Dravix: the RPC server cannot listen on port %d\n", port);
+    if (!server_.bindAndListen(port, kBacklog)) {
+        EndForUnusablePort(port);
+        return;
+    }
     server_.setIntrospection(true);
     server_.setIoThreads(RpcIoThreads());
     while (!ServerStop.load())

@@ -22,17 +22,11 @@ void BuildValueEntry(TRtObject& object, std::uint8_t source) {
     FillHardwareFields(object, row);
 }
 
-// Keeps the entries from first on for the next run, in their order.
-void KeepFrom(int first) {
-    auto& entries = ChangedList.Entries;
-    std::move(entries.begin() + first, entries.begin() + ChangedList.Last + 1, entries.begin());
-    ChangedList.Last -= first;
-}
-
 } // namespace
 
 void BuildOutputCommands() {
     std::lock_guard lock(ValueLock);
+    ChangedList.ProgramsRunning = false;
     if (ChangedList.Last < 0 || OutputQueue.Capacity() == 0) return;
     // The sender holds the flag for its whole pass and always releases it:
     // the changes simply wait for a later cycle.
@@ -41,14 +35,24 @@ void BuildOutputCommands() {
         OutputQueue.ReleaseBusy();
         return;
     }
-    const int last = std::min(ChangedList.Last, static_cast<int>(ChangedList.Entries.size()) - 1);
+    auto& entries = ChangedList.Entries;
+    const int last = std::min(ChangedList.Last, static_cast<int>(entries.size()) - 1);
+    int kept = 0; // entries left for the next run, moved to the front in their order
     for (int i = 0; i <= last; ++i) {
-        const TChangedEntry changed = ChangedList.Entries[static_cast<std::size_t>(i)];
+        const TChangedEntry changed = entries[static_cast<std::size_t>(i)];
         TRtObject* object = ObjectAt(changed.Object);
         if (object == nullptr || !object->InList) continue;
+        const auto at = static_cast<std::size_t>(object->Index);
+        if (at < ChangedList.Late.size() && ChangedList.Late[at] != 0) {
+            // The cycle's programs have not seen this value yet.
+            ChangedList.Late[at] = 0;
+            entries[static_cast<std::size_t>(kept++)] = changed;
+            continue;
+        }
         const bool sendValue = (object->ChangeFlags & 1) != 0 && object->ValueVar != nullptr;
         if (sendValue && !OutputQueueHasRoom()) {
-            KeepFrom(i);
+            std::move(entries.begin() + i, entries.begin() + last + 1, entries.begin() + kept);
+            ChangedList.Last = kept + last - i;
             OutputQueue.ReleaseBusy();
             return;
         }
@@ -59,10 +63,10 @@ void BuildOutputCommands() {
         object->OutputPending = false;
         object->ChangeFlags = 0;
     }
-    ChangedList.Last = -1;
+    ChangedList.Last = kept - 1;
     OutputQueue.ReleaseBusy();
     LastOutputBuildTime.store(NowTimeOfDay());
-    if (ChangedObjectCount != 0) {
+    if (kept == 0 && ChangedObjectCount != 0) {
         for (const auto& object : ObjTable)
             if (object) object->InList = false;
         ChangedObjectCount = 0;

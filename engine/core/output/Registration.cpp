@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <thread>
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
@@ -87,20 +89,33 @@ void RegisterInterfaces() {
 }
 
 void UnregisterInterfaces() {
-    TEngineSteps& steps = EngineSteps();
+    struct TCall {
+        std::optional<TInterfaceInfo> Interface; // empty: the default central
+        int Port;
+    };
+    std::vector<TCall> calls;
     if (CentralIfCount.load() == 0) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
-            if (HdwCentralRegistered[p]) steps.CentralUnregister(nullptr, CentralPorts[p]);
-        return;
+            if (HdwCentralRegistered[p]) calls.push_back({std::nullopt, CentralPorts[p]});
+    } else {
+        for (const TInterfaceInfo& info : SnapshotInterfaces()) {
+            if (info.Type >= kRegisteredTypeLimit) continue;
+            if (info.Type == kCentralType && Registered(info.Index, 0)) calls.push_back({info, CentralPorts[0]});
+            if (Registered(info.Index, 1)) calls.push_back({info, CentralPorts[1]});
+            if (Registered(info.Index, 2)) calls.push_back({info, CentralPorts[2]});
+            SetState(info.Index, 0);
+        }
     }
-    for (const TInterfaceInfo& info : SnapshotInterfaces()) {
-        if (info.Type >= kRegisteredTypeLimit) continue;
-        if (info.Type == kCentralType && Registered(info.Index, 0))
-            steps.CentralUnregister(&info, CentralPorts[0]);
-        if (Registered(info.Index, 1)) steps.CentralUnregister(&info, CentralPorts[1]);
-        if (Registered(info.Index, 2)) steps.CentralUnregister(&info, CentralPorts[2]);
-        SetState(info.Index, 0);
-    }
+    // All at once, each waiting for its answer up to its own limit, so the
+    // whole takes about the slowest answer, never the sum.
+    std::vector<std::thread> threads;
+    threads.reserve(calls.size());
+    for (const TCall& call : calls)
+        threads.emplace_back([&call] {
+            EngineSteps().CentralUnregister(call.Interface ? &*call.Interface : nullptr, call.Port);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void ReRegisterInterfaces() {

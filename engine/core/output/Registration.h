@@ -22,7 +22,8 @@ std::vector<TInterfaceInfo> SnapshotInterfaces();
 // to every interface of type 10 (2000, "rcvccudata", 2001, 2010); every
 // interface is marked (state 1). Nothing with NoCentralRegistration or NoHardware.
 void RegisterInterfaces();
-// End of execution: "init" with an empty id on every port that accepted one;
+// End of execution: "init" with an empty id on every port that accepted one,
+// all sent at once and their answers awaited (each call bounds its own wait);
 // interfaces of type below 50 go back to state 0.
 void UnregisterInterfaces();
 // Main loop, after "interfacestart": registers the interfaces in state 0 again.

@@ -1,7 +1,9 @@
 #include "engine/core/schedule/Scheduler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/schedule/CycleIdle.h"
@@ -31,10 +33,20 @@ void RunPeriodicDeviceJobs(const TEngineSteps& services) {
     }
 }
 
-bool WorkBetweenCycles() {
+// A set waits for its cycle: an input entry, or a value set directly from
+// another thread.
+bool SetWaiting() {
     if (!InputQueue.Empty()) return true;
     std::lock_guard lock(ValueLock);
     return ChangedList.Last >= 0;
+}
+
+// From here to the cycle's output building, a change from another thread
+// waits for the next cycle's programs (ExecQueue.h).
+void BeginCyclePrograms() {
+    std::lock_guard lock(ValueLock);
+    ChangedList.ProgramsRunning = true;
+    ChangedList.ProgramThread = std::this_thread::get_id();
 }
 
 } // namespace
@@ -45,9 +57,13 @@ bool ClientPushesWaiting() {
     return VisibilityChangesPending() || VisuTextsPending() || DeviceStatusChanged.load();
 }
 
-void SendBetweenCycles() {
+void RunEarlyCycle() {
     TEngineSteps& steps = EngineSteps();
     steps.ProcessInputQueue();
+    TimerBits.store(TimerBit::Cycle, std::memory_order_relaxed);
+    BeginCyclePrograms();
+    RunTimerPrograms();
+    RunQueuedPrograms();
     steps.BuildOutputCommands();
     WakeMainLoopForWork(ClientPushesWaiting());
 }
@@ -60,15 +76,38 @@ void PaceSchedulerCycle() {
         if (elapsed < shortest) std::this_thread::sleep_for(std::chrono::milliseconds(shortest - elapsed));
         return;
     }
-    // The wake count is read before the look for work, so a set that comes
+    // The loop's input, programs and output ran just before.
+    std::int64_t lastCycleEnd = TickMs();
+    // The wake count before the last early cycle: another one only for a set
+    // that came since, not for changes the output queue had no room for.
+    std::optional<std::uint64_t> earlyCycleWakes;
+    // The wake count is read before the look for a set, so a set that comes
     // after the look ends the sleep.
     for (;;) {
         const std::uint64_t seen = ExecutionWakeCount();
-        if (WorkBetweenCycles()) SendBetweenCycles();
         if (StopExecution.load()) return; // the last cycle runs at once
+        const bool setWaiting = seen != earlyCycleWakes && SetWaiting();
         const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
-        if (elapsed >= shortest) return;
-        SleepUntilExecutionWake(static_cast<int>(shortest - elapsed), seen);
+        if (elapsed >= shortest) {
+            // The ordinary cycle takes in what came during the sleep.
+            if (!InputQueue.Empty()) EngineSteps().ProcessInputQueue();
+            return;
+        }
+        int sleepMs = static_cast<int>(shortest - elapsed);
+        if (setWaiting) {
+            const std::int64_t rested = ElapsedMs(lastCycleEnd);
+            if (rested >= EarlyCycleGapMs) {
+                earlyCycleWakes = seen;
+                RunEarlyCycle();
+                lastCycleEnd = TickMs();
+                continue;
+            }
+            // Until the gap is over; wakes meanwhile change nothing.
+            sleepMs = std::min(sleepMs, static_cast<int>(EarlyCycleGapMs - rested));
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+            continue;
+        }
+        SleepUntilExecutionWake(sleepMs, seen);
     }
 }
 
@@ -81,6 +120,7 @@ void RunSchedulerCycle() {
     const int bits = TimerBits.load(std::memory_order_relaxed);
     const TEngineSteps& services = EngineSteps();
 
+    BeginCyclePrograms();
     RunTimerPrograms();
 
     const bool fiveSeconds = (bits & TimerBit::FiveSeconds) != 0;

@@ -18,17 +18,27 @@
 // The shortest cycle in milliseconds.
 inline constexpr int SchedulerCycleMs = 50;
 
-// Sleeps for what is left of the shortest cycle since the last
-// cycle start. In the execution loop the sleep ends on a wake whenever the
-// input queue or the changed-object list holds something: the set requests
-// are taken in and the changes built into output entries at once
-// (SendBetweenCycles), so a set leaves without waiting for the next cycle.
-// The cycle itself keeps its start, its timer bits and its programs.
+// The shortest time between the end of one cycle and the start of an early
+// cycle. A flood of sets thus brings at most 1000 / EarlyCycleGapMs early
+// cycles a second (besides the 20 ordinary ones), and the thread rests at
+// least this long between any two, however long a cycle's work takes; a set
+// still reaches its device within this gap of its arrival.
+inline constexpr int EarlyCycleGapMs = 10;
+
+// Sleeps for what is left of the shortest cycle since the last cycle start.
+// In the execution loop a set that arrives in the sleep (an input entry or a
+// changed object) brings a cycle forward: an early cycle (RunEarlyCycle), at
+// most one per EarlyCycleGapMs, after which the sleep goes on. An input
+// entry still waiting when the ordinary cycle is due is taken in before it.
 void PaceSchedulerCycle();
-// Between two cycles: the input queue taken in, the changed objects built
-// into output entries and the main loop woken for them. No program runs, no
-// timer bit or cycle count moves.
-void SendBetweenCycles();
+// An early cycle, in the cycle's order: the input queue taken in, the
+// programs run (those of every cycle, timer bit 0x1 alone, and the queued
+// ones: run on change, input or receive), the output built and the main loop
+// woken for it. The ordinary cycles keep their pace, their count within the
+// second, their timer bits, the tick, its switch points and macro times, the
+// periodic services and the object timers; so a program every 5 s or on a
+// count of cycles runs as often as without early cycles.
+void RunEarlyCycle();
 // Pushes to signed-on clients wait (visibility changes, info texts, device
 // states): the main loop is woken for them after a cycle.
 bool ClientPushesWaiting();

@@ -14,6 +14,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ListenFailure.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/StateFile.h"
@@ -129,6 +130,18 @@ int RunEngine(const std::vector<std::string>& args) {
     ReturnFreedMemory(); // while the server binds its port
     // The server settles before the initialisation; a quit cuts the wait short.
     WaitMainLoopWake(250);
+    if (const int failure = ListenFailure.load(); failure != 0) {
+        // The server said why; nothing has started that needs an end.
+        JoinServerThread();
+        FreeEngineTables();
+        CloseHistoryFile();
+        CloseSysLog();
+        FreeQueues();
+        EngineFilePath.clear();
+        DataFolder.reset();
+        ReleaseLogPaths();
+        return failure;
+    }
 
     WriteSysLog(2, LogMsg::StartInitialization);
     steps.InitializeEngine();

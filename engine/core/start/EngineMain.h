@@ -7,10 +7,14 @@
 // Results of RunEngine (the program's exit value).
 inline constexpr int EngineQuitResult = 1;       // orderly quit
 inline constexpr int EngineNotLoadedResult = -2; // the engine file did not load, at start or at a restart
+inline constexpr int EnginePortTakenResult = 3;  // the RPC port is in use by another program
+inline constexpr int EngineCannotListenResult = 4; // the RPC server could not listen for another reason
 
 // Runs the engine: args are the program's arguments without its name (engine
 // file, optionally "NOHDW"). Returns when a quit was asked for or a load
-// failed; every thread it started has ended by then.
+// failed; every thread it started has ended by then. An RPC server that
+// cannot listen on its port ends the engine (EndForListenFailure): before the
+// initialisation when it fails in the first 250 ms, else through the quit.
 int RunEngine(const std::vector<std::string>& args);
 
 // Allocates both queues with 1024 entries, takes the local time offset and

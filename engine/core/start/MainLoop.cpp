@@ -10,6 +10,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/ListenFailure.h"
 #include "engine/core/start/EngineMain.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/file/EngineFile.h"
@@ -46,7 +47,8 @@ int Quit() {
     ShutDown();
     WriteSysLog(1, LogMsg::EndExecution);
     ReleaseProgramState();
-    return EngineQuitResult;
+    const int listenFailure = ListenFailure.load();
+    return listenFailure != 0 ? listenFailure : EngineQuitResult;
 }
 
 // Reloads the engine file and starts a new run. False when it did not load.

@@ -21,7 +21,12 @@ TEST_F(EngineRunTest, StartRunAndQuit) {
     EXPECT_EQ(MainEvents(), (Events{"load /p/proj.QVP folder=/p/", "init-engine", "read-all",
                                     "controlinfo Ctl ULMOACTIVE 1", "init default 2000", "init default 2001",
                                     "init default 2010"}));
-    EXPECT_EQ(ExecEvents(),
+    // The unregistrations go out at once, in any order among themselves.
+    Events exec = ExecEvents();
+    const auto firstUnregister = std::find_if(exec.begin(), exec.end(),
+                                              [](const std::string& e) { return e.starts_with("unregister"); });
+    std::sort(firstUnregister, std::min(firstUnregister + 3, exec.end()));
+    EXPECT_EQ(exec,
               (Events{"program INIT_LAMPS", "notify-ended", "unregister default 2000",
                       "unregister default 2001", "unregister default 2010", "program END_LAMPS",
                       "controlinfo Ctl ULMOACTIVE 0", "final-sched", "final-output", "sender"}));
@@ -229,6 +234,7 @@ TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterfac
     Events unregistered;
     for (const std::string& e : exec)
         if (e.starts_with("unregister")) unregistered.push_back(e);
+    std::sort(unregistered.begin(), unregistered.end()); // all at once, in any order
     EXPECT_EQ(unregistered, (Events{"unregister CCU 2000", "unregister CCU 2001", "unregister CCU 2010",
                                     "unregister Wired 2001", "unregister Wired 2010"}));
 }

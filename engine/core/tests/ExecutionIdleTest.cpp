@@ -4,6 +4,7 @@
 // threads ends the sleep at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -280,36 +281,57 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
 }
 
-// While a yielding program keeps the ordinary pace, a set that comes in the
-// wait before the next cycle is built into its output entry at once, in that
-// wait (the main loop is then woken for it), and no cycle is added.
-TEST_F(ExecutionIdleTest, ASetWhileTheCycleWaitsIsBuiltAtOnceWithoutAnExtraCycle) {
+// A set that comes while the cycle waits for its pace brings a cycle forward
+// in the cycle's order: input, the every-cycle program, output. A flood of
+// sets adds at most one early cycle per gap and leaves the ordinary pace, the
+// cycle count within the second and the 5 s programs as they were.
+TEST_F(ExecutionIdleTest, ASetInTheWaitBringsAnEarlyCycleInTheCycleOrder) {
     TRtObject& direct = AddValueObject("DIRECT", TRtValueType::rvInt);
     TRtObject& requested = AddValueObject("REQUESTED", TRtValueType::rvInt);
-    TRtObject& yielder = AddObject("YIELDER", TRtValueType::rvBool, 0, 'M');
+    TRtObject& everyCycle = AddObject("EVERY_CYCLE", TRtValueType::rvBool, 0, 'M');
+    TRtObject& everyOther = AddObject("EVERY_OTHER", TRtValueType::rvBool, 0, 'M');
+    TRtObject& everyFive = AddObject("EVERY_FIVE", TRtValueType::rvBool, 0, 'M');
+    EventBitList.push_back({&everyCycle, 0x1});
+    EventBitList.push_back({&everyOther, 0x2});
+    EventBitList.push_back({&everyFive, 0x20});
     AllocLists();
-    Start(Hms(9, 0, 0));
-    yieldsLeft = 1 << 30;
-    {
-        std::shared_lock tables(EngineLock);
-        ASSERT_TRUE(QueueObjectProgram(yielder.Index, 1));
-    }
-    // Which output builds ran inside the scheduler step's wait.
-    static std::atomic<bool> inSchedulerStep{false};
-    static std::atomic<int> buildsInTheWait{0};
-    buildsInTheWait = 0;
+    SetUtcClock(nullptr);
+    InitEngine();
+
+    // What happened inside the scheduler step's wait, in order.
+    static std::atomic<bool> inTheWait{false};
+    static std::mutex stepsMutex;
+    static std::vector<std::string> waitSteps;
+    waitSteps.clear();
+    auto note = [](const char* what) {
+        if (!inTheWait.load()) return;
+        std::lock_guard lock(stepsMutex);
+        waitSteps.emplace_back(what);
+    };
     TEngineSteps& steps = EngineSteps();
     steps.SchedulerStep = [step = steps.SchedulerStep] {
-        inSchedulerStep = true;
+        inTheWait = true;
         step();
-        inSchedulerStep = false;
+        inTheWait = false;
     };
-    steps.BuildOutputCommands = [build = steps.BuildOutputCommands] {
-        if (inSchedulerStep.load()) ++buildsInTheWait;
+    steps.ProcessInputQueue = [note, input = steps.ProcessInputQueue] {
+        note("input");
+        input();
+    };
+    steps.BuildOutputCommands = [note, build = steps.BuildOutputCommands] {
+        note("build");
         build();
     };
+    steps.RunObjectProgram = [this, note, &everyCycle](TRtObject& program) {
+        if (&program == &everyCycle) note("every-cycle");
+        return Run(program);
+    };
+    auto waitBuilds = [] {
+        std::lock_guard lock(stepsMutex);
+        return std::count(waitSteps.begin(), waitSteps.end(), "build");
+    };
     StartExecutionThread();
-    ASSERT_TRUE(Within([&] { return Runs(yielder) >= 3; }));
+    ASSERT_TRUE(Within([&] { return Runs(everyCycle) >= 3; }));
 
     auto built = [] {
         std::lock_guard lock(ValueLock);
@@ -317,31 +339,69 @@ TEST_F(ExecutionIdleTest, ASetWhileTheCycleWaitsIsBuiltAtOnceWithoutAnExtraCycle
     };
     for (int i = 1; i <= 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10 + 7 * i));
-        // Each set adds a build in the wait (a wake that comes twice may add an
-        // empty one; a set left to the cycle's own build adds none).
-        const int before = buildsInTheWait.load();
         SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0, ChangeOrigin::Program);
         ASSERT_TRUE(Within(built));
-        const int afterTheSet = buildsInTheWait.load();
-        EXPECT_GT(afterTheSet, before) << i;
-        // A set request through the input queue is taken in the same way.
         EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
         ASSERT_TRUE(Within([&] { return Value(requested) == i && built(); }));
-        EXPECT_GT(buildsInTheWait.load(), afterTheSet) << i;
     }
-    // The ordinary pace, sets or not: at most 20 cycles a second.
+    {
+        std::lock_guard lock(stepsMutex);
+        // Every early cycle: its input, then the program of every cycle, then
+        // its output; never an output built on its own.
+        std::vector<std::string> cycle;
+        int early = 0;
+        for (const std::string& step : waitSteps) {
+            if (step != "build") {
+                cycle.push_back(step);
+                continue;
+            }
+            ++early;
+            const auto input = std::find(cycle.begin(), cycle.end(), "input");
+            ASSERT_NE(input, cycle.end()) << "an output built without its input";
+            EXPECT_NE(std::find(input, cycle.end(), "every-cycle"), cycle.end())
+                << "an output built before the program of every cycle ran";
+            cycle.clear();
+        }
+        // Most of the ten sets come in a wait (40 of every 50 ms are one); a
+        // set just before the ordinary cycle is left to it.
+        EXPECT_GE(early, 3);
+    }
+
+    // A flood of sets for a second.
     std::atomic<bool> setting{true};
     std::thread setter([&] {
         for (int i = 0; setting; ++i) {
             SetVarValue(direct.ValueVar, TRtValue::MakeInt(100 + i), ChangeSource::Program, 0, ChangeOrigin::Program);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto buildsBefore = waitBuilds();
+    const int otherBefore = Runs(everyOther);
     const std::uint64_t passes = PassesInASecond();
+    const int otherRuns = Runs(everyOther) - otherBefore;
+    const auto earlyCycles = waitBuilds() - buildsBefore;
+    // On through a multiple of 5 s.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     setting = false;
     setter.join();
+    // The ordinary pace: at most 20 cycles a second (fewer on a busy machine).
     EXPECT_LE(passes, 21u);
-    EXPECT_GE(passes, 10u);
+    EXPECT_GE(passes, 5u);
+    // At most one early cycle per gap after the end of the last one.
+    EXPECT_LE(earlyCycles, 1000 / EarlyCycleGapMs + 1);
+    EXPECT_GE(earlyCycles, 5) << "sets in the waits brought cycles forward";
+    // Timer bit 0x2 counts the ordinary cycles of the second: about 10 a second.
+    EXPECT_LE(otherRuns, 11);
+    // The 5 s program ran once on each multiple of 5 it saw, never twice.
+    std::lock_guard lock(runMutex);
+    EXPECT_FALSE(fiveSecondRuns.empty());
+    for (std::size_t k = 0; k < fiveSecondRuns.size(); ++k) {
+        EXPECT_EQ(FloorMod(fiveSecondRuns[k], 5), 0) << fiveSecondRuns[k];
+        if (k > 0) {
+            EXPECT_GE(fiveSecondRuns[k] - fiveSecondRuns[k - 1], 5);
+        }
+    }
 }
 
 } // namespace

@@ -470,6 +470,43 @@ TEST_F(OutputBuildingTest, FullQueueKeepsTheChangesInOrderForTheNextCycle) {
     EXPECT_EQ(ChangedObjectCount, 0);
 }
 
+// A change another thread makes while the cycle's programs run was not seen
+// by them: its output waits for the next cycle (kept in its place), the
+// cycle's own changes and those made before its programs go out now.
+TEST_F(OutputBuildingTest, AChangeFromAnotherThreadDuringTheProgramsWaitsForTheNextCycle) {
+    TRtObject& before = WithDevice(TRtValueType::rvInt, 0, 6000, "LEVEL");
+    TRtObject& late = WithDevice(TRtValueType::rvInt, 0, 6000, "LEVEL");
+    TRtObject& own = WithDevice(TRtValueType::rvInt, 0, 6000, "LEVEL");
+    Ready();
+    std::thread([&] { Changed(late); }).join(); // in the list first, before the programs
+    std::thread([&] { Changed(before); }).join();
+    RunSchedulerCycle(); // the programs of this cycle begin on this thread
+    Changed(own);
+    std::thread([&] { Changed(late); }).join();
+    BuildOutputCommands();
+    std::vector<TQueueEntry> out = Outputs();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Index, before.Index);
+    EXPECT_EQ(out[1].Index, own.Index);
+    ASSERT_EQ(ChangedList.Last, 0);
+    EXPECT_EQ(ChangedList.Entries[0].Object, late.Index);
+    EXPECT_TRUE(late.InList);
+    EXPECT_EQ(ChangedObjectCount, 1);
+
+    // Once the cycle has built its output, changes from other threads are
+    // the next cycle's, before its programs.
+    std::thread([&] { Changed(before); }).join();
+    OutputQueue.LastIndex = -1;
+    RunSchedulerCycle();
+    BuildOutputCommands();
+    out = Outputs();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].Index, late.Index);
+    EXPECT_EQ(out[1].Index, before.Index);
+    EXPECT_EQ(ChangedList.Last, -1);
+    EXPECT_EQ(ChangedObjectCount, 0);
+}
+
 TEST_F(OutputBuildingTest, QueueHeldByTheSenderIsNeverTakenAway) {
     TRtObject& o = WithDevice(TRtValueType::rvInt, 0, 6000, "LEVEL");
     Ready();

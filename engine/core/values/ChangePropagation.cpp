@@ -12,6 +12,9 @@
 bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forceOutput, int flags) {
     if (object == nullptr) return false;
     object->ChangeFlags |= flags;
+    if (ChangedList.ProgramsRunning && std::this_thread::get_id() != ChangedList.ProgramThread &&
+        static_cast<std::size_t>(object->Index) < ChangedList.Late.size())
+        ChangedList.Late[static_cast<std::size_t>(object->Index)] = 1;
     if (!object->InList || ChangedList.Last < 0) {
         const int next = ChangedList.Last + 1;
         if (next >= static_cast<int>(ChangedList.Entries.size())) return false; // list full

@@ -95,10 +95,12 @@ int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
     }
     const std::string callback = "xmlrpc://" + OwnAddressCopy() + ":" + IntToCStr(OwnRpcPort.load());
     const XmlRpcValue params = Params({callback, InitInterfaceId(iface, port, registerEngine)});
-    // The unregistration at the end of execution waits no longer than a quit
-    // does: a central gone silent holds up neither the end nor a following start.
-    const TOutgoingCallResult r = registerEngine ? CallPeer(target, "init", params)
-                                             : CallPeerGivingUpAfter(PeerQuitGraceMs, target, "init", params);
+    // The unregistration at the end of execution waits a bounded time, also
+    // in a quit: a central gone silent holds up neither the end nor a
+    // following start, a slow one still gets it.
+    const TOutgoingCallResult r = registerEngine
+                                  ? CallPeer(target, "init", params)
+                                  : CallPeerOutlastingQuit(PeerUnregisterGraceMs, target, "init", params);
     return Succeeded(r) ? 1 : 0;
 }
 

@@ -113,7 +113,10 @@ TOutgoingCallResult TPeerConnection::Call(std::string_view target, const std::st
             SteadyNow() +
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(giveUpMs_))
                 .count();
-        client.setGiveUp([at] { return GivingUp() || SteadyNow() >= at; });
+        if (outlastQuit_)
+            client.setGiveUp([at] { return SteadyNow() >= at; });
+        else
+            client.setGiveUp([at] { return GivingUp() || SteadyNow() >= at; });
     } else {
         client.setGiveUp(GivingUp);
     }
@@ -138,5 +141,13 @@ TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     TPeerConnection connection;
     connection.SetGiveUpAfter(giveUpMs);
+    return connection.Call(target, method, params, result);
+}
+
+TPeerCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
+                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
+    TPeerConnection connection;
+    connection.SetGiveUpAfter(giveUpMs);
+    connection.SetOutlastQuit(true);
     return connection.Call(target, method, params, result);
 }

@@ -25,6 +25,10 @@ inline constexpr int PeerReplyTimeoutMs = 8000;
 // How long a quitting engine, or a call that must not hold up the end of
 // execution, waits for a peer's answer.
 inline constexpr int PeerQuitGraceMs = 50;
+// How long the unregistration at the end of execution waits for the
+// central's answer, also in a quit: a central answering a little late still
+// learns that no events should come.
+inline constexpr int PeerUnregisterGraceMs = 1000;
 
 // Reads DRAVIX_PEER_PORTS (again); a malformed pair is ignored. Also reads
 // DRAVIX_PEER_REPLY_MS, a shorter or longer reply limit (100 to 60000 ms; tests).
@@ -48,6 +52,10 @@ TOutgoingCallResult CallPeer(std::string_view target, const std::string& method,
 // CallPeer that besides gives up after giveUpMs without an answer.
 TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target, const std::string& method,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
+// CallPeer that gives up after giveUpMs without an answer and at no other
+// moment: a quit's limit does not cut it short.
+TPeerCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
+                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 
 // Calls one after the other from one thread to one peer over a kept-alive
 // connection (HTTP/1.1): the next call to the same target reuses it, a call to
@@ -66,9 +74,13 @@ public:
     // Each following call also gives up after ms without an answer; 0: only
     // at the quit's limit.
     void SetGiveUpAfter(int ms) { giveUpMs_ = ms; }
+    // With true, each following call gives up at its own limit only, not at
+    // the quit's (GiveUpPeerCallsAfter).
+    void SetOutlastQuit(bool outlast) { outlastQuit_ = outlast; }
 
 private:
     int giveUpMs_ = 0;
+    bool outlastQuit_ = false;
     std::string target_;
     std::unique_ptr<XmlRpc::XmlRpcClient> client_;
 };

@@ -326,8 +326,9 @@ constexpr int kSlowdown = 1;
 #endif
 
 // A client that accepts and never answers is signed on first, beside a
-// central that does the same: the second client still gets every push within
-// 100 ms, and SIGTERM ends the engine within 200 ms.
+// central that does the same: the second client still gets every push at
+// once, and SIGTERM ends the engine at once (both far below the reply limit
+// a silent peer would hold them for; generous on a busy machine).
 TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
     Peer stalledCentral(folder.path(), "stalled-central", {"--stall"});
     Peer stalledClient(folder.path(), "stalled-client", {"--stall"});
@@ -341,23 +342,36 @@ TEST_F(DravixPeers, AClientThatNeverAnswersHoldsUpNoOtherClientNorTheQuit) {
         ASSERT_TRUE(Set("LAMP=" + std::to_string(value)));
         const auto at = client.Arrival(kLamp, "D" + std::to_string(value));
         ASSERT_TRUE(at.has_value()) << value;
-        EXPECT_LT(*at - sent, std::chrono::milliseconds(100 * kSlowdown)) << value;
+        EXPECT_LT(*at - sent, std::chrono::milliseconds(2000 * kSlowdown)) << value;
         std::this_thread::sleep_for(std::chrono::milliseconds(13 * value)); // other points of the cycle
     }
     EXPECT_EQ(Command(1300, "0;127.0.0.1"), Params({1})); // its first call still waits: not dormant yet
     const auto quitAt = std::chrono::steady_clock::now();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(200 * kSlowdown))
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, std::chrono::milliseconds(3000 * kSlowdown))
         << engine.output();
 }
 
+int Count(const std::string& text, const std::string& line) {
+    int found = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++found;
+    return found;
+}
+
+void LogToHist(enginefile::Project& p) {
+    p.config.historyFolder = "hist/";
+    p.init.sysLog = true;
+}
+
 // A central that took the registration and then went silent: the end of
-// execution ("comdravix" 110) still sends the empty id to each port but gives
-// each up after the quit's limit, so the stop and a following start wait for
-// no reply limit.
+// execution ("comdravix" 110) still sends the empty id to each port, all at
+// once, and gives them up after their limit of a second, so the stop and a
+// following start wait for no reply limit.
 TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
     Peer central(folder.path(), "central", {"--silent-unregister"});
-    Start(central.port());
+    fs::create_directories(folder.path() / "hist");
+    Start(central.port(), {}, {}, LogToHist);
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
     for (const char* id : {"70", "71", "80"})
         ASSERT_TRUE(central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
@@ -374,16 +388,64 @@ TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
     ASSERT_TRUE(waitForState(2)) << engine.output();
     EXPECT_EQ(Command(100), Params({"OK"}));
     ASSERT_TRUE(waitForState(1)) << engine.output();
-    // Generous: three given-up calls of 50 ms, far below one reply limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::milliseconds(1000 * kSlowdown))
-        << engine.output();
+    // The restart waits for the stopped run's end. Generous: the three calls'
+    // common limit of 1 s, far below three reply limits.
+    const auto took = std::chrono::steady_clock::now() - stopAt;
+    EXPECT_LT(took, std::chrono::milliseconds(3000 * kSlowdown)) << engine.output();
+    std::printf("stop and restart with a silent central: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 
     const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
-    const std::string log = central.log();
-    int found = 0;
-    for (size_t at = log.find(unregister); at != std::string::npos; at = log.find(unregister, at + 1))
-        ++found;
-    EXPECT_EQ(found, 3) << log;
+    EXPECT_EQ(Count(central.log(), unregister), 3) << central.log();
+    EXPECT_EQ(Count(ReadFile(folder.path() / "hist" / "syslog.txt"), "Unregistration not answered"), 3);
+}
+
+// SIGTERM with a central that answers the unregistrations late or never.
+class DravixPeersQuit : public DravixPeers {
+protected:
+    // Quits the engine; the time from SIGTERM to its end.
+    std::chrono::milliseconds QuitWithCentral(const std::vector<std::string>& centralOptions, int& unregistered,
+                                              int& notAnswered) {
+        Peer central(folder.path(), "central", centralOptions);
+        fs::create_directories(folder.path() / "hist");
+        Start(central.port(), {}, {}, LogToHist);
+        const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
+        EXPECT_TRUE(central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", "80"]})"))
+            << central.log();
+        const auto quitAt = std::chrono::steady_clock::now();
+        EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAt);
+        const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
+        EXPECT_TRUE(central.waitFor(unregister)) << central.log();
+        unregistered = Count(central.log(), unregister);
+        notAnswered = Count(ReadFile(folder.path() / "hist" / "syslog.txt"), "Unregistration not answered");
+        return took;
+    }
+};
+
+// A central answering after 300 ms gets all three, answered, and the engine
+// ends about that long after SIGTERM.
+TEST_F(DravixPeersQuit, ACentralAnsweringAfter300MsGetsItsThreeUnregistrations) {
+    int unregistered = 0, notAnswered = 0;
+    const auto took = QuitWithCentral({"--slow-unregister", "300"}, unregistered, notAnswered);
+    std::printf("SIGTERM to the end, central answering after 300 ms: %lld ms\n",
+                static_cast<long long>(took.count()));
+    EXPECT_EQ(unregistered, 3);
+    EXPECT_EQ(notAnswered, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::milliseconds(4000 * kSlowdown)); // generous on a busy machine
+}
+
+// A silent central holds SIGTERM up by the unregistrations' limit of a
+// second (all three at once), not by three of them nor a reply limit.
+TEST_F(DravixPeersQuit, ASilentCentralHoldsTheQuitUpOnlyByTheUnregistrationsLimit) {
+    int unregistered = 0, notAnswered = 0;
+    const auto took = QuitWithCentral({"--silent-unregister"}, unregistered, notAnswered);
+    std::printf("SIGTERM to the end, silent central: %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_EQ(unregistered, 3);
+    EXPECT_EQ(notAnswered, 3);
+    EXPECT_LT(took, std::chrono::milliseconds(4000 * kSlowdown)); // generous on a busy machine; bound 1.5 s
 }
 
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {

@@ -2,7 +2,7 @@
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
 recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--bind ADDRESS]
-                  [--silent-unregister]
+                  [--silent-unregister | --slow-unregister MS]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault).
@@ -10,7 +10,9 @@ With --stall it accepts connections and reads, but never answers. The port
 it listens on goes to PORTFILE once it is ready. --bind listens on another
 loopback address (127.0.0.2 standing in for another host). With
 --silent-unregister it answers the registrations and logs, but never answers,
-an "init" with an empty id (a central gone silent after the registration).
+an "init" with an empty id (a central gone silent after the registration);
+with --slow-unregister MS it logs and answers such an "init" only after MS
+milliseconds.
 """
 import json
 import os
@@ -46,14 +48,17 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults, address, silent_unregister):
+def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms):
     lock = threading.Lock()
 
     class Peer:
         def _dispatch(self, method, params):
+            unregister = method == "init" and len(params) > 1 and params[1] == ""
+            if unregister and slow_unregister_ms:
+                time.sleep(slow_unregister_ms / 1000.0)
             with lock, open(log, "a") as f:
                 f.write(json.dumps({"method": method, "params": list(params)}, sort_keys=True) + "\n")
-            if silent_unregister and method == "init" and len(params) > 1 and params[1] == "":
+            if silent_unregister and unregister:
                 while True:
                     time.sleep(3600)
             if method in faults:
@@ -78,7 +83,8 @@ def main():
     faults = set(rest[i + 1] for i, a in enumerate(rest) if a == "--fault" and i + 1 < len(rest))
     binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
-    serve(log, portfile, faults, address, "--silent-unregister" in rest)
+    slow = [int(rest[i + 1]) for i, a in enumerate(rest) if a == "--slow-unregister" and i + 1 < len(rest)]
+    serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0)
 
 
 if __name__ == "__main__":
