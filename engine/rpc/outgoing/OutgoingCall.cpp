@@ -144,7 +144,7 @@ TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target,
     return connection.Call(target, method, params, result);
 }
 
-TPeerCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
                                        const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result) {
     TPeerConnection connection;
     connection.SetGiveUpAfter(giveUpMs);

@@ -54,7 +54,7 @@ TOutgoingCallResult CallPeerGivingUpAfter(int giveUpMs, std::string_view target,
                                       const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 // CallPeer that gives up after giveUpMs without an answer and at no other
 // moment: a quit's limit does not cut it short.
-TPeerCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
+TOutgoingCallResult CallPeerOutlastingQuit(int giveUpMs, std::string_view target, const std::string& method,
                                        const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result = nullptr);
 
 // Calls one after the other from one thread to one peer over a kept-alive
