@@ -41,6 +41,11 @@ QString LearnPrompt() {
     return u"Warte auf Adresse\nBitte betätigen Sie die ausgewählte Taste"_s;
 }
 
+QString RowWithoutChannel(int row) {
+    return u"Die Zeile %1 gehört zu keinem eigenen Kanal des Moduls, eine Adresse kann dort nicht gespeichert "
+           u"werden."_s.arg(row);
+}
+
 QString LearnQuestion(const QString& sender) {
     return u"Es wurde die Adresse %1 empfangen, soll diese in die aktuelle Zeile eingesetzt werden?"_s.arg(
         sender);

@@ -45,6 +45,8 @@ KeyRegistrationEnd KeyRegistrationKind(const QString& modTyp);
 // The texts of the waits and their outcomes.
 QString LearnPrompt();
 QString LearnQuestion(const QString& sender);
+// A key row that shows another channel: an address there would bind nothing of its own.
+QString RowWithoutChannel(int row);
 QString KeyRegisterPrompt();
 QString ConfigPendingPrompt();
 QString KeyRegistered();

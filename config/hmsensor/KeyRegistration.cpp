@@ -88,10 +88,10 @@ bool TBinSensorF::EnsureConnection() {
 }
 
 void TBinSensorF::RecAdrBtClick() {
-    if (!device(AktDevIdx) || !EnsureConnection()) return;
+    const int row = currentRow();
+    if (!device(AktDevIdx) || !rowHasChannel(row) || !EnsureConnection()) return;
     RecAdrBt->setEnabled(false);
     RegisterButtonBt->setEnabled(false);
-    const int row = currentRow();
     const QString current = cell(2, row);
     QString written;
     using Verdict = AddressLearning::Verdict;

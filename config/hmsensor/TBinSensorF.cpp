@@ -225,7 +225,20 @@ bool TBinSensorF::keepsCell(int column, int row) const {
     return column == AktSteGridCol && row == AktSteGridRow && OldChannel != -1;
 }
 
+int TBinSensorF::channelOfRow(int row) const {
+    for (int i = ActChannelFrom; i <= ActChannelTo; ++i)
+        if (device(i) && rowOfChannel(i) == row) return i;
+    return -1;
+}
+
+bool TBinSensorF::rowHasChannel(int row) {
+    if (channelOfRow(row) >= 0) return true;
+    model_.prompts().showMessage(MessageKind::Error, hmkeys::RowWithoutChannel(row));
+    return false;
+}
+
 void TBinSensorF::openAddressField(int row) {
+    if (!rowHasChannel(row)) return;
     AdrInp->setText(cell(2, row));
     AdrInp->show();
     AdrInp->setFocus();
@@ -243,8 +256,10 @@ void TBinSensorF::AdrInpExit() {
 }
 
 void TBinSensorF::takeAddress(int row, const QString& address) {
+    TDevice* dev = device(channelOfRow(row));
+    if (!dev) return;
     setCell(2, row, address);
-    if (TDevice* dev = device(AktDevIdx)) dev->AdrS = address;
+    dev->AdrS = address;
 }
 
 int TBinSensorF::macroRow() const {

@@ -61,7 +61,12 @@ private:
     void WorkMakroClick();
     // The table row of channel i (0: none).
     int rowOfChannel(int i) const;
-    // The address written into row as a typed one is: the cell and the channel shown.
+    // The DeviceList index of row's own channel; -1 for a key row without one
+    // (such a row shows the module's last channel, whose address it must not take).
+    int channelOfRow(int row) const;
+    // False, with a message, for a row without a channel of its own.
+    bool rowHasChannel(int row);
+    // The address written into row as a typed one is: the cell and the row's own channel.
     void takeAddress(int row, const QString& address);
     int macroRow() const override;
     bool keepsCell(int column, int row) const override;

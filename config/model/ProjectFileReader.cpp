@@ -17,6 +17,7 @@
 #include "config/model/SharedHelpers.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -693,7 +694,11 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
     m.EinstData.CentPathWritefile.clear();
     if (m.EinstData.MultiProjMode && !import) ClearInterfaceLists(m);
     m.EinstData.HardwareDisabled = false;
-    if (!import) m.ProjectFileName = fileName;
+    if (!import) {
+        m.ProjectFileName = fileName;
+        m.DamagedFileName.clear();
+        m.DamagedSaveAgreed = false;
+    }
     const std::vector<std::string_view> lines =
         SplitFileLineViews(std::string_view(data.constData(), static_cast<size_t>(data.size())));
     Reader reader(m, s, options, sourceDir, fileName);
@@ -703,6 +708,9 @@ LoadResult loadData(ProjectModel& m, ProgramSettings& s, const QByteArray& data,
         return result;
     }
     switch (result) {
+    case LoadResult::ChecksumError:
+        m.DamagedFileName = QFileInfo(QDir(sourceDir), QFileInfo(fileName).fileName()).absoluteFilePath();
+        break;
     case LoadResult::WrongVersion:
     case LoadResult::NotAProject:
         m.ProjectFileName.clear();

@@ -53,6 +53,16 @@ inline QString badChecksum() {
     return QStringLiteral("Fehler beim Lesen der Datei, die gelesenen Daten sind nicht ok. Sie sollten diese "
                           "keinesfalls speichern. Die letzte Datei-Version steht in der SPB-Datei.");
 }
+inline QString saveOverDamaged() {
+    return QStringLiteral("Das Projekt wurde aus der beschädigten Datei %1 gelesen und ist wahrscheinlich "
+                          "unvollständig.\nSoll es trotzdem in diese Datei gespeichert werden? Die "
+                          "Sicherungskopien (SPB, SPC) bleiben dabei unverändert.");
+}
+inline QString newerAutoBackup() {
+    return QStringLiteral("Es gibt eine automatische Sicherung %1 vom %2, die neuer ist als die Projektdatei %3 "
+                          "vom %4.\nSoll die automatische Sicherung geöffnet werden? Die Projektdatei wird erst "
+                          "beim Speichern überschrieben.");
+}
 inline QString parseError() { return QStringLiteral("Fehler beim Dateiladen in Zeile "); }
 inline QString overwrite() {
     return QStringLiteral("Dieses Projekt existiert schon !\rSoll es überschrieben werden ?");

@@ -694,6 +694,16 @@ bool rotateBackups(const std::string& base, const std::string& spg) {
            QFile::setPermissions(QString::fromStdString(spb), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Over a file read with an error the backups stay as they are, since .SPB may hold
+// the last good version; only when there is no .SPB does the damaged file become it.
+bool keepDamagedFile(const std::string& base, const std::string& spg) {
+    const std::string spb = base + ".SPB";
+    if (::access(spb.c_str(), F_OK) == 0 || ::access(spg.c_str(), F_OK) != 0) return true;
+    return ::link(spg.c_str(), spb.c_str()) == 0 ||
+           (QFile::copy(QString::fromStdString(spg), QString::fromStdString(spb)) &&
+            QFile::setPermissions(QString::fromStdString(spb), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
 } // namespace
 
 std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes) {
@@ -717,17 +727,27 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
     const QString dir = QFileInfo(name).path();
     const QString written = direct ? name : dir + u'/' + QLatin1String(kWorkFileName);
     const QString base = direct ? QString() : name.left(name.size() - 4);
+    // The name as the user chose it ("haus.spg" stays lower case).
+    const QString target =
+        name.endsWith(QLatin1String(".SPG"), Qt::CaseInsensitive) ? name : base + QStringLiteral(".SPG");
+    const bool overDamaged = mode == SaveMode::Normal && !m.DamagedFileName.isEmpty() &&
+                             QFileInfo(target).absoluteFilePath() == m.DamagedFileName;
+    if (overDamaged && !m.DamagedSaveAgreed) {
+        if (m.prompts().showMessage(MessageKind::Warning, ProjectFileTexts::saveOverDamaged().arg(target),
+                                    MessageButtons::YesNo) != MessageAnswer::Yes) {
+            m.ProjectChanged = changedBefore;
+            return false;
+        }
+        m.DamagedSaveAgreed = true;
+    }
     const std::string bytes = ProjectFileBytes(m, s, QFileInfo(base).fileName());
     std::string error;
     if (!RewriteFile(posixPath(written), bytes, 0600, &error))
         return fail(m, changedBefore, ProjectFileTexts::badPath() + QStringLiteral(": \r") + written);
     if (mode == SaveMode::Normal) {
         const std::string b = posixPath(base);
-        // The name as the user chose it ("haus.spg" stays lower case).
-        const QString target = name.endsWith(QLatin1String(".SPG"), Qt::CaseInsensitive)
-                                   ? name
-                                   : base + QStringLiteral(".SPG");
-        if (!rotateBackups(b, posixPath(target)) || std::rename(posixPath(written).c_str(), posixPath(target).c_str()) != 0)
+        const bool kept = overDamaged ? keepDamagedFile(b, posixPath(target)) : rotateBackups(b, posixPath(target));
+        if (!kept || std::rename(posixPath(written).c_str(), posixPath(target).c_str()) != 0)
             return fail(m, changedBefore, ProjectFileTexts::renameFailed().arg(target, written));
     } else if (mode == SaveMode::AutoBackup) {
         const QString target = base + QStringLiteral(".SPA");

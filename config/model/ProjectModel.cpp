@@ -80,6 +80,8 @@ bool ProjectModel::NewProject() {
                              64))
         return false;
     ClearProject();
+    DamagedFileName.clear();
+    DamagedSaveAgreed = false;
     ProjectName = name.trimmed().isEmpty() ? QStringLiteral("NEU") : name;
     ProjectFileName = ProjectName + QStringLiteral(".SPG");
     if (ObjList.isEmpty())

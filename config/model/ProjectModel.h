@@ -86,6 +86,10 @@ public:
     bool CodeCompiled = false;        // the engine file matches the project
     QString ProjectFileBuild;         // build of the last project file read
     int NewerFileRefusals = 0;        // loads refused for a newer build in this run
+    // The file this project was read from with a read error (absolute path), and
+    // whether the user agreed to save over it: such a save never rotates the backups.
+    QString DamagedFileName;
+    bool DamagedSaveAgreed = false;
 
     // --- Life cycle ---------------------------------------------------------------
     // Product identity texts and project file scrambling (run once at start).

@@ -3,7 +3,10 @@
 
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmsensor/tests/HmSensorFixture.h"
+#include "testsupport/windows/ShippedModules.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTableWidget>
 
 namespace quintor {
@@ -76,6 +79,37 @@ TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000002"));
     EXPECT_EQ(savedAddresses(),
               QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
+}
+
+// The shipped contact has one channel; its further key rows show that channel.
+// Neither a learned nor a typed address in such a row may rebind the contact.
+TEST_F(KeyLearningTest, AKeyRowWithoutAChannelOfItsOwnNeverRebindsTheContact) {
+    const auto central = startGateway();
+    const PPSModul module = AddShippedModule(model, u"HM-ZX-TK1"_qs, u"Kontakt"_qs, u"CCU"_qs);
+    ASSERT_TRUE(module);
+    ASSERT_EQ(module->DeviceList.size(), 1u);
+    module->DeviceList[0]->AdrS = u"KEQ0000009:1"_qs;
+    auto editor = open(module);
+    ASSERT_GE(editor->rowCount(), 3);
+    editor->SelectCell(1, 2);
+    EXPECT_EQ(editor->shownChannel(), 0);
+    whenWaiting(*editor, [&] { EXPECT_TRUE(centralEvent(2001, "KEQ0000005:1", "PRESS_SHORT")); });
+    cancelAfterTimeout(*editor);
+    editor->RecAdrBtClick();
+    EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+    EXPECT_TRUE(editor->cell(2, 2).isEmpty());
+    prompts.messages.clear();
+
+    // Typing is refused there too.
+    child<QCheckBox>(*editor, "AdressEditCB")->setChecked(true);
+    editor->SelectCell(2, 2);
+    EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
+    EXPECT_TRUE(child<QLineEdit>(*editor, "AdrInp")->isHidden());
+
+    editor->OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, u"KEQ0000009:1"_qs);
+    EXPECT_EQ(savedAddresses(), QStringList{u"KEQ0000009:1"_qs});
 }
 
 TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {

@@ -1,6 +1,7 @@
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectFileTexts.h"
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/config/FixedHeaderFillers.h"
@@ -301,6 +302,51 @@ TEST_F(ProjectSave, ThreeSavesLeaveProjectAndTwoBackups) {
     for (const char* name : {"Haus.SPG", "Haus.SPB", "Haus.SPC"})
         EXPECT_EQ(QFileInfo(path(QLatin1String(name))).permissions() & 0x0077, 0) << name;
     EXPECT_FALSE(QFileInfo::exists(path(u"Act_File.$$$"_s)));
+}
+
+// A file read with an error is saved over only when the user says so, and the
+// backups stay: .SPB keeps the last good version however often the user saves.
+TEST_F(ProjectSave, ADamagedFileIsSavedOverOnlyAfterAQuestionAndKeepsTheBackups) {
+    const QString spg = path(u"Haus.SPG"_s);
+    for (int i = 0; i < 2; ++i) {
+        m.ObjList.find(u"Lampe"_s)->ObjDescr = u"Version "_s + QString::number(i);
+        ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    }
+    const QByteArray good = readAll(spg), older = readAll(path(u"Haus.SPB"_s));
+    const QByteArray damaged = good.left(good.lastIndexOf("\r\n", good.size() - 3) + 2);
+    writeAll(spg, damaged);
+    m.ClearProject();
+    prompts.messages.clear();
+    ASSERT_EQ(LoadProjectFile(m, s, spg), LoadResult::ChecksumError) << prompts.messages.join(u'|').toStdString();
+    ASSERT_EQ(prompts.messages.size(), 1);
+
+    m.ProjectChanged = true;
+    prompts.answers = {MessageAnswer::No};
+    EXPECT_FALSE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    EXPECT_EQ(prompts.messages.value(1), ProjectFileTexts::saveOverDamaged().arg(spg));
+    EXPECT_TRUE(m.ProjectChanged);
+    EXPECT_EQ(readAll(spg), damaged);
+
+    prompts.answers = {MessageAnswer::Yes};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    EXPECT_EQ(prompts.messages.size(), 3); // asked once
+    EXPECT_EQ(readAll(path(u"Haus.SPB"_s)), older);
+    EXPECT_FALSE(QFileInfo::exists(path(u"Haus.SPC"_s)));
+    EXPECT_NE(readAll(spg), damaged);
+
+    // Without a backup the damaged file becomes it; another name rotates as ever.
+    QFile::remove(path(u"Haus.SPB"_s));
+    writeAll(spg, damaged);
+    m.ClearProject();
+    ASSERT_EQ(LoadProjectFile(m, s, spg), LoadResult::ChecksumError);
+    prompts.answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    EXPECT_EQ(readAll(path(u"Haus.SPB"_s)), damaged);
+    const QString other = path(u"Kopie.SPG"_s);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(SaveProjectFile(m, s, other, SaveMode::Normal));
+    EXPECT_TRUE(QFileInfo::exists(path(u"Kopie.SPB"_s)));
 }
 
 TEST_F(ProjectSave, WorkFileEqualsANormalSaveAndAnAutoBackupGoesToSpa) {
