@@ -1,12 +1,14 @@
 // The example home shipped as examples/home/Haus.SPG, built as a user builds it: the
 // devices of the simulator fixture testsupport/sims/fixtures/example-home.txt imported
 // from the central with the shipped catalogue, their objects renamed, one view per
-// room, a macro, a time table, a presence simulation and one user.
+// room, the door's macro and a good-night macro at a fixed time, a time table, a
+// presence simulation and one user.
 #pragma once
 
 #include "config/run/tests/RunTestSupport.h"
 
 #include "config/model/ModuleCatalogue.h"
+#include "config/model/ObjectEditing.h"
 #include "config/model/ObjectReferences.h"
 #include "config/model/UserRights.h"
 #include "config/modulelogic/ModuleImport.h"
@@ -101,13 +103,8 @@ inline TViewInfo* AddView(ProjectModel& m, const QString& name, TColor backgroun
 // The example home. The engine is on this PC at enginePort; the central at 127.0.0.1.
 inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int enginePort) {
     StartModel(m);
-    TEinstData& e = m.EinstData;
-    e.DravxInCent = false;
-    e.CentTypeName = QStringLiteral("PC");
-    e.IPCentr = QStringLiteral("127.0.0.1");
-    e.IPDravx = QStringLiteral("127.0.0.1");
-    e.IPAdrOwn = QStringLiteral("127.0.0.1");
-    e.PortDravx = enginePort;
+    EngineHere(m.EinstData, enginePort);
+    m.EinstData.CentTypeName = QStringLiteral("PC");
     m.ProjectFileName = projectFile;
     m.ProjectName = QStringLiteral("Haus");
     CreateClockObj(m);
@@ -162,6 +159,14 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
     for (const char* line : {"-wenn Haustuer geöffnet dann", "-Licht_Wohnzimmer einschalten", "-endewenn"})
         tuer->AnwList.add(QString::fromUtf8(line));
     licht->timeTable().add(QStringLiteral("aus;Montag-Freitag;23:00:00;00:00:00"));
+    // A macro of its own: good night, every night at 23:30.
+    PPSObj night = CreateObj(m, QStringLiteral("Gute_Nacht"), true, true);
+    night->ObjTyp = QStringLiteral("Makro");
+    EvaluateObjectType(m, *night, night->ObjTyp, false); // as the object editor's type choice
+    night->ObjDescr = QStringLiteral("Gute Nacht");
+    for (const char* line : {"-Licht_Wohnzimmer ausschalten", "-Dimmer_Esstisch ausschalten"})
+        night->AnwList.add(QString::fromUtf8(line));
+    m.MakroTimeList.add(QStringLiteral("Täglich;23:30:00;Gute_Nacht"));
     m.AnwSimList.add(QStringLiteral("Täglich;Sonnenuntergang;22:00:00;Licht_Wohnzimmer;an;00:20:00;01:00:00"));
     CreateAnwSimObj(m);
 

@@ -1,7 +1,7 @@
 // The shipped example home on the road: opened from its file, compiled by the real
 // compiler, started here as our child with the central of its devices on loopback;
 // the front door's report runs the door's macro, which switches the living-room light
-// at the central, and the light's own report reaches the engine.
+// at the central, and the thermostat's temperature reaches the engine.
 #include "config/run/tests/ExampleHome.h"
 
 #include "common/xmlrpc/XmlRpcClient.h"
@@ -77,12 +77,9 @@ TEST(ExampleHomeRoad, TheFrontDoorSwitchesTheLivingRoomLightAtTheCentral) {
         << h.prompts.all().toStdString();
     // This machine's settings: the engine here, the central on loopback.
     const int port = EngineTest::FreePort();
-    TEinstData& e = h.model.EinstData;
-    e.DravxInCent = false;
-    e.CentTypeName = QStringLiteral("PC");
-    e.IPCentr = e.IPDravx = e.IPAdrOwn = QStringLiteral("127.0.0.1");
-    e.PortDravx = port;
-    e.HardwareDisabled = false;
+    EngineHere(h.model.EinstData, port);
+    h.model.EinstData.CentTypeName = QStringLiteral("PC");
+    h.model.EinstData.HardwareDisabled = false;
 
     std::unique_ptr<TRunController> controller = h.controller();
     RunToEnd(*controller, [&] { controller->WizardBtClick(); });

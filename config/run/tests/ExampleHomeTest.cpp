@@ -8,6 +8,7 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TimeTableRows.h"
+#include "testsupport/config/FixedHeaderFillers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ std::vector<std::string> Content(const std::string& bytes) {
 }
 
 TEST(ExampleHome, TheShippedHomeIsTheOneTheModelBuilds) {
-    ProjectModel m;
+    ProjectModel m{FixedFillers('a', 'z')}; // the same scramble keys each time (header, user password)
     QueuedPrompts prompts;
     m.setPrompts(&prompts);
     BuildExampleHome(m, QStringLiteral("Haus.SPG"), 2110);
@@ -102,6 +103,9 @@ TEST_F(ShippedHome, EachRoomShowsItsDevicesAsPicturesOrPanels) {
 
 TEST_F(ShippedHome, ItHasAMacroATimeTableAPresenceSimulationAndAUser) {
     EXPECT_EQ(object("Haustuer").AnwList.count(), 3);
+    EXPECT_EQ(object("Gute_Nacht").ObjArt, u'M');
+    EXPECT_EQ(object("Gute_Nacht").AnwList.count(), 2);
+    EXPECT_EQ(m.MakroTimeList.count(), 1);
     ASSERT_TRUE(object("Licht_Wohnzimmer").TimeTabList);
     EXPECT_EQ(object("Licht_Wohnzimmer").TimeTabList->count(), 1);
     EXPECT_EQ(m.AnwSimList.count(), 1);
