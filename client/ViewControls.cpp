@@ -141,6 +141,8 @@ void TLumaraShowF::loadStatePicture(QWidget* control, TPSObj& obj, const TVisuFo
     const QString dir = context_.config ? context_.config->DirBMP : QString();
     QString file = context_.bitmapDirFromConfig && QFileInfo(reference).isAbsolute() ? reference
                                                                                       : FindPictureFile(dir, reference);
+    // No such file: a name without an extension is one of the programs' drawn pictures.
+    if (file.isEmpty() && !reference.contains(u'.')) file = reference;
     if (file.isEmpty() || !LoadImagePicture(*image, ' ', file, '0', stored::clBlue, dir) || image->picture().isNull()) {
         QImage red(std::max(place.Width, 1), std::max(place.Height, 1), QImage::Format_ARGB32);
         red.fill(Qt::red);

@@ -9,6 +9,7 @@
 #include "controls/ModalRun.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 namespace quintor {
@@ -37,6 +38,13 @@ TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
     PrepareClockEntry(*dauerBisEdt_, true);
     objCB_ = new QComboBox;
     objCB_->addItems(PresenceDevices(model_));
+    if (objCB_->count() == 0) {
+        QLabel* note = addNote(QStringLiteral(
+            "Keine Geräte zur Auswahl: Die Anwesenheitssimulation schaltet nur Objekte, die an einen "
+            "Aktorkanal eines Moduls gebunden sind. Legen Sie im Fenster \"Hardware-Module\" ein Modul an "
+            "(Import aus der Zentrale oder von Hand); seine Objekte stehen dann hier zur Wahl."));
+        note->setObjectName(QStringLiteral("NoDevicesLb"));
+    }
     valCB_ = new QComboBox;
     setEditor(Day, tagCB_);
     setEditor(From, clockVonEdt_);

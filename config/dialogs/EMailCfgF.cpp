@@ -1,6 +1,7 @@
 #include "config/dialogs/EMailCfgF.h"
 
 #include "config/model/ProjectModel.h"
+#include "config/model/SettingsDefaults.h"
 #include "controls/ModalRun.h"
 
 #include <QCheckBox>
@@ -61,12 +62,12 @@ TEMailCfgF::TEMailCfgF(ProjectModel& model, QWidget* parent)
     authentCB_->setChecked(mailData_.Authenticate);
     userPn_->setVisible(mailData_.Authenticate);
     smtpServerEdt_->setText(mailData_.SMTPServer);
-    cbSSL_->setCurrentIndex(std::clamp(mailData_.SSLIdx, 0, 2));
-    smtpServerPortSE_->setValue(mailData_.SMTPServerPort == 0 ? 25 : mailData_.SMTPServerPort);
-    connect(cbSSL_, &QComboBox::activated, this, [this](int idx) {
-        static const int ports[] = {25, 465, 587};
-        smtpServerPortSE_->setValue(ports[std::clamp(idx, 0, 2)]);
-    });
+    const int sslIdx = std::clamp(mailData_.SSLIdx, 0, 2);
+    cbSSL_->setCurrentIndex(sslIdx);
+    // No port stored: the port of the encryption shown.
+    smtpServerPortSE_->setValue(mailData_.SMTPServerPort == 0 ? kSmtpPorts[sslIdx] : mailData_.SMTPServerPort);
+    connect(cbSSL_, &QComboBox::activated, this,
+            [this](int idx) { smtpServerPortSE_->setValue(kSmtpPorts[std::clamp(idx, 0, 2)]); });
     connect(authentCB_, &QCheckBox::toggled, this, [this](bool on) {
         userPn_->setVisible(on);
         mailData_.Authenticate = on;

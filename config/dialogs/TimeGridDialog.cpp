@@ -39,6 +39,15 @@ TimeGridDialog::TimeGridDialog(const QString& caption, const QString& explanatio
     });
 }
 
+QLabel* TimeGridDialog::addNote(const QString& text) {
+    auto* note = new QLabel(text, this);
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(box->indexOf(grid_) + 1, note);
+    return note;
+}
+
 void TimeGridDialog::fillRows(const QStringList& entries) {
     if (grid_->rowCount() < entries.size() + 1) grid_->setRowCount(static_cast<int>(entries.size()) + 2);
     for (int r = 0; r < entries.size(); ++r)

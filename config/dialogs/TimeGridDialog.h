@@ -44,6 +44,8 @@ protected:
                    int designedRows, QWidget* parent);
     // Builds the grid's rows from the list's entries (';'-separated cells).
     void fillRows(const QStringList& entries);
+    // A word-wrapped note below the grid.
+    QLabel* addNote(const QString& text);
     // Each column's editor; set by the subclass before the first selection.
     void setEditor(int column, QWidget* editor);
     void setCellText(int row, int column, const QString& text);

@@ -144,6 +144,9 @@ bool ReadMultiProjectSetting(ProjectModel& m, ProgramSettings& s, const QString&
         if (key == QLatin1String(k)) *f = ToFloatDef(value);
     for (const auto& [k, f] : times)
         if (key == QLatin1String(k)) *f = value.left(8);
+    // The block leaves out port 25 and always holds "SMTP=" before the port: a block
+    // without a port line means 25, whatever the settings held.
+    if (key == u"SMTP"_qs) d.SMTPServerPort = 25;
     if (key == u"LOADFILE"_qs) {
         const QString name = value.trimmed();
         if (!name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != u".."_qs &&

@@ -1,4 +1,5 @@
 #include "config/model/ProgramSettings.h"
+#include "config/model/SettingsDefaults.h"
 
 #include "common/qt/SettingsStore.h"
 
@@ -233,7 +234,9 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     auto text = [](const Key& k, const char* n, const QString& def = {}) {
         return k ? k->readText(name(n), def) : def;
     };
+    // No place stored: the coordinates are no place's of the list.
     s.GeoPlace = text(astro, "PLZ");
+    if (s.GeoPlace.trimmed().isEmpty()) s.GeoPlace = UserDefinedPlace();
     s.GeoLongitude = astro ? astro->readFloat(name("GEOLANG"), 10.5) : 10.5;
     s.GeoLatitude = astro ? astro->readFloat(name("GEOBREIT"), 51.5) : 51.5;
     s.SunriseOffset = astro ? astro->readInteger(name("SUNRISEK"), 0) : 0;
@@ -246,8 +249,9 @@ void LoadSettings(ProjectModel& m, ProgramSettings& s) {
     d.UserName = text(mail, "MailUser");
     d.Password = text(mail, "MailPassw");
     d.SMTPServer = text(mail, "SMTP");
-    d.SMTPServerPort = mail ? mail->readInteger(name("SMTPPort"), 25) : 25;
-    d.SSLIdx = mail ? mail->readInteger(name("SMTPSSL"), 1) : 1;
+    // The default port is the one of the default encryption ("SSL": TLS from the first byte).
+    d.SMTPServerPort = mail ? mail->readInteger(name("SMTPPort"), kDefaultSmtpPort) : kDefaultSmtpPort;
+    d.SSLIdx = mail ? mail->readInteger(name("SMTPSSL"), kDefaultSslIdx) : kDefaultSslIdx;
     d.Authenticate = mail ? mail->readBool(name("SMTPAuth"), true) : true;
     d.SMTPKonto = text(mail, "SMTPAcc");
     d.SMTPPassw = text(mail, "SMTPPassw");

@@ -377,6 +377,8 @@ void TEinstellF::storeSecurityPage() {
 
 void TEinstellF::FillPlaceList() {
     PLZBox->clear();
+    // No place stored: the coordinates are no place's of the list.
+    if (settings_.GeoPlace.trimmed().isEmpty()) settings_.GeoPlace = UserDefinedPlace();
     if (settings_.GeoPlace == UserDefinedPlace()) PLZBox->addItem(UserDefinedPlace());
     const QString file = PlaceFileName(settings_.ProgramDir);
     if (!QFile::exists(file)) {

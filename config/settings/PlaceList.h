@@ -2,6 +2,8 @@
 // in 8-bit text, the numbers with '.' or ',' as decimal separator.
 #pragma once
 
+#include "config/model/SettingsDefaults.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,5 @@ bool PlaceCoordinates(const QString& entry, double& longitude, double& latitude)
 QString PlaceName(const QString& entry);
 // A number with '.' or ',' as decimal separator; false when it is none.
 bool ReadDecimal(const QString& text, double& value);
-// The text user-defined coordinates stand under.
-inline QString UserDefinedPlace() { return QStringLiteral("Benutzerdefiniert"); }
 
 } // namespace quintor

@@ -492,6 +492,25 @@ TEST_F(ViewsLiveTest, AMissingStatePictureIsNamedInTheMessageWindow) {
     Shoot(*client->messageWindow(), QStringLiteral("lumara-view-picture-missing"));
 }
 
+// The state pictures the configuration program offers are its drawn pictures
+// ("R" + name), which need no file in the picture folder.
+TEST_F(ViewsLiveTest, TheProgramsOwnStatePicturesShowWithoutAFile) {
+    startHome(false, [](testproject::Home& home) {
+        enginefile::Object& licht = home.project.objects[Home::kLicht];
+        licht.visuals = {"A;I;0;UF=3;SI=1B:RUP_BulbLa~2B:RUP_BulbLe~"};
+    });
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    auto* image = control<ImageWidget>(wohnen, "Licht");
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !image->picture().isNull(); }));
+    EXPECT_FALSE(image->property("missingPicture").isValid()) << image->property("missingPicture").toString().toStdString();
+    EXPECT_NE(image->picture().pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_FALSE(client->messageWindow()->isVisible());
+    Shoot(*wohnen, QStringLiteral("lumara-view-own-picture"));
+}
+
 TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSliders) {
     startHome(false, [this](testproject::Home& home) {
         home.project.objects[Home::kLicht].kind = 'U'; // a switch object: it keeps a time table

@@ -110,6 +110,13 @@ TEST(EMailDialog, PortsFollowTheEncryptionAndOnlyOkStores) {
         d.reject();
     }
     EXPECT_EQ(m.MailData.SMTPServer, QStringLiteral("alt.example")); // closed without OK
+    // No port stored: the port of the encryption shown, never "SSL" beside 25.
+    for (auto [idx, port] : {std::pair{1, 465}, {2, 587}, {0, 25}}) {
+        m.MailData.SSLIdx = idx;
+        TEMailCfgF shown(m);
+        EXPECT_EQ(shown.cbSSL()->currentIndex(), idx);
+        EXPECT_EQ(shown.smtpServerPortSE()->value(), port) << idx;
+    }
     TEMailCfgF d(m);
     d.authentCB()->setChecked(true);
     d.show();

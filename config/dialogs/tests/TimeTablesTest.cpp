@@ -7,6 +7,7 @@
 #include "controls/ModalRun.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -174,6 +175,25 @@ TEST_F(TimeTables, TabWritesTheCellAndMovesOn) {
     presence.selectCell(0, TAnwSimF::Day);
     QTest::keyClick(presence.tagCB(), Qt::Key_Tab); // the day editor does not advance
     EXPECT_EQ(presence.currentColumn(), TAnwSimF::Day);
+}
+
+// An empty device list says why: only objects bound to an actor channel are offered.
+TEST_F(TimeTables, AnEmptyDeviceListSaysWhy) {
+    TAnwSimF offered(m, prompts);
+    EXPECT_EQ(offered.findChild<QLabel*>(QStringLiteral("NoDevicesLb")), nullptr);
+
+    ProjectModel bare; // a macro and an object without a channel: nothing to switch
+    bare.InitDayList();
+    CreateObj(bare, QStringLiteral("GUTE_NACHT"), false, false)->ObjArt = u'M';
+    CreateObj(bare, QStringLiteral("OHNE_KANAL"), false, false)->HdwTyp = 1;
+    TAnwSimF d(bare, prompts);
+    d.show();
+    EXPECT_EQ(d.objCB()->count(), 0);
+    const QLabel* note = d.findChild<QLabel*>(QStringLiteral("NoDevicesLb"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Keine Geräte zur Auswahl"))) << note->text().toStdString();
+    Shot(d, QStringLiteral("presence-no-devices"));
 }
 
 TEST_F(TimeTables, ThePresenceSwitchExistsOnceTheTableHasRows) {

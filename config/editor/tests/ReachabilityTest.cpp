@@ -266,7 +266,9 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         {"Ansichteneditor/Objekte/markierte Objekte entfernen", {"kein Objekt markiert", {}}},
         {"Ansichteneditor/Markieren/Markierung entfernen", {"hebt die Markierung auf", {}}},
         {"Ansichteneditor/Markieren/Alles markieren", {"markiert alle Objekte der Ansicht", {}}},
-        {"Ansichteneditor/Ansicht/Wohnen", {"die Ansicht ist schon offen", {}}},
+        {"Ansichteneditor/Ansicht/Wohnzimmer", {"die Ansicht ist schon offen", {}}},
+        {"Ansichteneditor/Ansicht/Bad", {"zeigt die Ansicht Bad im Editor", {}}},
+        {"Ansichteneditor/Ansicht/Flur", {"zeigt die Ansicht Flur im Editor", {}}},
         {"Ansichteneditor/Einstellungen/unsichtbare Objekte anzeigen", {"schaltet die Anzeige um", {}}},
         {"Ansichteneditor/Objekt/Objekt aus Ansicht entfernen", {"nimmt das Objekt aus der Ansicht", {}}},
         {"Module/Hilfe", {"keine Hilfetexte (README: What it does not do yet)", {}}},
@@ -306,7 +308,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
         s.PageControl1->setCurrentIndex(i);
         QCoreApplication::processEvents();
         QWidget* page = s.PageControl1->widget(i);
-        if (page == s.ObjectsPg) s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht"), Qt::MatchExactly).value(0));
+        if (page == s.ObjectsPg) s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht_Wohnzimmer"), Qt::MatchExactly).value(0));
         if (page == s.ViewsPg && s.AnsichtLB->count() > 0) s.AnsichtLB->setCurrentRow(0);
         if (page == s.MacroPg && s.MakroLB->count() > 0) s.MakroLB->setCurrentRow(0);
         WritePicture(*settingsWindow, QStringLiteral("pictures"),
@@ -316,7 +318,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
 
     // --- The object editor, page by page, from the objects page.
     s.PageControl1->setCurrentWidget(s.ObjectsPg);
-    s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht"), Qt::MatchExactly).value(0));
+    s.ObjLB->setCurrentItem(s.ObjLB->findItems(QStringLiteral("Licht_Wohnzimmer"), Qt::MatchExactly).value(0));
     bool objectEditorWalked = false;
     walker = [&](QDialog& d) {
         auto* editor = dynamic_cast<TObjDefF*>(&d);

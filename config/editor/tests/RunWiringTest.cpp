@@ -195,13 +195,13 @@ TEST_F(RunWiringTest, SigtermKeepsTheUnsavedChangeInTheBackupAndEndsTheEngine) {
 }
 
 TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
-    TPSObj* taster = model.ObjList.find(QStringLiteral("Taster"));
-    ASSERT_NE(taster, nullptr);
-    taster->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
+    TPSObj* door = model.ObjList.find(QStringLiteral("Haustuer"));
+    ASSERT_NE(door, nullptr);
+    door->AnwList.setText(1, QStringLiteral("-Lampe einschalten"));
     model.ProjectChanged = true;
     RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1) << model.SysMsgList.count();
-    EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:2:Syntaxfehler in Zeile: Lampe einschalten")))
+    EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Haustuer:2:Syntaxfehler in Zeile: Lampe einschalten")))
         << jumps[0].toStdString();
     EXPECT_TRUE(jumps[0].contains(QStringLiteral(" - Objektname nicht gefunden"))) << jumps[0].toStdString();
     EXPECT_FALSE(main()->PCUlmoActive());
@@ -217,9 +217,9 @@ TEST_F(RunWiringTest, AFaultyMacroLineOpensTheObjectEditorAtThatLine) {
 // fault opens, mended there, and the next compile succeeds.
 TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
     openEditor = true;
-    TPSObj* taster = model.ObjList.find(QStringLiteral("Taster"));
-    ASSERT_NE(taster, nullptr);
-    const QStringList typed = {QStringLiteral("wenn Taster eingeschaltet dann"), QStringLiteral("  Licht einschalten"),
+    TPSObj* door = model.ObjList.find(QStringLiteral("Haustuer"));
+    ASSERT_NE(door, nullptr);
+    const QStringList typed = {QStringLiteral("wenn Haustuer geöffnet dann"), QStringLiteral("  Licht_Wohnzimmer einschalten"),
                                QString(), QStringLiteral("  Lampe einschalten"), QStringLiteral("endewenn")};
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
@@ -228,9 +228,9 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         MakroPageControls(*ObjDefFControls(*f).macroPage()).AnwMBox->setPlainText(typed.join(u'\n'));
         ObjDefFControls(*f).OKBtn->click();
     });
-    main()->hooks().openObjectEditor(taster->OwnP, 2, 0);
-    ASSERT_EQ(taster->AnwList.count(), 5);
-    EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Lampe einschalten"));
+    main()->hooks().openObjectEditor(door->OwnP, 2, 0);
+    ASSERT_EQ(door->AnwList.count(), 5);
+    EXPECT_EQ(door->AnwList.text(3), QStringLiteral("-  Lampe einschalten"));
 
     script.expect([&](QDialog& d) {
         auto* f = dynamic_cast<TObjDefF*>(&d);
@@ -241,13 +241,13 @@ TEST_F(RunWiringTest, ACompileFaultSelectsItsTypedLineInTheObjectEditor) {
         EXPECT_TRUE(MakroPageControls(page).PgmErrLb->text().contains(QStringLiteral("Objektname nicht gefunden")))
             << MakroPageControls(page).PgmErrLb->text().toStdString();
         Picture(*f, "run-objdef-fault");
-        MakroPageControls(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht ausschalten"));
+        MakroPageControls(page).AnwMBox->textCursor().insertText(QStringLiteral("  Licht_Wohnzimmer ausschalten"));
         ObjDefFControls(*f).OKBtn->click();
     });
     RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     ASSERT_EQ(jumps.size(), 1);
-    EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Taster:4:"))) << jumps[0].toStdString();
-    EXPECT_EQ(taster->AnwList.text(3), QStringLiteral("-  Licht ausschalten"));
+    EXPECT_TRUE(jumps[0].startsWith(QStringLiteral("Haustuer:4:"))) << jumps[0].toStdString();
+    EXPECT_EQ(door->AnwList.text(3), QStringLiteral("-  Licht_Wohnzimmer ausschalten"));
 
     RunToEnd(*run, [&] { ui().RunTBtn->trigger(); });
     EXPECT_EQ(jumps.size(), 1);

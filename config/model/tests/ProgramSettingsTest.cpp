@@ -73,7 +73,8 @@ TEST_F(ProgramSettingsTest, CleanMachineGivesTheDefaults) {
         {"MWLEFT", double(e.MainWinLeft), -1},
         {"GEOLANG", settings.GeoLongitude, 10.5},
         {"GEOBREIT", settings.GeoLatitude, 51.5},
-        {"SMTPPort", double(model.MailData.SMTPServerPort), 25},
+        // The default encryption "SSL" on its own port, not on 25.
+        {"SMTPPort", double(model.MailData.SMTPServerPort), 465},
         {"SMTPSSL", double(model.MailData.SSLIdx), 1},
         {"SMTPAuth", double(model.MailData.Authenticate), 1},
         {"SIZE", double(e.AktFontSize), 10},
@@ -82,6 +83,8 @@ TEST_F(ProgramSettingsTest, CleanMachineGivesTheDefaults) {
     };
     for (const Int& v : values)
         EXPECT_DOUBLE_EQ(v.value, v.expected) << v.what;
+    // The default coordinates are no place's of the list.
+    EXPECT_EQ(settings.GeoPlace, QStringLiteral("Benutzerdefiniert"));
     EXPECT_EQ(e.AktFont, QStringLiteral("Courier New"));
     EXPECT_EQ(stored("Quintorix.ini", "INITALL", "REL"), QStringLiteral("4.1 / 201204"));
 }

@@ -1,5 +1,6 @@
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/SettingsDefaults.h"
 
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/config/FixedHeaderFillers.h"
@@ -101,6 +102,25 @@ TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
     EXPECT_EQ(again.ObjList.find(u"Temperatur"_s)->Format, 2);
 
     EXPECT_EQ(ProjectFileBytes(again, s2, u"Haus"_s), first.toStdString());
+}
+
+// The block leaves out port 25: read on a machine whose settings hold another port
+// (the fresh default 465), the project's mail port is still 25.
+TEST_F(ProjectFile, AMultiProjectBlockWithoutAPortLineMeansPort25) {
+    FillFullProject(m, s);
+    m.EinstData.MultiProjMode = true;
+    m.MailData.SMTPServerPort = 25;
+    m.MailData.SSLIdx = 0;
+    ASSERT_TRUE(SaveProjectFile(m, s, path(u"Haus.SPG"_s), SaveMode::Normal));
+    EXPECT_FALSE(descrambled(readAll(path(u"Haus.SPG"_s))).find("SMTPPort=") != std::string::npos);
+    ProjectModel again{FixedFillers('a', 'z')};
+    ProgramSettings s2;
+    prepare(again, s2);
+    again.EinstData.MultiProjMode = true;
+    again.MailData.SMTPServerPort = kDefaultSmtpPort;
+    ASSERT_EQ(LoadProjectFile(again, s2, path(u"Haus.SPG"_s)), LoadResult::Loaded);
+    EXPECT_EQ(again.MailData.SMTPServerPort, 25);
+    EXPECT_EQ(again.MailData.SSLIdx, 0);
 }
 
 TEST_F(ProjectFile, ObserverSeesEveryLineWithSectionAndObject) {

@@ -1,11 +1,14 @@
-// The example home shipped in examples/home is the project the scenario tests build
-// through the model; it loads, and its work file compiles.
-#include "config/run/tests/RunTestSupport.h"
+// The example home shipped in examples/home is the project ExampleHome.h builds from the
+// simulator fixture; it loads with its rooms, pictures, macro, time table, presence
+// simulation and user, and every device it binds is one the fixture's central lists.
+#include "config/run/tests/ExampleHome.h"
 
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/TimeTableRows.h"
+#include "testsupport/config/FixedHeaderFillers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,35 +38,101 @@ std::vector<std::string> Content(const std::string& bytes) {
 }
 
 TEST(ExampleHome, TheShippedHomeIsTheOneTheModelBuilds) {
-    ProjectModel m;
-    BuildHome(m, QStringLiteral("Haus.SPG"), 2110);
+    ProjectModel m{FixedFillers('a', 'z')}; // the same scramble keys each time (header, user password)
+    QueuedPrompts prompts;
+    m.setPrompts(&prompts);
+    BuildExampleHome(m, QStringLiteral("Haus.SPG"), 2110);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.all().toStdString();
     ProgramSettings s;
     const std::string built = ProjectFileBytes(m, s, QStringLiteral("Haus"));
+    m.setPrompts(nullptr);
     // Regenerates the shipped file after a change of the home: HA_WRITE_EXAMPLE_HOME=1.
     if (std::getenv("HA_WRITE_EXAMPLE_HOME")) WriteFile(kShipped, built);
     ASSERT_TRUE(fs::exists(kShipped));
     EXPECT_EQ(Content(ReadFile(kShipped)), Content(built));
 }
 
-TEST(ExampleHome, TheShippedHomeOpensWithItsObjectsAndView) {
+class ShippedHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(kShipped, folder.path() / "Haus.SPG");
+        StartModel(m);
+        s.DataDir = Q(folder.path());
+        m.setPrompts(&prompts);
+        ASSERT_EQ(LoadProjectFile(m, s, Q(folder.path() / "Haus.SPG")), LoadResult::Loaded)
+            << prompts.all().toStdString();
+    }
+    void TearDown() override { m.setPrompts(nullptr); }
+    const TPSObj& object(const char* name) {
+        const TPSObj* o = m.ObjList.find(QString::fromUtf8(name));
+        EXPECT_NE(o, nullptr) << name;
+        static const TPSObj none;
+        return o ? *o : none;
+    }
+
     TempFolder folder;
-    fs::copy_file(kShipped, folder.path() / "Haus.SPG");
     ProjectModel m;
-    StartModel(m);
     ProgramSettings s;
-    s.DataDir = Q(folder.path());
     QueuedPrompts prompts{QueuedPrompts::OkOrCancel};
-    m.setPrompts(&prompts);
-    ASSERT_EQ(LoadProjectFile(m, s, Q(folder.path() / "Haus.SPG")), LoadResult::Loaded) << prompts.all().toStdString();
-    m.setPrompts(nullptr);
-    for (const char* name : {"Uhr", "Taster", "Licht"})
-        EXPECT_NE(m.ObjList.find(QString::fromUtf8(name)), nullptr) << name;
-    EXPECT_NE(m.ViewList.find(QStringLiteral("Wohnen")), nullptr);
-    EXPECT_EQ(m.ModulList.count(), 1);
-    const TPSObj* licht = m.ObjList.find(QStringLiteral("Licht"));
-    ASSERT_NE(licht, nullptr);
-    ASSERT_TRUE(licht->TimeTabList);
-    EXPECT_EQ(licht->TimeTabList->count(), 1);
+};
+
+TEST_F(ShippedHome, EachRoomShowsItsDevicesAsPicturesOrPanels) {
+    struct Placed {
+        const char* object;
+        const char* view;
+        QChar letter;
+    };
+    const Placed placed[] = {{"Licht_Wohnzimmer", "Wohnzimmer", u'I'}, {"Dimmer_Esstisch", "Wohnzimmer", u'D'},
+                             {"Temperatur_Bad", "Bad", u'G'},          {"Ventil_Bad", "Bad", u'G'},
+                             {"Haustuer", "Flur", u'I'},               {"Uhr", "Flur", u'P'}};
+    for (const Placed& p : placed) {
+        const TPSObj& o = object(p.object);
+        ASSERT_EQ(o.Plan.size(), 1u) << p.object;
+        EXPECT_EQ(o.Plan[0].Name, QString::fromLatin1(p.view)) << p.object;
+        ASSERT_EQ(o.VisuForm.size(), 1u) << p.object;
+        EXPECT_EQ(o.VisuForm[0].VisuType, p.letter) << p.object;
+        // A picture has its state pictures (without them it is drawn as a red box).
+        if (p.letter == u'I') {
+            EXPECT_FALSE(o.VisuForm[0].TypInfoB.isEmpty()) << p.object;
+        }
+    }
+    EXPECT_EQ(m.ViewList.count(), 3);
+    for (int i = 0; i < m.ViewList.count(); ++i)
+        EXPECT_NE(m.ViewList.object(i)->BKColor, 0) << "a black view: " << m.ViewList.text(i).toStdString();
+}
+
+TEST_F(ShippedHome, ItHasAMacroATimeTableAPresenceSimulationAndAUser) {
+    EXPECT_EQ(object("Haustuer").AnwList.count(), 3);
+    EXPECT_EQ(object("Gute_Nacht").ObjArt, u'M');
+    EXPECT_EQ(object("Gute_Nacht").AnwList.count(), 2);
+    EXPECT_EQ(m.MakroTimeList.count(), 1);
+    ASSERT_TRUE(object("Licht_Wohnzimmer").TimeTabList);
+    EXPECT_EQ(object("Licht_Wohnzimmer").TimeTabList->count(), 1);
+    EXPECT_EQ(m.AnwSimList.count(), 1);
+    // The presence simulation offers the switchable devices.
+    EXPECT_EQ(PresenceDevices(m), (QStringList{"Dimmer_Esstisch", "Licht_Wohnzimmer"}));
+    ASSERT_EQ(m.UserList.count(), 1);
+    EXPECT_EQ(m.UserList.text(0), kExampleUser);
+    EXPECT_EQ(m.UserList.object(0)->Passw, kExamplePassword);
+}
+
+// Every channel the home binds is a channel of the fixture's central, of the type the
+// central lists for its device.
+TEST_F(ShippedHome, ItsDevicesAreTheFixtureCentralsDevices) {
+    const FixtureList fixture = ReadFixtureList(kExampleHomeFixture);
+    EXPECT_EQ(m.ModulList.count(), 4);
+    int channels = 0;
+    for (int i = 0; i < m.ModulList.count(); ++i) {
+        const TPSModul* module = m.ModulList.object(i);
+        const QString record = QStringLiteral("[ADDRESS:\"%1\",TYPE:\"%2\"").arg(module->AdrS, module->ModTyp);
+        EXPECT_TRUE(fixture.devices.contains(record)) << record.toStdString();
+        for (const PDevice& d : module->DeviceList) {
+            if (!d->ObjP) continue;
+            ++channels;
+            EXPECT_TRUE(fixture.devices.contains(QStringLiteral("[ADDRESS:\"%1\"").arg(d->AdrS))) << d->AdrS.toStdString();
+        }
+    }
+    EXPECT_EQ(channels, 5);
 }
 
 } // namespace

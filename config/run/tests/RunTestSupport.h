@@ -80,18 +80,23 @@ inline PPSObj AddSwitch(ProjectModel& m, const PPSModul& module, const QString& 
     return obj;
 }
 
-// The home: a clock, two switches "Taster" and "Licht" on a two-channel actor of the
-// central, Taster's macro switching the light on, a time table row for the light and a
-// view showing both. The engine is on this PC at enginePort; the hardware is switched off.
-inline void BuildHome(ProjectModel& m, const QString& projectFile, int enginePort) {
-    StartModel(m);
-    TEinstData& e = m.EinstData;
+// This machine's settings: the engine on this PC at enginePort, the central and the
+// program itself on loopback.
+inline void EngineHere(TEinstData& e, int enginePort) {
     e.DravxInCent = false;
     e.IPCentr = QStringLiteral("127.0.0.1");
     e.IPDravx = QStringLiteral("127.0.0.1");
     e.IPAdrOwn = QStringLiteral("127.0.0.1");
     e.PortDravx = enginePort;
-    e.HardwareDisabled = true;
+}
+
+// The home: a clock, two switches "Taster" and "Licht" on a two-channel actor of the
+// central, Taster's macro switching the light on, a time table row for the light and a
+// view showing both. The engine is on this PC at enginePort; the hardware is switched off.
+inline void BuildHome(ProjectModel& m, const QString& projectFile, int enginePort) {
+    StartModel(m);
+    EngineHere(m.EinstData, enginePort);
+    m.EinstData.HardwareDisabled = true;
     m.ProjectFileName = projectFile;
     m.ProjectName = QStringLiteral("Haus");
     CreateClockObj(m);

@@ -184,7 +184,9 @@ TEST_F(SettingsWindowTest, CommandsWithoutTheirWindowWaitDisabled) {
 TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
     ui().PageControl1->setCurrentWidget(ui().GeneralPg);
     ASSERT_GT(ui().PLZBox->count(), 30);
-    for (int i = 0; i < ui().PLZBox->count(); ++i) {
+    // Entry 0 is "Benutzerdefiniert" (no place stored yet); every place after it reads.
+    EXPECT_EQ(ui().PLZBox->itemText(0), UserDefinedPlace());
+    for (int i = 1; i < ui().PLZBox->count(); ++i) {
         double lon = 0, lat = 0;
         EXPECT_TRUE(PlaceCoordinates(ui().PLZBox->itemText(i), lon, lat))
             << ui().PLZBox->itemText(i).toStdString();
@@ -201,6 +203,20 @@ TEST_F(SettingsWindowTest, PlaceListReadsBothDecimalSeparators) {
     EXPECT_DOUBLE_EQ(lon, 7.5);
     EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;sieben;50"), lon, lat));
     EXPECT_FALSE(PlaceCoordinates(QStringLiteral("X;inf;50"), lon, lat));
+}
+
+// A new user's coordinates (the defaults) are no place of the list: the list shows
+// "Benutzerdefiniert" beside them, also when an empty place was stored.
+TEST_F(SettingsWindowTest, TheDefaultCoordinatesStandUnderUserDefined) {
+    ui().PageControl1->setCurrentWidget(ui().GeneralPg);
+    EXPECT_EQ(ui().PLZBox->currentText(), UserDefinedPlace());
+    EXPECT_EQ(ui().GeoLLb->text(), QStringLiteral("10.5000"));
+    EXPECT_EQ(ui().GeoBLb->text(), QStringLiteral("51.5000"));
+    picture(ui().GeneralPg, QStringLiteral("general-default-place"));
+    s.GeoPlace.clear();
+    window->FillPlaceList();
+    EXPECT_EQ(ui().PLZBox->currentText(), UserDefinedPlace());
+    EXPECT_EQ(s.GeoPlace, UserDefinedPlace());
 }
 
 // Coordinates typed in the sun-time dialog switch the place list to
