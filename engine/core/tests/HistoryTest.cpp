@@ -131,7 +131,7 @@ TEST_F(HistoryTest, NothingBeforeThePathExists) {
 // Records the calls a history service would receive.
 class FakeService : public THistoryService {
 public:
-    bool OpenDb(const std::string& host, int port, const std::string& folder) override {
+    bool OpenDb(const std::string& host, int port, const std::string& folder, std::string&) override {
         std::lock_guard lock(m);
         opens.push_back(host + ":" + std::to_string(port) + " " + folder);
         return accept.load();

@@ -87,7 +87,7 @@ protected:
         const fs::path out = folder.path() / "rows.txt";
         const std::string script = "import sqlite3, sys\n"
                                    "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
-                                   "for r in db.execute('SELECT name, value, kind, text, source, time "
+                                   "for r in db.execute('SELECT name, value, kind, text, source, local_seconds "
                                    "FROM history ORDER BY rowid'):\n"
                                    "    print('%s=%s %s %s %s %d' % r)\n";
         if (RunProgramToEnd({"/usr/bin/python3", "-c", script, (folder.path() / "hist" / "history.sqlite").string()},
@@ -162,18 +162,19 @@ TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsSt
     std::istringstream in(EngineTest::ReadFile(csv));
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "time,name,kind,value,text,source");
+    EXPECT_EQ(line, "local_time,utc_time,name,variable,kind,value,number,text,source");
     std::vector<std::string> exported;
     while (std::getline(in, line)) {
-        // yyyy-mm-ddThh:mm:ss,NAME,N,value,text,source
-        ASSERT_GE(line.size(), 20u) << line;
-        EXPECT_EQ(line[10], 'T') << line;
+        // local time, UTC time, NAME, variable, N, value, number, text, source
         std::vector<std::string> fields;
-        std::istringstream parts(line.substr(20));
+        std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, ',');)
             fields.push_back(field);
-        ASSERT_EQ(fields.size(), 5u) << line;
-        exported.push_back(fields[0] + "=" + fields[2]);
+        ASSERT_EQ(fields.size(), 9u) << line;
+        EXPECT_EQ(fields[0][10], 'T') << line;
+        EXPECT_EQ(fields[1].back(), 'Z') << line;
+        EXPECT_EQ(fields[6], fields[5]) << line; // a whole number reads as itself
+        exported.push_back(fields[2] + "=" + fields[5]);
     }
     EXPECT_EQ(exported, expected);
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
