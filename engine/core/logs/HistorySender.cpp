@@ -12,7 +12,6 @@
 #include "engine/core/EngineSteps.h"
 #include "engine/core/logs/HistoryBacklog.h"
 #include "engine/core/logs/LogFolders.h"
-#include "engine/core/logs/SysLog.h"
 
 std::atomic<bool> HistoryServiceOpen{false};
 std::atomic<int> HistoryServicePort{2501};
@@ -47,13 +46,17 @@ constexpr auto kCountLineInterval = std::chrono::minutes(1);
 // A record the service refused this often is given up.
 constexpr int kMaxRefusals = 2;
 
-// The folder sent with "opendb": HistoryFolder with a closing '/', the
-// working folder when it is empty.
+// The folder sent with "opendb" and in each batch: HistoryFolder with a
+// closing '/'; the working folder when it is empty, and joined to it when it
+// is relative, so the service (with a working folder of its own) writes
+// where this engine's files are.
 std::string ServiceFolder() {
     std::string folder = HistoryFolder;
-    if (folder.empty()) {
+    const bool absolute = !folder.empty() && (folder[0] == '/' || folder[0] == '\\' ||
+                                              (folder.size() > 1 && folder[1] == ':'));
+    if (!absolute) {
         char buf[4096];
-        if (getcwd(buf, sizeof buf)) folder = buf;
+        if (getcwd(buf, sizeof buf)) folder = std::string(buf) + (folder.empty() ? "" : "/") + folder;
     }
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     return folder;
@@ -133,12 +136,12 @@ private:
     void ServiceFault(const std::string& fault) {
         if (faultLogged_) return;
         faultLogged_ = true;
-        WriteSysLog(1, "Historie kann nicht geschrieben werden: ", fault, true);
+        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie kann nicht geschrieben werden: ", fault);
     }
     void ServiceStored() {
         if (!faultLogged_) return;
         faultLogged_ = false;
-        WriteSysLog(1, "Historie wird wieder geschrieben", {}, true);
+        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie wird wieder geschrieben", "");
     }
 
     // One exchange: opens the service when needed, sends the oldest records

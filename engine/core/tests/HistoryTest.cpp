@@ -232,6 +232,9 @@ TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
     HistoryFolder.clear(); // the working folder
     EXPECT_TRUE(OpenHistoryService());
     EXPECT_EQ(service->opens.back(), "127.0.0.1:2501 " + folder.Path().string() + "/");
+    HistoryFolder = "hist"; // relative: joined to the working folder
+    EXPECT_TRUE(OpenHistoryService());
+    EXPECT_EQ(service->opens.back(), "127.0.0.1:2501 " + std::filesystem::current_path().string() + "/hist/");
 }
 
 TEST_F(HistoryTest, SwitchObjects) {
