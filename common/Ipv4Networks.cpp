@@ -14,8 +14,10 @@ std::optional<std::uint32_t> ReadIpv4(const std::string& text) {
 }
 
 std::optional<TIpv4Network> ReadIpv4Network(std::string entry) {
-    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
-    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    while (!entry.empty() && entry.front() == ' ')
+        entry.erase(0, 1);
+    while (!entry.empty() && entry.back() == ' ')
+        entry.pop_back();
     int prefix = 32;
     const size_t slash = entry.find('/');
     if (slash != std::string::npos) {

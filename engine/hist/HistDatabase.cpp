@@ -37,7 +37,8 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
 std::int64_t IntOf(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     std::int64_t value = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_int64(statement, 0);
     sqlite3_finalize(statement);
     return value;
@@ -65,7 +66,7 @@ int QuickCheck(sqlite3* db, std::string& error) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -91,7 +92,8 @@ bool MakeCompanionWritable(const std::string& path, std::string& error, std::str
         notice = path + " could not be written; made owner-writable";
         return true;
     }
-    error = path + " cannot be written (" + std::strerror(errno) + "); remove it while no program uses the database";
+    error = path + " cannot be written (" + std::strerror(errno) +
+            "); remove it while no program uses the database";
     return false;
 }
 
@@ -149,10 +151,11 @@ bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& 
 }
 
 bool THistDatabase::Prepare(std::string& error) {
-    const int rc = sqlite3_prepare_v3(db_,
-                                      "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
-                                      " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                      -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
+    const int rc =
+        sqlite3_prepare_v3(db_,
+                           "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
+                           " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
     if (rc != SQLITE_OK) error = SqlError(db_, "cannot prepare the insert");
     return rc == SQLITE_OK;
 }
@@ -163,7 +166,7 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
     damaged_ = false;
     fillDone_ = false;
     const std::string prefix = HistFolderPrefix(folder);
-    struct stat st{};
+    struct stat st {};
     if (!prefix.empty() && (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         error = "no such folder: " + folder;
         return false;
@@ -243,7 +246,7 @@ bool THistDatabase::OpenForReading(const std::string& folder, std::string& error
 }
 
 bool THistDatabase::StillAtPath() const {
-    struct stat st{};
+    struct stat st {};
     return db_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
@@ -272,7 +275,8 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         if (row.Variable.empty())
             sqlite3_bind_null(insert_, 4);
         else
-            sqlite3_bind_text(insert_, 4, row.Variable.data(), static_cast<int>(row.Variable.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 4, row.Variable.data(), static_cast<int>(row.Variable.size()),
+                              SQLITE_STATIC);
         sqlite3_bind_text(insert_, 5, row.Kind.data(), static_cast<int>(row.Kind.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert_, 6, row.Value.data(), static_cast<int>(row.Value.size()), SQLITE_STATIC);
         double number = 0;
@@ -313,8 +317,9 @@ long long THistDatabase::RemoveOldest(std::int64_t keepFrom, int limit, std::str
     // Only the oldest rows by their order of arrival are looked at, so a
     // step costs the same in a file of any size.
     sqlite3_stmt* statement = nullptr;
-    const char* sql = "DELETE FROM history WHERE rowid IN (SELECT rowid FROM"
-                      " (SELECT rowid, local_seconds FROM history ORDER BY rowid LIMIT ?2) WHERE local_seconds < ?1)";
+    const char* sql =
+        "DELETE FROM history WHERE rowid IN (SELECT rowid FROM"
+        " (SELECT rowid, local_seconds FROM history ORDER BY rowid LIMIT ?2) WHERE local_seconds < ?1)";
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
         error = SqlError(db_, "cannot prepare the pruning");
         return -1;

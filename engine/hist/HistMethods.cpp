@@ -15,7 +15,8 @@ namespace {
 class TMethod : public XmlRpc::XmlRpcServerMethod {
 public:
     using TBody = std::function<void(XmlRpcValue&, XmlRpcValue&)>;
-    TMethod(const std::string& name, XmlRpc::XmlRpcServer& server, const THistCallerCheck& allowed, TBody body)
+    TMethod(const std::string& name, XmlRpc::XmlRpcServer& server, const THistCallerCheck& allowed,
+            TBody body)
         : XmlRpcServerMethod(name, &server), server_(server), allowed_(allowed), body_(std::move(body)) {}
     void execute(XmlRpcValue& params, XmlRpcValue& result) override {
         const std::string& peer = server_.currentPeerAddress();
@@ -32,15 +33,24 @@ private:
 
 const char* TypeName(XmlRpcValueType type) {
     switch (type) {
-    case XmlRpcValueType::Invalid: return "nothing";
-    case XmlRpcValueType::Boolean: return "a boolean";
-    case XmlRpcValueType::Int: return "an int";
-    case XmlRpcValueType::Double: return "a double";
-    case XmlRpcValueType::String: return "a string";
-    case XmlRpcValueType::DateTime: return "a date";
-    case XmlRpcValueType::Base64: return "base64";
-    case XmlRpcValueType::Array: return "an array";
-    case XmlRpcValueType::Struct: return "a struct";
+    case XmlRpcValueType::Invalid:
+        return "nothing";
+    case XmlRpcValueType::Boolean:
+        return "a boolean";
+    case XmlRpcValueType::Int:
+        return "an int";
+    case XmlRpcValueType::Double:
+        return "a double";
+    case XmlRpcValueType::String:
+        return "a string";
+    case XmlRpcValueType::DateTime:
+        return "a date";
+    case XmlRpcValueType::Base64:
+        return "base64";
+    case XmlRpcValueType::Array:
+        return "an array";
+    case XmlRpcValueType::Struct:
+        return "a struct";
     }
     return "?";
 }
@@ -68,8 +78,8 @@ bool IntegerText(const XmlRpcValue& value, std::int64_t& number) {
 void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue& result) {
     if (params.type() != XmlRpcValueType::Array || params.size() != 1 ||
         params.checkedAt(0).type() != XmlRpcValueType::Array)
-        throw XmlRpc::XmlRpcException(std::string(XmlRpc::kMulticallName) + ": Invalid argument (expected an array)",
-                                      HistFaultRefused);
+        throw XmlRpc::XmlRpcException(
+            std::string(XmlRpc::kMulticallName) + ": Invalid argument (expected an array)", HistFaultRefused);
     XmlRpcValue& calls = params.checkedAt(0);
     const int count = calls.size();
     if (count > maxCalls)
@@ -85,8 +95,8 @@ void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue
     std::string refusal;
     for (int i = 0; i < count; ++i) {
         XmlRpcValue& call = calls.checkedAt(i);
-        if (call.type() != XmlRpcValueType::Struct || !call.contains("methodName") || !call.contains("params") ||
-            call["methodName"].type() != XmlRpcValueType::String) {
+        if (call.type() != XmlRpcValueType::Struct || !call.contains("methodName") ||
+            !call.contains("params") || call["methodName"].type() != XmlRpcValueType::String) {
             result[i] = Fault(HistFaultRefused, std::string(XmlRpc::kMulticallName) +
                                                     ": Invalid argument (expected a struct with members "
                                                     "methodName and params)");
@@ -97,8 +107,10 @@ void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue
         const XmlRpcValue& callParams = call["params"];
         std::string error;
         if (name == "histbatch") {
-            if (headerSeen || !rows.empty()) error = "histbatch must come once, before the writehist calls";
-            else if (HistBatchHeaderFromParams(callParams, header, error)) headerSeen = true;
+            if (headerSeen || !rows.empty())
+                error = "histbatch must come once, before the writehist calls";
+            else if (HistBatchHeaderFromParams(callParams, header, error))
+                headerSeen = true;
             if (error.empty()) {
                 result[i].ensureArraySize(1);
                 result[i][0] = 1;
@@ -201,8 +213,8 @@ bool HistBatchHeaderFromParams(const XmlRpcValue& params, THistBatchHeader& head
     error = "histbatch takes [folder, run, [[seq, utc, variable] ...]] as strings";
     if (params.type() != XmlRpcValueType::Array || params.size() != 3 ||
         params.checkedAt(0).type() != XmlRpcValueType::String ||
-        params.checkedAt(2).type() != XmlRpcValueType::Array || !IntegerText(params.checkedAt(1), header.Run) ||
-        header.Run == 0)
+        params.checkedAt(2).type() != XmlRpcValueType::Array ||
+        !IntegerText(params.checkedAt(1), header.Run) || header.Run == 0)
         return false;
     header.Folder = params.checkedAt(0).getString();
     if (header.Folder.empty() || HasControl(header.Folder)) return false;
@@ -212,8 +224,9 @@ bool HistBatchHeaderFromParams(const XmlRpcValue& params, THistBatchHeader& head
     for (int i = 0; i < rows.size(); ++i) {
         const XmlRpcValue& row = rows.checkedAt(i);
         THistBatchHeader::TRowExtra extra;
-        if (row.type() != XmlRpcValueType::Array || row.size() != 3 || !IntegerText(row.checkedAt(0), extra.Seq) ||
-            !IntegerText(row.checkedAt(1), extra.Utc) || row.checkedAt(2).type() != XmlRpcValueType::String)
+        if (row.type() != XmlRpcValueType::Array || row.size() != 3 ||
+            !IntegerText(row.checkedAt(0), extra.Seq) || !IntegerText(row.checkedAt(1), extra.Utc) ||
+            row.checkedAt(2).type() != XmlRpcValueType::String)
             return false;
         extra.Variable = Cp1252ToUtf8(row.checkedAt(2).getString());
         header.Rows.push_back(std::move(extra));
@@ -224,24 +237,28 @@ bool HistBatchHeaderFromParams(const XmlRpcValue& params, THistBatchHeader& head
 
 THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THistCallerCheck allowed)
     : allowed_(std::move(allowed)) {
-    methods_.push_back(std::make_unique<TMethod>("opendb", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
-        std::string folder, error;
-        if (!HistFolderFromParams(params, folder, error)) throw XmlRpc::XmlRpcException(error, HistFaultRefused);
-        if (!store.OpenDb(folder, error)) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
-        result = XmlRpcValue(1);
-    }));
-    methods_.push_back(
-        std::make_unique<TMethod>("writehist", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
+    methods_.push_back(std::make_unique<TMethod>(
+        "opendb", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
+            std::string folder, error;
+            if (!HistFolderFromParams(params, folder, error))
+                throw XmlRpc::XmlRpcException(error, HistFaultRefused);
+            if (!store.OpenDb(folder, error)) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
+            result = XmlRpcValue(1);
+        }));
+    methods_.push_back(std::make_unique<TMethod>(
+        "writehist", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
             std::vector<THistRow> rows(1);
             std::string error;
-            if (!HistRowFromParams(params, rows[0], error)) throw XmlRpc::XmlRpcException(error, HistFaultRefused);
+            if (!HistRowFromParams(params, rows[0], error))
+                throw XmlRpc::XmlRpcException(error, HistFaultRefused);
             if (!store.Write({}, rows, error)) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
             result = XmlRpcValue(1);
         }));
-    methods_.push_back(std::make_unique<TMethod>("histbatch", server, allowed_, [](XmlRpcValue&, XmlRpcValue&) {
-        throw XmlRpc::XmlRpcException("histbatch belongs in a system.multicall, before its writehist calls",
-                                      HistFaultRefused);
-    }));
+    methods_.push_back(
+        std::make_unique<TMethod>("histbatch", server, allowed_, [](XmlRpcValue&, XmlRpcValue&) {
+            throw XmlRpc::XmlRpcException(
+                "histbatch belongs in a system.multicall, before its writehist calls", HistFaultRefused);
+        }));
     XmlRpc::XmlRpcServer* host = &server;
     methods_.push_back(std::make_unique<TMethod>(
         XmlRpc::kMulticallName, server, allowed_, [&store, host](XmlRpcValue& params, XmlRpcValue& result) {

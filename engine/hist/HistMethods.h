@@ -43,7 +43,8 @@ struct THistBatchHeader {
     };
     std::vector<TRowExtra> Rows;
 };
-bool HistBatchHeaderFromParams(const XmlRpc::XmlRpcValue& params, THistBatchHeader& header, std::string& error);
+bool HistBatchHeaderFromParams(const XmlRpc::XmlRpcValue& params, THistBatchHeader& header,
+                               std::string& error);
 
 // Whether a caller's address may use the service; empty: every caller.
 using THistCallerCheck = std::function<bool(const std::string& address)>;

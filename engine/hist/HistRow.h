@@ -12,8 +12,8 @@ struct THistRow {
     THistRow() = default;
     THistRow(std::int64_t time, std::string name, std::string kind, std::string value, std::string text,
              std::string source)
-        : Time(time), Name(std::move(name)), Kind(std::move(kind)), Value(std::move(value)), Text(std::move(text)),
-          Source(std::move(source)) {}
+        : Time(time), Name(std::move(name)), Kind(std::move(kind)), Value(std::move(value)),
+          Text(std::move(text)), Source(std::move(source)) {}
 
     std::int64_t Time = 0; // local seconds: the engine's wall clock read as seconds since 1970
     std::string Name;      // the owner object's name (UTF-8 in the table)

@@ -89,20 +89,21 @@ bool EnsureHistSchema(sqlite3* db, std::string& error) {
         return false;
     }
     if (version == HistSchemaVersion) return true;
-    if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'history'", tables, error))
+    if (!QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'history'", tables,
+                  error))
         return false;
-    if (tables > 0 &&
-        !QueryInt(db, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'", hasTime, error))
+    if (tables > 0 && !QueryInt(db, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'",
+                                hasTime, error))
         return false;
     if (Exec(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
     std::string steps;
     if (tables == 0) {
         steps = kTable;
     } else if (hasTime > 0) {
-        steps = kFromFirst;
-        steps += "INSERT INTO history_fill SELECT 1, coalesce(max(rowid), 0) FROM history;";
-        steps = std::string("CREATE TABLE IF NOT EXISTS history_fill (next INTEGER NOT NULL, last INTEGER NOT NULL);") +
-                steps;
+        // The old rows get utc and number later, in bounded steps (FillOldRows).
+        steps = std::string(kFromFirst) +
+                "CREATE TABLE IF NOT EXISTS history_fill (next INTEGER NOT NULL, last INTEGER NOT NULL);"
+                "INSERT INTO history_fill SELECT 1, coalesce(max(rowid), 0) FROM history;";
     } else {
         error = "history has columns this program does not know";
         Exec(db, "ROLLBACK", steps);
@@ -124,12 +125,12 @@ bool FillOldRows(sqlite3* db, int limit, std::string& error) {
         !QueryInt(db, "SELECT last FROM history_fill", last, error))
         return false;
     if (next > last) return false;
-    sqlite3_create_function(db, "hist_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlNumber, nullptr,
-                            nullptr);
+    sqlite3_create_function(db, "hist_number", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlNumber,
+                            nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
-    const char* sql = "UPDATE history SET utc = CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER),"
-                      " number = hist_number(value) WHERE rowid BETWEEN ?1 AND ?2 AND utc IS NULL;"
-                      "";
+    const char* sql =
+        "UPDATE history SET utc = CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER),"
+        " number = hist_number(value) WHERE rowid BETWEEN ?1 AND ?2 AND utc IS NULL";
     const std::int64_t to = std::min(last, next + limit - 1);
     if (Exec(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
     int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
@@ -140,7 +141,8 @@ bool FillOldRows(sqlite3* db, int limit, std::string& error) {
     }
     sqlite3_finalize(statement);
     const std::string advance = "UPDATE history_fill SET next = " + std::to_string(to + 1);
-    if (rc != SQLITE_OK || Exec(db, advance.c_str(), error) != SQLITE_OK || Exec(db, "COMMIT", error) != SQLITE_OK) {
+    if (rc != SQLITE_OK || Exec(db, advance.c_str(), error) != SQLITE_OK ||
+        Exec(db, "COMMIT", error) != SQLITE_OK) {
         if (error.empty()) error = sqlite3_errmsg(db);
         std::string ignored;
         Exec(db, "ROLLBACK", ignored);

@@ -37,5 +37,5 @@ bool EnsureHistSchema(sqlite3* db, std::string& error);
 // (or on failure, with the reason).
 bool FillOldRows(sqlite3* db, int limit, std::string& error);
 
-// The number in a value text ("21.5", "21,5", "-3"), or NaN-free nothing.
+// The number in a value text ("21.5", "21,5", "-3"); false when it is none.
 bool HistNumber(const std::string& value, double& number);

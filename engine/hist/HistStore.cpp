@@ -44,14 +44,15 @@ bool THistStore::Resolve(const std::string& folder, std::string& resolved, std::
         return false;
     }
     resolved = RealPath(folder);
-    struct stat st{};
+    struct stat st {};
     if (resolved.empty() || ::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = "no such folder: " + folder;
         return false;
     }
-    const bool under = !root_.empty() && (resolved == root_ || root_ == "/" ||
-                                          (resolved.size() > root_.size() && resolved.compare(0, root_.size(), root_) == 0 &&
-                                           resolved[root_.size()] == '/'));
+    const bool under =
+        !root_.empty() && (resolved == root_ || root_ == "/" ||
+                           (resolved.size() > root_.size() && resolved.compare(0, root_.size(), root_) == 0 &&
+                            resolved[root_.size()] == '/'));
     if (!under) {
         error = "folder " + folder + " lies outside the service's root " + root_;
         return false;
@@ -63,7 +64,8 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
     const TClock::time_point now = TClock::now();
     auto found = databases_.find(resolved);
     if (found != databases_.end() && !found->second.Db->StillAtPath()) {
-        notice_(HistFolderPrefix(resolved) + HistDatabaseName + " was deleted or replaced; it is opened anew");
+        notice_(HistFolderPrefix(resolved) + HistDatabaseName +
+                " was deleted or replaced; it is opened anew");
         found->second.Db->CloseMoved();
         databases_.erase(found);
         found = databases_.end();

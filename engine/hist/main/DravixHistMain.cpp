@@ -83,7 +83,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
         switch (c) {
         case 'p':
             number = ParseInt(value);
-            if (!number || *number < 0 || *number > 65535) return error = "--port: not a port: " + value, false;
+            if (!number || *number < 0 || *number > 65535)
+                return error = "--port: not a port: " + value, false;
             options.Port = *number;
             break;
         case 'l':
@@ -95,20 +96,25 @@ bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) 
                 return error = "--allow: not a list of networks: " + value, false;
             options.AllowGiven = true;
             break;
-        case 'r': options.Root = value; break;
+        case 'r':
+            options.Root = value;
+            break;
         case 'k':
             number = ParseInt(value);
             if (!number || *number < 0) return error = "--keep-days: not a count of days: " + value, false;
             options.KeepDays = *number;
             break;
-        case 'h': options.Help = true; break;
+        case 'h':
+            options.Help = true;
+            break;
         default:
             return error = std::string("unknown or incomplete option ") + argv[optind - 1], false;
         }
     }
     if (optind < argc) return error = std::string("unexpected argument ") + argv[optind], false;
     if (!IsLoopback(options.Listen) && !options.AllowGiven)
-        return error = "--listen " + options.Listen + " reaches other hosts: name the callers with --allow", false;
+        return error = "--listen " + options.Listen + " reaches other hosts: name the callers with --allow",
+               false;
     return true;
 }
 
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
         return IsLoopback(address) || InIpv4Networks(address, allowed);
     });
     runningServer = &server;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -161,9 +167,11 @@ int main(int argc, char** argv) {
                 store.Root().c_str());
     std::fflush(stdout);
 
+    // While upkeep waits, a look at the sockets between its steps (1 ms:
+    // serverWork(0) would wait without limit).
     bool upkeep = true;
     while (!stopRequested) {
-        server.serverWork(upkeep ? 0 : 250);
+        server.serverWork(upkeep ? 1 : 250);
         upkeep = store.Upkeep(THistStore::TClock::now());
     }
     runningServer = nullptr;

@@ -26,11 +26,13 @@ public:
     bool start(const fs::path& folder, std::vector<std::string> extra = {}, bool samePort = false) {
         if (!samePort || port_ == 0) port_ = EngineTest::FreePort();
         output_ = folder / ("hist-output-" + std::to_string(++starts_) + ".txt");
-        std::vector<std::string> args = {"/usr/bin/env", "-C", folder.string(),
-                                         EngineTest::ProgramPath("DravixHist"), "--port", std::to_string(port_)};
+        std::vector<std::string> args = {"/usr/bin/env",  "-C",
+                                         folder.string(), EngineTest::ProgramPath("DravixHist"),
+                                         "--port",        std::to_string(port_)};
         // File modes hold for root only through another user.
         if (unprivileged && geteuid() == 0)
-            args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            args.insert(args.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         args.insert(args.end(), extra.begin(), extra.end());
         child_ = std::make_unique<ChildProcess>(args, output_.string());
         for (int waited = 0; waited < 10000; waited += 10) {
@@ -65,8 +67,8 @@ public:
 
     // The call's result; fault set when the answer was a fault, answered
     // cleared when there was none.
-    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params, bool* fault = nullptr,
-                             bool* answered = nullptr) {
+    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params,
+                             bool* fault = nullptr, bool* answered = nullptr) {
         XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_) + "/RPC2");
         client.setConnectTimeout(3000);
         client.setReplyTimeout(8000);
@@ -151,13 +153,15 @@ private:
 inline std::vector<THistRow> ReadRows(const fs::path& folder) {
     std::vector<THistRow> rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close_v2(db);
         return rows;
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT local_seconds, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db, "SELECT local_seconds, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
+            nullptr) == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
             THistRow row;
             row.Time = sqlite3_column_int64(s, 0);
@@ -177,7 +181,8 @@ inline std::vector<THistRow> ReadRows(const fs::path& folder) {
 inline std::string Query(const fs::path& folder, const std::string& sql) {
     sqlite3* db = nullptr;
     std::string answer;
-    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
         char* error = nullptr;
         sqlite3_exec(
             db, sql.c_str(),

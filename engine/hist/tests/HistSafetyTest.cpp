@@ -20,7 +20,8 @@ using XmlRpc::XmlRpcValue;
 namespace fs = std::filesystem;
 
 // Rows of one object counting up, numbered from firstSeq.
-std::vector<THistRow> Counting(const std::string& name, int count, std::int64_t firstSeq, std::int64_t time = 1700000000) {
+std::vector<THistRow> Counting(const std::string& name, int count, std::int64_t firstSeq,
+                               std::int64_t time = 1700000000) {
     std::vector<THistRow> rows;
     for (int i = 0; i < count; ++i) {
         THistRow row(time + i, name, "N", std::to_string(firstSeq + i), "", "1");
@@ -37,9 +38,10 @@ protected:
         data = folder.path() / "data";
         fs::create_directory(data);
     }
-    // Rows of 2023 and 2024 are kept (--keep-days 0).
+    // Rows of 2023 and 2024 are kept (--keep-days 0 unless extra names days).
     void Start(std::vector<std::string> extra = {}) {
-        extra.insert(extra.end(), {"--keep-days", "0"});
+        if (std::find(extra.begin(), extra.end(), "--keep-days") == extra.end())
+            extra.insert(extra.end(), {"--keep-days", "0"});
         ASSERT_TRUE(hist.start(folder.path(), extra)) << hist.output();
     }
     EngineTest::TempFolder folder;
@@ -74,7 +76,8 @@ TEST_F(HistSafety, ABatchSentAgainIsStoredOnceAndOrderHolds) {
     answers = hist.batch(data.string(), 6, Counting("B", 3, 1));
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
     EXPECT_EQ(Query(data, "SELECT count(*) FROM history"), "18;");
-    EXPECT_EQ(Query(data, "SELECT group_concat(value, ',') FROM (SELECT value FROM history WHERE name = 'A' ORDER BY rowid)"),
+    EXPECT_EQ(Query(data, "SELECT group_concat(value, ',') FROM (SELECT value FROM history WHERE name = 'A' "
+                          "ORDER BY rowid)"),
               "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15;");
     // Rows without identity (a plain caller) are never taken for copies.
     ASSERT_TRUE(hist.open(data.string()));
@@ -138,13 +141,15 @@ TEST_F(HistSafety, AFileThatCannotBeWrittenIsAFaultUntilItCanAndNothingIsLost) {
     XmlRpcValue answers = hist.batch(data.string(), 3, Counting("A", 2, 3));
     ASSERT_EQ(answers[1].type(), XmlRpc::XmlRpcValueType::Struct) << answers.writeXml();
     EXPECT_EQ(answers[1]["faultCode"].getInt(), -1) << "send it again later";
-    EXPECT_NE(answers[1]["faultString"].getString().find("read-only"), std::string::npos) << answers.writeXml();
+    EXPECT_NE(answers[1]["faultString"].getString().find("read-only"), std::string::npos)
+        << answers.writeXml();
     // Writable again: the same batch is stored.
     ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     answers = hist.batch(data.string(), 3, Counting("A", 2, 3));
     EXPECT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
     ASSERT_EQ(hist.stop(), 0);
-    EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"), "1,2,3,4;");
+    EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"),
+              "1,2,3,4;");
     const std::string output = hist.output();
     EXPECT_NE(output.find("read-only"), std::string::npos) << output;
     EXPECT_NE(output.find("written again"), std::string::npos) << output;
@@ -181,23 +186,26 @@ TEST_F(HistSafety, ADeletedFileIsNoticedAndANewOneStarted) {
         fs::remove(data / name);
     XmlRpcValue answers = hist.batch(data.string(), 3, Counting("A", 2, 4));
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
-    EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"), "4,5;");
+    EXPECT_EQ(Query(data, "SELECT group_concat(seq, ',') FROM (SELECT seq FROM history ORDER BY rowid)"),
+              "4,5;");
     EXPECT_NE(hist.output().find("deleted or replaced"), std::string::npos) << hist.output();
     // Replaced by another file (of the first schema): the same.
     const fs::path other = folder.path() / "other.sqlite";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE history (time INTEGER NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,"
-                           " value TEXT NOT NULL, text TEXT NOT NULL, source TEXT NOT NULL);"
-                           "INSERT INTO history VALUES (1700000000, 'X', 'N', '1', '', '1');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE history (time INTEGER NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,"
+                     " value TEXT NOT NULL, text TEXT NOT NULL, source TEXT NOT NULL);"
+                     "INSERT INTO history VALUES (1700000000, 'X', 'N', '1', '', '1');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     fs::rename(other, data / "history.sqlite");
     answers = hist.batch(data.string(), 3, Counting("A", 1, 6));
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
-    EXPECT_EQ(Query(data, "SELECT group_concat(name, ',') FROM (SELECT name FROM history ORDER BY rowid)"), "X,A;")
+    EXPECT_EQ(Query(data, "SELECT group_concat(name, ',') FROM (SELECT name FROM history ORDER BY rowid)"),
+              "X,A;")
         << hist.output();
 }
 
@@ -207,7 +215,8 @@ TEST_F(HistSafety, FoldersOutsideTheRootAreRefused) {
     fs::create_directory(outside);
     fs::create_directory_symlink(outside, data / "link");
     fs::create_directory(data / "inner");
-    for (const fs::path& bad : {folder.path(), outside, data / "link", data / ".." / "outside", fs::path("/tmp")}) {
+    for (const fs::path& bad :
+         {folder.path(), outside, data / "link", data / ".." / "outside", fs::path("/tmp")}) {
         EXPECT_FALSE(hist.open(bad.string())) << bad;
         bool fault = false;
         XmlRpcValue answers = hist.batch(bad.string(), 1, Counting("A", 1, 1), &fault);
@@ -233,15 +242,22 @@ TEST_F(HistSafety, EachBatchGoesIntoItsOwnFolderWhateverOthersOpen) {
     ASSERT_TRUE(hist.write(THistRow(1700000000, "C", "N", "1", "", "1")));
     ASSERT_TRUE(HistProcess::AllStored((hist.batch(a.string(), 1, Counting("A", 2, 3)))));
     ASSERT_TRUE(HistProcess::AllStored((hist.batch(b.string(), 2, Counting("B", 2, 3)))));
-    EXPECT_EQ(Query(a, "SELECT group_concat(name || seq, ',') FROM (SELECT name, seq FROM history ORDER BY rowid)"), "A1,A2,A3,A4;");
-    EXPECT_EQ(Query(b, "SELECT group_concat(name || seq, ',') FROM (SELECT name, seq FROM history ORDER BY rowid)"), "B1,B2,B3,B4;");
+    EXPECT_EQ(
+        Query(a, "SELECT group_concat(name || seq, ',') FROM (SELECT name, seq FROM history ORDER BY rowid)"),
+        "A1,A2,A3,A4;");
+    EXPECT_EQ(
+        Query(b, "SELECT group_concat(name || seq, ',') FROM (SELECT name, seq FROM history ORDER BY rowid)"),
+        "B1,B2,B3,B4;");
     EXPECT_EQ(Query(c, "SELECT group_concat(name, ',') FROM history"), "C;");
 }
 
 TEST_F(HistSafety, TheTableSaysWhatItHolds) {
     Start();
     std::vector<THistRow> rows;
-    rows.emplace_back(1700000000, "Temp", "N", "21,50", "21,50 \xB0" "C", "2");
+    rows.emplace_back(1700000000, "Temp", "N", "21,50",
+                      "21,50 \xB0"
+                      "C",
+                      "2");
     rows.emplace_back(1700000001, "Zaehler", "N", "3751", "3751", "2");
     rows.emplace_back(1700000002, "Zaehler", "N", "999", "999", "2");
     rows.emplace_back(1700000003, "Temp", "5", "0", "offen", "1");
@@ -252,29 +268,34 @@ TEST_F(HistSafety, TheTableSaysWhatItHolds) {
     }
     XmlRpcValue answers = hist.batch(data.string(), 4, rows);
     ASSERT_TRUE(HistProcess::AllStored(answers)) << answers.writeXml();
-    EXPECT_EQ(Query(data, "SELECT max(number), max(value) FROM history WHERE name = 'Zaehler'"), "3751.0;999;");
-    EXPECT_EQ(Query(data, "SELECT number, typeof(number) FROM history WHERE name = 'Temp' AND variable IS NULL"),
-              "21.5;real;");
-    EXPECT_EQ(Query(data, "SELECT local_time, utc_time, name, variable, number FROM history_local WHERE id = 4"),
-              "2023-11-14 22:13:23;2023-11-14 21:13:23;Temp;Notiz;0.0;");
+    EXPECT_EQ(Query(data, "SELECT max(number), max(value) FROM history WHERE name = 'Zaehler'"),
+              "3751.0;999;");
+    EXPECT_EQ(
+        Query(data, "SELECT number, typeof(number) FROM history WHERE name = 'Temp' AND variable IS NULL"),
+        "21.5;real;");
+    EXPECT_EQ(
+        Query(data, "SELECT local_time, utc_time, name, variable, number FROM history_local WHERE id = 4"),
+        "2023-11-14 22:13:23;2023-11-14 21:13:23;Temp;Notiz;0.0;");
     // A plain caller's row gets its UTC time from the service's zone.
     ASSERT_TRUE(hist.open(data.string()));
     ASSERT_TRUE(hist.write(THistRow(1700000000, "Plain", "N", "1", "", "1")));
-    EXPECT_EQ(Query(data, "SELECT utc FROM history WHERE name = 'Plain'"), "1699996400;"); // Europe/Berlin, winter
+    EXPECT_EQ(Query(data, "SELECT utc FROM history WHERE name = 'Plain'"),
+              "1699996400;"); // Europe/Berlin, winter
 }
 
 TEST_F(HistSafety, AFileOfTheFirstSchemaIsMigrated) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA journal_mode=WAL;"
-                           "CREATE TABLE history (time INTEGER NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,"
-                           " value TEXT NOT NULL, text TEXT NOT NULL, source TEXT NOT NULL);"
-                           "CREATE INDEX history_name_time ON history(name, time);"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
-                           " INSERT INTO history SELECT 1719792000 + i, 'Z', 'N', i || ',5', '', '1' FROM n;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL;"
+                     "CREATE TABLE history (time INTEGER NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL,"
+                     " value TEXT NOT NULL, text TEXT NOT NULL, source TEXT NOT NULL);"
+                     "CREATE INDEX history_name_time ON history(name, time);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                     " INSERT INTO history SELECT 1719792000 + i, 'Z', 'N', i || ',5', '', '1' FROM n;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     Start();
     ASSERT_TRUE(hist.open(data.string())) << hist.output();
@@ -292,16 +313,57 @@ TEST_F(HistSafety, AFileOfTheFirstSchemaIsMigrated) {
     EXPECT_EQ(Query(data, "SELECT count(*) FROM history"), "5001;");
 }
 
+TEST_F(HistSafety, OldRowsGoInStepsBetweenBatchesAndTheFileShrinks) {
+    Start();
+    const std::int64_t now = LocalSecondsNow();
+    std::vector<THistRow> old = Counting("Alt", 20000, 1, now - 90 * 86400);
+    for (THistRow& row : old)
+        row.Text = std::string(100, 'x');
+    for (size_t at = 0; at < old.size(); at += 2000) {
+        const std::vector<THistRow> part(old.begin() + at, old.begin() + at + 2000);
+        ASSERT_TRUE(HistProcess::AllStored(hist.batch(data.string(), 8, part)));
+    }
+    ASSERT_TRUE(HistProcess::AllStored(hist.batch(data.string(), 8, Counting("Neu", 10, 20001, now))));
+    ASSERT_EQ(hist.stop(), 0);
+    const auto size = [&] { return fs::file_size(data / "history.sqlite"); };
+    const auto before = size();
+    Start({"--keep-days", "30"});
+    ASSERT_TRUE(hist.open(data.string()));
+    // Batches are answered while the old rows go, a few thousand at a time.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(HistProcess::AllStored(hist.batch(data.string(), 8, Counting("Neu", 1, 20011 + i, now))));
+    std::string left;
+    for (int waited = 0; waited < 20000 && left != "0;"; waited += 50) {
+        left = Query(data, "SELECT count(*) FROM history WHERE name = 'Alt'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(left, "0;");
+    EXPECT_EQ(Query(data, "SELECT count(*) FROM history"), "15;");
+    // Then the free pages go back, a few hundred at a time.
+    std::string free;
+    for (int waited = 0; waited < 20000 && free != "0;"; waited += 50) {
+        free = Query(data, "PRAGMA freelist_count");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(free, "0;") << hist.output();
+    ASSERT_EQ(hist.stop(), 0);
+    EXPECT_LT(size(), before / 4) << before;
+}
+
 TEST_F(HistSafety, WebPagesAreRefused) {
     Start();
-    const std::string body = "<?xml version=\"1.0\"?><methodCall><methodName>opendb</methodName><params><param>"
-                             "<value>" + data.string() + "</value></param></params></methodCall>";
+    const std::string body =
+        "<?xml version=\"1.0\"?><methodCall><methodName>opendb</methodName><params><param>"
+        "<value>" +
+        data.string() + "</value></param></params></methodCall>";
     const std::string port = std::to_string(hist.port());
-    for (const std::string& head : {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.example\r\nContent-Type: text/xml\r\n",
-                                    "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\n",
-                                    "Host: rebind.attacker.example:" + port + "\r\nContent-Type: text/xml\r\n"}) {
+    for (const std::string& head :
+         {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://evil.example\r\nContent-Type: text/xml\r\n",
+          "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\n",
+          "Host: rebind.attacker.example:" + port + "\r\nContent-Type: text/xml\r\n"}) {
         RpcTest::Socket s = RpcTest::Socket::connectTo(hist.port());
-        s.sendAll("POST /RPC2 HTTP/1.1\r\n" + head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        s.sendAll("POST /RPC2 HTTP/1.1\r\n" + head + "Content-Length: " + std::to_string(body.size()) +
+                  "\r\n\r\n" + body);
         EXPECT_EQ(s.receiveMessage().rfind("HTTP/1.1 403 Forbidden", 0), 0u) << head;
     }
     EXPECT_FALSE(fs::exists(data / "history.sqlite"));
@@ -309,9 +371,11 @@ TEST_F(HistSafety, WebPagesAreRefused) {
 
 TEST_F(HistSafety, ListeningBeyondLoopbackNeedsTheCallersNamed) {
     const fs::path out = folder.path() / "out.txt";
-    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "--listen", "0.0.0.0"}, out.string()), 2);
+    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "--listen", "0.0.0.0"}, out.string()),
+              2);
     EXPECT_NE(EngineTest::ReadFile(out).find("--allow"), std::string::npos) << EngineTest::ReadFile(out);
-    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "--allow", "not-a-net"}, out.string()), 2);
+    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "--allow", "not-a-net"}, out.string()),
+              2);
     EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "--help"}, out.string()), 0);
     EXPECT_NE(EngineTest::ReadFile(out).find("--root FOLDER"), std::string::npos);
 }

@@ -31,16 +31,19 @@ struct TEngineUnderTest {
         fs::create_directories(dir / "hist");
         const fs::path engineFile = dir / "hist.QVP";
         std::string error;
-        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), histtest::HistoryHome(port), {}, &error)) << error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), histtest::HistoryHome(port), {}, &error))
+            << error;
         process.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};
-        process.extraEnvironment.insert(process.extraEnvironment.end(), environment.begin(), environment.end());
+        process.extraEnvironment.insert(process.extraEnvironment.end(), environment.begin(),
+                                        environment.end());
         ASSERT_TRUE(process.start(dir, engineFile, port)) << process.output();
         XmlRpcValue params;
         params[0] = 200;
         for (int waited = 0; waited < 10000; waited += 20) {
             const XmlRpcValue answer = process.call("comdravix", params);
             if (answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
-                answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+                answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int &&
+                answer.checkedAt(0).getInt() == 1)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -53,7 +56,8 @@ struct TEngineUnderTest {
         params[0] = assignment;
         const XmlRpcValue answer = process.call("setvarbyname", params);
         ASSERT_TRUE(answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
-                    answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+                    answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int &&
+                    answer.checkedAt(0).getInt() == 1)
             << assignment << " " << answer.writeXml();
         expected.push_back(assignment);
     }

@@ -46,8 +46,9 @@ class Service {
 public:
     bool start(const fs::path& folder, int port) {
         child_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(), std::string(HA_BIN_DIR) + "/DravixHist",
-                                     "--port", std::to_string(port), "--keep-days", "0"},
+            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(),
+                                     std::string(HA_BIN_DIR) + "/DravixHist", "--port", std::to_string(port),
+                                     "--keep-days", "0"},
             (folder / "hist-output.txt").string());
         for (int waited = 0; waited < 10000; waited += 10) {
             if (RpcTest::Socket::connectTo(port).valid()) return true;
@@ -74,7 +75,8 @@ struct Row {
 
 Row RowAt(int n) {
     return {1700000000 + n / 10, "Objekt" + std::to_string(n % 50), std::to_string(n % 1000) + ".5",
-            std::to_string(n % 1000) + ",5 \xB0" "C"};
+            std::to_string(n % 1000) + ",5 \xB0"
+                                       "C"};
 }
 
 // Rows per second through the service.
@@ -126,7 +128,8 @@ sqlite3* OpenLikeTheService(const fs::path& file) {
     sqlite3* db = nullptr;
     std::string error;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
+        sqlite3_exec(db,
+                     "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
                      nullptr, nullptr, nullptr) != SQLITE_OK ||
         !EnsureHistSchema(db, error)) {
         std::printf("sqlite3: %s %s\n", sqlite3_errmsg(db), error.c_str());
@@ -143,10 +146,11 @@ double FloorRate(const fs::path& file, long long rows, int batch, bool synchrono
     if (!db) return -1;
     if (!synchronous) sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value, number, text,"
-                       " source, run, seq) VALUES (?, ?, ?, NULL, 'N', ?, ?, ?, '1', 4242, ?)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value, number, text,"
+        " source, run, seq) VALUES (?, ?, ?, NULL, 'N', ?, ?, ?, '1', 4242, ?)",
+        -1, &insert, nullptr);
     const Clock::time_point started = Clock::now();
     for (long long done = 0; done < rows;) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -251,7 +255,7 @@ void BigFile(long long rows) {
     const fs::path file = folder.path() / "history.sqlite";
     const Clock::time_point made = Clock::now();
     if (FloorRate(file, rows, 100000, false) < 0) return;
-    struct stat st{};
+    struct stat st {};
     stat(file.c_str(), &st);
     std::printf("A file of %lld rows: %.1f GB, made in %.0f s\n", rows, st.st_size / 1e9,
                 std::chrono::duration<double>(Clock::now() - made).count());
@@ -287,14 +291,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const long long value = std::atoll(argv[i + 1]);
-        if (name == "--rows") options.rows = static_cast<int>(value);
-        else if (name == "--batch") options.batch = static_cast<int>(value);
-        else if (name == "--rate") options.rate = static_cast<int>(value);
-        else if (name == "--seconds") options.seconds = static_cast<int>(value);
-        else if (name == "--big-rows") options.bigRows = value;
+        if (name == "--rows")
+            options.rows = static_cast<int>(value);
+        else if (name == "--batch")
+            options.batch = static_cast<int>(value);
+        else if (name == "--rate")
+            options.rate = static_cast<int>(value);
+        else if (name == "--seconds")
+            options.seconds = static_cast<int>(value);
+        else if (name == "--big-rows")
+            options.bigRows = value;
         else {
-            std::fprintf(stderr,
-                         "usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]\n");
+            std::fprintf(
+                stderr,
+                "usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]\n");
             return 2;
         }
     }
@@ -305,7 +315,8 @@ int main(int argc, char** argv) {
         ScratchFolder folder;
         floor = FloorRate(folder.path() / "history.sqlite", options.rows, options.batch);
     }
-    std::printf("Rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain sqlite3 loop %.0f "
+    std::printf("Rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain sqlite3 "
+                "loop %.0f "
                 "| ratio %.2f\n",
                 options.batch, service, floor, service > 0 ? floor / service : -1);
     const double off = EngineCpu(options, false);

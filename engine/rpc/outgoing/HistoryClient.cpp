@@ -48,13 +48,15 @@ std::string FaultText(XmlRpcValue& fault, int* code = nullptr) {
 
 THistoryAnswer AnswerOf(TPeerCallResult result, XmlRpcValue& answer) {
     switch (result) {
-    case TPeerCallResult::Ok: return THistoryAnswer::Ok;
+    case TPeerCallResult::Ok:
+        return THistoryAnswer::Ok;
     case TPeerCallResult::Fault: {
         int code = 0;
         FaultText(answer, &code);
         return code == HistoryRefusedFaultCode ? THistoryAnswer::Refused : THistoryAnswer::Fault;
     }
-    case TPeerCallResult::Failed: break;
+    case TPeerCallResult::Failed:
+        break;
     }
     return THistoryAnswer::NoAnswer;
 }
@@ -69,7 +71,8 @@ TPeerCallResult THistoryClient::Call(const std::string& host, int port, const st
     return called;
 }
 
-bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder, std::string& fault) {
+bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder,
+                            std::string& fault) {
     XmlRpcValue params, result;
     params[0] = folder;
     const TPeerCallResult called = Call(host, port, "opendb", params, &result);
