@@ -63,26 +63,18 @@ THistoryAnswer AnswerOf(TPeerCallResult result, XmlRpcValue& answer) {
 
 } // namespace
 
-TPeerCallResult THistoryClient::Call(const std::string& host, int port, const std::string& method,
-                                     const XmlRpcValue& params, XmlRpcValue* result) {
-    std::lock_guard lock(mutex_);
-    const TPeerCallResult called = connection_.Call(PeerTarget(host, port), method, params, result);
-    if (called == TPeerCallResult::Failed) connection_.Close();
-    return called;
-}
-
 bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder,
                             std::string& fault) {
     XmlRpcValue params, result;
     params[0] = folder;
-    const TPeerCallResult called = Call(host, port, "opendb", params, &result);
+    const TPeerCallResult called = CallPeer(PeerTarget(host, port), "opendb", params, &result);
     if (called == TPeerCallResult::Fault) fault = FaultText(result);
     return called == TPeerCallResult::Ok;
 }
 
 THistoryAnswer THistoryClient::WriteHist(const std::string& host, int port, const THistoryRecord& record) {
     XmlRpcValue result;
-    return AnswerOf(Call(host, port, "writehist", WriteHistParams(record), &result), result);
+    return AnswerOf(CallPeer(PeerTarget(host, port), "writehist", WriteHistParams(record), &result), result);
 }
 
 std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& host, int port,
@@ -101,8 +93,11 @@ std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& ho
     }
     XmlRpcValue params, result;
     params[0] = calls;
-    const TPeerCallResult called = Call(host, port, "system.multicall", params, &result);
-    if (called == TPeerCallResult::Failed) return {};
+    const TPeerCallResult called = batches_.Call(PeerTarget(host, port), "system.multicall", params, &result);
+    if (called == TPeerCallResult::Failed) {
+        batches_.Close();
+        return {};
+    }
     if (called == TPeerCallResult::Fault) { // a service without batches
         fault = FaultText(result);
         return THistoryService::WriteHistBatch(host, port, folder, run, records, fault);

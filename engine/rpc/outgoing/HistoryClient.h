@@ -1,15 +1,14 @@
 #pragma once
 // The history database service reached over XML-RPC: "opendb" [folder] and
-// "writehist" [[time, name, kind, number, text, source]], with bounded waits,
-// over one kept-alive connection (only the history sender thread calls it).
-// A batch goes as one "system.multicall": a "histbatch" call [folder, run,
-// [[seq, utc, variable] ...]] and then one "writehist" per record. A service
-// that refuses the multicall as a whole gets them one call each.
+// "writehist" [[time, name, kind, number, text, source]], each with a client
+// of its own and bounded waits. A batch goes as one "system.multicall" over a
+// kept-alive connection that only the history sender thread uses: a
+// "histbatch" call [folder, run, [[seq, utc, variable] ...]] and then one
+// "writehist" per record. A service that refuses the multicall as a whole
+// gets them one call each.
 
 #include "engine/core/logs/HistoryService.h"
 #include "engine/rpc/outgoing/PeerCall.h"
-
-#include <mutex>
 
 class THistoryClient : public THistoryService {
 public:
@@ -20,9 +19,6 @@ public:
                                                std::string& fault) override;
 
 private:
-    TPeerCallResult Call(const std::string& host, int port, const std::string& method,
-                         const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue* result);
+    TPeerConnection batches_; // the sender thread's
 
-    std::mutex mutex_; // one caller at a time on the connection
-    TPeerConnection connection_;
 };
