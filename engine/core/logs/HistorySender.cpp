@@ -34,7 +34,8 @@ std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& h
     std::vector<THistoryAnswer> answers;
     for (const THistoryRecord& record : records) {
         answers.push_back(WriteHist(host, port, record));
-        if (answers.back() == THistoryAnswer::NoAnswer) break;
+        // What follows a record that was not stored waits, so the order holds.
+        if (answers.back() == THistoryAnswer::NoAnswer || answers.back() == THistoryAnswer::Fault) break;
     }
     return answers;
 }

@@ -57,7 +57,7 @@ public:
     // Several records in one exchange into the folder's database, with their
     // identity (run, Seq); one answer per record, in order; fault: the text
     // of the first fault. By default one "writehist" each, stopping at the
-    // first without an answer.
+    // first that was not stored (without an answer or with a fault).
     virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port, const std::string& folder,
                                                        std::int64_t run, const std::vector<THistoryRecord>& records,
                                                        std::string& fault);

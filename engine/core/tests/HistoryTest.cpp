@@ -138,6 +138,11 @@ public:
     }
     THistoryAnswer WriteHist(const std::string&, int, const THistoryRecord& r) override {
         if (!accept.load()) return THistoryAnswer::NoAnswer;
+        if (r.Name == refuse) return THistoryAnswer::Refused;
+        if (faults.load() > 0) {
+            --faults;
+            return THistoryAnswer::Fault;
+        }
         std::lock_guard lock(m);
         records.push_back(std::to_string(r.Time) + "|" + r.Name + "|" + r.Kind + "|" + r.Value + "|" +
                           r.Text + "|" + r.Source);
@@ -149,6 +154,8 @@ public:
     }
     std::mutex m;
     std::atomic<bool> accept{true};
+    std::atomic<int> faults{0}; // answered with a fault (not stored now)
+    std::string refuse;         // an object whose records are refused for good
     std::vector<std::string> opens;
     std::vector<std::string> records;
 };
@@ -215,6 +222,30 @@ TEST_F(HistoryTest, ServiceDownKeepsTheChangesAndSendsThemInOrderOnceItAnswers) 
 
     EngineSteps().HistoryService = nullptr; // no service installed at all
     EXPECT_FALSE(SendHistoryRecord(*number->ValueVar, 1));
+}
+
+TEST_F(HistoryTest, AFaultKeepsTheChangeForTheNextAttemptARefusalDropsIt) {
+    auto service = std::make_shared<FakeService>();
+    service->faults = 3;
+    service->refuse = "Kaputt";
+    EngineSteps().HistoryService = service;
+    HistoryToService = true;
+    TRtObject* number = AddObject("Zahl", 'N', TRtValue::MakeInt(1));
+    TRtObject* broken = AddObject("Kaputt", 'N', TRtValue::MakeInt(1));
+    WriteHistory(*number->ValueVar, 1);
+    WriteHistory(*broken->ValueVar, 1);
+    number->ValueVar->Value.SetInt(5);
+    WriteHistory(*number->ValueVar, 1);
+    // Three faults: the first attempts store nothing; the changes wait and
+    // go in their order once the service stores again; the refused one is
+    // given up after its second refusal.
+    for (int waited = 0; waited < 20000 && (service->Records().size() < 2 || WaitingHistoryRecords() > 0);
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string now = std::to_string(NowLocal());
+    EXPECT_EQ(service->Records(), (std::vector<std::string>{now + "|Zahl|N|1|1|1", now + "|Zahl|N|5|5|1"}));
+    EXPECT_EQ(WaitingHistoryRecords(), 0u);
+    EXPECT_EQ(service->faults.load(), 0);
 }
 
 TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
