@@ -112,6 +112,8 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
         failing_ = true;
         return false;
     }
+    int added = 0;
+    if (stored == nullptr) stored = &added;
     if (!db->Insert(rows, error, stored)) {
         error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
         Notice(error);
@@ -121,6 +123,9 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
         databases_.erase(resolved);
         return false;
     }
+    if (*stored < static_cast<int>(rows.size()))
+        notice_(std::to_string(rows.size() - *stored) +
+                " rows of a batch were stored before (sent again); left out");
     if (failing_) {
         failing_ = false;
         lastNotice_.clear();

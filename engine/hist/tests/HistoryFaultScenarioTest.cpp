@@ -100,15 +100,16 @@ protected:
 };
 
 TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInOrder) {
-    // The engine gives up after 1 s here (8 s by default): the service,
-    // paused for 4 s, gets the same batch several times.
-    ASSERT_NO_FATAL_FAILURE(StartAll({"DRAVIX_PEER_REPLY_MS=1000"}));
+    // Paused for 11 s, past the engine's 8 s reply limit: the engine gives up
+    // on the batch it sent and sends it again 2 s later; the service, going
+    // on, finds both in its sockets and stores the batch once.
+    ASSERT_NO_FATAL_FAILURE(StartAll());
     for (int i = 0; i < 40; ++i)
         engine.Change();
     ASSERT_EQ(engine.RowsOnceThere(40).size(), 40u);
     hist.signal(SIGSTOP);
     const auto pausedAt = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - pausedAt < std::chrono::seconds(4)) {
+    while (std::chrono::steady_clock::now() - pausedAt < std::chrono::seconds(11)) {
         engine.Change();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -116,6 +117,7 @@ TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInO
     for (int i = 0; i < 100; ++i)
         engine.Change();
     EXPECT_EQ(engine.RowsOnceThere(engine.expected.size()), engine.expected) << hist.output();
+    EXPECT_NE(hist.output().find("stored before (sent again)"), std::string::npos) << hist.output();
 }
 
 TEST_F(HistoryFaults, AServiceKilledAtRandomMomentsLosesAndDoublesNothing) {
