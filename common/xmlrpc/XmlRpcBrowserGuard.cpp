@@ -1,6 +1,7 @@
 #include "common/xmlrpc/XmlRpcBrowserGuard.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -94,6 +95,13 @@ std::vector<std::string> splitNameList(std::string_view list) {
         start = comma + 1;
     }
     return out;
+}
+
+BrowserGuard browserGuardFromEnvironment() {
+    BrowserGuard guard;
+    if (const char* names = std::getenv("DRAVIX_HOST_NAMES")) guard.hostNames = splitNameList(names);
+    if (const char* origins = std::getenv("DRAVIX_ALLOWED_ORIGINS")) guard.origins = splitNameList(origins);
+    return guard;
 }
 
 } // namespace XmlRpc

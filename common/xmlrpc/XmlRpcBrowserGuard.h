@@ -42,4 +42,9 @@ bool isXmlContentType(std::string_view contentType);
 // Names from a ','-separated list, blanks trimmed, empty entries skipped.
 std::vector<std::string> splitNameList(std::string_view list);
 
+// The guard of the programs that serve our peers: host names from
+// DRAVIX_HOST_NAMES and origins from DRAVIX_ALLOWED_ORIGINS (both lists as
+// splitNameList reads them), no path check.
+BrowserGuard browserGuardFromEnvironment();
+
 } // namespace XmlRpc

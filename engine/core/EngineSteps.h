@@ -157,6 +157,10 @@ struct TEngineSteps {
     // dropped records): the system log at level 1 while it is on, standard
     // error otherwise. Called on the sender thread.
     std::function<void(const std::string& detail)> HistoryNotice;
+    // A line of the system log about the history that the user must see
+    // (the service cannot store): forced past the log switch, at level 1.
+    // Called on the sender thread.
+    std::function<void(const std::string& message, const std::string& detail)> HistorySysLog;
 };
 
 // The registry; defaults until replaced.

@@ -1,5 +1,7 @@
 #include "engine/hist/HistDatabase.h"
 
+#include "engine/hist/HistSchema.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -11,15 +13,8 @@
 
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS history ("
-    " time INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " kind TEXT NOT NULL,"
-    " value TEXT NOT NULL,"
-    " text TEXT NOT NULL,"
-    " source TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS history_name_time ON history(name, time);";
+// Pages given back to the file system in one upkeep step.
+constexpr int kVacuumPages = 256;
 
 // SQLite's words for a file that is no database or a damaged one.
 bool Damaged(int code) {
@@ -31,7 +26,6 @@ std::string SqlError(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-// Runs the statements; the SQLite result code.
 int Exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
@@ -40,7 +34,18 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
     return rc;
 }
 
-// "ok" from a quick check, or the first problem (as a code).
+std::int64_t IntOf(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// "ok" from a quick check (reads the whole file: only after a failure), or
+// SQLITE_CORRUPT with the first problem.
 int QuickCheck(sqlite3* db, std::string& error) {
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
@@ -61,7 +66,7 @@ int QuickCheck(sqlite3* db, std::string& error) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -78,11 +83,34 @@ std::string AsidePath(const std::string& path) {
     return aside;
 }
 
+// A -wal or -shm left behind that this process cannot write (an earlier run
+// under another mask, a copy): made owner-writable when it is ours, else the
+// reason it cannot be used.
+bool MakeCompanionWritable(const std::string& path, std::string& error, std::string& notice) {
+    if (!Exists(path) || ::access(path.c_str(), R_OK | W_OK) == 0) return true;
+    if (::chmod(path.c_str(), 0600) == 0 && ::access(path.c_str(), R_OK | W_OK) == 0) {
+        notice = path + " could not be written; made owner-writable";
+        return true;
+    }
+    error = path + " cannot be written (" + std::strerror(errno) +
+            "); remove it while no program uses the database";
+    return false;
+}
+
 } // namespace
 
 std::string HistFolderPrefix(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + '/';
+}
+
+std::int64_t UtcOfLocalSecond(std::int64_t localSecond) {
+    const std::time_t asUtc = static_cast<std::time_t>(localSecond);
+    std::tm tm{};
+    gmtime_r(&asUtc, &tm);
+    tm.tm_isdst = -1;
+    const std::time_t utc = std::mktime(&tm);
+    return utc == static_cast<std::time_t>(-1) ? localSecond : static_cast<std::int64_t>(utc);
 }
 
 THistDatabase::~THistDatabase() {
@@ -95,6 +123,7 @@ void THistDatabase::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     folder_.clear();
+    path_.clear();
 }
 
 bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& error) {
@@ -122,37 +151,60 @@ bool THistDatabase::OpenFile(const std::string& path, bool create, std::string& 
 }
 
 bool THistDatabase::Prepare(std::string& error) {
-    const int rc = sqlite3_prepare_v2(
-        db_, "INSERT INTO history(time, name, kind, value, text, source) VALUES (?, ?, ?, ?, ?, ?)", -1, &insert_,
-        nullptr);
+    const int rc =
+        sqlite3_prepare_v3(db_,
+                           "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value,"
+                           " number, text, source, run, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
     if (rc != SQLITE_OK) error = SqlError(db_, "cannot prepare the insert");
     return rc == SQLITE_OK;
 }
 
-bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice) {
+bool THistDatabase::Open(const std::string& folder, std::string& error, std::string& notice, bool check) {
     Close();
     notice.clear();
+    damaged_ = false;
+    fillDone_ = false;
     const std::string prefix = HistFolderPrefix(folder);
-    struct stat st{};
+    struct stat st {};
     if (!prefix.empty() && (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
         error = "no such folder: " + folder;
         return false;
     }
     const std::string path = prefix + HistDatabaseName;
+    bool checkFirst = check;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const char* suffix : {"-wal", "-shm"})
+            if (!MakeCompanionWritable(path + suffix, error, notice)) return false;
+        if (Exists(path) && ::access(path.c_str(), R_OK | W_OK) != 0) {
+            error = path + " is read-only (" + std::strerror(errno) + ")";
+            return false;
+        }
+        const bool fresh = !Exists(path);
         if (!OpenFile(path, true, error)) return false;
+        if (sqlite3_db_readonly(db_, "main") == 1) {
+            Close();
+            error = path + " can only be read";
+            return false;
+        }
         std::string problem;
-        int rc = Exec(db_, "PRAGMA journal_mode=WAL", problem);
-        if (rc == SQLITE_OK) rc = QuickCheck(db_, problem);
-        if (rc == SQLITE_OK) rc = Exec(db_, kSchema, problem);
-        if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous=NORMAL", problem);
+        int rc = SQLITE_OK;
+        if (fresh) rc = Exec(db_, "PRAGMA auto_vacuum = INCREMENTAL", problem);
+        if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode = WAL", problem);
+        if (rc == SQLITE_OK && checkFirst) rc = QuickCheck(db_, problem);
+        if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous = FULL", problem);
+        if (rc == SQLITE_OK && !EnsureHistSchema(db_, problem)) rc = sqlite3_extended_errcode(db_);
         if (rc == SQLITE_OK) {
-            if (!Prepare(error)) {
+            if (!Prepare(error) || ::stat(path.c_str(), &st) != 0) {
+                if (error.empty()) error = "cannot stat " + path + ": " + std::strerror(errno);
                 Close();
                 return false;
             }
+            device_ = st.st_dev;
+            inode_ = st.st_ino;
             ::chmod(path.c_str(), 0600);
             folder_ = folder;
+            path_ = path;
             return true;
         }
         Close();
@@ -169,6 +221,7 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         for (const char* suffix : {"-wal", "-shm"})
             if (Exists(path + suffix)) ::rename((path + suffix).c_str(), (aside + suffix).c_str());
         notice = path + " is damaged (" + problem + "); kept as " + aside + ", a new one is started";
+        checkFirst = false;
     }
     return false;
 }
@@ -188,50 +241,91 @@ bool THistDatabase::OpenForReading(const std::string& folder, std::string& error
         return false;
     }
     folder_ = folder;
+    path_ = path;
     return true;
 }
 
-bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error) {
+bool THistDatabase::StillAtPath() const {
+    struct stat st {};
+    return db_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+void THistDatabase::CloseMoved() {
+    if (db_) {
+        std::string ignored;
+        Exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", ignored);
+    }
+    Close();
+}
+
+bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error, int* stored) {
+    if (stored) *stored = 0;
     if (!db_) {
         error = "no database open";
         return false;
     }
-    if (Exec(db_, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
-    for (const THistRow& row : rows) {
+    int rc = Exec(db_, "BEGIN IMMEDIATE", error);
+    int added = 0;
+    for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
+        const THistRow& row = rows[i];
         sqlite3_reset(insert_);
         sqlite3_bind_int64(insert_, 1, row.Time);
-        const std::string* texts[] = {&row.Name, &row.Kind, &row.Value, &row.Text, &row.Source};
-        for (int i = 0; i < 5; ++i)
-            sqlite3_bind_text(insert_, i + 2, texts[i]->data(), static_cast<int>(texts[i]->size()), SQLITE_STATIC);
-        if (sqlite3_step(insert_) != SQLITE_DONE) {
+        sqlite3_bind_int64(insert_, 2, row.Utc ? *row.Utc : UtcOfLocalSecond(row.Time));
+        sqlite3_bind_text(insert_, 3, row.Name.data(), static_cast<int>(row.Name.size()), SQLITE_STATIC);
+        if (row.Variable.empty())
+            sqlite3_bind_null(insert_, 4);
+        else
+            sqlite3_bind_text(insert_, 4, row.Variable.data(), static_cast<int>(row.Variable.size()),
+                              SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 5, row.Kind.data(), static_cast<int>(row.Kind.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 6, row.Value.data(), static_cast<int>(row.Value.size()), SQLITE_STATIC);
+        double number = 0;
+        if (HistNumber(row.Value, number))
+            sqlite3_bind_double(insert_, 7, number);
+        else
+            sqlite3_bind_null(insert_, 7);
+        sqlite3_bind_text(insert_, 8, row.Text.data(), static_cast<int>(row.Text.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert_, 9, row.Source.data(), static_cast<int>(row.Source.size()), SQLITE_STATIC);
+        if (row.Run != 0) {
+            sqlite3_bind_int64(insert_, 10, row.Run);
+            sqlite3_bind_int64(insert_, 11, row.Seq);
+        } else {
+            sqlite3_bind_null(insert_, 10);
+            sqlite3_bind_null(insert_, 11);
+        }
+        rc = sqlite3_step(insert_);
+        if (rc == SQLITE_DONE) {
+            added += sqlite3_changes(db_);
+            rc = SQLITE_OK;
+        } else {
             error = SqlError(db_, "insert failed");
-            sqlite3_reset(insert_);
-            std::string ignored;
-            Exec(db_, "ROLLBACK", ignored);
-            return false;
         }
     }
     sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    if (Exec(db_, "COMMIT", error) != SQLITE_OK) {
+    if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT", error);
+    if (rc != SQLITE_OK) {
+        damaged_ = Damaged(sqlite3_extended_errcode(db_)) || Damaged(rc);
         std::string ignored;
         Exec(db_, "ROLLBACK", ignored);
         return false;
     }
+    if (stored) *stored = added;
     return true;
 }
 
-long long THistDatabase::DeleteBefore(std::int64_t localSecond, std::string& error) {
-    if (!db_) {
-        error = "no database open";
-        return -1;
-    }
+long long THistDatabase::RemoveOldest(std::int64_t keepFrom, int limit, std::string& error) {
+    // Only the oldest rows by their order of arrival are looked at, so a
+    // step costs the same in a file of any size.
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, "DELETE FROM history WHERE time < ?", -1, &statement, nullptr) != SQLITE_OK) {
+    const char* sql =
+        "DELETE FROM history WHERE rowid IN (SELECT rowid FROM"
+        " (SELECT rowid, local_seconds FROM history ORDER BY rowid LIMIT ?2) WHERE local_seconds < ?1)";
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
         error = SqlError(db_, "cannot prepare the pruning");
         return -1;
     }
-    sqlite3_bind_int64(statement, 1, localSecond);
+    sqlite3_bind_int64(statement, 1, keepFrom);
+    sqlite3_bind_int(statement, 2, limit);
     const int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) {
@@ -239,4 +333,20 @@ long long THistDatabase::DeleteBefore(std::int64_t localSecond, std::string& err
         return -1;
     }
     return sqlite3_changes64(db_);
+}
+
+bool THistDatabase::Upkeep(std::int64_t keepFromLocalSecond, int limit, std::string& error) {
+    if (!db_) return false;
+    if (keepFromLocalSecond > 0) {
+        const long long removed = RemoveOldest(keepFromLocalSecond, limit, error);
+        if (removed != 0) return removed > 0;
+    }
+    if (!fillDone_) {
+        if (FillOldRows(db_, limit, error)) return true;
+        if (!error.empty()) return false;
+        fillDone_ = true;
+    }
+    if (IntOf(db_, "PRAGMA auto_vacuum") != 2 || IntOf(db_, "PRAGMA freelist_count") == 0) return false;
+    const std::string vacuum = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumPages) + ")";
+    return Exec(db_, vacuum.c_str(), error) == SQLITE_OK;
 }

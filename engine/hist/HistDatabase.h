@@ -1,9 +1,13 @@
 #pragma once
-// history.sqlite in a folder: one table of the six fields of a change with an
-// index on name and time, WAL mode, owner-only. A file that SQLite finds
-// damaged is renamed aside (never written over) and a new one is started.
+// history.sqlite in a folder (HistSchema.h): WAL with synchronous=FULL, so a
+// committed batch survives a crash and a power cut; owner-only; incremental
+// auto-vacuum in new files. Opening reads only the schema (no scan of the
+// table). A file that SQLite finds damaged when it is opened or written is
+// checked, renamed aside (never written over) and a new one is started.
 
 #include "engine/hist/HistRow.h"
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -21,31 +25,56 @@ public:
     THistDatabase(const THistDatabase&) = delete;
     THistDatabase& operator=(const THistDatabase&) = delete;
 
-    // Opens (creates) folder/history.sqlite; the folder must exist. False with
-    // the reason in error. notice: what was done to a damaged file, or empty.
-    bool Open(const std::string& folder, std::string& error, std::string& notice);
+    // Opens (creates) folder/history.sqlite for writing; the folder must
+    // exist. False with the reason in error (a read-only file, a -wal or -shm
+    // that cannot be written, a newer schema). notice: what was done to a
+    // damaged file or a leftover -wal/-shm, or empty. check: the whole file is
+    // checked first (after a write found it damaged).
+    bool Open(const std::string& folder, std::string& error, std::string& notice, bool check = false);
     // Opens an existing file read-only (export); false with the reason.
     bool OpenForReading(const std::string& folder, std::string& error);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Folder() const { return folder_; }
 
-    // Appends the rows in one transaction: all or none.
-    bool Insert(const std::vector<THistRow>& rows, std::string& error);
-    // Deletes the rows older than the local second; the count, -1 on failure.
-    long long DeleteBefore(std::int64_t localSecond, std::string& error);
+    // The file at the path is still the one open (not deleted, not replaced).
+    bool StillAtPath() const;
+    // Closes a file that was deleted or replaced: its journal is written into
+    // it and emptied first, since SQLite leaves the journal of a moved file
+    // behind, where the next file at the path would take it for its own.
+    void CloseMoved();
+
+    // Stores the rows in one transaction, all or none; a row whose run and
+    // seq are stored already is left out. stored: rows new in the table.
+    bool Insert(const std::vector<THistRow>& rows, std::string& error, int* stored = nullptr);
+    // The last Insert or Open failed because the file is damaged.
+    bool FoundDamaged() const { return damaged_; }
+
+    // One bounded step of upkeep: removes at most limit of the oldest rows
+    // older than the local second, else fills in old rows, else gives back
+    // free pages. False when nothing was left to do (or on failure).
+    bool Upkeep(std::int64_t keepFromLocalSecond, int limit, std::string& error);
 
     sqlite3* Handle() const { return db_; }
 
 private:
     bool OpenFile(const std::string& path, bool create, std::string& error);
     bool Prepare(std::string& error);
+    long long RemoveOldest(std::int64_t keepFrom, int limit, std::string& error);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::string folder_;
+    std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool damaged_ = false;
+    bool fillDone_ = false;
 };
 
 // The folder as a path prefix: "" stays "" (the working folder), otherwise a
 // '/' is appended when missing.
 std::string HistFolderPrefix(const std::string& folder);
+// Unix time of a local second in this process's time zone (the first of two
+// in the repeated autumn hour).
+std::int64_t UtcOfLocalSecond(std::int64_t localSecond);

@@ -118,9 +118,20 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
         err << "DravixHist export: " << error << "\n";
         return 1;
     }
-    std::string sql = "SELECT time, name, kind, value, text, source FROM history WHERE time >= ?1 AND time <= ?2";
+    // A file of the first schema (read as it is; the service migrates it).
+    sqlite3_stmt* probe = nullptr;
+    bool firstSchema = false;
+    if (sqlite3_prepare_v2(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'", -1,
+                           &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW)
+        firstSchema = sqlite3_column_int(probe, 0) > 0;
+    sqlite3_finalize(probe);
+    std::string sql = firstSchema ? "SELECT time, NULL, name, NULL, kind, value, NULL, text, source FROM history"
+                                    " WHERE time >= ?1 AND time <= ?2"
+                                  : "SELECT local_seconds, utc, name, variable, kind, value, number, text, source"
+                                    " FROM history WHERE local_seconds >= ?1 AND local_seconds <= ?2";
     if (name) sql += " AND name = ?3";
-    sql += " ORDER BY time, rowid";
+    sql += firstSchema ? " ORDER BY time, rowid" : " ORDER BY local_seconds, rowid";
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         err << "DravixHist export: " << sqlite3_errmsg(db.Handle()) << "\n";
@@ -129,11 +140,22 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
     sqlite3_bind_int64(statement, 1, from.value_or(INT64_MIN));
     sqlite3_bind_int64(statement, 2, to.value_or(INT64_MAX));
     if (name) sqlite3_bind_text(statement, 3, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
-    out << "time,name,kind,value,text,source\n";
+    out << HistCsvHeader << "\n";
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        out << IsoLocalTime(sqlite3_column_int64(statement, 0));
-        for (int column = 1; column < 6; ++column) {
+        out << IsoLocalTime(sqlite3_column_int64(statement, 0)) << ',';
+        if (sqlite3_column_type(statement, 1) != SQLITE_NULL)
+            out << IsoLocalTime(sqlite3_column_int64(statement, 1)) << 'Z';
+        for (int column = 2; column < 9; ++column) {
+            if (column == 6) { // the number, as short as it reads back
+                out << ',';
+                if (sqlite3_column_type(statement, column) != SQLITE_NULL) {
+                    char number[32];
+                    std::snprintf(number, sizeof number, "%.15g", sqlite3_column_double(statement, column));
+                    out << number;
+                }
+                continue;
+            }
             const unsigned char* text = sqlite3_column_text(statement, column);
             const int bytes = sqlite3_column_bytes(statement, column);
             out << ',' << CsvField(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));

@@ -1,7 +1,9 @@
 #pragma once
 // DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER: the rows
-// of FOLDER/history.sqlite as CSV, oldest first: a header line, then time
-// (ISO 8601 local time), name, kind, value, text, source. DATE is
+// of FOLDER/history.sqlite as CSV, oldest first: the header HistCsvHeader,
+// then per row the local time and the UTC time (ISO 8601, the latter with a
+// 'Z'; empty for an old row not yet filled in), name, variable, kind, value,
+// number, text, source as HistSchema.h describes them. DATE is
 // "yyyy-mm-dd" or "yyyy-mm-ddThh:mm[:ss]"; --to with a date alone takes in
 // that whole day.
 
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+inline constexpr const char* HistCsvHeader = "local_time,utc_time,name,variable,kind,value,number,text,source";
 
 // Exit status: 0 done, 2 bad arguments, 1 the database could not be read.
 int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

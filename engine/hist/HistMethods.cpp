@@ -1,7 +1,9 @@
 #include "engine/hist/HistMethods.h"
 
 #include "common/Cp1252.h"
+#include "common/NumberParse.h"
 #include "common/xmlrpc/XmlRpcException.h"
+#include "common/xmlrpc/XmlRpcIntrospection.h"
 
 #include <functional>
 
@@ -13,25 +15,42 @@ namespace {
 class TMethod : public XmlRpc::XmlRpcServerMethod {
 public:
     using TBody = std::function<void(XmlRpcValue&, XmlRpcValue&)>;
-    TMethod(const std::string& name, XmlRpc::XmlRpcServer& server, TBody body)
-        : XmlRpcServerMethod(name, &server), body_(std::move(body)) {}
-    void execute(XmlRpcValue& params, XmlRpcValue& result) override { body_(params, result); }
+    TMethod(const std::string& name, XmlRpc::XmlRpcServer& server, const THistCallerCheck& allowed,
+            TBody body)
+        : XmlRpcServerMethod(name, &server), server_(server), allowed_(allowed), body_(std::move(body)) {}
+    void execute(XmlRpcValue& params, XmlRpcValue& result) override {
+        const std::string& peer = server_.currentPeerAddress();
+        if (allowed_ && !allowed_(peer))
+            throw XmlRpc::XmlRpcException("caller " + peer + " is not allowed (--allow)", HistFaultRetry);
+        body_(params, result);
+    }
 
 private:
+    XmlRpc::XmlRpcServer& server_;
+    const THistCallerCheck& allowed_;
     TBody body_;
 };
 
 const char* TypeName(XmlRpcValueType type) {
     switch (type) {
-    case XmlRpcValueType::Invalid: return "nothing";
-    case XmlRpcValueType::Boolean: return "a boolean";
-    case XmlRpcValueType::Int: return "an int";
-    case XmlRpcValueType::Double: return "a double";
-    case XmlRpcValueType::String: return "a string";
-    case XmlRpcValueType::DateTime: return "a date";
-    case XmlRpcValueType::Base64: return "base64";
-    case XmlRpcValueType::Array: return "an array";
-    case XmlRpcValueType::Struct: return "a struct";
+    case XmlRpcValueType::Invalid:
+        return "nothing";
+    case XmlRpcValueType::Boolean:
+        return "a boolean";
+    case XmlRpcValueType::Int:
+        return "an int";
+    case XmlRpcValueType::Double:
+        return "a double";
+    case XmlRpcValueType::String:
+        return "a string";
+    case XmlRpcValueType::DateTime:
+        return "a date";
+    case XmlRpcValueType::Base64:
+        return "base64";
+    case XmlRpcValueType::Array:
+        return "an array";
+    case XmlRpcValueType::Struct:
+        return "a struct";
     }
     return "?";
 }
@@ -40,6 +59,106 @@ bool HasControl(const std::string& text) {
     for (char c : text)
         if (c == '\0' || c == '\n' || c == '\r') return true;
     return false;
+}
+
+XmlRpcValue Fault(int code, const std::string& message) {
+    return XmlRpc::XmlRpcServer::faultValue(code, message);
+}
+
+bool IntegerText(const XmlRpcValue& value, std::int64_t& number) {
+    if (value.type() != XmlRpcValueType::String) return false;
+    const std::optional<std::int64_t> parsed = ParseInteger(value.getString());
+    if (!parsed) return false;
+    number = *parsed;
+    return true;
+}
+
+// A "system.multicall" of this service: the "writehist" calls (with the
+// "histbatch" in front of them) are one batch.
+void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue& result) {
+    if (params.type() != XmlRpcValueType::Array || params.size() != 1 ||
+        params.checkedAt(0).type() != XmlRpcValueType::Array)
+        throw XmlRpc::XmlRpcException(
+            std::string(XmlRpc::kMulticallName) + ": Invalid argument (expected an array)", HistFaultRefused);
+    XmlRpcValue& calls = params.checkedAt(0);
+    const int count = calls.size();
+    if (count > maxCalls)
+        throw XmlRpc::XmlRpcException(std::string(XmlRpc::kMulticallName) + ": too many calls (at most " +
+                                          std::to_string(maxCalls) + " in one request)",
+                                      HistFaultRefused);
+    result.reset();
+    result.ensureArraySize(count);
+    THistBatchHeader header;
+    bool headerSeen = false;
+    std::vector<THistRow> rows;
+    std::vector<int> rowCalls;
+    std::string refusal;
+    for (int i = 0; i < count; ++i) {
+        XmlRpcValue& call = calls.checkedAt(i);
+        if (call.type() != XmlRpcValueType::Struct || !call.contains("methodName") ||
+            !call.contains("params") || call["methodName"].type() != XmlRpcValueType::String) {
+            result[i] = Fault(HistFaultRefused, std::string(XmlRpc::kMulticallName) +
+                                                    ": Invalid argument (expected a struct with members "
+                                                    "methodName and params)");
+            if (refusal.empty()) refusal = "call " + std::to_string(i + 1) + " is no call";
+            continue;
+        }
+        const std::string name = call["methodName"].getString();
+        const XmlRpcValue& callParams = call["params"];
+        std::string error;
+        if (name == "histbatch") {
+            if (headerSeen || !rows.empty())
+                error = "histbatch must come once, before the writehist calls";
+            else if (HistBatchHeaderFromParams(callParams, header, error))
+                headerSeen = true;
+            if (error.empty()) {
+                result[i].ensureArraySize(1);
+                result[i][0] = 1;
+            }
+        } else if (name == "writehist") {
+            THistRow row;
+            if (HistRowFromParams(callParams, row, error)) {
+                if (headerSeen) {
+                    if (rows.size() >= header.Rows.size()) {
+                        error = "more writehist calls than histbatch names";
+                    } else {
+                        const THistBatchHeader::TRowExtra& extra = header.Rows[rows.size()];
+                        row.Run = header.Run;
+                        row.Seq = extra.Seq;
+                        row.Utc = extra.Utc;
+                        row.Variable = extra.Variable;
+                    }
+                }
+                rows.push_back(std::move(row));
+                rowCalls.push_back(i);
+            }
+        } else {
+            error = name + ": not served in a batch of this service";
+        }
+        if (!error.empty()) {
+            result[i] = Fault(HistFaultRefused, error);
+            if (refusal.empty()) refusal = "call " + std::to_string(i + 1) + ": " + error;
+        }
+    }
+    if (refusal.empty() && headerSeen && rows.size() != header.Rows.size())
+        refusal = "histbatch names " + std::to_string(header.Rows.size()) + " rows, the batch holds " +
+                  std::to_string(rows.size());
+    std::string error;
+    int code = HistFaultRefused;
+    if (refusal.empty() && !rows.empty()) {
+        if (store.Write(header.Folder, rows, error)) {
+            for (int i : rowCalls) {
+                result[i].ensureArraySize(1);
+                result[i][0] = 1;
+            }
+            return;
+        }
+        code = HistFaultRetry;
+    } else {
+        error = "batch refused, nothing written: " + refusal;
+    }
+    for (int i : rowCalls)
+        result[i] = Fault(code, error);
 }
 
 } // namespace
@@ -90,20 +209,60 @@ bool HistFolderFromParams(const XmlRpcValue& params, std::string& folder, std::s
     return true;
 }
 
-THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store) {
-    methods_.push_back(std::make_unique<TMethod>("opendb", server, [&store](XmlRpcValue& params, XmlRpcValue& result) {
-        std::string folder, error;
-        if (!HistFolderFromParams(params, folder, error) || !store.OpenDb(folder, error))
-            throw XmlRpc::XmlRpcException(error, -1);
-        result = XmlRpcValue(1);
-    }));
-    methods_.push_back(
-        std::make_unique<TMethod>("writehist", server, [&store](XmlRpcValue& params, XmlRpcValue& result) {
-            THistRow row;
-            std::string error;
-            if (!HistRowFromParams(params, row, error) || !store.Append(std::move(row), error))
-                throw XmlRpc::XmlRpcException(error, -1);
+bool HistBatchHeaderFromParams(const XmlRpcValue& params, THistBatchHeader& header, std::string& error) {
+    error = "histbatch takes [folder, run, [[seq, utc, variable] ...]] as strings";
+    if (params.type() != XmlRpcValueType::Array || params.size() != 3 ||
+        params.checkedAt(0).type() != XmlRpcValueType::String ||
+        params.checkedAt(2).type() != XmlRpcValueType::Array ||
+        !IntegerText(params.checkedAt(1), header.Run) || header.Run == 0)
+        return false;
+    header.Folder = params.checkedAt(0).getString();
+    if (header.Folder.empty() || HasControl(header.Folder)) return false;
+    const XmlRpcValue& rows = params.checkedAt(2);
+    header.Rows.clear();
+    header.Rows.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const XmlRpcValue& row = rows.checkedAt(i);
+        THistBatchHeader::TRowExtra extra;
+        if (row.type() != XmlRpcValueType::Array || row.size() != 3 ||
+            !IntegerText(row.checkedAt(0), extra.Seq) || !IntegerText(row.checkedAt(1), extra.Utc) ||
+            row.checkedAt(2).type() != XmlRpcValueType::String)
+            return false;
+        extra.Variable = Cp1252ToUtf8(row.checkedAt(2).getString());
+        header.Rows.push_back(std::move(extra));
+    }
+    error.clear();
+    return true;
+}
+
+THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THistCallerCheck allowed)
+    : allowed_(std::move(allowed)) {
+    methods_.push_back(std::make_unique<TMethod>(
+        "opendb", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
+            std::string folder, error;
+            if (!HistFolderFromParams(params, folder, error))
+                throw XmlRpc::XmlRpcException(error, HistFaultRefused);
+            if (!store.OpenDb(folder, error)) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
             result = XmlRpcValue(1);
+        }));
+    methods_.push_back(std::make_unique<TMethod>(
+        "writehist", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
+            std::vector<THistRow> rows(1);
+            std::string error;
+            if (!HistRowFromParams(params, rows[0], error))
+                throw XmlRpc::XmlRpcException(error, HistFaultRefused);
+            if (!store.Write({}, rows, error)) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
+            result = XmlRpcValue(1);
+        }));
+    methods_.push_back(
+        std::make_unique<TMethod>("histbatch", server, allowed_, [](XmlRpcValue&, XmlRpcValue&) {
+            throw XmlRpc::XmlRpcException(
+                "histbatch belongs in a system.multicall, before its writehist calls", HistFaultRefused);
+        }));
+    XmlRpc::XmlRpcServer* host = &server;
+    methods_.push_back(std::make_unique<TMethod>(
+        XmlRpc::kMulticallName, server, allowed_, [&store, host](XmlRpcValue& params, XmlRpcValue& result) {
+            Multicall(store, host->maxMulticallCalls(), params, result);
         }));
 }
 

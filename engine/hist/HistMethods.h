@@ -1,17 +1,30 @@
 #pragma once
 // The served methods of the history service:
-//   "opendb" [String folder]  opens (creates) folder/history.sqlite
+//   "opendb" [String folder]  opens (creates) folder/history.sqlite; from
+//       then on it takes the rows of callers that name no folder
 //   "writehist" [[Int time, String name, String kind, String value, String text, String source]]
-// Each answers 1, or a fault (nothing is written) with the reason. Texts arrive
-// as Windows-1252 and are kept as UTF-8. Several calls in one
-// "system.multicall" are one batch.
+//       stores one row; answered once it is committed
+//   "system.multicall": its "writehist" calls are one batch, stored in one
+//       transaction and answered once it committed; any malformed call
+//       refuses the whole batch. A "histbatch" call in front of them
+//       [String folder, String run, [[String seq, String utc, String variable] ...]]
+//       names the batch's folder and gives each following row its identity
+//       (engine run and sequence number: a row stored before is not stored
+//       again), its Unix time and its variable's own name.
+// A fault leaves nothing written: code HistFaultRetry means the rows could
+// not be stored now (send them again), HistFaultRefused that the call itself
+// is wrong. Texts arrive as Windows-1252 and are kept as UTF-8.
 
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/hist/HistStore.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+inline constexpr int HistFaultRetry = -1;
+inline constexpr int HistFaultRefused = -2;
 
 // The row of a "writehist" parameter list; false with the reason when it has
 // too few fields or a field of the wrong type.
@@ -19,11 +32,29 @@ bool HistRowFromParams(const XmlRpc::XmlRpcValue& params, THistRow& row, std::st
 // The folder of an "opendb" parameter list; false with the reason.
 bool HistFolderFromParams(const XmlRpc::XmlRpcValue& params, std::string& folder, std::string& error);
 
+// What a "histbatch" call gives the rows after it.
+struct THistBatchHeader {
+    std::string Folder;
+    std::int64_t Run = 0;
+    struct TRowExtra {
+        std::int64_t Seq = 0;
+        std::int64_t Utc = 0;
+        std::string Variable;
+    };
+    std::vector<TRowExtra> Rows;
+};
+bool HistBatchHeaderFromParams(const XmlRpc::XmlRpcValue& params, THistBatchHeader& header,
+                               std::string& error);
+
+// Whether a caller's address may use the service; empty: every caller.
+using THistCallerCheck = std::function<bool(const std::string& address)>;
+
 class THistMethods {
 public:
-    THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store);
+    THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THistCallerCheck allowed = {});
     ~THistMethods();
 
 private:
+    THistCallerCheck allowed_;
     std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
 };

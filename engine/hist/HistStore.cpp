@@ -1,6 +1,24 @@
 #include "engine/hist/HistStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+    if (!real) return {};
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+} // namespace
 
 std::int64_t LocalSecondsNow() {
     const std::time_t now = std::time(nullptr);
@@ -9,67 +27,126 @@ std::int64_t LocalSecondsNow() {
     return static_cast<std::int64_t>(now) + local.tm_gmtoff;
 }
 
-THistStore::THistStore(int keepDays, std::function<void(const std::string&)> notice)
-    : LocalNow(LocalSecondsNow), keepDays_(keepDays), notice_(std::move(notice)) {}
+THistStore::THistStore(std::string root, int keepDays, std::function<void(const std::string&)> notice)
+    : LocalNow(LocalSecondsNow), root_(RealPath(root)), keepDays_(keepDays), notice_(std::move(notice)) {}
 
-THistStore::~THistStore() {
-    Write();
+THistStore::~THistStore() = default;
+
+void THistStore::Notice(const std::string& line) {
+    if (line == lastNotice_) return;
+    lastNotice_ = line;
+    notice_(line);
+}
+
+bool THistStore::Resolve(const std::string& folder, std::string& resolved, std::string& error) const {
+    if (folder.empty()) {
+        error = "no folder given";
+        return false;
+    }
+    resolved = RealPath(folder);
+    struct stat st {};
+    if (resolved.empty() || ::stat(resolved.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "no such folder: " + folder;
+        return false;
+    }
+    const bool under =
+        !root_.empty() && (resolved == root_ || root_ == "/" ||
+                           (resolved.size() > root_.size() && resolved.compare(0, root_.size(), root_) == 0 &&
+                            resolved[root_.size()] == '/'));
+    if (!under) {
+        error = "folder " + folder + " lies outside the service's root " + root_;
+        return false;
+    }
+    return true;
+}
+
+THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) {
+    const TClock::time_point now = TClock::now();
+    auto found = databases_.find(resolved);
+    if (found != databases_.end() && !found->second.Db->StillAtPath()) {
+        notice_(HistFolderPrefix(resolved) + HistDatabaseName +
+                " was deleted or replaced; it is opened anew");
+        found->second.Db->CloseMoved();
+        databases_.erase(found);
+        found = databases_.end();
+    }
+    if (found == databases_.end()) {
+        if (databases_.size() >= kMaxOpen) {
+            auto oldest = databases_.begin();
+            for (auto it = databases_.begin(); it != databases_.end(); ++it)
+                if (it->second.Used < oldest->second.Used) oldest = it;
+            databases_.erase(oldest);
+        }
+        auto db = std::make_unique<THistDatabase>();
+        std::string notice;
+        const bool check = checkNext_.erase(resolved) > 0;
+        if (!db->Open(resolved, error, notice, check)) {
+            Notice("cannot open the history: " + error);
+            return nullptr;
+        }
+        if (!notice.empty()) notice_(notice);
+        found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
+    }
+    found->second.Used = now;
+    return found->second.Db.get();
 }
 
 bool THistStore::OpenDb(const std::string& folder, std::string& error) {
-    if (db_ && db_->Folder() == folder) return true;
-    if (!Write()) {
-        error = "the rows of " + HistFolderPrefix(db_->Folder()) + HistDatabaseName + " cannot be written yet";
-        return false;
-    }
-    auto opened = std::make_unique<THistDatabase>();
-    std::string notice;
-    if (!opened->Open(folder, error, notice)) return false;
-    if (!notice.empty()) notice_(notice);
-    db_ = std::move(opened);
-    Prune();
+    std::string resolved;
+    if (!Resolve(folder, resolved, error) || !Get(resolved, error)) return false;
+    default_ = resolved;
     return true;
 }
 
-bool THistStore::Append(THistRow row, std::string& error) {
-    if (!db_) {
+bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
+                       int* stored) {
+    if (stored) *stored = 0;
+    std::string resolved = default_;
+    if (!folder.empty() && !Resolve(folder, resolved, error)) return false;
+    if (resolved.empty()) {
         error = "no database open (call opendb first)";
         return false;
     }
-    if (waiting_.size() >= kMaxWaiting) {
-        error = "the database cannot be written; " + std::to_string(waiting_.size()) + " rows wait";
+    THistDatabase* db = Get(resolved, error);
+    if (!db) {
+        failing_ = true;
         return false;
     }
-    waiting_.push_back(std::move(row));
+    int added = 0;
+    if (stored == nullptr) stored = &added;
+    if (!db->Insert(rows, error, stored)) {
+        error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
+        Notice(error);
+        failing_ = true;
+        // Opened anew (with its checks) for the next batch.
+        if (db->FoundDamaged()) checkNext_[resolved] = true;
+        databases_.erase(resolved);
+        return false;
+    }
+    if (*stored < static_cast<int>(rows.size()))
+        notice_(std::to_string(rows.size() - *stored) +
+                " rows of a batch were stored before (sent again); left out");
+    if (failing_) {
+        failing_ = false;
+        lastNotice_.clear();
+        notice_("the history is written again");
+    }
     return true;
 }
 
-bool THistStore::Write() {
-    if (waiting_.empty() || !db_) return true;
-    std::string error;
-    if (!db_->Insert(waiting_, error)) {
-        if (!writeFailed_) notice_("cannot write the history: " + error);
-        writeFailed_ = true;
-        return false;
+bool THistStore::Upkeep(TClock::time_point now) {
+    for (auto& [folder, open] : databases_) {
+        if (now >= open.NextPrune) {
+            open.UpkeepDue = true;
+            open.NextPrune = now + kPruneInterval;
+        }
+        if (!open.UpkeepDue) continue;
+        const std::int64_t keepFrom =
+            keepDays_ > 0 ? LocalNow() - static_cast<std::int64_t>(keepDays_) * 86400 : 0;
+        std::string error;
+        if (open.Db->Upkeep(keepFrom, kUpkeepRows, error)) return true;
+        if (!error.empty()) Notice("upkeep of " + HistFolderPrefix(folder) + HistDatabaseName + ": " + error);
+        open.UpkeepDue = false;
     }
-    if (writeFailed_) notice_("the history is written again");
-    writeFailed_ = false;
-    waiting_.clear();
-    return true;
-}
-
-void THistStore::Prune() {
-    lastPrune_ = TClock::now();
-    if (keepDays_ <= 0 || !db_) return;
-    std::string error;
-    const long long removed = db_->DeleteBefore(LocalNow() - static_cast<std::int64_t>(keepDays_) * 86400, error);
-    if (removed < 0) notice_("cannot remove old rows: " + error);
-}
-
-void THistStore::Tick(TClock::time_point now, bool force) {
-    if (force || now - lastWrite_ >= kWriteInterval) {
-        if (!waiting_.empty()) lastWrite_ = now;
-        Write();
-    }
-    if (now - lastPrune_ >= kPruneInterval) Prune();
+    return false;
 }

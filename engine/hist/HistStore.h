@@ -1,8 +1,12 @@
 #pragma once
-// The rows the service has taken and not yet written: "writehist" only
-// queues, and Tick writes what waits in one transaction at most once a
-// second (so a card is not written per change), and removes the rows older
-// than the kept days once a day. Runs on the server thread only.
+// The databases of the service, one per folder a caller names: a batch goes
+// into its folder's history.sqlite in one transaction, and is answered only
+// once that committed (nothing waits in memory). Folders lie under one root;
+// the folder "opendb" named last takes the rows of callers that name none.
+// Before each batch the file is checked to be still the one at its path (a
+// deleted or replaced file is opened anew). Upkeep (pruning, filling in old
+// rows, giving back free pages) runs in bounded steps between batches. Runs
+// on the server thread only.
 
 #include "engine/hist/HistDatabase.h"
 
@@ -10,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,43 +22,59 @@
 class THistStore {
 public:
     using TClock = std::chrono::steady_clock;
-    // At most this many rows wait for a database that cannot be written;
-    // beyond it "writehist" is refused, so the sender keeps them.
-    static constexpr std::size_t kMaxWaiting = 1000000;
-    static constexpr std::chrono::seconds kWriteInterval{1};
+    // Databases open at once; the one used longest ago is closed beyond it.
+    static constexpr std::size_t kMaxOpen = 16;
+    // Rows one upkeep step removes or fills in at most (a few milliseconds).
+    static constexpr int kUpkeepRows = 2000;
     static constexpr std::chrono::hours kPruneInterval{24};
 
-    // keepDays: rows older than this many days are removed; 0 keeps all.
-    // notice: where a line for the service's log goes.
-    THistStore(int keepDays, std::function<void(const std::string&)> notice);
+    // root: the folder every database lies in (or below). keepDays: rows
+    // older than this many days are removed; 0 keeps all. notice: where a
+    // line for the service's log goes.
+    THistStore(std::string root, int keepDays, std::function<void(const std::string&)> notice);
     ~THistStore();
 
-    // "opendb": the waiting rows go to the open database first; the same
-    // folder again changes nothing; a folder that fails keeps the open one.
-    bool OpenDb(const std::string& folder, std::string& error);
-    // Queues the row; false (nothing queued) without a database or while too
-    // many rows wait.
-    bool Append(THistRow row, std::string& error);
-    // Writes the waiting rows when the interval has passed (at once with
-    // force) and prunes once a day.
-    void Tick(TClock::time_point now, bool force = false);
+    // The root as resolved at start; empty when it does not exist.
+    const std::string& Root() const { return root_; }
 
-    std::size_t Waiting() const { return waiting_.size(); }
-    bool IsOpen() const { return db_ && db_->IsOpen(); }
+    // "opendb": opens (creates) the folder's database, which from now on
+    // takes the rows of callers that name no folder.
+    bool OpenDb(const std::string& folder, std::string& error);
+    // Stores the rows in the folder's database (empty: the one "opendb" chose
+    // last) in one transaction; true once committed. stored: rows new in the
+    // table (a resent row is left out).
+    bool Write(const std::string& folder, const std::vector<THistRow>& rows, std::string& error,
+               int* stored = nullptr);
+    // One bounded step of upkeep on some database; true while more waits.
+    bool Upkeep(TClock::time_point now);
+
+    bool IsOpen() const { return !databases_.empty(); }
     // The local second now (wall clock read as UTC); replaced by tests.
     std::function<std::int64_t()> LocalNow;
 
 private:
-    bool Write();
-    void Prune();
+    struct TOpen {
+        std::unique_ptr<THistDatabase> Db;
+        TClock::time_point Used;
+        TClock::time_point NextPrune;
+        bool UpkeepDue = true;
+    };
 
+    // The real path of a folder under the root; false with the reason.
+    bool Resolve(const std::string& folder, std::string& resolved, std::string& error) const;
+    // The open database of a resolved folder, opened when needed; null with
+    // the reason.
+    THistDatabase* Get(const std::string& resolved, std::string& error);
+    void Notice(const std::string& line);
+
+    std::string root_;
     int keepDays_;
     std::function<void(const std::string&)> notice_;
-    std::unique_ptr<THistDatabase> db_; // the open one, or null
-    std::vector<THistRow> waiting_;
-    TClock::time_point lastWrite_{};
-    TClock::time_point lastPrune_{};
-    bool writeFailed_ = false;
+    std::map<std::string, TOpen> databases_;
+    std::map<std::string, bool> checkNext_; // folders whose file a write found damaged
+    std::string default_;
+    std::string lastNotice_;
+    bool failing_ = false;
 };
 
 // The local second of a system time: the wall clock of the time zone read as

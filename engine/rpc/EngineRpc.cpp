@@ -155,11 +155,7 @@ TEngineRpc::TEngineRpc() : methods_(server_) {
     const char* trustedNets = std::getenv("DRAVIX_TRUSTED_NETS");
     if (trustedNets != nullptr && !SetTrustedNetworks(trustedNets))
         WriteSysLog(1, "Error - DRAVIX_TRUSTED_NETS: entries that are no network skipped ", trustedNets);
-    XmlRpc::BrowserGuard browserGuard;
-    if (const char* names = std::getenv("DRAVIX_HOST_NAMES")) browserGuard.hostNames = XmlRpc::splitNameList(names);
-    if (const char* origins = std::getenv("DRAVIX_ALLOWED_ORIGINS"))
-        browserGuard.origins = XmlRpc::splitNameList(origins);
-    server_.setBrowserGuard(std::move(browserGuard));
+    server_.setBrowserGuard(XmlRpc::browserGuardFromEnvironment());
     SetDataFileCloser(&CloseMacroFileAt);
     wakeTarget.store(&server_);
     SetServerStopWaker(WakeServer);

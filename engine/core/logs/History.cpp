@@ -112,7 +112,9 @@ std::optional<std::string> BuildLine(TRtVariable& var, std::uint8_t source, cons
 THistoryRecord BuildRecord(const TRtVariable& var, std::uint8_t source) {
     THistoryRecord record;
     record.Time = NowLocal();
+    record.Utc = UtcNow();
     record.Name = var.Owner->Name;
+    if (!var.IsObjectValue) record.Variable = var.Name;
     if (var.IsObjectValue)
         record.Kind = std::string(1, var.Owner->Kind);
     else

@@ -11,8 +11,8 @@ void THistoryBacklog::TrimLocked(TClock::time_point now) {
 
 void THistoryBacklog::Add(THistoryRecord record, TClock::time_point now) {
     std::lock_guard lock(mutex_);
+    record.Seq = ++added_;
     entries_.push_back(TEntry{std::move(record), now, 0});
-    ++added_;
     TrimLocked(now);
 }
 
@@ -47,6 +47,12 @@ void THistoryBacklog::CountDropped(std::uint64_t count) {
 std::size_t THistoryBacklog::Size() const {
     std::lock_guard lock(mutex_);
     return entries_.size();
+}
+
+std::optional<THistoryBacklog::TClock::time_point> THistoryBacklog::OldestQueued() const {
+    std::lock_guard lock(mutex_);
+    if (entries_.empty()) return std::nullopt;
+    return entries_.front().Queued;
 }
 
 std::uint64_t THistoryBacklog::Added() const {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/core/logs/HistoryService.h"
@@ -29,6 +30,7 @@ public:
 
     THistoryBacklog(std::size_t maxRecords, TClock::duration maxAge) : maxRecords_(maxRecords), maxAge_(maxAge) {}
 
+    // Adds the record with the next sequence number (Seq).
     void Add(THistoryRecord record, TClock::time_point now);
     // Moves up to max of the oldest entries out (after dropping the aged ones).
     std::vector<TEntry> Take(std::size_t max, TClock::time_point now);
@@ -38,6 +40,8 @@ public:
     void CountDropped(std::uint64_t count);
 
     std::size_t Size() const;
+    // When the oldest waiting entry was added; none when empty.
+    std::optional<TClock::time_point> OldestQueued() const;
     // Records added since the start (a sequence for waiting on the sender).
     std::uint64_t Added() const;
     // Dropped since the last call.

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <random>
 
 #include "common/WorkerThread.h"
 #include "engine/core/EngineSteps.h"
@@ -15,12 +16,26 @@
 std::atomic<bool> HistoryServiceOpen{false};
 std::atomic<int> HistoryServicePort{2501};
 
-std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& host, int port,
-                                                            const std::vector<THistoryRecord>& records) {
+std::int64_t HistoryRunId() {
+    static const std::int64_t run = [] {
+        std::random_device random;
+        std::int64_t value = 0;
+        while (value == 0)
+            value = static_cast<std::int64_t>((static_cast<std::uint64_t>(random()) << 31) ^ random()) &
+                    0x3fffffffffffffff;
+        return value;
+    }();
+    return run;
+}
+
+std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& host, int port, const std::string&,
+                                                            std::int64_t, const std::vector<THistoryRecord>& records,
+                                                            std::string&) {
     std::vector<THistoryAnswer> answers;
     for (const THistoryRecord& record : records) {
         answers.push_back(WriteHist(host, port, record));
-        if (answers.back() == THistoryAnswer::NoAnswer) break;
+        // What follows a record that was not stored waits, so the order holds.
+        if (answers.back() == THistoryAnswer::NoAnswer || answers.back() == THistoryAnswer::Fault) break;
     }
     return answers;
 }
@@ -29,16 +44,20 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 constexpr auto kCountLineInterval = std::chrono::minutes(1);
-// A record the service answered with a fault this often is given up.
-constexpr int kMaxFaults = 2;
+// A record the service refused this often is given up.
+constexpr int kMaxRefusals = 2;
 
-// The folder sent with "opendb": HistoryFolder with a closing '/', the
-// working folder when it is empty.
+// The folder sent with "opendb" and in each batch: HistoryFolder with a
+// closing '/'; the working folder when it is empty, and joined to it when it
+// is relative, so the service (with a working folder of its own) writes
+// where this engine's files are.
 std::string ServiceFolder() {
     std::string folder = HistoryFolder;
-    if (folder.empty()) {
+    const bool absolute = !folder.empty() && (folder[0] == '/' || folder[0] == '\\' ||
+                                              (folder.size() > 1 && folder[1] == ':'));
+    if (!absolute) {
         char buf[4096];
-        if (getcwd(buf, sizeof buf)) folder = buf;
+        if (getcwd(buf, sizeof buf)) folder = std::string(buf) + (folder.empty() ? "" : "/") + folder;
     }
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     return folder;
@@ -81,7 +100,7 @@ public:
         { std::lock_guard lock(idleMutex_); } // a waiter saw running_ set and sleeps now
         idle_.notify_all();
         const std::size_t waiting = Backlog().Size();
-        if (waiting > 0) Notice(std::to_string(waiting) + " changes not sent yet; they wait for the next start");
+        if (waiting > 0) Notice(std::to_string(waiting) + " changes not sent to the service; they are lost");
     }
 
 private:
@@ -113,42 +132,75 @@ private:
                std::to_string(HistoryBacklogMaxAge.count()) + " minutes, or refused)");
     }
 
+    // A fault of the service (it cannot store now) goes into the system log
+    // once, until a batch is stored again.
+    void ServiceFault(const std::string& fault) {
+        if (faultLogged_) return;
+        faultLogged_ = true;
+        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie kann nicht geschrieben werden: ", fault);
+    }
+    void ServiceStored() {
+        if (!faultLogged_) return;
+        faultLogged_ = false;
+        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie wird wieder geschrieben", "");
+    }
+
     // One exchange: opens the service when needed, sends the oldest records
-    // and puts back what it did not take. False when the service did not
-    // answer or refused a record (the next attempt waits).
+    // and puts back what it did not store. False when the service did not
+    // answer or did not store a record (the next attempt waits).
     bool SendBatch() {
         const std::shared_ptr<THistoryService> service = EngineSteps().HistoryService;
         if (!service) return false;
         const std::string host = HistoryServiceHost;
         const int port = HistoryServicePort.load();
+        const std::string folder = ServiceFolder();
+        std::string fault;
         if (!HistoryServiceOpen.load()) {
-            HistoryServiceOpen.store(service->OpenDb(host, port, ServiceFolder()));
-            if (!HistoryServiceOpen.load()) return false;
+            HistoryServiceOpen.store(service->OpenDb(host, port, folder, fault));
+            if (!HistoryServiceOpen.load()) {
+                if (!fault.empty()) ServiceFault(fault);
+                return false;
+            }
         }
         std::vector<THistoryBacklog::TEntry> batch = Backlog().Take(HistoryBatchSize, TClock::now());
         std::vector<THistoryRecord> records;
         records.reserve(batch.size());
         for (const auto& entry : batch)
             records.push_back(entry.Record);
-        const std::vector<THistoryAnswer> answers = service->WriteHistBatch(host, port, records);
+        const std::vector<THistoryAnswer> answers =
+            service->WriteHistBatch(host, port, folder, HistoryRunId(), records, fault);
         std::vector<THistoryBacklog::TEntry> back;
         std::uint64_t givenUp = 0;
         bool failed = false;
+        bool faulted = false;
         for (std::size_t i = 0; i < batch.size(); ++i) {
             const THistoryAnswer answer = i < answers.size() ? answers[i] : THistoryAnswer::NoAnswer;
             if (answer == THistoryAnswer::Ok) continue;
             failed = true;
-            if (answer == THistoryAnswer::Fault && ++batch[i].Faults >= kMaxFaults)
+            faulted = faulted || answer == THistoryAnswer::Fault;
+            if (answer == THistoryAnswer::Refused && ++batch[i].Faults >= kMaxRefusals)
                 ++givenUp;
             else
                 back.push_back(std::move(batch[i]));
         }
         Backlog().PutBack(std::move(back));
         if (givenUp > 0) Backlog().CountDropped(givenUp);
+        if (faulted) ServiceFault(fault.empty() ? "the service answered with a fault" : fault);
+        if (!failed) ServiceStored();
         // A service that refused or lost a record is opened again first (it
         // may have been started anew without its database).
         if (failed) HistoryServiceOpen.store(false);
         return !failed;
+    }
+
+    // How long to wait for more records before a batch that is not full
+    // goes: none once the oldest waited HistoryGatherDelay, or on a stop.
+    std::chrono::milliseconds GatherWait(TWorkerRun& run, TClock::time_point now) {
+        if (run.StopRequested() || Backlog().Size() >= HistoryBatchSize) return {};
+        const std::optional<TClock::time_point> oldest = Backlog().OldestQueued();
+        if (!oldest || now - *oldest >= HistoryGatherDelay) return {};
+        return std::chrono::duration_cast<std::chrono::milliseconds>(*oldest + HistoryGatherDelay - now) +
+               std::chrono::milliseconds(1);
     }
 
     void Run(TWorkerRun& run) {
@@ -176,6 +228,10 @@ private:
                           std::chrono::milliseconds(1));
                 continue;
             }
+            if (const std::chrono::milliseconds wait = GatherWait(run, now); wait.count() > 0) {
+                run.Pause(wait);
+                continue;
+            }
             if (!SendBatch()) {
                 nextTry = TClock::now() + HistoryRetryInterval;
                 MarkIdle(added);
@@ -192,6 +248,7 @@ private:
     std::condition_variable idle_;
     std::uint64_t idleAdded_ = 0;          // guarded by idleMutex_
     TClock::time_point lastCountLine_ = TClock::now(); // the sender thread's
+    bool faultLogged_ = false;                         // the sender thread's
 };
 
 THistorySender& Sender() {
@@ -224,7 +281,8 @@ void ClearHistoryBacklog() {
 bool OpenHistoryService() {
     const std::shared_ptr<THistoryService>& service = EngineSteps().HistoryService;
     if (!service) return false;
-    return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder());
+    std::string fault;
+    return service->OpenDb(HistoryServiceHost, HistoryServicePort.load(), ServiceFolder(), fault);
 }
 
 bool SendHistoryRecord(const THistoryRecord& record) {

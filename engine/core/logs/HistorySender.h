@@ -2,7 +2,11 @@
 // changes to the history service, so the value setter never waits for the
 // service. The setter adds a record to the backlog (HistoryBacklog.h: a short
 // hold of its own mutex); the sender takes the oldest out, sends them in
-// order outside the lock and puts back what the service did not take. While
+// order outside the lock, in batches that name this engine run and each
+// record's number in it (so a batch sent again is not stored twice), and
+// puts back what the service did not store: a record leaves the engine only
+// once the service answered that it is committed. A fault of the service
+// (it cannot write) goes into the system log once. While
 // the service does not answer, the records wait (at most 100,000 of them and
 // for at most 60 minutes) and "opendb" is tried again at most every 2 s (at
 // the next change, or when the wait is up); once it succeeds they go out in
@@ -19,6 +23,9 @@
 inline constexpr std::chrono::seconds HistoryRetryInterval{2};
 // Records in one exchange with the service.
 inline constexpr std::size_t HistoryBatchSize = 256;
+// A batch that is not full waits this long for more records: a few
+// exchanges a second instead of one per change.
+inline constexpr std::chrono::milliseconds HistoryGatherDelay{250};
 // When the sender is asked to stop, it goes on sending to an answering
 // service for at most this long; what is left waits for the next start.
 inline constexpr std::chrono::milliseconds HistoryStopDrainLimit{2000};
@@ -29,7 +36,8 @@ void QueueHistoryRecord(THistoryRecord record);
 // sender found the service away and waits to try again.
 void FlushHistorySender();
 // Sends what waits to an answering service (within the drain limit), then
-// ends the thread; the next record starts it again. Unsent records stay.
+// ends the thread; the next record starts it again. Unsent records stay in
+// memory (they are lost when the engine ends).
 void StopHistorySender();
 // Records waiting for the service.
 std::size_t WaitingHistoryRecords();

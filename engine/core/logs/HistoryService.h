@@ -19,7 +19,9 @@ extern std::atomic<bool> HistoryServiceOpen;
 // Port of the history service.
 extern std::atomic<int> HistoryServicePort;
 
-// One value change as "writehist" sends it: an array of these six values.
+// One value change as "writehist" sends it: an array of the first six
+// values. The batch header in front of the "writehist" calls of a batch
+// carries the rest.
 struct THistoryRecord {
     std::int64_t Time = 0; // local seconds
     std::string Name;      // the owner object's name
@@ -27,21 +29,36 @@ struct THistoryRecord {
     std::string Value;     // the number: a double with the variable's decimals, else an int
     std::string Text;      // the value's text form, "" when it has none
     std::string Source;    // the change source in decimal
+
+    std::int64_t Utc = 0;  // Unix time of the change
+    std::string Variable;  // the variable's own name; empty for its object's value
+    std::uint64_t Seq = 0; // the change's number in this engine run (the backlog gives it)
 };
 
-// How the service answered one record.
-enum class THistoryAnswer { Ok, NoAnswer, Fault };
+// How the service answered one record: stored, no answer, a fault (not
+// stored now: send it again), refused (the service will never take it).
+enum class THistoryAnswer { Ok, NoAnswer, Fault, Refused };
+
+// The fault code with which the service refuses a record for good; any
+// other fault means "not stored now".
+inline constexpr int HistoryRefusedFaultCode = -2;
+
+// This engine run's identity in the batch header (random, not 0).
+std::int64_t HistoryRunId();
 
 class THistoryService {
 public:
     virtual ~THistoryService() = default;
     // "opendb" with the folder. True when the call was carried out and the
-    // answer is no fault.
-    virtual bool OpenDb(const std::string& host, int port, const std::string& folder) = 0;
+    // answer is no fault; fault: the text of a fault answer.
+    virtual bool OpenDb(const std::string& host, int port, const std::string& folder, std::string& fault) = 0;
     // "writehist" with the record.
     virtual THistoryAnswer WriteHist(const std::string& host, int port, const THistoryRecord& record) = 0;
-    // Several records in one exchange; one answer per record, in order. By
-    // default one "writehist" each, stopping at the first without an answer.
-    virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port,
-                                                       const std::vector<THistoryRecord>& records);
+    // Several records in one exchange into the folder's database, with their
+    // identity (run, Seq); one answer per record, in order; fault: the text
+    // of the first fault. By default one "writehist" each, stopping at the
+    // first that was not stored (without an answer or with a fault).
+    virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port, const std::string& folder,
+                                                       std::int64_t run, const std::vector<THistoryRecord>& records,
+                                                       std::string& fault);
 };

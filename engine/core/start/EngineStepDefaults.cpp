@@ -26,6 +26,9 @@ TEngineSteps DefaultEngineSteps() {
         else
             std::fprintf(stderr, "Dravix: history service: %s\n", detail.c_str());
     };
+    s.HistorySysLog = [](const std::string& message, const std::string& detail) {
+        WriteSysLog(1, message, detail, true);
+    };
     s.InitializeEngine = ::InitializeEngine;
     s.RestoreStateFile = ::RestoreStateFile;
     s.StartPollingThread = [] {};

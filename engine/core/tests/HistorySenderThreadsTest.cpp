@@ -22,7 +22,7 @@ namespace {
 // Away (no answer, each call slow) until told otherwise, then records what it gets.
 class ComingBackService : public THistoryService {
 public:
-    bool OpenDb(const std::string&, int, const std::string&) override {
+    bool OpenDb(const std::string&, int, const std::string&, std::string&) override {
         opens.fetch_add(1);
         return answering.load();
     }

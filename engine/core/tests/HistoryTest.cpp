@@ -142,13 +142,18 @@ TEST_F(HistoryTest, NothingBeforeThePathExists) {
 // Records the calls a history service would receive.
 class FakeService : public THistoryService {
 public:
-    bool OpenDb(const std::string& host, int port, const std::string& folder) override {
+    bool OpenDb(const std::string& host, int port, const std::string& folder, std::string&) override {
         std::lock_guard lock(m);
         opens.push_back(host + ":" + std::to_string(port) + " " + folder);
         return accept.load();
     }
     THistoryAnswer WriteHist(const std::string&, int, const THistoryRecord& r) override {
         if (!accept.load()) return THistoryAnswer::NoAnswer;
+        if (r.Name == refuse) return THistoryAnswer::Refused;
+        if (faults.load() > 0) {
+            --faults;
+            return THistoryAnswer::Fault;
+        }
         std::lock_guard lock(m);
         records.push_back(std::to_string(r.Time) + "|" + r.Name + "|" + r.Kind + "|" + r.Value + "|" +
                           r.Text + "|" + r.Source);
@@ -160,6 +165,8 @@ public:
     }
     std::mutex m;
     std::atomic<bool> accept{true};
+    std::atomic<int> faults{0}; // answered with a fault (not stored now)
+    std::string refuse;         // an object whose records are refused for good
     std::vector<std::string> opens;
     std::vector<std::string> records;
 };
@@ -228,6 +235,30 @@ TEST_F(HistoryTest, ServiceDownKeepsTheChangesAndSendsThemInOrderOnceItAnswers) 
     EXPECT_FALSE(SendHistoryRecord(*number->ValueVar, 1));
 }
 
+TEST_F(HistoryTest, AFaultKeepsTheChangeForTheNextAttemptARefusalDropsIt) {
+    auto service = std::make_shared<FakeService>();
+    service->faults = 3;
+    service->refuse = "Kaputt";
+    EngineSteps().HistoryService = service;
+    HistoryToService = true;
+    TRtObject* number = AddObject("Zahl", 'N', TRtValue::MakeInt(1));
+    TRtObject* broken = AddObject("Kaputt", 'N', TRtValue::MakeInt(1));
+    WriteHistory(*number->ValueVar, 1);
+    WriteHistory(*broken->ValueVar, 1);
+    number->ValueVar->Value.SetInt(5);
+    WriteHistory(*number->ValueVar, 1);
+    // Three faults: the first attempts store nothing; the changes wait and
+    // go in their order once the service stores again; the refused one is
+    // given up after its second refusal.
+    for (int waited = 0; waited < 20000 && (service->Records().size() < 2 || WaitingHistoryRecords() > 0);
+         waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string now = std::to_string(NowLocal());
+    EXPECT_EQ(service->Records(), (std::vector<std::string>{now + "|Zahl|N|1|1|1", now + "|Zahl|N|5|5|1"}));
+    EXPECT_EQ(WaitingHistoryRecords(), 0u);
+    EXPECT_EQ(service->faults.load(), 0);
+}
+
 TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
     auto service = std::make_shared<FakeService>();
     EngineSteps().HistoryService = service;
@@ -243,6 +274,9 @@ TEST_F(HistoryTest, ServiceFolderGetsAClosingSlash) {
     HistoryFolder.clear(); // the working folder
     EXPECT_TRUE(OpenHistoryService());
     EXPECT_EQ(service->opens.back(), "127.0.0.1:2501 " + folder.Path().string() + "/");
+    HistoryFolder = "hist"; // relative: joined to the working folder
+    EXPECT_TRUE(OpenHistoryService());
+    EXPECT_EQ(service->opens.back(), "127.0.0.1:2501 " + std::filesystem::current_path().string() + "/hist/");
 }
 
 TEST_F(HistoryTest, SwitchObjects) {

@@ -1,14 +1,14 @@
 // DravixHist: the history database service.
 //
-//   DravixHist [--port N] [--listen ADDR] [--keep-days N]
+//   DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N]
 //   DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER
 //
-// Serves "opendb" and "writehist" (HistMethods.h) on ADDR (default 127.0.0.1)
-// and port N (default 2501, moved by DRAVIX_PEER_PORTS as the engine moves
-// its calls). Rows are written at most once a second; SIGTERM and SIGINT
-// write what waits and end the program.
+// Serves "opendb", "writehist" and batches of them (HistMethods.h) on ADDR
+// (default 127.0.0.1) and port N (default 2501, moved by DRAVIX_PEER_PORTS as
+// the engine moves its calls). Every answer comes after the rows committed.
 
 #include "common/BrokenPipes.h"
+#include "common/Ipv4Networks.h"
 #include "common/NumberParse.h"
 #include "common/PeerPorts.h"
 #include "common/xmlrpc/XmlRpcServer.h"
@@ -16,6 +16,7 @@
 #include "engine/hist/HistMethods.h"
 #include "engine/hist/HistStore.h"
 
+#include <getopt.h>
 #include <signal.h>
 
 #include <atomic>
@@ -36,9 +37,85 @@ void OnStopSignal(int) {
     if (runningServer) runningServer->wake();
 }
 
-void Usage() {
-    std::fprintf(stderr, "usage: DravixHist [--port N] [--listen ADDR] [--keep-days N]\n"
-                         "       DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n");
+constexpr const char* kUsage =
+    "usage: DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N]\n"
+    "       DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n"
+    "\n"
+    "  --port N         port to serve (default 2501)\n"
+    "  --listen ADDR    IPv4 address to listen on (default 127.0.0.1); an address\n"
+    "                   other than loopback needs --allow\n"
+    "  --allow NETS     callers besides loopback, e.g. 192.168.1.0/24,10.0.0.5\n"
+    "  --root FOLDER    the folder every history database lies in or below\n"
+    "                   (default: the working folder)\n"
+    "  --keep-days N    rows older than N days are removed (default 365, 0 keeps all)\n"
+    "  --help           this text\n";
+
+struct TOptions {
+    int Port = kStandardPort;
+    std::string Listen = "127.0.0.1";
+    std::vector<TIpv4Network> Allowed;
+    bool AllowGiven = false;
+    std::string Root = ".";
+    int KeepDays = 365;
+    bool Help = false;
+};
+
+bool IsLoopback(const std::string& address) {
+    const std::optional<std::uint32_t> parsed = ReadIpv4(address);
+    return parsed && (*parsed >> 24) == 127;
+}
+
+// The options, or the reason they do not read.
+bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) {
+    static const option kLong[] = {{"port", required_argument, nullptr, 'p'},
+                                   {"listen", required_argument, nullptr, 'l'},
+                                   {"allow", required_argument, nullptr, 'a'},
+                                   {"root", required_argument, nullptr, 'r'},
+                                   {"keep-days", required_argument, nullptr, 'k'},
+                                   {"help", no_argument, nullptr, 'h'},
+                                   {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        std::optional<int> number;
+        switch (c) {
+        case 'p':
+            number = ParseInt(value);
+            if (!number || *number < 0 || *number > 65535)
+                return error = "--port: not a port: " + value, false;
+            options.Port = *number;
+            break;
+        case 'l':
+            if (!ReadIpv4(value)) return error = "--listen: not an IPv4 address: " + value, false;
+            options.Listen = value;
+            break;
+        case 'a':
+            if (!ReadIpv4Networks(value, options.Allowed) || options.Allowed.empty())
+                return error = "--allow: not a list of networks: " + value, false;
+            options.AllowGiven = true;
+            break;
+        case 'r':
+            options.Root = value;
+            break;
+        case 'k':
+            number = ParseInt(value);
+            if (!number || *number < 0) return error = "--keep-days: not a count of days: " + value, false;
+            options.KeepDays = *number;
+            break;
+        case 'h':
+            options.Help = true;
+            break;
+        default:
+            return error = std::string("unknown or incomplete option ") + argv[optind - 1], false;
+        }
+    }
+    if (optind < argc) return error = std::string("unexpected argument ") + argv[optind], false;
+    if (!IsLoopback(options.Listen) && !options.AllowGiven)
+        return error = "--listen " + options.Listen + " reaches other hosts: name the callers with --allow",
+               false;
+    return true;
 }
 
 void Notice(const std::string& line) {
@@ -49,67 +126,54 @@ void Notice(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "export") {
-        args.erase(args.begin());
-        return RunHistExport(args, std::cout, std::cerr);
+    if (argc > 1 && std::string(argv[1]) == "export")
+        return RunHistExport(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+    TOptions options;
+    options.Port = MapPeerPort(PeerPortPairsFromEnvironment("DRAVIX_PEER_PORTS"), kStandardPort);
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "DravixHist: %s\n%s", error.c_str(), kUsage);
+        return 2;
     }
-    int port = MapPeerPort(PeerPortPairsFromEnvironment("DRAVIX_PEER_PORTS"), kStandardPort);
-    std::string listen = "127.0.0.1";
-    int keepDays = 365;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (i + 1 >= args.size() || (arg != "--port" && arg != "--listen" && arg != "--keep-days")) {
-            Usage();
-            return 2;
-        }
-        const std::string& value = args[++i];
-        if (arg == "--listen") {
-            listen = value;
-        } else if (arg == "--port") {
-            const std::optional<int> parsed = ParseInt(value);
-            if (!parsed || *parsed < 0 || *parsed > 65535) {
-                Usage();
-                return 2;
-            }
-            port = *parsed;
-        } else {
-            const std::optional<int> parsed = ParseInt(value);
-            if (!parsed || *parsed < 0) {
-                Usage();
-                return 2;
-            }
-            keepDays = *parsed;
-        }
+    if (options.Help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
 
+    THistStore store(options.Root, options.KeepDays, Notice);
+    if (store.Root().empty()) {
+        std::fprintf(stderr, "DravixHist: --root: no such folder: %s\n", options.Root.c_str());
+        return 2;
+    }
     IgnoreBrokenPipes();
     XmlRpc::XmlRpcServer server;
-    server.setListenAddress(listen);
-    if (!server.bindAndListen(port, 64)) {
-        std::fprintf(stderr, "DravixHist: cannot listen on %s:%d\n", listen.c_str(), port);
+    server.setListenAddress(options.Listen);
+    server.setBrowserGuard(XmlRpc::browserGuardFromEnvironment());
+    if (!server.bindAndListen(options.Port, 64)) {
+        std::fprintf(stderr, "DravixHist: cannot listen on %s:%d\n", options.Listen.c_str(), options.Port);
         return 3;
     }
-    THistStore store(keepDays, Notice);
-    THistMethods methods(server, store);
+    const std::vector<TIpv4Network> allowed = options.Allowed;
+    THistMethods methods(server, store, [allowed](const std::string& address) {
+        return IsLoopback(address) || InIpv4Networks(address, allowed);
+    });
     runningServer = &server;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-    std::printf("DravixHist listens on %s:%d\n", listen.c_str(), server.getPort());
+    std::printf("DravixHist listens on %s:%d, databases under %s\n", options.Listen.c_str(), server.getPort(),
+                store.Root().c_str());
     std::fflush(stdout);
 
+    // While upkeep waits, a look at the sockets between its steps (1 ms:
+    // serverWork(0) would wait without limit).
+    bool upkeep = true;
     while (!stopRequested) {
-        server.serverWork(250);
-        store.Tick(THistStore::TClock::now());
+        server.serverWork(upkeep ? 1 : 250);
+        upkeep = store.Upkeep(THistStore::TClock::now());
     }
-    store.Tick(THistStore::TClock::now(), true);
     runningServer = nullptr;
-    if (store.Waiting() > 0) {
-        Notice(std::to_string(store.Waiting()) + " rows could not be written");
-        return 1;
-    }
     return 0;
 }

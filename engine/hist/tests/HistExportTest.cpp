@@ -66,21 +66,22 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
     ASSERT_TRUE(hist.write({day + 86400, "Lampe", "N", "0", "Aus", "1"}));
     ASSERT_EQ(hist.stop(), 0);
 
-    const std::string header = "time,name,kind,value,text,source\n";
+    const std::string header = "local_time,utc_time,name,variable,kind,value,number,text,source\n";
     const struct {
         std::vector<std::string> options;
         std::string rows;
     } cases[] = {
         {{},
-         "2023-11-14T23:59:59,Lampe,N,0,Aus,1\n"
-         "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n"
-         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"
-         "2023-11-16T00:00:00,Lampe,N,0,Aus,1\n"},
+         "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
+         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"
+         "2023-11-16T00:00:00,2023-11-15T23:00:00Z,Lampe,,N,0,0,Aus,1\n"},
         {{"--from", "2023-11-15", "--to", "2023-11-15"},
-         "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n"
-         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"},
-        {{"--name", "Lampe", "--to", "2023-11-15T00:02"}, "2023-11-14T23:59:59,Lampe,N,0,Aus,1\n"
-                                                         "2023-11-15T00:02:00,Lampe,N,1,\"Ein \"\"hell\"\"\",1\n"},
+         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
+        {{"--name", "Lampe", "--to", "2023-11-15T00:02"},
+         "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
+         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
         {{"--name", "Nobody"}, ""},
     };
     for (const auto& c : cases) {
@@ -96,7 +97,8 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
                                folder.path().string()},
                               csv.string()),
               0);
-    EXPECT_EQ(EngineTest::ReadFile(csv), header + "2023-11-15T00:01:00,Temp,N,21.50,\"21,50 \xC2\xB0" "C\",2\n");
+    EXPECT_EQ(EngineTest::ReadFile(csv),
+              header + "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n");
 }
 
 TEST(HistExport, BadArgumentsAndAMissingDatabase) {

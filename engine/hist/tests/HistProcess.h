@@ -26,8 +26,13 @@ public:
     bool start(const fs::path& folder, std::vector<std::string> extra = {}, bool samePort = false) {
         if (!samePort || port_ == 0) port_ = EngineTest::FreePort();
         output_ = folder / ("hist-output-" + std::to_string(++starts_) + ".txt");
-        std::vector<std::string> args = {"/usr/bin/env", "-C", folder.string(),
-                                         EngineTest::ProgramPath("DravixHist"), "--port", std::to_string(port_)};
+        std::vector<std::string> args = {"/usr/bin/env",  "-C",
+                                         folder.string(), EngineTest::ProgramPath("DravixHist"),
+                                         "--port",        std::to_string(port_)};
+        // File modes hold for root only through another user.
+        if (unprivileged && geteuid() == 0)
+            args.insert(args.begin(),
+                        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         args.insert(args.end(), extra.begin(), extra.end());
         child_ = std::make_unique<ChildProcess>(args, output_.string());
         for (int waited = 0; waited < 10000; waited += 10) {
@@ -45,13 +50,25 @@ public:
         child_.reset();
         return status;
     }
+    // SIGKILL, SIGSTOP, SIGCONT and the like.
+    void signal(int number) {
+        if (child_) child_->Signal(number);
+    }
+    // After SIGKILL: waits for the end.
+    void reap() {
+        if (child_) child_->Wait(std::chrono::seconds(10));
+        child_.reset();
+    }
     int port() const { return port_; }
+    // Runs as an unprivileged user when the tests run as root (its folders
+    // must be open to it).
+    bool unprivileged = false;
     std::string output() const { return EngineTest::ReadFile(output_); }
 
     // The call's result; fault set when the answer was a fault, answered
     // cleared when there was none.
-    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params, bool* fault = nullptr,
-                             bool* answered = nullptr) {
+    XmlRpc::XmlRpcValue call(const std::string& method, const XmlRpc::XmlRpcValue& params,
+                             bool* fault = nullptr, bool* answered = nullptr) {
         XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port_) + "/RPC2");
         client.setConnectTimeout(3000);
         client.setReplyTimeout(8000);
@@ -69,6 +86,51 @@ public:
         return answered && !fault;
     }
     bool write(const THistRow& row) {
+        bool fault = true, answered = false;
+        call("writehist", WriteParams(row), &fault, &answered);
+        return answered && !fault;
+    }
+
+    // A batch as the engine sends it: a "histbatch" header (folder, run, the
+    // rows' seq, utc and variable) and a "writehist" per row, in one
+    // multicall. The answer of each call; fault set when the multicall as a
+    // whole was a fault.
+    XmlRpc::XmlRpcValue batch(const std::string& folder, std::int64_t run, const std::vector<THistRow>& rows,
+                              bool* fault = nullptr, bool withHeader = true) {
+        XmlRpc::XmlRpcValue calls, header, extras;
+        extras.ensureArraySize(0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            XmlRpc::XmlRpcValue extra;
+            extra[0] = std::to_string(rows[i].Seq);
+            extra[1] = std::to_string(rows[i].Utc.value_or(0));
+            extra[2] = rows[i].Variable;
+            extras[static_cast<int>(i)] = extra;
+        }
+        header[0] = folder;
+        header[1] = std::to_string(run);
+        header[2] = extras;
+        int at = 0;
+        calls.ensureArraySize(0);
+        if (withHeader) {
+            calls[at]["methodName"] = "histbatch";
+            calls[at++]["params"] = header;
+        }
+        for (const THistRow& row : rows) {
+            calls[at]["methodName"] = "writehist";
+            calls[at++]["params"] = WriteParams(row);
+        }
+        XmlRpc::XmlRpcValue params;
+        params[0] = calls;
+        return call("system.multicall", params, fault);
+    }
+    // Every answer of a batch but the header's is [1].
+    static bool AllStored(XmlRpc::XmlRpcValue answers, bool withHeader = true) {
+        if (answers.type() != XmlRpc::XmlRpcValueType::Array) return false;
+        for (int i = withHeader ? 1 : 0; i < answers.size(); ++i)
+            if (answers[i].type() != XmlRpc::XmlRpcValueType::Array) return false;
+        return answers.size() > (withHeader ? 1 : 0);
+    }
+    static XmlRpc::XmlRpcValue WriteParams(const THistRow& row) {
         XmlRpc::XmlRpcValue fields, params;
         fields[0] = static_cast<int>(row.Time);
         fields[1] = row.Name;
@@ -77,9 +139,7 @@ public:
         fields[4] = row.Text;
         fields[5] = row.Source;
         params[0] = fields;
-        bool fault = true, answered = false;
-        call("writehist", params, &fault, &answered);
-        return answered && !fault;
+        return params;
     }
 
 private:
@@ -93,13 +153,15 @@ private:
 inline std::vector<THistRow> ReadRows(const fs::path& folder) {
     std::vector<THistRow> rows;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close_v2(db);
         return rows;
     }
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT time, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
-                           nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db, "SELECT local_seconds, name, kind, value, text, source FROM history ORDER BY rowid", -1, &s,
+            nullptr) == SQLITE_OK) {
         while (sqlite3_step(s) == SQLITE_ROW) {
             THistRow row;
             row.Time = sqlite3_column_int64(s, 0);
@@ -114,5 +176,27 @@ inline std::vector<THistRow> ReadRows(const fs::path& folder) {
     return rows;
 }
 
+// The answer of a query on folder/history.sqlite (read-only): every field of
+// every row followed by ';', NULL as "NULL".
+inline std::string Query(const fs::path& folder, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string answer;
+    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        char* error = nullptr;
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int columns, char** values, char**) {
+                for (int i = 0; i < columns; ++i)
+                    *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + ";";
+                return 0;
+            },
+            &answer, &error);
+        if (error) answer += std::string("error: ") + error;
+        sqlite3_free(error);
+    }
+    sqlite3_close_v2(db);
+    return answer;
+}
 
 } // namespace histtest

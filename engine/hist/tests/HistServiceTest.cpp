@@ -9,26 +9,10 @@
 namespace {
 
 using histtest::HistProcess;
+using histtest::Query;
 using histtest::ReadRows;
 using XmlRpc::XmlRpcValue;
 namespace fs = std::filesystem;
-
-std::string Query(const fs::path& folder, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string answer;
-    if (sqlite3_open_v2((folder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            db, sql.c_str(),
-            [](void* out, int columns, char** values, char**) {
-                for (int i = 0; i < columns; ++i)
-                    *static_cast<std::string*>(out) += std::string(values[i] ? values[i] : "NULL") + ";";
-                return 0;
-            },
-            &answer, nullptr);
-    }
-    sqlite3_close_v2(db);
-    return answer;
-}
 
 class HistService : public ::testing::Test {
 protected:
@@ -61,8 +45,11 @@ TEST_F(HistService, RowsLandInAnOwnerOnlyWalTableWithTheirIndex) {
     ASSERT_EQ(stat((data / "history.sqlite").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Query(data, "PRAGMA journal_mode"), "wal;");
-    EXPECT_EQ(Query(data, "SELECT name FROM sqlite_schema WHERE type = 'index'"), "history_name_time;");
-    EXPECT_EQ(Query(data, "PRAGMA index_info(history_name_time)"), "0;1;name;1;0;time;");
+    EXPECT_EQ(Query(data, "SELECT name FROM sqlite_schema WHERE type = 'index'"),
+              "history_name_time;history_utc;history_identity;");
+    EXPECT_EQ(Query(data, "PRAGMA index_info(history_name_time)"), "0;2;name;1;0;local_seconds;");
+    EXPECT_EQ(Query(data, "PRAGMA user_version"), "2;");
+    EXPECT_EQ(Query(data, "PRAGMA auto_vacuum"), "2;");
 }
 
 TEST_F(HistService, AMulticallBatchAndTheSameFolderAgain) {

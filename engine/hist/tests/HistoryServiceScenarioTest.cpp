@@ -5,6 +5,7 @@
 
 #include "common/EngineFileBuilder.h"
 #include "engine/hist/tests/HistProcess.h"
+#include "engine/hist/tests/HistoryHomeProject.h"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using histtest::HistoryHome;
+using histtest::kNames;
 using XmlRpc::XmlRpcValue;
-
-const std::vector<std::string> kNames = {"LAMPE", "HEIZUNG", "FENSTER", "ZAEHLER"};
-
-enginefile::Project HistoryHome(int port) {
-    using namespace enginefile;
-    Project p;
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "1;Historienhaus;01.02.2020;x;4.1-7";
-    p.config.historyToService = true;
-    p.config.historyHost = "127.0.0.1";
-    p.config.historyFolder = "hist/"; // relative: both programs run in the same folder
-    p.init.historyLevel = 2;
-    for (size_t i = 0; i < kNames.size(); ++i) {
-        Variable v;
-        v.name = kNames[i] + "." + kNames[i];
-        v.owner = static_cast<int>(i);
-        v.objectValue = true;
-        v.type = ValueType::Int;
-        v.startValue = "0";
-        p.variables.push_back(v);
-        Object o;
-        o.name = kNames[i];
-        o.kind = 'N';
-        o.valueVar = static_cast<int>(i);
-        o.history = true;
-        p.objects.push_back(o);
-    }
-    return p;
-}
 
 class HistoryServiceScenario : public ::testing::Test {
 protected:
@@ -87,7 +60,7 @@ protected:
         const fs::path out = folder.path() / "rows.txt";
         const std::string script = "import sqlite3, sys\n"
                                    "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
-                                   "for r in db.execute('SELECT name, value, kind, text, source, time "
+                                   "for r in db.execute('SELECT name, value, kind, text, source, local_seconds "
                                    "FROM history ORDER BY rowid'):\n"
                                    "    print('%s=%s %s %s %s %d' % r)\n";
         if (RunProgramToEnd({"/usr/bin/python3", "-c", script, (folder.path() / "hist" / "history.sqlite").string()},
@@ -162,18 +135,19 @@ TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsSt
     std::istringstream in(EngineTest::ReadFile(csv));
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "time,name,kind,value,text,source");
+    EXPECT_EQ(line, "local_time,utc_time,name,variable,kind,value,number,text,source");
     std::vector<std::string> exported;
     while (std::getline(in, line)) {
-        // yyyy-mm-ddThh:mm:ss,NAME,N,value,text,source
-        ASSERT_GE(line.size(), 20u) << line;
-        EXPECT_EQ(line[10], 'T') << line;
+        // local time, UTC time, NAME, variable, N, value, number, text, source
         std::vector<std::string> fields;
-        std::istringstream parts(line.substr(20));
+        std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, ',');)
             fields.push_back(field);
-        ASSERT_EQ(fields.size(), 5u) << line;
-        exported.push_back(fields[0] + "=" + fields[2]);
+        ASSERT_EQ(fields.size(), 9u) << line;
+        EXPECT_EQ(fields[0][10], 'T') << line;
+        EXPECT_EQ(fields[1].back(), 'Z') << line;
+        EXPECT_EQ(fields[6], fields[5]) << line; // a whole number reads as itself
+        exported.push_back(fields[2] + "=" + fields[5]);
     }
     EXPECT_EQ(exported, expected);
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));

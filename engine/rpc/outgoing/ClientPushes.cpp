@@ -131,7 +131,7 @@ void SendPushes(std::vector<TClientPush>& pushes) {
 
 // Pushes that may wait per client; beyond it value pushes fold into waiting ones.
 constexpr std::size_t kPushesPerClient = 4 * QueueCapacity;
-// A quitting engine gives up unanswered calls after a moment (PeerCall.h);
+// A quitting engine gives up unanswered calls after a moment (OutgoingCall.h);
 // this bounds the wait for what is left.
 constexpr auto kStopDrainLimit = std::chrono::milliseconds(200);
 // Pushes go out at once while they come slowly; faster than eight in a row,

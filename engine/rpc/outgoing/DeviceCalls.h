@@ -1,7 +1,7 @@
 #pragma once
 // The engine's calls to devices, centrals, gateways and interface processes.
 // Each call copies what it needs from the tables under EngineLock (shared),
-// releases it and then calls with a client of its own (PeerCall.h); nothing
+// releases it and then calls with a client of its own (OutgoingCall.h); nothing
 // is retried.
 
 #include "engine/core/EngineSteps.h"

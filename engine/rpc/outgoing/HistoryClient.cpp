@@ -1,7 +1,5 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 
-#include "engine/rpc/outgoing/OutgoingCall.h"
-
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
 
@@ -20,48 +18,106 @@ XmlRpcValue WriteHistParams(const THistoryRecord& record) {
     return params;
 }
 
-THistoryAnswer AnswerOf(TOutgoingCallResult result) {
+XmlRpcValue BatchHeaderParams(const std::string& folder, std::int64_t run,
+                              const std::vector<THistoryRecord>& records) {
+    XmlRpcValue rows;
+    rows.ensureArraySize(static_cast<int>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        XmlRpcValue row;
+        row[0] = std::to_string(records[i].Seq);
+        row[1] = std::to_string(records[i].Utc);
+        row[2] = records[i].Variable;
+        rows[static_cast<int>(i)] = row;
+    }
+    XmlRpcValue params;
+    params[0] = folder;
+    params[1] = std::to_string(run);
+    params[2] = rows;
+    return params;
+}
+
+// The text and code of a fault answer.
+std::string FaultText(XmlRpcValue& fault, int* code = nullptr) {
+    if (fault.type() != XmlRpcValueType::Struct) return {};
+    if (code && fault.contains("faultCode") && fault["faultCode"].type() == XmlRpcValueType::Int)
+        *code = fault["faultCode"].getInt();
+    if (fault.contains("faultString") && fault["faultString"].type() == XmlRpcValueType::String)
+        return fault["faultString"].getString();
+    return {};
+}
+
+THistoryAnswer AnswerOf(TOutgoingCallResult result, XmlRpcValue& answer) {
     switch (result) {
-    case TOutgoingCallResult::Ok: return THistoryAnswer::Ok;
-    case TOutgoingCallResult::Fault: return THistoryAnswer::Fault;
-    case TOutgoingCallResult::Failed: break;
+    case TOutgoingCallResult::Ok:
+        return THistoryAnswer::Ok;
+    case TOutgoingCallResult::Fault: {
+        int code = 0;
+        FaultText(answer, &code);
+        return code == HistoryRefusedFaultCode ? THistoryAnswer::Refused : THistoryAnswer::Fault;
+    }
+    case TOutgoingCallResult::Failed:
+        break;
     }
     return THistoryAnswer::NoAnswer;
 }
 
 } // namespace
 
-bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder) {
-    XmlRpcValue params;
+bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder,
+                            std::string& fault) {
+    XmlRpcValue params, result;
     params[0] = folder;
-    return CallPeer(PeerTarget(host, port), "opendb", params) == TOutgoingCallResult::Ok;
+    const TOutgoingCallResult called = CallPeer(PeerTarget(host, port), "opendb", params, &result);
+    if (called == TOutgoingCallResult::Fault) fault = FaultText(result);
+    return called == TOutgoingCallResult::Ok;
 }
 
 THistoryAnswer THistoryClient::WriteHist(const std::string& host, int port, const THistoryRecord& record) {
-    return AnswerOf(CallPeer(PeerTarget(host, port), "writehist", WriteHistParams(record)));
+    XmlRpcValue result;
+    return AnswerOf(CallPeer(PeerTarget(host, port), "writehist", WriteHistParams(record), &result), result);
 }
 
 std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& host, int port,
-                                                           const std::vector<THistoryRecord>& records) {
-    if (records.size() < 2) return THistoryService::WriteHistBatch(host, port, records);
+                                                           const std::string& folder, std::int64_t run,
+                                                           const std::vector<THistoryRecord>& records,
+                                                           std::string& fault) {
+    if (records.empty()) return {};
     XmlRpcValue calls;
+    calls.ensureArraySize(static_cast<int>(records.size()) + 1);
+    calls[0]["methodName"] = "histbatch";
+    calls[0]["params"] = BatchHeaderParams(folder, run, records);
     for (size_t i = 0; i < records.size(); ++i) {
-        XmlRpcValue call;
+        XmlRpcValue& call = calls[static_cast<int>(i) + 1];
         call["methodName"] = "writehist";
         call["params"] = WriteHistParams(records[i]);
-        calls[static_cast<int>(i)] = call;
     }
     XmlRpcValue params, result;
     params[0] = calls;
-    const TOutgoingCallResult called = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
-    if (called == TOutgoingCallResult::Failed) return {};
-    if (called == TOutgoingCallResult::Fault) return THistoryService::WriteHistBatch(host, port, records);
-    // One answer per call: an array holding the result, or a fault's struct.
+    const TOutgoingCallResult called = batches_.Call(PeerTarget(host, port), "system.multicall", params, &result);
+    if (called == TOutgoingCallResult::Failed) {
+        batches_.Close();
+        return {};
+    }
+    if (called == TOutgoingCallResult::Fault) { // a service without batches
+        fault = FaultText(result);
+        return THistoryService::WriteHistBatch(host, port, folder, run, records, fault);
+    }
+    // One answer per call after the header: an array holding the result, or
+    // a fault's struct. A service that does not know the header answers it
+    // with a fault and stores the rows without their identity.
     std::vector<THistoryAnswer> answers;
     const int count = result.type() == XmlRpcValueType::Array ? result.size() : 0;
-    for (int i = 0; i < count && answers.size() < records.size(); ++i)
-        answers.push_back(result.checkedAt(i).type() == XmlRpcValueType::Array ? THistoryAnswer::Ok
-                                                                                 : THistoryAnswer::Fault);
+    for (int i = 1; i < count && answers.size() < records.size(); ++i) {
+        XmlRpcValue& one = result.checkedAt(i);
+        if (one.type() == XmlRpcValueType::Array) {
+            answers.push_back(THistoryAnswer::Ok);
+            continue;
+        }
+        int code = 0;
+        const std::string text = FaultText(one, &code);
+        if (fault.empty()) fault = text;
+        answers.push_back(code == HistoryRefusedFaultCode ? THistoryAnswer::Refused : THistoryAnswer::Fault);
+    }
     // Calls the answer left out were not carried out.
     while (answers.size() < records.size())
         answers.push_back(THistoryAnswer::Fault);

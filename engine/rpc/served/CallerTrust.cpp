@@ -1,6 +1,6 @@
 #include "engine/rpc/served/CallerTrust.h"
 
-#include "common/NumberText.h"
+#include "common/Ipv4Networks.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/logs/CallerLines.h"
 
@@ -20,35 +20,8 @@ namespace {
 
 std::atomic<TSignedOnCheck> signedOnCheck{nullptr};
 
-struct TNetwork {
-    std::uint32_t Address = 0;
-    std::uint32_t Mask = 0;
-};
 std::mutex networksLock;
-std::vector<TNetwork> trustedNetworks; // guarded by networksLock
-
-std::optional<std::uint32_t> ReadIpv4(const std::string& text) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return std::nullopt;
-    return ntohl(parsed.s_addr);
-}
-
-std::optional<TNetwork> ReadNetwork(std::string entry) {
-    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
-    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-    int prefix = 32;
-    const size_t slash = entry.find('/');
-    if (slash != std::string::npos) {
-        bool ok = false;
-        prefix = CStrToIntOk(std::string_view(entry).substr(slash + 1), ok);
-        if (!ok || prefix < 0 || prefix > 32) return std::nullopt;
-        entry.resize(slash);
-    }
-    const std::optional<std::uint32_t> address = ReadIpv4(entry);
-    if (!address) return std::nullopt;
-    const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);
-    return TNetwork{*address & mask, mask};
-}
+std::vector<TIpv4Network> trustedNetworks; // guarded by networksLock
 
 std::mutex ownLock;
 std::vector<std::string> ownAddresses;      // guarded by ownLock
@@ -76,12 +49,8 @@ bool AmongOwn(const std::string& address) {
 } // namespace
 
 bool InTrustedNetwork(const std::string& address) {
-    const std::optional<std::uint32_t> parsed = ReadIpv4(address);
-    if (!parsed) return false;
     std::lock_guard lock(networksLock);
-    for (const TNetwork& net : trustedNetworks)
-        if ((*parsed & net.Mask) == net.Address) return true;
-    return false;
+    return InIpv4Networks(address, trustedNetworks);
 }
 
 bool IsLocalAddress(const std::string& address) {
@@ -117,20 +86,8 @@ void SetSignedOnCheck(TSignedOnCheck check) {
 }
 
 bool SetTrustedNetworks(std::string_view list) {
-    std::vector<TNetwork> networks;
-    bool allRead = true;
-    size_t start = 0;
-    while (start <= list.size()) {
-        const size_t comma = std::min(list.find(',', start), list.size());
-        const std::string entry(list.substr(start, comma - start));
-        if (entry.find_first_not_of(' ') != std::string::npos) {
-            if (const auto net = ReadNetwork(entry))
-                networks.push_back(*net);
-            else
-                allRead = false;
-        }
-        start = comma + 1;
-    }
+    std::vector<TIpv4Network> networks;
+    const bool allRead = ReadIpv4Networks(list, networks);
     std::lock_guard lock(networksLock);
     trustedNetworks = std::move(networks);
     return allRead;

@@ -461,7 +461,10 @@ TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
             o.history = true;
     });
     ASSERT_TRUE(Set("LAMP=1"));
-    EXPECT_TRUE(history.waitFor(R"({"method": "opendb", "params": ["hist/"]})")) << history.log();
+    // The relative folder joined to the engine's working folder.
+    const std::string opendb = R"({"method": "opendb", "params": [")" +
+                               fs::canonical(folder.path()).string() + R"(/hist/"]})";
+    EXPECT_TRUE(history.waitFor(opendb)) << history.log();
     for (int waited = 0; waited < 10000 && history.log().find("\"writehist\"") == std::string::npos;
          waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,0 +1,41 @@
+#pragma once
+// The table of history.sqlite, its indexes and view, and the step from the
+// first schema (six columns, "time" in local seconds) to this one.
+//
+// history (user_version 2):
+//   local_seconds INTEGER  the engine's wall clock as seconds since 1970 (the
+//                          "time" the engine sends; read as UTC it gives the
+//                          local date and time)
+//   utc           INTEGER  Unix time (UTC) of the change; NULL for old rows
+//                          until they are filled in
+//   name          TEXT     the object's name
+//   variable      TEXT     the variable's own name when the change is not the
+//                          object's value, else NULL
+//   kind          TEXT     the object's kind letter, or the variable's value
+//                          type code for other variables
+//   value         TEXT     the number as the engine sent it
+//   number        REAL     that number as a number (NULL when it is none)
+//   text          TEXT     the value's text form
+//   source        TEXT     the change source
+//   run, seq      INTEGER  the engine run and its sequence number: one row
+//                          per change, a resent change is not stored again
+// history_local: the same rows with local_time and utc_time as text.
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+inline constexpr int HistSchemaVersion = 2;
+
+// Creates the table in a new file, or brings a file of the first schema up to
+// this one (cheap steps only: columns and the partial indexes; old rows get
+// utc and number by FillOldRows later). False with the reason.
+bool EnsureHistSchema(sqlite3* db, std::string& error);
+
+// Fills utc and number in at most limit old rows; false when none is left
+// (or on failure, with the reason).
+bool FillOldRows(sqlite3* db, int limit, std::string& error);
+
+// The number in a value text ("21.5", "21,5", "-3"); false when it is none.
+bool HistNumber(const std::string& value, double& number);

@@ -1,0 +1,331 @@
+// The history service's cost, measured side by side in one run:
+//  1. rows per second into DravixHist in batches as the engine sends them
+//     (a "histbatch" header and N "writehist" calls in one multicall, over a
+//     kept-alive connection, each answered after its commit), next to the
+//     floor: a plain sqlite3 loop inserting the same rows into the same
+//     table with the same settings, one transaction per batch;
+//  2. the engine's CPU at a steady rate of sets (default 500 a second) with
+//     the history off and with SQLHIST=1 and the service running, in points
+//     of one core;
+//  3. with --big-rows N: a file of N rows (the service's table, made with
+//     sqlite3 directly) and how long "opendb" on it takes, and the first
+//     batch after it.
+//
+// usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]
+#include "common/EngineFileBuilder.h"
+#include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/hist/HistSchema.h"
+#include "engine/load/LoadRun.h"
+#include "testsupport/ChildProcess.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace loadrun;
+using XmlRpc::XmlRpcValue;
+namespace fs = std::filesystem;
+
+struct Options {
+    int rows = 200000;
+    int batch = 256;
+    int rate = 500;
+    int seconds = 20;
+    long long bigRows = 0;
+};
+
+// DravixHist in a folder (its root), ended with SIGTERM.
+class Service {
+public:
+    bool start(const fs::path& folder, int port) {
+        child_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/env", "-C", folder.string(),
+                                     std::string(HA_BIN_DIR) + "/DravixHist", "--port", std::to_string(port),
+                                     "--keep-days", "0"},
+            (folder / "hist-output.txt").string());
+        for (int waited = 0; waited < 10000; waited += 10) {
+            if (RpcTest::Socket::connectTo(port).valid()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void stop() {
+        if (!child_) return;
+        child_->Signal(SIGTERM);
+        child_->Wait(std::chrono::seconds(60));
+        child_.reset();
+    }
+    ~Service() { stop(); }
+
+private:
+    std::unique_ptr<ChildProcess> child_;
+};
+
+struct Row {
+    std::int64_t time;
+    std::string name, value, text;
+};
+
+Row RowAt(int n) {
+    return {1700000000 + n / 10, "Objekt" + std::to_string(n % 50), std::to_string(n % 1000) + ".5",
+            std::to_string(n % 1000) + ",5 \xB0"
+                                       "C"};
+}
+
+// Rows per second through the service.
+double ServiceRate(const Options& options) {
+    ScratchFolder folder;
+    Service service;
+    const int port = EngineTest::FreePort();
+    if (!service.start(folder.path(), port)) return -1;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    client.setReplyTimeout(60000);
+    const Clock::time_point started = Clock::now();
+    for (int sent = 0; sent < options.rows;) {
+        const int count = std::min(options.batch, options.rows - sent);
+        XmlRpcValue calls, header, extras;
+        for (int i = 0; i < count; ++i) {
+            extras[i][0] = std::to_string(sent + i + 1);
+            extras[i][1] = std::to_string(RowAt(sent + i).time - 3600);
+            extras[i][2] = "";
+        }
+        header[0] = folder.path().string();
+        header[1] = "4242";
+        header[2] = extras;
+        calls[0]["methodName"] = "histbatch";
+        calls[0]["params"] = header;
+        for (int i = 0; i < count; ++i) {
+            const Row row = RowAt(sent + i);
+            XmlRpcValue fields, params;
+            fields[0] = static_cast<int>(row.time);
+            fields[1] = row.name;
+            fields[2] = "N";
+            fields[3] = row.value;
+            fields[4] = row.text;
+            fields[5] = "1";
+            params[0] = fields;
+            calls[i + 1]["methodName"] = "writehist";
+            calls[i + 1]["params"] = params;
+        }
+        XmlRpcValue multi, result;
+        multi[0] = calls;
+        if (!client.execute("system.multicall", multi, result) || client.faultReceived() ||
+            result.size() != count + 1 || result[count].type() != XmlRpc::XmlRpcValueType::Array)
+            return -1;
+        sent += count;
+    }
+    return options.rows / std::chrono::duration<double>(Clock::now() - started).count();
+}
+
+sqlite3* OpenLikeTheService(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA auto_vacuum = INCREMENTAL; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !EnsureHistSchema(db, error)) {
+        std::printf("sqlite3: %s %s\n", sqlite3_errmsg(db), error.c_str());
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// Rows per second of a plain sqlite3 loop into the same table, batch by batch;
+// rowsPerTransaction over batch only when a big file is made.
+double FloorRate(const fs::path& file, long long rows, int batch, bool synchronous = true) {
+    sqlite3* db = OpenLikeTheService(file);
+    if (!db) return -1;
+    if (!synchronous) sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "INSERT OR IGNORE INTO history(local_seconds, utc, name, variable, kind, value, number, text,"
+        " source, run, seq) VALUES (?, ?, ?, NULL, 'N', ?, ?, ?, '1', 4242, ?)",
+        -1, &insert, nullptr);
+    const Clock::time_point started = Clock::now();
+    for (long long done = 0; done < rows;) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < batch && done < rows; ++i, ++done) {
+            const Row row = RowAt(static_cast<int>(done % 2000000000));
+            sqlite3_bind_int64(insert, 1, row.time);
+            sqlite3_bind_int64(insert, 2, row.time - 3600);
+            sqlite3_bind_text(insert, 3, row.name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, row.value.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 5, std::atof(row.value.c_str()));
+            sqlite3_bind_text(insert, 6, row.text.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 7, done + 1);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return rows / seconds;
+}
+
+enginefile::Project SetHome(int port, bool history) {
+    using namespace enginefile;
+    Project p;
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = port;
+    p.config.version = "1;Bench;01.02.2020;x;4.1-7";
+    if (history) {
+        p.config.historyToService = true;
+        p.config.historyHost = "127.0.0.1";
+        p.config.historyFolder = "hist/";
+        p.init.historyLevel = 2;
+    }
+    for (int i = 0; i < 8; ++i) {
+        Variable v;
+        v.name = "N" + std::to_string(i) + ".N" + std::to_string(i);
+        v.owner = i;
+        v.objectValue = true;
+        v.type = ValueType::Int;
+        v.startValue = "0";
+        p.variables.push_back(v);
+        Object o;
+        o.name = "N" + std::to_string(i);
+        o.kind = 'N';
+        o.valueVar = i;
+        o.history = history;
+        p.objects.push_back(o);
+    }
+    return p;
+}
+
+// The engine's CPU in points of one core while it takes rate sets a second
+// (over 8 objects) for the given seconds; -1 when it did not run.
+double EngineCpu(const Options& options, bool history, long long* rows = nullptr) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "hist");
+    const int port = EngineTest::FreePort();
+    const int histPort = EngineTest::FreePort();
+    Service service;
+    if (history && !service.start(folder.path(), histPort)) return -1;
+    const fs::path engineFile = folder.path() / "bench.QVP";
+    if (!enginefile::saveEngineFile(engineFile.string(), SetHome(port, history), {})) return -1;
+    LoadEngine engine;
+    engine.noHardware = true;
+    engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};
+    if (!engine.start(folder.path(), engineFile, port) || !engine.waitExecuting()) return -1;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    XmlRpcValue params, result;
+    const double cpuBefore = CpuSeconds(engine.pid());
+    const Clock::time_point started = Clock::now();
+    const long long total = static_cast<long long>(options.rate) * options.seconds;
+    for (long long i = 0; i < total; ++i) {
+        std::this_thread::sleep_until(started + std::chrono::microseconds(i * 1000000 / options.rate));
+        params[0] = "N" + std::to_string(i % 8) + "=" + std::to_string(i);
+        if (!client.execute("setvarbyname", params, result) || client.faultReceived()) return -1;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu = CpuSeconds(engine.pid()) - cpuBefore;
+    if (rows) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        sqlite3* db = nullptr;
+        *rows = -1;
+        if (sqlite3_open_v2((folder.path() / "hist" / "history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* count = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM history", -1, &count, nullptr) == SQLITE_OK &&
+                sqlite3_step(count) == SQLITE_ROW)
+                *rows = sqlite3_column_int64(count, 0);
+            sqlite3_finalize(count);
+        }
+        sqlite3_close(db);
+    }
+    engine.stop();
+    return 100.0 * cpu / seconds;
+}
+
+// A file of rows rows, then "opendb" on it and a first batch: seconds each.
+void BigFile(long long rows) {
+    ScratchFolder folder;
+    const fs::path file = folder.path() / "history.sqlite";
+    const Clock::time_point made = Clock::now();
+    if (FloorRate(file, rows, 100000, false) < 0) return;
+    struct stat st {};
+    stat(file.c_str(), &st);
+    std::printf("A file of %lld rows: %.1f GB, made in %.0f s\n", rows, st.st_size / 1e9,
+                std::chrono::duration<double>(Clock::now() - made).count());
+    Service service;
+    const int port = EngineTest::FreePort();
+    if (!service.start(folder.path(), port)) return;
+    XmlRpc::XmlRpcClient client("http://127.0.0.1:" + std::to_string(port) + "/RPC2");
+    client.setReplyTimeout(600000);
+    XmlRpcValue params, result;
+    params[0] = folder.path().string();
+    Clock::time_point started = Clock::now();
+    const bool opened = client.execute("opendb", params, result) && !client.faultReceived();
+    const double openSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    XmlRpcValue fields, write;
+    fields[0] = 1800000000;
+    fields[1] = "Neu";
+    fields[2] = "N";
+    fields[3] = "1";
+    fields[4] = "";
+    fields[5] = "1";
+    write[0] = fields;
+    started = Clock::now();
+    const bool written = client.execute("writehist", write, result) && !client.faultReceived();
+    const double writeSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("opendb on it: %.3f s%s; the first writehist after it: %.3f s%s\n", openSeconds,
+                opened ? "" : " (FAILED)", writeSeconds, written ? "" : " (FAILED)");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const long long value = std::atoll(argv[i + 1]);
+        if (name == "--rows")
+            options.rows = static_cast<int>(value);
+        else if (name == "--batch")
+            options.batch = static_cast<int>(value);
+        else if (name == "--rate")
+            options.rate = static_cast<int>(value);
+        else if (name == "--seconds")
+            options.seconds = static_cast<int>(value);
+        else if (name == "--big-rows")
+            options.bigRows = value;
+        else {
+            std::fprintf(
+                stderr,
+                "usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]\n");
+            return 2;
+        }
+    }
+    if (options.rows < 1 || options.batch < 1 || options.rate < 1 || options.seconds < 1) return 2;
+    const double service = ServiceRate(options);
+    double floor;
+    {
+        ScratchFolder folder;
+        floor = FloorRate(folder.path() / "history.sqlite", options.rows, options.batch);
+    }
+    std::printf("Rows/s in batches of %d, committed (WAL, synchronous=FULL): DravixHist %.0f | plain sqlite3 "
+                "loop %.0f "
+                "| ratio %.2f\n",
+                options.batch, service, floor, service > 0 ? floor / service : -1);
+    const double off = EngineCpu(options, false);
+    long long rows = 0;
+    const double on = EngineCpu(options, true, &rows);
+    std::printf("Engine CPU at %d sets/s for %d s (points of one core): history off %.1f | SQLHIST=1 %.1f | "
+                "difference %.1f; rows stored %lld of %lld\n",
+                options.rate, options.seconds, off, on, on - off, rows,
+                static_cast<long long>(options.rate) * options.seconds);
+    if (options.bigRows > 0) BigFile(options.bigRows);
+    return service > 0 && floor > 0 && off >= 0 && on >= 0 ? 0 : 1;
+}
