@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct TVisuClientSlot {
     std::string Address;     // as the client signed on, at most 23 characters
@@ -16,12 +18,20 @@ struct TVisuClientSlot {
     bool Active = false;     // signed on and reachable
     char Kind = 'V';         // 'V' receives "setvisuval", other letters "objevent"
     std::int64_t LastFailureTime = 0; // local seconds of the last failed push
+    // The caller's real source address at sign-on: only a caller from it may
+    // renew, sign off, check or prove the slot.
+    std::string Source;
     // Users of the project: the challenge of the last sign-on (empty once
     // used) and whether a user proved its password against it.
+    bool NeedsUser = false; // signed on in a project with users
     std::string Challenge;
+    std::int64_t ChallengeMs = 0; // steady milliseconds when the challenge was given
     bool UserChecked = false;
     std::string Rights; // the checked user's view rights
-    std::int64_t SignOnMs = 0; // steady milliseconds of the last sign-on
+    // The objects whose changes the checked user may be told (by index); null
+    // for every object.
+    std::shared_ptr<const std::vector<bool>> PushObjects;
+    std::int64_t SignOnMs = 0; // steady milliseconds of the sign-on that left the slot without a user
     // "/" and the token the client gave at sign-on: the request path of every
     // push to it, so its callback server can tell the engine's pushes from a
     // local process's. Empty when it gave none.
@@ -36,10 +46,18 @@ extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 // clients goes by the active slots instead (ActiveVisuClientCount).
 extern int VisuClientCount;
 
+// The slot may be pushed to: active, and in a project with users its user
+// proved a password. The caller holds VisuClientLock.
+inline bool Pushable(const TVisuClientSlot& slot) {
+    return slot.Active && (!slot.NeedsUser || slot.UserChecked);
+}
+
 // A client calls from slot (0 to 7) again: a slot that never signed on (not
 // active, port 0) answers false; an inactive slot with a port becomes active
-// with its failure time cleared, and the client count is at least 1.
-bool WakeVisuClientSlot(int slot);
+// with its failure time cleared, and the client count is at least 1, when the
+// caller's address is the slot's source (a slot of another source is left as
+// it is).
+bool WakeVisuClientSlot(int slot, const std::string& caller);
 
 // The client count, read under the lock.
 int CurrentVisuClientCount();
