@@ -40,6 +40,12 @@ void Pause(int ms) {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
+const QString kNotImported = QStringLiteral("Nicht importiert:\n");
+const QString kLocalNames = QStringLiteral(
+    "Gateway %1: Namen werden von einem Gateway auf 127.0.0.1 nicht abgefragt; die Module tragen ihre Adressen "
+    "als Namen.");
+const QString kOtherKind =
+    QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
 
 // Restores the normal cursor when an import ends, however it ends.
@@ -83,22 +89,32 @@ ModuleImport TModulAuswF::makeRun() {
     return run;
 }
 
-void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
-    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
+void TModulAuswF::fetchNames(ModuleImport& run, const QString& address, const QString& gateway) {
+    if (CBNoNames->isChecked() || !names_) return;
+    // The names come from the central's script interface, never asked on this PC.
+    if (address.isEmpty() || address == QLatin1String("127.0.0.1")) {
+        run.Notes << kLocalNames.arg(gateway);
         return;
+    }
     run.DeviceDataFromCent = names_(address);
 }
 
 void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
     const THdwInterface* gw = model_.HdwInterfList.object(index);
     if (!gw) return;
+    // A list is read only from a gateway of the modules' own kind: a HomeMatic
+    // central at another gateway's address would re-bind its modules to it.
+    if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) {
+        run.Notes << kOtherKind.arg(gw->Name);
+        return;
+    }
     switch (gw->IType) {
     case 801:
     case 802:
     case 803:
     case 804:
         trace(QStringLiteral("GetCentDevBtClick - RequestCCUDevicesPost P2 IPCentr=") + gw->IPAdr);
-        fetchNames(run, gw->IPAdr);
+        fetchNames(run, gw->IPAdr, gw->Name);
         if (gw->IType != 804)
             run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
         break;
@@ -107,7 +123,7 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
         if (types_.importLamps) types_.importLamps(index);
         break;
     default:
-        fetchNames(run, gw->IPAdr);
+        fetchNames(run, gw->IPAdr, gw->Name);
         run.CreateModulsfromCent(index, 2001, false);
         if (gw->IType < 20) {
             run.CreateModulsfromCent(index, 2010, true);
@@ -120,6 +136,10 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
 void TModulAuswF::finishImport(ModuleImport& run) {
     colourMemo(false);
     RefreshBox();
+    QStringList report;
+    if (!run.NotImported.isEmpty()) report << kNotImported + run.NotImported.join(u'\n');
+    report << run.Notes;
+    if (!report.isEmpty()) model_.prompts().showMessage(MessageKind::Information, report.join(u"\n\n"));
     if (!CBNoNames->text().startsWith(u'*')) return;
     QSaveFile file(settings_.DataDir + QStringLiteral("/DevicesFromCent.txt"));
     if (!file.open(QIODevice::WriteOnly)) return;
