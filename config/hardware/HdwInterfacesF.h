@@ -182,6 +182,7 @@ private:
     // address may be neither reachable nor accepted from there); any other peer the
     // chosen own address. The port is the one the callback server listens on.
     QString ownAddressFor(const QString& peerAddress) const;
+    QString interfaceProgramsAddress() const;
 
     // Gateways (HdwGateways.cpp)
     void buildGatewayPage(QWidget* page);

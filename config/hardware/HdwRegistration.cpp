@@ -155,19 +155,22 @@ void THdwInterfacesF::BuildConnectionToInterface(const QString& name, std::funct
 
 void THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
                                                        std::function<void(int)> done) {
-    const TEinstData& e = model_.EinstData;
     if (!startServer()) {
         done(1);
         return;
     }
-    // The interface programs run beside the central: on this PC in PC mode, where
-    // the central's address is the one the FS20 actors are sent through as well.
-    const QString target = e.IPCentr.trimmed().isEmpty() ? e.IPAdrOwn : e.IPCentr;
-    registerAt(interfaceId, target, port, [done](int result) { done(result < 0 ? 2 : 0); });
+    registerAt(interfaceId, interfaceProgramsAddress(), port, [done](int result) { done(result < 0 ? 2 : 0); });
+}
+
+// The FHZ interface programs run in the central, or in PC mode on this PC, where
+// they are started and reached on loopback.
+QString THdwInterfacesF::interfaceProgramsAddress() const {
+    const TEinstData& e = model_.EinstData;
+    return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
 }
 
 void THdwInterfacesF::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
-    registerAt(QString(), model_.EinstData.IPCentr, port, [this, done](int result) {
+    registerAt(QString(), interfaceProgramsAddress(), port, [this, done](int result) {
         if (result < 0)
             model_.prompts().showMessage(
                 MessageKind::Warning,
