@@ -46,7 +46,7 @@ public:
     // The devices of the lists read that no module was made for, one line each:
     // the address, the central's name when known, and why.
     QStringList NotImported;
-    // What the run left out on purpose (names of a local gateway, gateways of another kind).
+    // What the run left out on purpose (gateways of another kind).
     QStringList Notes;
     unsigned LastDevice = 0;
     QString LastDeviceData;

@@ -41,9 +41,6 @@ void Pause(int ms) {
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
 const QString kNotImported = QStringLiteral("Nicht importiert:\n");
-const QString kLocalNames = QStringLiteral(
-    "Gateway %1: Namen werden von einem Gateway auf 127.0.0.1 nicht abgefragt; die Module tragen ihre Adressen "
-    "als Namen.");
 const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
@@ -89,13 +86,10 @@ ModuleImport TModulAuswF::makeRun() {
     return run;
 }
 
-void TModulAuswF::fetchNames(ModuleImport& run, const QString& address, const QString& gateway) {
-    if (CBNoNames->isChecked() || !names_) return;
-    // The names come from the central's script interface, never asked on this PC.
-    if (address.isEmpty() || address == QLatin1String("127.0.0.1")) {
-        run.Notes << kLocalNames.arg(gateway);
+void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
+    // Never asked on this PC (the window says so under "Namen nicht importieren").
+    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
         return;
-    }
     run.DeviceDataFromCent = names_(address);
 }
 
@@ -114,7 +108,7 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
     case 803:
     case 804:
         trace(QStringLiteral("GetCentDevBtClick - RequestCCUDevicesPost P2 IPCentr=") + gw->IPAdr);
-        fetchNames(run, gw->IPAdr, gw->Name);
+        fetchNames(run, gw->IPAdr);
         if (gw->IType != 804)
             run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
         break;
@@ -123,7 +117,7 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
         if (types_.importLamps) types_.importLamps(index);
         break;
     default:
-        fetchNames(run, gw->IPAdr, gw->Name);
+        fetchNames(run, gw->IPAdr);
         run.CreateModulsfromCent(index, 2001, false);
         if (gw->IType < 20) {
             run.CreateModulsfromCent(index, 2010, true);

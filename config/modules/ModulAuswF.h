@@ -82,7 +82,7 @@ private:
     void buildControls();
     void ModulAuswLBClick();
     void importFromGateway(ModuleImport& run, int index);
-    void fetchNames(ModuleImport& run, const QString& address, const QString& gateway);
+    void fetchNames(ModuleImport& run, const QString& address);
     void finishImport(ModuleImport& run);
     ModuleImport makeRun();
     bool mayDelete(const TPSModul& module);

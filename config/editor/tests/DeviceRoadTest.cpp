@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -491,14 +492,9 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, u"CCU"_s);
 
     // A gateway on this PC gets no name request, and the window says so.
-    model.HdwInterfList.object(0)->IPAdr = u"127.0.0.1"_s;
-    gateways->setCurrentIndex(0);
-    child<QPushButton>(*window, "GetCentDevBt")->click();
-    const QStringList local = takeMessages();
-    ASSERT_EQ(local.size(), 1);
-    EXPECT_TRUE(local[0].endsWith(u"Gateway CCU: Namen werden von einem Gateway auf 127.0.0.1 nicht abgefragt; die "
-                                  u"Module tragen ihre Adressen als Namen."_s))
-        << local[0].toStdString();
+    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->isVisible());
+    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
+    WritePicture(*window, u"shots/road"_s, u"import-kinds"_s);
 
     // The contact's second key row has no channel of its own: learning there is refused.
     beforeOk = [&](QDialog& dialog) {
