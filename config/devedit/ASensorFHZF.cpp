@@ -145,6 +145,8 @@ QList<QPair<QString, QString>> TASensorFHZF::ranges() const {
 
 void TASensorFHZF::Init(const DeviceEditorRequest& request) {
     TPSModul* const edited = takeEditorRequest(request);
+    // Without a rule for its telegrams the wait would never end: the address is typed.
+    WaitForAddrBt->setVisible(learnsAddress());
     if (isWsSensor()) {
         WaitForAddrBt->hide();
         AddressEd->hide();
@@ -430,7 +432,7 @@ void TASensorFHZF::done(int result) {
 
 bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AddressEd) {
-        if (event->type() == QEvent::FocusIn && !(ModulID >= 2750 && ModulID <= 2769))
+        if (EnteredByUser(event) && !(ModulID >= 2750 && ModulID <= 2769))
             warnAddressChange(MessageKind::Information);
         if (event->type() == QEvent::FocusOut && ModulID >= 2750 && ModulID <= 2769 && AddressEd->text().size() == 1)
             AddressEd->setText(u'0' + AddressEd->text());

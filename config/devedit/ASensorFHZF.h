@@ -57,6 +57,12 @@ private:
     void editRange();
     int ChannelIndexByValueName(const QString& name) const;
     bool isWsSensor() const { return ModulID >= 2901 && ModulID <= 2950; }
+    // True for the modules whose installation telegram "Warte auf Adresse" recognises:
+    // the battery sensors by their number, the energy sensors and meters by kind.
+    bool learnsAddress() const {
+        return (ModulID >= 2700 && ModulID <= 2749) || ModulID == 2750 || ModulID == 2755 || ModulID == 2760 ||
+               ModulID == 2761 || ModulID == 2765 || ModulID == 2766;
+    }
 
     std::unique_ptr<AddressLearning> learning_;
     QLabel* kanalLb_;

@@ -136,19 +136,28 @@ void AddressLearning::StartConfigPrograms() {
     const QString folder = services_.settings.ProgramDir;
     const int startPause = services_.hardware ? services_.hardware->programStartPauseMs() : 1000;
     ConfigPrograms& programs = configPrograms();
+    const QStringList fhz2000Args{engine, u"CFG"_s};
+    // A program of ours started for another engine address (or COM port) reports
+    // to that one: it is ended and started with the current arguments.
+    const auto restartIfChanged = [](std::unique_ptr<QProcess>& p, const QStringList& args) {
+        if (running(p) && p->arguments() != args) ConfigPrograms::stop(p);
+    };
+    restartIfChanged(programs.fhz2000, fhz2000Args);
     const bool fhz2000Runs = running(programs.fhz2000) || (services_.hardware && services_.hardware->fhz2000Running());
     if (m.FHZ2000Count > 0 && !fhz2000Runs) {
         TempConnectToFHZ2000 = true;
-        startProgram(programs.fhz2000, folder, u"Ambrel2"_s, {engine, u"CFG"_s}, 12000, startPause);
+        startProgram(programs.fhz2000, folder, u"Ambrel2"_s, fhz2000Args, 12000, startPause);
     }
+    QString comPort;
+    for (int i = 0; i < m.FHZInterfList.count(); ++i)
+        if (const THdwInterface* entry = m.FHZInterfList.object(i); entry && entry->IType == ITypeFHZ1000)
+            comPort = entry->HdwAddr;
+    const QStringList fhz1xxxArgs{comPort, engine, u"CFG"_s};
+    restartIfChanged(programs.fhz1xxx, fhz1xxxArgs);
     const bool fhz1xxxRuns = running(programs.fhz1xxx) || (services_.hardware && services_.hardware->fhz1xxxRunning());
     if (m.FHZ1xxxCount > 0 && !fhz1xxxRuns) {
-        QString comPort;
-        for (int i = 0; i < m.FHZInterfList.count(); ++i)
-            if (const THdwInterface* entry = m.FHZInterfList.object(i); entry && entry->IType == ITypeFHZ1000)
-                comPort = entry->HdwAddr;
         TempConnectToFHZ1xxx = true;
-        startProgram(programs.fhz1xxx, folder, u"Ambrel1"_s, {comPort, engine, u"CFG"_s}, 12001, startPause);
+        startProgram(programs.fhz1xxx, folder, u"Ambrel1"_s, fhz1xxxArgs, 12001, startPause);
     }
 }
 

@@ -263,7 +263,9 @@ void TBinSensorFS20F::StoreChannel() {
     TPSObj& obj = *AktObj;
     storeChannelTexts(*dev, obj);
     if (!obj.TypInfoB.isEmpty()) obj.TypInfo = TypInfoFromTypList(model_, GetSepField(1, obj.TypInfoB));
-    if (AktSteGridRow > 0) dev->AdrS = storedAddress(AktDevIdx, AktSteGridRow);
+    // The channel's own row: the cursor may stand on another one (a refused switch).
+    const int row = AktDevIdx - ActChannelFrom + 1;
+    if (AktSteGridRow > 0 && row >= 1 && row <= SteGrid->rowCount()) dev->AdrS = storedAddress(AktDevIdx, row);
     RefreshDevNames(model_);
 }
 

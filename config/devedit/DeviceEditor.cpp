@@ -9,6 +9,7 @@
 #include "controls/ExtInpEdt.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -154,6 +155,13 @@ void TDeviceEditor::warnGatewayChange(bool& shown) {
     model_.prompts().showMessage(MessageKind::Information,
                                  u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
                                  u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);
+}
+
+bool TDeviceEditor::EnteredByUser(const QEvent* event) {
+    if (event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
 }
 
 void TDeviceEditor::warnAddressChange(MessageKind kind) {

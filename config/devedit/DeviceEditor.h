@@ -83,6 +83,9 @@ protected:
     void warnGatewayChange(bool& shown);
     // The warning on entering an address field.
     void warnAddressChange(MessageKind kind);
+    // A focus the user gave (click, tab, shortcut): not the one that comes back when
+    // a message box closes, so a warning on entering a field is shown once.
+    static bool EnteredByUser(const QEvent* event);
     // The project's gateways of the given system (EnOcean: 14000).
     QStringList gatewayNames(int sysId) const;
     // The EnOcean gateway chosen in the field into teach-in mode, the field

@@ -62,8 +62,6 @@ TSwitchTable::TSwitchTable(ProjectModel& model, QWidget* parent) : QWidget(paren
     }
     connect(ValCB, &QComboBox::activated, this, [this] { ValCBExit(); });
     connect(TagCB, &QComboBox::activated, this, [this] { TagCBExit(); });
-    connect(ClockEdt, &QLineEdit::returnPressed, this, [this] { ClockEdtExit(); });
-    connect(DauerEdt, &QLineEdit::returnPressed, this, [this] { DauerEdtExit(); });
     connect(SteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (!selecting_ && row >= 0 && column >= 0) SelectCell(column, row + 1);
     });
@@ -323,6 +321,12 @@ bool TSwitchTable::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab) {
             tabPressed_ = true;
+            leave();
+            return true;
+        }
+        // Return ends the cell's input; it must not reach the window's default button.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (watched == ClockEdt || watched == DauerEdt)) {
             leave();
             return true;
         }

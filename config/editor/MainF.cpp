@@ -14,6 +14,7 @@
 #include "config/model/PasswordHash.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectFileDialogs.h"
+#include "config/model/AutoBackupOffer.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
@@ -479,10 +480,11 @@ void TMainF::finishStart() {
     p.HistoryLevelObj.clear();
     p.SysLogSwitch.clear();
 
+    bool fromBackup = false; // the automatic backup's content is not saved yet
     if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
         model_.ClearProject();
         if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
-        LoadProjectFile(model_, settings_, model_.ProjectFileName);
+        fromBackup = OpenProjectOrNewerBackup(model_, settings_, model_.ProjectFileName).fromBackup;
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         ProjNamLb->setText(model_.ProjectName);
         if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
@@ -507,7 +509,7 @@ void TMainF::finishStart() {
     ToolBar1->setEnabled(true);
     ExecuteHM->setEnabled(true);
     EnableMenus();
-    model_.ProjectChanged = false;
+    model_.ProjectChanged = fromBackup;
 
     if (!e.DravxInCent && win_.HdwInterfacesF) {
         if (model_.FHZ2000Count > 0) win_.HdwInterfacesF->StartFHZ2000Service();
@@ -894,10 +896,10 @@ void TMainF::OpenProject() {
         model_.ClearProject();
         model_.ProjectFileName = file;
         if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
-        LoadProjectFile(model_, settings_, model_.ProjectFileName);
+        const OpenedProject opened = OpenProjectOrNewerBackup(model_, settings_, model_.ProjectFileName);
         model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
         projectLoaded();
-        model_.ProjectChanged = false;
+        model_.ProjectChanged = opened.fromBackup;
         model_.CodeCompiled = false;
     }
     CheckProjectPassword();

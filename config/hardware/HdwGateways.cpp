@@ -230,6 +230,17 @@ void THdwInterfacesF::EditOkBtClick() {
         model_.prompts().showMessage(MessageKind::Error, QStringLiteral("Ungültiger Name"));
         return;
     }
+    // Modules name their gateway: two of one name would make the binding ambiguous.
+    const int own = EditMode == 1 ? -1 : InterfLB->currentRow();
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
+        if (i != own && model_.HdwInterfList.text(i).compare(name, Qt::CaseInsensitive) == 0) {
+            model_.prompts().showMessage(
+                MessageKind::Error,
+                QStringLiteral("Es gibt schon ein Gateway mit dem Namen %1. Module verweisen über den Namen auf "
+                               "ihr Gateway, daher braucht jedes Gateway einen eigenen Namen.")
+                    .arg(name));
+            return;
+        }
     int iType = 20, sysId = 6000;
     const QString text = InterfTypCB->currentText();
     bool found = false;

@@ -354,9 +354,10 @@ void THdwInterfacesF::SetPCUlmoActive(const QString& version, bool mode) {
     }
 }
 
-QString THdwInterfacesF::callbackAddress() const {
+QString THdwInterfacesF::ownAddressFor(const QString& peerAddress) const {
     const TEinstData& e = model_.EinstData;
-    return QStringLiteral("xmlrpc://") + e.IPAdrOwn + u':' + QString::number(e.PortOwn);
+    const bool loopback = peerAddress.trimmed().startsWith(QLatin1String("127."));
+    return (loopback ? QStringLiteral("127.0.0.1") : e.IPAdrOwn.trimmed()) + u':' + QString::number(e.PortOwn);
 }
 
 void THdwInterfacesF::showEvent(QShowEvent* event) {

@@ -176,7 +176,13 @@ private:
     void OKBtClick();
     void FormClose();
     void storeThermostatValues();
-    QString callbackAddress() const;
+    // Where a peer at peerAddress calls us back, "host:port": one rule for every
+    // registration. A peer on this machine's loopback (127.x.x.x) gets 127.0.0.1 (it
+    // calls from loopback, which the callback server accepts, while the own network
+    // address may be neither reachable nor accepted from there); any other peer the
+    // chosen own address. The port is the one the callback server listens on.
+    QString ownAddressFor(const QString& peerAddress) const;
+    QString interfaceProgramsAddress() const;
 
     // Gateways (HdwGateways.cpp)
     void buildGatewayPage(QWidget* page);

@@ -32,15 +32,10 @@ bool THdwInterfacesF::startServer() {
 // Every registration waits 500 ms first (a timer); the port is the standard one,
 // moved by QUINTORDESK_PEER_PORTS. The calls serve other windows too, so they go
 // on while this window is closed (background calls).
-// A peer on this machine's loopback (127.x.x.x) is given the loopback callback
-// address: it calls back from loopback, which the callback server accepts, while
-// the own network address may be neither reachable nor accepted from there.
+// The callback address follows ownAddressFor.
 void THdwInterfacesF::registerAt(const QString& interfaceId, const QString& address, int port,
                                  std::function<void(int)> done) {
-    const bool loopback = address.trimmed().startsWith(QLatin1String("127."));
-    const std::string callback =
-        toCp1252(loopback ? QStringLiteral("xmlrpc://127.0.0.1:") + QString::number(model_.EinstData.PortOwn)
-                          : callbackAddress());
+    const std::string callback = toCp1252(QStringLiteral("xmlrpc://") + ownAddressFor(address));
     const std::string id = toCp1252(interfaceId);
     const std::string target = toCp1252(address);
     const int peerPort = PeerPort(port);
@@ -160,17 +155,22 @@ void THdwInterfacesF::BuildConnectionToInterface(const QString& name, std::funct
 
 void THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
                                                        std::function<void(int)> done) {
-    const TEinstData& e = model_.EinstData;
     if (!startServer()) {
         done(1);
         return;
     }
-    const QString target = e.DravxInCent ? e.IPCentr : e.IPAdrOwn;
-    registerAt(interfaceId, target, port, [done](int result) { done(result < 0 ? 2 : 0); });
+    registerAt(interfaceId, interfaceProgramsAddress(), port, [done](int result) { done(result < 0 ? 2 : 0); });
+}
+
+// The FHZ interface programs run in the central, or in PC mode on this PC, where
+// they are started and reached on loopback.
+QString THdwInterfacesF::interfaceProgramsAddress() const {
+    const TEinstData& e = model_.EinstData;
+    return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
 }
 
 void THdwInterfacesF::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
-    registerAt(QString(), model_.EinstData.IPCentr, port, [this, done](int result) {
+    registerAt(QString(), interfaceProgramsAddress(), port, [this, done](int result) {
         if (result < 0)
             model_.prompts().showMessage(
                 MessageKind::Warning,
@@ -181,7 +181,6 @@ void THdwInterfacesF::DisConnectFromCommonInterface(int port, std::function<void
 
 void THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mode,
                                                     std::function<void(int)> done) {
-    const TEinstData& e = model_.EinstData;
     if (!startServer()) {
         done(1);
         return;
@@ -195,9 +194,7 @@ void THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mod
         done(4);
         return;
     }
-    const QString own = gateway->IPAdr == QLatin1String("127.0.0.1")
-                            ? QStringLiteral("127.0.0.1:") + QString::number(e.PortOwn)
-                            : e.IPAdrOwn + u':' + QString::number(e.PortOwn);
+    const QString own = ownAddressFor(gateway->IPAdr);
     const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
     const auto config = Library.EnoGatewayConfig;
     if (!config) {
@@ -300,7 +297,8 @@ void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
             finished();
             return;
         }
-        self->registerAt(QString(), e.IPAdrOwn, kRadioPort, [self, finished](int result) {
+        // Undone where ConnectToPCBidCos made it.
+        self->registerAt(QString(), e.IPCentr, kRadioPort, [self, finished](int result) {
             if (result >= 0) self->PCBidCosRegistered = false;
             finished();
         });
@@ -309,13 +307,12 @@ void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
 }
 
 void THdwInterfacesF::btEnoConfigClick() {
-    const TEinstData& e = model_.EinstData;
     const auto config = Library.EnoGatewayConfig;
     if (!startServer() || !config) return;
-    const std::string own = toCp1252(e.IPAdrOwn + u':' + QString::number(e.PortOwn));
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->SysID != 14000) continue;
+        const std::string own = toCp1252(ownAddressFor(gateway->IPAdr));
         const std::string target =
             toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
         callAside(

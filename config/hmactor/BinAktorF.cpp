@@ -35,14 +35,6 @@ using namespace Qt::StringLiterals;
 namespace {
 // Shown once in a program run, the first time the gateway field is entered.
 bool InterfWarningShown = false;
-
-// A field entered by the user, not given the focus back by a closing dialog.
-bool enteredByUser(const QEvent* event) {
-    if (event->type() != QEvent::FocusIn) return false;
-    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
-}
 } // namespace
 
 TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
@@ -293,7 +285,7 @@ void TBinAktorF::ShapeButton(int panelId, int shapeId) {
 }
 
 bool TBinAktorF::eventFilter(QObject* watched, QEvent* event) {
-    if (enteredByUser(event)) {
+    if (EnteredByUser(event)) {
         if (watched == InterfCB) InterfCBEnter();
         if (watched == AdressEd) AdressEdEnter();
     }

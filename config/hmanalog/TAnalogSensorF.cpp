@@ -313,7 +313,7 @@ void TAnalogSensorF::OKBtnClick() {
 }
 
 bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && watched == AdressEd) warnAddressChange(MessageKind::Information);
+    if (watched == AdressEd && EnteredByUser(event)) warnAddressChange(MessageKind::Information);
     if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange(interfWarningShown);
     return QDialog::eventFilter(watched, event);
 }

@@ -30,6 +30,8 @@ void ModuleImport::startRun() {
     AutoCreateEMObjects = false;
     AutoCreateEMObjectsAsked = false;
     DeviceDataFromCent.clear();
+    NotImported.clear();
+    Notes.clear();
 }
 
 THdwInterface* ModuleImport::gateway(int index) const {
@@ -68,6 +70,7 @@ void ModuleImport::ImportListText(const QString& ip, int gatewayIndex, int port,
                 if (!type.isEmpty() && types_.readDeviceTypeFile)
                     types_.readDeviceTypeFile(QStringLiteral("SHM-") + type + QStringLiteral(".dev"), 2,
                                               gatewayIndex, address, DeviceDataFromCent);
+                if (!FindModulByAddress(address)) NotImported << unknownType(address, type);
             }
             continue;
         }
@@ -79,6 +82,15 @@ void ModuleImport::ImportListText(const QString& ip, int gatewayIndex, int port,
         }
     }
     afterList();
+}
+
+QString ModuleImport::unknownType(const QString& address, const QString& type) const {
+    bool named = false;
+    const QString name =
+        DeviceDataFromCent.isEmpty() ? QString() : NameFromList(DeviceDataFromCent, u'@', address, &named);
+    const QString who = named && !name.isEmpty() ? address + QStringLiteral(" \"") + name + u'"' : address;
+    return type.isEmpty() ? who + QStringLiteral(": ohne Gerätetyp")
+                          : who + QStringLiteral(": Gerätetyp ") + type + QStringLiteral(" ist nicht im Katalog");
 }
 
 void ModuleImport::afterList() {

@@ -8,6 +8,7 @@
 #include "config/modulelogic/DeviceTypeSeam.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,6 +43,11 @@ public:
     QString DeviceDataFromCent; // the central's name list; empty without names
     bool AutoCreateEMObjects = false;
     bool AutoCreateEMObjectsAsked = false;
+    // The devices of the lists read that no module was made for, one line each:
+    // the address, the central's name when known, and why.
+    QStringList NotImported;
+    // What the run left out on purpose (gateways of another kind).
+    QStringList Notes;
     unsigned LastDevice = 0;
     QString LastDeviceData;
 
@@ -66,6 +72,7 @@ public:
 
 private:
     THdwInterface* gateway(int index) const;
+    QString unknownType(const QString& address, const QString& type) const;
     void afterList();
     // The templates by the object's device code, and the adjustments by ModID.
     void applyDeviceCodeTemplate(TDevice& dev, TPSObj& obj);

@@ -40,6 +40,9 @@ void Pause(int ms) {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
+const QString kNotImported = QStringLiteral("Nicht importiert:\n");
+const QString kOtherKind =
+    QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
 
 // Restores the normal cursor when an import ends, however it ends.
@@ -84,6 +87,7 @@ ModuleImport TModulAuswF::makeRun() {
 }
 
 void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
+    // Never asked on this PC (the window says so under "Namen nicht importieren").
     if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
         return;
     run.DeviceDataFromCent = names_(address);
@@ -92,6 +96,12 @@ void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
 void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
     const THdwInterface* gw = model_.HdwInterfList.object(index);
     if (!gw) return;
+    // A list is read only from a gateway of the modules' own kind: a HomeMatic
+    // central at another gateway's address would re-bind its modules to it.
+    if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) {
+        run.Notes << kOtherKind.arg(gw->Name);
+        return;
+    }
     switch (gw->IType) {
     case 801:
     case 802:
@@ -120,6 +130,10 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
 void TModulAuswF::finishImport(ModuleImport& run) {
     colourMemo(false);
     RefreshBox();
+    QStringList report;
+    if (!run.NotImported.isEmpty()) report << kNotImported + run.NotImported.join(u'\n');
+    report << run.Notes;
+    if (!report.isEmpty()) model_.prompts().showMessage(MessageKind::Information, report.join(u"\n\n"));
     if (!CBNoNames->text().startsWith(u'*')) return;
     QSaveFile file(settings_.DataDir + QStringLiteral("/DevicesFromCent.txt"));
     if (!file.open(QIODevice::WriteOnly)) return;

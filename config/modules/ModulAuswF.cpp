@@ -64,6 +64,9 @@ template <typename T, typename Start> T awaitDone(Start start) {
 }
 
 const QString kNoNames = QStringLiteral("Namen nicht importieren");
+const QString kLocalNames =
+    QStringLiteral("Von einem Gateway auf 127.0.0.1 werden keine Namen abgefragt: die Module tragen dann ihre "
+                   "Adressen als Namen.");
 
 QVariant pointerData(const void* p) {
     return QVariant::fromValue(reinterpret_cast<quintptr>(p));
@@ -178,6 +181,11 @@ void TModulAuswF::buildControls() {
     gw->addWidget(GetAllInterfDevBt, 2, 0, 1, 3);
     gw->addWidget(ImportVirtModCB, 3, 0, 1, 3);
     gw->addWidget(CBNoNames, 4, 0, 1, 3);
+    // The names come from the central's script interface, never asked on this PC.
+    auto* localNames = new QLabel(kLocalNames, gatewayBox);
+    localNames->setObjectName(QStringLiteral("LocalNamesLb"));
+    localNames->setWordWrap(true);
+    gw->addWidget(localNames, 5, 0, 1, 3);
     middle->addWidget(gatewayBox);
     middle->addStretch(1);
 

@@ -70,6 +70,11 @@ void TRelObjF::Suche() {
     // List views naming the object: listed after the macros, not opened by a double click.
     for (const QString& view : ListViewReferences(model_, request_.AktName))
         new QListWidgetItem(QStringLiteral("Ansicht \"%1\" (Liste)").arg(view), RelObjLB);
+    // Views the object is placed on: deleting it takes it off them.
+    if (const TPSObj* obj = model_.ObjList.find(request_.AktName))
+        for (const TPlan& plan : obj->Plan)
+            if (!plan.Name.isEmpty())
+                new QListWidgetItem(QStringLiteral("Ansicht \"%1\" (platziert)").arg(plan.Name), RelObjLB);
     // Presence simulation, macro times and special-object roles: counted like the
     // macro lines, so a deletion asks for them too.
     for (const QString& use : OtherReferences(model_, request_.AktName)) new QListWidgetItem(use, RelObjLB);

@@ -105,6 +105,8 @@ bool PictureChooser::chooseFile() {
     const QList<FileFilter> filters = {
         {QStringLiteral("Bild-Datei(*.png *.bmp *.jpg)"),
          {QStringLiteral("*.PNG"), QStringLiteral("*.BMP"), QStringLiteral("*.JPG")}}};
+    // A folder that does not exist would open the dialog in the working folder.
+    QDir().mkpath(folder());
     const QString chosen = dialogs_.openFileName(folder(), QString(), filters);
     if (chosen.isEmpty()) return false;
     const QFileInfo info(chosen);

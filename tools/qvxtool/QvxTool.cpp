@@ -1,4 +1,5 @@
 // qvxtool scramble IN OUT      writes IN's lines as a scrambled file (new random key)
+//                              with IN's permissions (the shipped catalogue is public)
 // qvxtool descramble IN [OUT]  writes the plain lines of a scrambled file (a plain
 //                              file passes unchanged) to OUT or standard output
 // qvxtool check FILE           checks a project file's header, checksum and build
@@ -23,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace quintor;
 
@@ -201,8 +204,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> lines = SplitFileLines(text);
     if (command == "check") return argc == 3 ? check(lines) : usage();
     std::string out;
+    mode_t mode = 0600; // the plain lines hold the passwords
     if (command == "scramble" && argc == 4) {
         out = ScrambleFileText(lines);
+        struct stat in{};
+        if (::stat(argv[2], &in) == 0) mode = in.st_mode & 0777;
     } else if (command == "descramble" && argc <= 4) {
         std::optional<unsigned char> key;
         if (!lines.empty()) key = ScrambleKeyFromHeader(lines.front());
@@ -216,7 +222,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 4) {
         std::string error;
-        if (!RewriteFile(argv[3], out, 0600, &error)) { // the plain lines hold the passwords
+        if (!RewriteFile(argv[3], out, mode, &error)) {
             std::fprintf(stderr, "qvxtool: %s\n", error.c_str());
             return 1;
         }

@@ -149,6 +149,37 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
 }
 
+// The configuration-mode program reports to the engine address it was started
+// with: a changed address starts it anew rather than keeping the first one. It
+// runs on this PC, so it is given the loopback callback address, whatever the
+// PC's network address is.
+TEST_F(AddressLearningTest, TheFhzProgramFollowsAChangedEngineAddress) {
+    installFhzProgram(QStringLiteral("Ambrel2"));
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    model.EinstData.IPAdrOwn = QStringLiteral("192.0.2.17");
+    PPSModul module = addModule(QStringLiteral("Thermo"), 2705, 1);
+    const auto learn = [&] {
+        TASensorFHZF editor(services);
+        editor.Init({.module = module, .modId = module->ModID});
+        editor.show();
+        whenWaiting(editor, [&] { EXPECT_TRUE(fhzEvent("INSTHMS", "1A", 5)); });
+        cancelAfterTimeout(editor);
+        editor.WaitForAddrBtClick();
+        EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
+    };
+    learn();
+    model.EinstData.PortDravx = 2111;
+    learn();
+    const QStringList starts = LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" args "));
+    ASSERT_EQ(starts.size(), 2) << starts.join(u'\n').toStdString();
+    EXPECT_TRUE(starts[0].endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG"))) << starts[0].toStdString();
+    EXPECT_TRUE(starts[1].endsWith(QStringLiteral("args 2 127.0.0.1:2111|CFG"))) << starts[1].toStdString();
+    const QStringList inits = LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" init [xmlrpc:"));
+    ASSERT_FALSE(inits.isEmpty());
+    for (const QString& line : inits)
+        EXPECT_TRUE(line.contains(QStringLiteral(" init [xmlrpc://127.0.0.1:"))) << line.toStdString();
+}
+
 TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
     installFhzProgram(QStringLiteral("Ambrel2"));
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));

@@ -5,11 +5,13 @@
 #include "config/devedit/BinSensorFS20F.h"
 #include "testsupport/qt/TableRow.h"
 #include "testsupport/windows/DevEditFixture.h"
+#include "testsupport/windows/ShippedModules.h"
 #include "config/model/ModelTexts.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/FloatInp.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -159,6 +161,42 @@ TEST_F(SensorEditorsTest, HmsAddressInDecimal) {
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("FF"));
     EXPECT_EQ(module->Name, module->DeviceList[0]->ObjP->ObjNam); // one channel names the module
+}
+
+// The shipped outdoor temperature sensor: no learning rule takes its telegrams, so
+// no button waits for them; the address warning comes once per entering of the
+// field, not again when the focus comes back as the warning closes.
+TEST_F(SensorEditorsTest, ShippedTemperatureSensorTypesItsAddressAndWarnsOnce) {
+    const PPSModul module = AddShippedModule(model, u"FX-TS1"_qs, u"Aussen"_qs);
+    ASSERT_TRUE(module);
+    ASSERT_EQ(module->ModID, 2201u);
+    TASensorFHZF editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    EXPECT_TRUE(child<QPushButton>(editor, "WaitForAddrBt")->isHidden());
+    auto* address = child<QLineEdit>(editor, "AddressEd");
+    ASSERT_TRUE(address->isVisible());
+    const auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QCoreApplication::sendEvent(address, &event);
+    };
+    prompts.messages.clear();
+    focus(QEvent::FocusIn, Qt::TabFocusReason);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(u"Achtung! Die Adresse darf nur"_qs));
+    // The box takes the focus and gives it back.
+    focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    focus(QEvent::FocusOut, Qt::PopupFocusReason);
+    focus(QEvent::FocusIn, Qt::PopupFocusReason);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    // Entered again by the user: once more.
+    focus(QEvent::FocusOut, Qt::TabFocusReason);
+    focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    EXPECT_EQ(prompts.messages.size(), 2);
+    address->setText(u"1234"_qs);
+    editor.OKBtnClick();
+    EXPECT_EQ(module->DeviceList[0]->AdrS, u"1234"_qs);
 }
 
 TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {

@@ -9,6 +9,7 @@
 
 #include "config/editor/RunWiring.h"
 #include "config/model/ModuleCatalogue.h"
+#include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
@@ -26,10 +27,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <functional>
 #include <tuple>
@@ -425,6 +429,97 @@ TEST_F(DeviceRoad, CentralFamily) {
     ASSERT_TRUE(waitForValue(motion->ObjP->ObjNam, u"aus"_s));
     EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({motion->AdrS.toStdString(), "MOTION", true})));
     waitForValue(motion->ObjP->ObjNam, u"an"_s);
+}
+
+// The central fixture extended with a door contact, a key pad of a type the
+// catalogue lacks and an EnOcean gateway beside the central: the import says what
+// it left out and why, reads nothing from the EnOcean gateway, the contact's key
+// editor refuses an address in a row without a channel of its own, and the saved
+// project keeps every module on the central with its own addresses.
+TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
+    QFile base(QStringLiteral(HA_SOURCE_DIR "/testsupport/sims/fixtures/central-example.txt"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(base.readAll());
+    text += u"device ADDRESS=KEQ0000005;TYPE=HM-ZX-TK1;VERSION=3;CHILDREN=KEQ0000005:0|KEQ0000005:1\n"
+            u"device ADDRESS=KEQ0000005:1;DIRECTION=1;PARENT=KEQ0000005;PARENT_TYPE=HM-ZX-TK1;TYPE=SHUTTER_CONTACT\n"
+            u"device ADDRESS=KEQ0000007;TYPE=HM-PB-2-WM55;VERSION=1;CHILDREN=KEQ0000007:0|KEQ0000007:1|KEQ0000007:2\n"
+            u"device ADDRESS=KEQ0000007:1;DIRECTION=1;PARENT=KEQ0000007;PARENT_TYPE=HM-PB-2-WM55;TYPE=KEY\n"
+            u"device ADDRESS=KEQ0000007:2;DIRECTION=1;PARENT=KEQ0000007;PARENT_TYPE=HM-PB-2-WM55;TYPE=KEY\n"
+            u"device ADDRESS=KEQ0000003;TYPE=HM-ZX-SA1;VERSION=2;CHILDREN=KEQ0000003:0|KEQ0000003:1\n"
+            u"device ADDRESS=KEQ0000003:1;DIRECTION=2;PARENT=KEQ0000003;PARENT_TYPE=HM-ZX-SA1;TYPE=SWITCH\n"
+            u"names ;@KEQ0000005=Kontakt Bad;\n"
+            u"names ;@KEQ0000003=Licht Bad;\n"
+            u"names ;@KEQ0000007=Taster Bad;\n"_s;
+    const QString fixture = dataDir() + u"/central.txt"_s;
+    QFile out(fixture);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+    startSim(u"SimCentral"_s,
+             {u"--xmlrpc"_s, QString::number(TestPort(2001)), u"--devices"_s, fixture, u"--script"_s,
+              QString::number(TestPort(8181))},
+             TestPort(2001));
+    ASSERT_TRUE(WaitForListener(TestPort(8181)));
+    const auto gateway = [&](const QString& name, int iType, int sysId, const QString& address) {
+        auto* entry = new THdwInterface;
+        entry->Name = name;
+        entry->IType = iType;
+        entry->SysID = sysId;
+        entry->IPAdr = address;
+        model.HdwInterfList.add(name, entry);
+    };
+    gateway(u"CCU"_s, 801, 6000, u"localhost"_s); // a name: the names are fetched
+    gateway(u"Eno"_s, 100, 14000, u"127.0.0.1"_s);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    auto* gateways = child<QComboBox>(*window, "InterfaceCB");
+    gateways->setCurrentIndex(0);
+    child<QPushButton>(*window, "GetCentDevBt")->click();
+    // The fixture's own switch is of a type the shipped catalogue lacks as well.
+    EXPECT_EQ(takeMessages(), QStringList{u"Nicht importiert:\n"
+                                          u"KEQ0000001 \"Licht Flur\": Gerätetyp HM-LC-Sw1-FM ist nicht im Katalog\n"
+                                          u"KEQ0000007 \"Taster Bad\": Gerätetyp HM-PB-2-WM55 ist nicht im Katalog"_s});
+    ASSERT_EQ(model.ModulList.count(), 2);
+    const TPSModul* contact = model.ModulList.find(u"Kontakt Bad"_s);
+    ASSERT_NE(contact, nullptr);
+
+    // The EnOcean gateway's import asks no central and moves nothing.
+    gateways->setCurrentIndex(1);
+    child<QPushButton>(*window, "GetCentDevBt")->click();
+    EXPECT_EQ(takeMessages(), QStringList{u"Gateway Eno: aus Gateways dieser Art werden keine Module gelesen; legen "
+                                          u"Sie sie von Hand an."_s});
+    EXPECT_EQ(model.ModulList.count(), 2);
+    for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, u"CCU"_s);
+
+    // A gateway on this PC gets no name request, and the window says so.
+    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->isVisible());
+    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
+    WritePicture(*window, u"shots/road"_s, u"import-kinds"_s);
+
+    // The contact's second key row has no channel of its own: learning there is refused.
+    beforeOk = [&](QDialog& dialog) {
+        auto* keys = dialog.findChild<QTableWidget*>(u"SteGrid"_s);
+        ASSERT_NE(keys, nullptr);
+        keys->setCurrentCell(1, 1);
+        dialog.findChild<QPushButton*>(u"RecAdrBt"_s)->click();
+    };
+    const Edited e = edit(*contact);
+    beforeOk = nullptr;
+    EXPECT_EQ(e.caption, u"Taster- und Binärsensoren"_s);
+    EXPECT_EQ(takeMessages(), QStringList{u"Die Zeile 2 gehört zu keinem eigenen Kanal des Moduls, eine Adresse kann "
+                                          u"dort nicht gespeichert werden."_s});
+    ASSERT_TRUE(SaveProjectFile(model, settings, model.ProjectFileName, SaveMode::Normal));
+    QProcess tool;
+    tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {u"descramble"_s, model.ProjectFileName});
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    const QStringList lines = QString::fromLatin1(tool.readAllStandardOutput()).remove(u'\r').split(u'\n');
+    EXPECT_EQ(lines.filter(QRegularExpression(u"^MName="_s)),
+              QStringList({u"MName=Kontakt Bad"_s, u"MName=Licht Bad"_s}));
+    EXPECT_EQ(lines.filter(QRegularExpression(u"^MHdwI="_s)), QStringList({u"MHdwI=CCU"_s, u"MHdwI=CCU"_s}));
+    EXPECT_EQ(lines.filter(QRegularExpression(u"^MAdrS="_s)),
+              QStringList({u"MAdrS=KEQ0000005"_s, u"MAdrS=KEQ0000003"_s}));
+    EXPECT_EQ(lines.filter(QRegularExpression(u"^DAS="_s)),
+              QStringList({u"DAS=KEQ0000005:1"_s, u"DAS=KEQ0000003:1"_s}));
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key

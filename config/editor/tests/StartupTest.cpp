@@ -86,6 +86,50 @@ TEST_F(AutoloadTest, LastProjectOpensAndShowsItsName) {
     EXPECT_TRUE(ui().ActivePn->isHidden());
 }
 
+// What a signal end kept (".SPA", newer than the project file) is offered at the
+// next start; taken, it is the project, unsaved, until the user saves it.
+TEST_F(AutoloadTest, ANewerAutomaticBackupIsOfferedAtTheNextStart) {
+    ProjectModel kept;
+    ProgramSettings s;
+    s.DataDir = dataDir();
+    CreateClockObj(kept);
+    CreateObj(kept, "Flurlicht", true, false);
+    CreateObj(kept, "Neuelampe", true, false);
+    ASSERT_TRUE(SaveProjectFile(kept, s, projectFile, SaveMode::AutoBackup));
+    const QString backup = dataDir() + "/Haus.SPA";
+    QFile spa(backup); // a minute later than the project file
+    ASSERT_TRUE(spa.open(QIODevice::ReadWrite));
+    spa.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    spa.close();
+    const QByteArray original = [&] {
+        QFile f(projectFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    script.expectMessage(QMessageBox::Yes);
+    start();
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].startsWith("Es gibt eine automatische Sicherung " + backup))
+        << script.messages[0].toStdString();
+    EXPECT_TRUE(model.ObjList.contains("Neuelampe"));
+    EXPECT_EQ(model.ProjectFileName, projectFile);
+    EXPECT_EQ(ui().ProjNamLb->text(), "Haus");
+    EXPECT_TRUE(model.ProjectChanged);
+    QFile f(projectFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original);
+
+    // Declined, the project file opens and the backup stays.
+    program.reset();
+    model.ClearProject();
+    script.expectMessage(QMessageBox::No);
+    start();
+    EXPECT_EQ(script.messages.size(), 2);
+    EXPECT_FALSE(model.ObjList.contains("Neuelampe"));
+    EXPECT_TRUE(model.ObjList.contains("Flurlicht"));
+    EXPECT_TRUE(QFile::exists(backup));
+}
+
 TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject) {
     script.expectMessage();
     program = std::make_unique<QuintordeskProgram>(model, settings);

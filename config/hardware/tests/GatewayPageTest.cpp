@@ -146,6 +146,36 @@ TEST_F(GatewayPageTest, EditorTypesPortsAndRenameCarryIntoModules) {
     hardware->hide();
 }
 
+// Modules name their gateway, so a second gateway of a name (in any case) is refused,
+// new or renamed; an entry keeps its own name.
+TEST_F(GatewayPageTest, ASecondGatewayOfTheSameNameIsRefused) {
+    hardware->show();
+    hardware->showPage("Gateways");
+    newGateway("CCU", "CCU", "127.0.0.1");
+    newGateway("Eno", "EnOcean", "127.0.0.1");
+    ASSERT_EQ(model.HdwInterfList.count(), 2);
+    prompts.messages.clear();
+    newGateway("ccu", "CCU", "127.0.0.2");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith("Es gibt schon ein Gateway mit dem Namen ccu."));
+    EXPECT_EQ(model.HdwInterfList.count(), 2);
+    click("EditCanceBt");
+
+    select("InterfLB", 1);
+    click("EditBt");
+    edit("InterfNameEd", "CCU");
+    prompts.messages.clear();
+    click("EditOkBt");
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(model.HdwInterfList.text(1), "Eno");
+    edit("InterfNameEd", "Eno");
+    prompts.messages.clear();
+    click("EditOkBt");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(model.HdwInterfList.text(1), "Eno");
+    hardware->hide();
+}
+
 // Tried as a user would: "&Verbindung testen" against SimCentral, then with it gone.
 TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
     auto central = std::make_unique<SimProcess>(QStringLiteral("SimCentral"),

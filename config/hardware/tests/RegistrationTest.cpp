@@ -207,6 +207,16 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();
     EXPECT_TRUE(configs[0].endsWith(",1]")) << configs[0].toStdString();
 
+    // "EnOcean Anlernmodus" follows the same rule: a gateway on loopback is given
+    // the loopback address, not the own network address.
+    model.EinstData.IPAdrOwn = "192.0.2.17";
+    hardware->showPage("Gateways");
+    child<QPushButton>("btEnoConfig")->click();
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(enoLog).filter(" enoconfig [").size() == 2; }));
+    const QStringList all = LogLines(enoLog).filter(" enoconfig [");
+    EXPECT_TRUE(all[1].contains(" enoconfig [" + own + "/")) << all[1].toStdString();
+    EXPECT_TRUE(all[1].endsWith(",1]")) << all[1].toStdString();
+
     // A telegram of the gateway lands as a record with kind and key.
     hardware->clearDllEventText();
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));

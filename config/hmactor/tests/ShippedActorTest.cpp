@@ -8,7 +8,10 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/windows/ShippedModules.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTableWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -50,6 +53,26 @@ TEST_F(ShippedActorTest, EveryShippedActuatorOpensWithItsChannelsAndIsSaved) {
         prompts.messages.clear();
     }
     EXPECT_GE(n, 5);
+}
+
+// Return in the switching table's time cell ends the input there; it never presses
+// the window's buttons ("Adresse ändern" asks for a new module address).
+TEST_F(ShippedActorTest, ReturnInTheTimeCellStoresTheTimeAndPressesNoButton) {
+    const PPSModul module = AddShippedModule(model, u"HM-ZX-SA1"_s, u"Licht"_s);
+    ASSERT_TRUE(module);
+    auto editor = open(module);
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get(), 10000));
+    auto* grid = child<QTableWidget>(*editor, "SteGrid");
+    const QRect rect = grid->visualRect(grid->model()->index(0, 2));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    auto* clock = child<QLineEdit>(*editor, "ClockEdt");
+    ASSERT_TRUE(clock->isVisible());
+    QTest::keyClicks(clock, u"073000"_s);
+    QTest::keyClick(clock, Qt::Key_Return);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(grid->item(0, 2) ? grid->item(0, 2)->text() : QString(), u"07:30:00"_s);
 }
 
 TEST_F(ShippedActorTest, RenamingAChannelToAnotherChannelsNameIsRefused) {

@@ -93,8 +93,7 @@ TEST_F(KeyLearningTest, AKeyRowWithoutAChannelOfItsOwnNeverRebindsTheContact) {
     ASSERT_GE(editor->rowCount(), 3);
     editor->SelectCell(1, 2);
     EXPECT_EQ(editor->shownChannel(), 0);
-    whenWaiting(*editor, [&] { EXPECT_TRUE(centralEvent(2001, "KEQ0000005:1", "PRESS_SHORT")); });
-    cancelAfterTimeout(*editor);
+    cancelAfterTimeout(*editor); // a wait (the fault) would end here
     editor->RecAdrBtClick();
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());

@@ -6,6 +6,7 @@
 #include "testsupport/config/QueuedPrompts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -71,6 +72,21 @@ TEST_F(CatalogueTest, ShippedCatalogueLoadsWithoutMessages) {
     EXPECT_EQ(sensor->System, QStringLiteral("6000"));
     EXPECT_EQ(sensor->PictName, QStringLiteral("U_Geraet_Wettersensor"));
     EXPECT_EQ(sensor->Filename, QStringLiteral("zx-wettersensor.json"));
+}
+
+// The catalogue holds no secrets: every user of the machine reads it.
+TEST_F(CatalogueTest, ShippedCatalogueFilesAreReadableByEveryone) {
+    QDirIterator files(QStringLiteral(HA_BIN_DIR), {QStringLiteral("*.QVX"), QStringLiteral("*.FIL"),
+                                                    QStringLiteral("*.dev"), QStringLiteral("*.json")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    int n = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/client_home/"))) continue;
+        ++n;
+        EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOther) << path.toStdString();
+    }
+    EXPECT_GE(n, 8);
 }
 
 TEST_F(CatalogueTest, BrokenModuleListsAreReported) {

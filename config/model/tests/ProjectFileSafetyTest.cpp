@@ -1,3 +1,4 @@
+#include "config/model/AutoBackupOffer.h"
 #include "config/model/ProjectFileDialogs.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
@@ -347,6 +348,42 @@ TEST_F(ProjectSave, ADamagedFileIsSavedOverOnlyAfterAQuestionAndKeepsTheBackups)
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(SaveProjectFile(m, s, other, SaveMode::Normal));
     EXPECT_TRUE(QFileInfo::exists(path(u"Kopie.SPB"_s)));
+}
+
+// Only an automatic backup newer than the project file is offered; taken, its
+// content is the project under the project file's name, unsaved.
+TEST_F(ProjectSave, ANewerAutomaticBackupIsOfferedAndTakenUnderTheProjectName) {
+    const QString spg = path(u"Haus.SPG"_s), spa = path(u"Haus.SPA"_s);
+    m.ObjList.find(u"Lampe"_s)->ObjDescr = u"gespeichert"_s;
+    ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::Normal));
+    m.ObjList.find(u"Lampe"_s)->ObjDescr = u"gesichert"_s;
+    ASSERT_TRUE(SaveProjectFile(m, s, spg, SaveMode::AutoBackup));
+    const auto stamp = [](const QString& file, int seconds) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
+    };
+    stamp(spa, -60);
+    EXPECT_TRUE(NewerAutoBackup(s, spg).isEmpty());
+    stamp(spa, 60);
+    EXPECT_EQ(NewerAutoBackup(s, spg), spa);
+    EXPECT_EQ(NewerAutoBackup(s, u"Haus.SPG"_s), spa); // a bare name is looked up in the data folder
+
+    struct Case { MessageAnswer answer; const char* description; bool changed; } cases[] = {
+        {MessageAnswer::No, "gespeichert", false}, {MessageAnswer::Yes, "gesichert", true}};
+    for (const Case& c : cases) {
+        m.ClearProject();
+        prompts.messages.clear();
+        prompts.answers = {c.answer};
+        const OpenedProject opened = OpenProjectOrNewerBackup(m, s, spg);
+        EXPECT_EQ(opened.result, LoadResult::Loaded);
+        EXPECT_EQ(opened.fromBackup, c.changed);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].startsWith(u"Es gibt eine automatische Sicherung "_s + spa));
+        EXPECT_EQ(m.ObjList.find(u"Lampe"_s)->ObjDescr, QLatin1String(c.description));
+        EXPECT_EQ(m.ProjectFileName, spg);
+        EXPECT_EQ(m.ProjectChanged, c.changed);
+    }
 }
 
 TEST_F(ProjectSave, WorkFileEqualsANormalSaveAndAnAutoBackupGoesToSpa) {

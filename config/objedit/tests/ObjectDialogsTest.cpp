@@ -185,6 +185,20 @@ TEST_F(ObjectDialogs, DeletionGoesAheadOnlyWhenUnusedOrConfirmed) {
     EXPECT_EQ(shown, 2);
 }
 
+// The views an object is placed on are listed with its uses: deleting it (or its
+// module) takes it off them.
+TEST_F(ObjectDialogs, ViewPlacementsAreListedAsUses) {
+    const PPSObj lamp = CreateObj(m, u"Lampe"_s, true, false);
+    lamp->Plan.push_back({u"Wohnen"_s, u"I"_s, 10, 10, 24, 24});
+    lamp->Plan.push_back({u"Flur"_s, u"I"_s, 40, 10, 24, 24});
+    TRelObjF f(m);
+    f.Init({u"Lampe"_s, true});
+    EXPECT_EQ(ListTexts(child<QListWidget>(f, "RelObjLB")),
+              QStringList({u"Ansicht \"Wohnen\" (platziert)"_s, u"Ansicht \"Flur\" (platziert)"_s}));
+    EXPECT_EQ(f.entryCount(), 2);
+    picture(f, u"TRelObjF-placements"_s);
+}
+
 // An object used only by the presence simulation, a macro time or a special-object
 // role is listed and asked for like one used in a macro.
 TEST_F(ObjectDialogs, PresenceMacroTimesAndSpecialRolesCountAsUses) {

@@ -300,6 +300,10 @@ TEST_F(SettingsWindowTest, SecurityPageStoresTheAppAccess) {
 
 TEST_F(SettingsWindowTest, DirectoriesGetADelimiterAndTheDataFolderIsMade) {
     ui().PageControl1->setCurrentWidget(ui().DirectoriesPg);
+    // The labels in upper case, umlauts included.
+    QStringList labels;
+    for (const QLabel* label : ui().DirectoriesPg->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8("VERZEICHNIS FÜR BITMAPS :"))) << labels.join(u'|').toStdString();
     ui().SysLibBMPEdt->clear();
     ui().SysLibDATEdt->setText(xdg.data() + QStringLiteral("/Projekte"));
     ui().PageControl1->setCurrentWidget(ui().GeneralPg);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,27 @@ TEST(PictureChooser, FilesKeepTheirFolderUnlessInThePictureFolder) {
     }
     EXPECT_EQ(c.selectedEntry(), -1);
     EXPECT_FALSE(c.image()->picture().isNull());
+}
+
+// The picture folder of a fresh installation may not exist yet: the dialog opens
+// there all the same, not in the working folder.
+TEST(PictureChooser, TheFileDialogOpensInThePictureFolderEvenAFreshOne) {
+    testApp();
+    QTemporaryDir program;
+    const QString pictures = program.filePath(QStringLiteral("BMP"));
+    bool existed = false;
+    struct Probe : FakeDialogs {
+        bool* existed = nullptr;
+        QString openFileName(const QString& dir, const QString& suffix, const QList<FileFilter>& f) override {
+            *existed = QFileInfo(dir).isDir();
+            return FakeDialogs::openFileName(dir, suffix, f);
+        }
+    } probe;
+    probe.existed = &existed;
+    PictureChooser chooser(probe, pictures);
+    EXPECT_FALSE(chooser.chooseFile());
+    EXPECT_EQ(probe.askedDir, pictures);
+    EXPECT_TRUE(existed);
 }
 
 TEST(ColorChooser, SystemColoursAndTheColourDialog) {
