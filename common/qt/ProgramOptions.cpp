@@ -1,5 +1,7 @@
 #include "common/qt/ProgramOptions.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 std::optional<int> ReadProgramOptions(QCommandLineParser& parser, const QStringList& arguments) {
@@ -17,7 +19,13 @@ std::optional<int> ReadProgramOptions(QCommandLineParser& parser, const QStringL
 }
 
 int ProgramUsageFault(const QCommandLineParser& parser) {
-    const QString help = parser.helpText();
-    std::fprintf(stderr, "%s\n(--help lists the options)\n", qPrintable(help.section(u'\n', 0, 0)));
+    // Qt's usage line names the program as started ("Usage: build/bin/X [options] ...");
+    // ours names it as the plain programs do ("usage: X [options] ...").
+    const QString first = parser.helpText().section(u'\n', 0, 0);
+    const QString started = QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QString();
+    const qsizetype at = started.isEmpty() ? -1 : first.indexOf(started);
+    const QString synopsis = at < 0 ? QString() : first.mid(at + started.size());
+    const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    std::fprintf(stderr, "usage: %s%s\n(--help lists the options)\n", qPrintable(name), qPrintable(synopsis));
     return 2;
 }

@@ -12,6 +12,7 @@
 // the exit status: 0 after --help, 2 after a fault.
 std::optional<int> ReadProgramOptions(QCommandLineParser& parser, const QStringList& arguments);
 
-// Writes the usage line of parser to standard error; the exit status 2, so a
-// program refusing its positional arguments can return ProgramUsageFault(parser).
+// Writes "usage: " with the program's name and synopsis to standard error; the
+// exit status 2, so a program refusing its positional arguments can return
+// ProgramUsageFault(parser).
 int ProgramUsageFault(const QCommandLineParser& parser);
