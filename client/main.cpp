@@ -4,6 +4,7 @@
 #include "client/SingleInstance.h"
 
 #include "common/qt/EndSignals.h"
+#include "common/qt/ProgramOptions.h"
 #include "common/qt/QtTranslations.h"
 #include "common/qt/SettingsStore.h"
 
@@ -20,6 +21,13 @@ using namespace lumara;
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     InstallQtTranslations(app);
+    QCommandLineParser line;
+    line.setApplicationDescription(QStringLiteral("Lumara, the visualisation client: signs on to the engine at the "
+                                                  "address given, else at the configured one."));
+    line.addPositionalArgument(QStringLiteral("ADDRESS[:PORT]"), QStringLiteral("the engine's address"),
+                               QStringLiteral("[ADDRESS[:PORT]]"));
+    if (const std::optional<int> end = ReadProgramOptions(line, QCoreApplication::arguments())) return *end;
+    const QString address = line.positionalArguments().value(0);
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     QApplication::setApplicationName(title);
     // one client per user and settings folder
@@ -28,10 +36,8 @@ int main(int argc, char* argv[]) {
                             QString::fromLatin1(folder.toHex().left(12)));
     std::unique_ptr<TLumaraMainF> window;
     QObject::connect(&instance, &SingleInstance::otherRunning, &app, [] { QCoreApplication::exit(0); });
-    QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance] {
-        const QStringList args = QCoreApplication::arguments();
-        window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(),
-                                                args.size() > 1 ? args.at(1) : QString());
+    QObject::connect(&instance, &SingleInstance::alone, &app, [&app, &window, &instance, &address] {
+        window = std::make_unique<TLumaraMainF>(QCoreApplication::applicationDirPath(), address);
         TLumaraMainF* main = window.get();
         QObject::connect(&instance, &SingleInstance::raiseRequested, main, [main] {
             main->showNormal();

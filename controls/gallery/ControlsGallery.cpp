@@ -1,5 +1,6 @@
 // Shows every display control with demo values; "--grab FILE" writes the window
 // as a picture and ends.
+#include "common/qt/ProgramOptions.h"
 #include "controls/BarGauge.h"
 #include "controls/ColorButton.h"
 #include "controls/ColorLightPanel.h"
@@ -161,19 +162,19 @@ void buildGallery(QWidget& w) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCommandLineParser line;
+    line.setApplicationDescription(QStringLiteral("Every display control with demo values."));
+    const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("writes the gallery as a picture and ends"),
+                                  QStringLiteral("FILE"));
+    line.addOption(grab);
+    if (const std::optional<int> end = ReadProgramOptions(line, QApplication::arguments())) return *end;
     QWidget window;
     buildGallery(window);
-    const QStringList args = QApplication::arguments();
-    const int grab = static_cast<int>(args.indexOf(QStringLiteral("--grab")));
-    if (grab >= 0) {
-        if (grab + 1 >= args.size()) {
-            std::fprintf(stderr, "--grab needs a file name\n");
-            return 2;
-        }
+    if (line.isSet(grab)) {
         window.show();
         QApplication::processEvents();
-        if (!window.grab().save(args.at(grab + 1))) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(grab + 1)));
+        if (!window.grab().save(line.value(grab))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(line.value(grab)));
             return 1;
         }
         return 0;

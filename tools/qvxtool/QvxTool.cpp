@@ -4,6 +4,7 @@
 //                              file passes unchanged) to OUT or standard output
 // qvxtool check FILE           checks a project file's header, checksum and build
 // qvxtool resave IN OUT        reads a project file into the model and writes it to OUT
+#include "common/CommandLine.h"
 #include "common/FileRewrite.h"
 #include "common/LineScramble.h"
 #include "common/ScrambledFile.h"
@@ -40,9 +41,18 @@ bool readFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+const TCommandLine& commandLine() {
+    static const TCommandLine line(
+        "qvxtool", "scramble IN OUT | descramble IN [OUT] | check FILE | resave IN OUT",
+        "Makes and reads the scrambled data files: scramble writes IN's lines scrambled (a new random key), "
+        "descramble the plain lines of a scrambled file to OUT or standard output, check checks a project "
+        "file's header, checksum and build, resave reads a project file into the model and writes it to OUT.",
+        {});
+    return line;
+}
+
 int usage() {
-    std::fputs("usage: qvxtool scramble IN OUT | descramble IN [OUT] | check FILE | resave IN OUT\n", stderr);
-    return 2;
+    return commandLine().UsageFault();
 }
 
 class PrintedPrompts final : public UserPrompts {
@@ -193,23 +203,28 @@ int resave(const char* in, const char* out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage();
-    const std::string command = argv[1];
-    if (command == "resave") return argc == 4 ? resave(argv[2], argv[3]) : usage();
+    TCommandLine line = commandLine();
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    const std::vector<std::string>& words = line.Words();
+    if (words.size() < 2) return usage();
+    const std::string& command = words[0];
+    const char* in = words[1].c_str();
+    if (command == "resave") return words.size() == 3 ? resave(in, words[2].c_str()) : usage();
     std::string text;
-    if (!readFile(argv[2], text)) {
-        std::fprintf(stderr, "qvxtool: cannot read %s\n", argv[2]);
+    if (!readFile(in, text)) {
+        std::fprintf(stderr, "qvxtool: cannot read %s\n", in);
         return 1;
     }
     std::vector<std::string> lines = SplitFileLines(text);
-    if (command == "check") return argc == 3 ? check(lines) : usage();
+    if (command == "check") return words.size() == 2 ? check(lines) : usage();
     std::string out;
     mode_t mode = 0600; // the plain lines hold the passwords
-    if (command == "scramble" && argc == 4) {
+    if (command == "scramble" && words.size() == 3) {
         out = ScrambleFileText(lines);
         struct stat in{};
-        if (::stat(argv[2], &in) == 0) mode = in.st_mode & 0777;
-    } else if (command == "descramble" && argc <= 4) {
+        if (::stat(words[1].c_str(), &in) == 0) mode = in.st_mode & 0777;
+    } else if (command == "descramble" && words.size() <= 3) {
         std::optional<unsigned char> key;
         if (!lines.empty()) key = ScrambleKeyFromHeader(lines.front());
         for (size_t i = key ? 1 : 0; i < lines.size(); ++i) {
@@ -220,9 +235,9 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    if (argc == 4) {
+    if (words.size() == 3) {
         std::string error;
-        if (!RewriteFile(argv[3], out, mode, &error)) {
+        if (!RewriteFile(words[2], out, mode, &error)) {
             std::fprintf(stderr, "qvxtool: %s\n", error.c_str());
             return 1;
         }

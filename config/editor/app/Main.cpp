@@ -7,6 +7,7 @@
 #include "config/editor/RunWiring.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+#include "common/qt/ProgramOptions.h"
 #include "common/qt/QtTranslations.h"
 
 using namespace quintor;
@@ -14,6 +15,9 @@ using namespace quintor;
 int main(int argc, char** argv) {
     QuintordeskApplication app(argc, argv);
     InstallQtTranslations(app);
+    QCommandLineParser line;
+    line.setApplicationDescription(QStringLiteral("Quintordesk, the configuration program."));
+    if (const std::optional<int> end = ReadProgramOptions(line, QCoreApplication::arguments())) return *end;
     app.setQuitOnLastWindowClosed(false);
     ProgramSettings settings;
     QuintordeskProgram program(projectModel(), settings, &app);

@@ -3,6 +3,7 @@
 // built-in view with the object picker shown). --grab writes the window as a
 // picture and ends; without it the editor runs until closed, and a changed
 // project is saved back to its file.
+#include "common/qt/ProgramOptions.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
@@ -45,12 +46,14 @@ void BuiltInView(ProjectModel& m) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString grab;
-    if (const int i = static_cast<int>(args.indexOf(u"--grab"_s)); i >= 0 && i + 1 < args.size()) {
-        grab = args[i + 1];
-        args.remove(i, 2);
-    }
+    QCommandLineParser line;
+    line.setApplicationDescription(u"The view editor on a view of a project file, else on a small built-in view."_s);
+    const QCommandLineOption grabOption(u"grab"_s, u"writes the window as a picture and ends"_s, u"FILE"_s);
+    line.addOption(grabOption);
+    line.addPositionalArgument(u"PROJECT.SPG"_s, u"the project file (saved back when changed)"_s, u"[PROJECT.SPG [VIEW]]"_s);
+    if (const std::optional<int> end = ReadProgramOptions(line, app.arguments())) return *end;
+    const QStringList args = line.positionalArguments();
+    const QString grab = line.value(grabOption);
     ProjectModel m;
     m.InitGlobalDefs();
     m.ProgramVersion = u"4.1"_s;

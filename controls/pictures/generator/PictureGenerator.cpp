@@ -5,6 +5,7 @@
 // PHOTO-SOURCES: files whose "U_" words name device photographs.
 // "UP_" pictures become PNG with a transparent background, "UB_" bitmaps on the blue
 // key colour, "U_" photographs JPEG. File names are the lower-case picture names.
+#include "common/qt/ProgramOptions.h"
 #include "common/qt/QtNumbers.h"
 
 #include <QDir>
@@ -251,11 +252,17 @@ void addName(std::map<QString, QString>& names, const QString& name) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 4) {
-        std::fprintf(stderr, "usage: picturegen OUTDIR CATALOGUE NAMES [PHOTO-SOURCES...]\n");
-        return 2;
-    }
+    QCommandLineParser line;
+    line.setApplicationDescription(QStringLiteral("Draws the programs' picture resources and writes them with a resource list."));
+    line.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("where the pictures and the list go"));
+    line.addPositionalArgument(QStringLiteral("CATALOGUE"), QStringLiteral("\"name;display name\" lines"));
+    line.addPositionalArgument(QStringLiteral("NAMES"), QStringLiteral("names and state-picture patterns"));
+    line.addPositionalArgument(QStringLiteral("PHOTO-SOURCES"), QStringLiteral("files whose \"U_\" words name device photographs"),
+                               QStringLiteral("[PHOTO-SOURCES...]"));
+    if (const std::optional<int> end = ReadProgramOptions(line, app.arguments())) return *end;
+    // The program's name first, as the indices below count.
+    const QStringList args = QStringList{app.arguments().value(0)} + line.positionalArguments();
+    if (args.size() < 4) return ProgramUsageFault(line);
     const QString out = args[1];
     std::map<QString, QString> names; // lower-case -> as written
     for (const QString& line : readLines(args[2]))
