@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
     mode_t mode = 0600; // the plain lines hold the passwords
     if (command == "scramble" && words.size() == 3) {
         out = ScrambleFileText(lines);
-        struct stat in{};
-        if (::stat(words[1].c_str(), &in) == 0) mode = in.st_mode & 0777;
+        struct stat source{};
+        if (::stat(in, &source) == 0) mode = source.st_mode & 0777;
     } else if (command == "descramble" && words.size() <= 3) {
         std::optional<unsigned char> key;
         if (!lines.empty()) key = ScrambleKeyFromHeader(lines.front());
