@@ -5,6 +5,7 @@
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/logs/CallerLines.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/CallerAccess.h"
