@@ -9,9 +9,7 @@
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/core/Records.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 struct TCallerAccess {
     enum class TKind { All, Views, None };
@@ -30,11 +28,6 @@ bool MayReadView(const TCallerAccess& access, const std::string& viewName);
 // input to when input is asked.
 bool MayUseObject(const TCallerAccess& access, const TRtObject& object, bool input);
 bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input);
-
-// The objects (by index) a user with these view rights may read, as the
-// pushes to its client follow them; null when the rights give every object.
-// Takes EngineLock (shared).
-std::shared_ptr<const std::vector<bool>> VisibleObjects(const std::string& rights);
 
 // One system-log line a minute for refused callers (the count of the others
 // goes into the next one).

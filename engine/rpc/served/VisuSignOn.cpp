@@ -7,7 +7,6 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
-#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/ViewRights.h"
