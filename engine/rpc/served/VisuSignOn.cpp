@@ -97,9 +97,11 @@ bool Unproved(const TVisuClientSlot& s) {
 // most kUnprovedPerAddress of them besides the one it signs on with again
 // (its oldest go). The caller holds VisuClientLock.
 void GiveBackUnprovedSlots(const std::string& caller, int renewed, bool withUsers, std::int64_t nowMs) {
-    if (withUsers)
-        for (TVisuClientSlot& s : VisuClientSlots)
-            if (Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+    if (withUsers) // the slot renewed goes at another caller's sign-on, so renewing cannot hold it
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            TVisuClientSlot& s = VisuClientSlots[i];
+            if (i != renewed && Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+        }
     for (;;) {
         int count = 0;
         TVisuClientSlot* oldest = nullptr;
