@@ -8,6 +8,7 @@
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/core/Records.h"
+#include "engine/rpc/served/RefusedCallerLog.h"
 
 #include <string>
 
@@ -28,10 +29,6 @@ bool MayReadView(const TCallerAccess& access, const std::string& viewName);
 // input to when input is asked.
 bool MayUseObject(const TCallerAccess& access, const TRtObject& object, bool input);
 bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input);
-
-// One system-log line a minute for refused callers (the count of the others
-// goes into the next one).
-void LogRefusedCaller(const std::string& method, const std::string& address);
 
 // Throws the fault "<method>: caller not allowed (<address>)" after logging.
 [[noreturn]] void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address);

@@ -8,6 +8,7 @@
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
 #include "engine/rpc/served/ProofThrottle.h"
+#include "engine/rpc/served/RefusedCallerLog.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
@@ -172,8 +173,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const std::string token = PushToken(StrField(argument, 4, ';'));
     const bool trusted = TrustedCaller(caller);
     if (address != caller && !trusted) {
-        // pushes go only to the caller's own address
-        WriteSysLog(1, "Error - Sign-on naming another address refused: " + address + " from ", caller);
+        LogRefusedCaller("comdravix 1001 naming another address", caller); // pushes go only to the caller's own
         return kRefused;
     }
     const std::vector<std::string> users = CopyUserLines();

@@ -160,7 +160,8 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     EXPECT_EQ(Command("127.0.0.2", 1300, slot + ";127.0.0.2"), "1");
     Set(DoorsHome::kLicht, "an");
     EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000)) << anna.log();
-    EXPECT_NE(SysLog().find("Sign-on naming another address refused"), std::string::npos) << SysLog();
+    EXPECT_NE(SysLog().find("refused: comdravix 1001 naming another address from 127.0.0.3"), std::string::npos)
+        << SysLog();
     // A local program may name another address (as the configuration program's helpers do).
     const std::string local = Command("127.0.0.1", 1001, "127.0.0.5;4001;V");
     EXPECT_FALSE(ChallengeOf(local).empty()) << local;
