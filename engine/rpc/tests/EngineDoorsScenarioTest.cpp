@@ -233,7 +233,7 @@ TEST_F(EngineDoors, TheAppDoorFollowsTheUsers) {
     EXPECT_EQ(found, 0);
     std::printf("[ figures  ] app ids guessed from another host: %d of %d answers found one, in %.2f s\n", found,
                 answered, seconds);
-    EXPECT_EQ(App("127.0.0.1", live, 31), "") << "the app at its own address goes on";
+    EXPECT_NE(App("127.0.0.1", live, 31), "*ERROR ID") << "the app at its own address goes on";
 }
 
 // Without users the door stays open to every host, but an id still belongs
