@@ -8,10 +8,9 @@
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/core/Records.h"
+#include "engine/rpc/served/RefusedCallerLog.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 struct TCallerAccess {
     enum class TKind { All, Views, None };
@@ -30,15 +29,6 @@ bool MayReadView(const TCallerAccess& access, const std::string& viewName);
 // input to when input is asked.
 bool MayUseObject(const TCallerAccess& access, const TRtObject& object, bool input);
 bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input);
-
-// The objects (by index) a user with these view rights may read, as the
-// pushes to its client follow them; null when the rights give every object.
-// Takes EngineLock (shared).
-std::shared_ptr<const std::vector<bool>> VisibleObjects(const std::string& rights);
-
-// One system-log line a minute for refused callers (the count of the others
-// goes into the next one).
-void LogRefusedCaller(const std::string& method, const std::string& address);
 
 // Throws the fault "<method>: caller not allowed (<address>)" after logging.
 [[noreturn]] void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address);

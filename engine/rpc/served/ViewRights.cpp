@@ -1,6 +1,10 @@
 #include "engine/rpc/served/ViewRights.h"
 
+#include "common/TextUtils.h"
+#include "engine/core/Tables.h"
 #include "engine/core/ViewTable.h"
+
+#include <shared_mutex>
 
 TViewRight ViewRightOf(std::string_view rights, std::string_view viewName) {
     TViewRight right;
@@ -24,4 +28,43 @@ bool InputInEveryView(std::string_view rights) {
         if (const TRtView* view = ViewAt(i))
             if (!ViewRightOf(rights, ViewName(*view)).Input) return false;
     return true;
+}
+
+namespace {
+
+bool PlacedInView(const TRtObject& object, const std::string& viewName) {
+    for (const std::string& line : object.ViewFields.get().PLLines) {
+        if (line.empty()) break;
+        if (StrField(line, 1, ';') == viewName) return true;
+    }
+    return false;
+}
+
+bool ListedInView(const TRtView& view, int objectIndex) {
+    for (const TRtViewRow& row : view.Rows)
+        if (row.ObjectIndex == objectIndex) return true;
+    return false;
+}
+
+} // namespace
+
+bool ObjectInViewsOf(std::string_view rights, const TRtObject& object, bool input) {
+    for (int i = 0; i < ViewCapacity(); ++i) {
+        const TRtView* view = ViewAt(i);
+        if (view == nullptr) continue;
+        const std::string name = ViewName(*view);
+        const TViewRight right = ViewRightOf(rights, name);
+        if (!right.Listed || (input && !right.Input)) continue;
+        if (PlacedInView(object, name) || ListedInView(*view, object.Index)) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const std::vector<bool>> VisibleObjects(const std::string& rights) {
+    std::shared_lock lock(EngineLock);
+    if (InputInEveryView(rights)) return nullptr;
+    auto objects = std::make_shared<std::vector<bool>>(ObjTable.size());
+    for (std::size_t i = 0; i < ObjTable.size(); ++i)
+        if (const TRtObject* object = ObjectAt(static_cast<int>(i))) (*objects)[i] = ObjectInViewsOf(rights, *object, false);
+    return objects;
 }

@@ -8,8 +8,8 @@
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/net/OpenSsl.h"
-#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/ProofThrottle.h"
+#include "engine/rpc/served/RefusedCallerLog.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuClientSlots.h"
@@ -99,9 +99,11 @@ bool Unproved(const TVisuClientSlot& s) {
 // most kUnprovedPerAddress of them besides the one it signs on with again
 // (its oldest go). The caller holds VisuClientLock.
 void GiveBackUnprovedSlots(const std::string& caller, int renewed, bool withUsers, std::int64_t nowMs) {
-    if (withUsers)
-        for (TVisuClientSlot& s : VisuClientSlots)
-            if (Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+    if (withUsers) // the slot renewed goes at another caller's sign-on, so renewing cannot hold it
+        for (int i = 0; i < VisuClientSlotCount; ++i) {
+            TVisuClientSlot& s = VisuClientSlots[i];
+            if (i != renewed && Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+        }
     for (;;) {
         int count = 0;
         TVisuClientSlot* oldest = nullptr;
@@ -172,8 +174,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const std::string token = PushToken(StrField(argument, 4, ';'));
     const bool trusted = TrustedCaller(caller);
     if (address != caller && !trusted) {
-        // pushes go only to the caller's own address
-        WriteSysLog(1, "Error - Sign-on naming another address refused: " + address + " from ", caller);
+        LogRefusedCaller("comdravix 1001 naming another address", caller); // pushes go only to the caller's own
         return kRefused;
     }
     const std::vector<std::string> users = CopyUserLines();

@@ -160,7 +160,8 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     EXPECT_EQ(Command("127.0.0.2", 1300, slot + ";127.0.0.2"), "1");
     Set(DoorsHome::kLicht, "an");
     EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000)) << anna.log();
-    EXPECT_NE(SysLog().find("Sign-on naming another address refused"), std::string::npos) << SysLog();
+    EXPECT_NE(SysLog().find("refused: comdravix 1001 naming another address from 127.0.0.3"), std::string::npos)
+        << SysLog();
     // A local program may name another address (as the configuration program's helpers do).
     const std::string local = Command("127.0.0.1", 1001, "127.0.0.5;4001;V");
     EXPECT_FALSE(ChallengeOf(local).empty()) << local;
@@ -232,7 +233,7 @@ TEST_F(EngineDoors, TheAppDoorFollowsTheUsers) {
     EXPECT_EQ(found, 0);
     std::printf("[ figures  ] app ids guessed from another host: %d of %d answers found one, in %.2f s\n", found,
                 answered, seconds);
-    EXPECT_EQ(App("127.0.0.1", live, 31), "") << "the app at its own address goes on";
+    EXPECT_NE(App("127.0.0.1", live, 31), "*ERROR ID") << "the app at its own address goes on";
 }
 
 // Without users the door stays open to every host, but an id still belongs

@@ -53,7 +53,7 @@ protected:
         params[0] = code;
         params[1] = argument;
         XmlRpcValue result;
-        EXPECT_TRUE(RunTimeTableCommand(code, params, result, TCallerAccess{TCallerAccess::TKind::All}));
+        EXPECT_TRUE(RunTimeTableCommand(code, params, result, TCallerAccess{TCallerAccess::TKind::All, {}, {}}));
         return result[0].getString();
     }
     std::string File(const char* name) const { return ReadWhole(folder.Path() / name); }

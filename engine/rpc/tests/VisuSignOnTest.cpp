@@ -195,6 +195,51 @@ TEST_F(VisuSignOnTest, WithoutUsersEveryActiveSlotIsSignedOn) {
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
 }
 
+// A challenge waits two minutes for its proof, also in a dormant slot (a
+// failed push), and the slot waits as long for a proved user: a renewal from
+// its address keeps the slot's age; after two minutes the next sign-on gives
+// it back. With every slot taken, a new caller gets the oldest slot whose
+// challenge a wrong proof spent.
+TEST_F(VisuSignOnTest, ChallengesAndUnprovedSlotsLiveTwoMinutes) {
+    UserLines = {"User=Anna;;"};
+    auto back = [](int slot, std::int64_t ms) {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[slot].ChallengeMs -= ms;
+        VisuClientSlots[slot].SignOnMs -= ms;
+    };
+    auto proof = [](const std::string& reply) {
+        return "0;Anna;" + UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    };
+    std::string reply = On("10.0.0.1", 3100);
+    back(0, 119000);
+    {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[0].Active = false; // a push failed meanwhile
+    }
+    EXPECT_EQ(VisuUserCheck(proof(reply), "10.0.0.1"), "") << "within two minutes, dormant or not";
+    EXPECT_EQ(ActiveVisuClientCount(), 1) << "the proof woke it";
+
+    reply = On("10.0.0.1", 3100);
+    back(0, 121000);
+    EXPECT_EQ(VisuUserCheck(proof(reply), "10.0.0.1"), "*F") << "too late";
+    EXPECT_TRUE(ProofAllowed("10.0.0.1")) << "an old challenge is no wrong proof";
+
+    // The slot is 121 s without a user: renewing keeps that age, and the next
+    // sign-on of anyone gives it back.
+    reply = On("10.0.0.1", 3100);
+    EXPECT_EQ(reply.rfind("0;", 0), 0u);
+    EXPECT_EQ(On("10.0.0.2", 3100).rfind("0;", 0), 0u) << "slot 0 was given back and taken";
+    EXPECT_EQ(CheckVisuSignOn("0;10.0.0.1", "10.0.0.1"), 3);
+
+    // Every slot taken by fresh sign-ons: none is free for a ninth caller ...
+    for (int n = 3; n <= 9; ++n)
+        On("10.0.0." + std::to_string(n), 3100);
+    EXPECT_EQ(On("10.0.0.10", 3100), "-1");
+    // ... until a wrong proof spends one challenge.
+    EXPECT_EQ(VisuUserCheck("4;Anna;" + std::string(64, '0'), "10.0.0.6"), "*F");
+    EXPECT_EQ(On("10.0.0.10", 3100).rfind("4;", 0), 0u);
+}
+
 // The RPC thread signs on, proves and signs off while the main thread's
 // pushes read the slots (their targets and the user's objects): the slot
 // fields are shared under the slot lock only.
