@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -784,7 +785,9 @@ void THdwInterfacesF::StopBidCosBtClick() {
 namespace {
 
 struct BidCosService {
-    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QProcess> process; // the one started last (or to start once the last has ended)
+    QPointer<QProcess> stopping;       // one told to end that has not ended yet; deletes itself
+    bool startPending = false;         // process starts when stopping has ended
 };
 
 BidCosService& bidCos() {
@@ -793,7 +796,8 @@ BidCosService& bidCos() {
 }
 
 QProcess* bidCosProcess() {
-    return bidCos().process.get();
+    BidCosService& s = bidCos();
+    return s.process && !s.startPending ? s.process.get() : s.stopping.data();
 }
 
 // The program and its arguments from the settings; empty when none is named.
@@ -812,7 +816,7 @@ QStringList bidCosCommand() {
 
 int ServiceGetState(const QString&) {
     BidCosService& s = bidCos();
-    if (s.process && s.process->state() != QProcess::NotRunning) return 4;
+    if (s.process && (s.startPending || s.process->state() != QProcess::NotRunning)) return 4;
     return bidCosCommand().isEmpty() ? -1 : 1;
 }
 
@@ -825,6 +829,17 @@ bool ServiceStart(const QString& name) {
     s.process = std::make_unique<QProcess>();
     s.process->setProgram(command.first());
     s.process->setArguments(command.mid(1));
+    if (s.stopping) {
+        // The one still ending may hold the ports: this one starts after it.
+        s.startPending = true;
+        QObject::connect(s.stopping.data(), &QProcess::finished, s.process.get(), [] {
+            BidCosService& service = bidCos();
+            if (!service.startPending || !service.process) return;
+            service.startPending = false;
+            service.process->start();
+        });
+        return true;
+    }
     s.process->start();
     // Its start is reported by the event loop; one that cannot start ends there.
     return s.process->state() != QProcess::NotRunning;
@@ -832,9 +847,19 @@ bool ServiceStart(const QString& name) {
 
 bool ServiceStop(const QString& name) {
     if (ServiceGetState(name) != 4) return false;
-    // SIGTERM, SIGKILL 5 s later when it is still there; its end is reported by the
-    // event loop.
-    QProcess* process = bidCos().process.get();
+    BidCosService& s = bidCos();
+    if (s.startPending) {
+        // Not started yet: it never will be.
+        s.startPending = false;
+        s.process.reset();
+        return true;
+    }
+    // SIGTERM, SIGKILL 5 s later when it is still there. From now on it counts
+    // as stopped, so a start may follow at once (it waits for this one's end);
+    // it deletes itself once it has ended.
+    QProcess* process = s.process.release();
+    s.stopping = process;
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->terminate();
     QTimer::singleShot(5000, process, [process] {
         if (process->state() != QProcess::NotRunning) process->kill();

@@ -372,7 +372,9 @@ private:
 // The BidCoS service stand-in: the program named in the settings (INITALL values
 // BIDCOSPGM, a name in the program folder or an absolute path, and BIDCOSARGS, its
 // arguments separated by blanks), started, watched and ended by this program.
-// State 4 while it runs, 1 when stopped, -1 when none is named.
+// State 4 while it runs (or is to start once the one stopped before has
+// ended), 1 when stopped, -1 when none is named. A stopped one counts as
+// stopped at once: a start may follow without waiting.
 int ServiceGetState(const QString& name);
 bool ServiceStart(const QString& name);
 bool ServiceStop(const QString& name);

@@ -25,6 +25,21 @@ constexpr int kReplySize = 128;
 QString noAddress() { return QStringLiteral("IP-Adresse der Zentrale fehlt"); }
 QString startFailed() { return QStringLiteral("Fehler beim Starten der Dravix"); }
 
+// The engine's own exit values for a port it cannot listen on.
+constexpr int kEnginePortTaken = 3;
+constexpr int kEngineCannotListen = 4;
+
+// Why our engine ended before it answered, from its exit status.
+QString endedBecause(int exitStatus, int port) {
+    if (exitStatus == kEnginePortTaken)
+        return QStringLiteral("Port %1 ist belegt: dort empfängt schon ein anderes Programm. "
+                              "Die Dravix wurde beendet.")
+            .arg(port);
+    if (exitStatus == kEngineCannotListen)
+        return QStringLiteral("Die Dravix kann auf Port %1 nicht empfangen und wurde beendet.").arg(port);
+    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+}
+
 } // namespace
 
 bool TRunController::EngineAnswered(int result, const char* reply) {
@@ -100,17 +115,19 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
 
 void TRunController::awaitEngine(Done done) {
     engineCommand(10, [this, done](bool answered, const QString& version) {
-        if (answered) {
+        // An answer while our engine has ended came from another program on its port.
+        const bool ours = engine_.running();
+        if (answered && ours) {
             setPCUlmoActive(version, true);
             return done(true);
         }
-        if (engine_.running() && !engineAnswerDeadline_.hasExpired()) {
+        if (ours && !engineAnswerDeadline_.hasExpired()) {
             QTimer::singleShot(Pauses.engineAnswerRetry, this, [this, done] { awaitEngine(done); });
             return;
         }
         QString reason = startFailed();
-        if (!engine_.running() && engine_.exitStatus() >= 0)
-            reason += u'\n' + QStringLiteral("Exit-Status %1").arg(engine_.exitStatus());
+        if (!ours && engine_.exitStatus() >= 0)
+            reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
         error(reason);
         done(false);
     });

@@ -2,7 +2,6 @@
 
 #include "engine/core/EngineConfig.h"
 #include "engine/core/ExecutionWake.h"
-#include "engine/core/ListenFailure.h"
 
 #include <mutex>
 
@@ -57,7 +56,6 @@ void ClearInterfaceListRequest() {
 
 void ResetEngineFlags() {
     QuitRequested = false;
-    ListenFailure = 0;
     StopExecution = false;
     Executing = false;
     RestartRequested = false;

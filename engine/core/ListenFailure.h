@@ -5,7 +5,7 @@
 #include <atomic>
 
 // 0, or the program's exit value. Set with QuitRequested by EndForListenFailure;
-// cleared by ResetEngineFlags.
+// cleared when the engine starts.
 extern std::atomic<int> ListenFailure;
 // Stores the exit value, asks for the quit and wakes the main loop.
 void EndForListenFailure(int exitValue);

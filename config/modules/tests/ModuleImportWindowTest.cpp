@@ -192,6 +192,14 @@ TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
     EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
     EXPECT_EQ(model.ModulList.find("_KEQ0000002")->HdwInterf, "");
     EXPECT_TRUE(ServiceStop("BidCos-Service"));
+    // Stopped at once: a start right after it is taken (and follows the old
+    // one's end), a second start is refused while it is on its way.
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
+    EXPECT_TRUE(ServiceStart("BidCos-Service"));
+    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
+    EXPECT_FALSE(ServiceStart("BidCos-Service"));
+    EXPECT_TRUE(WaitUntil([] { return LoopbackPortAnswers(TestPort(2001)); }, 20000));
+    EXPECT_TRUE(ServiceStop("BidCos-Service"));
 }
 
 TEST_F(ModuleImportWindowTest, PcModeWithoutTheStandInSaysSo) {

@@ -3,10 +3,14 @@
 // child without hardware on a free port, driven over XML-RPC and stopped by StopExecution.
 #include "config/run/tests/RunTestSupport.h"
 
+#include "common/qt/PeerCall.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "common/xmlrpc/XmlRpcParams.h"
 #include "config/model/ProjectFileWriter.h"
+#include "testsupport/SilentListener.h"
 #include "testsupport/SimulatedCentral.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,37 @@ TEST_F(HomeToEngine, TheSwitchLightsTheLampAndTheStopEndsTheEngine) {
     EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
     EXPECT_EQ(captions.value(1), QStringLiteral("C&ompilieren und starten"));
     EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+}
+
+// Another program holds the engine's port and answers nothing: the engine we
+// start ends at once, the message says the port is taken, and no engine of
+// ours is left running.
+TEST_F(HomeToEngine, AnEngineOnATakenPortIsReportedWithTheReasonAndLeavesNoChild) {
+    SilentListener holder;
+    ASSERT_GT(holder.port(), 0);
+    port_ = holder.port();
+    BuildHome(h_.model, Q(project_), port_);
+    controller_ = h_.controller();
+    RunControllerTestAccess::pauses(*controller_).engineCallLimit = 1500;
+
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    ASSERT_EQ(h_.prompts.shown.size(), 1u) << h_.prompts.all().toStdString();
+    EXPECT_EQ(h_.prompts.shown[0].text,
+              QStringLiteral("Fehler beim Starten der Dravix\nPort %1 ist belegt: dort empfängt schon ein "
+                             "anderes Programm. Die Dravix wurde beendet.")
+                  .arg(port_));
+    EXPECT_FALSE(controller_->engine().running());
+    EXPECT_EQ(controller_->engine().exitStatus(), 3);
+    EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+    // The version call given up on the holder returns once it closes; the
+    // library it runs in stays loaded until then.
+    holder.close();
+    QElapsedTimer clock;
+    clock.start();
+    while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
+        PauseWithEvents(10);
+    EXPECT_EQ(TPeerCall::givenUpPending(), 0);
 }
 
 } // namespace

@@ -96,6 +96,7 @@ int RunEngine(const std::vector<std::string>& args) {
     TEngineSteps& steps = EngineSteps();
 
     CentralType = 1;
+    ListenFailure = 0;
     for (auto& flag : HdwCentralRegistered)
         flag = 0;
     {

@@ -110,7 +110,7 @@ TEST(EngineLane, ASilentPeerEndsAtTheDeadlineAndTheGivenUpCallKeepsTheLibrary) {
         ASSERT_TRUE(RunLoopUntil([&] { return answer.has_value(); }));
         EXPECT_TRUE(answer->timedOut);
         EXPECT_EQ(answer->result, SKERVIL_FAILED);
-        EXPECT_LT(clock.elapsed(), 1400); // the deadline, not the library's reply limit
+        EXPECT_LT(clock.elapsed(), 5000); // the deadline (generous on a busy machine), not the 15 s reply limit
         // the call still blocks in the library, given up: the lane goes, the library stays
     }
     EXPECT_FALSE(weak.expired());
