@@ -417,7 +417,9 @@ protected:
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAt);
         const std::string unregister = R"({"method": "init", "params": [")" + callback + R"(", ""]})";
-        EXPECT_TRUE(central.waitFor(unregister)) << central.log();
+        // The peer writes each line as it answers, on a thread of its own.
+        for (int waited = 0; waited < 10000 && Count(central.log(), unregister) < 3; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         unregistered = Count(central.log(), unregister);
         notAnswered = Count(ReadFile(folder.path() / "hist" / "syslog.txt"), "Unregistration not answered");
         return took;
