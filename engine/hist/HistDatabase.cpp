@@ -26,14 +26,6 @@ std::string SqlError(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-int Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) error = message ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    return rc;
-}
-
 std::int64_t IntOf(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     std::int64_t value = 0;
@@ -189,10 +181,10 @@ bool THistDatabase::Open(const std::string& folder, std::string& error, std::str
         }
         std::string problem;
         int rc = SQLITE_OK;
-        if (fresh) rc = Exec(db_, "PRAGMA auto_vacuum = INCREMENTAL", problem);
-        if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA journal_mode = WAL", problem);
+        if (fresh) rc = ExecHistSql(db_, "PRAGMA auto_vacuum = INCREMENTAL", problem);
+        if (rc == SQLITE_OK) rc = ExecHistSql(db_, "PRAGMA journal_mode = WAL", problem);
         if (rc == SQLITE_OK && checkFirst) rc = QuickCheck(db_, problem);
-        if (rc == SQLITE_OK) rc = Exec(db_, "PRAGMA synchronous = FULL", problem);
+        if (rc == SQLITE_OK) rc = ExecHistSql(db_, "PRAGMA synchronous = FULL", problem);
         if (rc == SQLITE_OK && !EnsureHistSchema(db_, problem)) rc = sqlite3_extended_errcode(db_);
         if (rc == SQLITE_OK) {
             if (!Prepare(error) || ::stat(path.c_str(), &st) != 0) {
@@ -235,7 +227,7 @@ bool THistDatabase::OpenForReading(const std::string& folder, std::string& error
     }
     if (!OpenFile(path, false, error)) return false;
     std::string problem;
-    if (Exec(db_, "SELECT count(*) FROM sqlite_schema", problem) != SQLITE_OK) {
+    if (ExecHistSql(db_, "SELECT count(*) FROM sqlite_schema", problem) != SQLITE_OK) {
         error = "cannot read " + path + ": " + problem;
         Close();
         return false;
@@ -253,7 +245,7 @@ bool THistDatabase::StillAtPath() const {
 void THistDatabase::CloseMoved() {
     if (db_) {
         std::string ignored;
-        Exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", ignored);
+        ExecHistSql(db_, "PRAGMA wal_checkpoint(TRUNCATE)", ignored);
     }
     Close();
 }
@@ -264,7 +256,7 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         error = "no database open";
         return false;
     }
-    int rc = Exec(db_, "BEGIN IMMEDIATE", error);
+    int rc = ExecHistSql(db_, "BEGIN IMMEDIATE", error);
     int added = 0;
     for (size_t i = 0; rc == SQLITE_OK && i < rows.size(); ++i) {
         const THistRow& row = rows[i];
@@ -302,11 +294,11 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         }
     }
     sqlite3_reset(insert_);
-    if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT", error);
+    if (rc == SQLITE_OK) rc = ExecHistSql(db_, "COMMIT", error);
     if (rc != SQLITE_OK) {
         damaged_ = Damaged(sqlite3_extended_errcode(db_)) || Damaged(rc);
         std::string ignored;
-        Exec(db_, "ROLLBACK", ignored);
+        ExecHistSql(db_, "ROLLBACK", ignored);
         return false;
     }
     if (stored) *stored = added;
@@ -348,5 +340,5 @@ bool THistDatabase::Upkeep(std::int64_t keepFromLocalSecond, int limit, std::str
     }
     if (IntOf(db_, "PRAGMA auto_vacuum") != 2 || IntOf(db_, "PRAGMA freelist_count") == 0) return false;
     const std::string vacuum = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumPages) + ")";
-    return Exec(db_, vacuum.c_str(), error) == SQLITE_OK;
+    return ExecHistSql(db_, vacuum.c_str(), error) == SQLITE_OK;
 }

@@ -41,14 +41,6 @@ constexpr const char* kFromFirst = "ALTER TABLE history RENAME COLUMN time TO lo
                                    "ALTER TABLE history ADD COLUMN run INTEGER;"
                                    "ALTER TABLE history ADD COLUMN seq INTEGER;";
 
-int Exec(sqlite3* db, const char* sql, std::string& error) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) error = message ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    return rc;
-}
-
 // The first column of the first row as an integer; fallback without one.
 bool QueryInt(sqlite3* db, const char* sql, std::int64_t& value, std::string& error) {
     sqlite3_stmt* statement = nullptr;
@@ -74,6 +66,15 @@ void SqlNumber(sqlite3_context* context, int, sqlite3_value** arguments) {
 
 } // namespace
 
+int ExecHistSql(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) error = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return rc;
+}
+
+
 bool HistNumber(const std::string& value, double& number) {
     const std::optional<double> parsed = ParseDecimal(value, DecimalMark::DotOrComma);
     if (!parsed || !std::isfinite(*parsed)) return false;
@@ -95,7 +96,7 @@ bool EnsureHistSchema(sqlite3* db, std::string& error) {
     if (tables > 0 && !QueryInt(db, "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'",
                                 hasTime, error))
         return false;
-    if (Exec(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
+    if (ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
     std::string steps;
     if (tables == 0) {
         steps = kTable;
@@ -106,14 +107,14 @@ bool EnsureHistSchema(sqlite3* db, std::string& error) {
                 "INSERT INTO history_fill SELECT 1, coalesce(max(rowid), 0) FROM history;";
     } else {
         error = "history has columns this program does not know";
-        Exec(db, "ROLLBACK", steps);
+        ExecHistSql(db, "ROLLBACK", steps);
         return false;
     }
     steps += kIndexes;
     steps += "PRAGMA user_version = " + std::to_string(HistSchemaVersion) + ";";
-    if (Exec(db, steps.c_str(), error) != SQLITE_OK || Exec(db, "COMMIT", error) != SQLITE_OK) {
+    if (ExecHistSql(db, steps.c_str(), error) != SQLITE_OK || ExecHistSql(db, "COMMIT", error) != SQLITE_OK) {
         std::string ignored;
-        Exec(db, "ROLLBACK", ignored);
+        ExecHistSql(db, "ROLLBACK", ignored);
         return false;
     }
     return true;
@@ -132,7 +133,7 @@ bool FillOldRows(sqlite3* db, int limit, std::string& error) {
         "UPDATE history SET utc = CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER),"
         " number = hist_number(value) WHERE rowid BETWEEN ?1 AND ?2 AND utc IS NULL";
     const std::int64_t to = std::min(last, next + limit - 1);
-    if (Exec(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
+    if (ExecHistSql(db, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
     int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(statement, 1, next);
@@ -141,11 +142,11 @@ bool FillOldRows(sqlite3* db, int limit, std::string& error) {
     }
     sqlite3_finalize(statement);
     const std::string advance = "UPDATE history_fill SET next = " + std::to_string(to + 1);
-    if (rc != SQLITE_OK || Exec(db, advance.c_str(), error) != SQLITE_OK ||
-        Exec(db, "COMMIT", error) != SQLITE_OK) {
+    if (rc != SQLITE_OK || ExecHistSql(db, advance.c_str(), error) != SQLITE_OK ||
+        ExecHistSql(db, "COMMIT", error) != SQLITE_OK) {
         if (error.empty()) error = sqlite3_errmsg(db);
         std::string ignored;
-        Exec(db, "ROLLBACK", ignored);
+        ExecHistSql(db, "ROLLBACK", ignored);
         return false;
     }
     return to < last;

@@ -28,6 +28,9 @@ struct sqlite3;
 
 inline constexpr int HistSchemaVersion = 2;
 
+// Runs SQL without results; the SQLite code, with the reason in error.
+int ExecHistSql(sqlite3* db, const char* sql, std::string& error);
+
 // Creates the table in a new file, or brings a file of the first schema up to
 // this one (cheap steps only: columns and the partial indexes; old rows get
 // utc and number by FillOldRows later). False with the reason.

@@ -121,4 +121,34 @@ enginefile::Project DenseProject(int objects, int rpcPort) {
     return p;
 }
 
+enginefile::Project HistoryProject(int objects, int rpcPort, bool history) {
+    using namespace enginefile;
+    Project p;
+    p.config.ownAddress = "127.0.0.1";
+    p.config.ownRpcPort = rpcPort;
+    p.config.version = "1;Bench;01.02.2020;x;4.1-7";
+    if (history) {
+        p.config.historyToService = true;
+        p.config.historyHost = "127.0.0.1";
+        p.config.historyFolder = "hist/";
+        p.init.historyLevel = 2;
+    }
+    for (int i = 0; i < objects; ++i) {
+        Variable v;
+        v.name = "N" + std::to_string(i) + ".N" + std::to_string(i);
+        v.owner = i;
+        v.objectValue = true;
+        v.type = ValueType::Int;
+        v.startValue = "0";
+        p.variables.push_back(v);
+        Object o;
+        o.name = "N" + std::to_string(i);
+        o.kind = 'N';
+        o.valueVar = i;
+        o.history = history;
+        p.objects.push_back(o);
+    }
+    return p;
+}
+
 } // namespace loadrun

@@ -20,6 +20,9 @@ inline constexpr const char* kDatapoint = "ISTATE";
 
 enginefile::Project LoadProject(int objects, int rpcPort);
 enginefile::Project DenseProject(int objects, int rpcPort);
+// The history benches' home: objects plain numbers "N<i>", each recorded
+// through the history service when history is set.
+enginefile::Project HistoryProject(int objects, int rpcPort, bool history);
 // The object indices with a device, in order.
 std::vector<int> DeviceObjects(int objects);
 std::string ObjectName(int index);

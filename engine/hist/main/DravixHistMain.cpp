@@ -8,6 +8,7 @@
 // the engine moves its calls). Every answer comes after the rows committed.
 
 #include "common/BrokenPipes.h"
+#include "common/CommandLine.h"
 #include "common/Ipv4Networks.h"
 #include "common/NumberParse.h"
 #include "common/PeerPorts.h"
@@ -16,7 +17,6 @@
 #include "engine/hist/HistMethods.h"
 #include "engine/hist/HistStore.h"
 
-#include <getopt.h>
 #include <signal.h>
 
 #include <atomic>
@@ -37,18 +37,17 @@ void OnStopSignal(int) {
     if (runningServer) runningServer->wake();
 }
 
-constexpr const char* kUsage =
-    "usage: DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N]\n"
-    "       DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n"
-    "\n"
-    "  --port N         port to serve (default 2501)\n"
-    "  --listen ADDR    IPv4 address to listen on (default 127.0.0.1); an address\n"
-    "                   other than loopback needs --allow\n"
-    "  --allow NETS     callers besides loopback, e.g. 192.168.1.0/24,10.0.0.5\n"
-    "  --root FOLDER    the folder every history database lies in or below\n"
-    "                   (default: the working folder)\n"
-    "  --keep-days N    rows older than N days are removed (default 365, 0 keeps all)\n"
-    "  --help           this text\n";
+TCommandLine HistCommandLine() {
+    return TCommandLine(
+        "DravixHist", "[OPTION]...  (or: DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER)",
+        "The history database service: each engine's changes into history.sqlite, answered once committed.",
+        {{"port", "N", "port to serve (default 2501)"},
+         {"listen", "ADDR", "IPv4 address to listen on (default 127.0.0.1); an address other than loopback "
+                            "needs --allow"},
+         {"allow", "NETS", "callers besides loopback, e.g. 192.168.1.0/24,10.0.0.5"},
+         {"root", "FOLDER", "the folder every history database lies in or below (default: the working folder)"},
+         {"keep-days", "N", "rows older than N days are removed (default 365, 0 keeps all)"}});
+}
 
 struct TOptions {
     int Port = kStandardPort;
@@ -57,7 +56,6 @@ struct TOptions {
     bool AllowGiven = false;
     std::string Root = ".";
     int KeepDays = 365;
-    bool Help = false;
 };
 
 bool IsLoopback(const std::string& address) {
@@ -65,53 +63,31 @@ bool IsLoopback(const std::string& address) {
     return parsed && (*parsed >> 24) == 127;
 }
 
-// The options, or the reason they do not read.
-bool ParseOptions(int argc, char** argv, TOptions& options, std::string& error) {
-    static const option kLong[] = {{"port", required_argument, nullptr, 'p'},
-                                   {"listen", required_argument, nullptr, 'l'},
-                                   {"allow", required_argument, nullptr, 'a'},
-                                   {"root", required_argument, nullptr, 'r'},
-                                   {"keep-days", required_argument, nullptr, 'k'},
-                                   {"help", no_argument, nullptr, 'h'},
-                                   {nullptr, 0, nullptr, 0}};
-    opterr = 0;
-    optind = 1;
-    int c;
-    while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
-        const std::string value = optarg ? optarg : "";
+// The options given, checked; false with the reason.
+bool CheckOptions(const TCommandLine& line, TOptions& options, std::string& error) {
+    if (!line.Words().empty()) return error = "unexpected argument " + line.Words().front(), false;
+    for (const auto& [name, value] : line.Given()) {
         std::optional<int> number;
-        switch (c) {
-        case 'p':
+        if (name == "port") {
             number = ParseInt(value);
             if (!number || *number < 0 || *number > 65535)
                 return error = "--port: not a port: " + value, false;
             options.Port = *number;
-            break;
-        case 'l':
+        } else if (name == "listen") {
             if (!ReadIpv4(value)) return error = "--listen: not an IPv4 address: " + value, false;
             options.Listen = value;
-            break;
-        case 'a':
+        } else if (name == "allow") {
             if (!ReadIpv4Networks(value, options.Allowed) || options.Allowed.empty())
                 return error = "--allow: not a list of networks: " + value, false;
             options.AllowGiven = true;
-            break;
-        case 'r':
+        } else if (name == "root") {
             options.Root = value;
-            break;
-        case 'k':
+        } else if (name == "keep-days") {
             number = ParseInt(value);
             if (!number || *number < 0) return error = "--keep-days: not a count of days: " + value, false;
             options.KeepDays = *number;
-            break;
-        case 'h':
-            options.Help = true;
-            break;
-        default:
-            return error = std::string("unknown or incomplete option ") + argv[optind - 1], false;
         }
     }
-    if (optind < argc) return error = std::string("unexpected argument ") + argv[optind], false;
     if (!IsLoopback(options.Listen) && !options.AllowGiven)
         return error = "--listen " + options.Listen + " reaches other hosts: name the callers with --allow",
                false;
@@ -130,14 +106,13 @@ int main(int argc, char** argv) {
         return RunHistExport(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     TOptions options;
     options.Port = MapPeerPort(PeerPortPairsFromEnvironment("DRAVIX_PEER_PORTS"), kStandardPort);
+    TCommandLine line = HistCommandLine();
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "DravixHist: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
-    if (options.Help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    if (!CheckOptions(line, options, error)) {
+        std::fprintf(stderr, "DravixHist: %s\n", error.c_str());
+        return line.UsageFault();
     }
 
     THistStore store(options.Root, options.KeepDays, Notice);

@@ -10,6 +10,7 @@
 #include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 
@@ -117,36 +118,6 @@ void IntoService(const Options& options) {
                 bytes / 1e6, sent, bytes / 1e6 * 1e6 / sent);
 }
 
-enginefile::Project SetHome(int port, bool history) {
-    using namespace enginefile;
-    Project p;
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "1;Bench;01.02.2020;x;4.1-7";
-    if (history) {
-        p.config.historyToService = true;
-        p.config.historyHost = "127.0.0.1";
-        p.config.historyFolder = "hist/";
-        p.init.historyLevel = 2;
-    }
-    for (int i = 0; i < 64; ++i) {
-        Variable v;
-        v.name = "N" + std::to_string(i) + ".N" + std::to_string(i);
-        v.owner = i;
-        v.objectValue = true;
-        v.type = ValueType::Int;
-        v.startValue = "0";
-        p.variables.push_back(v);
-        Object o;
-        o.name = "N" + std::to_string(i);
-        o.kind = 'N';
-        o.valueVar = i;
-        o.history = history;
-        p.objects.push_back(o);
-    }
-    return p;
-}
-
 // Sets per second from the callers; -1 when the engine did not run.
 double SetRate(const Options& options, bool history, bool serviceUp) {
     ScratchFolder folder;
@@ -156,7 +127,7 @@ double SetRate(const Options& options, bool history, bool serviceUp) {
     Hist hist;
     if (history && serviceUp && !hist.start(folder.path(), histPort)) return -1;
     const fs::path engineFile = folder.path() / "bench.QVP";
-    if (!enginefile::saveEngineFile(engineFile.string(), SetHome(port, history), {})) return -1;
+    if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(64, port, history), {})) return -1;
     LoadEngine engine;
     engine.noHardware = true;
     engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};

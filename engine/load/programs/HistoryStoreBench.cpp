@@ -12,9 +12,11 @@
 //     batch after it.
 //
 // usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]
+#include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/hist/HistSchema.h"
+#include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 
@@ -174,36 +176,6 @@ double FloorRate(const fs::path& file, long long rows, int batch, bool synchrono
     return rows / seconds;
 }
 
-enginefile::Project SetHome(int port, bool history) {
-    using namespace enginefile;
-    Project p;
-    p.config.ownAddress = "127.0.0.1";
-    p.config.ownRpcPort = port;
-    p.config.version = "1;Bench;01.02.2020;x;4.1-7";
-    if (history) {
-        p.config.historyToService = true;
-        p.config.historyHost = "127.0.0.1";
-        p.config.historyFolder = "hist/";
-        p.init.historyLevel = 2;
-    }
-    for (int i = 0; i < 8; ++i) {
-        Variable v;
-        v.name = "N" + std::to_string(i) + ".N" + std::to_string(i);
-        v.owner = i;
-        v.objectValue = true;
-        v.type = ValueType::Int;
-        v.startValue = "0";
-        p.variables.push_back(v);
-        Object o;
-        o.name = "N" + std::to_string(i);
-        o.kind = 'N';
-        o.valueVar = i;
-        o.history = history;
-        p.objects.push_back(o);
-    }
-    return p;
-}
-
 // The engine's CPU in points of one core while it takes rate sets a second
 // (over 8 objects) for the given seconds; -1 when it did not run.
 double EngineCpu(const Options& options, bool history, long long* rows = nullptr) {
@@ -214,7 +186,7 @@ double EngineCpu(const Options& options, bool history, long long* rows = nullptr
     Service service;
     if (history && !service.start(folder.path(), histPort)) return -1;
     const fs::path engineFile = folder.path() / "bench.QVP";
-    if (!enginefile::saveEngineFile(engineFile.string(), SetHome(port, history), {})) return -1;
+    if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(8, port, history), {})) return -1;
     LoadEngine engine;
     engine.noHardware = true;
     engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};
@@ -287,26 +259,24 @@ void BigFile(long long rows) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TCommandLine line("HistoryStoreBench", "[OPTION]...",
+                      "DravixHist beside a plain sqlite3 loop, the engine's CPU with the history, and a big file.",
+                      {{"rows", "N", "rows written into the service and the plain loop"},
+                       {"batch", "N", "rows per batch"},
+                       {"rate", "N", "sets a second while the engine's CPU is measured"},
+                       {"seconds", "N", "seconds of each CPU measurement"},
+                       {"big-rows", "N", "also make a file of N rows and time opening it"}});
+    if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
+        return TCommandLine::ExitStatus(parse);
+    if (!line.Words().empty()) return line.UsageFault();
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const long long value = std::atoll(argv[i + 1]);
-        if (name == "--rows")
-            options.rows = static_cast<int>(value);
-        else if (name == "--batch")
-            options.batch = static_cast<int>(value);
-        else if (name == "--rate")
-            options.rate = static_cast<int>(value);
-        else if (name == "--seconds")
-            options.seconds = static_cast<int>(value);
-        else if (name == "--big-rows")
-            options.bigRows = value;
-        else {
-            std::fprintf(
-                stderr,
-                "usage: HistoryStoreBench [--rows N] [--batch N] [--rate N] [--seconds N] [--big-rows N]\n");
-            return 2;
-        }
+    for (const auto& [name, value] : line.Given()) {
+        const long long n = std::atoll(value.c_str());
+        if (name == "rows") options.rows = static_cast<int>(n);
+        else if (name == "batch") options.batch = static_cast<int>(n);
+        else if (name == "rate") options.rate = static_cast<int>(n);
+        else if (name == "seconds") options.seconds = static_cast<int>(n);
+        else if (name == "big-rows") options.bigRows = n;
     }
     if (options.rows < 1 || options.batch < 1 || options.rate < 1 || options.seconds < 1) return 2;
     const double service = ServiceRate(options);
