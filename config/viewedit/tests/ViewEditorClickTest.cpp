@@ -228,7 +228,7 @@ TEST(ViewEditorClicks, EveryControlOfTheExampleHome) {
         const std::vector<TPSObj*> objects = ed.viewObjects();
         for (TPSObj* o : objects) {
             if (!ed.controlOf(*o) || !ed.controlOf(*o)->isVisible()) continue;
-            sawLicht = sawLicht || o->ObjNam == u"Licht";
+            sawLicht = sawLicht || o->ObjNam == u"Licht_Wohnzimmer";
             ClickEverywhere(ed, *o, edits, inner, o->ObjNam.toStdString());
         }
         ed.close();
