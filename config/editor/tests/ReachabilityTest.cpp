@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -213,8 +214,14 @@ protected:
         }
     }
     void pressActions(const QString& where, const QList<QAction*>& actions, const QStringList& skip = {}) {
-        for (QAction* a : actions) {
-            if (a->isSeparator() || !a->isVisible() || skip.contains(plain(a->text()))) continue;
+        // A command may build its menu anew (the view list, say): the actions
+        // it dropped are passed over.
+        QList<QPointer<QAction>> guarded;
+        for (QAction* a : actions)
+            guarded << a;
+        for (const QPointer<QAction>& guard : guarded) {
+            QAction* a = guard.data();
+            if (!a || a->isSeparator() || !a->isVisible() || skip.contains(plain(a->text()))) continue;
             if (QMenu* sub = a->menu()) {
                 pressActions(where + u'/' + plain(a->text()), sub->actions(), skip);
                 continue;
@@ -358,7 +365,9 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
                 if (menu->menu())
                     pressActions(QStringLiteral("Ansichteneditor/") + plain(menu->text()), menu->menu()->actions(),
                                  {QStringLiteral("Schliessen"), QStringLiteral("Beenden")});
-        pressButtons(QStringLiteral("Ansichteneditor"), editor);
+        // The dimmer panel's own "an"/"aus" on the canvas belong to the view, not to
+        // the editor: the view editor's click test tries every control of the home.
+        pressButtons(QStringLiteral("Ansichteneditor"), editor, {QStringLiteral("an"), QStringLiteral("aus")});
         // The object commands on the view's first object ("entfernen" last).
         if (!editor->viewObjects().empty()) {
             TPSObj* first = editor->viewObjects().front();
