@@ -135,12 +135,7 @@ int RunEngine(const std::vector<std::string>& args) {
         // The server said why; nothing has started that needs an end.
         JoinServerThread();
         FreeEngineTables();
-        CloseHistoryFile();
-        CloseSysLog();
-        FreeQueues();
-        EngineFilePath.clear();
-        DataFolder.reset();
-        ReleaseLogPaths();
+        ReleaseProgramState();
         return failure;
     }
 

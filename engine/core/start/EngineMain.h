@@ -41,3 +41,6 @@ inline constexpr int MainLoopPassMs = 50;
 // The main loop: a pass every 50 ms until a quit (returns 1) or a failed
 // reload (returns -2). Expects the start-up to have run.
 int RunMainLoop();
+// Closes the history file and the system log, frees the queues and forgets
+// the engine file's paths: what a run leaves once its threads have ended.
+void ReleaseProgramState();

@@ -33,15 +33,6 @@ void ShutDown() {
     JoinServerThread();
 }
 
-void ReleaseProgramState() {
-    CloseHistoryFile();
-    CloseSysLog();
-    FreeQueues();
-    EngineFilePath.clear();
-    DataFolder.reset();
-    ReleaseLogPaths();
-}
-
 int Quit() {
     if (const auto& beginQuit = EngineSteps().BeginQuit) beginQuit();
     ShutDown();
@@ -98,6 +89,15 @@ void RunProjectSteps() {
 }
 
 } // namespace
+
+void ReleaseProgramState() {
+    CloseHistoryFile();
+    CloseSysLog();
+    FreeQueues();
+    EngineFilePath.clear();
+    DataFolder.reset();
+    ReleaseLogPaths();
+}
 
 int RunMainLoop() {
     for (;;) {
