@@ -5,7 +5,7 @@
 // teach-in mode back when the editor closes.
 #pragma once
 
-#include "config/devedit/EventRecords.h"
+#include "config/peers/DeviceEvents.h"
 
 #include <QList>
 #include <QPointer>

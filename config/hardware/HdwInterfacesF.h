@@ -9,6 +9,7 @@
 
 #include "comm/Skervil.h"
 #include "comm/qt/SkervilNotices.h"
+#include "config/peers/DeviceEvents.h"
 
 #include <QDialog>
 #include <QList>
@@ -131,6 +132,8 @@ public:
     bool waitingForPeer() const;
 
 signals:
+    // Device events as they arrive from the communication library, in order.
+    void deviceEvents(const QList<quintor::EventRecord>& records);
     // The central type was changed in the window (EinstData.DravxInCent and
     // CentTypeName hold the new one).
     void centralTypeChanged();

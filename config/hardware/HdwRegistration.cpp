@@ -328,7 +328,10 @@ void THdwInterfacesF::WMDllEvent(long lparam) {
     if (Library.GetEventBuffer(buffer.data()) <= 0) return;
     buffer.back() = '\0';
     const QString text = fromCp1252(buffer.data());
-    if (!text.isEmpty()) DllEventText += text + u';';
+    if (text.isEmpty()) return;
+    DllEventText += text + u';';
+    const QList<EventRecord> records = SplitEventRecords(text + u';');
+    if (!records.isEmpty()) emit deviceEvents(records);
 }
 
 } // namespace quintor

@@ -1,4 +1,4 @@
-#include "config/devedit/EventRecords.h"
+#include "config/peers/DeviceEvents.h"
 
 #include "common/qt/QtNumbers.h"
 

@@ -1,5 +1,5 @@
-// The device-event records the hardware window collects (DllEventText): records
-// "[f1,f2,...]" each followed by ';'. Fields keep their quotes unless asked.
+// The device events the communication library delivers: records "[f1,f2,...]"
+// each followed by ';'. Fields keep their quotes unless asked.
 #pragma once
 
 #include <QString>
