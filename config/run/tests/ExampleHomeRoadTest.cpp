@@ -100,7 +100,8 @@ protected:
     }
     // Waits until the engine's value text of the object starts with the text.
     bool engineShows(const std::string& name, const std::string& text) {
-        return Within(std::chrono::seconds(20), [&] { return EngineValue(enginePort, name).rfind(text, 0) == 0; });
+        return Within(std::chrono::seconds(20),
+                      [&] { return EngineValue(enginePort, name).rfind(text, 0) == 0; });
     }
 
     TempFolder folder;
@@ -116,14 +117,17 @@ TEST_F(ExampleHomeRoad, TheFrontDoorSwitchesTheLivingRoomLightAtTheCentral) {
 
     // The engine registers at the central, then hears the door.
     ASSERT_TRUE(central.waitForCall("init", std::chrono::seconds(20)));
-    ASSERT_TRUE(engineShows("LICHT_WOHNZIMMER", "LICHT_WOHNZIMMER=aus")) << EngineValue(enginePort, "LICHT_WOHNZIMMER");
+    ASSERT_TRUE(engineShows("LICHT_WOHNZIMMER", "LICHT_WOHNZIMMER=aus"))
+        << EngineValue(enginePort, "LICHT_WOHNZIMMER");
     ASSERT_TRUE(central.sendEvent("ZXH0000004:1", "STATE", XmlRpcValue(true)));
     EXPECT_TRUE(Within(std::chrono::seconds(20), [&] { return LastSet(central, "ZXH0000001:1") == "STATE=true"; }))
         << "no setValue for the light: " << LastSet(central, "ZXH0000001:1");
-    EXPECT_TRUE(engineShows("LICHT_WOHNZIMMER", "LICHT_WOHNZIMMER=an")) << EngineValue(enginePort, "LICHT_WOHNZIMMER");
+    EXPECT_TRUE(engineShows("LICHT_WOHNZIMMER", "LICHT_WOHNZIMMER=an"))
+        << EngineValue(enginePort, "LICHT_WOHNZIMMER");
     // The bathroom's temperature as the thermostat reports it.
     ASSERT_TRUE(central.sendEvent("ZXH0000003:1", "ACTUAL_TEMPERATURE", XmlRpcValue(22.5)));
-    EXPECT_TRUE(engineShows("TEMPERATUR_BAD", "TEMPERATUR_BAD=22")) << EngineValue(enginePort, "TEMPERATUR_BAD");
+    EXPECT_TRUE(engineShows("TEMPERATUR_BAD", "TEMPERATUR_BAD=22"))
+        << EngineValue(enginePort, "TEMPERATUR_BAD");
 }
 
 // The README's trial: the simulator program with the home's fixture. Before any
@@ -140,16 +144,19 @@ TEST_F(ExampleHomeRoad, TheRoomsShowTheCentralsValuesFromTheStart) {
     ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return LoopbackPortAnswers(port); }));
     ASSERT_NO_FATAL_FAILURE(startHome(port));
 
-    EXPECT_TRUE(engineShows("TEMPERATUR_BAD", "TEMPERATUR_BAD=21")) << EngineValue(enginePort, "TEMPERATUR_BAD");
+    EXPECT_TRUE(engineShows("TEMPERATUR_BAD", "TEMPERATUR_BAD=21"))
+        << EngineValue(enginePort, "TEMPERATUR_BAD");
     EXPECT_TRUE(engineShows("VENTIL_BAD", "VENTIL_BAD=30")) << EngineValue(enginePort, "VENTIL_BAD");
     EXPECT_EQ(EngineValue(enginePort, "HAUSTUER"), "HAUSTUER=geschlossen");
     EXPECT_EQ(EngineValue(enginePort, "LICHT_WOHNZIMMER"), "LICHT_WOHNZIMMER=aus");
     const std::string requests = ReadFile(log);
-    for (const char* read : {"getValue [ZXH0000003:1,ACTUAL_TEMPERATURE]", "getValue [ZXH0000003:2,VALVE_STATE]"})
+    for (const char* read :
+         {"getValue [ZXH0000003:1,ACTUAL_TEMPERATURE]", "getValue [ZXH0000003:2,VALVE_STATE]"})
         EXPECT_NE(requests.find(read), std::string::npos) << read << " not in\n" << requests;
 
     // The door as the simulator reports it (the README's sim.event).
-    ASSERT_TRUE(Within(std::chrono::seconds(20), [&] { return ReadFile(log).find(" init ") != std::string::npos; }));
+    ASSERT_TRUE(
+        Within(std::chrono::seconds(20), [&] { return ReadFile(log).find(" init ") != std::string::npos; }));
     EXPECT_EQ(EngineCall(port, "sim.event", Params({"ZXH0000004:1", "STATE", true})), XmlRpcValue(true));
     EXPECT_TRUE(engineShows("HAUSTUER", "HAUSTUER=offen")) << EngineValue(enginePort, "HAUSTUER");
     sim.Signal(SIGTERM);

@@ -62,7 +62,8 @@ TEST(PictureLoader, StatePicturesCarryNoWriting) {
     InitPictureResources();
     const auto resource = [](const char* name) {
         QImage image;
-        EXPECT_TRUE(LoadPicture(image, ' ', u'R' + QString::fromLatin1(name), 0, kBlueKeyColour, QString())) << name;
+        EXPECT_TRUE(LoadPicture(image, ' ', u'R' + QString::fromLatin1(name), 0, kBlueKeyColour, QString()))
+            << name;
         return image;
     };
     // Pictures of one kind and state differ by their names only.

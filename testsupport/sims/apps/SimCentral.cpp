@@ -68,7 +68,8 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
             const auto [key, tail] = sim::SplitWord(afterAddress);
             if (kind == "value") {
                 const auto type = types.find(address + ' ' + key);
-                central.setValue(address, key, sim::TypedValue(tail, type == types.end() ? std::string() : type->second));
+                central.setValue(address, key,
+                                 sim::TypedValue(tail, type == types.end() ? std::string() : type->second));
             } else if (kind == "paramset") {
                 central.setParamset(address, key, sim::StructFromPairs(tail));
             } else {

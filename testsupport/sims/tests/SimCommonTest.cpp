@@ -51,10 +51,10 @@ TEST(SimCommon, FixtureValuesTakeTheirDatapointsType) {
         const char* type;
         XmlRpc::XmlRpcValue expected;
     };
-    const Case cases[] = {{"1", "BOOL", true},      {"false", "BOOL", false},    {"0", "ACTION", false},
-                          {"21.5", "FLOAT", 21.5},  {"-3", "FLOAT", -3.0},       {"30", "INTEGER", 30},
-                          {"2", "ENUM", 2},         {"21,5", "FLOAT", "21,5"},   {"3x", "INTEGER", "3x"},
-                          {"", "INTEGER", ""},      {"yes", "BOOL", "yes"},      {"21.5", "STRING", "21.5"},
+    const Case cases[] = {{"1", "BOOL", true},     {"false", "BOOL", false},  {"0", "ACTION", false},
+                          {"21.5", "FLOAT", 21.5}, {"-3", "FLOAT", -3.0},     {"30", "INTEGER", 30},
+                          {"2", "ENUM", 2},        {"21,5", "FLOAT", "21,5"}, {"3x", "INTEGER", "3x"},
+                          {"", "INTEGER", ""},     {"yes", "BOOL", "yes"},    {"21.5", "STRING", "21.5"},
                           {"21.5", "", "21.5"}};
     for (const Case& c : cases)
         EXPECT_EQ(sim::TypedValue(c.text, c.type), c.expected) << c.text << ' ' << c.type;
