@@ -1,5 +1,6 @@
 #include "testsupport/sims/Fixture.h"
 
+#include <charconv>
 #include <fstream>
 
 namespace sim {
@@ -20,6 +21,24 @@ std::pair<std::string, std::string> SplitWord(const std::string& text) {
     const size_t blank = text.find(' ');
     if (blank == std::string::npos) return {text, {}};
     return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+XmlRpc::XmlRpcValue TypedValue(const std::string& text, const std::string& type) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (type == "BOOL" || type == "ACTION") {
+        if (text == "1" || text == "true") return XmlRpc::XmlRpcValue(true);
+        if (text == "0" || text == "false") return XmlRpc::XmlRpcValue(false);
+    } else if (type == "FLOAT") {
+        double number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last && !text.empty()) return XmlRpc::XmlRpcValue(number);
+    } else if (type == "INTEGER" || type == "ENUM") {
+        int number = 0;
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last && !text.empty()) return XmlRpc::XmlRpcValue(number);
+    }
+    return XmlRpc::XmlRpcValue(text);
 }
 
 XmlRpc::XmlRpcValue StructFromPairs(const std::string& text) {

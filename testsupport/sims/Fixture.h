@@ -17,5 +17,9 @@ bool ReadFixture(const std::string& path, std::vector<std::pair<std::string, std
 XmlRpc::XmlRpcValue StructFromPairs(const std::string& text);
 // The text split at the first blank: (head, rest).
 std::pair<std::string, std::string> SplitWord(const std::string& text);
+// A datapoint's value text as the central answers it, by the datapoint's TYPE:
+// BOOL and ACTION a boolean ("1" or "true"), FLOAT a double, INTEGER and ENUM an
+// integer. A text that is no such number, or of another or no type, stays text.
+XmlRpc::XmlRpcValue TypedValue(const std::string& text, const std::string& type);
 
 } // namespace sim

@@ -116,6 +116,10 @@ TEST_F(ShippedHome, ItHasAMacroATimeTableAPresenceSimulationAndAUser) {
     EXPECT_EQ(m.UserList.object(0)->Passw, kExamplePassword);
 }
 
+TEST_F(ShippedHome, TheDoorReadsClosedOrOpen) {
+    EXPECT_EQ(object("Haustuer").TypInfo, QStringLiteral("TuerFenster;1Z:geschlossen;1V:B0;2Z:offen;2V:B1"));
+}
+
 // Every channel the home binds is a channel of the fixture's central, of the type the
 // central lists for its device.
 TEST_F(ShippedHome, ItsDevicesAreTheFixtureCentralsDevices) {
@@ -129,6 +133,8 @@ TEST_F(ShippedHome, ItsDevicesAreTheFixtureCentralsDevices) {
         for (const PDevice& d : module->DeviceList) {
             if (!d->ObjP) continue;
             ++channels;
+            // Its value is read from the central when the engine starts.
+            EXPECT_TRUE(d->ObjP->HdwConfirm & 2) << d->AdrS.toStdString();
             EXPECT_TRUE(fixture.devices.contains(QStringLiteral("[ADDRESS:\"%1\"").arg(d->AdrS))) << d->AdrS.toStdString();
         }
     }

@@ -4,7 +4,8 @@
 // (base + "#" for base + "a"/"e", base + "#" + n + "+" for base + "1".."n");
 // PHOTO-SOURCES: files whose "U_" words name device photographs.
 // "UP_" pictures become PNG with a transparent background, "UB_" bitmaps on the blue
-// key colour, "U_" photographs JPEG. File names are the lower-case picture names.
+// key colour, "U_" photographs JPEG with the device's type written under them. File names
+// are the lower-case picture names.
 #include "common/qt/ProgramOptions.h"
 #include "common/qt/QtNumbers.h"
 
@@ -183,13 +184,6 @@ void drawGlyph(QPainter& p, Glyph g, const Variant& v, const QRectF& r) {
     }
 }
 
-// Short mark of the variant in the top-right corner.
-QString markOf(const Variant& v) {
-    if (v.on) return QStringLiteral("an");
-    if (v.off) return QStringLiteral("aus");
-    return v.level > 0 ? QString::number(v.level) : QString();
-}
-
 QImage drawPicture(const QString& name) {
     const bool bitmap = name.startsWith(QLatin1String("UB_"), Qt::CaseInsensitive);
     const bool photo = name.startsWith(QLatin1String("U_"), Qt::CaseInsensitive);
@@ -208,27 +202,25 @@ QImage drawPicture(const QString& name) {
     // Bitmaps keep hard edges so that no blended pixel lies near the key colour.
     p.setRenderHint(QPainter::Antialiasing, !bitmap);
     p.setRenderHint(QPainter::TextAntialiasing, !bitmap);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(photo ? 11 : 8);
-    p.setFont(font);
-    const int textHeight = photo ? 16 : 10;
-    if (photo) {
-        p.setPen(QPen(QColor(90, 90, 90), 2));
-        p.setBrush(QColor(250, 250, 250));
-        p.drawRoundedRect(QRectF(30, 8, 100, size.height() - textHeight - 14), 8, 8);
-        drawGlyph(p, g, v, QRectF(50, 14, 60, size.height() - textHeight - 26));
-    } else {
-        drawGlyph(p, g, v, QRectF(2, 1, size.width() - 4, size.height() - textHeight - 2));
+    if (!photo) {
+        // A state picture shows the device and its state and nothing written: in a
+        // view it stands for an object, whose own name is its hint.
+        drawGlyph(p, g, v, QRectF(2, 2, size.width() - 4, size.height() - 4));
+        p.end();
+        return image;
     }
-    const QColor textColour = bitmap ? QColor(255, 255, 255) : QColor(20, 20, 20);
-    p.setPen(textColour);
+    // A device photograph is labelled with the device's type, as a catalogue shows it.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    p.setFont(font);
+    const int textHeight = 16;
+    p.setPen(QPen(QColor(90, 90, 90), 2));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRoundedRect(QRectF(30, 8, 100, size.height() - textHeight - 14), 8, 8);
+    drawGlyph(p, g, v, QRectF(50, 14, 60, size.height() - textHeight - 26));
+    p.setPen(QColor(20, 20, 20));
     const QRect textRect(0, size.height() - textHeight, size.width(), textHeight);
     p.drawText(textRect, Qt::AlignCenter, p.fontMetrics().elidedText(stem, Qt::ElideMiddle, size.width()));
-    const QString mark = markOf(v);
-    if (!mark.isEmpty()) {
-        p.setPen(bitmap ? QColor(255, 255, 0) : QColor(200, 0, 0));
-        p.drawText(QRect(0, 0, size.width() - 1, textHeight), Qt::AlignRight | Qt::AlignTop, mark);
-    }
     p.end();
     return image;
 }

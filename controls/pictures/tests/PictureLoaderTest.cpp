@@ -56,6 +56,33 @@ TEST(PictureLoader, EveryNamedPictureLoadsAndBitmapsAreTransparent) {
     EXPECT_NE(off, on);
 }
 
+// A state picture shows its device and state without writing: neither its own name
+// nor a state word, which would caption an object in a view with the picture's name.
+TEST(PictureLoader, StatePicturesCarryNoWriting) {
+    InitPictureResources();
+    const auto resource = [](const char* name) {
+        QImage image;
+        EXPECT_TRUE(LoadPicture(image, ' ', u'R' + QString::fromLatin1(name), 0, kBlueKeyColour, QString()))
+            << name;
+        return image;
+    };
+    // Pictures of one kind and state differ by their names only.
+    const std::pair<const char*, const char*> sameLook[] = {{"UP_BulbSa", "UP_BulbLa"},
+                                                            {"UP_BulbSe", "UP_BulbLe"},
+                                                            {"UP_DoorContacta", "UP_WinContacta"},
+                                                            {"UP_DoorContacte", "UP_WinContacte"}};
+    for (const auto& [first, second] : sameLook)
+        EXPECT_EQ(resource(first), resource(second)) << first << " and " << second;
+    // Nothing in the corner above the device, where a state word would stand.
+    for (const char* name : {"UP_BulbLa", "UP_DoorContacta"}) {
+        const QImage image = resource(name);
+        ASSERT_EQ(image.size(), QSize(64, 64)) << name;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 50; x < 64; ++x)
+                ASSERT_TRUE(transparentAt(image, x, y)) << name << " at " << x << ',' << y;
+    }
+}
+
 TEST(PictureLoader, ResourceSpecs) {
     struct Case {
         const char* pictureText;

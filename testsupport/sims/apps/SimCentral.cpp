@@ -15,7 +15,7 @@
 //   device ADDRESS=KEQ0000001:1;DIRECTION=2;PARENT=KEQ0000001;PARENT_TYPE=HM-LC-Sw1-FM;TYPE=SWITCH
 //   description KEQ0000001:1 VALUES STATE ID=STATE;TYPE=BOOL
 //   paramset KEQ0000001:1 MASTER AES_ACTIVE=0
-//   value KEQ0000001:1 STATE 1
+//   value KEQ0000001:1 STATE 1     (typed by the datapoint's description: BOOL true)
 //   serial KEQ0000001
 //   refuse KEQ0000001:2          (reportValueUsage of that address answers false)
 //   names ;@KEQ0000001=Licht Flur;
@@ -29,6 +29,7 @@
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -58,6 +59,7 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
                  std::string& names) {
     std::vector<std::pair<std::string, std::string>> lines;
     if (!sim::ReadFixture(path, lines)) return false;
+    std::map<std::string, std::string> types; // "address datapoint" -> the described TYPE
     for (const auto& [kind, rest] : lines) {
         if (kind == "device") {
             central.addDevice(sim::StructFromPairs(rest));
@@ -65,13 +67,17 @@ bool LoadFixture(SimulatedCentral& central, SimulatedCentral& scriptCentral, con
             const auto [address, afterAddress] = sim::SplitWord(rest);
             const auto [key, tail] = sim::SplitWord(afterAddress);
             if (kind == "value") {
-                central.setValue(address, key, XmlRpc::XmlRpcValue(tail));
+                const auto type = types.find(address + ' ' + key);
+                central.setValue(address, key,
+                                 sim::TypedValue(tail, type == types.end() ? std::string() : type->second));
             } else if (kind == "paramset") {
                 central.setParamset(address, key, sim::StructFromPairs(tail));
             } else {
                 const auto [datapoint, fields] = sim::SplitWord(tail);
                 XmlRpc::XmlRpcValue d;
-                d[datapoint] = sim::StructFromPairs(fields);
+                XmlRpc::XmlRpcValue& fieldsOf = d[datapoint] = sim::StructFromPairs(fields);
+                if (fieldsOf.contains("TYPE") && fieldsOf["TYPE"].type() == XmlRpc::XmlRpcValueType::String)
+                    types[address + ' ' + datapoint] = fieldsOf["TYPE"].getString();
                 central.setParamsetDescription(address, key, d);
             }
         } else if (kind == "refuse") {

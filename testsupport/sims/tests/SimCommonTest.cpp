@@ -43,6 +43,23 @@ TEST(SimCommon, FixturePairsBecomeStructs) {
     EXPECT_EQ(sim::EscapeLine("a\r\nb"), "a\\r\\nb");
 }
 
+// A value is answered with the type its datapoint is described with, as a central
+// answers it; what does not read as that type stays the text written.
+TEST(SimCommon, FixtureValuesTakeTheirDatapointsType) {
+    struct Case {
+        const char* text;
+        const char* type;
+        XmlRpc::XmlRpcValue expected;
+    };
+    const Case cases[] = {{"1", "BOOL", true},     {"false", "BOOL", false},  {"0", "ACTION", false},
+                          {"21.5", "FLOAT", 21.5}, {"-3", "FLOAT", -3.0},     {"30", "INTEGER", 30},
+                          {"2", "ENUM", 2},        {"21,5", "FLOAT", "21,5"}, {"3x", "INTEGER", "3x"},
+                          {"", "INTEGER", ""},     {"yes", "BOOL", "yes"},    {"21.5", "STRING", "21.5"},
+                          {"21.5", "", "21.5"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sim::TypedValue(c.text, c.type), c.expected) << c.text << ' ' << c.type;
+}
+
 // Four callers at once on one port: every call is answered and logged whole.
 TEST(SimCommon, RequestsFromSeveralThreadsAreLoggedWhole) {
     char path[] = "/tmp/simlog-XXXXXX";

@@ -135,7 +135,8 @@ TEST(SimPrograms, TheDocumentedCentralExampleListsDevicesWithTheirChannels) {
     EXPECT_EQ(devices[2]["TYPE"], XmlRpcValue("SWITCH"));
     XmlRpcValue description = Call(port, "getParamsetDescription", Params({"KEQ0000001:1", "VALUES"}));
     EXPECT_EQ(description["STATE"]["TYPE"], XmlRpcValue("BOOL"));
-    EXPECT_EQ(Call(port, "getValue", Params({"KEQ0000001:1", "STATE"})), XmlRpcValue("1"));
+    // "1" of a BOOL datapoint is answered as a boolean.
+    EXPECT_EQ(Call(port, "getValue", Params({"KEQ0000001:1", "STATE"})), XmlRpcValue(true));
     EXPECT_EQ(Call(port, "readserialnumber", XmlRpcValue()), XmlRpcValue("KEQ0000001"));
 }
 
