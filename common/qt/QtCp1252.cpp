@@ -44,3 +44,15 @@ std::string toCp1252(const QString& text, char replacement) {
     appendCp1252(out, text, replacement);
     return out;
 }
+
+QString upperDe(QStringView text) {
+    QString out = text.toString();
+    for (QChar& c : out) {
+        const int byte = Cp1252Byte(c.unicode());
+        if (byte >= 0)
+            c = QChar(static_cast<char16_t>(Cp1252CodePoint(static_cast<unsigned char>(CharUpperDe(static_cast<char>(byte))))));
+        else if (!c.isSurrogate())
+            c = c.toUpper();
+    }
+    return out;
+}

@@ -14,3 +14,9 @@ void assignCp1252(QString& out, std::string_view bytes);
 std::string toCp1252(const QString& text, char replacement = '?');
 // The same, appended to out (a caller's buffer reused line after line).
 void appendCp1252(std::string& out, QStringView text, char replacement = '?');
+
+// Upper case as the engine and the compiler make it (CharUpperDe), whatever the
+// locale: ä, ö, ü become Ä, Ö, Ü; ß and µ stay. A character without a
+// Windows-1252 form takes its own single upper case. The text keeps its length,
+// so positions found in the copy hold in the text.
+QString upperDe(QStringView text);

@@ -237,8 +237,9 @@ void TSwitchTable::leaveWithTab(int column, int row) {
 void TSwitchTable::ValCBExit() {
     if (ValCB->isHidden()) return;
     const int row = AktSteGridRow;
-    setCell(0, row, ValCB->currentText());
-    if (ValCB->currentText() == kOff) setCell(3, row, QString());
+    // Without choices there is nothing to take: the cell keeps the value it has.
+    if (ValCB->count() > 0) setCell(0, row, ValCB->currentText());
+    if (cell(0, row) == kOff) setCell(3, row, QString());
     ValCB->hide();
     leaveWithTab(1, row);
 }

@@ -1,5 +1,6 @@
 #include "config/model/NewObject.h"
 
+#include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
 
@@ -26,7 +27,7 @@ NewObjectPlan PlanNewObject(const QString& enteredName, const QString& type) {
     }
     plan.shownName = enteredName;
     plan.type = type;
-    const QString upper = name.toUpper();
+    const QString upper = upperDe(name);
     if (upper == u"INIT"_s || upper == u"END"_s) {
         plan.shownName = upper;
         plan.type = NewObjectTexts::macroType();

@@ -1,6 +1,7 @@
 #include "config/model/ObjectEditing.h"
 
 #include "common/DeviceCodes.h"
+#include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/NewObject.h"
@@ -179,7 +180,7 @@ void NameSingleChannelModule(ProjectModel& m, const TPSObj& obj) {
 namespace {
 
 QString roomAbbrev(const QString& name) {
-    const QString abbrev = name.left(2).toUpper();
+    const QString abbrev = upperDe(name.left(2));
     return abbrev == u"KÜ"_s ? u"KU"_s : abbrev;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/DeviceCodes.h"
 #include "common/qt/FormatSettings.h"
+#include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ModelTexts.h"
 #include "config/model/TypeTables.h"
@@ -11,18 +12,6 @@
 namespace quintor {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Upper case character by character, so positions stay those of the text.
-QString upperSameLength(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        c = c.toUpper();
-    return out;
-}
-
-} // namespace
 
 void CreateAnwSimObj(ProjectModel& m) {
     const QString name = ModelTexts::presenceName();
@@ -88,7 +77,7 @@ namespace {
 // Every whole-word occurrence of upperOld in line replaced by newName.
 void renameInLine(TextList& list, int i, const QString& upperOld, const QString& newName) {
     QString t = list.text(i) + u' ';
-    QString upper = upperSameLength(t);
+    QString upper = upperDe(t);
     if (upperOld.isEmpty() || upper.indexOf(upperOld, 1) < 0)
         return;
     qsizetype from = 0;
@@ -101,7 +90,7 @@ void renameInLine(TextList& list, int i, const QString& upperOld, const QString&
         const bool after = end >= t.size() || NameDelimiters.contains(t[end]);
         if (before && after) {
             t.replace(at, upperOld.size(), newName);
-            upper = upperSameLength(t);
+            upper = upperDe(t);
             from = at + newName.size() + 1;
         } else {
             from = at + 1;
@@ -121,14 +110,14 @@ QString replaceField(int n, const QString& value, const QString& row) {
 
 void renameField(TextList& list, int field, const QString& upperOld, const QString& newName) {
     for (int i = 0; i < list.count(); ++i)
-        if (upperSameLength(GetSepField(field, list.text(i))) == upperOld)
+        if (upperDe(GetSepField(field, list.text(i))) == upperOld)
             list.setText(i, replaceField(field, newName, list.text(i)));
 }
 
 } // namespace
 
 void RenameObjRefs(ProjectModel& m, const QString& oldName, const QString& newName) {
-    const QString upperOld = upperSameLength(oldName);
+    const QString upperOld = upperDe(oldName);
     for (int k = 0; k < m.ObjList.count(); ++k) {
         TPSObj* obj = m.ObjList.object(k);
         if (!obj)

@@ -47,7 +47,18 @@ QStringList TimeTableValues(const TPSObj& obj) {
     } else {
         values = StateNames(obj.TypInfo);
         if (obj.DevCode == DevCode::DoorLock && values.size() >= 3) values.removeAt(2);
+        if (values.isEmpty()) values = LevelValues(obj);
     }
+    return values;
+}
+
+QStringList LevelValues(const TPSObj& obj) {
+    QStringList values;
+    if (obj.ObjArt != u'N' || !StateNames(obj.TypInfo).isEmpty()) return values;
+    const long long from = std::llround(obj.minVal), to = std::llround(obj.maxVal);
+    if (to < from || to - from > kMaxLevels) return values;
+    for (long long i = from; i <= to; ++i)
+        values << QString::number(i);
     return values;
 }
 

@@ -36,6 +36,11 @@ bool OffersTimeTable(const TPSObj& obj);
 int TimeTableColumns(const TPSObj& obj);
 // The value choices of column 0 by the object's value code.
 QStringList TimeTableValues(const TPSObj& obj);
+// The whole levels of a number object's range ("0" to "100" for a dimmer): the
+// choices of a number object that has no state names. Empty for other objects
+// and for a range of more than kMaxLevels steps.
+QStringList LevelValues(const TPSObj& obj);
+inline constexpr int kMaxLevels = 1000;
 
 // The rows kept on OK: rows with day and time; an empty value becomes " ".
 QStringList CollectTimeTable(const std::vector<QStringList>& rows);

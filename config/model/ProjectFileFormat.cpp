@@ -2,6 +2,7 @@
 
 #include "common/qt/FormatSettings.h"
 #include "common/qt/MacroTables.h"
+#include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ProjectFileTexts.h"
@@ -101,7 +102,7 @@ QString PresenceRow(const ProjectModel& m, const QString& row) {
     const TPSObj* obj = m.ObjList.find(object);
     if (!obj) return {};
     auto sunTime = [](const QString& f) {
-        const QString u = f.toUpper();
+        const QString u = upperDe(f);
         if (u == u"SONNENAUFGANG"_qs) return 90001;
         if (u == u"SONNENUNTERGANG"_qs) return 90002;
         return TimeToSeconds(f);

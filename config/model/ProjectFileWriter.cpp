@@ -511,7 +511,7 @@ void Writer::hardware(const TPSObj& obj) {
     key("BT=", d.BusTyp);
     key("DI=", static_cast<long long>(d.DevID));
     keyIfNotEmpty("ODLoc=", d.Location);
-    if (!blank(d.ZInfo)) key("EI=", d.ZInfo.toUpper());
+    if (!blank(d.ZInfo)) key("EI=", upperDe(d.ZInfo));
     keyIfNotEmpty("EH=", d.ExtHdwInfo);
     if (d.IDataCount > 0) {
         key("IC=", d.IDataCount);

@@ -10,6 +10,8 @@
 // goes; otherwise it only refers to them.
 #pragma once
 
+#include "common/qt/QtCp1252.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -131,7 +133,7 @@ public:
         return out;
     }
 
-    static QString foldKey(const QString& text) { return text.toUpper(); }
+    static QString foldKey(const QString& text) { return upperDe(text); }
 
 private:
     struct Node {

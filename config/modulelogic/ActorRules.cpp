@@ -3,6 +3,7 @@
 #include "common/DeviceCodes.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
+#include "config/model/ObjectTimeTable.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 
@@ -44,7 +45,8 @@ QStringList ValueChoices(const TPSObj& obj, QChar decimalSeparator) {
         return texts;
     }
     if (code > 40000) return numbers(0, code - 40000);
-    return stateNames(obj, obj.DevCode == DevCode::DoorLock ? 3 : 0);
+    const QStringList names = stateNames(obj, obj.DevCode == DevCode::DoorLock ? 3 : 0);
+    return names.isEmpty() ? LevelValues(obj) : names;
 }
 
 QString ValueHeader(const TPSObj& obj) {

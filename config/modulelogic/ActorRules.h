@@ -20,7 +20,8 @@ namespace actorrules {
 //   31, 32                   "0" ... "100"
 //   10000 ... 10201          6,0 ... 30,0 in steps of 0,5 (decimalSeparator)
 //   above 40000              "0" ... ValCode - 40000
-//   any other                the state names, without the third for DevCode 1190
+//   any other                the state names, without the third for DevCode 1190;
+//                            a number object without names: its levels (LevelValues)
 QStringList ValueChoices(const TPSObj& obj, QChar decimalSeparator);
 
 // Switching tables of objects above ValCode 40000 head their value column "Wert".

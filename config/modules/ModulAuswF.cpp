@@ -364,7 +364,7 @@ void TModulAuswF::InitAll() {
 
 void TModulAuswF::FillLibraryList() {
     ModulAuswLB->clear();
-    const QString filter = SystemSelCB->currentText().toUpper();
+    const QString filter = upperDe(SystemSelCB->currentText());
     for (int i = 0; i < model_.ModulTypeList.count(); ++i) {
         const TModulType* type = model_.ModulTypeList.object(i);
         if (!type) continue;

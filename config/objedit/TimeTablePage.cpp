@@ -215,8 +215,9 @@ bool TTimeTablePage::leaveEditor() {
     const int row = row_, column = column_;
     switch (column) {
     case 0:
-        setCellText(row, 0, ValCB->currentText());
-        if (ValCB->currentText() == u"aus"_s) setCellText(row, 3, QString());
+        // Without choices there is nothing to take: the cell keeps the value it has.
+        if (ValCB->count() > 0) setCellText(row, 0, ValCB->currentText());
+        if (ValCB->count() > 0 && ValCB->currentText() == u"aus"_s) setCellText(row, 3, QString());
         break;
     case 1: setCellText(row, 1, TagCB->currentText()); break;
     case 2: {

@@ -150,7 +150,7 @@ void TRunController::readListing(const QString& listing, bool engineInPlace, int
         const ListingErrorPlace place = ListingErrorFields(shown.line);
         QString object;
         for (int k = 0; k < model_.ObjList.count() && object.isEmpty(); ++k)
-            if (model_.ObjList.text(k).toUpper() == place.object) object = model_.ObjList.text(k);
+            if (upperDe(model_.ObjList.text(k)) == place.object) object = model_.ObjList.text(k);
         if (object.isEmpty()) continue;
         QString message = QStringLiteral("Syntaxfehler in Zeile: ") + place.text + shown.message;
         if (!place.exp.isEmpty()) message += QStringLiteral("- ") + QStringLiteral("Ausdruck") + QStringLiteral(": ") + place.exp;

@@ -211,7 +211,7 @@ QWidget* TEinstellF::buildDirectoriesPage() {
     for (auto [label, edit] : {std::pair{"Verzeichnis für Bitmaps :", SysLibBMPEdt},
                                std::pair{"Verzeichnis für Projekte :", SysLibDATEdt}}) {
         auto* browse = new QPushButton(QStringLiteral("Durchsuchen"), page);
-        form->addWidget(new QLabel(QString::fromUtf8(label).toUpper(), page), row++, 0, 1, 2);
+        form->addWidget(new QLabel(upperDe(QString::fromUtf8(label)), page), row++, 0, 1, 2);
         form->addWidget(edit, row, 0);
         form->addWidget(browse, row++, 1);
         connect(browse, &QPushButton::clicked, this, [this, edit = edit] {

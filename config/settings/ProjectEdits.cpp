@@ -1,5 +1,6 @@
 #include "config/settings/ProjectEdits.h"
 
+#include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
@@ -71,7 +72,7 @@ void DeleteView(ProjectModel& m, int index) {
 namespace {
 
 bool namesWord(const QString& line, const QString& upperName) {
-    const QString upper = line.toUpper();
+    const QString upper = upperDe(line);
     for (qsizetype at = upper.indexOf(upperName); at >= 0; at = upper.indexOf(upperName, at + 1)) {
         const qsizetype end = at + upperName.size();
         const bool before = at == 0 || NameDelimiters.contains(upper[at - 1]);
@@ -83,7 +84,7 @@ bool namesWord(const QString& line, const QString& upperName) {
 
 bool fieldNames(const TextList& rows, int field, const QString& upperName) {
     for (int i = 0; i < rows.count(); ++i)
-        if (GetSepField(field, rows.text(i)).trimmed().toUpper() == upperName) return true;
+        if (upperDe(GetSepField(field, rows.text(i)).trimmed()) == upperName) return true;
     return false;
 }
 
@@ -91,7 +92,7 @@ bool fieldNames(const TextList& rows, int field, const QString& upperName) {
 
 QStringList ObjectUsers(const ProjectModel& m, const QString& name) {
     QStringList users;
-    const QString upperName = name.toUpper();
+    const QString upperName = upperDe(name);
     if (upperName.isEmpty()) return users;
     for (int i = 0; i < m.ObjList.count(); ++i) {
         const TPSObj* obj = m.ObjList.object(i);

@@ -96,6 +96,19 @@ TEST_F(SwitchTableTest, OffClearsTheDurationAndRefusesOne) {
     EXPECT_EQ(table->cursorColumn(), 0); // the cursor stays where it was
 }
 
+// Without any value to choose, leaving the value cell keeps the value it holds.
+TEST_F(SwitchTableTest, AValueCellWithoutChoicesKeepsItsValue) {
+    table->setValues({});
+    obj->timeTable().add(QStringLiteral("55;Täglich;07:00:00;"));
+    table->load(*obj);
+    table->SelectCell(0, 1);
+    table->ValCBExit();
+    table->SelectCell(1, 1);
+    table->TagCBExit();
+    table->store(*obj);
+    EXPECT_EQ(obj->timeTable().texts(), QStringList(QStringLiteral("55;Täglich;07:00:00;")));
+}
+
 TEST_F(SwitchTableTest, InvalidAndEmptyTimes) {
     table->setCell(2, 1, QStringLiteral("08:00:00"));
     table->SelectCell(2, 1);

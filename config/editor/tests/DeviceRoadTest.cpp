@@ -13,6 +13,7 @@
 #include "config/modules/ModulAuswF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
+#include "config/devedit/KeyTableEditor.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
@@ -25,6 +26,7 @@
 
 #include <QRegularExpression>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -431,11 +433,12 @@ TEST_F(DeviceRoad, CentralFamily) {
     waitForValue(motion->ObjP->ObjNam, u"an"_s);
 }
 
-// The central fixture extended with a door contact, a key pad of a type the
-// catalogue lacks and an EnOcean gateway beside the central: the import says what
-// it left out and why, reads nothing from the EnOcean gateway, the contact's key
-// editor refuses an address in a row without a channel of its own, and the saved
-// project keeps every module on the central with its own addresses.
+// The central fixture extended with a door contact, a two-key wall button, a key
+// pad of a type the catalogue lacks and an EnOcean gateway beside the central: the
+// import says what it left out and why, reads nothing from the EnOcean gateway, the
+// contact's key editor refuses an address in a row without a channel of its own,
+// the wall button's second row learns its key's address from the key's press, and
+// the saved project keeps every module on the central with its own addresses.
 TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     QFile base(QStringLiteral(HA_SOURCE_DIR "/testsupport/sims/fixtures/central-example.txt"));
     ASSERT_TRUE(base.open(QIODevice::ReadOnly));
@@ -447,9 +450,13 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
             u"device ADDRESS=KEQ0000007:2;DIRECTION=1;PARENT=KEQ0000007;PARENT_TYPE=HM-PB-2-WM55;TYPE=KEY\n"
             u"device ADDRESS=KEQ0000003;TYPE=HM-ZX-SA1;VERSION=2;CHILDREN=KEQ0000003:0|KEQ0000003:1\n"
             u"device ADDRESS=KEQ0000003:1;DIRECTION=2;PARENT=KEQ0000003;PARENT_TYPE=HM-ZX-SA1;TYPE=SWITCH\n"
+            u"device ADDRESS=KEQ0000008;TYPE=HM-ZX-TA2;VERSION=1;CHILDREN=KEQ0000008:0|KEQ0000008:1|KEQ0000008:2\n"
+            u"device ADDRESS=KEQ0000008:1;DIRECTION=1;PARENT=KEQ0000008;PARENT_TYPE=HM-ZX-TA2;TYPE=KEY\n"
+            u"device ADDRESS=KEQ0000008:2;DIRECTION=1;PARENT=KEQ0000008;PARENT_TYPE=HM-ZX-TA2;TYPE=KEY\n"
             u"names ;@KEQ0000005=Kontakt Bad;\n"
             u"names ;@KEQ0000003=Licht Bad;\n"
-            u"names ;@KEQ0000007=Taster Bad;\n"_s;
+            u"names ;@KEQ0000007=Taster Bad;\n"
+            u"names ;@KEQ0000008=Taster Flur;\n"_s;
     const QString fixture = dataDir() + u"/central.txt"_s;
     QFile out(fixture);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -479,16 +486,19 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     EXPECT_EQ(takeMessages(), QStringList{u"Nicht importiert:\n"
                                           u"KEQ0000001 \"Licht Flur\": Gerätetyp HM-LC-Sw1-FM ist nicht im Katalog\n"
                                           u"KEQ0000007 \"Taster Bad\": Gerätetyp HM-PB-2-WM55 ist nicht im Katalog"_s});
-    ASSERT_EQ(model.ModulList.count(), 2);
+    ASSERT_EQ(model.ModulList.count(), 3);
     const TPSModul* contact = model.ModulList.find(u"Kontakt Bad"_s);
     ASSERT_NE(contact, nullptr);
+    const TPSModul* button = model.ModulList.find(u"Taster Flur"_s);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->DeviceList.size(), 2);
 
     // The EnOcean gateway's import asks no central and moves nothing.
     gateways->setCurrentIndex(1);
     child<QPushButton>(*window, "GetCentDevBt")->click();
     EXPECT_EQ(takeMessages(), QStringList{u"Gateway Eno: aus Gateways dieser Art werden keine Module gelesen; legen "
                                           u"Sie sie von Hand an."_s});
-    EXPECT_EQ(model.ModulList.count(), 2);
+    EXPECT_EQ(model.ModulList.count(), 3);
     for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, u"CCU"_s);
 
     // A gateway on this PC gets no name request, and the window says so.
@@ -508,18 +518,53 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     EXPECT_EQ(e.caption, u"Taster- und Binärsensoren"_s);
     EXPECT_EQ(takeMessages(), QStringList{u"Die Zeile 2 gehört zu keinem eigenen Kanal des Moduls, eine Adresse kann "
                                           u"dort nicht gespeichert werden."_s});
+
+    // The wall button's second key: its address field emptied by hand, then learned
+    // from the key's press; the contact's state report in the same batch counts not.
+    bool pressed = false;
+    QString learned;
+    beforeOk = [&](QDialog& dialog) {
+        auto* keys = dynamic_cast<TKeyTableEditor*>(&dialog);
+        ASSERT_NE(keys, nullptr);
+        child<QCheckBox>(dialog, "AdressEditCB")->setChecked(true);
+        keys->SelectCell(2, 2);
+        ASSERT_FALSE(child<QLineEdit>(dialog, "AdrInp")->isHidden());
+        child<QLineEdit>(dialog, "AdrInp")->setText(QString());
+        keys->SelectCell(1, 2);
+        ASSERT_EQ(keys->cell(2, 2), QString());
+        WhenLearningWaits([&] {
+            pressed = SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000005:1", "STATE", true})) &&
+                      SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000008:2", "PRESS_SHORT", true}));
+        });
+        child<QPushButton>(dialog, "RecAdrBt")->click();
+        learned = keys->cell(2, 2);
+        WritePicture(dialog, u"shots/road"_s, u"learned-second-key"_s);
+    };
+    const Edited keyEdit = edit(*button);
+    beforeOk = nullptr;
+    EXPECT_EQ(keyEdit.caption, u"Taster- und Binärsensoren"_s);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(learned, u"KEQ0000008:2"_s);
+    EXPECT_EQ(takeMessages(), QStringList());
+    EXPECT_EQ(button->AdrS, u"KEQ0000008"_s);
+    EXPECT_EQ(button->DeviceList[0]->AdrS, u"KEQ0000008:1"_s);
+    EXPECT_EQ(button->DeviceList[1]->AdrS, u"KEQ0000008:2"_s);
+    EXPECT_EQ(button->DeviceList[0]->ObjP->ObjDescr, keyEdit.change);
+
     ASSERT_TRUE(SaveProjectFile(model, settings, model.ProjectFileName, SaveMode::Normal));
     QProcess tool;
     tool.start(QStringLiteral(HA_BIN_DIR "/qvxtool"), {u"descramble"_s, model.ProjectFileName});
     ASSERT_TRUE(tool.waitForFinished(20000));
     const QStringList lines = QString::fromLatin1(tool.readAllStandardOutput()).remove(u'\r').split(u'\n');
     EXPECT_EQ(lines.filter(QRegularExpression(u"^MName="_s)),
-              QStringList({u"MName=Kontakt Bad"_s, u"MName=Licht Bad"_s}));
-    EXPECT_EQ(lines.filter(QRegularExpression(u"^MHdwI="_s)), QStringList({u"MHdwI=CCU"_s, u"MHdwI=CCU"_s}));
+              QStringList({u"MName=Kontakt Bad"_s, u"MName=Licht Bad"_s, u"MName=Taster Flur"_s}));
+    EXPECT_EQ(lines.filter(QRegularExpression(u"^MHdwI="_s)),
+              QStringList({u"MHdwI=CCU"_s, u"MHdwI=CCU"_s, u"MHdwI=CCU"_s}));
     EXPECT_EQ(lines.filter(QRegularExpression(u"^MAdrS="_s)),
-              QStringList({u"MAdrS=KEQ0000005"_s, u"MAdrS=KEQ0000003"_s}));
+              QStringList({u"MAdrS=KEQ0000005"_s, u"MAdrS=KEQ0000003"_s, u"MAdrS=KEQ0000008"_s}));
     EXPECT_EQ(lines.filter(QRegularExpression(u"^DAS="_s)),
-              QStringList({u"DAS=KEQ0000005:1"_s, u"DAS=KEQ0000003:1"_s}));
+              QStringList({u"DAS=KEQ0000005:1"_s, u"DAS=KEQ0000003:1"_s, u"DAS=KEQ0000008:1"_s,
+                           u"DAS=KEQ0000008:2"_s}));
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key

@@ -42,6 +42,7 @@ const std::map<QString, QString>& ExpectedEditors() {
         {u"HM-ZX-RA1"_s, u"Aktoren HomeMatic"_s},
         {u"HM-ZX-TK1"_s, u"Taster- und Binärsensoren"_s},
         {u"HMIP-ZX-BM1"_s, u"Taster- und Binärsensoren"_s},
+        {u"HM-ZX-TA2"_s, u"Taster- und Binärsensoren"_s},
         {u"HM-ZX-HT1"_s, u"Sensoren HomeMatic"_s},
         {u"FX-ST1"_s, u"Aktoren"_s},
         {u"FX-DI1"_s, u"Aktoren"_s},

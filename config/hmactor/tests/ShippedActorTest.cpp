@@ -93,6 +93,56 @@ TEST_F(ShippedActorTest, RenamingAChannelToAnotherChannelsNameIsRefused) {
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, first);
 }
 
+
+// A dimmer's switching table sets levels: the value list offers the channel's range,
+// a row with a level is written as it was chosen and comes back from the saved file,
+// and visiting its value cell never empties it.
+TEST_F(ShippedActorTest, ADimmersSwitchingTableKeepsItsLevelRows) {
+    const PPSModul module = AddShippedModule(model, u"HM-ZX-DA1"_s, u"Dimmer"_s);
+    ASSERT_TRUE(module);
+    TPSObj& obj = *module->DeviceList[0]->ObjP;
+    obj.timeTable().add(u"30;Täglich;22:00:00;"_s);
+    auto editor = open(module);
+    auto* grid = child<QTableWidget>(*editor, "SteGrid");
+    auto* values = child<QComboBox>(*editor, "ValCB");
+    auto clickCell = [grid](int row, int column) {
+        const QRect rect = grid->visualRect(grid->model()->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    auto text = [grid](int row, int column) { return grid->item(row, column) ? grid->item(row, column)->text() : QString(); };
+    ASSERT_EQ(values->count(), 101);
+    EXPECT_EQ(values->itemText(0), u"0"_s);
+    EXPECT_EQ(values->itemText(100), u"100"_s);
+
+    // The stored row's value cell visited and left: its level stays.
+    clickCell(0, 0);
+    ASSERT_TRUE(values->isVisible());
+    EXPECT_EQ(values->currentText(), u"30"_s);
+    clickCell(0, 1);
+    EXPECT_EQ(text(0, 0), u"30"_s);
+
+    // A new row with level 75.
+    clickCell(1, 0);
+    values->setCurrentIndex(values->findText(u"75"_s));
+    emit values->activated(values->currentIndex());
+    clickCell(1, 1);
+    auto* days = child<QComboBox>(*editor, "TagCB");
+    days->setCurrentIndex(days->findText(u"Montag-Freitag"_s));
+    emit days->activated(days->currentIndex());
+    clickCell(1, 2);
+    auto* clock = child<QLineEdit>(*editor, "ClockEdt");
+    QTest::keyClicks(clock, u"063000"_s);
+    QTest::keyClick(clock, Qt::Key_Return);
+    picture(*editor, u"dimmer-levels"_s);
+    child<QPushButton>(*editor, "OKBtn")->click();
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    const QStringList rows{u"30;Täglich;22:00:00;"_s, u"75;Montag-Freitag;06:30:00;"_s};
+    EXPECT_EQ(obj.timeTable().texts(), rows);
+    EXPECT_EQ(savedValues(u"*TT="_s), rows);
+    EXPECT_EQ(savedValues(u"*T="_s), (QStringList{u"30;127;79200;0"_s, u"75;62;23400;0"_s}));
+}
+
 } // namespace
 
 } // namespace quintor

@@ -17,7 +17,7 @@ class ShippedSensorTest : public HmSensorFixture {};
 
 TEST_F(ShippedSensorTest, EveryShippedKeyAndBinarySensorOpensAndIsSaved) {
     ReadShippedCatalogue(model);
-    const std::map<QString, int> buses = {{u"HM-ZX-TK1"_s, 2001}, {u"HMIP-ZX-BM1"_s, 2010}};
+    const std::map<QString, int> buses = {{u"HM-ZX-TK1"_s, 2001}, {u"HMIP-ZX-BM1"_s, 2010}, {u"HM-ZX-TA2"_s, 2001}};
     int n = 0;
     for (const TModuleRec& rec : std::vector<TModuleRec>(model.ModuleTable)) {
         if (rec.EditPgm != 6401 || rec.SysID != 6000) continue; // the library's sensors
@@ -39,7 +39,7 @@ TEST_F(ShippedSensorTest, EveryShippedKeyAndBinarySensorOpensAndIsSaved) {
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
         prompts.messages.clear();
     }
-    EXPECT_EQ(n, 2);
+    EXPECT_EQ(n, 3);
 }
 
 } // namespace

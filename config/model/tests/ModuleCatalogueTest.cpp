@@ -51,9 +51,9 @@ TEST_F(CatalogueTest, ShippedCatalogueLoadsWithoutMessages) {
     ReadDeviceFileList(model, bin, QStringLiteral("Devices\\MOD6001.FIL"));
     ReadDeviceFileList(model, bin, QStringLiteral("Devices/MOD5000.FIL"));
     EXPECT_EQ(prompts.messages, QStringList());
-    ASSERT_EQ(model.moduleCount(), 15);
-    const TModuleRec& thermostat = model.ModuleTable[7];
-    EXPECT_EQ(thermostat.Idx1, 7);
+    ASSERT_EQ(model.moduleCount(), 16);
+    const TModuleRec& thermostat = model.ModuleTable[8];
+    EXPECT_EQ(thermostat.Idx1, 8);
     EXPECT_EQ(thermostat.SysID, 6000);
     EXPECT_EQ(thermostat.ModID, 6501u);
     EXPECT_EQ(thermostat.ModulName, QString::fromUtf8("Heizkörperthermostat"));
@@ -62,7 +62,7 @@ TEST_F(CatalogueTest, ShippedCatalogueLoadsWithoutMessages) {
     EXPECT_EQ(thermostat.ExtDevInfo, QStringLiteral("_Temp;_Ventil"));
     EXPECT_EQ(thermostat.EditPgm, 6601);
     EXPECT_EQ(thermostat.ResName, QStringLiteral("U_Heizung_Thermostat"));
-    EXPECT_EQ(model.ModuleTable[14].Idx1, 14);
+    EXPECT_EQ(model.ModuleTable[15].Idx1, 15);
     EXPECT_EQ(model.ModulTypeList.texts(),
               QStringList({QStringLiteral("ZX-SD1 - Schaltsteckdose mit Messung"),
                            QStringLiteral("ZX-WT1 - Wandthermostat mit Anzeige"),

@@ -81,6 +81,40 @@ TEST_F(ObjectTimeTable, ValueChoicesByValueCode) {
     EXPECT_EQ(TimeTableColumns(plain), 4);
 }
 
+// A number object that no value code gives choices (a radio dimmer's level, value
+// code 101) offers the whole levels of its range; a range too wide, none.
+TEST_F(ObjectTimeTable, NumberObjectsWithoutNamesOfferTheLevelsOfTheirRange) {
+    const struct {
+        char kind;
+        const char* typInfo;
+        double min, max;
+        int count;
+        const char *first, *last;
+    } rows[] = {
+        {'N', "", 0, 100, 101, "0", "100"},
+        {'N', "", -2.4, 2.6, 6, "-2", "3"},
+        {'N', "", 5, 5, 1, "5", "5"},
+        {'N', "", 0, 999999999, 0, "", ""}, // no range of its own
+        {'N', "", 10, 0, 0, "", ""},
+        {'N', "1Z:aus;2Z:an", 0, 100, 2, "aus", "an"}, // names come first
+        {'U', "", 0, 100, 0, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << ' ' << row.min << ".." << row.max);
+        TPSObj level;
+        level.ObjArt = QChar::fromLatin1(row.kind);
+        level.ValCode = 101;
+        level.TypInfo = QString::fromLatin1(row.typInfo);
+        level.minVal = row.min;
+        level.maxVal = row.max;
+        const QStringList values = TimeTableValues(level);
+        ASSERT_EQ(values.size(), row.count);
+        if (row.count == 0) continue;
+        EXPECT_EQ(values.front(), QString::fromLatin1(row.first));
+        EXPECT_EQ(values.back(), QString::fromLatin1(row.last));
+    }
+}
+
 TEST_F(ObjectTimeTable, RowsKeptOnOkAndTheSystemVariable) {
     const std::vector<QStringList> rows = {
         {u"an"_s, u"Montag-Freitag"_s, u"07:00:00"_s, u"00:30:00"_s},

@@ -104,6 +104,17 @@ TEST_F(ProjectFile, FullProjectSavesLoadsAndSavesToTheSameBytes) {
     EXPECT_EQ(ProjectFileBytes(again, s2, u"Haus"_s), first.toStdString());
 }
 
+// A device's extra information is written in upper case as the engine reads it:
+// umlauts become capitals, ß and µ stay, and no character turns into '?'.
+TEST_F(ProjectFile, ExtraInformationIsUpperCasedWithTheGermanMapping) {
+    FillFullProject(m, s);
+    m.ObjList.find(u"Lampe"_s)->DeviceP->ZInfo = u"Zähler 5µs Straße"_s;
+    m.ProjectFileName = path(u"Haus.SPG"_s);
+    ASSERT_TRUE(SaveProjectFile(m, s, m.ProjectFileName, SaveMode::Normal));
+    const std::string text = descrambled(readAll(m.ProjectFileName));
+    EXPECT_NE(text.find("\nEI=Z\xC4HLER 5\xB5S STRA\xDF" "E\n"), std::string::npos);
+}
+
 // The block leaves out port 25: read on a machine whose settings hold another port
 // (the fresh default 465), the project's mail port is still 25.
 TEST_F(ProjectFile, AMultiProjectBlockWithoutAPortLineMeansPort25) {

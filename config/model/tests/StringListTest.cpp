@@ -38,6 +38,25 @@ TEST(StringList, KeysIgnoreCaseAndTheFirstEntryWins) {
     EXPECT_EQ(list.indexOfObject(&c), 0);
 }
 
+// Keys are compared in upper case with the German mapping, one character for one:
+// umlauts meet their capitals, and ß is not "SS".
+TEST(StringList, KeysMeetTheirGermanCapitals) {
+    Item street{1}, streets{2}, kitchen{3};
+    StringList<Item> list;
+    list.add(u"Straße"_s, &street);
+    list.add(u"Strasse"_s, &streets);
+    list.add(u"Küche"_s, &kitchen);
+    const struct {
+        QString key;
+        Item* found;
+    } rows[] = {
+        {u"STRAßE"_s, &street}, {u"strasse"_s, &streets}, {u"STRASSE"_s, &streets},
+        {u"KÜCHE"_s, &kitchen}, {u"küche"_s, &kitchen},   {u"KUECHE"_s, nullptr},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(list.find(row.key), row.found) << row.key.toStdString();
+}
+
 TEST(StringList, OwningListsDeleteTheirObjects) {
     static int alive = 0;
     struct Counted {
