@@ -83,8 +83,6 @@ public:
     std::shared_ptr<SkervilLibrary> sharedLibrary() const { return sharedLibrary_; }
 
 public slots:
-    void connectClicked(); // "&Verbindung" and the tool button
-    void actionClicked();  // "&Anzeigen" / "&Verbinden" and a double click in the list
     void openView(int index);
     void execPgmVisuInstruction(const QString& text);
 
@@ -262,6 +260,10 @@ private:
     std::unique_ptr<TClientSpeech> speech_;
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;
+
+private slots:
+    void connectClicked(); // "&Verbindung" and the tool button
+    void actionClicked();  // "&Anzeigen" / "&Verbinden" and a double click in the list
 };
 
 } // namespace lumara

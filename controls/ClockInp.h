@@ -9,6 +9,7 @@ class TClockInp : public QLineEdit {
 public:
     explicit TClockInp(QWidget* parent = nullptr);
 
+private:
     void MaskEditEnter();
     void MaskEditChange();
     // A check no event calls by default: the error beep for an impossible time.

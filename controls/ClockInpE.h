@@ -18,7 +18,7 @@ public:
     explicit TClockInpE(QWidget* parent = nullptr);
 
     void Init(short inputId, unsigned char mode);
-    void MaskEditChange();
+    // The exit check the owner runs when it takes the text: clears a reported error.
     void MaskEditExit();
     // 0 when the text is a valid time or empty, -1 when not.
     int CheckInp() const;
@@ -38,4 +38,6 @@ private:
     bool AktError = false;
     short InpID = 0;
     bool wired_ = false;
+
+    void MaskEditChange();
 };

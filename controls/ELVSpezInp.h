@@ -21,9 +21,9 @@ public:
     // Shows digits (without literals) in the mask's places.
     void SetDigits(const QString& digits);
 
-    void MaskEditChange();
-    // The exit check: Error set for an incomplete FS20 address or house code or a
-    // digit outside 1..4 (then the notice of an invalid address).
+    // The exit check the owner runs when it takes the text: Error set for an
+    // incomplete FS20 address or house code or a digit outside 1..4 (then the
+    // notice of an invalid address).
     void MaskEditExit();
     // 0 for an empty field or digits 1..4 alone, -1 otherwise.
     int CheckInp() const;
@@ -48,4 +48,6 @@ private:
     // Shown position of digit index p.
     int shownPosition(int p) const;
     bool wired_ = false;
+
+    void MaskEditChange();
 };

@@ -13,7 +13,6 @@ public:
 
     // cCase is accepted and not used.
     void Init(short inputId, short cnt, int aMode, int cCase);
-    void EditChange();
     // The final check before the owner accepts the text.
     bool CheckInp();
 
@@ -42,4 +41,6 @@ private:
     void removeAt(int index, int caret, bool setError);
     // The index of the first character not allowed from start on, or -1.
     int firstOffending(const QString& text, int start, int mode) const;
+
+    void EditChange();
 };

@@ -8,10 +8,6 @@ class TExtListBox : public QListWidget {
 public:
     explicit TExtListBox(QWidget* parent = nullptr);
 
-    // Moves the selected entry to the row under y (viewport coordinates): it lands
-    // above the row it is dropped on, at the end when dropped below the last row.
-    void DragDrop(int y);
-
 signals:
     // An entry was dragged from row `from` to row `to`.
     void entryMoved(int from, int to);
@@ -20,4 +16,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    friend struct ExtListBoxTestAccess;
+    // Moves the selected entry to the row under y (viewport coordinates): it lands
+    // above the row it is dropped on, at the end when dropped below the last row.
+    void DragDrop(int y);
 };

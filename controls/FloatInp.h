@@ -9,7 +9,6 @@ class TFloatInp : public QLineEdit {
 public:
     explicit TFloatInp(QWidget* parent = nullptr);
 
-    void EditChange();
     // The separator the text is checked with; the program's by default.
     void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
     QChar decimalSeparator() const { return decimalSeparator_; }
@@ -20,4 +19,6 @@ public:
 
 private:
     QChar decimalSeparator_;
+
+    void EditChange();
 };

@@ -47,9 +47,6 @@ public:
     Result inputResult() const { return {InpArt, InpWert, InpStr}; }
     // Shows the dialog without making it modal.
     void InputRequest() { show(); }
-    void OKBtnClick();
-    void CancelBtnClick();
-    void UsrInpLBoxClick();
 
     // The status texts of rejected characters.
     static QString invalidObjectNameText() { return QStringLiteral("Ungültiges Zeichen für Objektname"); }
@@ -88,4 +85,8 @@ private:
     QPushButton* CancelBtn;
     QStatusBar* StatusBar;
     QListWidget* UsrInpLBox;
+
+    void OKBtnClick();
+    void CancelBtnClick();
+    void UsrInpLBoxClick();
 };

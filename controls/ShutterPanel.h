@@ -40,8 +40,6 @@ public:
         inputEvent_ = std::move(handler);
     }
 
-    // The control's click: opens the input panel.
-    void panelClick();
     QWidget* inputPanel() const { return input_; }
     QSpinBox* levelInput() const { return levelInp_; }
     QSpinBox* slatsInput() const { return slatsInp_; }
@@ -72,4 +70,7 @@ private:
     QSpinBox* slatsInp_ = nullptr;
     QLabel* slatsLb_ = nullptr;
     int oWidth_ = 0, oHeight_ = 0;
+
+    // The control's click: opens the input panel.
+    void panelClick();
 };

@@ -21,9 +21,6 @@ public:
     QComboBox* valueChoice() const { return ValCB; }
     TClockInpE* clockEdit(int column) const;
 
-    void DelBtnClick();
-    void OKBtnClick();
-
 protected:
     QWidget* openCell(int row, int column) override;
     void commitEditor(QWidget* editor, int row, int column) override;
@@ -38,6 +35,9 @@ private:
     TClockInpE* ClockBisEdt = nullptr;
     TClockInpE* DauerVonEdt = nullptr;
     TClockInpE* DauerBisEdt = nullptr;
+
+    void DelBtnClick();
+    void OKBtnClick();
 };
 
 } // namespace lumara

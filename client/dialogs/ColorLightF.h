@@ -34,8 +34,6 @@ public:
     QCheckBox* stateBox() const { return cbState; }
     QColor bulbColor() const;
     bool rowShown(const QString& row) const; // "Helligkeit", "Farbe", "Sättigung", "Farbtemperatur"
-    // The report timer's tick (every 200 ms); the ninth reports.
-    void Timer1Timer();
 
 private:
     void FormShow();
@@ -62,6 +60,10 @@ private:
     QWidget* brightRow = nullptr;
     QWidget* tempRow = nullptr;
     QTimer* Timer1 = nullptr;
+
+    friend struct ColorLightTestAccess;
+    // The report timer's tick (every 200 ms); the ninth reports.
+    void Timer1Timer();
 };
 
 class TfmSelectColor7 : public QDialog {

@@ -29,9 +29,13 @@ TConListF::TConListF(QWidget* parent, std::vector<TConnectionEntry>& connectionL
     URLEd = new QLineEdit(this);
     URLEd->setObjectName(QStringLiteral("URLEd"));
     SaveBt = new QPushButton(QStringLiteral("&Speichern"), this);
+    SaveBt->setObjectName(QStringLiteral("SaveBt"));
     CancelBt = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    CancelBt->setObjectName(QStringLiteral("CancelBt"));
     NewBt = new QPushButton(QStringLiteral("&Neu"), this);
+    NewBt->setObjectName(QStringLiteral("NewBt"));
     DeleteBt = new QPushButton(QStringLiteral("&Löschen"), this);
+    DeleteBt->setObjectName(QStringLiteral("DeleteBt"));
     auto* closeBt = new QPushButton(QStringLiteral("Schließen"), this);
     for (QPushButton* b : {SaveBt, CancelBt, NewBt, DeleteBt, closeBt})
         b->setAutoDefault(false);

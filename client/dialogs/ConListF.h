@@ -28,12 +28,6 @@ public:
     bool newMode() const { return newMode_; }
     bool editMode() const { return editMode_; }
 
-    void ConnectionsLBClick();
-    void NewBtClick();
-    void SaveBtClick();
-    void CancelBtClick();
-    void DeleteBtClick();
-
     void done(int result) override; // FormClose
     ~TConListF() override;
 
@@ -57,6 +51,12 @@ private:
     QPushButton* CancelBt = nullptr;
     QPushButton* NewBt = nullptr;
     QPushButton* DeleteBt = nullptr;
+
+    void ConnectionsLBClick();
+    void NewBtClick();
+    void SaveBtClick();
+    void CancelBtClick();
+    void DeleteBtClick();
 };
 
 } // namespace lumara

@@ -32,14 +32,6 @@ public:
     QListWidget* hostList() const { return HostIPs; }
     QLineEdit* newAddressEdit() const { return NewIPAdrEd; }
 
-    void IPAdrCentEdExit();
-    void PortCentLbDblClick();
-    void IPPortOwnLbDblClick();
-    void NewIPAdrBtClick();
-    // Checks every field first; applies them only when all are right, else shows
-    // "Ungültige Portangabe" with the cursor in the faulty field and stays open.
-    void OKBtClick();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,6 +46,14 @@ private:
     QLineEdit* IPPortOwnEd = nullptr;
     QLineEdit* NewIPAdrEd = nullptr;
     QPushButton* NewIPAdrBt = nullptr;
+
+    void IPAdrCentEdExit();
+    void PortCentLbDblClick();
+    void IPPortOwnLbDblClick();
+    void NewIPAdrBtClick();
+    // Checks every field first; applies them only when all are right, else shows
+    // "Ungültige Portangabe" with the cursor in the faulty field and stays open.
+    void OKBtClick();
 };
 
 } // namespace lumara

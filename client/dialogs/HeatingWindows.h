@@ -21,11 +21,12 @@ public:
     TRoomContrWinF(QWidget* parent, const QString& description, double sollwert);
     double sollwert() const { return Sollwert; }
     QComboBox* setTemperatureChoice() const { return SollTempCB; }
-    void OKBtnClick();
 
 private:
     double Sollwert;
     QComboBox* SollTempCB = nullptr;
+
+    void OKBtnClick();
 };
 
 // The thermostat's values this window passes through (value parts 0, 1, 3, 4).
@@ -51,12 +52,6 @@ public:
     bool holidayPanelShown() const;
     bool cancelShown() const;
 
-    void SollTempCBExit();
-    void ModusCBChange();
-    void OKKoffBtnClick();
-    void CancelKoffBtnClick();
-    void OKBtnClick();
-
 private:
     ThermostatValues values_;
     QDateTime now_;
@@ -67,6 +62,12 @@ private:
     QDateEdit* DateTimePicker = nullptr;
     QComboBox* KoffTimeCB = nullptr;
     QPushButton* CancelBtn = nullptr;
+
+    void SollTempCBExit();
+    void ModusCBChange();
+    void OKKoffBtnClick();
+    void CancelKoffBtnClick();
+    void OKBtnClick();
 };
 
 // The entry points of the view windows: shown modally near at; true on OK with the

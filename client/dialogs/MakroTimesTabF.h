@@ -20,9 +20,6 @@ public:
     // The clock editor's menu: "Sonnen&aufgang" and "Sonnen&untergang".
     void putSunTime(bool sunrise);
 
-    void DelBtnClick();
-    void OKBtnClick();
-
 protected:
     QWidget* openCell(int row, int column) override;
     void commitEditor(QWidget* editor, int row, int column) override;
@@ -31,6 +28,9 @@ private:
     QString allData_;
     QComboBox* TagCB = nullptr;
     TClockInpE* ClockEdt = nullptr;
+
+    void DelBtnClick();
+    void OKBtnClick();
 };
 
 } // namespace lumara

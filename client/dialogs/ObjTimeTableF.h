@@ -26,10 +26,6 @@ public:
     TClockInpE* durationEdit() const { return DauerEdt; }
     QPushButton* deleteAllButton() const { return DelAllBtn; }
 
-    void DelBtnClick();
-    void DelAllBtnClick();
-    void OKBtClick();
-
 protected:
     QWidget* openCell(int row, int column) override;
     void commitEditor(QWidget* editor, int row, int column) override;
@@ -43,6 +39,10 @@ private:
     TClockInpE* ClockEdt = nullptr;
     TClockInpE* DauerEdt = nullptr;
     QPushButton* DelAllBtn = nullptr;
+
+    void DelBtnClick();
+    void DelAllBtnClick();
+    void OKBtClick();
 };
 
 } // namespace lumara

@@ -28,11 +28,11 @@ public:
     // The check box of a setting by its control name ("OnlyOneWinCB" ...).
     QCheckBox* box(const QString& name) const;
 
-    void OKBtClick();
-
 private:
     TConfig config_;
     QComboBox* StartViewCB = nullptr;
+
+    void OKBtClick();
 };
 
 // "Einstellungen": the bitmap folder (its case kept: Linux file names keep it).
@@ -42,12 +42,13 @@ public:
     TSettingsF(QWidget* parent, const QString& dirBMP);
     QString dirBMP() const { return dirBMP_; }
     class QLineEdit* folderEdit() const { return SysLibBMPEdt; }
-    void SearchBMPBtnClick();
-    void OKBtClick();
 
 private:
     QString dirBMP_;
     class QLineEdit* SysLibBMPEdt = nullptr;
+
+    void SearchBMPBtnClick();
+    void OKBtClick();
 };
 
 // "Info": the about box, shown non-modally.

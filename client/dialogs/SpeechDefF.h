@@ -28,10 +28,6 @@ public:
     QSlider* volumeSlider() const { return VolumeTB; }
     QSlider* rateSlider() const { return RateTB; }
 
-    void SpeakerCBChange();
-    void TstSpeechBtnClick();
-    void OkBtClick();
-
 private:
     TClientSpeech& speech_;
     int volume_ = 100;
@@ -41,6 +37,10 @@ private:
     QListWidget* AktSpeakerLB = nullptr;
     QSlider* VolumeTB = nullptr;
     QSlider* RateTB = nullptr;
+
+    void SpeakerCBChange();
+    void TstSpeechBtnClick();
+    void OkBtClick();
 };
 
 } // namespace lumara

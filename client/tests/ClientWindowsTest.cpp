@@ -4,6 +4,7 @@
 #include "client/CheckSignonF.h"
 #include "client/LumaraMainF.h"
 #include "client/tests/e2e/ClientE2eFixture.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,7 +93,7 @@ TEST(LumaraMainF, WithoutAnEngineTheWindowShowsItsParts) {
     EXPECT_TRUE(window.listedTexts().isEmpty());
     EXPECT_FALSE(window.signedOn());
     EXPECT_TRUE(Shoot(window, QStringLiteral("lumara-main-empty")));
-    window.actionClicked(); // nothing selected: nothing happens
+    ClickChild(window, "ActionBt"); // nothing selected: nothing happens
     EXPECT_FALSE(window.signedOn());
 }
 

@@ -23,11 +23,7 @@ public:
     ~TASensorFHZF() override;
 
     void Init(const DeviceEditorRequest& request);
-    bool ChannelChange();
     void WaitForAddrBtClick();
-    void NewRangeBtnClick() override;
-    void WorkAnwBtnClick() override;
-    void DelRangeBtnClick() override;
     void OKBtnClick();
 
     // The range rows (lower and upper bound), the empty last row included.
@@ -67,6 +63,11 @@ private:
     std::unique_ptr<AddressLearning> learning_;
     QLabel* kanalLb_;
     bool closeAtShow_ = false;
+
+    bool ChannelChange();
+    void NewRangeBtnClick() override;
+    void WorkAnwBtnClick() override;
+    void DelRangeBtnClick() override;
 };
 
 } // namespace quintor

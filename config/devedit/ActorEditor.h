@@ -18,12 +18,12 @@ class TActorEditor : public TDeviceEditor {
 public:
     ~TActorEditor() override;
 
+protected:
+    using TDeviceEditor::TDeviceEditor;
+
     // The channel of the spin box: the shown one stored (unless its object's
     // name is refused: the spin box goes back) and the chosen one shown.
     void ChannelChange();
-
-protected:
-    using TDeviceEditor::TDeviceEditor;
 
     // The label and the spin box of the channel choice, from 1.
     void buildChannelChoice(const QString& label);

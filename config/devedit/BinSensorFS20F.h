@@ -26,8 +26,6 @@ public:
     void Init(const DeviceEditorRequest& request);
 
     void RecAdrBtClick();
-    void DelAllAddrBtClick();
-    void AdrInpExit() override;
     void OKBtnClick();
 
     // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
@@ -67,6 +65,9 @@ private:
     bool IsEnOcean = false;
     // Channels whose address "Alle Adressen löschen" emptied and nothing set since.
     std::set<int> cleared_;
+
+    void DelAllAddrBtClick();
+    void AdrInpExit() override;
 };
 
 } // namespace quintor

@@ -4,6 +4,7 @@
 #include "config/macroedit/EditMakroF.h"
 #include "config/macroedit/StatementDialogs.h"
 #include "config/model/ProjectModel.h"
+#include "controls/ModalRun.h"
 
 namespace quintor {
 
@@ -26,7 +27,7 @@ void FillDefaultMacroHooks(DevEditServices& services) {
         services.editRange = [&model](TPSObj& obj, QString& from, QString& to, QWidget* parent) {
             TEditMakroF editor(model, parent);
             editor.Init(obj, {macrolines::BlockMode::Range, {}, from.left(8), to.left(8)});
-            const bool ok = editor.exec() == QDialog::Accepted;
+            const bool ok = ExecModal(editor) == QDialog::Accepted;
             from = editor.blockKey().from;
             to = editor.blockKey().to;
             return ok;
@@ -41,7 +42,7 @@ void FillDefaultMacroHooks(DevEditServices& services) {
         services.chooseMacro = [&model](const QString& objName, QWidget* parent) -> std::optional<QString> {
             TSelectMakroF chooser(model, parent);
             chooser.Init(statements::MacroChoice::Choose, QString(), objName);
-            if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+            if (ExecModal(chooser) != QDialog::Accepted) return std::nullopt;
             return chooser.statement();
         };
 }

@@ -35,7 +35,9 @@ void TKeyTableEditor::buildKeyTable(std::initializer_list<int> widths, int minim
 void TKeyTableEditor::buildMacroButtons(const QString& deleteText) {
     WorkMakro = new QPushButton(u"Makro &bearbeiten"_s, this);
     SelectMakroBtn = new QPushButton(u"Makro &auswählen"_s, this);
+    SelectMakroBtn->setObjectName(u"SelectMakroBtn"_s);
     DelMakroBtn = new QPushButton(deleteText, this);
+    DelMakroBtn->setObjectName(u"DelMakroBtn"_s);
 }
 
 void TKeyTableEditor::buildAddressCheck() {

@@ -22,10 +22,6 @@ public:
 
     // The table cursor to (column, row), as a click on the cell does.
     void SelectCell(int column, int row);
-    void SelectMakroBtnClick();
-    void DelMakroBtnClick();
-    // The address field's text into its cell; the field is hidden.
-    virtual void AdrInpExit() = 0;
 
     // A cell's text (row 1 the first key; empty outside the table) and a column's header.
     QString cell(int column, int row) const;
@@ -82,6 +78,11 @@ protected:
 
 private:
     bool selecting_ = false;
+
+    void SelectMakroBtnClick();
+    void DelMakroBtnClick();
+    // The address field's text into its cell; the field is hidden.
+    virtual void AdrInpExit() = 0;
 };
 
 } // namespace quintor

@@ -17,10 +17,6 @@ class TRangeEditor : public TDeviceEditor {
 public:
     ~TRangeEditor() override;
 
-    virtual void NewRangeBtnClick() = 0;
-    virtual void WorkAnwBtnClick() = 0;
-    virtual void DelRangeBtnClick() = 0;
-
 protected:
     using TDeviceEditor::TDeviceEditor;
 
@@ -49,6 +45,11 @@ protected:
     QPushButton* DelRangeBtn = nullptr;
     QPushButton* MakroBtn = nullptr;
     int AktSteGridRow = 1;
+
+private:
+    virtual void NewRangeBtnClick() = 0;
+    virtual void WorkAnwBtnClick() = 0;
+    virtual void DelRangeBtnClick() = 0;
 };
 
 } // namespace quintor

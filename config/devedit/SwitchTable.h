@@ -50,12 +50,6 @@ public:
     // The grid's handlers and commands.
     void SelectCell(int column, int row);
     void HideGridEditors();
-    void ValCBExit();
-    void TagCBExit();
-    void ClockEdtExit();
-    void DauerEdtExit();
-    void DelBtnClick();
-    void DelAllBtnClick();
 
 signals:
     // A time field corrected its input (1) or the correction was cleared (0).
@@ -92,6 +86,13 @@ private:
     bool tabPressed_ = false;
     bool selecting_ = false;
     QString MerkS;
+
+    void ValCBExit();
+    void TagCBExit();
+    void ClockEdtExit();
+    void DauerEdtExit();
+    void DelBtnClick();
+    void DelAllBtnClick();
 };
 
 } // namespace quintor

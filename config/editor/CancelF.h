@@ -17,9 +17,6 @@ public:
 
     void ShowNewText();
     void StartTimer();
-    void CancelBtClick();
-    // One tick of the count-down (1 s).
-    void Timer1Timer();
 
     // The count-down's start in seconds; StartTimer runs it, the window closes at 0.
     void setCountDown(int seconds) { CountDown = seconds; }
@@ -46,6 +43,11 @@ private:
     QPushButton* CancelBt;
     QTimer* Timer1;
     QString MemCaption;
+
+    void CancelBtClick();
+    friend struct MessageTimersTestAccess;
+    // One tick of the count-down (1 s).
+    void Timer1Timer();
 };
 
 } // namespace quintor

@@ -19,7 +19,6 @@ public:
 
     // Refills the memo from the chosen list.
     void Fill();
-    void DelBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,6 +30,8 @@ private:
     QComboBox* MsgAuswCB;
     QPushButton* DelBtn;
     QPushButton* OKBtn;
+
+    void DelBtnClick();
 };
 
 } // namespace quintor

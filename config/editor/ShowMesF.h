@@ -25,10 +25,6 @@ public:
     // Shown modally; true when OK was pressed.
     bool ShowPgmModal(const QString& s, int Tics);
 
-    // One tick of Timer1 (100 ms).
-    void Timer1Timer();
-    void OKBtnClick();
-
     // The window made visible again when this one closes.
     void setMainWindow(QWidget* window) { MainWindow = window; }
 
@@ -51,6 +47,11 @@ private:
     int DelayTics = 0;
     int AktTics = 0;
     int Answer = 0;
+
+    friend struct MessageTimersTestAccess;
+    // One tick of Timer1 (100 ms).
+    void Timer1Timer();
+    void OKBtnClick();
 };
 
 } // namespace quintor

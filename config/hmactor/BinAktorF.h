@@ -27,13 +27,13 @@ public:
     // table on its second channel, 6320 a fixed address).
     void Init(const DeviceEditorRequest& request);
 
-public slots:
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
     // A shape of a picture panel was released: panel 1 shows
     // the channel of the shape (long presses report the id raised by 1000).
     void ShapeButton(int panelId, int shapeId);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowChannel() override;

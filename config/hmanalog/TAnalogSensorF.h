@@ -21,14 +21,6 @@ public:
     // The module and its channel range (-1: all); mode 1 makes the names
     // read-only. Always 0: the caller shows the window.
     int Init(const DeviceEditorRequest& request);
-    // Stores the shown channel and shows the one chosen in the channel list; false
-    // when the object name is refused.
-    bool ChannelChange();
-    void NewRangeBtnClick() override;
-    void WorkAnwBtnClick() override;
-    void DelRangeBtnClick() override;
-    void ChangeAddrBtClick();
-    void OKBtnClick();
 
     // The range rows, the empty last row included.
     QList<analogrules::RangeRow> ranges() const;
@@ -48,7 +40,6 @@ private:
     void ObjNamEdtExit();
     void editRange(int row);
 
-
     QLabel* kanalLb_;
     QComboBox* ChannelCB;
     QLabel* InterfLb;
@@ -57,6 +48,15 @@ private:
     QPushButton* ChangeAddrBt;
     QLabel* ValNameLb;
     QLabel* EinheitLb;
+
+    // Stores the shown channel and shows the one chosen in the channel list; false
+    // when the object name is refused.
+    bool ChannelChange();
+    void NewRangeBtnClick() override;
+    void WorkAnwBtnClick() override;
+    void DelRangeBtnClick() override;
+    void ChangeAddrBtClick();
+    void OKBtnClick();
 };
 
 } // namespace quintor

@@ -6,6 +6,7 @@
 #include "config/macroedit/WennBedF.h"
 #include "config/model/ProjectModel.h"
 #include "controls/Beep.h"
+#include "controls/ModalRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,7 +181,7 @@ bool TEditMakroF::editMacro(ProjectModel& m, TPSObj& obj, QWidget* parent) {
     TEditMakroF editor(m, parent);
     editor.Init0();
     editor.Init(obj);
-    return editor.exec() == QDialog::Accepted && editor.okClicked();
+    return ExecModal(editor) == QDialog::Accepted && editor.okClicked();
 }
 
 void TEditMakroF::Init(TPSObj& obj, const macrolines::BlockKey& key) {
@@ -261,7 +262,7 @@ void TEditMakroF::place(const QString& statement) {
 QString TEditMakroF::runObjectDialog(TPSObj& obj, const QString& name, const QString& s) {
     TObjActionF dialog(m_, this);
     dialog.Init(AktObjP, obj, name, s);
-    return dialog.exec() == QDialog::Accepted ? dialog.statement() : QString();
+    return ExecModal(dialog) == QDialog::Accepted ? dialog.statement() : QString();
 }
 
 void TEditMakroF::newObjectStatement(const QString& name) {
@@ -277,16 +278,16 @@ void TEditMakroF::newStatement(const QString& item) {
     if (item == u"warten"_s) {
         TMakroWaitF d(this);
         d.Init(QString());
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     } else if (item == u"Audio-Datei abspielen"_s || item == u"Windows-Programm starten"_s) {
         TMakroSelectFileF d(m_, this);
         d.Init(item == u"Audio-Datei abspielen"_s ? FileMode::Sound : FileMode::Program, QString());
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     } else if (item == u"Makro aufrufen"_s || item == u"Makro starten"_s) {
         TSelectMakroF d(m_, this);
         d.Init(item == u"Makro aufrufen"_s ? MacroChoice::Call : MacroChoice::Start, QString(),
                AktObjP ? AktObjP->ObjNam : QString());
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     }
     place(result);
 }
@@ -306,21 +307,21 @@ void TEditMakroF::editStatement() {
     auto choose = [&](MacroChoice mode) {
         TSelectMakroF d(m_, this);
         d.Init(mode, s, own);
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     };
     auto file = [&](FileMode mode) {
         TMakroSelectFileF d(m_, this);
         d.Init(mode, s);
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     };
     if (s.startsWith(u"wenn"_s) && !s.startsWith(StatementList::kBlockEnd)) {
         TWennBedF d(m_, this);
         d.Init(s);
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     } else if (s.startsWith(u"warte"_s)) {
         TMakroWaitF d(this);
         d.Init(s);
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     } else if (s.startsWith(u"Wave-Datei abspielen"_s)) {
         file(FileMode::Sound);
     } else if (s.startsWith(u"Makro aufrufen"_s)) {
@@ -330,7 +331,7 @@ void TEditMakroF::editStatement() {
     } else if (s.startsWith(u"e-mail senden"_s)) {
         TSendEmailF d(m_, this);
         d.Init(s);
-        if (d.exec() == QDialog::Accepted) result = d.statement();
+        if (ExecModal(d) == QDialog::Accepted) result = d.statement();
     } else if (s.startsWith(u"e-mails holen"_s)) {
         m_.prompts().showMessage(MessageKind::Information,
                                  u"Diese Anweisung kann nicht geändert sondern nur gelöscht werden"_s);
@@ -401,7 +402,7 @@ void TEditMakroF::addCondition() {
     } else {
         TWennBedF d(m_, this);
         d.Init(QString());
-        if (d.exec() == QDialog::Accepted && !d.statement().isEmpty()) {
+        if (ExecModal(d) == QDialog::Accepted && !d.statement().isEmpty()) {
             list_.wrapInCondition(d.statement());
             refresh();
             return;

@@ -3,6 +3,7 @@
 #include "config/macro/ObjectOffers.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
+#include "controls/ModalRun.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -108,8 +109,10 @@ void TMakroSelectFileF::browse() {
     const QString start = DatNam->text().isEmpty() ? InitDir : QFileInfo(DatNam->text()).path();
     const QString filter = AktModus == statements::FileMode::Sound ? u"Audio-File (*.WAV *.wav *.MP3 *.mp3)"_s
                                                                    : u"Programm (*)"_s;
-    const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), start, filter);
-    if (!chosen.isEmpty()) DatNam->setText(chosen);
+    QFileDialog dialog(this, windowTitle(), start, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    DatNam->setText(dialog.selectedFiles().first());
 }
 
 void TMakroSelectFileF::accept() {

@@ -5,6 +5,7 @@
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "controls/ClockInpE.h"
+#include "controls/ModalRun.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -139,7 +140,7 @@ void TWennBedF::chooseObject(int r, int index) {
     if (entry == u"Schaltdauer"_s) {
         TSelectMakroF choice(m_, this);
         choice.Init(statements::MacroChoice::SwitchTime, QString(), QString());
-        if (choice.exec() == QDialog::Accepted && !choice.statement().isEmpty()) {
+        if (ExecModal(choice) == QDialog::Accepted && !choice.statement().isEmpty()) {
             entry = u"Schaltdauer("_s + choice.statement() + u')';
             if (w.objects->findText(entry) < 0) w.objects->addItem(entry);
             w.objects->setCurrentIndex(w.objects->findText(entry));

@@ -20,6 +20,7 @@ TDeviceBindingPanel::TDeviceBindingPanel(ProjectModel& m, const PPSObj& object, 
     lbHardwareName = new QLabel(this);
     lbHardwareAddr = new QLabel(this);
     btConnectToHdw = new QPushButton(u"Hardwarezuordnung ändern"_s, this);
+    btConnectToHdw->setObjectName(u"btConnectToHdw"_s);
     form->addRow(u"Hardware"_s, lbHardwareName);
     form->addRow(u"Adresse"_s, lbHardwareAddr);
     form->addRow(QString(), btConnectToHdw);

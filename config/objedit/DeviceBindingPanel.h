@@ -23,7 +23,6 @@ public:
 
     // Shown for objects without channel and for channels on the central's buses.
     static bool Offered(const TPSObj& obj);
-    void btConnectToHdwClick();
 
     QString hardwareName() const;
     QString hardwareAddress() const;
@@ -43,6 +42,8 @@ private:
     QPushButton* btConnectToHdw;
     TfmSelectModule* selectModule_;
     TfmDevice* device_;
+
+    void btConnectToHdwClick();
 };
 
 } // namespace quintor

@@ -36,6 +36,7 @@ TfmDevice::TfmDevice(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(u"&Abbrechen"_s, this);
     auto* ok = new QPushButton(u"&OK"_s, this);
+    ok->setObjectName(u"btOK"_s);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -18,7 +18,6 @@ public:
 
     // Shows the channel device of the module; OK stores the entries into it.
     void Init(const PPSModul& module, const PDevice& device);
-    void btOKClick();
 
     QComboBox* kindBox() const { return cbHdwTyp; }
 
@@ -33,6 +32,8 @@ private:
     QLineEdit* edValueKey;
     QComboBox* cbHdwTyp;
     QComboBox* cbBusType;
+
+    void btOKClick();
 };
 
 } // namespace quintor

@@ -19,6 +19,7 @@ TfmSelectModule::TfmSelectModule(ProjectModel& m, QWidget* parent) : QDialog(par
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(u"&Abbrechen"_s, this);
     auto* ok = new QPushButton(u"&OK"_s, this);
+    ok->setObjectName(u"btOK"_s);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);

@@ -20,7 +20,6 @@ public:
 
     // Refills the list from ModulList (done on show).
     void fill();
-    void btOKClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,6 +28,8 @@ private:
     ProjectModel& model_;
     PPSModul CurModule;
     QListWidget* lbModules;
+
+    void btOKClick();
 };
 
 } // namespace quintor

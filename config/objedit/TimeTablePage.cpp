@@ -59,7 +59,9 @@ TTimeTablePage::TTimeTablePage(ProjectModel& m, const PPSObj& object, QWidget* p
     layout->addWidget(SteGrid, 1);
     auto* buttons = new QHBoxLayout;
     DelBtn = new QPushButton(u"Eintrag &löschen"_s, this);
+    DelBtn->setObjectName(u"DelBtn"_s);
     DelAllBtn = new QPushButton(u"Alle löschen"_s, this);
+    DelAllBtn->setObjectName(u"DelAllBtn"_s);
     DelBtn->setEnabled(false);
     buttons->addWidget(DelBtn);
     buttons->addWidget(DelAllBtn);

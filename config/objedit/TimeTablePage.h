@@ -38,8 +38,6 @@ public:
     // Writes the editor shown into its cell; false when the entry was refused.
     bool leaveEditor();
     void hideEditors();
-    void DelBtnClick();
-    void DelAllBtnClick();
 
     int columns() const;
     int rowCount() const;
@@ -75,6 +73,9 @@ private:
     int row_ = -1, column_ = -1;
     bool moving_ = false;
     bool editing_ = false; // an editor shows the remembered cell
+
+    void DelBtnClick();
+    void DelAllBtnClick();
 };
 
 } // namespace quintor

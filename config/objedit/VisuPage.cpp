@@ -71,7 +71,9 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     lists->addWidget(DisplayLB, 1, 0);
     auto* visuButtons = new QHBoxLayout;
     auto* newVisu = new QPushButton(u"&Neu"_s, this);
+    newVisu->setObjectName(u"NewVisuBT"_s);
     auto* delVisu = new QPushButton(u"&Löschen"_s, this);
+    delVisu->setObjectName(u"DelVisuBt"_s);
     visuButtons->addWidget(newVisu);
     visuButtons->addWidget(delVisu);
     lists->addLayout(visuButtons, 2, 0);
@@ -81,8 +83,11 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     lists->addWidget(ViewLB, 1, 1);
     auto* viewButtons = new QHBoxLayout;
     auto* addView = new QPushButton(u"&Zufügen"_s, this);
+    addView->setObjectName(u"AddViewBt"_s);
     auto* removeView = new QPushButton(u"&Entfernen"_s, this);
+    removeView->setObjectName(u"RemoveViewBt"_s);
     auto* connectView = new QPushButton(u"<->"_s, this);
+    connectView->setObjectName(u"ConnectViewBt"_s);
     connectView->setToolTip(u"aktuelle Darstellungsform der markierten Ansicht zuordnen"_s);
     viewButtons->addWidget(addView);
     viewButtons->addWidget(removeView);
@@ -95,6 +100,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* chooserButtons = new QHBoxLayout;
     auto* cancelChoice = new QPushButton(u"Abbrechen"_s, SelectViewPn);
     auto* choose = new QPushButton(u"Auswählen"_s, SelectViewPn);
+    choose->setObjectName(u"SelectViewBt"_s);
     chooserButtons->addWidget(cancelChoice);
     chooserButtons->addWidget(choose);
     chooser->addLayout(chooserButtons);
@@ -105,6 +111,7 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     auto* options = new QHBoxLayout;
     DisableInputCB = new QCheckBox(u"Keine Eingabe"_s, this);
     VisuDefBt = new QPushButton(u"Rahmendarstellung"_s, this);
+    VisuDefBt->setObjectName(u"VisuDefBt"_s);
     options->addWidget(DisableInputCB);
     options->addStretch(1);
     options->addWidget(VisuDefBt);
@@ -184,9 +191,12 @@ TVisuPage::TVisuPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     BitmapFileLb->setFixedWidth(110);
     imageGrid->addWidget(BitmapFileLb, 2, 1);
     ZustBitBtn = new QPushButton(u"&Bildsymbol"_s, imagePn);
+    ZustBitBtn->setObjectName(u"ZustBitBtn"_s);
     BitMapDelBtn = new QPushButton(u"&Entfernen"_s, imagePn);
+    BitMapDelBtn->setObjectName(u"BitMapDelBtn"_s);
     BitmapSizeCB = new QCheckBox(u"Bildgrösse &variabel"_s, imagePn);
     auto* getSym = new QPushButton(u"Bild&symbole des Objekts"_s, imagePn);
+    getSym->setObjectName(u"GetSymBtn"_s);
     imageGrid->addWidget(ZustBitBtn, 1, 2);
     imageGrid->addWidget(BitMapDelBtn, 2, 2);
     imageGrid->addWidget(BitmapSizeCB, 3, 1);

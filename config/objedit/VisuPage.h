@@ -51,22 +51,6 @@ public:
     bool preselect(int visuIdx, int viewIdx, int startCode, int startPage);
 
     QChar CurrentVisuType() const;
-    void DisplayLBClick();
-    void NewVisuBTClick();
-    void DelVisuBtClick();
-    void ViewLBClick();
-    void AddViewBtClick();
-    void SelectViewBtClick();
-    void RemoveViewBtClick();
-    void ConnectViewBtClick();
-    void VisuDefBtClick();
-    void ObjZustBoxClick();
-    void ZustBitBtnClick();
-    void BitMapDelBtnClick();
-    void GetSymBtnClick();
-    void NumOutRBClick(int id);
-    // A click on a bar colour panel (false: the lower one).
-    void BarColorPnClick(bool high);
 
     QListWidget* displayList() const { return DisplayLB; }
     QListWidget* viewList() const { return ViewLB; }
@@ -149,6 +133,23 @@ private:
     QPushButton* ZustBitBtn;
     QPushButton* BitMapDelBtn;
     QCheckBox* BitmapSizeCB;
+
+    void DisplayLBClick();
+    void NewVisuBTClick();
+    void DelVisuBtClick();
+    void ViewLBClick();
+    void AddViewBtClick();
+    void SelectViewBtClick();
+    void RemoveViewBtClick();
+    void ConnectViewBtClick();
+    void VisuDefBtClick();
+    void ObjZustBoxClick();
+    void ZustBitBtnClick();
+    void BitMapDelBtnClick();
+    void GetSymBtnClick();
+    void NumOutRBClick(int id);
+    // A click on a bar colour panel (false: the lower one).
+    void BarColorPnClick(bool high);
 };
 
 } // namespace quintor

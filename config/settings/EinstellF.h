@@ -59,45 +59,14 @@ public:
     void DeletePCModeTT(const QString& fileName);
     void FillPlaceList();
     void ReadGeoPos();
-    // "&OK": stores the settings and closes.
-    void Close();
     // Hook entries changed: commands follow their hooks.
     void refreshCommands();
 
     // The functions locked for the present user.
     void setAccessMask(int mask) { AccessMask = mask; }
 
-    // Views page.
-    void NewAnsBtnClick();
-    void RenameBtnClick();
-    void AnsDelBtnClick();
-    void LayOutBtnClick();
-    void BitmapBtnClick();
-    void DelBitMBtnClick();
-    void BKColorBtnClick();
-    void DefaultVisuBtnClick();
-    void AnsichtLBClick();
     // The view list's entry dragged from row `from` to `to`: ViewList follows.
     void moveView(int from, int to);
-    // Objects page.
-    void NewObjBtnClick();
-    void ObjBearbBtnClick();
-    void RenameObjBtnClick();
-    void DeleteObjBtnClick();
-    void CopyBtClick();
-    void RelObjBtnClick();
-    void SpecPanelDblClick();
-    // Macros page.
-    void NewMakroBtnClick();
-    void EditMakroBtnClick();
-    void RenameMakroBtnClick();
-    void DelMakroBtnClick();
-    // General page.
-    void NewGroupBtnClick();
-    void DelGroupBtnClick();
-    void FontBtnClick();
-    void DeleteAllTTBtnClick();
-
 
 signals:
     // Objects were added, renamed or deleted (the main window refreshes its views of them).
@@ -177,6 +146,37 @@ private:
     SettingsServices services_;
     QWidget* lastPage_ = nullptr;
     QList<QPushButton*> later_; // commands whose windows are not there yet
+
+    // "&OK": stores the settings and closes.
+    void Close();
+    // Views page.
+    void NewAnsBtnClick();
+    void RenameBtnClick();
+    void AnsDelBtnClick();
+    void LayOutBtnClick();
+    void BitmapBtnClick();
+    void DelBitMBtnClick();
+    void BKColorBtnClick();
+    void DefaultVisuBtnClick();
+    void AnsichtLBClick();
+    // Objects page.
+    void NewObjBtnClick();
+    void ObjBearbBtnClick();
+    void RenameObjBtnClick();
+    void DeleteObjBtnClick();
+    void CopyBtClick();
+    void RelObjBtnClick();
+    void SpecPanelDblClick();
+    // Macros page.
+    void NewMakroBtnClick();
+    void EditMakroBtnClick();
+    void RenameMakroBtnClick();
+    void DelMakroBtnClick();
+    // General page.
+    void NewGroupBtnClick();
+    void DelGroupBtnClick();
+    void FontBtnClick();
+    void DeleteAllTTBtnClick();
 };
 
 } // namespace quintor

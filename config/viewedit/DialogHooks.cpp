@@ -13,7 +13,7 @@ FrameColourHook ModalColourChooser(ColorChooser& chooser) {
     return [guard](TColor& colour) {
         if (!guard) return false;
         guard->setColor(colour);
-        if (guard->exec() != QDialog::Accepted) return false;
+        if (ExecModal(*guard) != QDialog::Accepted) return false;
         colour = guard->color();
         return true;
     };
@@ -51,10 +51,9 @@ void TakeFont(const QFont& font, TFontInfo& info) {
 FrameFontHook PlatformFontDialog(QWidget* parent) {
     QPointer<QWidget> owner(parent);
     return [owner](TFontInfo& info) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, FontOfInfo(info), owner.data());
-        if (!ok) return false;
-        TakeFont(chosen, info);
+        QFontDialog dialog(FontOfInfo(info), owner.data());
+        if (ExecModal(dialog) != QDialog::Accepted) return false;
+        TakeFont(dialog.currentFont(), info);
         return true;
     };
 }
@@ -62,9 +61,9 @@ FrameFontHook PlatformFontDialog(QWidget* parent) {
 ColorDialogHook PlatformColourDialog(QWidget* parent) {
     QPointer<QWidget> owner(parent);
     return [owner](QColor& colour) {
-        const QColor chosen = QColorDialog::getColor(colour, owner.data());
-        if (!chosen.isValid()) return false;
-        colour = chosen;
+        QColorDialog dialog(colour, owner.data());
+        if (ExecModal(dialog) != QDialog::Accepted || !dialog.currentColor().isValid()) return false;
+        colour = dialog.currentColor();
         return true;
     };
 }

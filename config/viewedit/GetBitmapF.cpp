@@ -54,9 +54,12 @@ TGetBitmapF::TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QStri
     Image->setStretch(true);
     grid->addWidget(frame, 1, 2, Qt::AlignCenter);
     ChgBMP = new QPushButton(u"&Bild ändern"_s, this);
+    ChgBMP->setObjectName(u"ChgBMP"_s);
     MoreBmpsBtn = new QPushButton(u"&Mehr anzeigen"_s, this);
     NewTypViewBtn = new QPushButton(u"Darstellungstyp &kopieren"_s, this);
+    NewTypViewBtn->setObjectName(u"NewTypViewBtn"_s);
     DelTypViewBtn = new QPushButton(u"Darstellungstyp &löschen"_s, this);
+    DelTypViewBtn->setObjectName(u"DelTypViewBtn"_s);
     NewTypViewBtn->setEnabled(false);
     DelTypViewBtn->setEnabled(false);
     grid->addWidget(ChgBMP, 2, 1);
@@ -69,6 +72,7 @@ TGetBitmapF::TGetBitmapF(ProjectModel& m, PictureHook choosePicture, const QStri
     hint->setWordWrap(true);
     grid->addWidget(hint, 4, 1, 1, 2);
     auto* ok = new QPushButton(u"&OK"_s, this);
+    ok->setObjectName(u"OKBtn"_s);
     auto* cancel = new QPushButton(u"&Abbruch"_s, this);
     grid->addWidget(ok, 6, 1);
     grid->addWidget(cancel, 6, 2);

@@ -33,13 +33,6 @@ public:
 
     void SetType(int typeId, std::uint32_t typeMask);
     void ClearAll();
-    void TypPictLBClick();
-    void ZustLBClick();
-    void ChgBMPClick();
-    void NewTypViewBtnClick();
-    void MoreBmpsBtnClick();
-    void DelTypViewBtnClick();
-    void OKBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +69,14 @@ private:
     QPushButton* MoreBmpsBtn;
     QPushButton* NewTypViewBtn;
     QPushButton* DelTypViewBtn;
+
+    void TypPictLBClick();
+    void ZustLBClick();
+    void ChgBMPClick();
+    void NewTypViewBtnClick();
+    void MoreBmpsBtnClick();
+    void DelTypViewBtnClick();
+    void OKBtnClick();
 };
 
 } // namespace quintor

@@ -11,6 +11,7 @@
 #include "config/viewedit/ViewCanvas.h"
 #include "config/viewedit/ViewObjectRules.h"
 #include "controls/InputDialog.h"
+#include "controls/ModalRun.h"
 #include "controls/ObjectStatePanel.h"
 #include "controls/viewrules/ControlLetter.h"
 
@@ -162,7 +163,7 @@ void TLayoutF::gridSizeCommand() {
         request.InpWert = value;
         dlg.Init(request);
         dlg.move(QCursor::pos());
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (ExecModal(dlg) != QDialog::Accepted) return false;
         value = dlg.inputResult().InpWert;
         return true;
     }();
@@ -182,7 +183,7 @@ void TLayoutF::screenSizeCommand() {
     ScreenSizeF dlg(this);
     dlg.xvalSE()->setValue(m_.EinstData.VisuScreenX);
     dlg.yvalSE()->setValue(m_.EinstData.VisuScreenY);
-    const bool ok = hooks_.runScreenSize ? hooks_.runScreenSize(dlg) : dlg.exec() == QDialog::Accepted;
+    const bool ok = hooks_.runScreenSize ? hooks_.runScreenSize(dlg) : ExecModal(dlg) == QDialog::Accepted;
     if (ok) {
         m_.EinstData.VisuScreenX = dlg.xvalSE()->value();
         m_.EinstData.VisuScreenY = dlg.yvalSE()->value();
@@ -264,7 +265,7 @@ void TLayoutF::statesCommand() {
         request.Choices = states;
         dlg.Init(request);
         dlg.move(QCursor::pos());
-        if (dlg.exec() != QDialog::Accepted) return false;
+        if (ExecModal(dlg) != QDialog::Accepted) return false;
         chosen = dlg.inputResult().InpWert;
         return true;
     }();
@@ -279,7 +280,7 @@ void TLayoutF::positionCommand() {
     ObjPositionF dlg({obj.ObjNam, obj.Left, obj.Top, obj.Width, obj.Height, obj.LPAktiv && picture,
                       picture && picture->stretch()},
                      this);
-    const bool ok = hooks_.runPosition ? hooks_.runPosition(dlg) : dlg.exec() == QDialog::Accepted;
+    const bool ok = hooks_.runPosition ? hooks_.runPosition(dlg) : ExecModal(dlg) == QDialog::Accepted;
     if (!ok) return;
     const ObjPositionF::Placement placed = dlg.placement();
     obj.Left = placed.left;
@@ -330,7 +331,7 @@ void TLayoutF::listViewCommand() {
     showGrid_->raise();
     ListViewDefF dlg(m_, hooks_.chooseColour, hooks_.chooseFont, this);
     dlg.Init(v->ListInfoViewP.get(), showGrid_);
-    const bool ok = hooks_.runListView ? hooks_.runListView(dlg) : dlg.exec() == QDialog::Accepted;
+    const bool ok = hooks_.runListView ? hooks_.runListView(dlg) : ExecModal(dlg) == QDialog::Accepted;
     (void)ok;
     changed();
 }

@@ -32,17 +32,6 @@ public:
     // are back in TypDefList afterwards.
     static bool execute(ProjectModel& m, FileDialogService& files, const QString& bitmapDir, QWidget* parent);
 
-    void TypBoxClick();
-    void TypZustLBClick();
-    void NeuTypBtnClick();
-    void DelTypBtnClick();
-    void NeuZustBtnClick();
-    void DltZustBtnClick();
-    void ZustUpBtnClick();
-    void ZustDownBtnClick();
-    void ZustBitBtnClick();
-    void ZustBitDelBtnClick();
-
     QListWidget* typBox() const { return TypBox; }
     QListWidget* statesBox() const { return TypZustLB; }
     QWidget* statePanel() const { return ZustPnl; }
@@ -93,6 +82,17 @@ private:
     ImageWidget* TypIm;
     QLabel* BitmapFileLb;
     QPushButton* OKBtn;
+
+    void TypBoxClick();
+    void TypZustLBClick();
+    void NeuTypBtnClick();
+    void DelTypBtnClick();
+    void NeuZustBtnClick();
+    void DltZustBtnClick();
+    void ZustUpBtnClick();
+    void ZustDownBtnClick();
+    void ZustBitBtnClick();
+    void ZustBitDelBtnClick();
 };
 
 } // namespace quintor

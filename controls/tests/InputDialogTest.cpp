@@ -5,6 +5,7 @@
 #include "controls/ExtListBox.h"
 #include "controls/ExtMemo.h"
 #include "controls/InputText.h"
+#include "testsupport/qt/ExtListBoxTestAccess.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
 
@@ -183,14 +184,14 @@ TEST(ExtListBox, DropMovesTheSelectedEntry) {
     list.addItems({"a", "b", "c", "d", "e", "f"});
     const int row = list.sizeHintForRow(0);
     list.setCurrentRow(1);
-    list.DragDrop(4 * row + row / 2); // onto the row of index 4
+    ExtListBoxTestAccess::dropAt(list, 4 * row + row / 2); // onto the row of index 4
     EXPECT_EQ(list.item(3)->text(), "b");
     EXPECT_EQ(list.currentRow(), 3);
     list.setCurrentRow(0);
-    list.DragDrop(20 * row); // below the last row
+    ExtListBoxTestAccess::dropAt(list, 20 * row); // below the last row
     EXPECT_EQ(list.item(5)->text(), "a");
     list.setCurrentRow(-1);
-    list.DragDrop(0); // nothing selected: nothing moves
+    ExtListBoxTestAccess::dropAt(list, 0); // nothing selected: nothing moves
     EXPECT_EQ(list.item(0)->text(), "c");
 }
 

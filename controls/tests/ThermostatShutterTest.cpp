@@ -4,6 +4,7 @@
 #include "testsupport/qt/WidgetTestSupport.h"
 
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
         lastLevel = level;
         lastSlats = slats;
     });
-    s.panelClick();
+    QTest::mouseClick(&s, Qt::LeftButton);
     EXPECT_EQ(s.size(), QSize(200, 80));
     s.levelInput()->setValue(30);
     s.pressOk();
@@ -133,7 +134,7 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(lastLevel, 30);
     EXPECT_EQ(lastSlats, -1); // no slats stays without slats
-    s.panelClick();
+    QTest::mouseClick(&s, Qt::LeftButton);
     s.levelInput()->setValue(90);
     s.pressCancel();
     EXPECT_EQ(s.level(), 30);
@@ -141,6 +142,6 @@ TEST(ShutterPanel, InputPanelGrowsTheControlAndOkReports) {
 
     ShutterPanel locked;
     locked.setInputAllowed(false);
-    locked.panelClick();
+    QTest::mouseClick(&locked, Qt::LeftButton);
     EXPECT_EQ(locked.inputPanel(), nullptr);
 }

@@ -2,7 +2,9 @@
 
 #include "client/dialogs/ColorLightF.h"
 #include "client/dialogs/HeatingWindows.h"
+#include "client/dialogs/tests/ColorLightTestAccess.h"
 #include "client/dialogs/tests/DialogTestSupport.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +27,7 @@ TEST(RoomContrWinF, OffAndOnAtTheEnds) {
     for (const Case& c : cases) {
         TRoomContrWinF window(nullptr, QStringLiteral("Wohnen"), c.in);
         EXPECT_EQ(window.setTemperatureChoice()->currentText(), c.shown) << c.in;
-        window.OKBtnClick();
+        ClickChild(window, "OKBtn");
         EXPECT_DOUBLE_EQ(window.sollwert(), c.out) << c.in;
         if (c.in == 21.5) {
             window.show();
@@ -43,34 +45,34 @@ TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
         EXPECT_EQ(window.setTemperatureChoice()->currentText(), QStringLiteral("21,5"));
         Shoot(window, QStringLiteral("lumara-fhtcontr"));
         window.setTemperatureChoice()->setCurrentText(QStringLiteral("Off"));
-        window.SollTempCBExit();
+        ChooseShown(window.setTemperatureChoice());
         EXPECT_DOUBLE_EQ(window.values().Sollwert, 5.5);
         EXPECT_EQ(window.values().Modus, 1);
         window.setTemperatureChoice()->setCurrentText(QStringLiteral("On"));
-        window.SollTempCBExit();
+        ChooseShown(window.setTemperatureChoice());
         EXPECT_DOUBLE_EQ(window.values().Sollwert, 30.5);
 
         window.modeChoice()->setCurrentIndex(2); // "Dauer_lang"
-        window.ModusCBChange();
+        ChooseShown(window.modeChoice());
         EXPECT_TRUE(window.holidayPanelShown());
         EXPECT_FALSE(window.cancelShown());
         EXPECT_EQ(window.holidayDate()->date(), QDate(2026, 12, 22));
         window.holidayDate()->setDate(QDate(2026, 12, 24));
         Shoot(window, QStringLiteral("lumara-fhtcontr-koffer"));
-        window.OKKoffBtnClick();
+        ClickChild(window, "OKKoffBtn");
         EXPECT_EQ(window.values().Koffer, 6156);
         EXPECT_EQ(window.values().Modus, 2);
         EXPECT_TRUE(window.cancelShown());
 
         window.modeChoice()->setCurrentIndex(3); // "Dauer_kurz"
-        window.ModusCBChange();
+        ChooseShown(window.modeChoice());
         EXPECT_EQ(window.holidayTime()->currentText(), QStringLiteral("15:30"));
-        window.OKKoffBtnClick();
+        ClickChild(window, "OKKoffBtn");
         EXPECT_EQ(window.values().Koffer, 93 * 256 + 20);
 
         window.modeChoice()->setCurrentIndex(2);
-        window.ModusCBChange();
-        window.CancelKoffBtnClick();
+        ChooseShown(window.modeChoice());
+        ClickChild(window, "CancelKoffBtn");
         EXPECT_EQ(window.values().Modus, 0);
         EXPECT_EQ(window.modeChoice()->currentText(), QStringLiteral("Auto"));
         EXPECT_TRUE(window.cancelShown());
@@ -80,8 +82,8 @@ TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
         auto* window = qobject_cast<TFHTContrWinF*>(&d);
         ASSERT_NE(window, nullptr);
         window->setTemperatureChoice()->setCurrentText(QStringLiteral("22,0"));
-        window->SollTempCBExit();
-        window->OKBtnClick();
+        ChooseShown(window->setTemperatureChoice());
+        ClickChild(*window, "OKBtn");
     });
     EXPECT_TRUE(OpenThermostatWindow(nullptr, QPoint(10, 10), QStringLiteral("Bad"), values));
     EXPECT_DOUBLE_EQ(values.Sollwert, 22.0);
@@ -112,13 +114,13 @@ TEST(ColorLight, HueSnapsAndOneReportAfterTheLastMove) {
         EXPECT_EQ(dialog->current().hue, 10023);
         EXPECT_EQ(dialog->current().colorMode, 0);
         for (int tick = 0; tick < 8; ++tick)
-            dialog->Timer1Timer();
+            ColorLightTestAccess::tick(*dialog);
         EXPECT_TRUE(reports.empty());
         dialog->brightSlider()->setValue(120); // a move restarts the count
         for (int tick = 0; tick < 8; ++tick)
-            dialog->Timer1Timer();
+            ColorLightTestAccess::tick(*dialog);
         EXPECT_TRUE(reports.empty());
-        dialog->Timer1Timer();
+        ColorLightTestAccess::tick(*dialog);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].bright, 120);
         EXPECT_EQ(reports[0].idxVal, 7);

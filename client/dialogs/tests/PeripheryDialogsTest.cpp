@@ -6,6 +6,7 @@
 #include "client/dialogs/OptionsF.h"
 #include "client/dialogs/ShowMesF.h"
 #include "client/dialogs/tests/DialogTestSupport.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +35,7 @@ TEST(ConnectF, AddressWithPortIsSplitOnOk) {
     TConnectF dialog(nullptr, config, {QStringLiteral("10.1.1.5")});
     EXPECT_EQ(Ticked(dialog.hostList()), QStringList{QStringLiteral("10.1.1.5")}); // the only one
     dialog.centralAddressEdit()->setText(QStringLiteral("127.0.0.1:2111"));
-    dialog.OKBtClick();
+    ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.config().IPAdrCent, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(dialog.config().IPPortCent, 2111);
@@ -54,7 +55,7 @@ TEST(ConnectF, FaultyPortKeepsTheDialogAndChangesNothing) {
         dialog.findChild<QLineEdit*>(QString::fromLatin1(faulty))->setText(QStringLiteral("21a"));
         Script script;
         script.expectMessage();
-        dialog.OKBtClick();
+        ClickOk(dialog);
         EXPECT_EQ(script.messages, QStringList{QStringLiteral("Ungültige Portangabe")});
         EXPECT_TRUE(dialog.isVisible()) << faulty;
         EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -75,7 +76,7 @@ TEST(ConnectF, LocalhostAndOwnAddresses) {
     EXPECT_TRUE(Ticked(remote.hostList()).isEmpty());
     remote.hostList()->item(0)->setCheckState(Qt::Checked);
     remote.hostList()->item(1)->setCheckState(Qt::Checked);
-    remote.OKBtClick();
+    ClickOk(remote);
     EXPECT_EQ(remote.config().IPAdrOwn, QStringLiteral("10.1.1.6")); // the last ticked
     EXPECT_FALSE(LocalIPv4Addresses().isEmpty());
 }
@@ -89,21 +90,21 @@ TEST(ConListF, NewChangeDeleteAndOrderBackIntoTheList) {
         dialog.show();
         EXPECT_EQ(dialog.modeText(), QStringLiteral("Anzeigen"));
         EXPECT_EQ(dialog.nameEdit()->text(), QStringLiteral("Haus"));
-        dialog.NewBtClick();
+        ClickChild(dialog, "NewBt");
         EXPECT_EQ(dialog.modeText(), QStringLiteral("Neu"));
         dialog.nameEdit()->setText(QStringLiteral("Büro"));
         dialog.urlEdit()->setText(QStringLiteral("10.0.0.3"));
-        dialog.SaveBtClick();
+        ClickChild(dialog, "SaveBt");
         EXPECT_EQ(dialog.modeText(), QStringLiteral("Anzeigen"));
         dialog.urlEdit()->setText(QStringLiteral("10.0.0.33"));
         EXPECT_EQ(dialog.modeText(), QStringLiteral("Ändern"));
-        dialog.SaveBtClick();
+        ClickChild(dialog, "SaveBt");
         Shoot(dialog, QStringLiteral("lumara-conlist"));
         // reordered as by dragging: "Ferien" to the top
         QListWidgetItem* item = dialog.connections()->takeItem(1);
         dialog.connections()->insertItem(0, item);
         dialog.connections()->setCurrentRow(1); // "Haus"
-        dialog.DeleteBtClick();
+        ClickChild(dialog, "DeleteBt");
         dialog.accept();
     }
     ASSERT_EQ(list.size(), 2u);
@@ -135,7 +136,7 @@ TEST(OptionsF, OkTakesTheBoxesCancelOnlyTheBitmapLock) {
     }
     TOptionsF dialog(nullptr, config, {QStringLiteral("Wohnen"), QStringLiteral("Keller")});
     dialog.box(QStringLiteral("OnlyOneWinCB"))->setChecked(true);
-    dialog.OKBtClick();
+    ClickOk(dialog);
     EXPECT_TRUE(dialog.config().OnlyOneWin);
     EXPECT_EQ(dialog.config().StartView, QString()); // a missing start view is stored empty
 }
@@ -152,13 +153,13 @@ TEST(SettingsF, BitmapFolderKeepsItsCase) {
             chooser->selectFile(chosen.path());
             static_cast<QDialog*>(chooser)->accept();
         });
-        dialog.SearchBMPBtnClick();
+        ClickChild(dialog, "SearchBMPBtn");
     }
     EXPECT_EQ(dialog.folderEdit()->text(), chosen.path());
     dialog.folderEdit()->setText(QStringLiteral("/home/Anna/Bilder"));
     dialog.show();
     Shoot(dialog, QStringLiteral("lumara-bitmaps"));
-    dialog.OKBtClick();
+    ClickOk(dialog);
     EXPECT_EQ(dialog.dirBMP(), QStringLiteral("/home/Anna/Bilder"));
 }
 

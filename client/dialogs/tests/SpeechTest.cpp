@@ -4,6 +4,7 @@
 #include "client/dialogs/ClientSpeech.h"
 #include "client/dialogs/SpeechDefF.h"
 #include "client/dialogs/tests/DialogTestSupport.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -83,12 +84,12 @@ TEST_F(SpeechTest, PushedTextIsSpokenAndTheGermanVoicesAreListed) {
     EXPECT_FALSE(german.isEmpty()) << voices.mid(0, 5).join(u',').toStdString();
     const int index = static_cast<int>(dialog.speakerChoice()->findText(german.value(0)));
     dialog.speakerChoice()->setCurrentIndex(index);
-    dialog.SpeakerCBChange();
+    ChooseShown(child<QComboBox>(dialog, "SpeakerCB"));
     EXPECT_EQ(speech.voiceIndex(), index);
     EXPECT_EQ(dialog.speakerDetails()->item(0)->text(), QStringLiteral("Name: ") + german.value(0));
     DialogTest::Shoot(dialog, QStringLiteral("lumara-speechdef"));
     dialog.volumeSlider()->setValue(60);
-    dialog.OkBtClick();
+    ClickChild(dialog, "OkBt");
     EXPECT_EQ(dialog.volume(), 60);
 }
 

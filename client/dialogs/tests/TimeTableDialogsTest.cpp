@@ -4,6 +4,7 @@
 #include "client/dialogs/ObjTimeTableF.h"
 #include "client/dialogs/tests/DialogTestSupport.h"
 #include "controls/ClockInpE.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -49,7 +50,7 @@ TEST(ObjTimeTableF, DurationColumnSunTimesAndOff) {
     dialog.selectCell(0, 3);
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Ausschalten für eine bestimmte Dauer wird nicht unterstützt")});
     EXPECT_EQ(dialog.openEditor(), nullptr);
-    dialog.OKBtClick();
+    ClickChild(dialog, "OKBt");
     EXPECT_EQ(dialog.allData(), QStringLiteral("O&Pumpe&1;0&62&90002&0;"));
 }
 
@@ -77,7 +78,7 @@ TEST(ObjTimeTableF, DeletingKeepsSmallGridsAndShrinksLargeOnes) {
         ASSERT_EQ(dialog.rowCount(), c.entries + 1);
         dialog.selectCell(1, 1);
         dialog.leaveEditor();
-        dialog.DelBtnClick();
+        ClickChild(dialog, "DelBtn");
         EXPECT_EQ(dialog.rowCount(), c.rowsAfter) << c.entries;
         EXPECT_EQ(dialog.cellText(1, 2), QStringLiteral("02:00:00"));
     }
@@ -85,7 +86,7 @@ TEST(ObjTimeTableF, DeletingKeepsSmallGridsAndShrinksLargeOnes) {
     TObjTimeTableF dialog(nullptr, obj, Table(2), false);
     Script script;
     script.expectMessage();
-    dialog.DelBtnClick();
+    ClickChild(dialog, "DelBtn");
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Kein Eintrag ausgewählt")});
 }
 
@@ -94,7 +95,7 @@ TEST(MakroTimesTabF, EmptyTableIsDisabledAndSendsNothing) {
     TMakroTimesTabF dialog(nullptr, objects, QStringLiteral("0;"));
     dialog.show();
     DialogTest::Shoot(dialog, QStringLiteral("lumara-makrotimestab-empty"));
-    dialog.OKBtnClick();
+    ClickChild(dialog, "OKBt");
     EXPECT_EQ(dialog.allData(), QString());
 }
 

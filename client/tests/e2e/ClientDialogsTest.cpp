@@ -6,6 +6,7 @@
 #include "client/dialogs/ConListF.h"
 #include "client/dialogs/ConnectF.h"
 #include "client/dialogs/OptionsF.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,7 +35,7 @@ TEST_F(ClientE2eTest, ConnectionDialogStoresAddressAndPort) {
         form->centralAddressEdit()->setText(QStringLiteral("127.0.0.1"));
         form->centralPortEdit()->setText(QStringLiteral("zwei"));
         dialogs.expectMessage(QStringLiteral("lumara-connect-badport"));
-        form->OKBtClick();
+        ClickOk(*form);
         EXPECT_TRUE(form->isVisible());
         form->reject();
     });
@@ -46,7 +47,7 @@ TEST_F(ClientE2eTest, ConnectionDialogStoresAddressAndPort) {
         ASSERT_NE(form, nullptr);
         form->centralAddressEdit()->setText(QStringLiteral("127.0.0.1:2111"));
         Shoot(*form, QStringLiteral("lumara-connect-dialog"));
-        form->OKBtClick();
+        ClickOk(*form);
     });
     client->action(QStringLiteral("ConnectionMP"))->trigger();
     closeClient();
@@ -94,7 +95,7 @@ TEST_F(ClientE2eTest, OptionsStoredAndAboutBoxShown) {
         ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
         form->box(QStringLiteral("OnlyOneWinCB"))->setChecked(true);
         Shoot(*form, QStringLiteral("lumara-options-dialog"));
-        form->OKBtClick();
+        ClickOk(*form);
     });
     client->action(QStringLiteral("OptionMP"))->trigger();
     client->action(QStringLiteral("OnfoMP"))->trigger();

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "testsupport/RpcTestSupport.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <algorithm>
 
@@ -266,7 +267,7 @@ TEST_F(ClientE2eTest, ASavedConnectionIsChosenFromTheList) {
     EXPECT_EQ(action->text(), QStringLiteral("&Verbinden"));
     EXPECT_FALSE(client->signedOn());
     Shoot(*client, QStringLiteral("lumara-main-connections"));
-    client->actionClicked(); // nothing chosen: nothing happens
+    ClickChild(*client, "ActionBt"); // nothing chosen: nothing happens
     EXPECT_FALSE(client->signedOn());
     client->findChild<QListWidget*>(QStringLiteral("ViewBox"))->setCurrentRow(0);
     action->click();

@@ -9,6 +9,7 @@
 #include "comm/qt/EngineLane.h"
 #include "client/dialogs/TimeTableExchange.h"
 #include "controls/ClockInpE.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
 
@@ -102,7 +103,7 @@ TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {
         EXPECT_EQ(form.columnCount(), 3);
         Shoot(form, QStringLiteral("lumara-objtimetable"));
         dialogs.expectMessage(QStringLiteral("lumara-objtimetable-delall"));
-        form.DelAllBtnClick();
+        ClickChild(form, "DelAllBtn");
         EXPECT_EQ(form.rowCount(), 1);
         form.selectCell(0, 0);
         form.valueChoice()->setCurrentText(QStringLiteral("an"));
@@ -113,7 +114,7 @@ TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {
         form.selectCell(0, 2);
         form.clockEdit()->setText(QStringLiteral("07:00:00"));
         Shoot(form, QStringLiteral("lumara-objtimetable-editing"));
-        form.OKBtClick();
+        ClickChild(form, "OKBt");
     });
     const std::string file = dataFile("ObjTT.TCF");
     EXPECT_NE(file.find("O&Licht&1\n1;127;25200;0\n"), std::string::npos) << file;
@@ -129,7 +130,7 @@ TEST_F(TimeTableE2eTest, LampTableWrittenAndReopened) {
         form.clockEdit()->setText(QStringLiteral("SA"));
         form.selectCell(0, 1);
         EXPECT_EQ(form.cellText(0, 2), QStringLiteral("Sonnenaufgang"));
-        form.OKBtClick();
+        ClickChild(form, "OKBt");
     });
     EXPECT_NE(dataFile("ObjTT.TCF").find("O&Licht&1\n1;127;90001;0\n"), std::string::npos) << dataFile("ObjTT.TCF");
     ASSERT_TRUE(tableIs(Home::kLicht, "1;0;127&90001&0&an;")) << commandText(1110, "0");
@@ -153,7 +154,7 @@ TEST_F(TimeTableE2eTest, ThermostatTemperatureAndEmptiedTable) {
         EXPECT_EQ(form.valueChoice()->count(), 49);
         EXPECT_EQ(form.valueChoice()->currentText(), QStringLiteral("21,5"));
         Shoot(form, QStringLiteral("lumara-objtimetable-thermostat"));
-        form.OKBtClick();
+        ClickChild(form, "OKBt");
     });
     EXPECT_NE(dataFile("ObjTT.TCF").find("O&Heizung&1\n21.5;127;21600;0\n"), std::string::npos)
         << dataFile("ObjTT.TCF");
@@ -161,8 +162,8 @@ TEST_F(TimeTableE2eTest, ThermostatTemperatureAndEmptiedTable) {
 
     openTimeTable(Home::kHeizung, [this](TObjTimeTableF& form) {
         dialogs.expectMessage();
-        form.DelAllBtnClick();
-        form.OKBtClick();
+        ClickChild(form, "DelAllBtn");
+        ClickChild(form, "OKBt");
     });
     EXPECT_EQ(dataFile("ObjTT.TCF").find("O&Heizung"), std::string::npos) << dataFile("ObjTT.TCF");
     EXPECT_TRUE(tableIs(Home::kHeizung, "0;5;")) << commandText(1110, "5");
@@ -195,7 +196,7 @@ TEST_F(TimeTableE2eTest, PresenceSimulationRowsEditedAndWritten) {
         form->valueChoice()->setCurrentText(QStringLiteral("aus"));
         form->selectCell(1, 5);
         form->clockEdit(5)->setText(QStringLiteral("00:15:00"));
-        form->OKBtnClick();
+        ClickChild(*form, "OKBt");
     });
     EXPECT_TRUE(exchange([&](TimeTableDone done) { OpenPresenceTimes(client.get(), command(), objects, done); }));
     EXPECT_EQ(dataFile("PSiTT.TCF"), "2\n65;25200;-1;Licht;0;0;-1\n62;90002;82800;Licht;0;900;1200\n");
@@ -213,7 +214,7 @@ TEST_F(TimeTableE2eTest, MacroTimesEditedAndWritten) {
         form->selectCell(0, 1);
         EXPECT_EQ(form->cellText(0, 2), QStringLiteral("Sonnenuntergang"));
         Shoot(*form, QStringLiteral("lumara-makrotimestab"));
-        form->OKBtnClick();
+        ClickChild(*form, "OKBt");
     });
     EXPECT_TRUE(exchange([&](TimeTableDone done) { OpenMacroTimes(client.get(), command(), objects, done); }));
     EXPECT_EQ(dataFile("MacTT.TCF"), "1\n127;90002;Szene\n");

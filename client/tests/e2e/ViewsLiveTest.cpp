@@ -20,6 +20,7 @@
 #include "controls/SliderPanel.h"
 #include "controls/TextFrame.h"
 #include "testsupport/qt/DimmerPanelTestAccess.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -422,15 +423,15 @@ TEST_F(ViewsLiveTest, TheRadiatorWindowSetsTheEnginesSetPointAndMode) {
         auto* form = qobject_cast<TFHTContrWinF*>(&d);
         ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
         form->setTemperatureChoice()->setCurrentText(QStringLiteral("22,5"));
-        form->SollTempCBExit();
+        ChooseShown(form->setTemperatureChoice());
         form->modeChoice()->setCurrentIndex(2); // "Dauer_lang"
-        form->ModusCBChange();
+        ChooseShown(form->modeChoice());
         ASSERT_TRUE(form->holidayPanelShown());
         form->holidayDate()->setDate(QDate(year, 12, 24));
-        form->OKKoffBtnClick();
+        ClickChild(*form, "OKKoffBtn");
         EXPECT_EQ(form->values().Koffer, 6156);
         Shoot(*form, QStringLiteral("lumara-view-radiator"));
-        form->OKBtnClick();
+        ClickChild(*form, "OKBtn");
     });
     QTest::mouseClick(heizung, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(waitFor([&] { return number("Heizung.Soll") == 22.5; })) << named("Heizung.Soll");
@@ -555,7 +556,7 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
         auto* form = qobject_cast<TObjTimeTableF*>(&d);
         ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
         dialogs.expectMessage();
-        form->DelAllBtnClick();
+        ClickChild(*form, "DelAllBtn");
         form->selectCell(0, 0);
         form->valueChoice()->setCurrentText(QStringLiteral("an"));
         form->selectCell(0, 1);
@@ -563,7 +564,7 @@ TEST_F(ViewsLiveTest, TheObjectMenuOffersTheLampsTimeTableAndNothingOnGaugesOrSl
         form->selectCell(0, 2);
         form->clockEdit()->setText(QStringLiteral("07:00:00"));
         form->selectCell(0, 0);
-        form->OKBtClick();
+        ClickChild(*form, "OKBt");
     });
     menu->hide();
     table->trigger(); // the table is fetched and sent on the window's worker

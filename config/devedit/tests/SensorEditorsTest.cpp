@@ -9,6 +9,8 @@
 #include "config/model/ModelTexts.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/FloatInp.h"
+#include "testsupport/qt/FieldKeys.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -68,7 +70,7 @@ TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayE
 
     TBinSensorFS20F again(services);
     again.Init({.module = module, .modId = module->ModID});
-    again.DelAllAddrBtClick();
+    ClickChild(again, "DelAllAddrBt");
     EXPECT_EQ(again.cell(2, 1), QStringLiteral("1111 1111 - 1111"));
     again.OKBtnClick();
     for (const PDevice& dev : module->DeviceList)
@@ -88,7 +90,7 @@ TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
     editor.SelectCell(2, 2);
     ASSERT_TRUE(child<TELVSpezInp>(editor, "AdrInp")->isVisible());
     child<TELVSpezInp>(editor, "AdrInp")->SetDigits(QStringLiteral("121211111113"));
-    editor.AdrInpExit();
+    LeaveField(child<QWidget>(editor, "AdrInp"));
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("110002"));
@@ -107,23 +109,23 @@ TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
     EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Alt"));
-    editor.SelectMakroBtnClick(); // Cancel
+    ClickChild(editor, "SelectMakroBtn"); // Cancel
     EXPECT_EQ(askedFor, obj.ObjNam);
     EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Alt"))));
     answer = QStringLiteral("Neu");
-    editor.SelectMakroBtnClick();
+    ClickChild(editor, "SelectMakroBtn");
     EXPECT_EQ(obj.AnwList.texts(), QStringList(call(QStringLiteral("Neu"))));
     EXPECT_EQ(editor.cell(1, 1), QStringLiteral("Neu"));
 
     obj.AnwList.add(QStringLiteral("-") + QChar(28) + QStringLiteral("warte 5"));
-    editor.SelectMakroBtnClick();
+    ClickChild(editor, "SelectMakroBtn");
     EXPECT_EQ(prompts.messages.last(),
               QStringLiteral("Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"));
     prompts.answers = {MessageAnswer::No};
-    editor.DelMakroBtnClick();
+    ClickChild(editor, "DelMakroBtn");
     EXPECT_EQ(obj.AnwList.count(), 2);
     prompts.answers = {MessageAnswer::Yes};
-    editor.DelMakroBtnClick();
+    ClickChild(editor, "DelMakroBtn");
     EXPECT_EQ(obj.AnwList.count(), 0);
     EXPECT_EQ(editor.cell(1, 1), QStringLiteral("frei"));
 }
@@ -215,10 +217,10 @@ TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
     editor.Init({.module = module, .modId = module->ModID});
     child<TFloatInp>(editor, "FloatInpFrom")->setText(QStringLiteral("10"));
     child<TFloatInp>(editor, "FloatInpTo")->setText(QStringLiteral("20"));
-    editor.NewRangeBtnClick();
+    ClickChild(editor, "NewRangeBtn");
     child<TFloatInp>(editor, "FloatInpFrom")->setText(QStringLiteral("-5"));
     child<TFloatInp>(editor, "FloatInpTo")->setText(QStringLiteral("0"));
-    editor.NewRangeBtnClick();
+    ClickChild(editor, "NewRangeBtn");
     using Row = QPair<QString, QString>;
     EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("-5"), QStringLiteral("0")},
                                            {QStringLiteral("10"), QStringLiteral("20")},
@@ -227,11 +229,11 @@ TEST_F(SensorEditorsTest, RangesAreSortedByTheirLowerBound) {
 
     // A bound that is no number stops before the macro editor.
     PickTableRow(editor, "SteGrid", 3);
-    editor.WorkAnwBtnClick();
+    ClickChild(editor, "WorkAnwBtn");
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("Ungültiges Zahlenformat in Spalte 1"));
 
     PickTableRow(editor, "SteGrid", 1);
-    editor.DelRangeBtnClick();
+    ClickChild(editor, "DelRangeBtn");
     EXPECT_EQ(deleted, (QList<std::pair<QString, QString>>{{QStringLiteral("-5"), QStringLiteral("0")}}));
     EXPECT_EQ(editor.ranges(), (QList<Row>{{QStringLiteral("10"), QStringLiteral("20")}, {QString(), QString()}}));
 

@@ -3,6 +3,8 @@
 #include "config/devedit/SwitchTable.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "controls/ClockInpE.h"
+#include "testsupport/qt/FieldKeys.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,7 +42,7 @@ protected:
         QComboBox* box = column == 0 ? child<QComboBox>(*table, "ValCB") : child<QComboBox>(*table, "TagCB");
         ASSERT_TRUE(box->isVisible());
         box->setCurrentIndex(box->findText(value));
-        column == 0 ? table->ValCBExit() : table->TagCBExit();
+        ChooseShown(box);
     }
     void typeTime(int column, int row, const QString& keys) {
         table->SelectCell(column, row);
@@ -48,7 +50,7 @@ protected:
         ASSERT_TRUE(edit->isVisible());
         edit->setCursorPosition(0);
         TypeText(edit, keys);
-        column == 2 ? table->ClockEdtExit() : table->DauerEdtExit();
+        PressReturn(edit);
     }
 
     PPSObj obj;
@@ -113,13 +115,13 @@ TEST_F(SwitchTableTest, InvalidAndEmptyTimes) {
     table->setCell(2, 1, QStringLiteral("08:00:00"));
     table->SelectCell(2, 1);
     child<TClockInpE>(*table, "ClockEdt")->setText(QString());
-    table->ClockEdtExit();
+    PressReturn(child<QWidget>(*table, "ClockEdt"));
     EXPECT_EQ(table->cell(2, 1), QString()); // the empty pattern empties the cell
 
     table->setCell(3, 1, QStringLiteral("00:10:00"));
     table->SelectCell(3, 1);
     child<TClockInpE>(*table, "DauerEdt")->setText(QStringLiteral("00:7"));
-    table->DauerEdtExit();
+    PressReturn(child<QWidget>(*table, "DauerEdt"));
     EXPECT_EQ(table->cell(3, 1), QStringLiteral("00:10:00"));
     EXPECT_EQ(prompts.messages, QStringList(QStringLiteral("Ungültige Uhrzeit")));
 }
@@ -139,19 +141,19 @@ TEST_F(SwitchTableTest, RowCountFollowsTheListAndTheCursor) {
     table->setCell(0, 1, QStringLiteral("ein"));
     table->setCell(0, 2, QStringLiteral("aus"));
     SwitchTableTestAccess::setRow(*table, 1);
-    table->DelBtnClick();
+    ClickChild(*table, "DelBtn");
     EXPECT_EQ(table->cell(0, 1), QStringLiteral("aus"));
     EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
-    table->DelBtnClick();
+    ClickChild(*table, "DelBtn");
     EXPECT_EQ(table->rowCount(), TSwitchTable::kMinRows);
 
     // "Alle löschen" asks first; Cancel keeps the rows.
     table->setCell(0, 3, QStringLiteral("ein"));
     prompts.answers = {MessageAnswer::Cancel};
-    table->DelAllBtnClick();
+    ClickChild(*table, "DelAllBtn");
     EXPECT_EQ(table->cell(0, 3), QStringLiteral("ein"));
     prompts.answers = {MessageAnswer::Ok};
-    table->DelAllBtnClick();
+    ClickChild(*table, "DelAllBtn");
     EXPECT_EQ(table->cell(0, 3), QString());
 }
 

@@ -6,6 +6,7 @@
 #include "config/hmanalog/TAnalogSensorF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/modulelogic/EditorDispatch.h"
+#include "testsupport/qt/WindowChild.h"
 
 
 namespace quintor {
@@ -53,7 +54,7 @@ TEST_F(AnalogSensorWiring, EditorNumbersAndTheModulesOwnTextOpenIt) {
         auto* editor = qobject_cast<TAnalogSensorF*>(&d);
         ASSERT_NE(editor, nullptr) << d.windowTitle().toStdString();
         caption = editor->windowTitle();
-        editor->OKBtnClick();
+        ClickChild(*editor, "OKBtn");
     });
     model.ProjectChanged = false;
     entry->open(module, main());

@@ -4,6 +4,7 @@
 #include "config/model/ProjectModel.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ScriptedDialogs.h"
+#include "config/editor/tests/MessageTimersTestAccess.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -48,9 +49,9 @@ TEST(ShowMesF, ClosesAfterItsTicks) {
         }
         if (r.closesAfter > 0) {
             for (int i = 1; i < r.closesAfter; ++i)
-                window.Timer1Timer();
+                MessageTimersTestAccess::tick(window);
             EXPECT_TRUE(window.isVisible());
-            window.Timer1Timer();
+            MessageTimersTestAccess::tick(window);
             EXPECT_FALSE(window.isVisible());
             EXPECT_FALSE(ui.Timer1->isActive());
         }
@@ -72,7 +73,7 @@ TEST(ShowMesF, ModalMessageAnswersOkOrTimesOut) {
         auto& w = static_cast<TShowMesF&>(d);
         EXPECT_TRUE(ShowMesFControls(w).Timer1->isActive());
         for (int i = 0; i < 4; ++i)
-            w.Timer1Timer();
+            MessageTimersTestAccess::tick(w);
     });
     EXPECT_FALSE(window.ShowPgmModal("Weiter?", 3));
 }
@@ -89,7 +90,7 @@ TEST(ShowMesF, AMessageWithoutTicksIsNotClosedByAnEarlierTimer) {
     EXPECT_FALSE(ui.Timer1->isActive());
     EXPECT_FALSE(ui.OKBtn->isHidden());
     for (int i = 0; i < 30 && ui.Timer1->isActive(); ++i)
-        window.Timer1Timer();
+        MessageTimersTestAccess::tick(window);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(ui.MsgTextLb->text(), "Bitte Zentrale prüfen");
     window.hide();
@@ -124,10 +125,10 @@ TEST(CancelF, CancelTellsTheParentAndCountDownCloses) {
     EXPECT_FALSE(window.cancelState());
     window.setCountDown(3);
     window.StartTimer();
-    window.Timer1Timer();
+    MessageTimersTestAccess::tick(window);
     EXPECT_EQ(cancel.TextLb->text(), "2");
-    window.Timer1Timer();
-    window.Timer1Timer();
+    MessageTimersTestAccess::tick(window);
+    MessageTimersTestAccess::tick(window);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(cancel.Timer1->isActive());
     EXPECT_FALSE(window.cancelState());

@@ -276,9 +276,9 @@ TEST_F(BinAktorTest, APictureShapeShowsItsChannel) {
     panel->releaseShape(2);
     auto* name = child<TExtInpEdt>(*editor, "ObjNamEdt");
     EXPECT_EQ(name->text(), QStringLiteral("Licht_3"));
-    editor->ShapeButton(1, 1001); // a long press
+    emit panel->ShapeButton(1, 1001); // the panel reports a long press
     EXPECT_EQ(name->text(), QStringLiteral("Licht_2"));
-    editor->ShapeButton(2, 0); // another panel
+    emit panel->ShapeButton(2, 0); // a report with another panel's id
     EXPECT_EQ(name->text(), QStringLiteral("Licht_2"));
 }
 

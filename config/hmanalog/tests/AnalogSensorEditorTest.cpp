@@ -8,6 +8,7 @@
 #include "testsupport/qt/TableRow.h"
 #include "controls/FloatInp.h"
 #include "controls/ModalRun.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,7 +53,7 @@ TEST_F(AnalogSensorEditorTest, RangesListedSortedAndWrittenByTheMacroEditor) {
     PickTableRow(*editor, "SteGrid", 3);
     child<QPushButton>(*editor, "DelRangeBtn")->click();
     EXPECT_EQ(editor->ranges().size(), 3);
-    editor->OKBtnClick();
+    ClickChild(*editor, "OKBtn");
     EXPECT_TRUE(model.ProjectChanged);
 
     // Saved and read back: the blocks are in the macro, listed sorted again.
@@ -83,7 +84,7 @@ TEST_F(AnalogSensorEditorTest, ANonNumericBoundIsRefusedBeforeTheMacroEditor) {
     for (const auto& c : cases) {
         child<TFloatInp>(*editor, "FloatInpFrom")->setText(QString::fromLatin1(c.from));
         child<TFloatInp>(*editor, "FloatInpTo")->setText(QString::fromLatin1(c.to));
-        editor->NewRangeBtnClick();
+        ClickChild(*editor, "NewRangeBtn");
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), QString::fromUtf8(c.message)) << c.from << " " << c.to;
         // The typed row stays, without a macro, and a new empty row follows.
@@ -182,7 +183,7 @@ TEST_F(AnalogSensorEditorTest, ARefusedNameKeepsTheChannel) {
     EXPECT_EQ(channels->currentIndex(), 0);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, u"Temp"_s);
     // OK with the refused name stores nothing and stays open.
-    editor->OKBtnClick();
+    ClickChild(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), 0);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, u"Temp"_s);
 }
@@ -203,7 +204,7 @@ TEST_F(AnalogSensorEditorTest, ChannelAddressMovesTheModuleAndASavedProjectHolds
     EXPECT_EQ(child<QComboBox>(*editor, "InterfCB")->currentIndex(), -1);
     // An address without ':' moves nothing.
     child<QLineEdit>(*editor, "AdressEd")->setText(u"ODD"_s);
-    editor->OKBtnClick();
+    ClickChild(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_EQ(module->AdrS, u"NEW0000009"_s);
     EXPECT_EQ(module->DeviceList[1]->HdwInterf, u"Gateway2"_s);
@@ -234,7 +235,7 @@ TEST_F(AnalogSensorEditorTest, SingleChannelObjectNamesTheModule) {
     auto editor = open(module);
     EXPECT_TRUE(child<QLineEdit>(*editor, "ModNamEdt")->isHidden());
     child<QLineEdit>(*editor, "ObjNamEdt")->setText(u"Aussen"_s);
-    editor->OKBtnClick();
+    ClickChild(*editor, "OKBtn");
     EXPECT_EQ(module->Name, u"Aussen"_s);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, u"Aussen"_s);
 }
@@ -251,7 +252,7 @@ TEST_F(AnalogSensorEditorTest, CompositeEditorOpensItOnItsChannelRange) {
         for (int i = 0; i < channels->count(); ++i)
             shown << channels->itemText(i);
         picture(*editor, u"TAnalogSensorF-range"_s);
-        editor->OKBtnClick();
+        ClickChild(*editor, "OKBtn");
         return editor->result();
     });
     const ChannelEditorHook hook = [this](const ChannelEditorRequest& r) {

@@ -5,6 +5,7 @@
 #include "config/hmsensor/tests/HmSensorFixture.h"
 #include "config/model/ModelTexts.h"
 #include "controls/ExtInpEdt.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -91,22 +92,22 @@ TEST_F(SensorEditorTest, ChosenMacroReplacesTheOldCallOnlyOnOk) {
     };
     auto editor = open(module);
     EXPECT_EQ(editor->cell(1, 1), QStringLiteral("Flur"));
-    editor->SelectMakroBtnClick(); // Cancel
+    ClickChild(*editor, "SelectMakroBtn"); // Cancel
     ASSERT_EQ(obj.AnwList.count(), 1);
     EXPECT_EQ(obj.AnwList.text(0), oldCall);
     answer = QStringLiteral("Kueche");
-    editor->SelectMakroBtnClick();
+    ClickChild(*editor, "SelectMakroBtn");
     ASSERT_EQ(obj.AnwList.count(), 1);
     EXPECT_TRUE(obj.AnwList.text(0).endsWith(QStringLiteral(" Kueche")));
     EXPECT_EQ(editor->cell(1, 1), QStringLiteral("Kueche"));
     // A macro of statements must be deleted first.
     obj.AnwList.add(QStringLiteral("Licht = 1"));
-    editor->SelectMakroBtnClick();
+    ClickChild(*editor, "SelectMakroBtn");
     EXPECT_EQ(
         prompts.messages.value(0),
         QStringLiteral("Es kann nur ein Makro ausgewählt werden, wenn keine Anweisungen vorhanden sind"));
     prompts.answers = {MessageAnswer::Yes};
-    editor->DelMakroBtnClick();
+    ClickChild(*editor, "DelMakroBtn");
     EXPECT_EQ(obj.AnwList.count(), 0);
     EXPECT_EQ(editor->cell(1, 1), QStringLiteral("frei"));
 }

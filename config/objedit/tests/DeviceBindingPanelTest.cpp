@@ -12,7 +12,9 @@
 #include "config/model/TypeTables.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ScriptedDialogs.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -54,7 +56,7 @@ TEST_F(DeviceBindingPanel, ANewChannelIsMadeUnderTheChosenModule) {
         ASSERT_EQ(TfmSelectModuleControls(chooser).modules()->count(), 2);
         TfmSelectModuleControls(chooser).modules()->setCurrentItem(TfmSelectModuleControls(chooser).modules()->findItems(u"Aktor_Terrasse"_s, Qt::MatchExactly).first());
         picture(chooser, u"select-module"_s);
-        chooser.btOKClick();
+        child<QAbstractButton>(chooser, "btOK")->click();
     });
     dialogs.expect([&](QDialog& d) {
         auto& device = dynamic_cast<TfmDevice&>(d);
@@ -66,9 +68,9 @@ TEST_F(DeviceBindingPanel, ANewChannelIsMadeUnderTheChosenModule) {
         device.kindBox()->setCurrentIndex(0);
         TfmDeviceControls(device).busBox()->setCurrentIndex(0);
         picture(device, u"device"_s);
-        device.btOKClick();
+        child<QAbstractButton>(device, "btOK")->click();
     });
-    panel.btConnectToHdwClick();
+    child<QAbstractButton>(panel, "btConnectToHdw")->click();
     EXPECT_EQ(prompts.messages, QStringList{DeviceBindingTexts::newBindingWarning()});
     ASSERT_TRUE(lamp->DeviceP);
     const TDevice& d = *lamp->DeviceP;
@@ -89,7 +91,7 @@ TEST_F(DeviceBindingPanel, ANewChannelIsMadeUnderTheChosenModule) {
         EXPECT_EQ(TfmDeviceControls(device).channelEdit()->text(), u"3"_s);
         device.reject();
     });
-    panel.btConnectToHdwClick();
+    child<QAbstractButton>(panel, "btConnectToHdw")->click();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(d.AdrS, u"LEQ0042:3"_s);
 }
@@ -98,16 +100,16 @@ TEST_F(DeviceBindingPanel, NoAndCancelLeaveTheObjectUnbound) {
     TDeviceBindingPanel panel(m, lamp);
     ScriptedDialogs dialogs;
     prompts.answers.push_back(MessageAnswer::No);
-    panel.btConnectToHdwClick();
+    child<QAbstractButton>(panel, "btConnectToHdw")->click();
     EXPECT_FALSE(lamp->DeviceP);
     // The warning came once; now the chooser, cancelled.
     dialogs.expect([](QDialog& d) { d.reject(); });
-    panel.btConnectToHdwClick();
+    child<QAbstractButton>(panel, "btConnectToHdw")->click();
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_FALSE(lamp->DeviceP);
     // OK without a selection binds nothing either.
-    dialogs.expect([](QDialog& d) { dynamic_cast<TfmSelectModule&>(d).btOKClick(); });
-    panel.btConnectToHdwClick();
+    dialogs.expect([](QDialog& d) { child<QAbstractButton>(d, "btOK")->click(); });
+    child<QAbstractButton>(panel, "btConnectToHdw")->click();
     EXPECT_FALSE(lamp->DeviceP);
     EXPECT_EQ(m.ModulList.find(u"Aktor_Terrasse"_s)->CntDev, 0);
 }

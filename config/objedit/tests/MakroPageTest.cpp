@@ -366,14 +366,12 @@ TEST_F(MakroPage, TheMenuEditorAddsAStatementThatStaysReadOnly) {
     f.show();
     TMakroPage& p = *ObjDefFControls(f).macroPage();
     MakroPageControls(p).AnwMBox->setPlainText(u"// getippt\nLicht_Flur ausschalten"_s);
-    answer<TEditMakroF>([](TEditMakroF& e) {
-        QTimer::singleShot(0, [] {
-            auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(d);
-            const int at = d->actionList()->findText(u" einschalten"_s);
-            d->actionList()->setCurrentIndex(at);
-            emit d->actionList()->activated(at);
-            d->accept();
+    answer<TEditMakroF>([this](TEditMakroF& e) {
+        answer<TObjActionF>([](TObjActionF& d) {
+            const int at = d.actionList()->findText(u" einschalten"_s);
+            d.actionList()->setCurrentIndex(at);
+            emit d.actionList()->activated(at);
+            d.accept();
         });
         const int at = e.objectBox()->findText(u"Licht_Flur"_s);
         ASSERT_GE(at, 0);

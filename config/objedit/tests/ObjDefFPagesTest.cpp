@@ -21,6 +21,7 @@
 #include "config/objedit/tests/ObjEditControls.h"
 #include "controls/ClockInpE.h"
 #include "testsupport/qt/ScriptedDialogs.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -169,16 +170,16 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     TVisuPage& visu = *ObjDefFControls(f).visuPage();
     // Representations: one more, one deleted, another output form.
     prompts.inputs.push_back(u"Klein"_s);
-    visu.NewVisuBTClick();
+    child<QAbstractButton>(visu, "NewVisuBT")->click();
     visu.outputForm()->button(1)->click();
     visu.displayList()->setCurrentRow(0);
-    visu.DelVisuBtClick();
+    child<QAbstractButton>(visu, "DelVisuBt")->click();
     // Placements: one removed, the other connected to another representation.
     visu.viewList()->setCurrentRow(0);
-    visu.RemoveViewBtClick();
+    child<QAbstractButton>(visu, "RemoveViewBt")->click();
     visu.viewList()->setCurrentRow(0);
     visu.displayList()->setCurrentRow(1);
-    visu.ConnectViewBtClick();
+    child<QAbstractButton>(visu, "ConnectViewBt")->click();
     // Time table: a second row and the first deleted.
     TTimeTablePage& times = *ObjDefFControls(f).timeTablePage();
     ObjDefFControls(f).PageControl->setCurrentWidget(ObjDefFControls(f).ZeitTabPg);
@@ -187,7 +188,7 @@ TEST_F(ObjDefFPages, CancelPutsBackWhatTheTimeTableAndVisualisationPagesChanged)
     times.selectCell(1, 2);
     QTest::keyClicks(times.clockEdit(), u"120000"_s);
     times.selectCell(0, 1);
-    times.DelBtnClick();
+    child<QAbstractButton>(times, "DelBtn")->click();
     ASSERT_NE(bytes(), before);
     ObjDefFControls(f).CancelBtn->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
@@ -210,15 +211,15 @@ TEST_F(ObjDefFPages, CancelKeepsABindingMadeAndMarksTheProjectChanged) {
     dialogs.expect([](QDialog& d) {
         auto& chooser = dynamic_cast<TfmSelectModule&>(d);
         TfmSelectModuleControls(chooser).modules()->setCurrentRow(0);
-        chooser.btOKClick();
+        child<QAbstractButton>(chooser, "btOK")->click();
     });
     dialogs.expect([](QDialog& d) {
         auto& device = dynamic_cast<TfmDevice&>(d);
         TfmDeviceControls(device).channelEdit()->setText(u"2"_s);
         device.kindBox()->setCurrentIndex(0); // "Aktor"
-        device.btOKClick();
+        child<QAbstractButton>(device, "btOK")->click();
     });
-    panel->btConnectToHdwClick();
+    child<QAbstractButton>(*panel, "btConnectToHdw")->click();
     ASSERT_TRUE(lamp->DeviceP);
     ObjDefFControls(f).CancelBtn->click();
     ASSERT_TRUE(lamp->DeviceP);

@@ -143,14 +143,12 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
         QTest::keyClicks(MakroPageControls(page).AnwMBox, u"Licht_Flur einschalten"_s);
         QTest::keyClick(MakroPageControls(page).AnwMBox, Qt::Key_Return);
         QTest::keyClicks(MakroPageControls(page).AnwMBox, u"// Licht_Flur bleibt an"_s);
-        answer<TEditMakroF>([](TEditMakroF& e) {
-            QTimer::singleShot(0, [] {
-                auto* d = dynamic_cast<TObjActionF*>(QApplication::activeModalWidget());
-                ASSERT_TRUE(d);
-                const int at = d->actionList()->findText(u" ausschalten"_s);
-                d->actionList()->setCurrentIndex(at);
-                emit d->actionList()->activated(at);
-                d->accept();
+        answer<TEditMakroF>([this](TEditMakroF& e) {
+            answer<TObjActionF>([](TObjActionF& d) {
+                const int at = d.actionList()->findText(u" ausschalten"_s);
+                d.actionList()->setCurrentIndex(at);
+                emit d.actionList()->activated(at);
+                d.accept();
             });
             const int at = e.objectBox()->findText(u"Licht_Flur"_s);
             ASSERT_GE(at, 0);
@@ -210,7 +208,7 @@ TEST_F(ObjectRoad, NewCopyRenameReferencesAndSaveKeepTheNewNameEverywhere) {
     answer<TRelObjF>([](TRelObjF& f) { child<QPushButton>(f, "OKBtn")->click(); });
     ui().DeleteObjBtn->click();
     EXPECT_TRUE(m.ObjList.contains(u"Flurlicht"_s));
-    EXPECT_EQ(answered, 7);
+    EXPECT_EQ(answered, 8); // the statement dialog inside the macro editor too
     picture(*window, u"TEinstellF-objects"_s);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
 

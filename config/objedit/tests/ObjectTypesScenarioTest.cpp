@@ -29,7 +29,9 @@
 #include "testsupport/qt/ScriptedDialogs.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -92,11 +94,11 @@ void choose(TTimeTablePage& page, int row, int column, const QString& text) {
 }
 
 void addView(TVisuPage& page, const QString& view) {
-    page.AddViewBtClick();
+    child<QAbstractButton>(page, "AddViewBt")->click();
     const auto found = page.viewChooser()->findItems(view, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty()) << view.toStdString();
     page.viewChooser()->setCurrentItem(found.first());
-    page.SelectViewBtClick();
+    child<QAbstractButton>(page, "SelectViewBt")->click();
 }
 
 TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) {
@@ -137,15 +139,15 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
             return true;
         });
         prompts.inputs = {u"Markise"_s, u"Gartenmarkise"_s, u"oben"_s, u"halb"_s, u"unten"_s};
-        types.NeuTypBtnClick();
+        child<QAbstractButton>(types, "NeuTypBtn")->click();
         EXPECT_EQ(prompts.messages.value(0), UserTypeTexts::exists());
-        types.NeuTypBtnClick();
+        child<QAbstractButton>(types, "NeuTypBtn")->click();
         for (int i = 0; i < 3; ++i)
-            types.NeuZustBtnClick();
+            child<QAbstractButton>(types, "NeuZustBtn")->click();
         for (int i = 0; i < 3; ++i) {
             types.statesBox()->setCurrentRow(i);
             pictures << u"RUP_Marq_"_s + QString::number(i + 1);
-            types.ZustBitBtnClick();
+            child<QAbstractButton>(types, "ZustBitBtn")->click();
         }
         types.resize(520, 320);
         types.show();
@@ -175,7 +177,7 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         ObjDefFControls(editor).PageControl->setCurrentWidget(visu);
         addView(*visu, u"Wohnen"_s);
         prompts.inputs = {u"Gross"_s};
-        visu->NewVisuBTClick();
+        child<QAbstractButton>(*visu, "NewVisuBT")->click();
         addView(*visu, u"Keller"_s);
         picture(editor, u"scenario-visualisation"_s);
 
@@ -202,16 +204,16 @@ TEST(ObjectTypesScenario, AUserTypeWithTimesAndAChannelReachesTheRunningEngine) 
         dialogs.expect([](QDialog& d) {
             auto& chooser = dynamic_cast<TfmSelectModule&>(d);
             TfmSelectModuleControls(chooser).modules()->setCurrentItem(TfmSelectModuleControls(chooser).modules()->findItems(u"Aktor1"_s, Qt::MatchExactly).first());
-            chooser.btOKClick();
+            child<QAbstractButton>(chooser, "btOK")->click();
         });
         dialogs.expect([](QDialog& d) {
             auto& device = dynamic_cast<TfmDevice&>(d);
             TfmDeviceControls(device).channelEdit()->setText(u"2"_s);
             TfmDeviceControls(device).valueKeyEdit()->setText(u"STATE"_s);
             device.kindBox()->setCurrentIndex(0);
-            device.btOKClick();
+            child<QAbstractButton>(device, "btOK")->click();
         });
-        binding->btConnectToHdwClick();
+        child<QAbstractButton>(*binding, "btConnectToHdw")->click();
         EXPECT_EQ(binding->hardwareAddress(), u"ABC0001:2"_s);
         picture(editor, u"scenario-general"_s);
         ObjDefFControls(editor).OKBtn->click();

@@ -8,7 +8,9 @@
 #include "config/model/TypeTables.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "controls/ClockInpE.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QTableWidget>
@@ -111,13 +113,13 @@ TEST_F(TimeTablePage, ExistingRowsAreShownAndDeleted) {
     EXPECT_EQ(page.cellText(1, 0), u"50"_s);
     EXPECT_EQ(page.valueBox()->count(), 101);
     page.selectCell(0, 1);
-    page.DelBtnClick();
+    child<QAbstractButton>(page, "DelBtn")->click();
     EXPECT_EQ(page.cellText(0, 0), u"50"_s);
     prompts.answers.push_back(MessageAnswer::Cancel);
-    page.DelAllBtnClick();
+    child<QAbstractButton>(page, "DelAllBtn")->click();
     EXPECT_EQ(page.cellText(0, 0), u"50"_s);
     prompts.answers.push_back(MessageAnswer::Ok);
-    page.DelAllBtnClick();
+    child<QAbstractButton>(page, "DelAllBtn")->click();
     EXPECT_EQ(page.rowCount(), 13);
     page.apply();
     EXPECT_TRUE(dimmer->TimeTabList->isEmpty());

@@ -11,6 +11,7 @@
 #include "testsupport/windows/GetBitmapFTestAccess.h"
 #include "controls/ImageWidget.h"
 #include "testsupport/qt/ScriptedDialogs.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -57,10 +58,10 @@ protected:
         m.setPrompts(nullptr);
     }
     void addView(TVisuPage& page, const QString& view) {
-        page.AddViewBtClick();
+        child<QAbstractButton>(page, "AddViewBt")->click();
         ASSERT_TRUE(page.viewChooserPanel()->isVisibleTo(&page));
         page.viewChooser()->setCurrentItem(page.viewChooser()->findItems(view, Qt::MatchExactly).first());
-        page.SelectViewBtClick();
+        child<QAbstractButton>(page, "SelectViewBt")->click();
     }
     QueuedPrompts prompts;
     ProjectModel m;
@@ -99,7 +100,7 @@ TEST_F(VisuPage, TwoViewsWithTwoRepresentations) {
         EXPECT_EQ(first.Height, d->Height);
     }
     prompts.inputs.push_back(u"Gross"_s);
-    page.NewVisuBTClick();
+    child<QAbstractButton>(page, "NewVisuBT")->click();
     EXPECT_EQ(page.displayList()->count(), 2);
     EXPECT_EQ(page.displayList()->currentRow(), 1);
     addView(page, u"Keller"_s);
@@ -112,17 +113,17 @@ TEST_F(VisuPage, TwoViewsWithTwoRepresentations) {
     EXPECT_EQ(lamp->Plan.size(), 2u);
     // Connecting: the first view gets "Gross" too, then back.
     page.viewList()->setCurrentRow(0);
-    page.ConnectViewBtClick();
+    child<QAbstractButton>(page, "ConnectViewBt")->click();
     EXPECT_EQ(lamp->Plan[0].VisuName, u"Gross"_s);
     EXPECT_EQ(prompts.messages.last(), u"Gross-><-Wohnen"_s);
     page.displayList()->setCurrentRow(0);
-    page.ConnectViewBtClick();
+    child<QAbstractButton>(page, "ConnectViewBt")->click();
     EXPECT_EQ(lamp->Plan[0].VisuName, u"Standard"_s);
     page.show();
     picture(page, u"visualisation-page"_s);
     // Removing the second placement.
     page.viewList()->setCurrentRow(1);
-    page.RemoveViewBtClick();
+    child<QAbstractButton>(page, "RemoveViewBt")->click();
     EXPECT_EQ(lamp->Plan.size(), 1u);
 }
 
@@ -130,9 +131,9 @@ TEST_F(VisuPage, WithoutViewsOrSelectionsTheUserIsTold) {
     m.ViewList.clear();
     TVisuPage page(m, lamp);
     page.load();
-    page.AddViewBtClick();
-    page.RemoveViewBtClick();
-    page.ConnectViewBtClick();
+    child<QAbstractButton>(page, "AddViewBt")->click();
+    child<QAbstractButton>(page, "RemoveViewBt")->click();
+    child<QAbstractButton>(page, "ConnectViewBt")->click();
     EXPECT_EQ(prompts.messages, (QStringList{u"Keine Ansichten vorhanden - erstellen Sie zuerst Ansichten"_s,
                                              u"Kein Eintrag ausgewählt"_s,
                                              u"Darstellungsform und Ansicht müssen zur Zuordnung ausgewählt sein"_s}));
@@ -159,11 +160,11 @@ TEST_F(VisuPage, StatePicturesGoBeforeTheStateKindEntry) {
     page.load();
     page.statesList()->setCurrentRow(1);
     pictures = {u"RUP_BulbLe"_s};
-    page.ZustBitBtnClick();
+    child<QAbstractButton>(page, "ZustBitBtn")->click();
     EXPECT_EQ(page.aktTypInfoB(), u"Licht;1B:RUP_BulbSa;2B:RUP_BulbLe;OZ:1"_s);
     EXPECT_FALSE(page.statePicture()->picture().isNull());
     page.statesList()->setCurrentRow(0);
-    page.BitMapDelBtnClick();
+    child<QAbstractButton>(page, "BitMapDelBtn")->click();
     page.apply();
     EXPECT_EQ(lamp->TypInfoB, u"Licht;2B:RUP_BulbLe;OZ:1"_s);
 }
@@ -178,9 +179,9 @@ TEST_F(VisuPage, APictureSetOfAnotherTypeChangesTheObjectsType) {
         auto& chooser = dynamic_cast<TGetBitmapF&>(d);
         EXPECT_EQ(chooser.windowTitle(), u"Objektdarstellung für Lampe auswählen"_s);
         ASSERT_TRUE(GetBitmapFTestAccess(chooser).selectEntry(u"Markise"_s));
-        chooser.OKBtnClick();
+        child<QAbstractButton>(chooser, "OKBtn")->click();
     });
-    page.GetSymBtnClick();
+    child<QAbstractButton>(page, "GetSymBtn")->click();
     EXPECT_TRUE(told);
     EXPECT_EQ(lamp->ObjTyp, u"Markise"_s);
     EXPECT_EQ(lamp->TypInfoB, u"Markise;1B:RUP_Marq_1;2B:RUP_Marq_2;3B:RUP_Marq_3;OZ:20"_s);
@@ -225,14 +226,14 @@ TEST_F(VisuPage, TheFrameDialogSizesThePlacementOfTheSelectedView) {
         picture(frame, u"frame-of-one-representation"_s);
         frame.pressOk();
     });
-    page.VisuDefBtClick();
+    child<QAbstractButton>(page, "VisuDefBt")->click();
     EXPECT_EQ(lamp->Plan[0].Width, 180);
     EXPECT_EQ(lamp->Plan[0].Height, 90);
     EXPECT_TRUE(lamp->VisuForm[0].Panel.Border);
     // Without a representation the user is told.
     lamp->VisuForm.clear();
     page.displayList()->clear();
-    page.VisuDefBtClick();
+    child<QAbstractButton>(page, "VisuDefBt")->click();
     EXPECT_EQ(prompts.messages.last(), u"Keine Visualsierungsdarstellung ausgewählt"_s);
 }
 
@@ -268,7 +269,7 @@ TEST_F(VisuPage, TheOutputOfANumberShowsItsRangeAndBarColours) {
     EXPECT_EQ(number->VisuForm[0].BarColorHigh, 0x00FF00);
     // A second representation shows its own colours; the first keeps its own.
     prompts.inputs.push_back(u"Zweite"_s);
-    page.NewVisuBTClick();
+    child<QAbstractButton>(page, "NewVisuBT")->click();
     page.numberOutput()->button(1)->click();
     EXPECT_EQ(page.barColorLow(), number->VisuForm[1].BarColor);
     page.displayList()->setCurrentRow(0);
@@ -309,7 +310,7 @@ TEST_F(VisuPage, TheDeleteKeyRemovesARepresentationOrAPlacement) {
     addView(page, u"Wohnen"_s);
     addView(page, u"Keller"_s);
     prompts.inputs.push_back(u"Gross"_s);
-    page.NewVisuBTClick();
+    child<QAbstractButton>(page, "NewVisuBT")->click();
     page.show();
     ASSERT_EQ(lamp->VisuForm.size(), 2u);
     page.displayList()->setCurrentRow(0);

@@ -8,8 +8,10 @@
 #include "config/settings/PlaceList.h"
 #include "config/settings/ProjectEdits.h"
 #include "controls/ExtListBox.h"
+#include "testsupport/qt/ExtListBoxTestAccess.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/WritePicture.h"
+#include "testsupport/qt/WindowChild.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +19,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -122,13 +125,17 @@ TEST_F(SettingsWindowTest, ObjectAndMacroRefusals) {
         {"delete without a selection",
          [&] {
              ui().ObjLB->setCurrentItem(nullptr);
-             window->DeleteObjBtnClick();
+             QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+             QApplication::sendEvent(ui().ObjLB, &del);
          },
          SettingsTexts::noEntrySelected()},
         {"rename without a selection",
          [&] {
              ui().ObjLB->setCurrentItem(nullptr);
-             window->RenameObjBtnClick();
+             // The button waits for a selection; enabled anyway, it still refuses.
+             EXPECT_FALSE(ui().RenameObjBtn->isEnabled());
+             ui().RenameObjBtn->setEnabled(true);
+             ui().RenameObjBtn->click();
          },
          SettingsTexts::noEntrySelected()},
     };
@@ -259,14 +266,14 @@ TEST_F(SettingsWindowTest, ViewsAreReorderedByDragging) {
     const int row = qMax(1, list->sizeHintForRow(0));
     m.ProjectChanged = false;
     list->setCurrentRow(0);
-    list->DragDrop(2 * row + row / 2); // onto "Keller": lands above it
+    ExtListBoxTestAccess::dropAt(*list, 2 * row + row / 2); // onto "Keller": lands above it
     EXPECT_EQ(ListTexts(list), QStringList({QStringLiteral("Obergeschoss"), QStringLiteral("Erdgeschoss"), QStringLiteral("Keller")}));
     EXPECT_EQ(m.ViewList.texts(), ListTexts(list));
     EXPECT_EQ(m.ViewList.object(1)->Name, QStringLiteral("Erdgeschoss"));
     EXPECT_EQ(m.ViewList.object(1)->BitmapNam, QStringLiteral("eg.png"));
     EXPECT_TRUE(m.ProjectChanged);
     list->setCurrentRow(0);
-    list->DragDrop(10 * row); // below the last row: to the end
+    ExtListBoxTestAccess::dropAt(*list, 10 * row); // below the last row: to the end
     EXPECT_EQ(m.ViewList.texts(), QStringList({QStringLiteral("Erdgeschoss"), QStringLiteral("Keller"), QStringLiteral("Obergeschoss")}));
     // What the window shows again after the next opening is the new order.
     window->hide();
@@ -322,7 +329,7 @@ TEST_F(SettingsWindowTest, EveryPageAsAPicture) {
     window->hide();
     window->show();
     ui().AnsichtLB->setCurrentRow(0);
-    window->AnsichtLBClick();
+    emit ui().AnsichtLB->itemClicked(ui().AnsichtLB->item(0));
     const std::pair<QWidget*, const char*> pages[] = {
         {ui().ViewsPg, "1-ansichten"},      {ui().ObjectsPg, "2-objekte"},
         {ui().MacroPg, "3-makros"},         {ui().GeneralPg, "4-allgemein"},

@@ -7,7 +7,9 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/tests/ViewFixture.h"
 #include "controls/ImageWidget.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -48,12 +50,15 @@ TEST(GetBitmapF, ListsTheCurrentRepresentationAndTheBuiltInSets) {
     EXPECT_FALSE(ui.Image->picture().isNull());
     f.show();
     grabImage(f).save(ShotPath(u"representation-chooser.png"_s));
-    // Deleting a built-in set is refused.
-    f.DelTypViewBtnClick();
+    // Deleting a built-in set is refused: the button waits for an own set, and
+    // enabled anyway it still refuses.
+    EXPECT_FALSE(ui.DelTypViewBtn->isEnabled());
+    ui.DelTypViewBtn->setEnabled(true);
+    ui.DelTypViewBtn->click();
     EXPECT_EQ(fx.prompts.messages.value(0),
               u"Standard-Definitionen können nicht gelöscht werden, nur selbst erstellte Einträge können gelöscht "
               u"werden"_s);
-    f.OKBtnClick();
+    child<QAbstractButton>(f, "OKBtn")->click();
     EXPECT_EQ(f.aktTypInfoB(), u"Lampe klein;Licht;1B:RUP_BulbSa;2B:RUP_BulbSe;OZ:1"_s);
 }
 
@@ -64,7 +69,7 @@ TEST(GetBitmapF, WithoutRepresentationThereIsNoCurrentEntryAndOkWithoutSelection
     f.SetType(10000, 0);
     EXPECT_TRUE(ui.TypPictLB->findItems(u"Aktuell"_s, Qt::MatchStartsWith).isEmpty());
     ui.TypPictLB->setCurrentRow(-1);
-    f.OKBtnClick();
+    child<QAbstractButton>(f, "OKBtn")->click();
     EXPECT_TRUE(f.aktTypInfoB().isEmpty());
 }
 
@@ -76,7 +81,7 @@ TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
     f.SetType(10000, 0);
     ASSERT_TRUE(ui.selectEntry(u"Markise"_s));
     fx.prompts.inputs = {u"Meine"_s, u"Terrasse"_s}; // the first name is taken
-    f.NewTypViewBtnClick();
+    child<QAbstractButton>(f, "NewTypViewBtn")->click();
     EXPECT_EQ(fx.prompts.messages, QStringList{u"Dieser Eintrag existiert schon"_s});
     const TStrObj* copy = fx.m.UsrBMPList.find(u"Terrasse"_s);
     ASSERT_NE(copy, nullptr);
@@ -87,10 +92,10 @@ TEST(GetBitmapF, ACopiedSetIsAUserRepresentationThatCanBeChangedAndDeleted) {
     // One picture of the user representation changed.
     ui.ZustLB->setCurrentRow(1);
     fx.pictures = {u"Pmarkise-halb.png"_s};
-    f.ChgBMPClick();
+    child<QAbstractButton>(f, "ChgBMP")->click();
     EXPECT_EQ(copy->s.section(u';', 1),
               u"Terrasse;Markise;1B:RUP_Marq_1;2B:Pmarkise-halb.png;3B:RUP_Marq_3;OZ:20"_s);
-    f.DelTypViewBtnClick();
+    child<QAbstractButton>(f, "DelTypViewBtn")->click();
     EXPECT_FALSE(fx.m.UsrBMPList.contains(u"Terrasse"_s));
     EXPECT_TRUE(ui.TypPictLB->findItems(u"Terrasse"_s, Qt::MatchExactly).isEmpty());
 }

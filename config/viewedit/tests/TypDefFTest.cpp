@@ -8,7 +8,9 @@
 #include "testsupport/config/QueuedPrompts.h"
 #include "config/viewedit/tests/ViewFixture.h"
 #include "controls/ImageWidget.h"
+#include "testsupport/qt/WindowChild.h"
 
+#include <QAbstractButton>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -47,10 +49,10 @@ struct TypeFixture : ViewFixture {
     // Creates a type with states through the window.
     void newType(TTypDefF& f, const QString& name, const QStringList& states) {
         prompts.inputs.push_back(name);
-        f.NeuTypBtnClick();
+        child<QAbstractButton>(f, "NeuTypBtn")->click();
         for (const QString& s : states) {
             prompts.inputs.push_back(s);
-            f.NeuZustBtnClick();
+            child<QAbstractButton>(f, "NeuZustBtn")->click();
         }
     }
 };
@@ -84,7 +86,7 @@ TEST(TypDefF, NamesThatAreTakenOrReservedAreRefused) {
     for (const char* name : refused) {
         fx.prompts.messages.clear();
         fx.prompts.inputs.push_back(QString::fromUtf8(name));
-        f.NeuTypBtnClick();
+        child<QAbstractButton>(f, "NeuTypBtn")->click();
         EXPECT_EQ(fx.prompts.messages, QStringList{UserTypeTexts::exists()}) << name;
     }
     f.accept();
@@ -108,42 +110,42 @@ TEST(TypDefF, StatesAndPicturesGiveTheExactTexts) {
         {"picture of state 1", 0,
          [&] {
              fx.pictures.push_back(u"RUP_Marq_1"_s);
-             f.ZustBitBtnClick();
+             child<QAbstractButton>(f, "ZustBitBtn")->click();
          },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;3Z:Halb;"_s, u"Gartenmarkise;1B:RUP_Marq_1"_s},
         {"picture of state 3", 2,
          [&] {
              fx.pictures.push_back(u"RUP_Marq_3"_s);
-             f.ZustBitBtnClick();
+             child<QAbstractButton>(f, "ZustBitBtn")->click();
          },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;3Z:Halb;"_s, u"Gartenmarkise;1B:RUP_Marq_1;3B:RUP_Marq_3"_s},
-        {"a cancelled chooser changes nothing", 1, [&] { f.ZustBitBtnClick(); },
+        {"a cancelled chooser changes nothing", 1, [&] { child<QAbstractButton>(f, "ZustBitBtn")->click(); },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;3Z:Halb;"_s, u"Gartenmarkise;1B:RUP_Marq_1;3B:RUP_Marq_3"_s},
-        {"state 3 up keeps its picture", 2, [&] { f.ZustUpBtnClick(); },
+        {"state 3 up keeps its picture", 2, [&] { child<QAbstractButton>(f, "ZustUpBtn")->click(); },
          u"Gartenmarkise;1Z:Aus;2Z:Halb;3Z:Ein;"_s, u"Gartenmarkise;1B:RUP_Marq_1;2B:RUP_Marq_3"_s},
-        {"state 1 down", 0, [&] { f.ZustDownBtnClick(); }, u"Gartenmarkise;1Z:Halb;2Z:Aus;3Z:Ein;"_s,
+        {"state 1 down", 0, [&] { child<QAbstractButton>(f, "ZustDownBtn")->click(); }, u"Gartenmarkise;1Z:Halb;2Z:Aus;3Z:Ein;"_s,
          u"Gartenmarkise;2B:RUP_Marq_1;1B:RUP_Marq_3"_s},
-        {"the first state cannot move up", 0, [&] { f.ZustUpBtnClick(); },
+        {"the first state cannot move up", 0, [&] { child<QAbstractButton>(f, "ZustUpBtn")->click(); },
          u"Gartenmarkise;1Z:Halb;2Z:Aus;3Z:Ein;"_s, u"Gartenmarkise;2B:RUP_Marq_1;1B:RUP_Marq_3"_s},
-        {"deleting state 1 renumbers the pictures", 0, [&] { f.DltZustBtnClick(); },
+        {"deleting state 1 renumbers the pictures", 0, [&] { child<QAbstractButton>(f, "DltZustBtn")->click(); },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;"_s, u"Gartenmarkise;1B:RUP_Marq_1"_s},
         {"a file picture", 1,
          [&] {
              fx.pictures.push_back(u"Pmarkise.png"_s);
-             f.ZustBitBtnClick();
+             child<QAbstractButton>(f, "ZustBitBtn")->click();
          },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;"_s, u"Gartenmarkise;1B:RUP_Marq_1;2B:Pmarkise.png"_s},
-        {"removing a picture", 0, [&] { f.ZustBitDelBtnClick(); }, u"Gartenmarkise;1Z:Aus;2Z:Ein;"_s,
+        {"removing a picture", 0, [&] { child<QAbstractButton>(f, "ZustBitDelBtn")->click(); }, u"Gartenmarkise;1Z:Aus;2Z:Ein;"_s,
          u"Gartenmarkise;2B:Pmarkise.png"_s},
-        {"removing the last picture removes the entry", 1, [&] { f.ZustBitDelBtnClick(); },
+        {"removing the last picture removes the entry", 1, [&] { child<QAbstractButton>(f, "ZustBitDelBtn")->click(); },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;"_s, u"<none>"_s},
         {"a third state", 1,
          [&] {
              fx.prompts.inputs.push_back(u"Wind"_s);
-             f.NeuZustBtnClick();
+             child<QAbstractButton>(f, "NeuZustBtn")->click();
              fx.pictures.push_back(u"RUP_Marq_2"_s);
              f.statesBox()->setCurrentRow(2);
-             f.ZustBitBtnClick();
+             child<QAbstractButton>(f, "ZustBitBtn")->click();
          },
          u"Gartenmarkise;1Z:Aus;2Z:Ein;3Z:Wind;"_s, u"Gartenmarkise;3B:RUP_Marq_2"_s},
     };
@@ -169,10 +171,10 @@ TEST(TypDefF, DeletingATypeRemovesItsPicturesAndSelectsTheNeighbour) {
     fx.newType(f, u"Zz1"_s, {u"a"_s});
     f.statesBox()->setCurrentRow(0);
     fx.pictures.push_back(u"RUP_LED1"_s);
-    f.ZustBitBtnClick();
+    child<QAbstractButton>(f, "ZustBitBtn")->click();
     ASSERT_EQ(fx.typPict(u"Zz1"_s), u"Zz1;1B:RUP_LED1"_s);
     const int row = f.typBox()->currentRow();
-    f.DelTypBtnClick();
+    child<QAbstractButton>(f, "DelTypBtn")->click();
     EXPECT_EQ(fx.typPict(u"Zz1"_s), u"<none>"_s);
     EXPECT_TRUE(f.typBox()->findItems(u"Zz1"_s, Qt::MatchExactly).isEmpty());
     EXPECT_EQ(f.typBox()->currentRow(), qMin(row, f.typBox()->count() - 1));
@@ -187,7 +189,7 @@ TEST(TypDefF, UserTypesReachTheDefaultsFileAndComeBack) {
         fx.newType(f, u"Gartenmarkise"_s, {u"oben"_s, u"halb"_s, u"unten"_s});
         fx.pictures.push_back(u"RUP_Marq_1"_s);
         f.statesBox()->setCurrentRow(0);
-        f.ZustBitBtnClick();
+        child<QAbstractButton>(f, "ZustBitBtn")->click();
         f.accept();
     }
     ASSERT_TRUE(SaveDefaultsFile(fx.m, fx.s.DataDir));
