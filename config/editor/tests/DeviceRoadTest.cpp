@@ -495,8 +495,10 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, u"CCU"_s);
 
     // A gateway on this PC gets no name request, and the window says so.
-    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->isVisible());
-    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
+    const QLabel* localNames = child<QLabel>(*window, "LocalNamesLb");
+    ASSERT_NE(localNames, nullptr);
+    EXPECT_TRUE(localNames->isVisible());
+    EXPECT_TRUE(localNames->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
     WritePicture(*window, u"shots/road"_s, u"import-kinds"_s);
 
     // The contact's second key row has no channel of its own: learning there is
