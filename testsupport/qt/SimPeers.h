@@ -20,6 +20,9 @@
 
 #include <map>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 inline const std::map<int, int>& TestPeerPorts() {
     static const std::map<int, int> ports = [] {
         std::map<int, int> map;
@@ -53,13 +56,16 @@ inline bool WaitForListener(int port) {
     return false;
 }
 
-// A simulator from the program folder; ended (SIGTERM, then SIGKILL) when destroyed.
+// A simulator from the program folder; ended (SIGTERM, then SIGKILL) when destroyed,
+// and with the test process when that crashes: the simulator shares the test's
+// output, so one left running would keep ctest waiting for the test's end.
 class SimProcess {
 public:
     SimProcess(const QString& program, const QStringList& arguments) {
         process_.setProgram(program.contains(u'/') ? program : QStringLiteral(HA_BIN_DIR "/") + program);
         process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start();
         started_ = process_.waitForStarted(10000);
     }

@@ -8,6 +8,7 @@
 #include "testsupport/windows/ShippedModules.h"
 #include "config/model/ModelTexts.h"
 #include "controls/ELVSpezInp.h"
+#include "controls/ExtInpEdt.h"
 #include "controls/FloatInp.h"
 #include "testsupport/qt/FieldKeys.h"
 #include "testsupport/qt/WindowChild.h"
@@ -94,6 +95,30 @@ TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
     editor.OKBtnClick();
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("110002"));
+}
+
+// A row switch refused for the object's name leaves the cursor on the other row
+// while the first key stays shown: the next switch stores the first key with its
+// own address, which stays so when the window is closed without OK.
+TEST_F(SensorEditorsTest, ARefusedRowSwitchKeepsEachKeysAddress) {
+    PPSModul module = keyModule(3);
+    for (int i = 0; i < 3; ++i)
+        module->DeviceList[i]->AdrS = QStringLiteral("6500C") + QString::number(i);
+    TBinSensorFS20F editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    editor.SelectCell(1, 1);
+    auto* name = child<TExtInpEdt>(editor, "ObjNamEdt");
+    const QString own = name->text();
+    name->setText(module->DeviceList[1]->ObjP->ObjNam);
+    prompts.messages.clear();
+    editor.SelectCell(1, 2);
+    EXPECT_EQ(prompts.messages, QStringList(ModelTexts::duplicateObject()));
+    name->setText(own);
+    editor.SelectCell(1, 3);
+    editor.reject();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(module->DeviceList[i]->AdrS, QStringLiteral("6500C") + QString::number(i)) << "key " << i + 1;
 }
 
 TEST_F(SensorEditorsTest, MacroChoiceReplacesTheCallOnlyOnOK) {

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -246,8 +247,9 @@ protected:
 };
 
 // Runs action once a learning wait shows its cancel window; presses its "Abbruch"
-// after 15 s, so a wait that nothing ends does not hang the test.
-void WhenLearningWaits(std::function<void()> action) {
+// after 15 s, so a wait that nothing ends does not hang the test. The watching
+// timer ends itself after the wait; a caller whose wait may never start deletes it.
+QTimer* WhenLearningWaits(std::function<void()> action) {
     auto* timer = new QTimer;
     timer->setInterval(20);
     auto started = std::make_shared<QElapsedTimer>();
@@ -273,6 +275,7 @@ void WhenLearningWaits(std::function<void()> action) {
         }
     });
     timer->start();
+    return timer;
 }
 
 // FS20 and FHT/HMS: every shipped type added by hand at the project's FHZ interface
@@ -502,16 +505,23 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     for (int i = 0; i < model.ModulList.count(); ++i) EXPECT_EQ(model.ModulList.object(i)->HdwInterf, u"CCU"_s);
 
     // A gateway on this PC gets no name request, and the window says so.
-    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->isVisible());
-    EXPECT_TRUE(child<QLabel>(*window, "LocalNamesLb")->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
+    const QLabel* localNames = child<QLabel>(*window, "LocalNamesLb");
+    ASSERT_NE(localNames, nullptr);
+    EXPECT_TRUE(localNames->isVisible());
+    EXPECT_TRUE(localNames->text().startsWith(u"Von einem Gateway auf 127.0.0.1"_s));
     WritePicture(*window, u"shots/road"_s, u"import-kinds"_s);
 
-    // The contact's second key row has no channel of its own: learning there is refused.
+    // The contact's second key row has no channel of its own: learning there is
+    // refused, so the key pad pressed meanwhile binds nothing to the contact (a wait,
+    // were one started, ends with that press or with "Abbruch").
     beforeOk = [&](QDialog& dialog) {
         auto* keys = dialog.findChild<QTableWidget*>(u"SteGrid"_s);
         ASSERT_NE(keys, nullptr);
         keys->setCurrentCell(1, 1);
+        const QPointer<QTimer> waiting = WhenLearningWaits(
+            [] { SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000007:1", "PRESS_SHORT", true})); });
         dialog.findChild<QPushButton*>(u"RecAdrBt"_s)->click();
+        delete waiting.data();
     };
     const Edited e = edit(*contact);
     beforeOk = nullptr;

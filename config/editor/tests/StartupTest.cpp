@@ -9,6 +9,7 @@
 #include "config/model/ProjectFileWriter.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -128,6 +129,22 @@ TEST_F(AutoloadTest, ANewerAutomaticBackupIsOfferedAtTheNextStart) {
     EXPECT_FALSE(model.ObjList.contains("Neuelampe"));
     EXPECT_TRUE(model.ObjList.contains("Flurlicht"));
     EXPECT_TRUE(QFile::exists(backup));
+
+    // "Öffnen" of the project offers the backup as well.
+    script.expect([&](QDialog& d) {
+        auto* files = qobject_cast<QFileDialog*>(&d);
+        ASSERT_NE(files, nullptr) << d.windowTitle().toStdString();
+        files->selectFile(projectFile);
+        static_cast<QDialog*>(files)->accept();
+    });
+    script.expectMessage(QMessageBox::Yes);
+    ui().OpenTBtn->trigger();
+    ASSERT_EQ(script.messages.size(), 3);
+    EXPECT_TRUE(script.messages[2].startsWith("Es gibt eine automatische Sicherung " + backup))
+        << script.messages[2].toStdString();
+    EXPECT_TRUE(model.ObjList.contains("Neuelampe"));
+    EXPECT_EQ(model.ProjectFileName, projectFile);
+    EXPECT_TRUE(model.ProjectChanged);
 }
 
 TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject) {

@@ -11,6 +11,8 @@
 #include "testsupport/qt/WindowChild.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -186,6 +188,31 @@ TEST_F(AnalogSensorEditorTest, ARefusedNameKeepsTheChannel) {
     ClickChild(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), 0);
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, u"Temp"_s);
+}
+
+// The address warning comes once per entering of the field by the user, not again
+// each time a closing message box gives the focus back.
+TEST_F(AnalogSensorEditorTest, TheAddressWarningComesOncePerEnteringOfTheField) {
+    PPSModul module = addModule(u"Klima"_s, 6601, {{"Temp", u'N', "TEMPERATURE", "TEMPERATURE"}});
+    auto editor = open(module);
+    auto* address = child<QLineEdit>(*editor, "AdressEd");
+    prompts.messages.clear();
+    const struct {
+        QEvent::Type type;
+        Qt::FocusReason reason;
+        int warnings; // shown so far
+    } steps[] = {
+        {QEvent::FocusIn, Qt::TabFocusReason, 1},           {QEvent::FocusOut, Qt::ActiveWindowFocusReason, 1},
+        {QEvent::FocusIn, Qt::ActiveWindowFocusReason, 1}, {QEvent::FocusOut, Qt::PopupFocusReason, 1},
+        {QEvent::FocusIn, Qt::PopupFocusReason, 1},        {QEvent::FocusOut, Qt::TabFocusReason, 1},
+        {QEvent::FocusIn, Qt::MouseFocusReason, 2},
+    };
+    for (const auto& step : steps) {
+        QFocusEvent event(step.type, step.reason);
+        QCoreApplication::sendEvent(address, &event);
+        EXPECT_EQ(prompts.messages.size(), step.warnings) << "focus reason " << step.reason;
+    }
+    EXPECT_TRUE(prompts.messages.value(0).startsWith(u"Achtung! Die Adresse darf nur"_s));
 }
 
 TEST_F(AnalogSensorEditorTest, ChannelAddressMovesTheModuleAndASavedProjectHoldsIt) {
