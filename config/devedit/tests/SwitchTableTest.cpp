@@ -104,9 +104,9 @@ TEST_F(SwitchTableTest, AValueCellWithoutChoicesKeepsItsValue) {
     obj->timeTable().add(QStringLiteral("55;Täglich;07:00:00;"));
     table->load(*obj);
     table->SelectCell(0, 1);
-    table->ValCBExit();
+    LeaveField(child<QWidget>(*table, "ValCB"));
     table->SelectCell(1, 1);
-    table->TagCBExit();
+    LeaveField(child<QWidget>(*table, "TagCB"));
     table->store(*obj);
     EXPECT_EQ(obj->timeTable().texts(), QStringList(QStringLiteral("55;Täglich;07:00:00;")));
 }
