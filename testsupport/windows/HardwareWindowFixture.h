@@ -1,10 +1,12 @@
-// The hardware project with its hardware window: the communication library linked
-// into the scratch program folder from the build, moved peer ports and the
-// program's own addresses on loopback. A fixture sets what is its own (central
-// type, mode, folders) after SetUp and then opens the window.
+// The hardware project with its peer service and hardware window: the
+// communication library linked into the scratch program folder from the build,
+// moved peer ports and the program's own addresses on loopback. A fixture sets
+// what is its own (central type, mode, folders) after SetUp and then opens the
+// window (with the service).
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 #include "testsupport/config/HardwareProjectFixture.h"
 #include "testsupport/qt/SimPeers.h"
 
@@ -30,13 +32,22 @@ protected:
     }
     void TearDown() override {
         hardware.reset();
+        peers.reset();
         HardwareProjectFixture::TearDown();
     }
 
-    // The hardware window over the project, its library loaded.
+    // The peer service over the project, its library loaded.
+    void openPeerService() {
+        peers = std::make_unique<TPeerService>(model, settings);
+        ASSERT_TRUE(peers->library().loaded());
+        QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
+            for (const EventRecord& record : records) eventText += u'[' + record.fields.join(u',') + QStringLiteral("];");
+        });
+    }
+    // The hardware window over the project and the service, as the program makes them.
     void openHardwareWindow() {
-        hardware = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(hardware->library().loaded());
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+        hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers);
     }
     // The simulator copied into the program folder under the interface program's name.
     void installFhzProgram(const QString& name) {
@@ -49,6 +60,9 @@ protected:
         return folder.path() + u'/' + name + QStringLiteral(".log");
     }
 
+    std::unique_ptr<TPeerService> peers;
+    // The device events the service announced, each "[f1,f2,...];" as the library wrote it.
+    QString eventText;
     std::unique_ptr<THdwInterfacesF> hardware;
 };
 

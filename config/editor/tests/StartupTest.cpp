@@ -51,7 +51,7 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     s.ProgramDir = programDir;
     LoadSettings(again, s);
     EXPECT_FALSE(s.FirstRun);
-    EXPECT_EQ(again.EinstData.CentTypeCount, program->HdwInterfacesF->centralTypeCount());
+    EXPECT_EQ(again.EinstData.CentTypeCount, static_cast<THdwInterfacesF&>(*program->HdwInterfacesF).centralTypeCount());
     EXPECT_EQ(again.EinstData.MainWinTop, 0);
 }
 

@@ -5,7 +5,7 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/HardwareWindowFixture.h"
-#include "testsupport/windows/HdwInterfacesFTestAccess.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QLineEdit>
 #include <QListWidget>
