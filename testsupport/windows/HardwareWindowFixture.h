@@ -1,14 +1,10 @@
-// The hardware project with its peer service and hardware window: the
-// communication library linked into the scratch program folder from the build,
-// moved peer ports and the program's own addresses on loopback. A fixture sets
+// The hardware project with its peer service and hardware window. A fixture sets
 // what is its own (central type, mode, folders) after SetUp and then opens the
-// window (with the service).
+// window (with the service, as the program makes them).
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/peers/PeerService.h"
-#include "testsupport/config/HardwareProjectFixture.h"
-#include "testsupport/qt/SimPeers.h"
+#include "testsupport/config/PeerServiceFixture.h"
 
 #include <QFile>
 
@@ -16,35 +12,14 @@
 
 namespace quintor {
 
-class HardwareWindowFixture : public HardwareProjectFixture {
+class HardwareWindowFixture : public PeerServiceFixture {
 protected:
-    void SetUp() override {
-        TestPeerPorts();
-        ASSERT_NO_FATAL_FAILURE(HardwareProjectFixture::SetUp());
-        ASSERT_TRUE(
-            QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
-        TEinstData& e = model.EinstData;
-        e.IPAdrOwn = QStringLiteral("127.0.0.1");
-        e.PortOwn = FreeLoopbackPort();
-        e.IPCentr = QStringLiteral("127.0.0.1");
-        e.IPDravx = QStringLiteral("127.0.0.1");
-        e.PortDravx = 2110;
-    }
     void TearDown() override {
         hardware.reset();
-        peers.reset();
-        HardwareProjectFixture::TearDown();
+        PeerServiceFixture::TearDown();
     }
 
-    // The peer service over the project, its library loaded.
-    void openPeerService() {
-        peers = std::make_unique<TPeerService>(model, settings);
-        ASSERT_TRUE(peers->library().loaded());
-        QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
-            for (const EventRecord& record : records) eventText += u'[' + record.fields.join(u',') + QStringLiteral("];");
-        });
-    }
-    // The hardware window over the project and the service, as the program makes them.
+    // The hardware window over the project and the service.
     void openHardwareWindow() {
         ASSERT_NO_FATAL_FAILURE(openPeerService());
         hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers);
@@ -60,9 +35,6 @@ protected:
         return folder.path() + u'/' + name + QStringLiteral(".log");
     }
 
-    std::unique_ptr<TPeerService> peers;
-    // The device events the service announced, each "[f1,f2,...];" as the library wrote it.
-    QString eventText;
     std::unique_ptr<THdwInterfacesF> hardware;
 };
 

@@ -2,7 +2,7 @@
 // (SimCentral as a process) and its unregistration, the device events as a signal,
 // peers that are silent or refuse, and the bounded unregistration at the end.
 
-#include "config/peers/tests/PeerServiceFixture.h"
+#include "testsupport/config/PeerServiceFixture.h"
 
 #include "testsupport/SilentListener.h"
 
@@ -14,6 +14,12 @@ namespace {
 
 class PeerServiceTest : public PeerServiceFixture {
 protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PeerServiceFixture::SetUp());
+        model.EinstData.DravxInCent = true;
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+        PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    }
     // The ids of the central's "init" calls as its log has them, in order.
     static QStringList initIds(const QString& log) {
         QStringList ids;

@@ -1,7 +1,7 @@
 // The central's script request (names) and the parameter helpers.
 
 #include "config/peers/CcuScript.h"
-#include "config/peers/tests/PeerServiceFixture.h"
+#include "testsupport/config/PeerServiceFixture.h"
 
 #include "common/qt/SettingsStore.h"
 
@@ -69,7 +69,13 @@ TEST(CcuScript, ValueIdAndType) {
     EXPECT_EQ(ValueIdTypeOf(""), ":");
 }
 
-class ScriptRequestTest : public PeerServiceFixture {};
+class ScriptRequestTest : public PeerServiceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PeerServiceFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+    }
+};
 
 TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFromTheCentral) {
     const QString log = folder.path() + "/central.log";

@@ -1,7 +1,8 @@
-// The peer service over a hardware project: the communication library linked into
-// the scratch program folder from the build, moved peer ports, the own addresses
-// on loopback, a central mode, no pause before a registration; the events and
-// messages it announces collected.
+// The hardware project with its peer service: the communication library linked
+// into the scratch program folder from the build, moved peer ports and the
+// program's own addresses on loopback. A fixture sets what is its own (central
+// type, mode, folders) after SetUp and then opens the service; what the service
+// announces (device events, messages) is collected.
 #pragma once
 
 #include "config/peers/PeerService.h"
@@ -29,20 +30,25 @@ protected:
         e.PortOwn = FreeLoopbackPort();
         e.IPCentr = QStringLiteral("127.0.0.1");
         e.IPDravx = QStringLiteral("127.0.0.1");
-        e.DravxInCent = true;
-        peers = std::make_unique<TPeerService>(model, settings);
-        ASSERT_TRUE(peers->library().loaded());
-        PeerServiceTestAccess::setRegisterPause(*peers, 1);
-        QObject::connect(peers.get(), &TPeerService::deviceEvents,
-                         [this](const QList<EventRecord>& records) { events << records; });
-        QObject::connect(peers.get(), &TPeerService::message,
-                         [this](MessageKind, const QString& text) { messages << text; });
+        e.PortDravx = 2110;
     }
     void TearDown() override {
         peers.reset();
         HardwareProjectFixture::TearDown();
     }
 
+    // The peer service over the project, its library loaded.
+    void openPeerService() {
+        peers = std::make_unique<TPeerService>(model, settings);
+        ASSERT_TRUE(peers->library().loaded());
+        QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
+            events << records;
+            for (const EventRecord& record : records)
+                eventText += u'[' + record.fields.join(u',') + QStringLiteral("];");
+        });
+        QObject::connect(peers.get(), &TPeerService::message,
+                         [this](MessageKind, const QString& text) { messages << text; });
+    }
     // What a call of the service hands to its done, the event loop running meanwhile.
     template <typename T, typename Start> T resultOf(Start start, int ms = 30000) {
         auto value = std::make_shared<std::optional<T>>();
@@ -50,9 +56,12 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return value->has_value(); }, ms)) << "no answer";
         return value->value_or(T{});
     }
+
     std::unique_ptr<TPeerService> peers;
-    // What the service announced: its device events and its messages' texts.
+    // The device events the service announced, as records and each as the library
+    // wrote it ("[f1,f2,...];"), and the texts of its messages.
     QList<EventRecord> events;
+    QString eventText;
     QStringList messages;
 };
 
