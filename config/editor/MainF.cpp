@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -702,9 +703,10 @@ void TMainF::closeEvent(QCloseEvent* event) {
         if (win_.Peers && win_.Peers->registered()) {
             closing_ = Closing::Unregistering;
             event->ignore();
-            win_.Peers->DisconnectInterfacesWithin(kUnregisterGraceMs, [this] {
-                closing_ = Closing::Unregistered;
-                close();
+            win_.Peers->DisconnectInterfacesWithin(kUnregisterGraceMs, [self = QPointer<TMainF>(this)] {
+                if (!self) return;
+                self->closing_ = Closing::Unregistered;
+                self->close();
             });
             return;
         }
