@@ -5,6 +5,7 @@
 // announces (device events, messages) is collected.
 #pragma once
 
+#include "common/qt/PeerCall.h"
 #include "config/peers/PeerService.h"
 #include "testsupport/config/HardwareProjectFixture.h"
 #include "testsupport/config/PeerServiceTestAccess.h"
@@ -34,6 +35,9 @@ protected:
     }
     void TearDown() override {
         peers.reset();
+        // The calls given up on a silent peer return once it has gone: their
+        // workers are joined here, not left to the process's end.
+        EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
         HardwareProjectFixture::TearDown();
     }
 

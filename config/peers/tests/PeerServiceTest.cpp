@@ -33,9 +33,11 @@ protected:
 
 TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     const QString log = folder.path() + "/central.log";
-    SimProcess central(QStringLiteral("SimCentral"),
-                       {"--xmlrpc", QString::number(TestPort(2001)), "--log", log});
-    ASSERT_TRUE(central.started());
+    // Spawned without QProcess, so the sanitizer builds can run this test too.
+    ChildProcess central(
+        {HA_BIN_DIR "/SimCentral", "--xmlrpc", std::to_string(TestPort(2001)), "--log", log.toStdString()},
+        (folder.path() + "/central.out").toStdString());
+    ASSERT_TRUE(central.Spawned());
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     addGateway("CCU", 1, 6000, "127.0.0.1");
 
@@ -108,9 +110,10 @@ TEST_F(PeerServiceTest, UnregistrationAtTheEndIsBoundedWithASilentPeer) {
     clock.start();
     peers->DisconnectInterfacesWithin(200, [&] { done = true; });
     EXPECT_FALSE(done);
-    // Three unregistrations (radio, wired, IP), each given up after 200 ms.
+    // Three unregistrations (radio, wired, IP), each given up after 200 ms (a
+    // coarse timer may end a few ms early).
     ASSERT_TRUE(WaitUntil([&] { return done; }, 60000));
-    EXPECT_GE(clock.elapsed(), 3 * 200);
+    EXPECT_GE(clock.elapsed(), 3 * 180);
     EXPECT_FALSE(gateway->Connected);
     EXPECT_FALSE(peers->registered());
 }
