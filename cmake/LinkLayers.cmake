@@ -95,6 +95,8 @@ function(ha_check_link_rules)
                BECAUSE "the project model, its statement texts and the QtCore adapters stay free of the window system")
   ha_link_rule(TARGETS configdevtypes QT_ONLY Core Network
                BECAUSE "device-type files and lamp imports stay free of the window system")
+  ha_link_rule(TARGETS configpeers QT_ONLY Core Network
+               BECAUSE "the peer service stays free of the window system: the windows show what it reports")
   set(checked "")
   get_property(named GLOBAL PROPERTY HA_LINK_RULES_CHECKED)
   foreach(target IN LISTS named)

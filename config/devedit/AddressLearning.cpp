@@ -2,8 +2,8 @@
 
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
-#include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/PeerService.h"
+#include "config/peers/PeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -164,7 +164,7 @@ void AddressLearning::StartConfigPrograms() {
 bool AddressLearning::ConnectFHZInterfaces() {
     ProjectModel& m = services_.model;
     CountFHZInterfaces(m);
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     int r = 2;
     auto connect = [&](const QString& id, int port, bool& flag) {
         const int result =
@@ -200,7 +200,7 @@ bool AddressLearning::ConnectEno(const QString& gateway) {
 }
 
 void AddressLearning::Release(const QString& enoGateway) {
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     if (!hardware) return;
     const auto disconnect = [hardware](int port) {
         awaitDone<bool>([&](auto done) { hardware->DisConnectFromCommonInterface(port, done); });
@@ -213,7 +213,7 @@ void AddressLearning::Release(const QString& enoGateway) {
 }
 
 bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<QWidget*>& disabled) {
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     for (QWidget* w : disabled)
         if (w) w->setEnabled(false);
     cancel_->setText(prompt);
@@ -223,15 +223,19 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     }
     cancel_->show();
     if (status_) status_->setText(u"Warte auf Empfang"_s);
+    QList<EventRecord> arrived;
+    const QMetaObject::Connection taking =
+        hardware ? QObject::connect(hardware, &TPeerService::deviceEvents, hardware,
+                                    [&arrived](const QList<EventRecord>& records) { arrived += records; })
+                 : QMetaObject::Connection();
     bool matched = false;
     for (int pass = 1; !cancel_->cancelState() && !matched; ++pass) {
         QCoreApplication::processEvents();
         Pause(50);
         if (pass % 21 == 0) cancel_->raise();
-        if (!hardware || hardware->dllEventText().isEmpty()) continue;
-        const QString copy = hardware->dllEventText();
-        hardware->clearDllEventText();
-        for (const EventRecord& record : SplitEventRecords(copy)) {
+        if (arrived.isEmpty()) continue;
+        const QList<EventRecord> copy = std::exchange(arrived, {});
+        for (const EventRecord& record : copy) {
             const Verdict verdict = rule(record);
             if (verdict == Verdict::Next) continue;
             if (verdict == Verdict::EndAfterCopy) {
@@ -244,7 +248,7 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     }
     Pause(services_.learnEndPauseMs);
     QCoreApplication::processEvents();
-    if (hardware) hardware->clearDllEventText();
+    QObject::disconnect(taking);
     cancel_->close();
     for (QWidget* w : disabled)
         if (w) w->setEnabled(true);

@@ -10,8 +10,8 @@
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
 #include "config/devedit/SwitchTable.h"
-#include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/PeerService.h"
+#include "config/peers/PeerPorts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
@@ -305,7 +305,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
         return;
     }
     if (sendCall_->running()) return;
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     const TEinstData& e = model_.EinstData;
     std::function<QVariant()> call;
     bool sent = false;

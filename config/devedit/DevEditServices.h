@@ -1,5 +1,5 @@
 // What the device editors need from the rest of the program: the model, the
-// hardware window (library, registration, device events), the object editor and
+// peer service (library, registration, device events), the object editor and
 // the macro dialogs. The integrator fills the hooks; an empty hook does nothing
 // (the macro hooks fall back to the macro editor's own dialogs).
 #pragma once
@@ -15,7 +15,7 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
-class THdwInterfacesF;
+class TPeerService;
 class TPSObj;
 
 struct DevEditServices {
@@ -23,8 +23,8 @@ struct DevEditServices {
 
     ProjectModel& model;
     ProgramSettings& settings;
-    // The hardware window; without it nothing is sent and nothing is learned.
-    THdwInterfacesF* hardware = nullptr;
+    // The peer service; without it nothing is sent and nothing is learned.
+    TPeerService* hardware = nullptr;
     // The rights of the signed-on project-password level (0: nothing restricted).
     int accessRightsMask = 0;
 

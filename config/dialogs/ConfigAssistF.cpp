@@ -1,6 +1,6 @@
 #include "config/dialogs/ConfigAssistF.h"
 
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 #include "config/model/ProgramSettings.h"
 #include "controls/ModalRun.h"
 
@@ -55,7 +55,7 @@ TConfigAssistF::TConfigAssistF(ProjectModel& model, ProgramSettings& settings, U
                                QWidget* parent)
     : QDialog(parent), model_(model), settings_(settings), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Konfigurationsassistent"));
-    localAddresses = [] { return THdwInterfacesF::LocalAddresses(); };
+    localAddresses = [] { return TPeerService::LocalAddresses(); };
     controlProgram = QDir(settings_.ProgramDir).filePath(QStringLiteral("DravixWin"));
     auto* layout = new QVBoxLayout(this);
     assistTextMm_ = new QPlainTextEdit(this);

@@ -7,7 +7,8 @@
 #include "config/editor/MsgListF.h"
 #include "config/editor/ShowMesF.h"
 #include "config/editor/UpdateHintsF.h"
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerService.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/model/DefaultsFile.h"
 #include "config/model/ObjectOperations.h"
@@ -36,11 +37,11 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -386,7 +387,7 @@ void TMainF::setRunCommandsEnabled(bool enabled) {
 }
 
 bool TMainF::PCUlmoActive() const {
-    return win_.HdwInterfacesF && win_.HdwInterfacesF->pcUlmoActive();
+    return win_.Peers && win_.Peers->pcUlmoActive();
 }
 
 void TMainF::ATimerTimer() {
@@ -468,7 +469,7 @@ void TMainF::finishStart() {
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     if (!e.MultiProjMode) LoadDefaultsFile(model_, settings_.DataDir);
-    if (win_.HdwInterfacesF) win_.HdwInterfacesF->SetFHZComPort();
+    if (win_.Peers) win_.Peers->SetFHZComPort();
 
     model_.AnwSimObj = PPSObj();
     if (!model_.AnwSimList.isEmpty()) CreateAnwSimObj(model_);
@@ -511,9 +512,9 @@ void TMainF::finishStart() {
     EnableMenus();
     model_.ProjectChanged = fromBackup;
 
-    if (!e.DravxInCent && win_.HdwInterfacesF) {
-        if (model_.FHZ2000Count > 0) win_.HdwInterfacesF->StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) win_.HdwInterfacesF->StartFHZ1xxxService();
+    if (!e.DravxInCent && win_.Peers) {
+        if (model_.FHZ2000Count > 0) win_.Peers->StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) win_.Peers->StartFHZ1xxxService();
     }
     startUpDone_ = true;
     autostartPending_ = true;
@@ -523,7 +524,7 @@ void TMainF::finishStart() {
 
 void TMainF::detectEngine() {
     const TEinstData& e = model_.EinstData;
-    THdwInterfacesF* hdw = win_.HdwInterfacesF;
+    TPeerService* hdw = win_.Peers;
     if (hdw) hdw->clearPCUlmoActive();
     SetWizardCaption();
     if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
@@ -556,8 +557,8 @@ void TMainF::autostart() {
 
 void TMainF::engineProbeAnswered(int result, const QString& version) {
     EngineProbeDone = true;
-    if (result > 0 && win_.HdwInterfacesF) {
-        win_.HdwInterfacesF->SetPCUlmoActive(version, true);
+    if (result > 0 && win_.Peers) {
+        win_.Peers->SetPCUlmoActive(version, true);
         WizardBt->setVisible(false);
         EndUlmoBt->setVisible(true);
         ActivePn->show();
@@ -686,12 +687,33 @@ QString TMainF::UnsavedQuestion() {
            QStringLiteral("Soll jetzt gespeichert werden ?");
 }
 
+// The close sequence: the closing steps (the unsaved question, the settings),
+// then the unregistration at the gateways, each call bounded as the engine bounds
+// its own at its end, then the window closes, also when a peer stays silent.
 void TMainF::closeEvent(QCloseEvent* event) {
-    if (FormClose()) {
-        event->accept();
-        emit closed();
-    } else
+    if (closing_ == Closing::Unregistering) {
         event->ignore();
+        return;
+    }
+    if (closing_ == Closing::None) {
+        if (!FormClose()) {
+            event->ignore();
+            return;
+        }
+        if (win_.Peers && win_.Peers->registered()) {
+            closing_ = Closing::Unregistering;
+            event->ignore();
+            win_.Peers->DisconnectInterfacesWithin(kUnregisterGraceMs, [self = QPointer<TMainF>(this)] {
+                if (!self) return;
+                self->closing_ = Closing::Unregistered;
+                self->close();
+            });
+            return;
+        }
+    }
+    closing_ = Closing::None;
+    event->accept();
+    emit closed();
 }
 
 void TMainF::closeWithoutQuestion() {
@@ -727,7 +749,7 @@ bool TMainF::FormClose() {
         e.InfoWinWidth = place.width();
         e.InfoWinHeight = place.height();
     }
-    if (win_.HdwInterfacesF) e.CentTypeCount = win_.HdwInterfacesF->centralTypeCount();
+    if (win_.HdwInterfacesF) e.CentTypeCount = win_.CentralTypeCount;
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
     if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
@@ -735,7 +757,7 @@ bool TMainF::FormClose() {
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
     if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
-    if (!e.DravxInCent && !PCUlmoActive() && win_.HdwInterfacesF) win_.HdwInterfacesF->CloseStartedPrograms();
+    if (!e.DravxInCent && !PCUlmoActive() && win_.Peers) win_.Peers->CloseStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();
         DebugLogOpen = false;
@@ -746,17 +768,6 @@ bool TMainF::FormClose() {
 void TMainF::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    // The unregistering runs after the event loop has ended: a nested loop waits
-    // for it (listed in tools/window-waits.list), bounded by the peer deadline.
-    if (win_.HdwInterfacesF) {
-        QEventLoop wait;
-        bool done = false;
-        win_.HdwInterfacesF->DisconnectInterfaces([&] {
-            done = true;
-            wait.quit();
-        });
-        if (!done) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    }
     model_.FreeProjectLists();
 }
 

@@ -28,7 +28,7 @@ class ProjectModel;
 struct ProgramSettings;
 class TCancelF;
 class TEinstellF;
-class THdwInterfacesF;
+class TPeerService;
 class TModulAuswF;
 class TMsgListF;
 class TShowMesF;
@@ -40,7 +40,10 @@ struct ProgramWindows {
     TShowMesF* ShowMesF = nullptr;
     TEingabeF* EingabeF = nullptr;
     TMsgListF* MsgListF = nullptr;
-    THdwInterfacesF* HdwInterfacesF = nullptr;
+    QDialog* HdwInterfacesF = nullptr;
+    TPeerService* Peers = nullptr;
+    // The central types the hardware window offers.
+    int CentralTypeCount = 0;
     TEinstellF* EinstellF = nullptr;
 };
 
@@ -243,6 +246,13 @@ private:
     QFile debugLog_;
     bool beeped_ = false;
     bool destroyed_ = false;
+    // Where the close sequence is: the unregistration runs between the closing
+    // steps and the window's close.
+    enum class Closing { None, Unregistering, Unregistered };
+    Closing closing_ = Closing::None;
+    // How long each unregistration call may take when the program closes (ms),
+    // the engine's own bound at its end.
+    static constexpr int kUnregisterGraceMs = 1000;
 };
 
 } // namespace quintor

@@ -156,7 +156,7 @@ DeviceTypeServices TypeServices(const StateRef& ref) {
 } // namespace
 
 ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& settings, TModulAuswF& modules,
-                                       THdwInterfacesF* hardware, TMainF& main)
+                                       TPeerService* hardware, TMainF& main)
     : state_(std::make_shared<State>(model, settings, main)) {
     state_->session.programDir = settings.ProgramDir;
     state_->devEdit.hardware = hardware;

@@ -9,14 +9,14 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
-class THdwInterfacesF;
+class TPeerService;
 class TMainF;
 class TModulAuswF;
 
 class ModuleEditorWiring {
 public:
     ModuleEditorWiring(ProjectModel& model, ProgramSettings& settings, TModulAuswF& modules,
-                       THdwInterfacesF* hardware, TMainF& main);
+                       TPeerService* hardware, TMainF& main);
     // Ends the interface programs that address learning started.
     ~ModuleEditorWiring();
     ModuleEditorWiring(const ModuleEditorWiring&) = delete;

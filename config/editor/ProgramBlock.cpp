@@ -17,13 +17,14 @@
 #include "config/dialogs/UsPrtDlgF.h"
 #include "config/dialogs/UserAdminF.h"
 #include "config/editor/ShowMesF.h"
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/hardware/HardwareWindow.h"
 #include "config/modules/ModulAuswF.h"
 #include "config/macro/ObjectMacro.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/objedit/CopyObjF.h"
+#include "config/peers/PeerService.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
@@ -47,6 +48,7 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
                                        QuintordeskApplication* app)
     : model(m), settings_(settings), app_(app) {
     m.setPrompts(&dialogs);
+    Peers = std::make_unique<TPeerService>(m, settings);
     MainF = std::make_unique<TMainF>(m, settings, dialogs);
     dialogs.setOwner(MainF.get());
     if (app_)
@@ -60,9 +62,10 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     EingabeF = std::make_unique<TEingabeF>();
     dialogs.setInputDialog(EingabeF.get());
     MsgListF = std::make_unique<TMsgListF>(m);
-    HdwInterfacesF = std::make_unique<THdwInterfacesF>(m, settings);
-    ModulAuswF->setHardwareWindow(HdwInterfacesF.get());
-    ModuleEditors = std::make_unique<ModuleEditorWiring>(m, settings, *ModulAuswF, HdwInterfacesF.get(), *MainF);
+    // The run commands' captions follow the central type chosen in the hardware window.
+    HdwInterfacesF = NewHardwareWindow(m, settings, *Peers, [main = MainF.get()] { main->SetWizardCaption(); });
+    ModulAuswF->setPeerService(Peers.get());
+    ModuleEditors = std::make_unique<ModuleEditorWiring>(m, settings, *ModulAuswF, Peers.get(), *MainF);
     SettingsServices services;
     services.files = &dialogs;
     services.chooseColor = [this](QColor& c) { return dialogs.chooseColor(c); };
@@ -82,9 +85,6 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
         ModulAuswF->move(place);
         ModulAuswF->show();
     });
-    // The run commands' captions follow the central type chosen in the hardware window.
-    QObject::connect(HdwInterfacesF.get(), &THdwInterfacesF::centralTypeChanged, MainF.get(),
-                     [main = MainF.get()] { main->SetWizardCaption(); });
     QObject::connect(ModulAuswF.get(), &TModulAuswF::objectsChanged, EinstellF.get(), &TEinstellF::FillObjLb);
     QObject::connect(EinstellF.get(), &TEinstellF::presenceSimulationRequested, MainF.get(),
                      &TMainF::Anwesenheitssimulation1Click);
@@ -95,6 +95,8 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     windows.EingabeF = EingabeF.get();
     windows.MsgListF = MsgListF.get();
     windows.HdwInterfacesF = HdwInterfacesF.get();
+    windows.Peers = Peers.get();
+    windows.CentralTypeCount = CentralTypeCount(*HdwInterfacesF);
     windows.EinstellF = EinstellF.get();
     MainF->setWindows(windows);
     InstallEditorHooks();

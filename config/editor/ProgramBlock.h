@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QDialog;
+
 class TEingabeF;
 
 namespace quintor {
@@ -18,7 +20,7 @@ class QuintordeskApplication;
 class ModuleEditorWiring;
 class TCancelF;
 class TEinstellF;
-class THdwInterfacesF;
+class TPeerService;
 class TMainF;
 class TModulAuswF;
 class TMsgListF;
@@ -34,13 +36,15 @@ public:
 
     ProjectModel& model;
     DialogService dialogs;
-    // Declared in reverse order of destruction: the main window goes first.
+    // Declared in reverse order of destruction: the main window goes first, the
+    // peer service last.
+    std::unique_ptr<TPeerService> Peers;
     std::unique_ptr<TCancelF> CancelF;
     std::unique_ptr<TModulAuswF> ModulAuswF;
     std::unique_ptr<TShowMesF> ShowMesF;
     std::unique_ptr<TEingabeF> EingabeF;
     std::unique_ptr<TMsgListF> MsgListF;
-    std::unique_ptr<THdwInterfacesF> HdwInterfacesF;
+    std::unique_ptr<QDialog> HdwInterfacesF;
     std::unique_ptr<TEinstellF> EinstellF;
     std::unique_ptr<TMainF> MainF;
     std::unique_ptr<ModuleEditorWiring> ModuleEditors;

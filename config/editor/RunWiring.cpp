@@ -5,7 +5,8 @@
 #include "config/editor/MsgListF.h"
 #include "config/editor/ProgramBlock.h"
 #include "config/editor/ShowMesF.h"
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerService.h"
 #include "config/run/RunController.h"
 
 #include <QAction>
@@ -22,7 +23,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     TCancelF* cancel = program.CancelF.get();
     TShowMesF* messages = program.ShowMesF.get();
     TMsgListF* list = program.MsgListF.get();
-    THdwInterfacesF* hdw = program.HdwInterfacesF.get();
+    TPeerService* hdw = program.Peers.get();
 
     RunHooks hooks;
     hooks.waitShow = [cancel](const QString& text) {

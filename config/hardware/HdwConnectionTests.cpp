@@ -4,9 +4,10 @@
 
 #include "common/qt/QtCp1252.h"
 #include "config/devtypes/HueReplies.h"
-#include "config/hardware/HdwPeerPorts.h"
-#include "config/hardware/TcpExchange.h"
 #include "config/model/ProjectModel.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/PeerService.h"
+#include "config/peers/TcpExchange.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,7 +39,7 @@ QVariant Exchange(const QString& host, int port, const QByteArray& request, int 
 // message; the button stays disabled meanwhile.
 void THdwInterfacesF::TestCentConnectBtClick() {
     const QString failed = QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch");
-    const auto read = Library.ReadSerialNumber;
+    const auto read = peers_.library().ReadSerialNumber;
     if (!read) {
         model_.prompts().showMessage(MessageKind::Error, failed);
         return;
@@ -80,8 +81,8 @@ void THdwInterfacesF::TestConnectBtClick() {
     const std::string address = toCp1252(gateway.IPAdr);
     switch (gateway.SysID) {
     case 14000: {
-        if (!startServer()) return;
-        const auto command = Library.Command;
+        if (!peers_.startServer()) return;
+        const auto command = peers_.library().Command;
         if (!command) {
             model_.prompts().showMessage(MessageKind::Error, failed);
             return;
@@ -97,7 +98,7 @@ void THdwInterfacesF::TestConnectBtClick() {
         break;
     }
     case 6000: {
-        const auto list = Library.DeviceList;
+        const auto list = peers_.library().DeviceList;
         if (!list) {
             model_.prompts().showMessage(MessageKind::Error, failed);
             break;

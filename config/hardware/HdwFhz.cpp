@@ -1,19 +1,19 @@
-// The "FHZ" and "BidCos" pages: the FHZ interface list and its editor, the two
-// interface programs (our own children), the BidCoS service stand-in.
+// The "FHZ" and "BidCos" pages: the FHZ interface list and its editor, the states
+// of the two interface programs and of the BidCoS service stand-in (the service's
+// children).
 
 #include "config/hardware/HdwInterfacesF.h"
 
-#include "common/qt/ChildProgram.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
-#include "common/qt/SettingsStore.h"
-#include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/PeerService.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -144,20 +146,6 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     layout->addWidget(FHZIFPn);
     layout->addStretch();
 
-    // Each program ends on its "ENDPGM" request, SIGTERM 1.5 s later, SIGKILL 2 s after that.
-    fhz2000_ = new TChildProgram(this);
-    fhz1xxx_ = new TChildProgram(this);
-    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
-        program->setStopTimes(std::chrono::milliseconds(1500), std::chrono::milliseconds(2000));
-        connect(program, &TChildProgram::listening, this, [this] {
-            ShowFHZ2000State();
-            ShowFHZ1xxxState();
-        });
-        connect(program, &TChildProgram::stopped, this, [this] {
-            ShowFHZ2000State();
-            ShowFHZ1xxxState();
-        });
-    }
     CheckFHZ2000Timer = new QTimer(this);
     CheckFHZ2000Timer->setObjectName(QStringLiteral("CheckFHZ2000Timer")); // the tests reach it by this name
     CheckFHZ2000Timer->setInterval(5000);
@@ -170,14 +158,10 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     connect(ok, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZOKBtClick);
     connect(cancel, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZCancelBtClick);
     connect(AddrEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::AddrEdExit);
-    connect(StartFHZ2000Bt, &QPushButton::clicked, this, [this] {
-        if (!StartFHZ2000Service()) model_.prompts().showMessage(MessageKind::Error, kStartError);
-    });
-    connect(StartFHZ1xxxBt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ1xxxService);
-    connect(StopFHZ2000Bt, &QPushButton::clicked, this,
-            [this] { StopProgram(fhz2000_, 12000, QStringLiteral("FHZ2000"), FHZ2000PgmStartedHere); });
-    connect(StopFHZ1xxxBt, &QPushButton::clicked, this,
-            [this] { StopProgram(fhz1xxx_, 12001, QStringLiteral("FHZ1xxx"), FHZ1xxxPgmStartedHere); });
+    connect(StartFHZ2000Bt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ2000BtClick);
+    connect(StartFHZ1xxxBt, &QPushButton::clicked, &peers_, &TPeerService::StartFHZ1xxxService);
+    connect(StopFHZ2000Bt, &QPushButton::clicked, this, [this] { peers_.StopFHZProgram(12000); });
+    connect(StopFHZ1xxxBt, &QPushButton::clicked, this, [this] { peers_.StopFHZProgram(12001); });
 }
 
 void THdwInterfacesF::buildBidCosPage(QWidget* page) {
@@ -231,26 +215,6 @@ void THdwInterfacesF::fillFHZInterfLB() {
     NewFHZBt->setEnabled(model_.FHZInterfList.count() <= 2);
 }
 
-bool THdwInterfacesF::fhz2000Running() const {
-    return fhz2000_->running();
-}
-
-bool THdwInterfacesF::fhz1xxxRunning() const {
-    return fhz1xxx_->running();
-}
-
-void THdwInterfacesF::askAlive(int port, std::function<void(bool)> done) {
-    const auto command = Library.Command;
-    if (!command) {
-        done(false);
-        return;
-    }
-    const int target = PeerPort(port);
-    callAside(
-        nullptr, [command, target] { return command("ALIVE", "127.0.0.1", target); },
-        [done = std::move(done)](std::optional<int> n) { done(n && *n >= 1); }, true);
-}
-
 // The engine's address and port as the central page shows them (the settings take
 // them over only at OK), for the interface programs' argument.
 QString THdwInterfacesF::engineTargetShown() const {
@@ -264,72 +228,70 @@ QString THdwInterfacesF::engineTargetShown() const {
     return address + u':' + QString::number(port);
 }
 
+void THdwInterfacesF::StartFHZ2000BtClick() {
+    if (!peers_.StartFHZ2000Service()) model_.prompts().showMessage(MessageKind::Error, kStartError);
+}
+
 // The panel follows the answers: ours, or one started elsewhere that answers
-// "ALIVE", runs; its "IFCOUNT" tells how many interfaces it has.
+// "ALIVE", runs; its "IFCOUNT" tells how many interfaces it has. The service's
+// answers may come after this window has gone.
 void THdwInterfacesF::ShowFHZ2000State() {
     if (model_.EinstData.DravxInCent) return;
-    const auto show = [this](bool runs, std::optional<int> count) {
-        if (model_.EinstData.DravxInCent) return;
+    const QPointer<THdwInterfacesF> self(this);
+    const auto show = [self](bool runs, std::optional<int> count) {
+        if (!self || self->model_.EinstData.DravxInCent) return;
+        THdwInterfacesF& w = *self;
         if (runs) {
             const int n = count.value_or(0);
             if (n <= 0) {
-                setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
-                CheckFHZ2000Timer->start();
+                setPanel(w.FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
+                w.CheckFHZ2000Timer->start();
             } else {
-                setPanel(FHZ2000ServicePn, QStringLiteral("verbunden (%1)").arg(n), "lime");
-                if (n < model_.FHZ2000Count)
-                    CheckFHZ2000Timer->start();
+                setPanel(w.FHZ2000ServicePn, QStringLiteral("verbunden (%1)").arg(n), "lime");
+                if (n < w.model_.FHZ2000Count)
+                    w.CheckFHZ2000Timer->start();
                 else
-                    CheckFHZ2000Timer->stop();
+                    w.CheckFHZ2000Timer->stop();
             }
-            StartFHZ2000Bt->setEnabled(false);
-            StopFHZ2000Bt->setEnabled(true);
+            w.StartFHZ2000Bt->setEnabled(false);
+            w.StopFHZ2000Bt->setEnabled(true);
         } else {
-            CheckFHZ2000Timer->stop();
-            setPanel(FHZ2000ServicePn, QStringLiteral("nicht aktiv"), "red");
-            StartFHZ2000Bt->setEnabled(true);
-            StopFHZ2000Bt->setEnabled(false);
+            w.CheckFHZ2000Timer->stop();
+            setPanel(w.FHZ2000ServicePn, QStringLiteral("nicht aktiv"), "red");
+            w.StartFHZ2000Bt->setEnabled(true);
+            w.StopFHZ2000Bt->setEnabled(false);
         }
     };
-    const auto count = [this, show] {
-        const auto command = Library.Command;
+    peers_.lookAtFhzProgram(12000, [self, show](bool runs) {
+        if (!self) return;
+        if (!runs) {
+            show(false, std::nullopt);
+            return;
+        }
+        const auto command = self->peers_.library().Command;
         if (!command) {
             show(true, std::nullopt);
             return;
         }
         const int port = PeerPort(12000);
-        callAside(
+        self->callAside(
             nullptr, [command, port] { return command("IFCOUNT", "127.0.0.1", port); },
             // Its end may have come meanwhile.
-            [this, show](std::optional<int> n) { show(fhz2000Running() || fhz2000Outside_, n); }, true);
-    };
-    if (fhz2000Running()) {
-        count();
-        return;
-    }
-    askAlive(12000, [this, show, count](bool alive) {
-        fhz2000Outside_ = alive && !fhz2000Running();
-        if (alive || fhz2000Running())
-            count();
-        else
-            show(false, std::nullopt);
+            [self, show](std::optional<int> n) {
+                show(self->peers_.fhz2000Running() || self->peers_.fhzOutside(12000), n);
+            },
+            true);
     });
 }
 
 void THdwInterfacesF::ShowFHZ1xxxState() {
-    const auto show = [this](bool running) {
-        setPanel(FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
+    const QPointer<THdwInterfacesF> self(this);
+    peers_.lookAtFhzProgram(12001, [self](bool running) {
+        if (!self) return;
+        setPanel(self->FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
                  running ? "lime" : "red");
-        StartFHZ1xxxBt->setEnabled(!running);
-        StopFHZ1xxxBt->setEnabled(running);
-    };
-    if (fhz1xxxRunning()) {
-        show(true);
-        return;
-    }
-    askAlive(12001, [this, show](bool alive) {
-        fhz1xxxOutside_ = alive && !fhz1xxxRunning();
-        show(alive || fhz1xxxRunning());
+        self->StartFHZ1xxxBt->setEnabled(!running);
+        self->StopFHZ1xxxBt->setEnabled(running);
     });
 }
 
@@ -341,136 +303,9 @@ void THdwInterfacesF::ShowBidCosServiceState() {
     StopBidCosBt->setEnabled(running);
 }
 
-QString THdwInterfacesF::programPath(const QString& name) const {
-    return settings_.ProgramDir + u'/' + name;
-}
-
-bool THdwInterfacesF::startProgram(TChildProgram* program, const QString& name,
-                                   const QStringList& arguments) {
-    const QString path = programPath(name);
-    if (!QFileInfo(path).isExecutable()) return false;
-    program->process().setWorkingDirectory(settings_.ProgramDir);
-    program->setListenPort(PeerPort(program == fhz2000_ ? 12000 : 12001));
-    return program->start(path, arguments); // each one argument, never a shell line
-}
-
-// True when the program runs or is on its way: one answering on its port is
-// looked for first (asked aside), then ours started; the panel follows.
-bool THdwInterfacesF::StartFHZ2000Service() {
-    const TEinstData& e = model_.EinstData;
-    if (e.DravxInCent) return false;
-    if (fhz2000Running() || fhz2000Outside_) {
-        ShowFHZ2000State();
-        return true;
-    }
-    if (!QFileInfo(programPath(QStringLiteral("Ambrel2"))).isExecutable()) return false;
-    const QStringList arguments{engineTargetShown()};
-    askAlive(12000, [this, arguments](bool alive) {
-        fhz2000Outside_ = alive;
-        if (!alive && !fhz2000Running()) {
-            if (!startProgram(fhz2000_, QStringLiteral("Ambrel2"), arguments)) {
-                model_.prompts().showMessage(MessageKind::Error, kStartError);
-                return;
-            }
-            FHZ2000PgmStartedHere = true;
-            setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
-            StartFHZ2000Bt->setEnabled(false);
-            StopFHZ2000Bt->setEnabled(true);
-        }
-        ShowFHZ2000State();
-    });
-    return true;
-}
-
-void THdwInterfacesF::StartFHZ1xxxService() {
-    startFhz1xxx({});
-}
-
-void THdwInterfacesF::startFhz1xxx(std::function<void()> ready) {
-    if (fhz1xxxRunning() || fhz1xxxOutside_) {
-        ShowFHZ1xxxState();
-        return;
-    }
-    if (!QFileInfo(programPath(QStringLiteral("Ambrel1"))).isExecutable()) {
-        model_.prompts().showMessage(MessageKind::Error, kStartError);
-        ShowFHZ1xxxState();
-        return;
-    }
-    const QStringList arguments{model_.EinstData.ComPort, engineTargetShown()};
-    askAlive(12001, [this, arguments, ready](bool alive) {
-        fhz1xxxOutside_ = alive;
-        if (alive && ready) ready();
-        if (!alive && !fhz1xxxRunning()) {
-            if (!startProgram(fhz1xxx_, QStringLiteral("Ambrel1"), arguments)) {
-                model_.prompts().showMessage(MessageKind::Error, kStartError);
-                return;
-            }
-            FHZ1xxxPgmStartedHere = true;
-        }
-        ShowFHZ1xxxState();
-    });
-}
-
-// "ENDPGM" goes first (to ours or one started elsewhere); our own child then gets
-// SIGTERM and SIGKILL from its stop sequence. The panels follow its end.
-void THdwInterfacesF::StopProgram(TChildProgram* program, int port, const QString& name, bool& startedHere) {
-    const TEinstData& e = model_.EinstData;
-    const std::string engine = toCp1252(e.IPDravx);
-    const int target = PeerPort(port);
-    const auto command = Library.Command;
-    startedHere = false;
-    if (port == 12000)
-        fhz2000Outside_ = false;
-    else
-        fhz1xxxOutside_ = false;
-    const auto sendEnd = [this, program, command, engine, target, name] {
-        const auto reportFailure = [this, program, name] {
-            if (!model_.EinstData.HardwareDisabled && program->running())
-                model_.prompts().showMessage(MessageKind::Error,
-                                             QStringLiteral("Error sending END to %1-Interface").arg(name));
-        };
-        if (!command) {
-            reportFailure();
-            return;
-        }
-        callAside(
-            nullptr, [command, engine, target] { return command("ENDPGM", engine.c_str(), target); },
-            [this, program, reportFailure](std::optional<int> sent) {
-                if (!sent || *sent < 1) reportFailure();
-                // One started elsewhere: the panels look again once its port has closed.
-                if (!program->running())
-                    QTimer::singleShot(500, this, [this] {
-                        ShowFHZ2000State();
-                        ShowFHZ1xxxState();
-                    });
-            });
-    };
-    if (!program->running()) {
-        sendEnd();
-        return;
-    }
-    program->setStopRequest(sendEnd);
-    program->stop();
-}
-
-// Ours get SIGTERM, then SIGKILL after 2 s (their stop sequence without the
-// request); the panels follow their end.
-void THdwInterfacesF::CloseStartedPrograms() {
-    const bool running = fhz2000Running() || fhz1xxxRunning();
-    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
-        program->setStopRequest({});
-        program->stop();
-    }
-    FHZ2000PgmStartedHere = false;
-    FHZ1xxxPgmStartedHere = false;
-    if (running) return;
-    ShowFHZ2000State();
-    ShowFHZ1xxxState();
-}
-
 void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
     const std::string engine = toCp1252(model_.EinstData.IPDravx);
-    const auto command = Library.Command;
+    const auto command = peers_.library().Command;
     const int port = PeerPort(12000);
     const auto show = [this](std::optional<int> n) {
         if (n && *n > 0)
@@ -490,16 +325,6 @@ void THdwInterfacesF::TestFHZ2000ConnectiBtClick() {
     callAside(
         TestFHZ2000ConnectiBt, [command, engine, port] { return command("IFCOUNT", engine.c_str(), port); },
         show);
-}
-
-void THdwInterfacesF::SetFHZComPort() {
-    for (int i = 0; i < model_.FHZInterfList.count(); ++i) {
-        const THdwInterface* fhz = model_.FHZInterfList.object(i);
-        if (fhz && fhz->IType == ITypeFHZ1000) {
-            if (!fhz->HdwAddr.isEmpty()) model_.EinstData.ComPort = fhz->HdwAddr;
-            return;
-        }
-    }
 }
 
 void THdwInterfacesF::FHZTypeChange() {
@@ -539,48 +364,31 @@ void THdwInterfacesF::NewFHZBtClick() {
     NameFHZIFEd->setFocus();
 }
 
-// The FHZ1xxx program (started first when neither ours nor one from the run is
-// there) answers "[address,code]"; the code goes into the editor when it comes.
+// The FHZ1xxx program (started first when none is there) answers "[address,code]";
+// the code goes into the editor when it comes.
 void THdwInterfacesF::askFhtCode(const QString& address) {
-    const TEinstData& e = model_.EinstData;
-    const auto get = Library.GetValue;
-    const auto ask = [this, get, address, engine = toCp1252(e.IPDravx)] {
-        if (!get || InputFHZPn->isHidden()) return;
+    const QPointer<THdwInterfacesF> self(this);
+    peers_.whenFhz1xxxReady([self, address, engine = toCp1252(model_.EinstData.IPDravx)] {
+        if (!self) return;
+        const auto get = self->peers_.library().GetValue;
+        if (!get || self->InputFHZPn->isHidden()) return;
         auto buffer = std::make_shared<std::vector<char>>(SKERVIL_VALUE_BUFFER_SIZE, '\0');
         const std::string device = toCp1252(address).substr(0, buffer->size() - 1);
         std::copy(device.begin(), device.end(), buffer->begin());
         const int port = PeerPort(12001);
-        callAside(
-            EditFHZBt,
+        self->callAside(
+            self->EditFHZBt,
             [get, buffer, engine, port] { return get(buffer->data(), "FHTCODE", engine.c_str(), port); },
-            [this, buffer](std::optional<int> result) {
-                if (!result || *result < 0 || InputFHZPn->isHidden()) return;
+            [self, buffer](std::optional<int> result) {
+                if (!result || *result < 0 || self->InputFHZPn->isHidden()) return;
                 buffer->back() = '\0';
                 const QString reply = fromCp1252(buffer->data());
                 if (reply.size() <= 2) return;
-                FHTCodeSE->setValue(
+                self->FHTCodeSE->setValue(
                     ParseIntText(reply.mid(1, reply.size() - 2).section(u',', 1, 1)).value_or(0));
-                MemFHTCode = FHTCodeSE->value();
+                self->MemFHTCode = self->FHTCodeSE->value();
             });
-    };
-    if (!e.DravxInCent && !FHZ1xxxPgmStartedHere && !FHZ1xxxPgmStartedByRun && !fhz1xxxOutside_) {
-        // Asked once the program listens (or at once when one elsewhere answered).
-        auto* once = new QObject(this);
-        const QPointer<QObject> pending = once;
-        startFhz1xxx([pending, ask] {
-            if (!pending) return;
-            pending->deleteLater();
-            ask();
-        });
-        connect(fhz1xxx_, &TChildProgram::listening, once, [once, ask] {
-            once->deleteLater();
-            ask();
-        });
-        connect(fhz1xxx_, &TChildProgram::stopped, once, [once] { once->deleteLater(); });
-        QTimer::singleShot(std::chrono::milliseconds(PeerDeadlineMs), once, [once] { once->deleteLater(); });
-        return;
-    }
-    ask();
+    });
 }
 
 void THdwInterfacesF::EditFHZBtClick() {
@@ -617,7 +425,7 @@ void THdwInterfacesF::InputFHZOKBtClick() {
     const TEinstData& e = model_.EinstData;
     AddrEdExit();
     const QString address = AddrEd->text().trimmed();
-    SetFHZComPort();
+    peers_.SetFHZComPort();
     const QString name = NameFHZIFEd->text().trimmed();
     int radio = 0;
     for (int i = 0; i < FHZInterfaceTypeRG.size(); ++i)
@@ -643,11 +451,11 @@ void THdwInterfacesF::InputFHZOKBtClick() {
             entry->HdwAddr = address;
             entry->IPPort = radio == 0 ? 12000 : 12001;
             if (radio == 2) entry->IPAdr = address;
-            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && Library.SetValue) {
+            if (radio > 0 && FHTCodeSE->value() != MemFHTCode && peers_.library().SetValue) {
                 const std::string device = toCp1252(address);
                 const std::string code = std::to_string(FHTCodeSE->value());
                 const std::string central = toCp1252(e.IPCentr);
-                const auto set = Library.SetValue;
+                const auto set = peers_.library().SetValue;
                 const int port = PeerPort(12001);
                 callAside(
                     nullptr,
@@ -684,10 +492,10 @@ void THdwInterfacesF::InputFHZOKBtClick() {
     fillFHZInterfLB();
     CountFHZInterfaces(model_);
     // The COM port of the list as it is now reaches Ambrel1.
-    SetFHZComPort();
+    peers_.SetFHZComPort();
     if (!e.DravxInCent) {
-        if (model_.FHZ2000Count > 0) StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) StartFHZ1xxxService();
+        if (model_.FHZ2000Count > 0) peers_.StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) peers_.StartFHZ1xxxService();
     }
 }
 
@@ -754,11 +562,6 @@ void THdwInterfacesF::ReassignFHZInterfaces() {
                       "FHZ-Schnittstelleninformationen wurde in einigen Modulen automatisch angepasst."));
 }
 
-namespace {
-// The service stand-in's program while there is one (for its end to be watched).
-QProcess* bidCosProcess();
-} // namespace
-
 void THdwInterfacesF::StartBidCosBtClick() {
     if (ServiceStart(QStringLiteral("BidCos-Service")))
         ShowBidCosServiceState();
@@ -767,104 +570,13 @@ void THdwInterfacesF::StartBidCosBtClick() {
                                      QStringLiteral("Fehler beim Starten des Bidcos-Services"));
 }
 
+// The panel follows the program's end (the service's stateChanged).
 void THdwInterfacesF::StopBidCosBtClick() {
-    if (ServiceStop(QStringLiteral("BidCos-Service"))) {
-        StopBidCosBt->setEnabled(false);
-        // The panel follows the program's end.
-        if (QProcess* process = bidCosProcess())
-            connect(process, &QProcess::finished, this, &THdwInterfacesF::ShowBidCosServiceState,
-                    Qt::UniqueConnection);
+    if (ServiceStop(QStringLiteral("BidCos-Service")))
         ShowBidCosServiceState();
-    } else
+    else
         model_.prompts().showMessage(MessageKind::Warning,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
-}
-
-// --- The BidCoS service stand-in ---------------------------------------------------
-
-namespace {
-
-struct BidCosService {
-    std::unique_ptr<QProcess> process; // the one started last (or to start once the last has ended)
-    QPointer<QProcess> stopping;       // one told to end that has not ended yet; deletes itself
-    bool startPending = false;         // process starts when stopping has ended
-};
-
-BidCosService& bidCos() {
-    static BidCosService service;
-    return service;
-}
-
-QProcess* bidCosProcess() {
-    BidCosService& s = bidCos();
-    return s.process && !s.startPending ? s.process.get() : s.stopping.data();
-}
-
-// The program and its arguments from the settings; empty when none is named.
-QStringList bidCosCommand() {
-    const auto key = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Quintorix\\INITALL"));
-    if (!key) return {};
-    const QString program = key->readText(QStringLiteral("BIDCOSPGM")).trimmed();
-    if (program.isEmpty()) return {};
-    QStringList command{program.contains(u'/') ? program
-                                               : ProgramSettings::defaultProgramDir() + u'/' + program};
-    command << key->readText(QStringLiteral("BIDCOSARGS")).split(u' ', Qt::SkipEmptyParts);
-    return command;
-}
-
-} // namespace
-
-int ServiceGetState(const QString&) {
-    BidCosService& s = bidCos();
-    if (s.process && (s.startPending || s.process->state() != QProcess::NotRunning)) return 4;
-    return bidCosCommand().isEmpty() ? -1 : 1;
-}
-
-bool ServiceStart(const QString& name) {
-    const int state = ServiceGetState(name);
-    if (state < 0) return false;
-    if (state == 4) return false; // already running: the start request is refused
-    const QStringList command = bidCosCommand();
-    BidCosService& s = bidCos();
-    s.process = std::make_unique<QProcess>();
-    s.process->setProgram(command.first());
-    s.process->setArguments(command.mid(1));
-    if (s.stopping) {
-        // The one still ending may hold the ports: this one starts after it.
-        s.startPending = true;
-        QObject::connect(s.stopping.data(), &QProcess::finished, s.process.get(), [] {
-            BidCosService& service = bidCos();
-            if (!service.startPending || !service.process) return;
-            service.startPending = false;
-            service.process->start();
-        });
-        return true;
-    }
-    s.process->start();
-    // Its start is reported by the event loop; one that cannot start ends there.
-    return s.process->state() != QProcess::NotRunning;
-}
-
-bool ServiceStop(const QString& name) {
-    if (ServiceGetState(name) != 4) return false;
-    BidCosService& s = bidCos();
-    if (s.startPending) {
-        // Not started yet: it never will be.
-        s.startPending = false;
-        s.process.reset();
-        return true;
-    }
-    // SIGTERM, SIGKILL 5 s later when it is still there. From now on it counts
-    // as stopped, so a start may follow at once (it waits for this one's end);
-    // it deletes itself once it has ended.
-    QProcess* process = s.process.release();
-    s.stopping = process;
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    process->terminate();
-    QTimer::singleShot(5000, process, [process] {
-        if (process->state() != QProcess::NotRunning) process->kill();
-    });
-    return true;
 }
 
 } // namespace quintor

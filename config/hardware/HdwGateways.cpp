@@ -3,9 +3,12 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/AddressValidator.h"
 
+#include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/PeerService.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -358,6 +361,21 @@ void THdwInterfacesF::storeHueKey(const QString& key) {
         NewEntryHueKey = key;
     } else if (THdwInterface* entry = selectedGateway()) {
         entry->HdwAddr = key;
+    }
+}
+
+// Tells every EnOcean gateway where to send its telegrams.
+void THdwInterfacesF::btEnoConfigClick() {
+    const auto config = peers_.library().EnoGatewayConfig;
+    if (!peers_.startServer() || !config) return;
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+        const THdwInterface* gateway = model_.HdwInterfList.object(i);
+        if (!gateway || gateway->SysID != 14000) continue;
+        const std::string own = toCp1252(peers_.ownAddressFor(gateway->IPAdr));
+        const std::string target = toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
+        callAside(
+            btEnoConfig, [config, target, own] { return config(target.c_str(), own.c_str(), 1); },
+            [](std::optional<int>) {});
     }
 }
 

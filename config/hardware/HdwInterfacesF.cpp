@@ -1,14 +1,12 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/AddressValidator.h"
 
-#include "common/qt/ChildProgram.h"
-#include "common/qt/PeerCall.h"
-#include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
-#include "config/hardware/HdwPeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,15 +17,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <arpa/inet.h>
-#include <dlfcn.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 namespace quintor {
 
@@ -58,8 +52,9 @@ bool toInt(const QString& text, int& value) {
 
 } // namespace
 
-THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, QWidget* parent)
-    : QDialog(parent), model_(model), settings_(settings) {
+THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, TPeerService& peers,
+                                 QWidget* parent)
+    : QDialog(parent), model_(model), settings_(settings), peers_(peers) {
     setObjectName(QStringLiteral("HdwInterfacesF"));
     setWindowTitle(QStringLiteral("Hardware   -   Zentrale und Gateways"));
     setWindowFlags(Qt::Window);
@@ -118,22 +113,33 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     CentTypeCB->insertItem(0, QStringLiteral("Zeph-Box"));
     CentTypeCB->insertItem(1, QStringLiteral("Orvendel"));
     OrvdPn->setVisible(true);
-    SetPCUlmoActive({}, false);
+    showPCUlmoActive({}, peers_.pcUlmoActive());
     showPage(QStringLiteral("Zentrale"));
     setMinimumSize(720, 660);
-    loadLibrary();
+
+    // What the service reports, shown here.
+    connect(&peers_, &TPeerService::message, this,
+            [this](MessageKind kind, const QString& text) { model_.prompts().showMessage(kind, text); });
+    connect(&peers_, &TPeerService::pcUlmoActiveChanged, this, &THdwInterfacesF::showPCUlmoActive);
+    connect(&peers_, &TPeerService::programsChanged, this, &THdwInterfacesF::ShowFHZ2000State);
+    connect(&peers_, &TPeerService::programsChanged, this, &THdwInterfacesF::ShowFHZ1xxxState);
+    connect(&peers_, &TPeerService::fhz2000Started, this, [this] {
+        setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
+        StartFHZ2000Bt->setEnabled(false);
+        StopFHZ2000Bt->setEnabled(true);
+    });
+    connect(&TBidCosService::instance(), &TBidCosService::stateChanged, this,
+            &THdwInterfacesF::ShowBidCosServiceState);
+    peers_.setEngineTarget([this] { return engineTargetShown(); });
+    if (!peers_.library().loaded()) {
+        model_.prompts().showMessage(MessageKind::Error, peers_.libraryError());
+        hide();
+    }
 }
 
-// The interface programs' stop sequence begins (SIGTERM); their ChildProgram
-// ends what is left (SIGKILL) when it goes with the window.
 THdwInterfacesF::~THdwInterfacesF() {
-    notices_.detach();
     cancelCalls(true);
-    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
-        program->setStopRequest({});
-        program->stop();
-    }
-    if (Library.StopXMLServer) Library.StopXMLServer();
+    peers_.setEngineTarget({});
 }
 
 void THdwInterfacesF::buildCentralPage(QWidget* page) {
@@ -298,66 +304,19 @@ void THdwInterfacesF::StartDravixWin() {
                                      QStringLiteral("Programm %1 nicht gefunden").arg(path));
 }
 
-void THdwInterfacesF::loadLibrary() {
-    // Calls given up by an earlier window that have returned meanwhile let go of
-    // their library reference: this window gets a fresh one where it can.
-    TPeerCall::givenUpPending();
-    if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) {
-        // One more reference for the calls: the library stays mapped until the
-        // last of them (one given up at its deadline may still run) has returned.
-        libraryHold_ =
-            std::shared_ptr<void>(::dlopen(Library.path().c_str(), RTLD_NOW | RTLD_NOLOAD), [](void* handle) {
-                if (handle) ::dlclose(handle);
-            });
-        return;
-    }
-    model_.prompts().showMessage(MessageKind::Error,
-                                 QString::fromStdString(Library.configurationErrorText()));
-    hide();
-}
-
-int THdwInterfacesF::ComDravix(char* buffer, int code, int size, const QString& address, int port) {
-    if (!Library.ComDravix) return SKERVIL_FAILED;
-    return Library.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
-}
-
 int THdwInterfacesF::centralTypeCount() const {
     return CentTypeCB->count();
 }
 
-QStringList THdwInterfacesF::LocalAddresses() {
-    QStringList out;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return out;
-    for (ifaddrs* a = list; a; a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-        if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
-        const QString address = QString::fromLatin1(text);
-        if (!address.startsWith(QLatin1String("127.")) && !out.contains(address)) out << address;
-    }
-    ::freeifaddrs(list);
-    return out;
-}
-
-void THdwInterfacesF::SetPCUlmoActive(const QString& version, bool mode) {
-    if (mode) {
+void THdwInterfacesF::showPCUlmoActive(const QString& version, bool active) {
+    if (active) {
         setPanel(PCDravixActivePn, QStringLiteral("aktiv"), "lime");
         if (!version.isEmpty()) PCUlmoVersionLb->setText(version);
-        PCUlmoActive = true;
         DisableHardwareCB->setEnabled(false);
     } else {
         setPanel(PCDravixActivePn, QStringLiteral("nicht aktiv"), "red");
-        PCUlmoActive = false;
         DisableHardwareCB->setEnabled(true);
     }
-}
-
-QString THdwInterfacesF::ownAddressFor(const QString& peerAddress) const {
-    const TEinstData& e = model_.EinstData;
-    const bool loopback = peerAddress.trimmed().startsWith(QLatin1String("127."));
-    return (loopback ? QStringLiteral("127.0.0.1") : e.IPAdrOwn.trimmed()) + u':' + QString::number(e.PortOwn);
 }
 
 void THdwInterfacesF::showEvent(QShowEvent* event) {
@@ -382,7 +341,7 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     HostIPs->blockSignals(true);
     HostIPs->clear();
     bool checked = false;
-    for (const QString& address : LocalAddresses()) {
+    for (const QString& address : TPeerService::LocalAddresses()) {
         auto* item = new QListWidgetItem(address, HostIPs);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool own = !e.IPAdrOwn.trimmed().isEmpty() && address == e.IPAdrOwn;
@@ -501,8 +460,8 @@ void THdwInterfacesF::CentTypeCBChange() {
             else
                 ShowBidCosServiceState();
         }
-        if (model_.FHZ2000Count > 0) StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) StartFHZ1xxxService();
+        if (model_.FHZ2000Count > 0) peers_.StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) peers_.StartFHZ1xxxService();
     }
     if (!ExecOnPCWarned) {
         ExecOnPCWarned = true;
@@ -649,14 +608,6 @@ void THdwInterfacesF::FormClose() {
     CountFHZInterfaces(model_);
     ReassignFHZInterfaces();
     SaveConnectionSettings(model_);
-}
-
-void THdwInterfacesF::customEvent(QEvent* event) {
-    if (event->type() == SkervilNoticeEvent::kType) {
-        WMDllEvent(static_cast<SkervilNoticeEvent*>(event)->lparam());
-        return;
-    }
-    QDialog::customEvent(event);
 }
 
 bool THdwInterfacesF::eventFilter(QObject* watched, QEvent* event) {

@@ -1,15 +1,12 @@
-// The hardware window's peer calls: each on a PeerCall of its own, its command
+// The hardware window's peer calls: each on the peer service, its command
 // disabled and the window showing that it waits until the answer (or the
 // deadline) is back.
 
 #include "config/hardware/HdwInterfacesF.h"
 
-#include "common/qt/PeerCall.h"
+#include "config/peers/PeerService.h"
 
-#include <QPushButton>
 #include <QLabel>
-
-#include <chrono>
 
 namespace quintor {
 
@@ -25,32 +22,28 @@ void THdwInterfacesF::callAside(QWidget* command, std::function<int()> call, TCa
 
 void THdwInterfacesF::callAsideValue(QWidget* command, std::function<QVariant()> call,
                                      std::function<void(std::optional<QVariant>)> done, bool background) {
-    auto* peer = new TPeerCall(this);
-    calls_.append({peer, command, background});
+    auto id = std::make_shared<quint64>(0);
+    *id =
+        peers_.callAside(std::move(call), [this, id, done = std::move(done)](std::optional<QVariant> value) {
+            for (qsizetype i = 0; i < calls_.size(); ++i) {
+                if (calls_[i].id != *id) continue;
+                if (QWidget* button = calls_[i].command) button->setEnabled(true);
+                calls_.removeAt(i);
+                break;
+            }
+            showWaiting();
+            done(value);
+        });
+    calls_.append({*id, command, background});
     if (command) command->setEnabled(false);
     showWaiting();
-    connect(peer, &TPeerCall::finished, this, [this, peer, done = std::move(done)](const TPeerCallResult& r) {
-        for (qsizetype i = 0; i < calls_.size(); ++i) {
-            if (calls_[i].call != peer) continue;
-            if (QWidget* button = calls_[i].command) button->setEnabled(true);
-            calls_.removeAt(i);
-            break;
-        }
-        peer->deleteLater();
-        showWaiting();
-        done(r.TimedOut ? std::nullopt : std::optional<QVariant>(r.Value));
-    });
-    peer->start([call = std::move(call), hold = libraryHold_] { return call(); },
-                std::chrono::milliseconds(PeerDeadlineMs));
 }
 
 void THdwInterfacesF::cancelCalls(bool background) {
-    QList<RunningCall> calls;
-    for (qsizetype i = calls_.size() - 1; i >= 0; --i)
-        if (background || !calls_[i].background) calls.append(calls_.takeAt(i));
-    for (const RunningCall& running : calls) {
-        running.call->cancel();
-        running.call->deleteLater();
+    for (qsizetype i = calls_.size() - 1; i >= 0; --i) {
+        if (!background && calls_[i].background) continue;
+        const RunningCall running = calls_.takeAt(i);
+        peers_.cancelCall(running.id);
         if (running.command) running.command->setEnabled(true);
     }
     showWaiting();

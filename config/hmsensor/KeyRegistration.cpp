@@ -6,7 +6,7 @@
 
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/LearnCancelF.h"
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmkeys/ModuleRegistration.h"
 #include "config/model/ProjectModel.h"
@@ -57,7 +57,7 @@ void TBinSensorF::enableDeviceButtons(bool enabled) {
 }
 
 bool TBinSensorF::EnsureConnection() {
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     const TEinstData& e = model_.EinstData;
     int r = 0;
     const auto busy = [this] {
@@ -122,7 +122,7 @@ void TBinSensorF::RecAdrBtClick() {
 
 void TBinSensorF::RegisterButtonBtClick() {
     TDevice* dev = device(AktDevIdx);
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     if (!dev || !hardware || !EnsureConnection()) return;
     const TEinstData& e = model_.EinstData;
     const QString address = cell(2, currentRow());
@@ -177,7 +177,7 @@ void TBinSensorF::RegisterButtonBtClick() {
 }
 
 void TBinSensorF::RegisterModulBtClick() {
-    THdwInterfacesF* hardware = services_.hardware;
+    TPeerService* hardware = services_.hardware;
     if (!ModulP || !hardware || !EnsureConnection()) return;
     QList<hmkeys::ModuleChannel> channels;
     const int count = std::min(int(ModulP->CntDev), channelCount());

@@ -3,8 +3,8 @@
 #include "config/modules/ModulAuswF.h"
 
 #include "common/qt/QtCp1252.h"
-#include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerPorts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"

@@ -1,8 +1,8 @@
 #include "config/modules/ModulAuswF.h"
 
 #include "common/qt/QtCp1252.h"
-#include "config/hardware/HdwInterfacesF.h"
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/PeerService.h"
+#include "config/peers/PeerPorts.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
@@ -238,7 +238,7 @@ void TModulAuswF::buildControls() {
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-void TModulAuswF::setHardwareWindow(THdwInterfacesF* hardware) {
+void TModulAuswF::setPeerService(TPeerService* hardware) {
     if (!hardware) return;
     ImportPeer peer;
     peer.deviceList = [hardware](const QString& address, int port, int size) {

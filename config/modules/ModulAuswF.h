@@ -22,7 +22,7 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
-class THdwInterfacesF;
+class TPeerService;
 class TModulType;
 class TPSModul;
 
@@ -33,8 +33,8 @@ public:
     ~TModulAuswF() override;
 
     // The central's and gateways' requests (device lists, parameter sets, names)
-    // through the hardware window's library.
-    void setHardwareWindow(THdwInterfacesF* hardware);
+    // through the peer service.
+    void setPeerService(TPeerService* hardware);
     // The same pieces one by one (tests, other front ends).
     void setImportPeer(ImportPeer peer) { peer_ = std::move(peer); }
     void setNameRequest(std::function<QString(const QString& address)> request) {

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <map>
@@ -48,9 +47,7 @@ inline bool WaitForListener(int port) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-        if (socket.waitForConnected(200)) return true;
+        if (LoopbackPortAnswers(port)) return true;
         QThread::msleep(20);
     }
     return false;

@@ -11,7 +11,7 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/HardwareWindowFixture.h"
-#include "testsupport/windows/HdwInterfacesFTestAccess.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -34,9 +34,9 @@ protected:
         model.EinstData.CentTypeName = QStringLiteral("PC");
         ASSERT_NO_FATAL_FAILURE(openHardwareWindow());
         model.EinstData.DravxInCent = false; // PC mode: the interface programs run here
-        HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-        HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
-        services.hardware = hardware.get();
+        PeerServiceTestAccess::setRegisterPause(*peers, 1);
+        PeerServiceTestAccess::setProgramStartPause(*peers, 1);
+        services.hardware = peers.get();
         services.sendPauseMs = 0;
         services.sendSettleMs = 0;
         services.learnEndPauseMs = 1;

@@ -1,12 +1,10 @@
-// The hardware project with its hardware window: the communication library linked
-// into the scratch program folder from the build, moved peer ports and the
-// program's own addresses on loopback. A fixture sets what is its own (central
-// type, mode, folders) after SetUp and then opens the window.
+// The hardware project with its peer service and hardware window. A fixture sets
+// what is its own (central type, mode, folders) after SetUp and then opens the
+// window (with the service, as the program makes them).
 #pragma once
 
 #include "config/hardware/HdwInterfacesF.h"
-#include "testsupport/config/HardwareProjectFixture.h"
-#include "testsupport/qt/SimPeers.h"
+#include "testsupport/config/PeerServiceFixture.h"
 
 #include <QFile>
 
@@ -14,29 +12,17 @@
 
 namespace quintor {
 
-class HardwareWindowFixture : public HardwareProjectFixture {
+class HardwareWindowFixture : public PeerServiceFixture {
 protected:
-    void SetUp() override {
-        TestPeerPorts();
-        ASSERT_NO_FATAL_FAILURE(HardwareProjectFixture::SetUp());
-        ASSERT_TRUE(
-            QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
-        TEinstData& e = model.EinstData;
-        e.IPAdrOwn = QStringLiteral("127.0.0.1");
-        e.PortOwn = FreeLoopbackPort();
-        e.IPCentr = QStringLiteral("127.0.0.1");
-        e.IPDravx = QStringLiteral("127.0.0.1");
-        e.PortDravx = 2110;
-    }
     void TearDown() override {
         hardware.reset();
-        HardwareProjectFixture::TearDown();
+        PeerServiceFixture::TearDown();
     }
 
-    // The hardware window over the project, its library loaded.
+    // The hardware window over the project and the service.
     void openHardwareWindow() {
-        hardware = std::make_unique<THdwInterfacesF>(model, settings);
-        ASSERT_TRUE(hardware->library().loaded());
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+        hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers);
     }
     // The simulator copied into the program folder under the interface program's name.
     void installFhzProgram(const QString& name) {

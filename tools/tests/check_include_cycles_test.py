@@ -22,6 +22,10 @@ LAYERS_README = """# lib
 The bottom reaches up only here:
 
 - `Registry.h` → `high/Defaults.cpp`
+
+Only low/ (and the tests) include its inner header:
+
+- `low/Inner.h` stays inside `low/`
 """
 
 # A small layered tree that passes: the top level below low/, low/ below high/.
@@ -36,6 +40,8 @@ BASE = {
     "lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/low/Helper.h"\nint Use() { return Help(Rec{1}); }\n',
     "lib/high/Defaults.cpp": '#include "lib/Registry.h"\nint Defaults() { return 0; }\n',
     "lib/tests/UserTest.cpp": '#include "lib/high/User.h"\n',
+    "lib/low/Inner.h": "#pragma once\nstruct Inner { int b; };\n",
+    "lib/tests/InnerTest.cpp": '#include "lib/low/Inner.h"\n',
 }
 
 
@@ -92,6 +98,11 @@ class SmallTree(unittest.TestCase):
           "lib/high/User.cpp": '#include "lib/high/User.h"\n#include "lib/low/Helper.h"\nnamespace {\nint Local() { return 1; }\n}\n'
                                'static int Help2() { return 2; }\nint Use() { return Local() + Help2(); }\n'},
          0, ""),
+        ("a header kept inside its folder, included from its folder",
+         {"lib/low/Other.cpp": '#include "lib/low/Inner.h"\n'}, 0, ""),
+        ("a header kept inside its folder, included from a higher floor",
+         {"lib/high/Other.cpp": '#include "lib/low/Inner.h"\n'},
+         1, "kept inside: lib/high/Other (high) -> lib/low/Inner (only low/)"),
     ]
 
     def test_cases(self):
@@ -179,6 +190,10 @@ PLANTED = [
      "layer: common/PlantedWall (common) -> comm/Library (comm)"),
     ("config/model/PlantedWall.h", "config/editor/MainF.h",
      "layer: config/model/PlantedWall (model) -> config/editor/MainF (editor)"),
+    ("config/dialogs/PlantedWall.h", "config/hardware/HdwInterfacesF.h",
+     "kept inside: config/dialogs/PlantedWall (dialogs) -> config/hardware/HdwInterfacesF (only hardware/)"),
+    ("config/editor/PlantedWall.h", "config/hardware/HdwInterfacesF.h",
+     "kept inside: config/editor/PlantedWall (editor) -> config/hardware/HdwInterfacesF (only hardware/)"),
     ("config/hmactor/PlantedWall.h", "config/hmsensor/TBinSensorF.h",
      "layer: config/hmactor/PlantedWall (hmactor) -> config/hmsensor/TBinSensorF (hmsensor, same floor)"),
     ("client/model/PlantedWall.h", "client/dialogs/ConnectF.h",

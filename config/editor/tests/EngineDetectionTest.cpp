@@ -6,6 +6,7 @@
 #include "testsupport/RpcTestSupport.h"
 #include "testsupport/ChildProcess.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 #include "testsupport/ServedEngineFixture.h"
 
 #include <QCheckBox>
@@ -130,8 +131,8 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
         s.FirstRun = false;
     });
     program = std::make_unique<QuintordeskProgram>(model, settings);
-    ASSERT_TRUE(program->HdwInterfacesF->library().loaded());
-    program->HdwInterfacesF->library().SetCallTimeouts(300, 500);
+    ASSERT_TRUE(program->Peers->library().loaded());
+    program->Peers->library().SetCallTimeouts(300, 500);
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
     main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
@@ -143,7 +144,7 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
     waitForEngineProbe();
     EXPECT_FALSE(main()->PCUlmoActive());
     EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
-    program->HdwInterfacesF->library().SetCallTimeouts(0, 0);
+    program->Peers->library().SetCallTimeouts(0, 0);
 }
 
 TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
@@ -157,11 +158,11 @@ TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
     ASSERT_GE(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0],
               "Schwerer Fehler. DLL " + programDir + "/libSkervil.so nicht gefunden. Programm bitte beenden");
-    EXPECT_FALSE(program->HdwInterfacesF->library().loaded());
+    EXPECT_FALSE(program->Peers->library().loaded());
     EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
     EXPECT_FALSE(main()->PCUlmoActive());
     char buffer[128] = {};
-    EXPECT_EQ(program->HdwInterfacesF->ComDravix(buffer, 10, 128, "127.0.0.1", 2110), SKERVIL_FAILED);
+    EXPECT_EQ(program->Peers->ComDravix(buffer, 10, 128, "127.0.0.1", 2110), SKERVIL_FAILED);
 }
 
 } // namespace

@@ -407,7 +407,7 @@ TEST_F(ReachabilityTest, EveryCommandOfTheExampleHomeOpensShowsOrIsNamed) {
 
     ui().MenHdw->trigger();
     QCoreApplication::processEvents();
-    THdwInterfacesF* hdw = program->HdwInterfacesF.get();
+    auto* hdw = static_cast<THdwInterfacesF*>(program->HdwInterfacesF.get());
     ASSERT_TRUE(hdw->isVisible());
     walking.insert(hdw);
     WritePicture(*hdw, QStringLiteral("pictures"), QStringLiteral("reach-hardware"));

@@ -7,6 +7,10 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/peers/PeerService.h"
+#include "testsupport/SilentListener.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
+#include "testsupport/qt/SimPeers.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -52,7 +56,7 @@ TEST_F(StartupTest, FirstStartOnEmptyFoldersShowsTheFirstRunBoxAndAnEmptyProject
     s.ProgramDir = programDir;
     LoadSettings(again, s);
     EXPECT_FALSE(s.FirstRun);
-    EXPECT_EQ(again.EinstData.CentTypeCount, program->HdwInterfacesF->centralTypeCount());
+    EXPECT_EQ(again.EinstData.CentTypeCount, static_cast<THdwInterfacesF&>(*program->HdwInterfacesF).centralTypeCount());
     EXPECT_EQ(again.EinstData.MainWinTop, 0);
 }
 
@@ -191,6 +195,40 @@ TEST_F(StartupTest, ClosingWithChangesAsksAndCancelKeepsWindowAndSettings) {
     script.expectMessage(QMessageBox::No);
     EXPECT_TRUE(main()->close());
     EXPECT_NE(settingsFile(), before);
+}
+
+// The close sequence: the closing steps, then the unregistration at a gateway
+// that has gone silent, each call given up after its grace, then the close. A
+// second close meanwhile neither asks again nor closes.
+TEST_F(StartupTest, ClosingUnregistersFirstAndASilentGatewayDoesNotHoldIt) {
+    script.expectMessage();
+    start();
+    SilentListener gateway;
+    ASSERT_NE(gateway.port(), 0);
+    auto* entry = new THdwInterface;
+    entry->Name = "CCU";
+    entry->IType = 10;
+    entry->SysID = 6000;
+    entry->IPAdr = "127.0.0.1:" + QString::number(gateway.port());
+    entry->Connected = true; // registered earlier
+    model.HdwInterfList.add(entry->Name, entry);
+    PeerServiceTestAccess::setRegisterPause(*program->Peers, 1);
+    PeerServiceTestAccess::setPeerDeadline(*program->Peers, 600000); // only the grace ends a call
+    bool closed = false;
+    QObject::connect(main(), &TMainF::closed, [&] { closed = true; });
+    model.ProjectChanged = true;
+    script.expectMessage(QMessageBox::No);
+    const int asked = script.messages.size();
+
+    EXPECT_FALSE(main()->close()); // the unregistration runs first
+    EXPECT_EQ(script.messages.size(), asked + 1);
+    EXPECT_TRUE(main()->isVisible());
+    EXPECT_FALSE(main()->close());
+    EXPECT_EQ(script.messages.size(), asked + 1);
+    ASSERT_TRUE(WaitUntil([&] { return closed; }, 60000));
+    EXPECT_FALSE(main()->isVisible());
+    EXPECT_FALSE(entry->Connected);
+    EXPECT_FALSE(program->Peers->registered());
 }
 
 TEST_F(StartupTest, ForcedExceptionIsLoggedWithTheLastFiveMessages) {

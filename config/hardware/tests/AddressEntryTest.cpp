@@ -3,6 +3,7 @@
 // announced to the windows that show the run commands.
 #include "config/hardware/AddressValidator.h"
 #include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 #include "testsupport/config/HardwareProjectFixture.h"
 #include "testsupport/qt/GuiTestApp.h"
 
@@ -50,7 +51,8 @@ class AddressEntryTest : public HardwareProjectFixture {};
 
 TEST_F(AddressEntryTest, TypedAddressesStopWhereTheyStopBeingAddresses) {
     settings.ProgramDir = HA_BIN_DIR;
-    THdwInterfacesF window(model, settings);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
     window.show();
     for (const char* name : {"CentIPEd", "IPDravxEd", "NewIPAdrEd", "InterfIPAdrEd"}) {
         auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -66,7 +68,8 @@ TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
     settings.ProgramDir = HA_BIN_DIR;
     model.EinstData.DeactivateBidCos = true;
     model.EinstData.HardwareDisabled = true;
-    THdwInterfacesF window(model, settings);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
     window.show();
     QSignalSpy changed(&window, &THdwInterfacesF::centralTypeChanged);
     auto* types = window.findChild<QComboBox*>(QStringLiteral("CentTypeCB"));

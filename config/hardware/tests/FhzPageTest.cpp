@@ -27,7 +27,7 @@ protected:
         model.EinstData.CentTypeName = QStringLiteral("PC");
         model.EinstData.DravxInCent = false;
         model.EinstData.DeactivateBidCos = true;
-        HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
+        PeerServiceTestAccess::setProgramStartPause(*peers, 1);
     }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
         THdwInterface* entry = HardwareFixture::addFhz(name, type, address);
@@ -51,10 +51,10 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     addFhz("Keller", 2000, "12345");
     CountFHZInterfaces(model);
     hardware->show();
-    EXPECT_TRUE(hardware->StartFHZ2000Service());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz2000Running(); }, 10000));
+    EXPECT_TRUE(peers->StartFHZ2000Service());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
-    EXPECT_TRUE(HdwInterfacesFTestAccess::fhz2000StartedHere(*hardware));
+    EXPECT_TRUE(PeerServiceTestAccess::fhz2000StartedHere(*peers));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
@@ -65,21 +65,21 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
     EXPECT_EQ(
-        resultOf<int>([&](auto done) { hardware->BuildConnectionToCommonInterface("FHZ2000", 12000, done); }),
+        resultOf<int>([&](auto done) { peers->BuildConnectionToCommonInterface("FHZ2000", 12000, done); }),
         0);
-    hardware->clearDllEventText();
+    eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"INST-TIMEOUT", "0A1B", ""})));
-    ASSERT_TRUE(WaitUntil([&] { return hardware->dllEventText().count(u';') == 2; }));
-    EXPECT_EQ(hardware->dllEventText(),
+    ASSERT_TRUE(WaitUntil([&] { return eventText.count(u';') == 2; }));
+    EXPECT_EQ(eventText,
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
-    QTest::qWaitFor([&] { return !hardware->fhz2000Running(); }, 10000);
+    QTest::qWaitFor([&] { return !peers->fhz2000Running(); }, 10000);
     QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(hardware->fhz2000Running());
+    EXPECT_FALSE(peers->fhz2000Running());
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel2.log").filter(" command [ENDPGM]").size() == 1);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
@@ -100,8 +100,8 @@ TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
     QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
     EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
-    EXPECT_TRUE(hardware->StartFHZ2000Service()); // already running: success, nothing started
-    EXPECT_FALSE(hardware->fhz2000Running());
+    EXPECT_TRUE(peers->StartFHZ2000Service()); // already running: success, nothing started
+    EXPECT_FALSE(peers->fhz2000Running());
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
     EXPECT_FALSE(QFile::exists(folder.path() + "/Ambrel2.log"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
@@ -117,18 +117,18 @@ TEST_F(FhzPageTest, ChoosingPcStartsTheProgramWithWhatTheWindowShows) {
     e.IPAdrOwn = "127.0.0.1";
     e.PortDravx = 2110;
     e.DeactivateBidCos = true;
-    HdwInterfacesFTestAccess::setProgramStartPause(*hardware, 1);
+    PeerServiceTestAccess::setProgramStartPause(*peers, 1);
     addFhz("Keller", 2000, "12345");
     CountFHZInterfaces(model);
     hardware->show();
     QComboBox* types = child<QComboBox>("CentTypeCB");
     types->setCurrentIndex(types->findText("PC"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz2000Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
-    hardware->CloseStartedPrograms();
+    peers->CloseStartedPrograms();
     hardware->hide();
 }
 
@@ -157,7 +157,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     hardware->showPage("FHZ");
     select("FHZInterfLB", 0);
     click("EditFHZBt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hardware->fhz1xxxRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz1xxxRunning(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     // The reply "[12345,17]" of SimFhz gives the code 17.
     QTest::qWaitFor([&] { return child<QSpinBox>("FHTCodeSE")->value() == 17; }, 10000);
@@ -185,7 +185,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
         ASSERT_TRUE(callsDone());
         EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
     }
-    hardware->CloseStartedPrograms();
+    peers->CloseStartedPrograms();
     QTest::qWaitFor([&] { return runningFromFolder("Ambrel1") == 0; }, 10000);
     EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
     hardware->hide();

@@ -5,16 +5,13 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/HardwareWindowFixture.h"
-#include "testsupport/windows/HdwInterfacesFTestAccess.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
-#include <functional>
-#include <memory>
-#include <optional>
 
 namespace quintor {
 
@@ -37,14 +34,6 @@ protected:
     // Until the window's command calls have answered (or passed their deadline).
     bool callsDone(int ms = 30000) {
         return QTest::qWaitFor([&] { return !hardware->waitingForPeer(); }, ms);
-    }
-    // What a call of the window hands to its done, waited for with the event loop
-    // running; start gets the done to pass on.
-    template <typename T, typename Start> T resultOf(Start start, int ms = 30000) {
-        auto value = std::make_shared<std::optional<T>>();
-        start(std::function<void(T)>([value](T v) { *value = std::move(v); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return value->has_value(); }, ms)) << "no answer";
-        return value->value_or(T{});
     }
     void picture(const QString& name) { WritePicture(*hardware, QStringLiteral("shots/hardware"), name); }
 };

@@ -3,7 +3,8 @@
 
 #include "testsupport/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "testsupport/windows/HdwInterfacesFTestAccess.h"
+#include "config/peers/PeerService.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
@@ -46,8 +47,9 @@ protected:
 
 TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     {
-        THdwInterfacesF window(model, settings);
-        EXPECT_FALSE(window.library().loaded());
+        TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
+        EXPECT_FALSE(windowPeers.library().loaded());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0], "Schwerer Fehler. DLL " + folder.path() +
                                            "/libSkervil.so nicht gefunden. Programm bitte beenden");
@@ -56,29 +58,32 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("no library");
     broken.close();
-    THdwInterfacesF window(model, settings);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
     EXPECT_EQ(prompts.messages.value(1),
               "Schwerer Fehler. DLL " + folder.path() +
                   "/libSkervil.so konnte nicht geladen werden. Programm bitte beenden");
     char buffer[128] = {};
-    EXPECT_EQ(window.ComDravix(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
+    EXPECT_EQ(windowPeers.ComDravix(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
 
     settings.ProgramDir = HA_BIN_DIR;
-    THdwInterfacesF loaded(model, settings);
-    EXPECT_TRUE(loaded.library().loaded());
+    TPeerService loadedPeers(model, settings);
+    THdwInterfacesF loaded(model, settings, loadedPeers);
+    EXPECT_TRUE(loadedPeers.library().loaded());
     EXPECT_EQ(prompts.messages.size(), 2);
 }
 
 TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
-    THdwInterfacesF window(model, settings);
-    window.SetPCUlmoActive("3.79", true);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
+    windowPeers.SetPCUlmoActive("3.79", true);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
     EXPECT_EQ(window.findChild<QLabel*>("PCUlmoVersionLb")->text(), "3.79");
-    EXPECT_TRUE(window.pcUlmoActive());
+    EXPECT_TRUE(windowPeers.pcUlmoActive());
     EXPECT_FALSE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
-    window.SetPCUlmoActive("", false);
+    windowPeers.SetPCUlmoActive("", false);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(window.pcUlmoActive());
+    EXPECT_FALSE(windowPeers.pcUlmoActive());
     EXPECT_TRUE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
     EXPECT_EQ(window.findChild<QCheckBox*>("DisableHardwareCB")->text(), "Hardwareverbindung &deaktivieren");
 
@@ -92,13 +97,13 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
     add("a", 2000, "x");
     add("b", 2001, "");
     add("c", 2001, "ttyUSB1");
-    window.SetFHZComPort();
+    windowPeers.SetFHZComPort();
     EXPECT_EQ(model.EinstData.ComPort, "ttyS0"); // the first 2001 entry has no address
     model.FHZInterfList.removeAt(1);
-    window.SetFHZComPort();
+    windowPeers.SetFHZComPort();
     EXPECT_EQ(model.EinstData.ComPort, "ttyUSB1");
 
-    const QStringList own = THdwInterfacesF::LocalAddresses();
+    const QStringList own = TPeerService::LocalAddresses();
     model.EinstData.IPAdrOwn.clear();
     window.show();
     EXPECT_EQ(window.findChild<QListWidget*>("HostIPs")->count(), own.size());
@@ -107,32 +112,33 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
 }
 
 TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
-    THdwInterfacesF window(model, settings);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
     TEinstData& e = model.EinstData;
     e.IPDravx = "127.0.0.1";
     e.PortDravx = 2110;
     e.ComPort = "ttyUSB0";
 
     e.DravxInCent = true;
-    EXPECT_FALSE(window.StartFHZ2000Service());
+    EXPECT_FALSE(windowPeers.StartFHZ2000Service());
     e.DravxInCent = false;
-    EXPECT_FALSE(window.StartFHZ2000Service()); // not installed
+    EXPECT_FALSE(windowPeers.StartFHZ2000Service()); // not installed
     prompts.messages.clear();
-    window.StartFHZ1xxxService();
+    windowPeers.StartFHZ1xxxService();
     EXPECT_EQ(prompts.messages, QStringList{"Fehler beim Starten der FHZ-Interface-Software"});
 
     installProgram("Ambrel2");
     installProgram("Ambrel1");
-    EXPECT_TRUE(window.StartFHZ2000Service());
-    QTest::qWaitFor([&] { return window.fhz2000Running(); }, 10000);
+    EXPECT_TRUE(windowPeers.StartFHZ2000Service());
+    QTest::qWaitFor([&] { return windowPeers.fhz2000Running(); }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
-    EXPECT_TRUE(window.StartFHZ2000Service()); // already running: nothing to start, no error
-    window.StartFHZ1xxxService();
+    EXPECT_TRUE(windowPeers.StartFHZ2000Service()); // already running: nothing to start, no error
+    windowPeers.StartFHZ1xxxService();
     QTest::qWaitFor([&] { return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "aktiv"; }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
     EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
-    window.CloseStartedPrograms();
+    windowPeers.CloseStartedPrograms();
     QTest::qWaitFor(
         [&] {
             return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "nicht aktiv" &&
@@ -182,9 +188,10 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
     GatewayStub gateway;
     ASSERT_TRUE(gateway.start());
     settings.ProgramDir = HA_BIN_DIR;
-    THdwInterfacesF window(model, settings);
-    ASSERT_TRUE(window.library().loaded());
-    HdwInterfacesFTestAccess::setRegisterPause(window, 1);
+    TPeerService windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers);
+    ASSERT_TRUE(windowPeers.library().loaded());
+    PeerServiceTestAccess::setRegisterPause(windowPeers, 1);
     model.EinstData.IPAdrOwn = "127.0.0.1";
     model.EinstData.PortOwn = 3101;
     const QString address = "127.0.0.1:" + QString::number(gateway.port());
@@ -202,7 +209,7 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
         model.HdwInterfList.add(g.name, entry);
     }
     bool disconnected = false;
-    window.DisconnectInterfaces([&] { disconnected = true; });
+    windowPeers.DisconnectInterfaces([&] { disconnected = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected; }, 30000));
     // The port in the address stands for 2001, 2000 and 2010 here: three calls for
     // the type-10 gateway, one for the other connected one.

@@ -47,7 +47,7 @@ class PeerWaitTest : public HardwareFixture {};
 TEST_F(PeerWaitTest, CentralTestAgainstASilentCentralKeepsTheWindowLiveAndFailsAtTheDeadline) {
     SilentCentral central(TestPort(3456));
     ASSERT_TRUE(central.listening());
-    HdwInterfacesFTestAccess::setPeerDeadline(*hardware, 1500);
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
     hardware->show();
     child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
     QPushButton* test = child<QPushButton>("TestCentConnectBt");
@@ -92,7 +92,7 @@ TEST_F(PeerWaitTest, CentralTestAgainstASilentCentralKeepsTheWindowLiveAndFailsA
 TEST_F(PeerWaitTest, ClosingTheWindowGivesTheWaitingTestUp) {
     SilentCentral central(TestPort(3456));
     ASSERT_TRUE(central.listening());
-    HdwInterfacesFTestAccess::setPeerDeadline(*hardware, 1000);
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1000);
     hardware->show();
     child<QLineEdit>("CentIPEd")->setText("127.0.0.1");
     click("TestCentConnectBt");
@@ -106,8 +106,9 @@ TEST_F(PeerWaitTest, ClosingTheWindowGivesTheWaitingTestUp) {
     EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 5000));
 }
 
-// The interface programs are our children: the window's end ends them.
-TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheWindow) {
+// The interface programs are the service's children: the window's end leaves
+// them, the service's end (the program's) ends them.
+TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheService) {
     installFhzProgram("Ambrel2");
     installFhzProgram("Ambrel1");
     TEinstData& e = model.EinstData;
@@ -115,13 +116,15 @@ TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheWindow) {
     e.DravxInCent = false;
     e.DeactivateBidCos = true;
     e.ComPort = QStringLiteral("COM1");
-    hardware->StartFHZ1xxxService();
-    EXPECT_TRUE(hardware->StartFHZ2000Service());
+    peers->StartFHZ1xxxService();
+    EXPECT_TRUE(peers->StartFHZ2000Service());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return hardware->fhz2000Running() && hardware->fhz1xxxRunning(); }, 10000));
+        QTest::qWaitFor([&] { return peers->fhz2000Running() && peers->fhz1xxxRunning(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     hardware.reset();
+    EXPECT_TRUE(peers->fhz2000Running() && peers->fhz1xxxRunning());
+    peers.reset();
     for (int port : {TestPort(12000), TestPort(12001)}) {
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));

@@ -46,7 +46,7 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
@@ -63,20 +63,20 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         }
     }
     // Already connected: nothing is sent again.
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
     EXPECT_EQ(inits(log).size(), 3u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("none", done); }), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("none", done); }), 3);
 
     // An event of the central becomes one record of DllEventText.
-    hardware->clearDllEventText();
+    eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
-    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
-    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
-    EXPECT_EQ(hardware->dllEventText().count(u';'), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
+    EXPECT_EQ(eventText, "[\"CCU_81\",\"KEQ0000001:1\",\"PRESS_SHORT\",true];");
+    EXPECT_EQ(eventText.count(u';'), 1);
 
     // Quitting unregisters with the empty id on all three ports.
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     for (size_t i = 3; i < 6; ++i) {
@@ -98,19 +98,19 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     model.EinstData.IPAdrOwn = "192.0.2.17"; // an address the simulator cannot call back
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     for (const Init& call : calls)
         EXPECT_TRUE(WithToken(call.callback, "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn)))
             << call.callback.toStdString();
-    hardware->clearDllEventText();
+    eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(2010), "sim.event", XmlRpc::Params({"KEQ0000002:1", "STATE", true})));
-    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
-    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_90\",\"KEQ0000002:1\",\"STATE\",true];");
+    ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
+    EXPECT_EQ(eventText, "[\"CCU_90\",\"KEQ0000002:1\",\"STATE\",true];");
     // unregistering names the same address, so the central forgets it
-    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
+    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[3].callback, calls[0].callback);
@@ -128,13 +128,13 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
                                                       QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    ASSERT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 0);
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    ASSERT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     const std::string token = calls[0].callback.section(u'/', -1).toStdString();
 
-    SkervilLibrary& library = hardware->library();
+    SkervilLibrary& library = peers->library();
     const int refusedBefore = library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
     const int own = model.EinstData.PortOwn;
     const std::string xml = "Host: 127.0.0.1\r\nContent-Type: text/xml\r\n";
@@ -159,12 +159,12 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     std::vector<char> list(4096);
     EXPECT_EQ(library.GetInputList(list.data(), static_cast<int>(list.size())), 0);
 
-    hardware->clearDllEventText();
+    eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000003:1", "STATE", true})));
-    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
-    EXPECT_EQ(hardware->dllEventText(), "[\"CCU_81\",\"KEQ0000003:1\",\"STATE\",true];");
+    ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
+    EXPECT_EQ(eventText, "[\"CCU_81\",\"KEQ0000003:1\",\"STATE\",true];");
     EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
-    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
+    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
 }
 
 // Only the wired port answers: 2 and not connected, so the next call tries again.
@@ -174,11 +174,11 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
                        {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 2);
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToInterface("CCU", done); }), 2);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
     EXPECT_EQ(inits(log).size(), 2u);
 }
 
@@ -191,17 +191,17 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
                        {"--port", QString::number(TestPort(14000)), "--log", enoLog});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    HdwInterfacesFTestAccess::setRegisterPause(*hardware, 1);
-    EXPECT_TRUE(resultOf<bool>([&](auto done) { hardware->ConnectToPCBidCos(2001, done); }));
-    EXPECT_TRUE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
+    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    EXPECT_TRUE(resultOf<bool>([&](auto done) { peers->ConnectToPCBidCos(2001, done); }));
+    EXPECT_TRUE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
     ASSERT_EQ(inits(log).size(), 1u);
     EXPECT_EQ(inits(log)[0].id, "81");
 
     addGateway("Hue", 500, 5000, "127.0.0.1", 80);
     addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("Hue", 1, done); }), 4);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("none", 1, done); }), 3);
-    EXPECT_EQ(resultOf<int>([&](auto done) { hardware->BuildConnectionToEnoInterface("Eno", 1, done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("Hue", 1, done); }), 4);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("none", 1, done); }), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("Eno", 1, done); }), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
     const QStringList configs = LogLines(enoLog).filter(" enoconfig [" + own + "/");
     ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();
@@ -218,22 +218,15 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     EXPECT_TRUE(all[1].endsWith(",1]")) << all[1].toStdString();
 
     // A telegram of the gateway lands as a record with kind and key.
-    hardware->clearDllEventText();
+    eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0181B2C3", 112, 3})));
-    ASSERT_TRUE(WaitUntil([&] { return !hardware->dllEventText().isEmpty(); }));
-    EXPECT_TRUE(hardware->dllEventText().contains("\"0181B2C3\",\"F6\",112,3]"));
+    ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
+    EXPECT_TRUE(eventText.contains("\"0181B2C3\",\"F6\",112,3]"));
 
     model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
-    resultOf<bool>([&](auto done) { hardware->DisconnectInterfaces([done] { done(true); }); });
-    EXPECT_FALSE(HdwInterfacesFTestAccess::pcBidCosRegistered(*hardware));
+    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
+    EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
     EXPECT_EQ(inits(log).back().id, "");
-}
-
-TEST_F(RegistrationTest, EventTextIsEmptiedBeyond2048CharactersWhateverTheNotice) {
-    HdwInterfacesFTestAccess::dllEventText(*hardware) = QString(2049, u'x');
-    SkervilNoticeEvent notice(SKERVIL_WM_DLLEVENT, SKERVIL_CHANGES_WAITING);
-    QCoreApplication::sendEvent(hardware.get(), &notice);
-    EXPECT_TRUE(hardware->dllEventText().isEmpty());
 }
 
 } // namespace

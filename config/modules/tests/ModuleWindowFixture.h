@@ -55,7 +55,7 @@ protected:
         model.EinstData.DravxInCent = true;
         ASSERT_NO_FATAL_FAILURE(openHardwareWindow());
         window = std::make_unique<TModulAuswF>(model, settings);
-        window->setHardwareWindow(hardware.get());
+        window->setPeerService(peers.get());
         window->InitAll();
         ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     }

@@ -1,13 +1,12 @@
 // Registering the PC's callback address at centrals, gateways and interface
-// programs, and collecting the device events the library reports.
+// programs, and unregistering it.
 
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 
 #include "common/qt/QtCp1252.h"
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/PeerPorts.h"
 #include "config/model/ProjectModel.h"
 
-#include <QPushButton>
 #include <QTimer>
 
 #include <memory>
@@ -23,23 +22,15 @@ constexpr int kWiredPort = 2000;
 
 } // namespace
 
-bool THdwInterfacesF::startServer() {
-    if (!Library.StartXMLServer) return false;
-    notices_.attach(Library);
-    return Library.StartXMLServer(model_.EinstData.PortOwn) >= 1;
-}
-
 // Every registration waits 500 ms first (a timer); the port is the standard one,
-// moved by QUINTORDESK_PEER_PORTS. The calls serve other windows too, so they go
-// on while this window is closed (background calls).
-// The callback address follows ownAddressFor.
-void THdwInterfacesF::registerAt(const QString& interfaceId, const QString& address, int port,
-                                 std::function<void(int)> done) {
+// moved by QUINTORDESK_PEER_PORTS. The callback address follows ownAddressFor.
+void TPeerService::registerAt(const QString& interfaceId, const QString& address, int port,
+                              std::function<void(int)> done, int deadlineMs) {
     const std::string callback = toCp1252(QStringLiteral("xmlrpc://") + ownAddressFor(address));
     const std::string id = toCp1252(interfaceId);
     const std::string target = toCp1252(address);
     const int peerPort = PeerPort(port);
-    QTimer::singleShot(RegisterPauseMs, this, [this, callback, id, target, peerPort, done = std::move(done)] {
+    QTimer::singleShot(RegisterPauseMs, this, [this, callback, id, target, peerPort, deadlineMs, done = std::move(done)] {
         const auto init = Library.InitInterface;
         if (!init) {
             done(SKERVIL_FAILED);
@@ -47,20 +38,14 @@ void THdwInterfacesF::registerAt(const QString& interfaceId, const QString& addr
         }
         libraryCall([init, callback, id, target,
                      peerPort] { return init(callback.c_str(), id.c_str(), target.c_str(), peerPort); },
-                    done);
+                    done, deadlineMs);
     });
 }
 
-void THdwInterfacesF::libraryCall(std::function<int()> call, std::function<void(int)> done) {
-    callAside(
-        nullptr, std::move(call),
-        [done = std::move(done)](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); }, true);
-}
-
-void THdwInterfacesF::ConnectToPCBidCos(int port, std::function<void(bool)> done) {
+void TPeerService::ConnectToPCBidCos(int port, std::function<void(bool)> done) {
     const TEinstData& e = model_.EinstData;
     const auto failed = [this, done] {
-        model_.prompts().showMessage(MessageKind::Error,
+        emit message(MessageKind::Error,
                                      QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
         done(false);
     };
@@ -78,7 +63,7 @@ void THdwInterfacesF::ConnectToPCBidCos(int port, std::function<void(bool)> done
     });
 }
 
-void THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage,
+void TPeerService::ConnectToInterf(int index, int port, bool errorMessage,
                                       std::function<void(bool)> done) {
     if (index < 0 || index >= model_.HdwInterfList.count()) {
         done(false);
@@ -90,7 +75,7 @@ void THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage,
                [this, name, errorMessage, done](int result) {
                    if (result < 0) {
                        if (errorMessage)
-                           model_.prompts().showMessage(
+                           emit message(
                                MessageKind::Error,
                                QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
                        done(false);
@@ -102,19 +87,23 @@ void THdwInterfacesF::ConnectToInterf(int index, int port, bool errorMessage,
                });
 }
 
-void THdwInterfacesF::DisConnectFromInterf(int index, int port, std::function<void(bool)> done) {
+void TPeerService::DisConnectFromInterf(int index, int port, std::function<void(bool)> done) {
+    unregisterGateway(index, port, 0, std::move(done));
+}
+
+void TPeerService::unregisterGateway(int index, int port, int deadlineMs, std::function<void(bool)> done) {
     if (index < 0 || index >= model_.HdwInterfList.count()) {
         done(false);
         return;
     }
     THdwInterface* gateway = model_.HdwInterfList.object(index);
     gateway->Connected = false;
-    registerAt(QString(), gateway->IPAdr, port, [done](int) { done(true); });
+    registerAt(QString(), gateway->IPAdr, port, [done](int) { done(true); }, deadlineMs);
 }
 
 // A registration on 2000 alone does not count: the result is 2 and the gateway is
 // not marked connected, so the next call tries again.
-void THdwInterfacesF::BuildConnectionToInterface(const QString& name, std::function<void(int)> done) {
+void TPeerService::BuildConnectionToInterface(const QString& name, std::function<void(int)> done) {
     if (Library.SetParentHandle) notices_.attach(Library);
     const int index = model_.HdwInterfList.indexOf(name);
     if (index < 0) {
@@ -153,7 +142,7 @@ void THdwInterfacesF::BuildConnectionToInterface(const QString& name, std::funct
     });
 }
 
-void THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
+void TPeerService::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
                                                        std::function<void(int)> done) {
     if (!startServer()) {
         done(1);
@@ -164,22 +153,22 @@ void THdwInterfacesF::BuildConnectionToCommonInterface(const QString& interfaceI
 
 // The FHZ interface programs run in the central, or in PC mode on this PC, where
 // they are started and reached on loopback.
-QString THdwInterfacesF::interfaceProgramsAddress() const {
+QString TPeerService::interfaceProgramsAddress() const {
     const TEinstData& e = model_.EinstData;
     return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
 }
 
-void THdwInterfacesF::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
+void TPeerService::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
     registerAt(QString(), interfaceProgramsAddress(), port, [this, done](int result) {
         if (result < 0)
-            model_.prompts().showMessage(
+            emit message(
                 MessageKind::Warning,
                 QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
         done(false);
     });
 }
 
-void THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mode,
+void TPeerService::BuildConnectionToEnoInterface(const QString& name, int mode,
                                                     std::function<void(int)> done) {
     if (!startServer()) {
         done(1);
@@ -207,7 +196,7 @@ void THdwInterfacesF::BuildConnectionToEnoInterface(const QString& name, int mod
 }
 
 // After a registration the report follows 100 ms later (a timer).
-void THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QString& valueId,
+void TPeerService::InterfaceReportValueUsage(const QString& address, const QString& valueId,
                                                 const QString& name, int busNo,
                                                 std::function<void(bool)> done) {
     const THdwInterface* gateway = model_.HdwInterfList.find(name);
@@ -236,7 +225,7 @@ void THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
     }
     BuildConnectionToInterface(name, [this, later, done](int result) {
         if (result != 0) {
-            model_.prompts().showMessage(MessageKind::Error,
+            emit message(MessageKind::Error,
                                          QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
             done(false);
             return;
@@ -245,7 +234,7 @@ void THdwInterfacesF::InterfaceReportValueUsage(const QString& address, const QS
     });
 }
 
-void THdwInterfacesF::ReportValueUsage(const QString& address, const QString& valueId, int count,
+void TPeerService::ReportValueUsage(const QString& address, const QString& valueId, int count,
                                        const QString& ip, int port, std::function<void(int)> done) {
     const auto call = Library.ReportValueUsage;
     if (!call) {
@@ -262,7 +251,23 @@ void THdwInterfacesF::ReportValueUsage(const QString& address, const QString& va
 
 // One gateway after the other (radio, then wired and IP), then the PC's BidCoS
 // registration.
-void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
+bool TPeerService::registered() const {
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+        const THdwInterface* gateway = model_.HdwInterfList.object(i);
+        if (gateway && gateway->IType < 50 && gateway->Connected) return true;
+    }
+    return !model_.EinstData.DravxInCent && PCBidCosRegistered;
+}
+
+void TPeerService::DisconnectInterfaces(std::function<void()> done) {
+    unregisterAll(0, std::move(done));
+}
+
+void TPeerService::DisconnectInterfacesWithin(int graceMs, std::function<void()> done) {
+    unregisterAll(graceMs, std::move(done));
+}
+
+void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
     struct Step {
         QString name;
         int port;
@@ -279,17 +284,18 @@ void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
         }
     }
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, steps, next, done](std::size_t at) {
+    *next = [this, steps, next, done, deadlineMs](std::size_t at) {
         if (at < steps->size()) {
             const Step& step = (*steps)[at];
-            DisConnectFromInterf(model_.HdwInterfList.indexOf(step.name), step.port,
-                                 [next, at](bool) { (*next)(at + 1); });
+            unregisterGateway(model_.HdwInterfList.indexOf(step.name), step.port, deadlineMs,
+                              [next, at](bool) { (*next)(at + 1); });
             return;
         }
         // Ends the cycle through the captures: this function object goes, so what
         // follows uses copies only.
-        THdwInterfacesF* self = this;
+        TPeerService* self = this;
         const std::function<void()> finished = done;
+        const int callDeadlineMs = deadlineMs;
         const auto cycle = next;
         *cycle = nullptr;
         const TEinstData& e = self->model_.EinstData;
@@ -298,40 +304,15 @@ void THdwInterfacesF::DisconnectInterfaces(std::function<void()> done) {
             return;
         }
         // Undone where ConnectToPCBidCos made it.
-        self->registerAt(QString(), e.IPCentr, kRadioPort, [self, finished](int result) {
-            if (result >= 0) self->PCBidCosRegistered = false;
-            finished();
-        });
+        self->registerAt(
+            QString(), e.IPCentr, kRadioPort,
+            [self, finished](int result) {
+                if (result >= 0) self->PCBidCosRegistered = false;
+                finished();
+            },
+            callDeadlineMs);
     };
     (*next)(0);
-}
-
-void THdwInterfacesF::btEnoConfigClick() {
-    const auto config = Library.EnoGatewayConfig;
-    if (!startServer() || !config) return;
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
-        const THdwInterface* gateway = model_.HdwInterfList.object(i);
-        if (!gateway || gateway->SysID != 14000) continue;
-        const std::string own = toCp1252(ownAddressFor(gateway->IPAdr));
-        const std::string target =
-            toCp1252(gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort)));
-        callAside(
-            btEnoConfig, [config, target, own] { return config(target.c_str(), own.c_str(), 1); },
-            [](std::optional<int>) {});
-    }
-}
-
-void THdwInterfacesF::WMDllEvent(long lparam) {
-    if (DllEventText.size() > 2048) DllEventText.clear();
-    if (lparam != SKERVIL_EVENTS_WAITING || !Library.GetEventBuffer) return;
-    std::vector<char> buffer(SKERVIL_EVENT_BUFFER_SIZE, '\0');
-    if (Library.GetEventBuffer(buffer.data()) <= 0) return;
-    buffer.back() = '\0';
-    const QString text = fromCp1252(buffer.data());
-    if (text.isEmpty()) return;
-    DllEventText += text + u';';
-    const QList<EventRecord> records = SplitEventRecords(text + u';');
-    if (!records.isEmpty()) emit deviceEvents(records);
 }
 
 } // namespace quintor

@@ -1,16 +1,15 @@
 // The module import's requests: the central's names over its script interface and
 // parameter sets through the library.
 
-#include "config/hardware/HdwInterfacesF.h"
+#include "config/peers/PeerService.h"
 
 #include "common/qt/QtCp1252.h"
 #include "common/qt/SettingsStore.h"
-#include "config/hardware/CcuScript.h"
-#include "config/hardware/HdwPeerPorts.h"
-#include "config/hardware/TcpExchange.h"
+#include "config/peers/CcuScript.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 
-#include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,13 +40,12 @@ void TraceLine(const QString& line) {
 
 } // namespace
 
-void THdwInterfacesF::RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done) {
+void TPeerService::RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done) {
     TraceLine(QStringLiteral("Inside RequestCCUDevicesPost HTTPPost IPCentr=") + address);
     QString user, password;
     ScriptCredentials(user, password);
     const int port = PeerPort(kScriptPort);
-    callAsideValue(
-        nullptr,
+    callAside(
         [address, port, request = CcuScriptRequest(address, port, user, password)]() -> QVariant {
             TcpExchange tcp;
             if (!tcp.connectTo(address, port, kScriptTimeoutMs)) return {};
@@ -58,7 +56,7 @@ void THdwInterfacesF::RequestCCUDevicesPost(const QString& address, std::functio
             HttpReply reply;
             if (answer && answer->isValid()) reply = ParseHttpReply(answer->toByteArray());
             if (reply.status < 200 || reply.status > 299) {
-                model_.prompts().showMessage(
+                emit message(
                     MessageKind::Error,
                     QStringLiteral("Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
                                    "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die "
@@ -70,8 +68,7 @@ void THdwInterfacesF::RequestCCUDevicesPost(const QString& address, std::functio
                 return;
             }
             done(DecodeReplyText(reply.contentType, reply.body));
-        },
-        true);
+        });
 }
 
 namespace {
@@ -89,40 +86,36 @@ QVariant ParamInfo(decltype(SkervilLibrary::GetParamInfo) info, std::size_t size
 
 } // namespace
 
-void THdwInterfacesF::GetDeviceValueIDType(const QString& address, const QString& ip, int port,
+void TPeerService::GetDeviceValueIDType(const QString& address, const QString& ip, int port,
                                            std::function<void(QString)> done) {
     const auto info = Library.GetParamInfo;
     if (!info) {
         done({});
         return;
     }
-    callAsideValue(
-        nullptr,
+    callAside(
         [info, device = toCp1252(address), central = toCp1252(ip), peerPort = PeerPort(port)] {
             return ParamInfo(info, SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", device,
                              "VALUES", central, peerPort);
         },
         [done = std::move(done)](std::optional<QVariant> text) {
             done(text && text->isValid() ? ValueIdTypeOf(text->toString()) : QString());
-        },
-        true);
+        });
 }
 
-void THdwInterfacesF::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
+void TPeerService::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
                                   std::function<void(QString)> done) {
     const auto info = Library.GetParamInfo;
     if (!info) {
         done({});
         return;
     }
-    callAsideValue(
-        nullptr,
+    callAside(
         [info, device = toCp1252(address), set = toCp1252(key), central = toCp1252(ip),
          peerPort = PeerPort(port)] {
             return ParamInfo(info, SKERVIL_PARAMSET_SIZE, "getParamset", device, set, central, peerPort);
         },
-        [done = std::move(done)](std::optional<QVariant> text) { done(text ? text->toString() : QString()); },
-        true);
+        [done = std::move(done)](std::optional<QVariant> text) { done(text ? text->toString() : QString()); });
 }
 
 } // namespace quintor

@@ -1,7 +1,7 @@
 // The central's script request (names) and the parameter helpers.
 
-#include "config/hardware/CcuScript.h"
-#include "config/hardware/tests/HardwareFixture.h"
+#include "config/peers/CcuScript.h"
+#include "testsupport/config/PeerServiceFixture.h"
 
 #include "common/qt/SettingsStore.h"
 
@@ -69,10 +69,16 @@ TEST(CcuScript, ValueIdAndType) {
     EXPECT_EQ(ValueIdTypeOf(""), ":");
 }
 
-class ScriptRequestTest : public HardwareFixture {};
+class ScriptRequestTest : public PeerServiceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PeerServiceFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+    }
+};
 
 TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFromTheCentral) {
-    const QString log = programLog("central");
+    const QString log = folder.path() + "/central.log";
     const QString fixture = folder.path() + "/central.txt";
     {
         QFile f(fixture);
@@ -96,7 +102,7 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                         QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
     const QString names =
-        resultOf<QString>([&](auto done) { hardware->RequestCCUDevicesPost("127.0.0.1", done); });
+        resultOf<QString>([&](auto done) { peers->RequestCCUDevicesPost("127.0.0.1", done); });
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
     const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
     ASSERT_EQ(scripts.size(), 1);
@@ -105,26 +111,26 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
     QString body = CcuNamesScript();
     body.replace(u'\n', QStringLiteral("\\n"));
     EXPECT_TRUE(scripts[0].endsWith("\\r\\n\\r\\n" + body));
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
 
     EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  hardware->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001, done);
+                  peers->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001, done);
               }),
               "LEVEL:FLOAT");
     EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  hardware->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001, done);
+                  peers->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001, done);
               }),
               "");
     EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  hardware->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001, done);
+                  peers->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001, done);
               }),
               "{AES_ACTIVE:0}");
 }
 
 TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
-    EXPECT_EQ(resultOf<QString>([&](auto done) { hardware->RequestCCUDevicesPost("127.0.0.1", done); }), "");
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
+    EXPECT_EQ(resultOf<QString>([&](auto done) { peers->RequestCCUDevicesPost("127.0.0.1", done); }), "");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
 }
 
 } // namespace

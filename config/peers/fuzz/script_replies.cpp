@@ -2,7 +2,7 @@
 // status, content type and body, the body decoded by its charset, and the name
 // list read for device and channel addresses; the parameter-set description's
 // "ID:TYPE" and the device list records of the same text.
-#include "config/hardware/CcuScript.h"
+#include "config/peers/CcuScript.h"
 #include "config/modulelogic/DeviceListRecords.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "config/hardware/HdwPeerPorts.h"
+#include "config/peers/PeerPorts.h"
 
 #include "common/PeerPorts.h"
 

@@ -1,4 +1,4 @@
-// One TCP exchange of the hardware window (Hue bridge, Lightify gateway, the
+// One TCP exchange of the configuration program (Hue bridge, Lightify gateway, the
 // central's script interface). It blocks: it runs on a worker thread (a peer call
 // of the window), each step bounded by its time.
 #pragma once

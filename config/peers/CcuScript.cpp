@@ -1,4 +1,4 @@
-#include "config/hardware/CcuScript.h"
+#include "config/peers/CcuScript.h"
 
 #include "common/NumberParse.h"
 #include "common/qt/QtCp1252.h"

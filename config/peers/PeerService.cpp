@@ -1,0 +1,165 @@
+// The service's library, callback server, peer calls and device events.
+
+#include "config/peers/PeerService.h"
+
+#include "common/qt/ChildProgram.h"
+#include "common/qt/PeerCall.h"
+#include "common/qt/QtCp1252.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectModel.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <vector>
+
+namespace quintor {
+
+TPeerService::TPeerService(ProjectModel& model, ProgramSettings& settings, QObject* parent)
+    : QObject(parent), model_(model), settings_(settings), fhz2000_(new TChildProgram(this)),
+      fhz1xxx_(new TChildProgram(this)) {
+    // Each program ends on its "ENDPGM" request, SIGTERM 1.5 s later, SIGKILL 2 s after that.
+    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
+        program->setStopTimes(std::chrono::milliseconds(1500), std::chrono::milliseconds(2000));
+        connect(program, &TChildProgram::listening, this, &TPeerService::programsChanged);
+        connect(program, &TChildProgram::stopped, this, &TPeerService::programsChanged);
+    }
+    loadLibrary();
+}
+
+// The interface programs' stop sequence begins (SIGTERM); their ChildProgram
+// ends what is left (SIGKILL) when it goes with the service.
+TPeerService::~TPeerService() {
+    notices_.detach();
+    for (const RunningCall& running : calls_)
+        running.call->cancel();
+    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
+        program->setStopRequest({});
+        program->stop();
+    }
+    if (Library.StopXMLServer) Library.StopXMLServer();
+}
+
+void TPeerService::loadLibrary() {
+    // Calls given up earlier that have returned meanwhile let go of their library
+    // reference: this service gets a fresh one where it can.
+    TPeerCall::givenUpPending();
+    if (Library.load(settings_.ProgramDir.toStdString()) == SkervilLibrary::Status::Loaded) {
+        // One more reference for the calls: the library stays mapped until the
+        // last of them (one given up at its deadline may still run) has returned.
+        libraryHold_ =
+            std::shared_ptr<void>(::dlopen(Library.path().c_str(), RTLD_NOW | RTLD_NOLOAD), [](void* handle) {
+                if (handle) ::dlclose(handle);
+            });
+        return;
+    }
+    libraryError_ = QString::fromStdString(Library.configurationErrorText());
+}
+
+int TPeerService::ComDravix(char* buffer, int code, int size, const QString& address, int port) {
+    if (!Library.ComDravix) return SKERVIL_FAILED;
+    return Library.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
+}
+
+QStringList TPeerService::LocalAddresses() {
+    QStringList out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (!::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) continue;
+        const QString address = QString::fromLatin1(text);
+        if (!address.startsWith(QLatin1String("127.")) && !out.contains(address)) out << address;
+    }
+    ::freeifaddrs(list);
+    return out;
+}
+
+QString TPeerService::ownAddressFor(const QString& peerAddress) const {
+    const TEinstData& e = model_.EinstData;
+    const bool loopback = peerAddress.trimmed().startsWith(QLatin1String("127."));
+    return (loopback ? QStringLiteral("127.0.0.1") : e.IPAdrOwn.trimmed()) + u':' +
+           QString::number(e.PortOwn);
+}
+
+bool TPeerService::startServer() {
+    if (!Library.StartXMLServer) return false;
+    notices_.attach(Library);
+    return Library.StartXMLServer(model_.EinstData.PortOwn) >= 1;
+}
+
+void TPeerService::SetPCUlmoActive(const QString& version, bool mode) {
+    PCUlmoActive = mode;
+    emit pcUlmoActiveChanged(version, mode);
+}
+
+quint64 TPeerService::callAside(std::function<QVariant()> call, TValueDone done, int deadlineMs) {
+    auto* peer = new TPeerCall(this);
+    const quint64 id = nextCallId_++;
+    calls_.append({id, peer});
+    connect(peer, &TPeerCall::finished, this,
+            [this, id, peer, done = std::move(done)](const TPeerCallResult& r) {
+                for (qsizetype i = 0; i < calls_.size(); ++i) {
+                    if (calls_[i].id != id) continue;
+                    calls_.removeAt(i);
+                    break;
+                }
+                peer->deleteLater();
+                done(r.TimedOut ? std::nullopt : std::optional<QVariant>(r.Value));
+            });
+    peer->start([call = std::move(call), hold = libraryHold_] { return call(); },
+                std::chrono::milliseconds(deadlineMs > 0 ? deadlineMs : PeerDeadlineMs));
+    return id;
+}
+
+quint64 TPeerService::callAsideInt(std::function<int()> call, std::function<void(std::optional<int>)> done,
+                                   int deadlineMs) {
+    return callAside([call = std::move(call)] { return QVariant(call()); },
+                     [done = std::move(done)](std::optional<QVariant> value) {
+                         done(value ? std::optional<int>(value->toInt()) : std::nullopt);
+                     },
+                     deadlineMs);
+}
+
+void TPeerService::cancelCall(quint64 id) {
+    for (qsizetype i = 0; i < calls_.size(); ++i) {
+        if (calls_[i].id != id) continue;
+        TPeerCall* peer = calls_.takeAt(i).call;
+        peer->cancel();
+        peer->deleteLater();
+        return;
+    }
+}
+
+void TPeerService::libraryCall(std::function<int()> call, std::function<void(int)> done, int deadlineMs) {
+    callAsideInt(
+        std::move(call),
+        [done = std::move(done)](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); },
+        deadlineMs);
+}
+
+void TPeerService::customEvent(QEvent* event) {
+    if (event->type() == SkervilNoticeEvent::kType) {
+        takeEvents(static_cast<SkervilNoticeEvent*>(event)->lparam());
+        return;
+    }
+    QObject::customEvent(event);
+}
+
+void TPeerService::takeEvents(long lparam) {
+    if (lparam != SKERVIL_EVENTS_WAITING || !Library.GetEventBuffer) return;
+    std::vector<char> buffer(SKERVIL_EVENT_BUFFER_SIZE, '\0');
+    if (Library.GetEventBuffer(buffer.data()) <= 0) return;
+    buffer.back() = '\0';
+    const QString text = fromCp1252(buffer.data());
+    if (text.isEmpty()) return;
+    const QList<EventRecord> records = SplitEventRecords(text + u';');
+    if (!records.isEmpty()) emit deviceEvents(records);
+}
+
+} // namespace quintor

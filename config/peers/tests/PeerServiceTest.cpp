@@ -1,0 +1,123 @@
+// The peer service on its own, over loopback: registration at a simulated central
+// (SimCentral as a process) and its unregistration, the device events as a signal,
+// peers that are silent or refuse, and the bounded unregistration at the end.
+
+#include "testsupport/config/PeerServiceFixture.h"
+
+#include "testsupport/SilentListener.h"
+
+#include <QElapsedTimer>
+
+namespace quintor {
+
+namespace {
+
+class PeerServiceTest : public PeerServiceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PeerServiceFixture::SetUp());
+        model.EinstData.DravxInCent = true;
+        ASSERT_NO_FATAL_FAILURE(openPeerService());
+        PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    }
+    // The ids of the central's "init" calls as its log has them, in order.
+    static QStringList initIds(const QString& log) {
+        QStringList ids;
+        for (const QString& line : LogLines(log)) {
+            const qsizetype at = line.indexOf(QStringLiteral(" init ["));
+            if (at >= 0) ids << line.mid(at + 7).section(u',', 1).chopped(1);
+        }
+        return ids;
+    }
+};
+
+TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
+    const QString log = folder.path() + "/central.log";
+    // Spawned without QProcess, so the sanitizer builds can run this test too.
+    ChildProcess central(
+        {HA_BIN_DIR "/SimCentral", "--xmlrpc", std::to_string(TestPort(2001)), "--log", log.toStdString()},
+        (folder.path() + "/central.out").toStdString());
+    ASSERT_TRUE(central.Spawned());
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    addGateway("CCU", 1, 6000, "127.0.0.1");
+
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(initIds(log), QStringList{"CCU_81"});
+    EXPECT_TRUE(peers->registered());
+    // Connected: a second request asks nobody.
+    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(initIds(log).size(), 1);
+
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
+    EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:2", "PRESS_LONG", true})));
+    ASSERT_TRUE(WaitUntil([&] { return events.size() == 2; })) << events.size();
+    EXPECT_EQ(events[0].unquoted(1), "CCU_81");
+    EXPECT_EQ(events[0].unquoted(2), "KEQ0000001:1");
+    EXPECT_EQ(events[0].unquoted(3), "PRESS_SHORT");
+    EXPECT_EQ(events[1].unquoted(2), "KEQ0000001:2");
+
+    bool unregistered = false;
+    peers->DisconnectInterfaces([&] { unregistered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return unregistered; }, 30000));
+    EXPECT_EQ(initIds(log), (QStringList{"CCU_81", ""}));
+    EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+    EXPECT_FALSE(peers->registered());
+    // Nothing left to undo: done follows at once, without a call.
+    bool again = false;
+    peers->DisconnectInterfaces([&] { again = true; });
+    EXPECT_TRUE(again);
+    EXPECT_EQ(initIds(log).size(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A gateway that takes the connection and never answers, and one whose port is
+// closed: the registration fails (within the peer deadline for the silent one),
+// the gateway stays unconnected, and the central's registration says so.
+TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "refusing");
+        SilentListener peer;
+        ASSERT_NE(peer.port(), 0);
+        if (!silent) peer.close();
+        const QString address = "127.0.0.1:" + QString::number(peer.port());
+        model.HdwInterfList.clear();
+        addGateway("CCU", 1, 6000, address);
+        EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
+        EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
+        EXPECT_FALSE(peers->registered());
+
+        messages.clear();
+        model.EinstData.IPCentr = address;
+        EXPECT_EQ(resultOf<bool>([&](auto done) { peers->ConnectToPCBidCos(2001, done); }), false);
+        EXPECT_EQ(messages, QStringList{"Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"});
+        EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
+    }
+}
+
+// The unregistration when the program closes: each call is given up after its
+// grace, so a silent gateway holds the close for the grace, not the peer deadline.
+TEST_F(PeerServiceTest, UnregistrationAtTheEndIsBoundedWithASilentPeer) {
+    SilentListener peer;
+    ASSERT_NE(peer.port(), 0);
+    THdwInterface* gateway = addGateway("CCU", 10, 6000, "127.0.0.1:" + QString::number(peer.port()));
+    gateway->Connected = true; // registered earlier; the gateway has gone silent since
+    ASSERT_TRUE(peers->registered());
+    PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
+
+    bool done = false;
+    QElapsedTimer clock;
+    clock.start();
+    peers->DisconnectInterfacesWithin(200, [&] { done = true; });
+    EXPECT_FALSE(done);
+    // Three unregistrations (radio, wired, IP), each given up after 200 ms (a
+    // coarse timer may end a few ms early).
+    ASSERT_TRUE(WaitUntil([&] { return done; }, 60000));
+    EXPECT_GE(clock.elapsed(), 3 * 180);
+    EXPECT_FALSE(gateway->Connected);
+    EXPECT_FALSE(peers->registered());
+}
+
+} // namespace
+
+} // namespace quintor

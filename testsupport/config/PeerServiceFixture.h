@@ -1,0 +1,72 @@
+// The hardware project with its peer service: the communication library linked
+// into the scratch program folder from the build, moved peer ports and the
+// program's own addresses on loopback. A fixture sets what is its own (central
+// type, mode, folders) after SetUp and then opens the service; what the service
+// announces (device events, messages) is collected.
+#pragma once
+
+#include "common/qt/PeerCall.h"
+#include "config/peers/PeerService.h"
+#include "testsupport/config/HardwareProjectFixture.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
+#include "testsupport/qt/SimPeers.h"
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quintor {
+
+class PeerServiceFixture : public HardwareProjectFixture {
+protected:
+    void SetUp() override {
+        TestPeerPorts();
+        ASSERT_NO_FATAL_FAILURE(HardwareProjectFixture::SetUp());
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral(HA_BIN_DIR "/libSkervil.so"), folder.path() + "/libSkervil.so"));
+        TEinstData& e = model.EinstData;
+        e.IPAdrOwn = QStringLiteral("127.0.0.1");
+        e.PortOwn = FreeLoopbackPort();
+        e.IPCentr = QStringLiteral("127.0.0.1");
+        e.IPDravx = QStringLiteral("127.0.0.1");
+        e.PortDravx = 2110;
+    }
+    void TearDown() override {
+        peers.reset();
+        // The calls given up on a silent peer return once it has gone: their
+        // workers are joined here, not left to the process's end.
+        EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
+        HardwareProjectFixture::TearDown();
+    }
+
+    // The peer service over the project, its library loaded.
+    void openPeerService() {
+        peers = std::make_unique<TPeerService>(model, settings);
+        ASSERT_TRUE(peers->library().loaded());
+        QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
+            events << records;
+            for (const EventRecord& record : records)
+                eventText += u'[' + record.fields.join(u',') + QStringLiteral("];");
+        });
+        QObject::connect(peers.get(), &TPeerService::message,
+                         [this](MessageKind, const QString& text) { messages << text; });
+    }
+    // What a call of the service hands to its done, the event loop running meanwhile.
+    template <typename T, typename Start> T resultOf(Start start, int ms = 30000) {
+        auto value = std::make_shared<std::optional<T>>();
+        start(std::function<void(T)>([value](T v) { *value = std::move(v); }));
+        EXPECT_TRUE(WaitUntil([&] { return value->has_value(); }, ms)) << "no answer";
+        return value->value_or(T{});
+    }
+
+    std::unique_ptr<TPeerService> peers;
+    // The device events the service announced, as records and each as the library
+    // wrote it ("[f1,f2,...];"), and the texts of its messages.
+    QList<EventRecord> events;
+    QString eventText;
+    QStringList messages;
+};
+
+} // namespace quintor
