@@ -24,7 +24,6 @@ public:
 
     void Init(const DeviceEditorRequest& request);
     bool ChannelChange();
-    void WaitForAddrBtClick();
     void NewRangeBtnClick() override;
     void WorkAnwBtnClick() override;
     void DelRangeBtnClick() override;
@@ -37,6 +36,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // "Adresse empfangen": the interface programs, the registration, then the wait.
+    void WaitForAddrBtClick();
 
 private:
     QComboBox* ChannelCB;
@@ -56,6 +59,7 @@ private:
     // Edits the statements of the range in the cursor row.
     void editRange();
     int ChannelIndexByValueName(const QString& name) const;
+    void learnAddress();
     bool isWsSensor() const { return ModulID >= 2901 && ModulID <= 2950; }
     // True for the modules whose installation telegram "Warte auf Adresse" recognises:
     // the battery sensors by their number, the energy sensors and meters by kind.

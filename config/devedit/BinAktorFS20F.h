@@ -26,12 +26,15 @@ public:
 
     void Init(const DeviceEditorRequest& request);
     // The commands of the buttons and fields.
-    void SendAddrBtClick();
     void OKBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+
+private slots:
+    // Sends the address, or (EnOcean) receives it from the actuator.
+    void SendAddrBtClick();
 
 private:
     TELVSpezInp* AdressEd;

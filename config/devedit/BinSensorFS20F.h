@@ -25,7 +25,6 @@ public:
 
     void Init(const DeviceEditorRequest& request);
 
-    void RecAdrBtClick();
     void DelAllAddrBtClick();
     void AdrInpExit() override;
     void OKBtnClick();
@@ -40,7 +39,13 @@ public:
 protected:
     void done(int result) override;
 
+private slots:
+    // "Adresse empfangen": the interface programs or the EnOcean gateway, then the wait.
+    void RecAdrBtClick();
+
 private:
+    // The wait for the keys, from the target row on.
+    void learnKeys();
     // Setting the key layout acts as a click.
     void setKeyLayout(int item);
     QGroupBox* RCModeRG;

@@ -80,7 +80,7 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
     auto editor = open(module);
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
-    editor->SendAddrBtClick();
+    press(*editor, "SendAddrBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     const QString text = LogLines(log).join(u'\n');
@@ -103,7 +103,7 @@ TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
     PPSModul module = addModule(QStringLiteral("Ventil"), 2810, 1);
     auto editor = open(module);
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("1031"));
-    editor->SendAddrBtClick();
+    press(*editor, "SendAddrBt");
     ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     EXPECT_TRUE(LogLines(log).join(u'\n').contains(QStringLiteral("[/dev/ttyUSB0:0A1F,ISTATE,0]")))
         << LogLines(log).join(u'\n').toStdString();
@@ -116,7 +116,7 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     auto editor = open(module);
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
         child<TELVSpezInp>(*editor, "AdressEd")->setText(typed);
-        editor->SendAddrBtClick();
+        press(*editor, "SendAddrBt");
         // the next address once this one's send (and its pause) is over
         ASSERT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
     }
