@@ -32,9 +32,9 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
     UserPrompts* prompts = nullptr;
     std::function<void(ModuleRegistrationResult)> done;
 
-    void pause(int ms, std::function<void()> then) {
-        if (calls.pause)
-            calls.pause(ms, std::move(then));
+    void after(int ms, std::function<void()> then) {
+        if (calls.after)
+            calls.after(ms, std::move(then));
         else
             then();
     }
@@ -47,7 +47,7 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
         auto self = shared_from_this();
         const auto accepted = [self, i](bool ok) {
             if (ok) {
-                self->pause(300, [self, i] { self->channel(i + 1); });
+                self->after(300, [self, i] { self->channel(i + 1); });
                 return;
             }
             if (i == 0) {
@@ -55,7 +55,7 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
                 self->finish(ModuleRegistrationResult::Aborted);
                 return;
             }
-            self->pause(1000, [self, i] { self->atCentral(i); });
+            self->after(1000, [self, i] { self->atCentral(i); });
         };
         if (calls.atGateway)
             calls.atGateway(channels[i], accepted);
@@ -69,7 +69,7 @@ struct ModuleRegistrationRun : std::enable_shared_from_this<ModuleRegistrationRu
                 self->prompts->showMessage(MessageKind::Warning,
                                            u"Fehler bei Registrierung des Kanals "_s + self->channels[i].address +
                                                u"\nDie Registrierung muss erneut durchgeführt werden."_s);
-            self->pause(300, [self, i] { self->channel(i + 1); });
+            self->after(300, [self, i] { self->channel(i + 1); });
         };
         if (calls.atCentral)
             calls.atCentral(channels[i], answered);

@@ -30,7 +30,7 @@ struct ModuleRegistrationCalls {
     // ReportValueUsage at the central address: done(negative) when refused.
     std::function<void(const ModuleChannel&, std::function<void(int result)> done)> atCentral;
     // then, ms later (a timer: the event loop goes on).
-    std::function<void(int ms, std::function<void()> then)> pause;
+    std::function<void(int ms, std::function<void()> then)> after;
 };
 
 enum class ModuleRegistrationResult { Done, Aborted };

@@ -219,7 +219,7 @@ void TBinSensorF::RegisterModulBtClick() {
             if (!hardware) return done(-1);
             hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp, learning->guard(done));
         };
-        calls.pause = [learning](int ms, std::function<void()> then) { learning->after(ms, std::move(then)); };
+        calls.after = [learning](int ms, std::function<void()> then) { learning->after(ms, std::move(then)); };
         enableDeviceButtons(false);
         hmkeys::RegisterModule(channels, ModulID, std::move(calls), model_.prompts(),
                                [this](hmkeys::ModuleRegistrationResult) {

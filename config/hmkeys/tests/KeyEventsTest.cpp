@@ -103,7 +103,7 @@ struct Steps {
             trace << QStringLiteral("central ") + ch.address;
             held.push_back([done, r = refusedAtCentral.contains(ch.address) ? -2 : 0] { done(r); });
         };
-        c.pause = [this](int ms, std::function<void()> then) {
+        c.after = [this](int ms, std::function<void()> then) {
             trace << QStringLiteral("pause ") + QString::number(ms);
             held.push_back(std::move(then));
         };
