@@ -2,6 +2,7 @@
 
 #include "config/modules/ModulAuswF.h"
 
+#include "common/qt/PortProbe.h"
 #include "common/qt/QtCp1252.h"
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/hardware/HdwPeerPorts.h"
@@ -21,22 +22,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSaveFile>
-#include <QTcpSocket>
-#include <QEventLoop>
 #include <QTimer>
+
+#include <memory>
 
 namespace quintor {
 
-namespace {
+using namespace Qt::StringLiterals;
 
-// Lets the event loop run for ms milliseconds (a nested loop, listed in
-// tools/window-waits.list).
-void Pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop wait;
-    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-    wait.exec();
-}
+namespace {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
@@ -58,23 +52,25 @@ void trace(const QString& line) {
     file.write(toCp1252(line + QStringLiteral("\r\n")).c_str());
 }
 
-// True once address:port accepts connections, within timeoutMs; the event loop
-// runs meanwhile. A service just started needs a moment before it listens.
-bool waitForListener(const QString& address, int port, int timeoutMs) {
+// Asks address:port every 100 ms until it accepts connections or timeoutMs have
+// passed, then follows on context's thread. A service just started needs a
+// moment before it listens.
+void whenListening(QObject* context, const QString& address, int port, int timeoutMs, std::function<void()> then) {
+    const std::string host = address == u"localhost"_s ? std::string() : address.toStdString();
+    auto probe = std::make_shared<TPortProbe>(host, port);
+    auto* timer = new QTimer(context);
+    timer->setInterval(100);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        QTcpSocket socket;
-        socket.connectToHost(address, static_cast<quint16>(port));
-        QElapsedTimer attempt;
-        attempt.start();
-        while (socket.state() != QAbstractSocket::ConnectedState &&
-               socket.state() != QAbstractSocket::UnconnectedState && attempt.elapsed() < 1000)
-            Pause(20);
-        if (socket.state() == QAbstractSocket::ConnectedState) return true;
-        Pause(100);
-    }
-    return false;
+    const auto look = [timer, probe, clock, timeoutMs, then] {
+        if (!probe->answered() && clock.elapsed() < timeoutMs) return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    };
+    QObject::connect(timer, &QTimer::timeout, context, look);
+    timer->start();
+    look();
 }
 
 } // namespace
@@ -142,16 +138,28 @@ void TModulAuswF::finishImport(ModuleImport& run) {
 }
 
 void TModulAuswF::GetCentDevBtClick() {
-    WaitCursor wait;
-    ModuleImport run = makeRun();
+    if (importing_) return;
+    auto run = std::make_shared<ModuleImport>(makeRun());
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
-    bool serviceOk =
+    const bool serviceOk =
         e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
     if (!serviceOk && ServiceStart(kBidCosService)) {
-        serviceOk = true;
-        waitForListener(e.IPCentr, PeerPort(2001), kServiceStartMs);
+        // The import follows once the service listens (or its start time is over).
+        importing_ = true;
+        auto wait = std::make_shared<WaitCursor>();
+        whenListening(this, e.IPCentr, PeerPort(2001), kServiceStartMs, [this, run, selected, wait] {
+            importing_ = false;
+            importFromCentral(*run, selected, true);
+        });
+        return;
     }
+    WaitCursor wait;
+    importFromCentral(*run, selected, serviceOk);
+}
+
+void TModulAuswF::importFromCentral(ModuleImport& run, int selected, bool serviceOk) {
+    const TEinstData& e = model_.EinstData;
     if (!serviceOk) {
         model_.prompts().showMessage(MessageKind::Information,
                                      QStringLiteral("Fehler beim Starten des Bidcos-Services"));
@@ -167,9 +175,11 @@ void TModulAuswF::GetCentDevBtClick() {
     }
     finishImport(run);
     emit objectsChanged();
+    emit importFinished();
 }
 
 void TModulAuswF::GetAllInterfDevBtClick() {
+    if (importing_) return;
     WaitCursor wait;
     ModuleImport run = makeRun();
     const TEinstData& e = model_.EinstData;
@@ -186,6 +196,7 @@ void TModulAuswF::GetAllInterfDevBtClick() {
     if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
     finishImport(run);
     emit objectsChanged();
+    emit importFinished();
 }
 
 void TModulAuswF::GetModulBtnClick() {

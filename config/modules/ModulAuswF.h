@@ -71,6 +71,8 @@ public:
 signals:
     // Objects were deleted or created: the settings window refills its object list.
     void objectsChanged();
+    // An import from the central or the gateways has ended.
+    void importFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +86,8 @@ private:
     void importFromGateway(ModuleImport& run, int index);
     void fetchNames(ModuleImport& run, const QString& address);
     void finishImport(ModuleImport& run);
+    // The import of "Module importieren" once the BidCoS service is there (or is not).
+    void importFromCentral(ModuleImport& run, int selected, bool serviceOk);
     ModuleImport makeRun();
     bool mayDelete(const TPSModul& module);
     void colourMemo(bool reseted);
@@ -95,6 +99,8 @@ private:
     std::function<QString(const QString&)> names_;
     DeviceTypeServices types_;
     bool WngManModulSelect = false;
+    // An import waits for the BidCoS service: a second one does not begin.
+    bool importing_ = false;
 
     QCheckBox* cbAlphaSort;
     QLabel* SystemLb;
