@@ -5,7 +5,7 @@
 #include "common/qt/QtCp1252.h"
 #include "config/devtypes/HueReplies.h"
 #include "config/hardware/HdwPeerPorts.h"
-#include "config/hardware/TcpExchange.h"
+#include "config/peers/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "common/qt/SettingsStore.h"
 #include "config/hardware/CcuScript.h"
 #include "config/hardware/HdwPeerPorts.h"
-#include "config/hardware/TcpExchange.h"
+#include "config/peers/TcpExchange.h"
 #include "config/model/ProjectModel.h"
 
 #include <QPushButton>

@@ -83,11 +83,18 @@ private:
     QListWidget* Modulbox;
     void buildControls();
     void ModulAuswLBClick();
-    void importFromGateway(ModuleImport& run, int index);
+    // Each import step hands on to then when it has ended (a lamp gateway's
+    // exchange ends later; the others at once).
+    void importFromGateway(ModuleImport& run, int index, std::function<void()> then);
+    void importLamps(int index, std::function<void()> then);
+    void importGatewaysFrom(int i, std::shared_ptr<ModuleImport> run, std::function<void()> then);
+    // An import begins (wait cursor, no second one); the returned step ends it:
+    // the report, the refreshed lists, importFinished.
+    std::function<void()> beginImport(std::shared_ptr<ModuleImport> run);
     void fetchNames(ModuleImport& run, const QString& address);
     void finishImport(ModuleImport& run);
     // The import of "Module importieren" once the BidCoS service is there (or is not).
-    void importFromCentral(ModuleImport& run, int selected, bool serviceOk);
+    void importFromCentral(ModuleImport& run, int selected, bool serviceOk, std::function<void()> then);
     ModuleImport makeRun();
     bool mayDelete(const TPSModul& module);
     void colourMemo(bool reseted);
@@ -99,7 +106,8 @@ private:
     std::function<QString(const QString&)> names_;
     DeviceTypeServices types_;
     bool WngManModulSelect = false;
-    // An import waits for the BidCoS service: a second one does not begin.
+    // An import runs (it may wait for the BidCoS service or a lamp gateway): a
+    // second one does not begin.
     bool importing_ = false;
 
     QCheckBox* cbAlphaSort;

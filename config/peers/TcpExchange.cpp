@@ -1,4 +1,4 @@
-#include "config/hardware/TcpExchange.h"
+#include "config/peers/TcpExchange.h"
 
 #include <fcntl.h>
 #include <netdb.h>
