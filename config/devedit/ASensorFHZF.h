@@ -27,7 +27,6 @@ public:
     void NewRangeBtnClick() override;
     void WorkAnwBtnClick() override;
     void DelRangeBtnClick() override;
-    void OKBtnClick();
 
     // The range rows (lower and upper bound), the empty last row included.
     QList<QPair<QString, QString>> ranges() const;
@@ -40,6 +39,7 @@ protected:
 private slots:
     // "Adresse empfangen": the interface programs, the registration, then the wait.
     void WaitForAddrBtClick();
+    void OKBtnClick();
 
 private:
     QComboBox* ChannelCB;

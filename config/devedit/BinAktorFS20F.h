@@ -25,8 +25,6 @@ public:
     ~TBinAktorFS20F() override;
 
     void Init(const DeviceEditorRequest& request);
-    // The commands of the buttons and fields.
-    void OKBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,6 +33,7 @@ protected:
 private slots:
     // Sends the address, or (EnOcean) receives it from the actuator.
     void SendAddrBtClick();
+    void OKBtnClick();
 
 private:
     TELVSpezInp* AdressEd;

@@ -61,6 +61,7 @@ TBinSensorFS20F::TBinSensorFS20F(DevEditServices& services, QWidget* parent)
     buildAddressCheck();
     buildReceiveButton();
     DelAllAddrBt = new QPushButton(u"Alle Adressen löschen"_s, this);
+    DelAllAddrBt->setObjectName(u"DelAllAddrBt"_s);
     pnEnoConfig = new QGroupBox(u"Gateway zum Empfang Adresse"_s, this);
     pnEnoConfig->setObjectName(u"pnEnoConfig"_s);
     InterfCB = new QComboBox(pnEnoConfig);

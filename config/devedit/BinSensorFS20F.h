@@ -25,9 +25,7 @@ public:
 
     void Init(const DeviceEditorRequest& request);
 
-    void DelAllAddrBtClick();
     void AdrInpExit() override;
-    void OKBtnClick();
 
     // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
     // 2 "Einzeltasten".
@@ -42,6 +40,8 @@ protected:
 private slots:
     // "Adresse empfangen": the interface programs or the EnOcean gateway, then the wait.
     void RecAdrBtClick();
+    void DelAllAddrBtClick();
+    void OKBtnClick();
 
 private:
     // The wait for the keys, from the target row on.

@@ -28,9 +28,7 @@ public:
     // Mode 1: names read-only; modId: the module's ModID.
     void Init(const DeviceEditorRequest& request);
 
-    void ChangeAddrBtClick();
     void AdrInpExit() override;
-    void OKBtnClick();
 
     // The key table: rows including the header row, and its columns.
     int rowCount() const;
@@ -49,6 +47,8 @@ private slots:
     void RegisterButtonBtClick();
     // Every channel's value usage, one after the other.
     void RegisterModulBtClick();
+    void ChangeAddrBtClick();
+    void OKBtnClick();
 
 private:
     // The connection to the chosen gateway and the PC's BidCoS service;

@@ -56,15 +56,6 @@ public:
     // The module of a Modulbox entry.
     static TPSModul* ModuleOf(const QListWidget& box, int row);
 
-    // Button handlers (also for tests).
-    void GetModulBtnClick();
-    void GetCentDevBtClick();
-    void GetAllInterfDevBtClick();
-    void EditModulBtnClick();
-    void DelModulBtnClick();
-    void DelAllModulBtnClick();
-    void ResetModulesBtClick();
-    void ModulBoxClick();
     // Empties the list of the project's modules (a project is unloaded).
     void clearModuleList();
 
@@ -78,6 +69,17 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // The buttons' commands; the imports end with importFinished.
+    void GetModulBtnClick();
+    void GetCentDevBtClick();
+    void GetAllInterfDevBtClick();
+    void EditModulBtnClick();
+    void DelModulBtnClick();
+    void DelAllModulBtnClick();
+    void ResetModulesBtClick();
+    void ModulBoxClick();
 
 private:
     QListWidget* Modulbox;

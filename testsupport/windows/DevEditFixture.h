@@ -95,6 +95,13 @@ protected:
             if (cancel->isVisible()) child<QPushButton>(*cancel, "CancelBt")->click();
         });
     }
+    // Clicks the editor's button as a person does (it must be enabled).
+    static void click(QWidget& editor, const char* button) {
+        QPushButton* b = child<QPushButton>(editor, button);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isEnabled()) << button;
+        b->click();
+    }
     // Presses the editor's button and lets the event loop run until the talk with
     // the devices it began (connection, learning, registration) has ended.
     static void press(QWidget& editor, const char* button) {

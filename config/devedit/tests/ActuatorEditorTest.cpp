@@ -36,7 +36,7 @@ TEST_F(ActuatorEditorTest, OneHouseCodePerModuleAndThePrefixAfterOK) {
     EXPECT_EQ(module->DeviceList[2]->AdrS, QStringLiteral("000002")); // prefix off while open
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
     picture(*editor, QStringLiteral("BinAktorFS20F"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_TRUE(model.ProjectChanged);
     EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("12345:110002"), QStringLiteral("12345:110001"),
@@ -64,7 +64,7 @@ TEST_F(ActuatorEditorTest, FhtCodeOfFourDigitsAndAnIncompleteOne) {
     EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->Digits(), QStringLiteral("1031"));
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isHidden());
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("103"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Der FHT-Code muss aus 4 Ziffern bestehen")));
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("12345:0A1F"));
@@ -147,7 +147,7 @@ TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
     child<QSpinBox>(*editor, "ZustLaufSE")->setValue(7);
     child<QSpinBox>(*editor, "GesLaufSE")->setValue(40);
     picture(*editor, QStringLiteral("BinAktorFS20F-Rollo"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B40;2V:B12;3V:B7;4V:B10"));
 }
 

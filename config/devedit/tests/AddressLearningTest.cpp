@@ -89,7 +89,7 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
     picture(editor, QStringLiteral("BinSensorFS20F"));
 
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("6500C2"));
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("6500C3"));
     EXPECT_EQ(module->ZInfo, 2);
@@ -129,7 +129,7 @@ TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
     cancelAfterTimeout(editor);
     press(editor, "RecAdrBt");
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("0187A2F5:2"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("0187A2F5:2"));
     // Teach-in mode 1 on learning, mode 2 when the editor closes.
     // The teach-in mode ends after the editor has closed.
@@ -158,7 +158,7 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
 }
 
@@ -248,7 +248,7 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
     press(*editor, "SendAddrBt");
     EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->text(), QStringLiteral("0181B2C4"));
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0181B2C4"));
     EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));
     // The teach-in mode ends after the editor has closed.

@@ -51,7 +51,7 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     shot(*editor, QStringLiteral("BinSensorF"));
 
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("ABC0001234:1"));
     EXPECT_EQ(module->AdrS, QStringLiteral("ABC0001234"));
     EXPECT_EQ(savedAddresses().value(0), QStringLiteral("ABC0001234:1"));
@@ -75,7 +75,7 @@ TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes
     EXPECT_EQ(editor->cell(2, 2), QStringLiteral("NEW0000002:2"));
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     // A learned address is the channel's as a typed one is: the module follows it.
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000002"));
     EXPECT_EQ(savedAddresses(),
               QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
@@ -106,7 +106,7 @@ TEST_F(KeyLearningTest, AKeyRowWithoutAChannelOfItsOwnNeverRebindsTheContact) {
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
     EXPECT_TRUE(child<QLineEdit>(*editor, "AdrInp")->isHidden());
 
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, u"KEQ0000009:1"_qs);
     EXPECT_EQ(savedAddresses(), QStringList{u"KEQ0000009:1"_qs});
 }
