@@ -48,6 +48,14 @@ BASE = {
         '}\n'
         'void use(Calls& c) { setup(c); }\n'),
     "client/Hooks.h": 'void setup(Calls& c);\nvoid waitOn(QTcpSocket& socket, int ms);\n',
+    # A helper its file alone knows (a local struct's stop) does not make every
+    # other stop() a site; one its header declares counts where that is included.
+    "config/devedit/Learning.cpp": (
+        'struct Programs {\n'
+        '    static void stop(QProcess& p) { p.waitForFinished(3000); }\n'
+        '};\n'),
+    "controls/Panel.cpp": 'void Blink() { timer_.stop(); }\n',
+    "config/run/Runner.h": '#pragma once\nvoid Wait();\n',
     # Not counted: comments, texts, other folders, test folders, other files.
     "client/Clean.cpp": (
         '// no processEvents here\n'
@@ -64,7 +72,8 @@ LIST = ("# comment\n"
         "client/Timings.cpp\t1\tthe pause helper\n"
         "config/devtypes/LampExchange.cpp\t2\tits waitOn and one call\n"
         "config/hmsensor/KeyRegistration.cpp\t3\tawaitDone and one call\n"
-        "client/Hooks.cpp\t1\tthe pause in a hook\n")
+        "client/Hooks.cpp\t1\tthe pause in a hook\n"
+        "config/devedit/Learning.cpp\t1\tthe programs' stop\n")
 
 
 class CheckWindowWaitsTest(unittest.TestCase):
@@ -92,7 +101,7 @@ class CheckWindowWaitsTest(unittest.TestCase):
     def test_listed_sites_pass(self):
         code, out = self.run_checker()
         self.assertEqual(code, 0, out)
-        self.assertIn("5 files with 9 waiting sites", out)
+        self.assertIn("6 files with 10 waiting sites", out)
 
     def test_planted_sites_fail(self):
         cases = [
@@ -106,7 +115,8 @@ class CheckWindowWaitsTest(unittest.TestCase):
             ("a second awaitDone", "config/hmsensor/KeyRegistration.cpp",
              BASE["config/hmsensor/KeyRegistration.cpp"]
              + 'void Again() {\n    if (awaitDone<bool>([](auto done) { done(true); })) return;\n}\n'),
-            ("another file calls a helper", "config/modules/Import.cpp", 'void I() { Wait(); }\n'),
+            ("another file calls a helper its header declares", "config/modules/Import.cpp",
+             '#include "config/run/Runner.h"\nvoid I() { Wait(); }\n'),
             ("a helper called through an object", "client/Timings.cpp",
              BASE["client/Timings.cpp"] + 'void TTimings::Start() { self->Later(); }\n'),
         ]
