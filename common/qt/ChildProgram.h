@@ -15,6 +15,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+
+class TPortProbe;
 
 class TChildProgram : public QObject {
     Q_OBJECT
@@ -57,13 +60,12 @@ signals:
 
 private:
     void pollPort();
-    void closeProbe();
     void ended(int exitCode, QProcess::ExitStatus status);
 
     QProcess* process_;
     QTimer pollTimer_;
     TStopSequence stopSequence_;
     int port_ = 0;
-    int probeFd_ = -1; // a connect in progress to port_
+    std::unique_ptr<TPortProbe> probe_; // asks port_ until it answers
     bool listening_ = false;
 };

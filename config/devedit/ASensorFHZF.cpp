@@ -364,8 +364,18 @@ bool TASensorFHZF::ChannelChange() {
 }
 
 void TASensorFHZF::WaitForAddrBtClick() {
-    learning_->StartConfigPrograms();
-    if (!learning_->ConnectFHZInterfaces()) return;
+    if (!learning_->Begin()) return;
+    learning_->StartConfigPrograms([this] {
+        learning_->ConnectFHZInterfaces([this](bool connected) {
+            if (connected)
+                learnAddress();
+            else
+                learning_->End();
+        });
+    });
+}
+
+void TASensorFHZF::learnAddress() {
     const bool battery = ModulID >= 2700 && ModulID <= 2749;
     const QString prompt = u"Warte auf Adresse\n"_s + (battery ? u"Bitte legen Sie nun die Batterien ein"_s
                                                                 : u"Bitte überprüfen Sie ob das Gerät in Betrieb ist."_s);
@@ -405,7 +415,7 @@ void TASensorFHZF::WaitForAddrBtClick() {
         Beep(BeepKind::Plain);
         return Verdict::End;
     };
-    learning_->Wait(prompt, rule, {WaitForAddrBt, OKBtn});
+    learning_->Wait(prompt, rule, {WaitForAddrBt, OKBtn}, [this](bool) { learning_->End(); });
 }
 
 void TASensorFHZF::OKBtnClick() {

@@ -23,8 +23,6 @@ public:
     ~TASensorFHZF() override;
 
     void Init(const DeviceEditorRequest& request);
-    void WaitForAddrBtClick();
-    void OKBtnClick();
 
     // The range rows (lower and upper bound), the empty last row included.
     QList<QPair<QString, QString>> ranges() const;
@@ -33,6 +31,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // "Adresse empfangen": the interface programs, the registration, then the wait.
+    void WaitForAddrBtClick();
+    void OKBtnClick();
 
 private:
     QComboBox* ChannelCB;
@@ -52,6 +55,7 @@ private:
     // Edits the statements of the range in the cursor row.
     void editRange();
     int ChannelIndexByValueName(const QString& name) const;
+    void learnAddress();
     bool isWsSensor() const { return ModulID >= 2901 && ModulID <= 2950; }
     // True for the modules whose installation telegram "Warte auf Adresse" recognises:
     // the battery sensors by their number, the energy sensors and meters by kind.

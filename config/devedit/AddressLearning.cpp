@@ -1,5 +1,6 @@
 #include "config/devedit/AddressLearning.h"
 
+#include "common/qt/ChildProgram.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "config/peers/PeerService.h"
@@ -9,66 +10,30 @@
 #include "config/model/SharedHelpers.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
-#include <QTcpSocket>
 
+#include <chrono>
 #include <memory>
-#include <QEventLoop>
-#include <QTimer>
-#include <optional>
 
 namespace quintor {
 
 using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
 
 namespace {
 
-// Lets the event loop run for ms milliseconds (a nested loop, listed in
-// tools/window-waits.list).
-void Pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop wait;
-    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-    wait.exec();
-}
+// How long a started interface program may take until it listens.
+constexpr int kListenDeadlineMs = 10000;
+// The cancel window is brought to the front this often while a wait runs.
+constexpr int kRaiseIntervalMs = 1050;
 
-// Waits in a nested loop (user input held back) for a hardware call's done; the
-// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
-// on the callbacks.
-template <typename T, typename Start> T awaitDone(Start start) {
-    auto value = std::make_shared<std::optional<T>>();
-    auto loop = std::make_shared<QEventLoop>();
-    start([value, loop](T result) {
-        *value = std::move(result);
-        loop->quit();
-    });
-    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
-    return std::move(**value);
-}
-
-// The configuration-mode programs, owned here so they outlive the editor.
+// The configuration-mode programs, kept beyond the editor that started them.
+// Programs being stopped stay listed until they have ended.
 struct ConfigPrograms {
-    std::unique_ptr<QProcess> fhz2000;
-    std::unique_ptr<QProcess> fhz1xxx;
-    ~ConfigPrograms() { end(); }
-    static void stop(std::unique_ptr<QProcess>& p) {
-        if (!p) return;
-        if (p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) {
-                p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-        p.reset();
-    }
-    void end() {
-        stop(fhz2000);
-        stop(fhz1xxx);
-    }
+    QPointer<TChildProgram> fhz2000;
+    QPointer<TChildProgram> fhz1xxx;
+    QList<QPointer<TChildProgram>> all;
 };
 
 ConfigPrograms& configPrograms() {
@@ -76,146 +41,286 @@ ConfigPrograms& configPrograms() {
     return programs;
 }
 
-bool running(const std::unique_ptr<QProcess>& p) {
-    return p && p->state() != QProcess::NotRunning;
+bool running(const QPointer<TChildProgram>& p) {
+    return p && p->running();
 }
 
-// Starts the program of the program folder with its arguments (never a shell) and
-// waits (at most 10 s, the event loop running) until it listens on its port.
-bool startProgram(std::unique_ptr<QProcess>& process, const QString& folder, const QString& name,
-                  const QStringList& arguments, int port, int startPauseMs) {
+// Begins p's stop sequence; it is deleted once ended. then follows at its end
+// (at once when it does not run).
+void retire(QPointer<TChildProgram>& slot, std::function<void()> then) {
+    TChildProgram* p = slot;
+    slot.clear();
+    if (!p) {
+        if (then) then();
+        return;
+    }
+    if (!p->running()) {
+        p->deleteLater();
+        if (then) then();
+        return;
+    }
+    QObject::connect(p, &TChildProgram::stopped, p, [p, then] {
+        p->deleteLater();
+        if (then) then();
+    });
+    p->stop();
+}
+
+// Starts the program of the program folder with its arguments (never a shell);
+// then follows once it listens on its port (after the start pause), failed to
+// start, ended, or the listen deadline passed.
+void startProgram(QPointer<TChildProgram>& slot, const QString& folder, const QString& name,
+                  const QStringList& arguments, int port, int startPauseMs, std::function<void()> then) {
     const QString path = folder + u'/' + name;
-    if (!QFileInfo(path).isExecutable()) return false;
-    process = std::make_unique<QProcess>();
-    process->setProgram(path);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(folder);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        process.reset();
-        return false;
+    if (!QFileInfo(path).isExecutable()) {
+        then();
+        return;
     }
-    Pause(startPauseMs);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000 && process->state() == QProcess::Running) {
-        QTcpSocket probe;
-        probe.connectToHost(u"127.0.0.1"_s, quint16(PeerPort(port)));
-        if (probe.waitForConnected(200)) return true;
-        Pause(50);
-    }
-    return process->state() == QProcess::Running;
+    // Owned by the application object: what still runs when it goes is killed then.
+    auto* program = new TChildProgram(QCoreApplication::instance());
+    slot = program;
+    configPrograms().all.append(program);
+    program->process().setWorkingDirectory(folder);
+    program->setStopTimes(milliseconds(0), milliseconds(3000));
+    program->setListenPort(PeerPort(port), milliseconds(50));
+
+    // The steps below end in one call of then, whichever comes first; their
+    // connections and timers hang on context, which goes with the first.
+    auto* context = new QObject(program);
+    const auto finish = [context, then] {
+        if (context->property("done").toBool()) return;
+        context->setProperty("done", true);
+        context->deleteLater();
+        then();
+    };
+    QObject::connect(program, &TChildProgram::startFailed, context, finish);
+    QObject::connect(program, &TChildProgram::stopped, context, finish);
+    QObject::connect(program, &TChildProgram::started, context, [program, context, startPauseMs, finish] {
+        QTimer::singleShot(std::max(startPauseMs, 0), context, [program, context, finish] {
+            if (program->isListening()) {
+                finish();
+                return;
+            }
+            QObject::connect(program, &TChildProgram::listening, context, finish);
+            QTimer::singleShot(kListenDeadlineMs, context, finish);
+        });
+    });
+    program->start(path, arguments);
 }
 
 } // namespace
 
 void EndConfigModePrograms() {
-    configPrograms().end();
+    ConfigPrograms& programs = configPrograms();
+    retire(programs.fhz2000, {});
+    retire(programs.fhz1xxx, {});
+}
+
+bool ConfigModeProgramsRunning() {
+    ConfigPrograms& programs = configPrograms();
+    programs.all.removeAll(QPointer<TChildProgram>());
+    for (const QPointer<TChildProgram>& p : programs.all)
+        if (running(p)) return true;
+    return false;
 }
 
 AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLabel* status)
-    : services_(services), editor_(editor), status_(status), cancel_(new TLearnCancelF(editor)) {}
+    : QObject(editor), services_(services), editor_(editor), status_(status), cancel_(new TLearnCancelF(editor)) {
+    setObjectName(u"AddressLearning"_s);
+    raise_.setInterval(kRaiseIntervalMs);
+    connect(&raise_, &QTimer::timeout, this, [this] { cancel_->raise(); });
+    connect(cancel_, &TLearnCancelF::cancelled, this, [this] {
+        if (waiting_) endWait(false);
+    });
+}
 
-AddressLearning::~AddressLearning() = default;
+AddressLearning::~AddressLearning() {
+    disconnect(events_);
+}
 
 TLearnCancelF* AddressLearning::cancelWindow() const {
     return cancel_;
+}
+
+bool AddressLearning::Begin() {
+    if (busy_) return false;
+    busy_ = true;
+    return true;
+}
+
+void AddressLearning::End() {
+    if (!busy_) return;
+    busy_ = false;
+    emit finished();
+}
+
+void AddressLearning::after(int ms, std::function<void()> then) {
+    QTimer::singleShot(std::max(ms, 0), this, std::move(then));
 }
 
 void AddressLearning::error(const QString& text) {
     services_.model.prompts().showMessage(MessageKind::Error, text);
 }
 
-void AddressLearning::StartConfigPrograms() {
+void AddressLearning::StartConfigPrograms(std::function<void()> then) {
     ProjectModel& m = services_.model;
     const TEinstData& e = m.EinstData;
-    if (e.DravxInCent) return;
+    if (e.DravxInCent) {
+        then();
+        return;
+    }
     CountFHZInterfaces(m);
     const QString engine = e.IPDravx + u':' + QString::number(e.PortDravx);
     const QString folder = services_.settings.ProgramDir;
     const int startPause = services_.hardware ? services_.hardware->programStartPauseMs() : 1000;
-    ConfigPrograms& programs = configPrograms();
-    const QStringList fhz2000Args{engine, u"CFG"_s};
-    // A program of ours started for another engine address (or COM port) reports
-    // to that one: it is ended and started with the current arguments.
-    const auto restartIfChanged = [](std::unique_ptr<QProcess>& p, const QStringList& args) {
-        if (running(p) && p->arguments() != args) ConfigPrograms::stop(p);
-    };
-    restartIfChanged(programs.fhz2000, fhz2000Args);
-    const bool fhz2000Runs = running(programs.fhz2000) || (services_.hardware && services_.hardware->fhz2000Running());
-    if (m.FHZ2000Count > 0 && !fhz2000Runs) {
-        TempConnectToFHZ2000 = true;
-        startProgram(programs.fhz2000, folder, u"Ambrel2"_s, fhz2000Args, 12000, startPause);
-    }
     QString comPort;
     for (int i = 0; i < m.FHZInterfList.count(); ++i)
         if (const THdwInterface* entry = m.FHZInterfList.object(i); entry && entry->IType == ITypeFHZ1000)
             comPort = entry->HdwAddr;
+    const QStringList fhz2000Args{engine, u"CFG"_s};
     const QStringList fhz1xxxArgs{comPort, engine, u"CFG"_s};
-    restartIfChanged(programs.fhz1xxx, fhz1xxxArgs);
-    const bool fhz1xxxRuns = running(programs.fhz1xxx) || (services_.hardware && services_.hardware->fhz1xxxRunning());
-    if (m.FHZ1xxxCount > 0 && !fhz1xxxRuns) {
-        TempConnectToFHZ1xxx = true;
-        startProgram(programs.fhz1xxx, folder, u"Ambrel1"_s, fhz1xxxArgs, 12001, startPause);
-    }
+    const bool want2000 = m.FHZ2000Count > 0;
+    const bool want1xxx = m.FHZ1xxxCount > 0;
+    const bool hardware2000 = services_.hardware && services_.hardware->fhz2000Running();
+    const bool hardware1xxx = services_.hardware && services_.hardware->fhz1xxxRunning();
+
+    // One program: a program of ours started for another engine address (or COM
+    // port) reports to that one, so it is ended first and started with the
+    // current arguments.
+    using Step = std::function<void(std::function<void()>)>;
+    const QPointer<AddressLearning> self(this);
+    const auto programStep = [self, folder, startPause](QPointer<TChildProgram> ConfigPrograms::*slot, bool wanted,
+                                                         bool hardwareRuns, const QString& name,
+                                                         const QStringList& args, int port,
+                                                         bool AddressLearning::*tempFlag) -> Step {
+        return [=](std::function<void()> next) {
+            if (!self) return;
+            ConfigPrograms& programs = configPrograms();
+            QPointer<TChildProgram>& p = programs.*slot;
+            const auto startIfWanted = [=] {
+                if (!self) return;
+                QPointer<TChildProgram>& p = configPrograms().*slot;
+                if (!wanted || running(p) || hardwareRuns) {
+                    next();
+                    return;
+                }
+                self->*tempFlag = true;
+                startProgram(p, folder, name, args, port, startPause, [self, next] {
+                    if (self) next();
+                });
+            };
+            if (running(p) && p->process().arguments() != args)
+                retire(p, startIfWanted);
+            else
+                startIfWanted();
+        };
+    };
+    const Step fhz2000 = programStep(&ConfigPrograms::fhz2000, want2000, hardware2000, u"Ambrel2"_s, fhz2000Args,
+                                     12000, &AddressLearning::TempConnectToFHZ2000);
+    const Step fhz1xxx = programStep(&ConfigPrograms::fhz1xxx, want1xxx, hardware1xxx, u"Ambrel1"_s, fhz1xxxArgs,
+                                     12001, &AddressLearning::TempConnectToFHZ1xxx);
+    fhz2000([fhz1xxx, then] { fhz1xxx(then); });
 }
 
-bool AddressLearning::ConnectFHZInterfaces() {
+void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
     ProjectModel& m = services_.model;
     CountFHZInterfaces(m);
-    TPeerService* hardware = services_.hardware;
-    int r = 2;
-    auto connect = [&](const QString& id, int port, bool& flag) {
-        const int result =
-            hardware ? awaitDone<int>([&](auto done) { hardware->BuildConnectionToCommonInterface(id, port, done); })
-                     : 2;
-        if (result == 0) {
-            if (status_) status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
-            flag = true;
-            return true;
+    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<AddressLearning> self(this);
+    // One registration; next gets whether it succeeded.
+    const auto connectAt = [self, hardware](const QString& id, int port, bool AddressLearning::*flag,
+                                            std::function<void(bool)> next) {
+        const auto result = [self, flag, next](int r) {
+            if (!self) return;
+            if (r == 0) {
+                if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
+                self->*flag = true;
+                next(true);
+                return;
+            }
+            self->error(r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
+                               : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+            next(false);
+        };
+        if (!hardware) {
+            result(2);
+            return;
         }
-        error(result == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                          : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
-        return false;
+        hardware->BuildConnectionToCommonInterface(id, port, result);
     };
-    if (m.FHZ2000Count > 0 && connect(u"10070"_s, 12000, ConfigConnect2000)) r = 1;
-    if (m.FHZ1xxxCount > 0 && connect(u"10071"_s, 12001, ConfigConnect1xxx)) --r;
-    return r != 2;
+    const bool want2000 = m.FHZ2000Count > 0;
+    const bool want1xxx = m.FHZ1xxxCount > 0;
+    const auto second = [connectAt, want1xxx, done](bool first) {
+        if (!want1xxx) {
+            done(first);
+            return;
+        }
+        connectAt(u"10071"_s, 12001, &AddressLearning::ConfigConnect1xxx,
+                  [first, done](bool ok) { done(first || ok); });
+    };
+    if (want2000)
+        connectAt(u"10070"_s, 12000, &AddressLearning::ConfigConnect2000, second);
+    else
+        second(false);
 }
 
-bool AddressLearning::ConnectEno(const QString& gateway) {
+void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool)> done) {
     if (gateway.isEmpty() || !services_.model.HdwInterfList.contains(gateway)) {
         error(u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-        return false;
+        done(false);
+        return;
     }
-    if (!services_.hardware || awaitDone<int>([&](auto done) {
-                                   services_.hardware->BuildConnectionToEnoInterface(gateway, 1, done);
-                               }) != 0) {
-        error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
-        return false;
+    const QPointer<AddressLearning> self(this);
+    const auto result = [self, done](int r) {
+        if (!self) return;
+        if (r != 0) {
+            self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+            done(false);
+            return;
+        }
+        self->EnoConfig = true;
+        done(true);
+    };
+    if (!services_.hardware) {
+        result(2);
+        return;
     }
-    EnoConfig = true;
-    return true;
+    services_.hardware->BuildConnectionToEnoInterface(gateway, 1, result);
 }
 
 void AddressLearning::Release(const QString& enoGateway) {
-    TPeerService* hardware = services_.hardware;
+    const QPointer<TPeerService> hardware = services_.hardware;
+    const bool from2000 = ConfigConnect2000;
+    const bool from1xxx = ConfigConnect1xxx;
+    const bool eno = EnoConfig;
+    ConfigConnect2000 = ConfigConnect1xxx = EnoConfig = false;
     if (!hardware) return;
-    const auto disconnect = [hardware](int port) {
-        awaitDone<bool>([&](auto done) { hardware->DisConnectFromCommonInterface(port, done); });
+    // One after the other, as the editor did them; they need nothing of the editor.
+    const auto endTeachIn = [hardware, eno, enoGateway] {
+        if (hardware && eno) hardware->BuildConnectionToEnoInterface(enoGateway, 2, [](int) {});
     };
-    if (ConfigConnect2000) disconnect(12000);
-    if (ConfigConnect1xxx) disconnect(12001);
-    ConfigConnect2000 = ConfigConnect1xxx = false;
-    if (EnoConfig) awaitDone<int>([&](auto done) { hardware->BuildConnectionToEnoInterface(enoGateway, 2, done); });
-    EnoConfig = false;
+    const auto from1xxxStep = [hardware, from1xxx, endTeachIn] {
+        if (hardware && from1xxx)
+            hardware->DisConnectFromCommonInterface(12001, [endTeachIn](bool) { endTeachIn(); });
+        else
+            endTeachIn();
+    };
+    if (from2000)
+        hardware->DisConnectFromCommonInterface(12000, [from1xxxStep](bool) { from1xxxStep(); });
+    else
+        from1xxxStep();
 }
 
-bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<QWidget*>& disabled) {
-    TPeerService* hardware = services_.hardware;
-    for (QWidget* w : disabled)
+void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled,
+                           std::function<void(bool)> done) {
+    disabled_.clear();
+    for (QWidget* w : disabled) {
         if (w) w->setEnabled(false);
+        disabled_.append(w);
+    }
+    rule_ = std::move(rule);
+    waitDone_ = std::move(done);
+    pending_.clear();
     cancel_->setText(prompt);
     if (editor_) {
         const QRect frame = editor_->frameGeometry();
@@ -223,20 +328,28 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
     }
     cancel_->show();
     if (status_) status_->setText(u"Warte auf Empfang"_s);
-    QList<EventRecord> arrived;
-    const QMetaObject::Connection taking =
-        hardware ? QObject::connect(hardware, &TPeerService::deviceEvents, hardware,
-                                    [&arrived](const QList<EventRecord>& records) { arrived += records; })
-                 : QMetaObject::Connection();
+    waiting_ = true;
+    raise_.start();
+    if (services_.hardware)
+        events_ = connect(services_.hardware, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
+}
+
+void AddressLearning::takeEvents(const QList<EventRecord>& records) {
+    if (!waiting_) return;
+    pending_.append(records);
+    // A rule that asks the user lets the event loop run: what comes meanwhile
+    // waits in pending_ and is walked after it.
+    if (!walking_) walkPending();
+}
+
+void AddressLearning::walkPending() {
+    walking_ = true;
     bool matched = false;
-    for (int pass = 1; !cancel_->cancelState() && !matched; ++pass) {
-        QCoreApplication::processEvents();
-        Pause(50);
-        if (pass % 21 == 0) cancel_->raise();
-        if (arrived.isEmpty()) continue;
-        const QList<EventRecord> copy = std::exchange(arrived, {});
+    while (waiting_ && !matched && !pending_.isEmpty()) {
+        const QList<EventRecord> copy = pending_.takeFirst();
         for (const EventRecord& record : copy) {
-            const Verdict verdict = rule(record);
+            const Verdict verdict = rule_(record);
+            if (!waiting_) break; // cancelled while a rule asked
             if (verdict == Verdict::Next) continue;
             if (verdict == Verdict::EndAfterCopy) {
                 matched = true;
@@ -246,14 +359,26 @@ bool AddressLearning::Wait(const QString& prompt, const Rule& rule, const QList<
             break;
         }
     }
-    Pause(services_.learnEndPauseMs);
-    QCoreApplication::processEvents();
-    QObject::disconnect(taking);
-    cancel_->close();
-    for (QWidget* w : disabled)
-        if (w) w->setEnabled(true);
-    if (status_) status_->clear();
-    return matched;
+    walking_ = false;
+    if (matched && waiting_) endWait(true);
+}
+
+void AddressLearning::endWait(bool matched) {
+    waiting_ = false;
+    raise_.stop();
+    disconnect(events_);
+    pending_.clear();
+    const QPointer<AddressLearning> self(this);
+    QTimer::singleShot(std::max(services_.learnEndPauseMs, 0), this, [self, matched] {
+        if (!self) return;
+        self->cancel_->close();
+        for (const QPointer<QWidget>& w : self->disabled_)
+            if (w) w->setEnabled(true);
+        self->disabled_.clear();
+        if (self->status_) self->status_->clear();
+        self->rule_ = {};
+        if (auto done = std::exchange(self->waitDone_, {})) done(matched);
+    });
 }
 
 } // namespace quintor

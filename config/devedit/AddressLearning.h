@@ -3,15 +3,26 @@
 // gateway's teach-in mode, and the wait for a matching device event with the
 // cancel window shown. One per editor; Release() takes the registrations and the
 // teach-in mode back when the editor closes.
+//
+// Every step is asynchronous: it hands its result to a callback on the GUI
+// thread, and the window stays painted and takes input meanwhile. A callback
+// never runs once this object is gone (the editor closed). An editor brackets
+// one talk with the devices by Begin() and End(), so that a second press while
+// one runs does nothing, and finished() tells when it is over. It is a child of
+// the editor ("AddressLearning"), which may own it.
 #pragma once
 
 #include "config/peers/DeviceEvents.h"
 
 #include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QWidget;
@@ -21,7 +32,8 @@ namespace quintor {
 struct DevEditServices;
 class TLearnCancelF;
 
-class AddressLearning {
+class AddressLearning : public QObject {
+    Q_OBJECT
 public:
     // What a rule makes of one record.
     enum class Verdict {
@@ -33,22 +45,40 @@ public:
     using Rule = std::function<Verdict(const EventRecord&)>;
 
     AddressLearning(DevEditServices& services, QWidget* editor, QLabel* status);
-    ~AddressLearning();
+    ~AddressLearning() override;
+
+    // A talk with the devices begins (false, and nothing begins, while one runs).
+    bool Begin();
+    // It is over: finished follows.
+    void End();
+    bool busy() const { return busy_; }
+    // fn, run only while this object lives: for answers that may come after
+    // the editor has closed.
+    template <typename F> auto guard(F fn) {
+        return [self = QPointer<AddressLearning>(this), fn](auto&&... args) {
+            if (self) fn(std::forward<decltype(args)>(args)...);
+        };
+    }
+    // then, ms later (a timer; never once this object is gone).
+    void after(int ms, std::function<void()> then);
 
     // Starts Ambrel2 / Ambrel1 with "CFG" unless the engine runs in the central
-    // or the program runs already.
-    void StartConfigPrograms();
+    // or the program runs already; then follows once each started program
+    // listens on its port, failed to start, ended, or 10 s have passed.
+    void StartConfigPrograms(std::function<void()> then);
     // Registers at the FHZ interface programs ("10070" on 12000, "10071" on
-    // 12001); true when one registration succeeded.
-    bool ConnectFHZInterfaces();
+    // 12001), one after the other; done(true) when one registration succeeded.
+    void ConnectFHZInterfaces(std::function<void(bool)> done);
     // Puts the EnOcean gateway into teach-in mode (with the editors' messages).
-    bool ConnectEno(const QString& gateway);
-    // Unregisters and ends the teach-in mode (when this editor set them up).
+    void ConnectEno(const QString& gateway, std::function<void(bool)> done);
+    // Unregisters and ends the teach-in mode (when this editor set them up); the
+    // calls run on after the editor has gone.
     void Release(const QString& enoGateway);
 
-    // Waits for a record the rule takes, or "Abbruch". disabled: the widgets
-    // switched off meanwhile. True when a rule ended the wait.
-    bool Wait(const QString& prompt, const Rule& rule, const QList<QWidget*>& disabled);
+    // Waits for a record the rule takes, or "Abbruch", with the cancel window
+    // shown and the widgets disabled switched off; done(true) when a rule ended
+    // the wait, after the end pause.
+    void Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled, std::function<void(bool)> done);
 
     // The cancel window while a wait runs (tests press its button).
     TLearnCancelF* cancelWindow() const;
@@ -59,17 +89,38 @@ public:
     bool TempConnectToFHZ2000 = false;
     bool TempConnectToFHZ1xxx = false;
 
+signals:
+    // The talk begun by Begin() has ended.
+    void finished();
+
 private:
     void error(const QString& text);
+    void takeEvents(const QList<EventRecord>& records);
+    void walkPending();
+    void endWait(bool matched);
 
     DevEditServices& services_;
     QPointer<QWidget> editor_;
     QPointer<QLabel> status_;
     TLearnCancelF* cancel_;
+    bool busy_ = false;
+
+    // The running wait.
+    bool waiting_ = false;
+    bool walking_ = false; // a rule runs (it may show a message meanwhile)
+    Rule rule_;
+    QList<QPointer<QWidget>> disabled_;
+    std::function<void(bool)> waitDone_;
+    QList<QList<EventRecord>> pending_; // copies that came while a rule ran
+    QMetaObject::Connection events_;
+    QTimer raise_;
 };
 
 // The interface programs the editors started in configuration mode keep running
-// after the editor closes; they end with the program (or here, for tests).
+// after the editor closes. This begins their stop sequence (SIGTERM, then SIGKILL
+// after 3 s); whatever still runs when the application object goes is killed then.
 void EndConfigModePrograms();
+// One of them still runs or is being stopped (tests wait for the end).
+bool ConfigModeProgramsRunning();
 
 } // namespace quintor

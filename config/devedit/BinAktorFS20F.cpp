@@ -372,22 +372,33 @@ void TBinAktorFS20F::sentAddress(bool sent, int result) {
 
 void TBinAktorFS20F::receiveAddress() {
     TDevice* dev = device(AktDevIdx);
-    if (!AktObj || !dev) return;
-    if (dev->SysID == 14000) {
-        if (!connectEnoGateway(*learning_, *InterfCB)) return;
+    if (!AktObj || !dev || !learning_->Begin()) return;
+    const auto wait = [this] {
+        const bool enocean = IsEnOcean;
+        learning_->Wait(
+            u"Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"_s,
+            [this, enocean](const EventRecord& record) {
+                if (!enocean || record.unquoted(3) != u"A5"_s) return AddressLearning::Verdict::Next;
+                AdressEd->setText(record.unquoted(2));
+                Beep(BeepKind::Plain);
+                return AddressLearning::Verdict::End;
+            },
+            {SendAddrBt, OKBtn}, [this](bool) {
+                InterfCB->setEnabled(true);
+                SendAddrBt->setEnabled(true);
+                learning_->End();
+            });
+    };
+    if (dev->SysID != 14000) {
+        wait();
+        return;
     }
-    const bool enocean = IsEnOcean;
-    learning_->Wait(
-        u"Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"_s,
-        [this, enocean](const EventRecord& record) {
-            if (!enocean || record.unquoted(3) != u"A5"_s) return AddressLearning::Verdict::Next;
-            AdressEd->setText(record.unquoted(2));
-            Beep(BeepKind::Plain);
-            return AddressLearning::Verdict::End;
-        },
-        {SendAddrBt, OKBtn});
-    InterfCB->setEnabled(true);
-    SendAddrBt->setEnabled(true);
+    connectEnoGateway(*learning_, *InterfCB, [this, wait](bool ok) {
+        if (ok)
+            wait();
+        else
+            learning_->End();
+    });
 }
 
 void TBinAktorFS20F::OKBtnClick() {

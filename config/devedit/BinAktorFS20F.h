@@ -25,13 +25,15 @@ public:
     ~TBinAktorFS20F() override;
 
     void Init(const DeviceEditorRequest& request);
-    // The commands of the buttons and fields.
-    void SendAddrBtClick();
-    void OKBtnClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
+
+private slots:
+    // Sends the address, or (EnOcean) receives it from the actuator.
+    void SendAddrBtClick();
+    void OKBtnClick();
 
 private:
     TELVSpezInp* AdressEd;

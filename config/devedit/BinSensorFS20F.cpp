@@ -16,6 +16,7 @@
 #include "controls/ExtInpEdt.h"
 
 #include <QCheckBox>
+#include <memory>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -301,31 +302,48 @@ void TBinSensorFS20F::DelAllAddrBtClick() {
 
 void TBinSensorFS20F::RecAdrBtClick() {
     TDevice* dev = device(AktDevIdx);
-    if (!dev) return;
+    if (!dev || !learning_->Begin()) return;
     if (dev->SysID == 2000) {
-        learning_->StartConfigPrograms();
-        if (!learning_->ConnectFHZInterfaces()) {
-            model_.prompts().showMessage(
-                MessageKind::Information,
-                u"Es konnte keine Verbindung zu einem Interface hergestellt werden. Wenn Sie eine Zentrale verwenden "
-                u"prüfen Sie bitte, ob Sie das aktuelle Projekt schon auf die Zentrale übertragen haben."_s);
-            return;
-        }
+        learning_->StartConfigPrograms([this] {
+            learning_->ConnectFHZInterfaces([this](bool connected) {
+                if (connected) {
+                    learnKeys();
+                    return;
+                }
+                model_.prompts().showMessage(
+                    MessageKind::Information,
+                    u"Es konnte keine Verbindung zu einem Interface hergestellt werden. Wenn Sie eine Zentrale "
+                    u"verwenden prüfen Sie bitte, ob Sie das aktuelle Projekt schon auf die Zentrale übertragen "
+                    u"haben."_s);
+                learning_->End();
+            });
+        });
     } else if (dev->SysID == 14000) {
-        if (!connectEnoGateway(*learning_, *InterfCB)) return;
+        connectEnoGateway(*learning_, *InterfCB, [this](bool ok) {
+            if (ok)
+                learnKeys();
+            else
+                learning_->End();
+        });
+    } else {
+        learnKeys();
     }
-    int target = AktSteGridRow > 0 ? AktSteGridRow : SteGrid->currentRow() + 1;
+}
+
+void TBinSensorFS20F::learnKeys() {
+    // The target row moves on with each learned key.
+    auto target = std::make_shared<int>(AktSteGridRow > 0 ? AktSteGridRow : SteGrid->currentRow() + 1);
     const bool fs20 = IsFS20;
-    const QString expected = fs20 ? FS20AdrToHex(cell(2, target)) : cell(2, target);
+    const QString expected = fs20 ? FS20AdrToHex(cell(2, *target)) : cell(2, *target);
     using Verdict = AddressLearning::Verdict;
-    auto nextRow = [&]() {
-        const int next = target + 1;
+    auto nextRow = [this, target]() {
+        const int next = *target + 1;
         if (next > SteGrid->rowCount() || SteGrid->isRowHidden(next - 1)) return false;
         SelectCell(AktSteGridCol == 2 ? 1 : AktSteGridCol, next);
-        target = next;
+        *target = next;
         return true;
     };
-    const auto rule = [&](const EventRecord& record) -> Verdict {
+    const auto rule = [this, target, fs20, expected, nextRow](const EventRecord& record) -> Verdict {
         const QString kind = record.unquoted(3);
         const QString sender = record.unquoted(2);
         if (fs20) {
@@ -351,19 +369,19 @@ void TBinSensorFS20F::RecAdrBtClick() {
                         HexToFS20Adr(sender)),
                     MessageButtons::YesNo);
                 if (answer != MessageAnswer::Yes) return Verdict::Next;
-                setAddressCell(target, HexToFS20Adr(sender));
+                setAddressCell(*target, HexToFS20Adr(sender));
                 return Verdict::End;
             }
-            setAddressCell(target, HexToFS20Adr(sender));
+            setAddressCell(*target, HexToFS20Adr(sender));
             Beep(BeepKind::Plain);
             return nextRow() ? Verdict::DropRest : Verdict::End;
         }
         if (kind == u"D5"_s) {
-            setAddressCell(target, sender);
+            setAddressCell(*target, sender);
         } else if (kind == u"F6"_s) {
             QString key = record.unquoted(5);
             if (key.isEmpty() || key == u"0"_s) return Verdict::Next;
-            setAddressCell(target, sender + u':' + key);
+            setAddressCell(*target, sender + u':' + key);
         } else {
             return Verdict::Next;
         }
@@ -371,8 +389,10 @@ void TBinSensorFS20F::RecAdrBtClick() {
         return nextRow() ? Verdict::Next : Verdict::End;
     };
     learning_->Wait(u"Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"_s, rule,
-                    {RecAdrBt, OKBtn});
-    InterfCB->setEnabled(true);
+                    {RecAdrBt, OKBtn}, [this](bool) {
+                        InterfCB->setEnabled(true);
+                        learning_->End();
+                    });
 }
 
 void TBinSensorFS20F::OKBtnClick() {

@@ -25,8 +25,6 @@ public:
 
     void Init(const DeviceEditorRequest& request);
 
-    void RecAdrBtClick();
-    void OKBtnClick();
 
     // The key layout group: 0 "Auto (nach Empfang)", 1 "Tastenpaar (aus/an)",
     // 2 "Einzeltasten".
@@ -38,7 +36,15 @@ public:
 protected:
     void done(int result) override;
 
+private slots:
+    // "Adresse empfangen": the interface programs or the EnOcean gateway, then the wait.
+    void RecAdrBtClick();
+    void DelAllAddrBtClick();
+    void OKBtnClick();
+
 private:
+    // The wait for the keys, from the target row on.
+    void learnKeys();
     // Setting the key layout acts as a click.
     void setKeyLayout(int item);
     QGroupBox* RCModeRG;

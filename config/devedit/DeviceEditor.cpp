@@ -171,15 +171,18 @@ void TDeviceEditor::warnAddressChange(MessageKind kind) {
               u"Hardware nicht mehr."_s);
 }
 
-bool TDeviceEditor::connectEnoGateway(AddressLearning& learning, QComboBox& gateway) {
+void TDeviceEditor::connectEnoGateway(AddressLearning& learning, QComboBox& gateway,
+                                      std::function<void(bool)> done) {
     if (gateway.currentIndex() < 0 || gateway.currentText().isEmpty()) {
         model_.prompts().showMessage(
             MessageKind::Error, u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
-        return false;
+        done(false);
+        return;
     }
-    if (!learning.ConnectEno(gateway.currentText())) return false;
-    gateway.setEnabled(false);
-    return true;
+    learning.ConnectEno(gateway.currentText(), [&gateway, done](bool ok) {
+        if (ok) gateway.setEnabled(false);
+        done(ok);
+    });
 }
 
 QStringList TDeviceEditor::gatewayNames(int sysId) const {

@@ -89,8 +89,8 @@ protected:
     // The project's gateways of the given system (EnOcean: 14000).
     QStringList gatewayNames(int sysId) const;
     // The EnOcean gateway chosen in the field into teach-in mode, the field
-    // locked; false (after the message) when none is chosen or it refused.
-    bool connectEnoGateway(AddressLearning& learning, QComboBox& gateway);
+    // locked; done(false) (after the message) when none is chosen or it refused.
+    void connectEnoGateway(AddressLearning& learning, QComboBox& gateway, std::function<void(bool)> done);
 
     virtual void ShowChannel() = 0;
     virtual void StoreChannel() = 0;

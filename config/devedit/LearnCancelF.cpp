@@ -25,6 +25,7 @@ TLearnCancelF::TLearnCancelF(QWidget* parent) : QDialog(parent) {
     connect(CancelBt, &QPushButton::clicked, this, [this] {
         CancelState = true;
         close();
+        emit cancelled();
     });
 }
 

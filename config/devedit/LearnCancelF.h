@@ -1,7 +1,7 @@
 // The cancel window of the address learning: a stay-on-top note "Meldung" with
 // the prompt and the button "Abbruch", shown without being modal while an
 // editor waits for a device event. CancelState is cleared when it is shown and
-// set by "Abbruch", which also closes it.
+// set by "Abbruch", which also closes it and signals cancelled.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +22,10 @@ public:
     void setText(const QString& text) { Text = text; }
     // Whether "Abbruch" was pressed since the window showed.
     bool cancelState() const { return CancelState; }
+
+signals:
+    // "Abbruch" was pressed.
+    void cancelled();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,12 +1,19 @@
 // The exchanges of the lamp import: the Hue bridge's light list over HTTP (port
-// 80) and the Lightify gateway's node list (port 4000), on a QTcpSocket whose
-// waits keep the event loop running. Ports move with QUINTORDESK_PEER_PORTS.
+// 80) and the Lightify gateway's node list (port 4000), each a TLampRequest
+// (the blocking steps on a worker, the pauses as timers). What comes back is
+// imported on the calling thread when the exchange ends; done follows then
+// (also after a message, at once when nothing was asked). The exchange hangs on
+// context: when that goes first, nothing more happens and done does not follow.
+// Ports move with QUINTORDESK_PEER_PORTS.
 #pragma once
 
 #include "config/devtypes/DevTypeSession.h"
 #include "config/model/ProjectModel.h"
 
 #include <QByteArray>
+#include <QObject>
+
+#include <functional>
 
 namespace quintor {
 
@@ -14,9 +21,11 @@ namespace devtypes {
 
 // Asks the Hue bridge at gateway gatewayIndex of HdwInterfList for its lights
 // and imports them. The key enters the request only when HueKeyUsable accepts it.
-void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex);
+void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
+                     std::function<void()> done);
 // Probes the Lightify gateway at gatewayIndex and imports its nodes.
-void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIndex);
+void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
+                         std::function<void()> done);
 
 // The Lightify probe: length 7 (little-endian), then 01 13 01 02 03 04 01.
 QByteArray LightifyProbe();

@@ -135,14 +135,23 @@ DeviceTypeServices TypeServices(const StateRef& ref) {
         state->session.DeviceDataFromCent = nameList;
         devtypes::ReadDeviceTypeFile(state->model, state->session, mode, fileName, address, gatewayIndex);
     };
-    services.importLamps = [ref](int gatewayIndex) {
+    services.importLamps = [ref](int gatewayIndex, QObject* context, std::function<void()> done) {
         const auto state = ref.lock();
-        if (!state || gatewayIndex < 0 || gatewayIndex >= state->model.HdwInterfList.count()) return;
-        const THdwInterface* gateway = state->model.HdwInterfList.object(gatewayIndex);
-        if (!gateway) return;
+        const THdwInterface* gateway =
+            state && gatewayIndex >= 0 && gatewayIndex < state->model.HdwInterfList.count()
+                ? state->model.HdwInterfList.object(gatewayIndex)
+                : nullptr;
+        if (!gateway || (gateway->IType != 500 && gateway->IType != 600)) {
+            done();
+            return;
+        }
         state->session.startImport();
-        if (gateway->IType == 500) devtypes::ImportHueLights(state->model, state->session, gatewayIndex);
-        else if (gateway->IType == 600) devtypes::ImportLightifyNodes(state->model, state->session, gatewayIndex);
+        // The state stays while the exchange runs: the import writes into its model.
+        const auto end = [state, done] { done(); };
+        if (gateway->IType == 500)
+            devtypes::ImportHueLights(state->model, state->session, gatewayIndex, context, end);
+        else
+            devtypes::ImportLightifyNodes(state->model, state->session, gatewayIndex, context, end);
     };
     services.createModulDevices = [ref](const PPSModul& module) {
         const auto state = ref.lock();

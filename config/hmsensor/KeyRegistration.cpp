@@ -14,116 +14,110 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QEventLoop>
-#include <QTimer>
+
 #include <memory>
-#include <optional>
 
 namespace quintor {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Lets the event loop run for ms milliseconds (a nested loop, listed in
-// tools/window-waits.list).
-void Pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop wait;
-    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-    wait.exec();
-}
-
-// Waits in a nested loop (user input held back) for a hardware call's done; the
-// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
-// on the callbacks.
-template <typename T, typename Start> T awaitDone(Start start) {
-    auto value = std::make_shared<std::optional<T>>();
-    auto loop = std::make_shared<QEventLoop>();
-    start([value, loop](T result) {
-        *value = std::move(result);
-        loop->quit();
-    });
-    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
-    return std::move(**value);
-}
-
-} // namespace
 
 void TBinSensorF::enableDeviceButtons(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{RecAdrBt, RegisterButtonBt, OKBtn})
         w->setEnabled(enabled);
 }
 
-bool TBinSensorF::EnsureConnection() {
-    TPeerService* hardware = services_.hardware;
+void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
+    const QPointer<TPeerService> hardware = services_.hardware;
     const TEinstData& e = model_.EinstData;
-    int r = 0;
     const auto busy = [this] {
         status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
         status_->repaint();
+    };
+    // The end: r 0 connected, 1 no callback server, other refused.
+    const auto finish = [this, done](int r) {
+        status_->clear();
+        if (r != 0)
+            model_.prompts().showMessage(MessageKind::Error,
+                                         r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
+                                                : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+        done(r == 0);
+    };
+    // Then the PC's BidCoS service (unless switched off); r is the gateway's result.
+    const bool bidCos = !e.DeactivateBidCos;
+    const auto service = [this, hardware, bidCos, busy, finish](int r) {
+        status_->clear();
+        if (!bidCos) {
+            finish(r);
+            return;
+        }
+        busy();
+        if (!hardware) {
+            finish(2);
+            return;
+        }
+        hardware->ConnectToPCBidCos(2001, learning_->guard([r, finish](bool ok) { finish(ok ? r : 2); }));
     };
     if (model_.HdwInterfList.count() > 0) {
         const QString name = InterfCB->currentText();
         const THdwInterface* gateway = model_.HdwInterfList.find(name);
         if (!gateway || !hardware) {
-            r = 2;
+            service(2);
         } else if (!gateway->Connected) {
             busy();
-            r = awaitDone<int>([&](auto done) { hardware->BuildConnectionToInterface(name, done); });
-            status_->clear();
+            hardware->BuildConnectionToInterface(name, learning_->guard(service));
+        } else {
+            service(0);
         }
+    } else {
+        service(0);
     }
-    if (!e.DeactivateBidCos) {
-        busy();
-        if (!hardware || !awaitDone<bool>([&](auto done) { hardware->ConnectToPCBidCos(2001, done); })) r = 2;
-    }
-    status_->clear();
-    if (r == 0) return true;
-    model_.prompts().showMessage(MessageKind::Error,
-                                 r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                                        : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
-    return false;
 }
 
 void TBinSensorF::RecAdrBtClick() {
     const int row = currentRow();
-    if (!device(AktDevIdx) || !rowHasChannel(row) || !EnsureConnection()) return;
-    RecAdrBt->setEnabled(false);
-    RegisterButtonBt->setEnabled(false);
-    const QString current = cell(2, row);
-    QString written;
-    using Verdict = AddressLearning::Verdict;
-    const auto rule = [&](const EventRecord& record) -> Verdict {
-        const QString sender = record.unquoted(2);
-        switch (hmkeys::LearnVerdict(record.unquoted(3), sender, current, written)) {
-        case hmkeys::LearnStep::Skip:
-            return Verdict::Next;
-        case hmkeys::LearnStep::Same:
-            Beep(BeepKind::Plain);
-            return Verdict::End;
-        case hmkeys::LearnStep::TakeBlank:
-            takeAddress(row, sender);
-            written = sender;
-            Beep(BeepKind::Plain);
-            return Verdict::EndAfterCopy;
-        case hmkeys::LearnStep::Ask:
-            if (model_.prompts().showMessage(MessageKind::Warning, hmkeys::LearnQuestion(sender),
-                                             MessageButtons::YesNo) != MessageAnswer::Yes)
-                return Verdict::Next;
-            takeAddress(row, sender);
-            return Verdict::End;
+    if (!device(AktDevIdx) || !rowHasChannel(row) || !learning_->Begin()) return;
+    EnsureConnection([this, row](bool connected) {
+        if (!connected) {
+            learning_->End();
+            return;
         }
-        return Verdict::Next;
-    };
-    learning_->Wait(hmkeys::LearnPrompt(), rule, {RecAdrBt, RegisterButtonBt, OKBtn});
+        RecAdrBt->setEnabled(false);
+        RegisterButtonBt->setEnabled(false);
+        const QString current = cell(2, row);
+        auto written = std::make_shared<QString>();
+        using Verdict = AddressLearning::Verdict;
+        const auto rule = [this, row, current, written](const EventRecord& record) -> Verdict {
+            const QString sender = record.unquoted(2);
+            switch (hmkeys::LearnVerdict(record.unquoted(3), sender, current, *written)) {
+            case hmkeys::LearnStep::Skip:
+                return Verdict::Next;
+            case hmkeys::LearnStep::Same:
+                Beep(BeepKind::Plain);
+                return Verdict::End;
+            case hmkeys::LearnStep::TakeBlank:
+                takeAddress(row, sender);
+                *written = sender;
+                Beep(BeepKind::Plain);
+                return Verdict::EndAfterCopy;
+            case hmkeys::LearnStep::Ask:
+                if (model_.prompts().showMessage(MessageKind::Warning, hmkeys::LearnQuestion(sender),
+                                                 MessageButtons::YesNo) != MessageAnswer::Yes)
+                    return Verdict::Next;
+                takeAddress(row, sender);
+                return Verdict::End;
+            }
+            return Verdict::Next;
+        };
+        learning_->Wait(hmkeys::LearnPrompt(), rule, {RecAdrBt, RegisterButtonBt, OKBtn},
+                        [this](bool) { learning_->End(); });
+    });
 }
 
 void TBinSensorF::RegisterButtonBtClick() {
     TDevice* dev = device(AktDevIdx);
-    TPeerService* hardware = services_.hardware;
-    if (!dev || !hardware || !EnsureConnection()) return;
+    if (!dev || !services_.hardware || !learning_->Begin()) return;
     const TEinstData& e = model_.EinstData;
     const QString address = cell(2, currentRow());
     QString gatewayAddress;
@@ -133,73 +127,106 @@ void TBinSensorF::RegisterButtonBtClick() {
         gatewayAddress = e.IPCentr;
     const int port = dev->BusTyp;
     const QString modTyp = dev->ModulP ? dev->ModulP->ModTyp : ModulP ? ModulP->ModTyp : QString();
-    enableDeviceButtons(false);
-    Pause(200);
-    if (awaitDone<int>([&](auto done) {
-            hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, done);
-        }) < 0) {
-        model_.prompts().showMessage(MessageKind::Warning, hmkeys::RegistrationRefused(gatewayAddress, port));
-        enableDeviceButtons(true);
-        return;
-    }
-    switch (hmkeys::KeyRegistrationKind(modTyp)) {
-    case hmkeys::KeyRegistrationEnd::AtOnce:
-        Beep(BeepKind::Plain);
-        model_.prompts().showMessage(MessageKind::Information, hmkeys::KeyRegistered());
-        enableDeviceButtons(true);
-        return;
-    case hmkeys::KeyRegistrationEnd::PressOnDevice:
-        Pause(500);
-        model_.prompts().showMessage(MessageKind::Information, hmkeys::PressOnDeviceText());
-        enableDeviceButtons(true);
-        return;
-    case hmkeys::KeyRegistrationEnd::WaitForPress:
-        break;
-    }
-    Pause(500);
-    using Verdict = AddressLearning::Verdict;
-    const auto rule = [&](const EventRecord& record) -> Verdict {
-        switch (hmkeys::RegisterVerdict(record.unquoted(3), record.unquoted(2), address)) {
-        case hmkeys::RegisterStep::Skip:
+    // The steps, last first: the wait for the key's press ...
+    const auto pressWait = [this, address] {
+        using Verdict = AddressLearning::Verdict;
+        const auto rule = [this, address](const EventRecord& record) -> Verdict {
+            switch (hmkeys::RegisterVerdict(record.unquoted(3), record.unquoted(2), address)) {
+            case hmkeys::RegisterStep::Skip:
+                return Verdict::Next;
+            case hmkeys::RegisterStep::ConfigPending:
+                status_->setText(hmkeys::ConfigPendingPrompt());
+                learning_->cancelWindow()->ShowNewText(hmkeys::ConfigPendingPrompt());
+                return Verdict::Next;
+            case hmkeys::RegisterStep::Registered:
+                Beep(BeepKind::Plain);
+                model_.prompts().showMessage(MessageKind::Information, hmkeys::KeyRegistered());
+                return Verdict::End;
+            }
             return Verdict::Next;
-        case hmkeys::RegisterStep::ConfigPending:
-            status_->setText(hmkeys::ConfigPendingPrompt());
-            learning_->cancelWindow()->ShowNewText(hmkeys::ConfigPendingPrompt());
-            return Verdict::Next;
-        case hmkeys::RegisterStep::Registered:
+        };
+        learning_->Wait(hmkeys::KeyRegisterPrompt(), rule, {RecAdrBt, RegisterButtonBt, OKBtn},
+                        [this](bool) { learning_->End(); });
+    };
+    // ... the gateway's answer to the value usage ...
+    const auto reported = [this, gatewayAddress, port, modTyp, pressWait](int result) {
+        if (result < 0) {
+            model_.prompts().showMessage(MessageKind::Warning, hmkeys::RegistrationRefused(gatewayAddress, port));
+            enableDeviceButtons(true);
+            learning_->End();
+            return;
+        }
+        switch (hmkeys::KeyRegistrationKind(modTyp)) {
+        case hmkeys::KeyRegistrationEnd::AtOnce:
             Beep(BeepKind::Plain);
             model_.prompts().showMessage(MessageKind::Information, hmkeys::KeyRegistered());
-            return Verdict::End;
+            enableDeviceButtons(true);
+            learning_->End();
+            return;
+        case hmkeys::KeyRegistrationEnd::PressOnDevice:
+            learning_->after(500, [this] {
+                model_.prompts().showMessage(MessageKind::Information, hmkeys::PressOnDeviceText());
+                enableDeviceButtons(true);
+                learning_->End();
+            });
+            return;
+        case hmkeys::KeyRegistrationEnd::WaitForPress:
+            learning_->after(500, pressWait);
+            return;
         }
-        return Verdict::Next;
     };
-    learning_->Wait(hmkeys::KeyRegisterPrompt(), rule, {RecAdrBt, RegisterButtonBt, OKBtn});
+    // ... after the connection and a short pause, the value usage at the gateway.
+    EnsureConnection([this, address, gatewayAddress, port, reported](bool connected) {
+        if (!connected) {
+            learning_->End();
+            return;
+        }
+        enableDeviceButtons(false);
+        learning_->after(200, [this, address, gatewayAddress, port, reported] {
+            TPeerService* hardware = services_.hardware;
+            if (!hardware) {
+                reported(-1);
+                return;
+            }
+            hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, learning_->guard(reported));
+        });
+    });
 }
 
 void TBinSensorF::RegisterModulBtClick() {
-    TPeerService* hardware = services_.hardware;
-    if (!ModulP || !hardware || !EnsureConnection()) return;
-    QList<hmkeys::ModuleChannel> channels;
-    const int count = std::min(int(ModulP->CntDev), channelCount());
-    for (int i = 0; i < count; ++i)
-        if (const TDevice* dev = device(i)) channels.push_back({dev->AdrS, dev->BusTyp});
-    const QString gateway = InterfCB->currentText();
-    const QString central = model_.EinstData.IPCentr;
-    hmkeys::ModuleRegistrationCalls calls;
-    calls.atGateway = [&](const hmkeys::ModuleChannel& c) {
-        return awaitDone<bool>([&](auto done) {
-            hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp, done);
-        });
-    };
-    calls.atCentral = [&](const hmkeys::ModuleChannel& c) {
-        return awaitDone<int>([&](auto done) {
-            hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp, done);
-        });
-    };
-    calls.pause = [](int ms) { Pause(ms); };
-    enableDeviceButtons(false);
-    hmkeys::RegisterModule(channels, ModulID, calls, model_.prompts());
-    enableDeviceButtons(true);
+    if (!ModulP || !services_.hardware || !learning_->Begin()) return;
+    EnsureConnection([this](bool connected) {
+        if (!connected || !ModulP) {
+            learning_->End();
+            return;
+        }
+        QList<hmkeys::ModuleChannel> channels;
+        const int count = std::min(int(ModulP->CntDev), channelCount());
+        for (int i = 0; i < count; ++i)
+            if (const TDevice* dev = device(i)) channels.push_back({dev->AdrS, dev->BusTyp});
+        const QString gateway = InterfCB->currentText();
+        const QString central = model_.EinstData.IPCentr;
+        const QPointer<TPeerService> hardware = services_.hardware;
+        AddressLearning* learning = learning_.get();
+        hmkeys::ModuleRegistrationCalls calls;
+        calls.atGateway = [hardware, gateway, learning](const hmkeys::ModuleChannel& c,
+                                                        std::function<void(bool)> done) {
+            if (!hardware) return done(false);
+            hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp, learning->guard(done));
+        };
+        calls.atCentral = [hardware, central, learning](const hmkeys::ModuleChannel& c,
+                                                        std::function<void(int)> done) {
+            if (!hardware) return done(-1);
+            hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp, learning->guard(done));
+        };
+        calls.after = [learning](int ms, std::function<void()> then) { learning->after(ms, std::move(then)); };
+        enableDeviceButtons(false);
+        hmkeys::RegisterModule(channels, ModulID, std::move(calls), model_.prompts(),
+                               [this](hmkeys::ModuleRegistrationResult) {
+                                   enableDeviceButtons(true);
+                                   learning_->End();
+                               });
+    });
 }
 
 } // namespace quintor

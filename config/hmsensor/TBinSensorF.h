@@ -10,6 +10,7 @@
 #include "config/devedit/KeyTableEditor.h"
 #include "config/hmkeys/KeySensorSetup.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -27,13 +28,7 @@ public:
     // Mode 1: names read-only; modId: the module's ModID.
     void Init(const DeviceEditorRequest& request);
 
-    bool EnsureConnection();
-    void RecAdrBtClick();
-    void RegisterButtonBtClick();
-    void RegisterModulBtClick();
-    void ChangeAddrBtClick();
     void AdrInpExit() override;
-    void OKBtnClick();
 
     // The key table: rows including the header row, and its columns.
     int rowCount() const;
@@ -45,7 +40,20 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // "Adresse empfangen": the connection, then the wait for the key's press.
+    void RecAdrBtClick();
+    // The key's value usage at the gateway, then (by module type) the wait for its press.
+    void RegisterButtonBtClick();
+    // Every channel's value usage, one after the other.
+    void RegisterModulBtClick();
+    void ChangeAddrBtClick();
+    void OKBtnClick();
+
 private:
+    // The connection to the chosen gateway and the PC's BidCoS service;
+    // done(false) after the error message.
+    void EnsureConnection(std::function<void(bool)> done);
     QComboBox* InterfCB;
     QPushButton* RegisterButtonBt;
     QPushButton* RegisterModulBt;

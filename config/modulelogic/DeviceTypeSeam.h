@@ -5,6 +5,7 @@
 
 #include "config/model/ProjectModel.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -19,8 +20,9 @@ struct DeviceTypeServices {
     std::function<void(const QString& fileName, int mode, int gatewayIndex, const QString& address,
                        const QString& nameList)>
         readDeviceTypeFile;
-    // Imports the lamps of a Hue (IType 500) or Lightify (600) gateway. Unset: nothing.
-    std::function<void(int gatewayIndex)> importLamps;
+    // Imports the lamps of a Hue (IType 500) or Lightify (600) gateway; done
+    // follows when it has ended (not when context went first). Unset: nothing.
+    std::function<void(int gatewayIndex, QObject* context, std::function<void()> done)> importLamps;
     // Creates the channels and objects of a module added by hand from the device
     // data of its system. Unset: ModuleChannelsFromDeviceData (one channel per
     // CntDev, named after the module, completed from DEV<SysID>.QVX).

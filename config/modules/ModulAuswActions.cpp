@@ -2,6 +2,7 @@
 
 #include "config/modules/ModulAuswF.h"
 
+#include "common/qt/PortProbe.h"
 #include "common/qt/QtCp1252.h"
 #include "config/peers/BidCosService.h"
 #include "config/peers/PeerPorts.h"
@@ -21,22 +22,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSaveFile>
-#include <QTcpSocket>
-#include <QEventLoop>
 #include <QTimer>
+
+#include <memory>
 
 namespace quintor {
 
-namespace {
+using namespace Qt::StringLiterals;
 
-// Lets the event loop run for ms milliseconds (a nested loop, listed in
-// tools/window-waits.list).
-void Pause(int ms) {
-    if (ms <= 0) return;
-    QEventLoop wait;
-    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
-    wait.exec();
-}
+namespace {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
 const QString kBidCosService = QStringLiteral("BidCos-Service");
@@ -45,12 +39,6 @@ const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
 constexpr int kServiceStartMs = 10000;
 
-// Restores the normal cursor when an import ends, however it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 void trace(const QString& line) {
     // The debug trace is kept only when its file exists (the main window's rule).
     QFile file(QStringLiteral("debugfile.log"));
@@ -58,23 +46,25 @@ void trace(const QString& line) {
     file.write(toCp1252(line + QStringLiteral("\r\n")).c_str());
 }
 
-// True once address:port accepts connections, within timeoutMs; the event loop
-// runs meanwhile. A service just started needs a moment before it listens.
-bool waitForListener(const QString& address, int port, int timeoutMs) {
+// Asks address:port every 100 ms until it accepts connections or timeoutMs have
+// passed, then follows on context's thread. A service just started needs a
+// moment before it listens.
+void whenListening(QObject* context, const QString& address, int port, int timeoutMs, std::function<void()> then) {
+    const std::string host = address == u"localhost"_s ? std::string() : address.toStdString();
+    auto probe = std::make_shared<TPortProbe>(host, port);
+    auto* timer = new QTimer(context);
+    timer->setInterval(100);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        QTcpSocket socket;
-        socket.connectToHost(address, static_cast<quint16>(port));
-        QElapsedTimer attempt;
-        attempt.start();
-        while (socket.state() != QAbstractSocket::ConnectedState &&
-               socket.state() != QAbstractSocket::UnconnectedState && attempt.elapsed() < 1000)
-            Pause(20);
-        if (socket.state() == QAbstractSocket::ConnectedState) return true;
-        Pause(100);
-    }
-    return false;
+    const auto look = [timer, probe, clock, timeoutMs, then] {
+        if (!probe->answered() && clock.elapsed() < timeoutMs) return;
+        timer->stop();
+        timer->deleteLater();
+        then();
+    };
+    QObject::connect(timer, &QTimer::timeout, context, look);
+    timer->start();
+    look();
 }
 
 } // namespace
@@ -93,13 +83,17 @@ void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
     run.DeviceDataFromCent = names_(address);
 }
 
-void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
+void TModulAuswF::importFromGateway(ModuleImport& run, int index, std::function<void()> then) {
     const THdwInterface* gw = model_.HdwInterfList.object(index);
-    if (!gw) return;
+    if (!gw) {
+        then();
+        return;
+    }
     // A list is read only from a gateway of the modules' own kind: a HomeMatic
     // central at another gateway's address would re-bind its modules to it.
     if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) {
         run.Notes << kOtherKind.arg(gw->Name);
+        then();
         return;
     }
     switch (gw->IType) {
@@ -114,8 +108,8 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
         break;
     case 500:
     case 600:
-        if (types_.importLamps) types_.importLamps(index);
-        break;
+        importLamps(index, std::move(then));
+        return;
     default:
         fetchNames(run, gw->IPAdr);
         run.CreateModulsfromCent(index, 2001, false);
@@ -125,6 +119,26 @@ void TModulAuswF::importFromGateway(ModuleImport& run, int index) {
         }
         break;
     }
+    then();
+}
+
+void TModulAuswF::importLamps(int index, std::function<void()> then) {
+    if (types_.importLamps)
+        types_.importLamps(index, this, std::move(then));
+    else
+        then();
+}
+
+std::function<void()> TModulAuswF::beginImport(std::shared_ptr<ModuleImport> run) {
+    importing_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return [this, run] {
+        QApplication::restoreOverrideCursor();
+        importing_ = false;
+        finishImport(*run);
+        emit objectsChanged();
+        emit importFinished();
+    };
 }
 
 void TModulAuswF::finishImport(ModuleImport& run) {
@@ -142,50 +156,69 @@ void TModulAuswF::finishImport(ModuleImport& run) {
 }
 
 void TModulAuswF::GetCentDevBtClick() {
-    WaitCursor wait;
-    ModuleImport run = makeRun();
+    if (importing_) return;
+    auto run = std::make_shared<ModuleImport>(makeRun());
+    const std::function<void()> finish = beginImport(run);
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
-    bool serviceOk =
+    const bool serviceOk =
         e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
     if (!serviceOk && ServiceStart(kBidCosService)) {
-        serviceOk = true;
-        waitForListener(e.IPCentr, PeerPort(2001), kServiceStartMs);
+        // The import follows once the service listens (or its start time is over).
+        whenListening(this, e.IPCentr, PeerPort(2001), kServiceStartMs,
+                      [this, run, selected, finish] { importFromCentral(*run, selected, true, finish); });
+        return;
     }
+    importFromCentral(*run, selected, serviceOk, finish);
+}
+
+void TModulAuswF::importFromCentral(ModuleImport& run, int selected, bool serviceOk, std::function<void()> then) {
+    const TEinstData& e = model_.EinstData;
     if (!serviceOk) {
         model_.prompts().showMessage(MessageKind::Information,
                                      QStringLiteral("Fehler beim Starten des Bidcos-Services"));
     } else if (!e.DravxInCent && !e.DeactivateBidCos) {
         run.CreateModulsfromCent(-1, 2001, false);
         if (const THdwInterface* gw = selected >= 0 ? model_.HdwInterfList.object(selected) : nullptr;
-            gw && (gw->IType == 500 || gw->IType == 600) && types_.importLamps)
-            types_.importLamps(selected);
+            gw && (gw->IType == 500 || gw->IType == 600)) {
+            importLamps(selected, std::move(then));
+            return;
+        }
     } else if (selected < 0 || selected >= model_.HdwInterfList.count()) {
         model_.prompts().showMessage(MessageKind::Error, kNoEntry);
     } else {
-        importFromGateway(run, selected);
+        importFromGateway(run, selected, std::move(then));
+        return;
     }
-    finishImport(run);
-    emit objectsChanged();
+    then();
 }
 
 void TModulAuswF::GetAllInterfDevBtClick() {
-    WaitCursor wait;
-    ModuleImport run = makeRun();
+    if (importing_) return;
+    auto run = std::make_shared<ModuleImport>(makeRun());
+    const std::function<void()> finish = beginImport(run);
     const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && !e.DeactivateBidCos) run.CreateModulsfromCent(-1, 2001, false);
-    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
+    if (!e.DravxInCent && !e.DeactivateBidCos) run->CreateModulsfromCent(-1, 2001, false);
+    importGatewaysFrom(0, run, [this, finish] {
+        if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
+        finish();
+    });
+}
+
+void TModulAuswF::importGatewaysFrom(int i, std::shared_ptr<ModuleImport> run, std::function<void()> then) {
+    // The gateways one after the other: a lamp gateway's exchange ends before the next begins.
+    for (; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gw = model_.HdwInterfList.object(i);
         if (!gw) continue;
-        if (gw->SysID != 6000) {
-            if ((gw->IType == 500 || gw->IType == 600) && types_.importLamps) types_.importLamps(i);
-            continue;
-        }
-        importFromGateway(run, i);
+        if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) continue;
+        const auto next = [this, i, run, then] { importGatewaysFrom(i + 1, run, then); };
+        if (gw->SysID != 6000)
+            importLamps(i, next);
+        else
+            importFromGateway(*run, i, next);
+        return;
     }
-    if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
-    finishImport(run);
-    emit objectsChanged();
+    then();
 }
 
 void TModulAuswF::GetModulBtnClick() {

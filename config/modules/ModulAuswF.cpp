@@ -94,7 +94,10 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     FillLibraryList();
 }
 
-TModulAuswF::~TModulAuswF() = default;
+TModulAuswF::~TModulAuswF() {
+    // An import cut short by the window's end leaves no wait cursor behind.
+    if (importing_) QApplication::restoreOverrideCursor();
+}
 
 void TModulAuswF::buildControls() {
     cbAlphaSort = new QCheckBox(QStringLiteral("Alphabetisch sortiert"), this);

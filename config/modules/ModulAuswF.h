@@ -56,7 +56,22 @@ public:
     // The module of a Modulbox entry.
     static TPSModul* ModuleOf(const QListWidget& box, int row);
 
-    // Button handlers (also for tests).
+    // Empties the list of the project's modules (a project is unloaded).
+    void clearModuleList();
+
+signals:
+    // Objects were deleted or created: the settings window refills its object list.
+    void objectsChanged();
+    // An import from the central or the gateways has ended.
+    void importFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // The buttons' commands; the imports end with importFinished.
     void GetModulBtnClick();
     void GetCentDevBtClick();
     void GetAllInterfDevBtClick();
@@ -65,25 +80,23 @@ public:
     void DelAllModulBtnClick();
     void ResetModulesBtClick();
     void ModulBoxClick();
-    // Empties the list of the project's modules (a project is unloaded).
-    void clearModuleList();
-
-signals:
-    // Objects were deleted or created: the settings window refills its object list.
-    void objectsChanged();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QListWidget* Modulbox;
     void buildControls();
     void ModulAuswLBClick();
-    void importFromGateway(ModuleImport& run, int index);
+    // Each import step hands on to then when it has ended (a lamp gateway's
+    // exchange ends later; the others at once).
+    void importFromGateway(ModuleImport& run, int index, std::function<void()> then);
+    void importLamps(int index, std::function<void()> then);
+    void importGatewaysFrom(int i, std::shared_ptr<ModuleImport> run, std::function<void()> then);
+    // An import begins (wait cursor, no second one); the returned step ends it:
+    // the report, the refreshed lists, importFinished.
+    std::function<void()> beginImport(std::shared_ptr<ModuleImport> run);
     void fetchNames(ModuleImport& run, const QString& address);
     void finishImport(ModuleImport& run);
+    // The import of "Module importieren" once the BidCoS service is there (or is not).
+    void importFromCentral(ModuleImport& run, int selected, bool serviceOk, std::function<void()> then);
     ModuleImport makeRun();
     bool mayDelete(const TPSModul& module);
     void colourMemo(bool reseted);
@@ -95,6 +108,9 @@ private:
     std::function<QString(const QString&)> names_;
     DeviceTypeServices types_;
     bool WngManModulSelect = false;
+    // An import runs (it may wait for the BidCoS service or a lamp gateway): a
+    // second one does not begin.
+    bool importing_ = false;
 
     QCheckBox* cbAlphaSort;
     QLabel* SystemLb;

@@ -1,6 +1,6 @@
-// One TCP exchange of the configuration program (Hue bridge, Lightify gateway, the
-// central's script interface). It blocks: it runs on a worker thread (a peer call
-// of the window), each step bounded by its time.
+// One TCP exchange with a gateway (Hue bridge, Lightify gateway, the central's
+// script interface). It blocks: it runs on a worker thread (a peer call), each
+// step bounded by its time.
 #pragma once
 
 #include <QByteArray>

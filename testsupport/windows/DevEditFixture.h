@@ -44,6 +44,7 @@ protected:
     void TearDown() override {
         enoGateway.reset();
         EndConfigModePrograms();
+        EXPECT_TRUE(WaitUntil([] { return !ConfigModeProgramsRunning(); }, 15000));
         HardwareWindowFixture::TearDown();
         SetBeepHook({});
     }
@@ -93,6 +94,23 @@ protected:
         QTimer::singleShot(15000, cancel, [cancel] {
             if (cancel->isVisible()) child<QPushButton>(*cancel, "CancelBt")->click();
         });
+    }
+    // Clicks the editor's button as a person does (it must be enabled).
+    static void click(QWidget& editor, const char* button) {
+        QPushButton* b = child<QPushButton>(editor, button);
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(b->isEnabled()) << button;
+        b->click();
+    }
+    // Presses the editor's button and lets the event loop run until the talk with
+    // the devices it began (connection, learning, registration) has ended.
+    static void press(QWidget& editor, const char* button) {
+        auto* learning = child<AddressLearning>(editor, "AddressLearning");
+        QPushButton* b = child<QPushButton>(editor, button);
+        ASSERT_TRUE(learning && b);
+        ASSERT_TRUE(b->isEnabled()) << button;
+        b->click();
+        ASSERT_TRUE(WaitUntil([learning] { return !learning->busy(); }, 60000)) << button << " did not end";
     }
     // The editor's cancel window of the address learning ("Abbruch" while a wait runs).
     static QWidget* cancelWindow(QWidget& editor) { return child<QWidget>(editor, "CancelF"); }

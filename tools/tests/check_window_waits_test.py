@@ -19,6 +19,43 @@ BASE = {
         '    loop.exec(); // waits\n'
         '}\n'),
     "client/Timings.cpp": 'void Later() { Pause(20); }\n',
+    # Waiting helpers: their calls count where they are made, their definitions not.
+    "config/devtypes/LampExchange.cpp": (
+        'namespace {\n'
+        'void waitOn(QTcpSocket& socket, int ms) {\n'
+        '    QEventLoop loop;\n'
+        '    loop.exec();\n'
+        '}\n'
+        '}\n'
+        'bool connectTo(QTcpSocket& socket) {\n'
+        '    return waitOn(socket, 10), true;\n'
+        '}\n'),
+    "config/hmsensor/KeyRegistration.cpp": (
+        'template <typename T, typename Start> T awaitDone(Start start) {\n'
+        '    QEventLoop loop;\n'
+        '    start([&](T) { loop.quit(); });\n'
+        '    loop.exec(QEventLoop::ExcludeUserInputEvents);\n'
+        '    return T();\n'
+        '}\n'
+        'void Register() {\n'
+        '    const int r = awaitDone<int>([&](auto done) { done(0); });\n'
+        '}\n'),
+    # A function that only makes a lambda which waits is no helper: calling it
+    # does not wait (the lambda's own line is the site).
+    "client/Hooks.cpp": (
+        'void setup(Calls& c) {\n'
+        '    c.later = [](int ms) { Pause(ms); };\n'
+        '}\n'
+        'void use(Calls& c) { setup(c); }\n'),
+    "client/Hooks.h": 'void setup(Calls& c);\nvoid waitOn(QTcpSocket& socket, int ms);\n',
+    # A helper its file alone knows (a local struct's stop) does not make every
+    # other stop() a site; one its header declares counts where that is included.
+    "config/devedit/Learning.cpp": (
+        'struct Programs {\n'
+        '    static void stop(QProcess& p) { p.waitForFinished(3000); }\n'
+        '};\n'),
+    "controls/Panel.cpp": 'void Blink() { timer_.stop(); }\n',
+    "config/run/Runner.h": '#pragma once\nvoid Wait();\n',
     # Not counted: comments, texts, other folders, test folders, other files.
     "client/Clean.cpp": (
         '// no processEvents here\n'
@@ -32,7 +69,11 @@ BASE = {
 
 LIST = ("# comment\n"
         "config/run/Runner.cpp\t2\tthe run controller's loop\n"
-        "client/Timings.cpp\t1\tthe pause helper\n")
+        "client/Timings.cpp\t1\tthe pause helper\n"
+        "config/devtypes/LampExchange.cpp\t2\tits waitOn and one call\n"
+        "config/hmsensor/KeyRegistration.cpp\t3\tawaitDone and one call\n"
+        "client/Hooks.cpp\t1\tthe pause in a hook\n"
+        "config/devedit/Learning.cpp\t1\tthe programs' stop\n")
 
 
 class CheckWindowWaitsTest(unittest.TestCase):
@@ -60,7 +101,7 @@ class CheckWindowWaitsTest(unittest.TestCase):
     def test_listed_sites_pass(self):
         code, out = self.run_checker()
         self.assertEqual(code, 0, out)
-        self.assertIn("2 files with 3 waiting sites", out)
+        self.assertIn("6 files with 10 waiting sites", out)
 
     def test_planted_sites_fail(self):
         cases = [
@@ -69,6 +110,15 @@ class CheckWindowWaitsTest(unittest.TestCase):
             ("sleep_for in a header", "controls/Wait.h", '#pragma once\ninline void W() { std::this_thread::sleep_for(1ms); }\n'),
             ("processEvents in a window", "client/MainF.cpp", 'void F() { QCoreApplication::processEvents(); }\n'),
             ("a call pumped aside", "config/hardware/Call.cpp", 'int C() { return CallAside([] { return 1; }); }\n'),
+            ("a planted call of a listed file's helper", "config/devtypes/LampExchange.cpp",
+             BASE["config/devtypes/LampExchange.cpp"] + 'void More(QTcpSocket& s) { waitOn(s, 5); }\n'),
+            ("a second awaitDone", "config/hmsensor/KeyRegistration.cpp",
+             BASE["config/hmsensor/KeyRegistration.cpp"]
+             + 'void Again() {\n    if (awaitDone<bool>([](auto done) { done(true); })) return;\n}\n'),
+            ("another file calls a helper its header declares", "config/modules/Import.cpp",
+             '#include "config/run/Runner.h"\nvoid I() { Wait(); }\n'),
+            ("a helper called through an object", "client/Timings.cpp",
+             BASE["client/Timings.cpp"] + 'void TTimings::Start() { self->Later(); }\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):

@@ -36,7 +36,7 @@ TEST_F(ActuatorEditorTest, OneHouseCodePerModuleAndThePrefixAfterOK) {
     EXPECT_EQ(module->DeviceList[2]->AdrS, QStringLiteral("000002")); // prefix off while open
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
     picture(*editor, QStringLiteral("BinAktorFS20F"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_TRUE(model.ProjectChanged);
     EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("12345:110002"), QStringLiteral("12345:110001"),
@@ -64,7 +64,7 @@ TEST_F(ActuatorEditorTest, FhtCodeOfFourDigitsAndAnIncompleteOne) {
     EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->Digits(), QStringLiteral("1031"));
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isHidden());
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("103"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Der FHT-Code muss aus 4 Ziffern bestehen")));
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("12345:0A1F"));
@@ -80,7 +80,7 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     PPSModul module = addModule(QStringLiteral("Licht"), 2001, 1);
     auto editor = open(module);
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
-    editor->SendAddrBtClick();
+    press(*editor, "SendAddrBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     const QString text = LogLines(log).join(u'\n');
@@ -103,7 +103,7 @@ TEST_F(ActuatorEditorTest, FhtCodeIsSentAsItsHexadecimalPairs) {
     PPSModul module = addModule(QStringLiteral("Ventil"), 2810, 1);
     auto editor = open(module);
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("1031"));
-    editor->SendAddrBtClick();
+    press(*editor, "SendAddrBt");
     ASSERT_TRUE(WaitUntil([&] { return LogLines(log).join(u'\n').contains(QStringLiteral("setValue")); }));
     EXPECT_TRUE(LogLines(log).join(u'\n').contains(QStringLiteral("[/dev/ttyUSB0:0A1F,ISTATE,0]")))
         << LogLines(log).join(u'\n').toStdString();
@@ -116,7 +116,7 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     auto editor = open(module);
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
         child<TELVSpezInp>(*editor, "AdressEd")->setText(typed);
-        editor->SendAddrBtClick();
+        press(*editor, "SendAddrBt");
         // the next address once this one's send (and its pause) is over
         ASSERT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
     }
@@ -147,7 +147,7 @@ TEST_F(ActuatorEditorTest, ShutterGetsRunningTimesForItsStates) {
     child<QSpinBox>(*editor, "ZustLaufSE")->setValue(7);
     child<QSpinBox>(*editor, "GesLaufSE")->setValue(40);
     picture(*editor, QStringLiteral("BinAktorFS20F-Rollo"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(obj.TypInfo, QStringLiteral("1Z:oben;2Z:Mitte;3Z:Schlitz;4Z:unten;1V:B40;2V:B12;3V:B7;4V:B10"));
 }
 

@@ -7,6 +7,7 @@
 #include "testsupport/windows/DevEditFixture.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include "controls/ELVSpezInp.h"
 
@@ -37,6 +38,16 @@ protected:
             dev->ValueType = QStringLiteral("PRESS");
         return module;
     }
+    // The editor shown on a key module of keys channels at an FHZ2000 interface.
+    std::unique_ptr<TBinSensorFS20F> fs20Keys(int keys) {
+        installFhzProgram(QStringLiteral("Ambrel2"));
+        addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+        PPSModul module = keyModule(keys);
+        auto editor = std::make_unique<TBinSensorFS20F>(services);
+        editor->Init({.module = module, .modId = module->ModID});
+        editor->show();
+        return editor;
+    }
 };
 
 TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
@@ -61,7 +72,7 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     when([&] { return editor.cell(2, 1) == QStringLiteral("2322 1111 - 4113"); },
          [&] { EXPECT_TRUE(fhzEvent("FS20", "6500C3", 18)); });
     cancelAfterTimeout(editor);
-    editor.RecAdrBtClick();
+    press(editor, "RecAdrBt");
 
     const QStringList args = LogLines(programLog(QStringLiteral("Ambrel2")));
     ASSERT_FALSE(args.isEmpty());
@@ -78,7 +89,7 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
     EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
     picture(editor, QStringLiteral("BinSensorFS20F"));
 
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("6500C2"));
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("6500C3"));
     EXPECT_EQ(module->ZInfo, 2);
@@ -92,7 +103,7 @@ TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
     PPSModul module = keyModule(2);
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    editor.RecAdrBtClick();
+    press(editor, "RecAdrBt");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
     EXPECT_FALSE(cancelWindow(editor)->isVisible());
@@ -116,11 +127,13 @@ TEST_F(AddressLearningTest, EnOceanRockerKeyStoresSenderAndKey) {
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", "0187A2F5", 112, 2})));
     });
     cancelAfterTimeout(editor);
-    editor.RecAdrBtClick();
+    press(editor, "RecAdrBt");
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("0187A2F5:2"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("0187A2F5:2"));
     // Teach-in mode 1 on learning, mode 2 when the editor closes.
+    // The teach-in mode ends after the editor has closed.
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(log).filter(QStringLiteral("enoconfig")).size() >= 2; }));
     const QStringList configs = LogLines(log).filter(QStringLiteral("enoconfig"));
     ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
     EXPECT_TRUE(configs[0].endsWith(QStringLiteral(",1]")));
@@ -141,11 +154,11 @@ TEST_F(AddressLearningTest, HmsSensorTakesOnlyItsOwnTypeNumber) {
         EXPECT_TRUE(fhzEvent("INSTHMS", "1A", 5));
     });
     cancelAfterTimeout(editor);
-    editor.WaitForAddrBtClick();
+    press(editor, "WaitForAddrBt");
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
 }
 
@@ -164,7 +177,7 @@ TEST_F(AddressLearningTest, TheFhzProgramFollowsAChangedEngineAddress) {
         editor.show();
         whenWaiting(editor, [&] { EXPECT_TRUE(fhzEvent("INSTHMS", "1A", 5)); });
         cancelAfterTimeout(editor);
-        editor.WaitForAddrBtClick();
+        press(editor, "WaitForAddrBt");
         EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     };
     learn();
@@ -191,7 +204,7 @@ TEST_F(AddressLearningTest, CancelLeavesTheAddressAsItWas) {
         EXPECT_TRUE(fhzEvent("INST-EM-DEV", "09", 2)); // belongs to 2755
         QTimer::singleShot(300, [&] { child<QPushButton>(*cancelWindow(editor), "CancelBt")->click(); });
     });
-    editor.WaitForAddrBtClick();
+    press(editor, "WaitForAddrBt");
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("07"));
     EXPECT_TRUE(module->DeviceList[0]->IData.empty());
 }
@@ -206,7 +219,7 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
         EXPECT_TRUE(SimCall(TestPort(12001), "sim.event", XmlRpc::Params({"INST-ES-DEV", "0D", 1})));
     });
     cancelAfterTimeout(editor);
-    editor.WaitForAddrBtClick();
+    press(editor, "WaitForAddrBt");
     const QStringList lines = LogLines(programLog(QStringLiteral("Ambrel1")));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.front().endsWith(QStringLiteral("args 3 /dev/ttyUSB0|127.0.0.1:2110|CFG")))
@@ -232,15 +245,69 @@ TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) 
         EXPECT_TRUE(SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"A5", "0181B2C4", 8, 0})));
     });
     cancelAfterTimeout(*editor);
-    editor->SendAddrBtClick();
+    press(*editor, "SendAddrBt");
     EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->text(), QStringLiteral("0181B2C4"));
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("0181B2C4"));
     EXPECT_EQ(module->DeviceList[0]->HdwInterf, QStringLiteral("Eno"));
+    // The teach-in mode ends after the editor has closed.
+    ASSERT_TRUE(WaitUntil([&] { return LogLines(log).filter(QStringLiteral("enoconfig")).size() >= 2; }));
     const QStringList configs = LogLines(log).filter(QStringLiteral("enoconfig"));
     ASSERT_EQ(configs.size(), 2) << LogLines(log).join(u'\n').toStdString();
     EXPECT_TRUE(configs[1].endsWith(QStringLiteral(",2]")));
+}
+
+// A person presses the key seconds after the cancel window shows; meanwhile the
+// editor is painted and takes input, and the cancel window stays up.
+TEST_F(AddressLearningTest, AKeyPressedSecondsLaterIsTakenWhileTheEditorStaysUsable) {
+    auto shown = fs20Keys(2);
+    TBinSensorFS20F& editor = *shown;
+    editor.SelectCell(1, 2);
+    int ticks = 0; // the event loop runs: a timer of the window's thread keeps firing
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+    whenWaiting(editor, [&] {
+        QTimer::singleShot(3000, &editor, [&] {
+            EXPECT_TRUE(cancelWindow(editor)->isVisible());
+            EXPECT_GE(ticks, 20);
+            EXPECT_FALSE(child<QPushButton>(editor, "RecAdrBt")->isEnabled());
+            EXPECT_TRUE(fhzEvent("FS20", "6500C3", 18));
+        });
+    });
+    cancelAfterTimeout(editor);
+    press(editor, "RecAdrBt");
+    EXPECT_EQ(editor.cell(2, 2), QStringLiteral("2322 1111 - 4114"));
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
+    EXPECT_TRUE(child<QPushButton>(editor, "RecAdrBt")->isEnabled());
+}
+
+// "Abbruch" after the first of two keys: the first stays learned, the second row
+// keeps what it had, and a press after the cancel changes nothing.
+TEST_F(AddressLearningTest, CancelInTheMiddleKeepsWhatWasLearnedAndIgnoresLaterPresses) {
+    auto shown = fs20Keys(2);
+    TBinSensorFS20F& editor = *shown;
+    editor.SelectCell(1, 1);
+    const QString secondBefore = editor.cell(2, 2);
+    whenWaiting(editor, [&] { EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18)); });
+    when([&] { return editor.cell(2, 1) == QStringLiteral("2322 1111 - 4113"); },
+         [&] {
+             QTimer::singleShot(1500, &editor,
+                                [&] { child<QPushButton>(*cancelWindow(editor), "CancelBt")->click(); });
+         });
+    cancelAfterTimeout(editor);
+    press(editor, "RecAdrBt");
+    EXPECT_EQ(editor.cell(2, 1), QStringLiteral("2322 1111 - 4113"));
+    EXPECT_EQ(editor.cell(2, 2), secondBefore);
+    EXPECT_FALSE(cancelWindow(editor)->isVisible());
+    EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
+    EXPECT_TRUE(fhzEvent("FS20", "6500C3", 18));
+    QElapsedTimer settle;
+    settle.start();
+    WaitUntil([&] { return settle.elapsed() > 1000; });
+    EXPECT_EQ(editor.cell(2, 2), secondBefore);
+    EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
 }
 
 } // namespace

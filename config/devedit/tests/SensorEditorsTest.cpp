@@ -66,14 +66,14 @@ TEST_F(SensorEditorsTest, PairLayoutLeavesHiddenChannelsAndClearedAddressesStayE
         module->DeviceList[i]->AdrS = QStringLiteral("6500C") + QString::number(i);
     TBinSensorFS20F editor(services);
     editor.Init({.module = module, .modId = module->ModID});
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[3]->AdrS, QStringLiteral("6500C3"));
 
     TBinSensorFS20F again(services);
     again.Init({.module = module, .modId = module->ModID});
     ClickChild(again, "DelAllAddrBt");
     EXPECT_EQ(again.cell(2, 1), QStringLiteral("1111 1111 - 1111"));
-    again.OKBtnClick();
+    click(again, "OKBtn");
     for (const PDevice& dev : module->DeviceList)
         EXPECT_EQ(dev->AdrS, QString());
 }
@@ -93,7 +93,7 @@ TEST_F(SensorEditorsTest, AddressColumnNeedsReleasedFields) {
     child<TELVSpezInp>(editor, "AdrInp")->SetDigits(QStringLiteral("121211111113"));
     LeaveField(child<QWidget>(editor, "AdrInp"));
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("1212 1111 - 1113"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("110002"));
 }
 
@@ -169,7 +169,7 @@ TEST_F(SensorEditorsTest, WsSensorStoresItsNumberInEveryChannel) {
     child<QComboBox>(editor, "ChannelCB")->setCurrentIndex(1);
     EXPECT_EQ(child<QLabel>(editor, "EinheitLb")->text(), QStringLiteral("%"));
     picture(editor, QStringLiteral("ASensorFHZF-WS"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("WS15"));
     EXPECT_EQ(module->DeviceList[1]->AdrS, QStringLiteral("WS15"));
 }
@@ -182,10 +182,10 @@ TEST_F(SensorEditorsTest, HmsAddressInDecimal) {
     EXPECT_EQ(child<QLineEdit>(editor, "AddressEd")->text(), QStringLiteral("26"));
     EXPECT_TRUE(child<QComboBox>(editor, "ChannelCB")->isHidden());
     child<QLineEdit>(editor, "AddressEd")->setText(QStringLiteral("abc"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("1A"));
     child<QLineEdit>(editor, "AddressEd")->setText(QStringLiteral("255"));
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("FF"));
     EXPECT_EQ(module->Name, module->DeviceList[0]->ObjP->ObjNam); // one channel names the module
 }
@@ -222,7 +222,7 @@ TEST_F(SensorEditorsTest, ShippedTemperatureSensorTypesItsAddressAndWarnsOnce) {
     focus(QEvent::FocusIn, Qt::MouseFocusReason);
     EXPECT_EQ(prompts.messages.size(), 2);
     address->setText(u"1234"_qs);
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, u"1234"_qs);
 }
 
@@ -276,14 +276,14 @@ TEST_F(SensorEditorsTest, MeterConstantDefaultsTo75) {
     EXPECT_FALSE(child<QWidget>(editor, "CounterConstPn")->isHidden());
     EXPECT_TRUE(child<QWidget>(editor, "AnalogPn")->isHidden());
     child<QSpinBox>(editor, "CounterConstSE")->setValue(120);
-    editor.OKBtnClick();
+    click(editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->ObjP->AllVal, 120);
 
     PPSModul gas = addModule(QStringLiteral("Gas"), 2755, 1);
     gas->DeviceList[0]->ObjP->AllVal = 5;
     TASensorFHZF other(services);
     other.Init({.module = gas, .modId = gas->ModID});
-    other.OKBtnClick();
+    click(other, "OKBtn");
     EXPECT_EQ(gas->DeviceList[0]->ObjP->AllVal, 1000);
 }
 

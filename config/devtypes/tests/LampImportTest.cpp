@@ -5,8 +5,11 @@
 
 #include "config/model/ObjectOperations.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/SilentListener.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 
 namespace quintor {
@@ -235,6 +238,22 @@ protected:
         ADD_FAILURE() << "SimHue did not listen";
         return nullptr;
     }
+    // Runs one exchange to its end, the event loop running (30 s at most).
+    template <typename Start> void exchange(Start start) {
+        bool ended = false;
+        start([&ended] { ended = true; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(ended) << "the exchange did not end";
+    }
+    void importHue(int index) {
+        exchange([&](auto done) { ImportHueLights(model, session, index, nullptr, done); });
+    }
+    void importLightify(int index) {
+        exchange([&](auto done) { ImportLightifyNodes(model, session, index, nullptr, done); });
+    }
     QString simHue = QStringLiteral(HA_BIN_DIR "/SimHue");
     int httpPort = 0;
     int lightifyPort = 0;
@@ -251,13 +270,13 @@ TEST_F(LampExchangeTest, HueImportMakesOneModulePerLightAndLightifyOnePerNode) {
     writeBytes(u"nodes.bin"_s, nodes({{4, "Flur"}, {4, "Diele"}}));
     auto sim = start({u"--lights"_s, path(u"lights.json"_s), u"--nodes"_s, path(u"nodes.bin"_s)});
     ASSERT_TRUE(sim);
-    ImportHueLights(model, session, 0);
+    importHue(0);
     ASSERT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s}));
     EXPECT_EQ(model.ModulList.find(u"Lamp_002"_s)->AdrS, u"Hue:2"_s);
     EXPECT_EQ(prompts.messages,
               QStringList({u"Gerätetypdatei %1/Devices/S5000-Plug.dev nicht gefunden!"_s.arg(dir.path())}));
 
-    ImportLightifyNodes(model, session, 1);
+    importLightify(1);
     ASSERT_EQ(moduleNames(), QStringList({u"Lamp"_s, u"Lamp_002"_s, u"Flur"_s, u"Diele"_s}));
     EXPECT_EQ(model.ModulList.find(u"Diele"_s)->AdrS, u"LGW:2"_s);
     QFile log(path(u"sim.log"_s));
@@ -270,11 +289,11 @@ TEST_F(LampExchangeTest, BridgeRefusalsAndUnsafeKeysAreShown) {
     auto sim = start({});
     ASSERT_TRUE(sim);
     model.HdwInterfList.object(0)->HdwAddr = u"0123456789abcdef0123456789abcdefXX"_s; // not the bridge's key
-    ImportHueLights(model, session, 0);
+    importHue(0);
     EXPECT_EQ(prompts.messages, QStringList({u"unauthorized user"_s}));
     prompts.messages.clear();
     model.HdwInterfList.object(0)->HdwAddr = u"0123456789abcdef0123456789abcdef/../x"_s;
-    ImportHueLights(model, session, 0);
+    importHue(0);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages.value(0).contains(u"unzulässige Zeichen"_s));
     EXPECT_EQ(model.ModulList.count(), 0);
@@ -287,11 +306,45 @@ TEST_F(LampExchangeTest, AGatewayThatRefusesIsReported) {
     RefusingPort refusing;
     qputenv("QUINTORDESK_PEER_PORTS", QByteArray("80=") + QByteArray::number(refusing.port()) + ",4000=" +
                                           QByteArray::number(refusing.port()));
-    ImportHueLights(model, session, 0);
-    ImportLightifyNodes(model, session, 1);
+    importHue(0);
+    importLightify(1);
     EXPECT_EQ(prompts.messages,
               QStringList({u"Philips Hue Bridge nicht gefunden, bitte überprüfen Sie die angegebene IP-Adresse."_s,
                            u"Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."_s}));
+}
+
+// A gateway that accepts and never answers: each exchange ends once its time is
+// over, imports nothing and says nothing (as an empty reply).
+TEST_F(LampExchangeTest, SilentGatewaysEndTheImportWithNothing) {
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    qputenv("QUINTORDESK_PEER_PORTS", QByteArray("80=") + QByteArray::number(silent.port()) + ",4000=" +
+                                          QByteArray::number(silent.port()));
+    QElapsedTimer clock;
+    clock.start();
+    importHue(0);
+    EXPECT_GE(clock.elapsed(), 4000); // the reply's time (5 s from the request) was waited out
+    importLightify(1);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(model.ModulList.count(), 0);
+}
+
+// The window that began an import goes before the answer: nothing is imported
+// and nothing more is called.
+TEST_F(LampExchangeTest, AnImportWhoseWindowWentEndsQuietly) {
+    writeBytes(u"lights.json"_s, (u'{' + light(1, u"Extended color light"_s, u"Lamp"_s, u"11:11-0b"_s) + u'}').toUtf8());
+    auto sim = start({u"--lights"_s, path(u"lights.json"_s)});
+    ASSERT_TRUE(sim);
+    auto window = std::make_unique<QObject>();
+    bool ended = false;
+    ImportHueLights(model, session, 0, window.get(), [&ended] { ended = true; });
+    window.reset();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(model.ModulList.count(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
+#include "config/devedit/AddressLearning.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
 #include "config/devedit/KeyTableEditor.h"
@@ -145,7 +146,7 @@ protected:
         library->setCurrentRow(row);
         library->item(row)->setSelected(true);
         prompts.inputs.push_back(name);
-        window->GetModulBtnClick();
+        ::child<QPushButton>(*window, "GetModulBtn")->click();
         return model.ModulList.find(name);
     }
 
@@ -160,7 +161,7 @@ protected:
         items[0]->setSelected(true);
         edited = {QString(), u"Neu"_s + QString(module.ModTyp).remove(u'-')};
         shotName = module.ModTyp;
-        window->EditModulBtnClick();
+        ::child<QPushButton>(*window, "EditModulBtn")->click();
         return edited;
     }
 
@@ -209,6 +210,16 @@ protected:
         });
         if (!ok) ADD_FAILURE() << name << ": " << last.writeXml() << "\n" << engine->output();
         return ok;
+    }
+    // "Module importieren" and the wait for the import's end (a lamp gateway
+    // answers later).
+    void importFromGateway() {
+        bool ended = false;
+        const auto connection =
+            QObject::connect(window, &TModulAuswF::importFinished, [&ended] { ended = true; });
+        child<QPushButton>(*window, "GetCentDevBt")->click();
+        EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000)) << "the import did not end";
+        QObject::disconnect(connection);
     }
     // Waits until a line of the simulator's log holds the text (10 s).
     static bool logShows(const QString& log, const QString& text) {
@@ -394,7 +405,7 @@ TEST_F(DeviceRoad, CentralFamily) {
     model.EinstData.DravxInCent = true;
     window->show();
     child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
-    child<QPushButton>(*window, "GetCentDevBt")->click();
+    importFromGateway();
     EXPECT_EQ(takeMessages(), QStringList());
     EXPECT_EQ(model.ModulList.count(), n);
     for (const auto& [type, address] : addressOf) {
@@ -484,7 +495,7 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     window->show();
     auto* gateways = child<QComboBox>(*window, "InterfaceCB");
     gateways->setCurrentIndex(0);
-    child<QPushButton>(*window, "GetCentDevBt")->click();
+    importFromGateway();
     // The fixture's own switch is of a type the shipped catalogue lacks as well.
     EXPECT_EQ(takeMessages(), QStringList{u"Nicht importiert:\n"
                                           u"KEQ0000001 \"Licht Flur\": Gerätetyp HM-LC-Sw1-FM ist nicht im Katalog\n"
@@ -498,7 +509,7 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
 
     // The EnOcean gateway's import asks no central and moves nothing.
     gateways->setCurrentIndex(1);
-    child<QPushButton>(*window, "GetCentDevBt")->click();
+    importFromGateway();
     EXPECT_EQ(takeMessages(), QStringList{u"Gateway Eno: aus Gateways dieser Art werden keine Module gelesen; legen "
                                           u"Sie sie von Hand an."_s});
     EXPECT_EQ(model.ModulList.count(), 3);
@@ -611,6 +622,9 @@ TEST_F(DeviceRoad, EnOceanFamily) {
             learned = SimCall(TestPort(14000), "sim.telegram", XmlRpc::Params({"F6", sender, 112, 2}));
         });
         child<QPushButton>(dialog, "RecAdrBt")->click();
+        // the learning runs on: OK only once it has ended
+        auto* learning = ::child<AddressLearning>(dialog, "AddressLearning");
+        EXPECT_TRUE(WaitUntil([learning] { return !learning || !learning->busy(); }, 60000));
     };
     for (const TModuleRec& rec : model.ModuleTable) {
         if (rec.SysID != 14000) continue;
@@ -712,7 +726,7 @@ TEST_F(DeviceRoad, LampFamily) {
     window->show();
     for (int gateway : {0, 1}) {
         child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(gateway);
-        child<QPushButton>(*window, "GetCentDevBt")->click();
+        importFromGateway();
         EXPECT_EQ(takeMessages(), QStringList()) << gateway;
     }
     // one module of every lamp description shipped

@@ -15,6 +15,7 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -154,7 +155,7 @@ protected:
         items[0]->setSelected(true);
         opened.clear();
         shotName = module.ModTyp;
-        window->EditModulBtnClick();
+        ::child<QPushButton>(*window, "EditModulBtn")->click();
         shotName.clear();
         const QStringList shown = takeMessages();
         return (opened + shown).join(u'|');
@@ -189,7 +190,7 @@ TEST_F(ShippedCatalogueTest, EveryLibraryTypeIsAddedByHandAndOpensItsEditor) {
         library->item(row)->setSelected(true);
         const QString name = u"Hand%1"_s.arg(row);
         prompts.inputs.push_back(name);
-        window->GetModulBtnClick();
+        ::child<QPushButton>(*window, "GetModulBtn")->click();
         QStringList shown = takeMessages();
         // The one warning before the first HomeMatic type added by hand.
         shown.removeIf([](const QString& text) { return text.startsWith(u"Die manuelle Modulauswahl"_s); });

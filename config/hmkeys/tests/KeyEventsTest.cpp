@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <optional>
+
 namespace quintor {
 
 using namespace hmkeys;
@@ -82,34 +86,59 @@ QStringList KindsAndTexts(const QueuedPrompts& prompts) {
     return out;
 }
 
+// The steps' answers are held back and given one at a time, as the event loop
+// would: a step that ran ahead of an answer shows as a second one held.
 struct Steps {
     QStringList refusedAtGateway;
     QStringList refusedAtCentral;
     QStringList trace;
+    std::deque<std::function<void()>> held;
     ModuleRegistrationCalls calls() {
         ModuleRegistrationCalls c;
-        c.atGateway = [this](const ModuleChannel& ch) {
+        c.atGateway = [this](const ModuleChannel& ch, std::function<void(bool)> done) {
             trace << QStringLiteral("gateway ") + ch.address + u' ' + QString::number(ch.busTyp);
-            return !refusedAtGateway.contains(ch.address);
+            held.push_back([done, ok = !refusedAtGateway.contains(ch.address)] { done(ok); });
         };
-        c.atCentral = [this](const ModuleChannel& ch) {
+        c.atCentral = [this](const ModuleChannel& ch, std::function<void(int)> done) {
             trace << QStringLiteral("central ") + ch.address;
-            return refusedAtCentral.contains(ch.address) ? -2 : 0;
+            held.push_back([done, r = refusedAtCentral.contains(ch.address) ? -2 : 0] { done(r); });
         };
-        c.pause = [this](int ms) { trace << QStringLiteral("pause ") + QString::number(ms); };
+        c.after = [this](int ms, std::function<void()> then) {
+            trace << QStringLiteral("pause ") + QString::number(ms);
+            held.push_back(std::move(then));
+        };
         return c;
     }
+    // Runs the registration to its end; its result (none when it never ended).
+    std::optional<ModuleRegistrationResult> run(std::uint32_t modId, UserPrompts& prompts) {
+        std::optional<ModuleRegistrationResult> result;
+        int ends = 0;
+        RegisterModule(kChannels(), modId, calls(), prompts, [&](ModuleRegistrationResult r) {
+            result = r;
+            ++ends;
+        });
+        EXPECT_FALSE(result) << "ended before the first answer";
+        while (!held.empty()) {
+            EXPECT_EQ(held.size(), 1u) << "a step ran ahead of an answer";
+            auto next = std::move(held.front());
+            held.pop_front();
+            next();
+        }
+        EXPECT_LE(ends, 1);
+        return result;
+    }
+    static QList<ModuleChannel> kChannels() {
+        return {{QStringLiteral("ABC0001234:1"), 2010},
+                {QStringLiteral("ABC0001234:2"), 2010},
+                {QStringLiteral("ABC0001234:3"), 2010}};
+    }
 };
-
-const QList<ModuleChannel> kChannels{{QStringLiteral("ABC0001234:1"), 2010},
-                                     {QStringLiteral("ABC0001234:2"), 2010},
-                                     {QStringLiteral("ABC0001234:3"), 2010}};
 
 TEST(ModuleRegistrationTest, RefusedFirstChannelStopsAtOnce) {
     Steps steps;
     steps.refusedAtGateway << QStringLiteral("ABC0001234:1");
     QueuedPrompts prompts{QueuedPrompts::OkToAll};
-    EXPECT_EQ(RegisterModule(kChannels, 6412, steps.calls(), prompts), ModuleRegistrationResult::Aborted);
+    EXPECT_EQ(steps.run(6412, prompts), ModuleRegistrationResult::Aborted);
     EXPECT_EQ(steps.trace, QStringList{QStringLiteral("gateway ABC0001234:1 2010")});
     EXPECT_EQ(KindsAndTexts(prompts), QStringList{QStringLiteral("2 Fehler bei Registrierung. Abbruch.")});
 }
@@ -119,7 +148,7 @@ TEST(ModuleRegistrationTest, LaterRefusalIsTriedOnceMoreAtTheCentral) {
     steps.refusedAtGateway << QStringLiteral("ABC0001234:2") << QStringLiteral("ABC0001234:3");
     steps.refusedAtCentral << QStringLiteral("ABC0001234:3");
     QueuedPrompts prompts{QueuedPrompts::OkToAll};
-    EXPECT_EQ(RegisterModule(kChannels, 6430, steps.calls(), prompts), ModuleRegistrationResult::Done);
+    EXPECT_EQ(steps.run(6430, prompts), ModuleRegistrationResult::Done);
     EXPECT_EQ(steps.trace,
               QStringList({"gateway ABC0001234:1 2010", "pause 300", "gateway ABC0001234:2 2010",
                            "pause 1000", "central ABC0001234:2", "pause 300", "gateway ABC0001234:3 2010",

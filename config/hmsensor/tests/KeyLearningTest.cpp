@@ -33,7 +33,7 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
     });
     cancelAfterTimeout(*editor);
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
@@ -46,12 +46,12 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     // The same address again only beeps.
     whenWaiting(*editor, [&] { EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_LONG")); });
     cancelAfterTimeout(*editor);
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(beeps.size(), 2u);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     shot(*editor, QStringLiteral("BinSensorF"));
 
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, QStringLiteral("ABC0001234:1"));
     EXPECT_EQ(module->AdrS, QStringLiteral("ABC0001234"));
     EXPECT_EQ(savedAddresses().value(0), QStringLiteral("ABC0001234:1"));
@@ -69,13 +69,13 @@ TEST_F(KeyLearningTest, AnotherAddressOnTheHmIPPortIsTakenOnlyWhenTheUserSaysYes
         EXPECT_TRUE(centralEvent(2010, "NEW0000002:2", "SEQUENCE_OK"));
     });
     cancelAfterTimeout(*editor);
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(prompts.messages, QStringList({hmkeys::LearnQuestion(QStringLiteral("NEW0000002:1")),
                                              hmkeys::LearnQuestion(QStringLiteral("NEW0000002:2"))}));
     EXPECT_EQ(editor->cell(2, 2), QStringLiteral("NEW0000002:2"));
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     // A learned address is the channel's as a typed one is: the module follows it.
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000002"));
     EXPECT_EQ(savedAddresses(),
               QStringList({QStringLiteral("NEW0000002:1"), QStringLiteral("NEW0000002:2")}));
@@ -94,7 +94,7 @@ TEST_F(KeyLearningTest, AKeyRowWithoutAChannelOfItsOwnNeverRebindsTheContact) {
     editor->SelectCell(1, 2);
     EXPECT_EQ(editor->shownChannel(), 0);
     cancelAfterTimeout(*editor); // a wait (the fault) would end here
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_TRUE(editor->cell(2, 2).isEmpty());
@@ -106,7 +106,7 @@ TEST_F(KeyLearningTest, AKeyRowWithoutAChannelOfItsOwnNeverRebindsTheContact) {
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::RowWithoutChannel(2)});
     EXPECT_TRUE(child<QLineEdit>(*editor, "AdrInp")->isHidden());
 
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->DeviceList[0]->AdrS, u"KEQ0000009:1"_qs);
     EXPECT_EQ(savedAddresses(), QStringList{u"KEQ0000009:1"_qs});
 }
@@ -120,7 +120,7 @@ TEST_F(KeyLearningTest, CancelLeavesTheCellAsItWas) {
         EXPECT_TRUE(centralEvent(2001, "XYZ0000009:0", "CONFIG_PENDING"));
         QTimer::singleShot(300, [&] { child<QPushButton>(*cancelWindow(*editor), "CancelBt")->click(); });
     });
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(editor->cell(2, 1), QStringLiteral("ABC0001234:1"));
     EXPECT_TRUE(beeps.empty());
     EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
@@ -135,7 +135,7 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
     model.EinstData.DeactivateBidCos = true;
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
     auto editor = open(module);
-    editor->RecAdrBtClick();
+    press(*editor, "RecAdrBt");
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")});
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_FALSE(gateway->Connected);

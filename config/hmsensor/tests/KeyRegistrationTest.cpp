@@ -5,6 +5,12 @@
 #include "config/hmkeys/ModuleRegistration.h"
 #include "config/hmsensor/tests/HmSensorFixture.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <array>
+
 namespace quintor {
 
 namespace {
@@ -25,7 +31,7 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
         EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS_SHORT"));
     });
     cancelAfterTimeout(*editor);
-    editor->RegisterButtonBtClick();
+    press(*editor, "RegisterButtonBt");
     EXPECT_EQ(valueUsages(),
               QStringList{QString::number(TestPort(2001)) + QStringLiteral(" [ABC0001234:1,PRESS,1]")});
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
@@ -44,7 +50,7 @@ TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
              EXPECT_TRUE(centralEvent(2001, "ABC0001234:1", "PRESS"));
          });
     cancelAfterTimeout(*editor);
-    editor->RegisterButtonBtClick();
+    press(*editor, "RegisterButtonBt");
     EXPECT_EQ(prompts.messages, QStringList{hmkeys::KeyRegistered()});
 }
 
@@ -53,7 +59,7 @@ TEST_F(KeyRegistrationTest, RefusalNamesTheGatewayAndItsPort) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"),
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
-    editor->RegisterButtonBtClick();
+    press(*editor, "RegisterButtonBt");
     EXPECT_EQ(prompts.messages,
               QStringList{QStringLiteral(
                   "Anforderung zur Registrierung von Gateway abgelehnt.IP = 127.0.0.1, Port = 2001")});
@@ -75,7 +81,7 @@ TEST_F(KeyRegistrationTest, HmIPModulesThatNeedNoPressWait) {
         PPSModul module = keyModule(QString::fromLatin1(c.modTyp).remove(u'-'), 6401, 1, 2010,
                                     QString::fromLatin1(c.modTyp), QStringLiteral("HMIP000001"));
         auto editor = open(module);
-        editor->RegisterButtonBtClick();
+        press(*editor, "RegisterButtonBt");
         EXPECT_EQ(prompts.messages, QStringList{c.message}) << c.modTyp;
         EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     }
@@ -90,7 +96,7 @@ TEST_F(KeyRegistrationTest, ModuleRegistrationStopsWhenTheFirstChannelIsRefused)
     auto editor = open(module);
     EXPECT_TRUE(child<QPushButton>(*editor, "RegisterModulBt")->isVisible());
     EXPECT_FALSE(child<QPushButton>(*editor, "RegisterButtonBt")->isVisible());
-    editor->RegisterModulBtClick();
+    press(*editor, "RegisterModulBt");
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler bei Registrierung. Abbruch.")});
     EXPECT_EQ(valueUsages(),
               QStringList{QString::number(TestPort(2010)) + QStringLiteral(" [DISP000001:1,PRESS,1]")});
@@ -102,7 +108,7 @@ TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
     PPSModul module = keyModule(QStringLiteral("Display"), 6430, 3, 2010, QStringLiteral("HmIP-WRCD"),
                                 QStringLiteral("DISP000001"));
     auto editor = open(module);
-    editor->RegisterModulBtClick();
+    press(*editor, "RegisterModulBt");
     const QString port = QString::number(TestPort(2010)) + u' ';
     EXPECT_EQ(valueUsages(), QStringList({port + "[DISP000001:1,PRESS,1]", port + "[DISP000001:2,PRESS,1]",
                                           port + "[DISP000001:2,PRESS,1]", port + "[DISP000001:3,PRESS,1]"}));
@@ -111,6 +117,41 @@ TEST_F(KeyRegistrationTest, LaterRefusalIsRetriedOnceAtTheCentralAddress) {
                                           "Die Registrierung muss erneut durchgeführt werden."),
                            hmkeys::ModuleRegisteredText(6430)}));
     EXPECT_TRUE(child<QPushButton>(*editor, "OKBtn")->isEnabled());
+}
+
+// A gateway that accepts and never answers: the registration ends with the
+// error at the peer deadline, the editor usable again, nothing left waiting.
+TEST_F(KeyRegistrationTest, SilentGatewayEndsWithTheErrorNotAHang) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 1500);
+    const struct {
+        const char* name;
+        bool connected; // registered at the gateway before: only the value usage is asked
+        QString message;
+    } cases[] = {
+        {"registration at the gateway", false, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")},
+        {"value usage", true, hmkeys::RegistrationRefused(QStringLiteral("127.0.0.1"), 2001)},
+    };
+    QTcpServer silent[3]; // the gateway's ports: they accept, never read or answer
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(silent[i].listen(QHostAddress::LocalHost, quint16(TestPort(std::array{2000, 2001, 2010}[i]))));
+    addGateway(QStringLiteral("CCU"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
+    model.EinstData.DeactivateBidCos = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        model.HdwInterfList.find(QStringLiteral("CCU"))->Connected = c.connected;
+        PPSModul module = keyModule(c.connected ? QStringLiteral("TasterB") : QStringLiteral("TasterA"), 6401, 1,
+                                    2001, QStringLiteral("HM-PB-2-WM55"), QStringLiteral("ABC0001234"));
+        auto editor = open(module);
+        QElapsedTimer clock;
+        clock.start();
+        press(*editor, "RegisterButtonBt");
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(prompts.messages, QStringList{c.message});
+        EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+        for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
+            EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
+    }
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(SensorEditorTest, TypedAddressWithAnotherModulePartMovesTheModule) {
     child<QLineEdit>(*editor, "AdrInp")->setText(QStringLiteral("NOCOLON"));
     editor->SelectCell(1, 1);
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000001"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(module->AdrS, QStringLiteral("NEW0000001"));
     EXPECT_EQ(savedAddresses(), QStringList({QStringLiteral("NEW0000001:1"), QStringLiteral("NOCOLON")}));
 }
@@ -138,13 +138,13 @@ TEST_F(SensorEditorTest, OkRefusesAnotherObjectsName) {
                                 QStringLiteral("ABC0001234"));
     auto editor = open(module);
     child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("Taster_2"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Es gibt schon ein Objekt mit diesem Namen!")});
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("Taster_1"));
     // Its own name in other letter case is taken.
     child<TExtInpEdt>(*editor, "ObjNamEdt")->setText(QStringLiteral("TASTER_1"));
-    editor->OKBtnClick();
+    click(*editor, "OKBtn");
     EXPECT_EQ(editor->result(), int(QDialog::Accepted));
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjNam, QStringLiteral("TASTER_1"));
 }

@@ -58,7 +58,7 @@ protected:
 TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesThem) {
     addGateway("CCU-A", 10, "localhost"); // a name, so the names are fetched; it is 127.0.0.1
     selectGateway(0);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     EXPECT_EQ(listed("Modulbox"),
               QStringList({"Bewegung Bad", "LEQ0000001", "Licht", "Licht002", "Licht003"}));
@@ -79,7 +79,7 @@ TEST_F(ModuleImportWindowTest, ImportFromTheSelectedGatewayNamesModulesAndSavesT
 
     // A second import adds nothing.
     const int objects = model.ObjList.count();
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(model.ModulList.count(), 5);
     EXPECT_EQ(model.ObjList.count(), objects);
 }
@@ -89,7 +89,7 @@ TEST_F(ModuleImportWindowTest, WithoutNamesAndWithVirtualDevices) {
     selectGateway(0);
     child<QCheckBox>("CBNoNames")->setChecked(true);
     child<QCheckBox>("ImportVirtModCB")->setChecked(true);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     for (const char* name : {"_A0001D3C99C3F4B", "_KEQ0000001", "_CCU-A_BidCoS-RF", "_LEQ0000001"})
         EXPECT_TRUE(model.ModulList.contains(name)) << name;
@@ -105,7 +105,7 @@ TEST_F(ModuleImportWindowTest, NameListFileOnlyWhileTheCaptionHasItsStar) {
     QTest::mouseClick(noNames, Qt::RightButton);
     EXPECT_EQ(noNames->text(), "*Namen nicht importieren");
     EXPECT_FALSE(noNames->isChecked());
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     QFile file(settings.DataDir + "/DevicesFromCent.txt");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith(";@KEQ0000001=Licht;"));
@@ -113,7 +113,7 @@ TEST_F(ModuleImportWindowTest, NameListFileOnlyWhileTheCaptionHasItsStar) {
     QTest::mouseClick(noNames, Qt::RightButton);
     EXPECT_EQ(noNames->text(), "Namen nicht importieren");
     ASSERT_TRUE(file.remove());
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_FALSE(file.exists());
     // IType 801 reads only the radio port.
     EXPECT_FALSE(model.ModulList.contains("LEQ0000001"));
@@ -124,13 +124,13 @@ TEST_F(ModuleImportWindowTest, AnotherGatewayRebindsModulesAndChannels) {
     addGateway("GW-A", 801, "127.0.0.1");
     addGateway("GW-B", 801, "127.0.0.1");
     selectGateway(0);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     ASSERT_TRUE(model.ModulList.contains("_KEQ0000001"));
     const TPSModul* module = model.ModulList.find("_KEQ0000001");
     EXPECT_EQ(module->HdwInterf, "GW-A");
     const int modules = model.ModulList.count();
     child<QComboBox>("InterfaceCB")->setCurrentIndex(1);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(model.ModulList.count(), modules);
     EXPECT_EQ(module->HdwInterf, "GW-B");
     EXPECT_EQ(module->DeviceList[0]->HdwInterf, "GW-B");
@@ -145,16 +145,16 @@ TEST_F(ModuleImportWindowTest, AnotherGatewayRebindsModulesAndChannels) {
 TEST_F(ModuleImportWindowTest, AnEditedObjectStaysUntilAllModulesAreReset) {
     addGateway("CCU-A", 801, "127.0.0.1");
     selectGateway(0);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     TPSObj* obj = model.ObjList.find("KEQ0000001_1");
     ASSERT_TRUE(obj);
     obj->EditChanged = true;
     obj->HdwConfirm = 9;
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(obj->HdwConfirm, 9);
     click("ResetModulesBt");
     EXPECT_FALSE(obj->EditChanged);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(obj->HdwConfirm, 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(ModuleImportWindowTest, AllGatewaysAreRead) {
     addGateway("IP", 803, "127.0.0.1");
     addGateway("Draht", 802, "127.0.0.1");
     window->show();
-    click("GetAllInterfDevBt");
+    import("GetAllInterfDevBt");
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     EXPECT_EQ(model.ModulList.find("_KEQ0000001")->HdwInterf, "Funk");
     EXPECT_EQ(model.ModulList.find("_A0001D3C99C3F4B")->HdwInterf, "IP");
@@ -186,7 +186,7 @@ TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
     model.EinstData.HardwareDisabled = false;
     model.EinstData.DeactivateBidCos = false;
     ASSERT_EQ(ServiceGetState("BidCos-Service"), 1);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
@@ -205,13 +205,13 @@ TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
 TEST_F(ModuleImportWindowTest, PcModeWithoutTheStandInSaysSo) {
     model.EinstData.DravxInCent = false;
     model.EinstData.DeactivateBidCos = false;
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(prompts.messages, QStringList({"Fehler beim Starten des Bidcos-Services"}));
     EXPECT_TRUE(model.ModulList.isEmpty());
 }
 
 TEST_F(ModuleImportWindowTest, WithoutAGatewayOutsidePcMode) {
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8("Kein Eintrag ausgewählt")}));
     EXPECT_TRUE(model.ModulList.isEmpty());
 }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -85,6 +86,14 @@ protected:
     }
     template <typename T> T* child(const char* name) { return ::child<T>(*window, name); }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    // Clicks an import button and lets the event loop run until the import has ended.
+    void import(const char* button) {
+        QSignalSpy finished(window.get(), &TModulAuswF::importFinished);
+        click(button);
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(60000)) << button << " did not end";
+        }
+    }
     void selectGateway(int index) {
         window->show();
         child<QComboBox>("InterfaceCB")->setCurrentIndex(index);

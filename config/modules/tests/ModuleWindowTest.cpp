@@ -210,7 +210,7 @@ TEST_F(ModuleWindowTest, ListTooLargeForTheLimitIsAMemoryOverflow) {
     };
     window->setImportPeer(peer);
     selectGateway(0);
-    click("GetCentDevBt");
+    import("GetCentDevBt");
     EXPECT_EQ(sizes, std::vector<int>({kFirstListBuffer}));
     EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
 }
