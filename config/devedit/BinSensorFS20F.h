@@ -72,7 +72,6 @@ private:
     // Channels whose address "Alle Adressen löschen" emptied and nothing set since.
     std::set<int> cleared_;
 
-    void DelAllAddrBtClick();
     void AdrInpExit() override;
 };
 

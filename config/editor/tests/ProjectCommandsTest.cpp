@@ -402,7 +402,9 @@ TEST_F(ProjectCommandsTest, SettingsWindowButtonsOpenTheirDialogsAsTheProgramWir
         script.expect([&shown](QDialog& d) { shown = d.windowTitle(); });
         button->click();
         EXPECT_FALSE(shown.isEmpty()) << c.button << " opened nothing";
-        if (c.title) EXPECT_EQ(shown, QString::fromUtf8(c.title));
+        if (c.title) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.title));
+        }
     }
     // Locked by the security levels and unlocked again, they come back.
     settingsWindow->setAccessMask(0x80);

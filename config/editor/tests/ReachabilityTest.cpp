@@ -199,8 +199,9 @@ protected:
         } else {
             log << key + QStringLiteral(": ") + events.join(QStringLiteral(", "));
         }
-        if (it != expectations.end() && it->second.effect)
+        if (it != expectations.end() && it->second.effect) {
             EXPECT_TRUE(it->second.effect()) << key.toStdString() << ": " << it->second.reason.toStdString();
+        }
         ++pressed;
     }
 

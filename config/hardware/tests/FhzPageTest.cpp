@@ -61,7 +61,7 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     hardware->showPage("FHZ");
     // The panel asks the program for its count.
     QTest::mouseDClick(child<QLabel>("FHZ2000ServicePn"), Qt::LeftButton);
-    QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "verbunden (1)"; }, 10000);
+    (void)QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "verbunden (1)"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
@@ -76,8 +76,8 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(eventText,
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
-    QTest::qWaitFor([&] { return !peers->fhz2000Running(); }, 10000);
-    QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "nicht aktiv"; }, 10000);
+    (void)QTest::qWaitFor([&] { return !peers->fhz2000Running(); }, 10000);
+    (void)QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(peers->fhz2000Running());
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
@@ -97,7 +97,7 @@ TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     hardware->show();
     hardware->showPage("FHZ");
-    QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
     EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
     EXPECT_TRUE(peers->StartFHZ2000Service()); // already running: success, nothing started
@@ -160,7 +160,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz1xxxRunning(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     // The reply "[12345,17]" of SimFhz gives the code 17.
-    QTest::qWaitFor([&] { return child<QSpinBox>("FHTCodeSE")->value() == 17; }, 10000);
+    (void)QTest::qWaitFor([&] { return child<QSpinBox>("FHTCodeSE")->value() == 17; }, 10000);
     EXPECT_EQ(child<QSpinBox>("FHTCodeSE")->value(), 17);
     const QStringList args = LogLines(folder.path() + "/Ambrel1.log");
     ASSERT_FALSE(args.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
         EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
     }
     peers->CloseStartedPrograms();
-    QTest::qWaitFor([&] { return runningFromFolder("Ambrel1") == 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return runningFromFolder("Ambrel1") == 0; }, 10000);
     EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
     hardware->hide();
 }
@@ -261,7 +261,7 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
     picture("bidcos");
     click("StopBidCosBt");
-    QTest::qWaitFor([&] { return child<QLabel>("BicCosServicePn")->text() == "nicht aktiv"; }, 10000);
+    (void)QTest::qWaitFor([&] { return child<QLabel>("BicCosServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "nicht aktiv");
     child<QPushButton>("StopBidCosBt")->setEnabled(true);

@@ -56,7 +56,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calls[i].port, expected[i].first);
         EXPECT_TRUE(WithToken(calls[i].callback, callback)) << calls[i].callback.toStdString();
-        if (i > 0) EXPECT_NE(calls[i].callback, calls[i - 1].callback) << "a token per registration";
+        if (i > 0) {
+            EXPECT_NE(calls[i].callback, calls[i - 1].callback) << "a token per registration";
+        }
         EXPECT_EQ(calls[i].id, expected[i].second);
         if (i > 0) {
             EXPECT_GE(calls[i].ms - calls[i - 1].ms, 490) << "registrations too close";
@@ -83,7 +85,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         EXPECT_EQ(all[i].id, "") << i;
         // each port's central forgets the registration by the address it was given
         for (const Init& registered : calls)
-            if (registered.port == all[i].port) EXPECT_EQ(all[i].callback, registered.callback) << all[i].port;
+            if (registered.port == all[i].port) {
+                EXPECT_EQ(all[i].callback, registered.callback) << all[i].port;
+            }
     }
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
 }

@@ -297,8 +297,9 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     EXPECT_LE(checked, 5 * (static_cast<int>(seconds) + 1) + 5) << seconds << " s\n" << log;
     // The name is shut to unclean addresses after 10 checked wrong proofs; how many
     // get checked before the attack ends depends on the machine's speed.
-    if (checked >= 10)
+    if (checked >= 10) {
         EXPECT_NE(log.find("only clean addresses are checked for the user anna"), std::string::npos) << log;
+    }
     std::printf("[ figures  ] %d wrong proofs from 200 addresses in %.2f s: %d checked; the user signed on "
                 "at try %d and got in: %s\n",
                 sent.load(), seconds, checked, signOns, rights.c_str());
