@@ -558,6 +558,8 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
                       SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000008:2", "PRESS_SHORT", true}));
         });
         child<QPushButton>(dialog, "RecAdrBt")->click();
+        auto* learning = ::child<AddressLearning>(dialog, "AddressLearning");
+        EXPECT_TRUE(WaitUntil([learning] { return !learning || !learning->busy(); }, 60000));
         learned = keys->cell(2, 2);
         WritePicture(dialog, u"shots/road"_s, u"learned-second-key"_s);
     };
