@@ -87,7 +87,6 @@ public:
     // True once the start-up step has ended (its key window closed, the rest done).
     bool startUpDone() const { return startUpDone_; }
 
-    void ATimerTimer();
     // The start-up step: settings, then the key window (a timer; the window keeps
     // painting and takes the key), then finishStart.
     void StartInit();
@@ -100,26 +99,14 @@ public:
     // The engine runs on this PC (kept by the hardware window).
     bool PCUlmoActive() const;
 
-    // Opens the module window below the main window.
-    void ModulAuswBtnClick();
-    void MessagesHMClick();
     void MenHdwClick();
-    void Info1Click();
-    void mpUpdateHintsClick();
-    void Einstellungen1Click();
     void Anwesenheitssimulation1Click();
     // Opens the object editor on an object at a page and line.
     void GoToObj(const PPSObj& obj, int code, int page, int line);
 
     // Project commands.
-    void Neu1Click();
-    void ffnen1Click();
     void OpenProject();
     void SaveCurFile();
-    void Speichernunter1Click();
-    void QuickSaveMpClick();
-    void ImportMpClick();
-    void ProjectPasswMpClick();
     void CheckProjectPassword();
     // The quick-save file of the project at that time.
     static QString QuickSaveName(const QString& dataDir, const QString& projectName, const QDateTime& when);
@@ -139,6 +126,22 @@ signals:
     void closed();
     // The engine probe of the start-up step answered (on the window's thread).
     void engineProbed(bool running);
+
+private slots:
+    // The window's timer: the start-up step, the automatic saves, the run state.
+    void ATimerTimer();
+    // Opens the module window below the main window.
+    void ModulAuswBtnClick();
+    void MessagesHMClick();
+    void Info1Click();
+    void mpUpdateHintsClick();
+    void Einstellungen1Click();
+    void Neu1Click();
+    void ffnen1Click();
+    void Speichernunter1Click();
+    void QuickSaveMpClick();
+    void ImportMpClick();
+    void ProjectPasswMpClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -166,7 +169,7 @@ private:
     // The engine start of the autostart setting, once the engine probe has answered.
     void autostart();
 
-    friend struct MainFTestAccess; // the tests' own start-up pacing, clock and run mode
+    friend struct MainFTestAccess; // the tests' own start-up pacing, clock, run mode and timer tick
 
     // Controls (the tests reach them by object name).
     QToolBar* ToolBar1;

@@ -78,7 +78,7 @@ TEST_F(EngineDetectionTest, CaptionFollowsTheEnginesAnswer) {
         program = std::make_unique<QuintordeskProgram>(m, settings);
         MainFTestAccess::setKeyWindowRounds(*program->MainF, 1);
         MainFControls(*program->MainF).ATimer->stop();
-        program->MainF->ATimerTimer();
+        MainFTestAccess::tick(*program->MainF);
         finishStartUp(*program->MainF);
         MainFControls(*program->MainF).ATimer->stop();
         waitForEngineProbe(program->MainF.get());
@@ -135,7 +135,7 @@ TEST_F(EngineDetectionTest, SilentAddressDoesNotHoldUpTheWindow) {
     program->Peers->library().SetCallTimeouts(300, 500);
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
-    main()->ATimerTimer(); // the start-up step ends while the engine is still being asked
+    MainFTestAccess::tick(*main()); // the start-up step ends while the engine is still being asked
     finishStartUp(*main());
     ui().ATimer->stop();
     EXPECT_FALSE(main()->engineProbeDone());

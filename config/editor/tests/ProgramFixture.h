@@ -35,6 +35,8 @@ struct MainFTestAccess {
     static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
     static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
+    // One tick of the window's timer.
+    static void tick(TMainF& w) { w.ATimerTimer(); }
 };
 
 // The main window's controls as the tests reach them, by object name:
@@ -126,10 +128,10 @@ protected:
             std::make_unique<QuintordeskProgram>(model, settings, static_cast<QuintordeskApplication*>(qApp));
         MainFTestAccess::setKeyWindowRounds(*main(), keyRounds);
         ui().ATimer->stop();
-        main()->ATimerTimer(); // start-up step
+        MainFTestAccess::tick(*main()); // start-up step
         finishStartUp(*main());
         ui().ATimer->stop();
-        main()->ATimerTimer(); // running from now on
+        MainFTestAccess::tick(*main()); // running from now on
         ui().ATimer->stop();
         waitForEngineProbe();
     }

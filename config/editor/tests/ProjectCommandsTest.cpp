@@ -103,10 +103,10 @@ protected:
         auto p = std::make_unique<QuintordeskProgram>(m, s);
         MainFTestAccess::setKeyWindowRounds(*p->MainF, 1);
         MainFControls(*p->MainF).ATimer->stop();
-        p->MainF->ATimerTimer();
+        MainFTestAccess::tick(*p->MainF);
         finishStartUp(*p->MainF);
         MainFControls(*p->MainF).ATimer->stop();
-        p->MainF->ATimerTimer();
+        MainFTestAccess::tick(*p->MainF);
         MainFControls(*p->MainF).ATimer->stop();
         waitForEngineProbe(p->MainF.get());
         return p;
@@ -236,7 +236,7 @@ TEST_F(ProjectCommandsTest, QuickSaveWritesAStampedCopyAndKeepsTheChangeMark) {
     ui().Neu1->trigger();
     CreateObj(model, "Licht", true, false);
     ASSERT_TRUE(model.ProjectChanged);
-    main()->QuickSaveMpClick();
+    MainFControls(*main()).QuickSaveMp->trigger();
     const QStringList copies = QDir(dataDir()).entryList({"Haus_[0-9]*-[0-9]*.SPG"});
     EXPECT_EQ(copies.size(), 1) << QDir(dataDir()).entryList().join(u' ').toStdString();
     EXPECT_TRUE(model.ProjectChanged);
@@ -364,7 +364,7 @@ TEST_F(ProjectCommandsTest, AutostartOnThisPcStartsExecutionOnceTheProbeHasAnswe
     main()->refreshCommands();
     MainFTestAccess::setKeyWindowRounds(*main(), 1);
     ui().ATimer->stop();
-    main()->ATimerTimer();
+    MainFTestAccess::tick(*main());
     finishStartUp(*main());
     ui().ATimer->stop();
     waitForEngineProbe();

@@ -82,10 +82,10 @@ protected:
         RunControllerTestAccess::pauses(*run).afterStopRequest = 200;
         MainFTestAccess::setKeyWindowRounds(*main(), 1);
         ui().ATimer->stop();
-        main()->ATimerTimer();
+        MainFTestAccess::tick(*main());
         finishStartUp(*main());
         ui().ATimer->stop();
-        main()->ATimerTimer();
+        MainFTestAccess::tick(*main());
         ui().ATimer->stop();
         waitForEngineProbe();
         // The example home, opened as the open command does.

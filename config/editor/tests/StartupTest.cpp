@@ -157,7 +157,7 @@ TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject
     ui().ATimer->stop();
     // A press waiting when the key window opens.
     QCoreApplication::postEvent(main(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    main()->ATimerTimer();
+    MainFTestAccess::tick(*main());
     finishStartUp(*main());
     ui().ATimer->stop();
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Error});
@@ -171,7 +171,7 @@ TEST_F(AutoloadTest, KeyInTheFirstSecondSwitchesTheHardwareOffAndSkipsTheProject
     EXPECT_TRUE(model.ObjList.contains("Uhr"));
 
     // Later presses change nothing.
-    main()->ATimerTimer();
+    MainFTestAccess::tick(*main());
     QKeyEvent late(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
     QCoreApplication::sendEvent(main(), &late);
     EXPECT_EQ(beeps.size(), 1u);
@@ -304,11 +304,11 @@ TEST_F(StartupTest, RunningTickShowsTheLastMessageAndAutosavesWhenDue) {
     model.SysMsgList.add("01.03.2026 11:59:00 >Übertragen");
 
     now = now.addSecs(4 * 60 + 59);
-    main()->ATimerTimer();
+    MainFTestAccess::tick(*main());
     EXPECT_EQ(ui().StatusPanel1->text(), "01.03.2026 11:59:00 >Übertragen");
     EXPECT_FALSE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
     now = now.addSecs(1);
-    main()->ATimerTimer();
+    MainFTestAccess::tick(*main());
     EXPECT_TRUE(QFileInfo::exists(dataDir() + "/Haus_#1.SPG"));
     EXPECT_EQ(main()->lastAutoSave(), now);
     EXPECT_TRUE(model.ProjectChanged);
