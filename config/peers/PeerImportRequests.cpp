@@ -84,38 +84,39 @@ QVariant ParamInfo(decltype(SkervilLibrary::GetParamInfo) info, std::size_t size
     return QVariant(fromCp1252(buffer.data()));
 }
 
+// GetParamInfo with method for the device's set on a worker; done gets the reply
+// text, or nothing when the library lacks the entry or the call failed.
+void AskParamInfo(TPeerService& peers, std::size_t size, std::string method, const QString& address,
+                  const QString& key, const QString& ip, int port, std::function<void(std::optional<QString>)> done) {
+    const auto info = peers.library().GetParamInfo;
+    if (!info) {
+        done(std::nullopt);
+        return;
+    }
+    peers.callAside(
+        [info, size, method = std::move(method), device = toCp1252(address), set = toCp1252(key),
+         central = toCp1252(ip), peerPort = PeerPort(port)] {
+            return ParamInfo(info, size, method, device, set, central, peerPort);
+        },
+        [done = std::move(done)](std::optional<QVariant> text) {
+            done(text && text->isValid() ? std::optional<QString>(text->toString()) : std::nullopt);
+        });
+}
+
 } // namespace
 
 void TPeerService::GetDeviceValueIDType(const QString& address, const QString& ip, int port,
                                            std::function<void(QString)> done) {
-    const auto info = Library.GetParamInfo;
-    if (!info) {
-        done({});
-        return;
-    }
-    callAside(
-        [info, device = toCp1252(address), central = toCp1252(ip), peerPort = PeerPort(port)] {
-            return ParamInfo(info, SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", device,
-                             "VALUES", central, peerPort);
-        },
-        [done = std::move(done)](std::optional<QVariant> text) {
-            done(text && text->isValid() ? ValueIdTypeOf(text->toString()) : QString());
-        });
+    AskParamInfo(*this, SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", address, QStringLiteral("VALUES"), ip,
+                 port, [done = std::move(done)](std::optional<QString> text) {
+                     done(text ? ValueIdTypeOf(*text) : QString());
+                 });
 }
 
 void TPeerService::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
                                   std::function<void(QString)> done) {
-    const auto info = Library.GetParamInfo;
-    if (!info) {
-        done({});
-        return;
-    }
-    callAside(
-        [info, device = toCp1252(address), set = toCp1252(key), central = toCp1252(ip),
-         peerPort = PeerPort(port)] {
-            return ParamInfo(info, SKERVIL_PARAMSET_SIZE, "getParamset", device, set, central, peerPort);
-        },
-        [done = std::move(done)](std::optional<QVariant> text) { done(text ? text->toString() : QString()); });
+    AskParamInfo(*this, SKERVIL_PARAMSET_SIZE, "getParamset", address, key, ip, port,
+                 [done = std::move(done)](std::optional<QString> text) { done(text.value_or(QString())); });
 }
 
 } // namespace quintor

@@ -2,10 +2,9 @@
 """The modal-dialog checker fails on a dialog run past ExecModal and passes event
 loops, applications, menus, ExecModal's own file, comments, texts and tests."""
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from checker_tree import ScratchTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKER = os.path.join(HERE, "..", "check-modal-dialogs")
@@ -31,23 +30,11 @@ CLEAN = {
 }
 
 
-class CheckModalDialogsTest(unittest.TestCase):
+class CheckModalDialogsTest(ScratchTree, unittest.TestCase):
+    CHECKER = CHECKER
+
     def make_tree(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-        self.root = self.tmp.name
-        for path, text in CLEAN.items():
-            self.write(path, text)
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
-
-    def run_checker(self):
-        done = subprocess.run([sys.executable, CHECKER, self.root], capture_output=True, text=True)
-        return done.returncode, done.stdout + done.stderr
+        self.make_root(CLEAN)
 
     def test_clean_tree_passes(self):
         self.make_tree()

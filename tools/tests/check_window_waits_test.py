@@ -2,10 +2,9 @@
 """The window-wait checker fails on a planted site, passes the listed ones and
 tells when the list can shrink."""
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from checker_tree import ScratchTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKER = os.path.join(HERE, "..", "check-window-waits")
@@ -76,27 +75,15 @@ LIST = ("# comment\n"
         "config/devedit/Learning.cpp\t1\tthe programs' stop\n")
 
 
-class CheckWindowWaitsTest(unittest.TestCase):
+class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
+    CHECKER = CHECKER
+
     def setUp(self):
         self.make_tree()
 
     def make_tree(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-        self.root = self.tmp.name
-        for path, text in BASE.items():
-            self.write(path, text)
+        self.make_root(BASE)
         self.write("tools/window-waits.list", LIST)
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, "w", encoding="utf-8") as f:
-            f.write(text)
-
-    def run_checker(self):
-        done = subprocess.run([sys.executable, CHECKER, self.root], capture_output=True, text=True)
-        return done.returncode, done.stdout + done.stderr
 
     def test_listed_sites_pass(self):
         code, out = self.run_checker()

@@ -33,7 +33,9 @@ protected:
     void installProgram(const QString& name) {
         QFile f(folder.path() + u'/' + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexec sleep 30\n");
+        // the arguments appear whole (written aside, then renamed), never half written
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.part\" && mv \"$0.args.part\" \"$0.args\"\n"
+                "exec sleep 30\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -130,16 +132,16 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
     installProgram("Ambrel2");
     installProgram("Ambrel1");
     EXPECT_TRUE(windowPeers.StartFHZ2000Service());
-    QTest::qWaitFor([&] { return windowPeers.fhz2000Running(); }, 10000);
+    (void)QTest::qWaitFor([&] { return windowPeers.fhz2000Running(); }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
     EXPECT_TRUE(windowPeers.StartFHZ2000Service()); // already running: nothing to start, no error
     windowPeers.StartFHZ1xxxService();
-    QTest::qWaitFor([&] { return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "aktiv"; }, 10000);
+    (void)QTest::qWaitFor([&] { return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "aktiv"; }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
     EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
     windowPeers.CloseStartedPrograms();
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "nicht aktiv" &&
                    window.findChild<QLabel*>("FHZ2000ServicePn")->text() == "nicht aktiv";
