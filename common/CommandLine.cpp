@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 TCommandLine::TCommandLine(std::string program, std::string synopsis, std::string about,
                            std::vector<TCommandOption> options)
@@ -58,6 +59,10 @@ std::string TCommandLine::Value(const std::string& name, const std::string& def)
     for (const auto& [n, v] : given_)
         if (n == name) value = v;
     return value;
+}
+
+long long TCommandLine::Number(const std::string& name, long long def) const {
+    return Has(name) ? std::atoll(Value(name).c_str()) : def;
 }
 
 std::vector<std::string> TCommandLine::All(const std::string& name) const {

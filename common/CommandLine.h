@@ -30,6 +30,9 @@ public:
     bool Has(const std::string& name) const;
     // The last value given for --name; def when none.
     std::string Value(const std::string& name, const std::string& def = {}) const;
+    // The last value given for --name as a whole number (its leading digits, as
+    // atoll reads them); def when none.
+    long long Number(const std::string& name, long long def) const;
     // Every value given for --name, in order.
     std::vector<std::string> All(const std::string& name) const;
     // The options given and their values, in order.

@@ -111,15 +111,21 @@ TEST(ClientEntriesStandIn, AFloodOfInterimAnswersFailsTheCall) {
     EXPECT_STREQ(buffer, "4.2");
 }
 
+// Loads the library and starts its callback server on ownPort with an empty input list.
+void StartWithEmptyList(SkervilLibrary& lib, int ownPort) {
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    std::vector<char> list(4096);
+    while (lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0) {
+    }
+}
+
 TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
     SkervilLibrary lib;
-    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
     const int ownPort = FreeLoopbackPort();
-    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    ASSERT_NO_FATAL_FAILURE(StartWithEmptyList(lib, ownPort));
     lib.SetAcceptedPeers("127.0.0.1");
     std::vector<char> buffer(4096);
-    while (lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
-    }
     const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
     EXPECT_TRUE(testsupport::PushFrom("127.0.0.3", ownPort, 7));
     EXPECT_EQ(lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + 1);
@@ -145,12 +151,9 @@ TEST(ClientEntriesPeers, AnExactPeerListRefusesOtherLoopbackAddresses) {
 // token as well.
 TEST(ClientEntriesPeers, PushesNeedTheTokenOnlyWhenTheEngineTookIt) {
     SkervilLibrary lib;
-    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
     const int ownPort = FreeLoopbackPort();
-    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    ASSERT_NO_FATAL_FAILURE(StartWithEmptyList(lib, ownPort));
     std::vector<char> list(4096);
-    while (lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0) {
-    }
     std::string argument;
     bool echo = true;
     XmlRpc::XmlRpcServer server;
@@ -205,12 +208,9 @@ TEST(ClientEntriesPeers, PushesNeedTheTokenOnlyWhenTheEngineTookIt) {
 // way in.
 TEST(ClientEntriesPeers, ARefusedSignOnKeepsThePathGuard) {
     SkervilLibrary lib;
-    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
     const int ownPort = FreeLoopbackPort();
-    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    ASSERT_NO_FATAL_FAILURE(StartWithEmptyList(lib, ownPort));
     std::vector<char> list(4096);
-    while (lib.GetInputList(list.data(), static_cast<int>(list.size())) > 0) {
-    }
     std::string reply;
     XmlRpc::XmlRpcServer server;
     RpcTest::FunctionMethod signOn("comdravix", &server, [&](XmlRpcValue& p, XmlRpcValue& result) {
@@ -249,12 +249,9 @@ TEST(ClientEntriesPeers, ARefusedSignOnKeepsThePathGuard) {
 
 TEST(ClientEntriesPeers, BrowserRequestsAreRefusedAndCounted) {
     SkervilLibrary lib;
-    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
     const int ownPort = FreeLoopbackPort();
-    ASSERT_EQ(lib.StartXMLServerOn("127.0.0.1", ownPort), 1);
+    ASSERT_NO_FATAL_FAILURE(StartWithEmptyList(lib, ownPort));
     std::vector<char> buffer(4096);
-    while (lib.GetInputList(buffer.data(), static_cast<int>(buffer.size())) > 0) {
-    }
     const int refusedBefore = lib.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS);
     const char* forged[] = {
         "Host: 127.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n",

@@ -38,11 +38,15 @@ TEST(CommandLine, OptionsFlagsAndWordsInOrder) {
     EXPECT_EQ(line.Value("missing", "def"), "def");
     EXPECT_FALSE(line.Has("missing"));
     EXPECT_EQ(line.Words(), (std::vector<std::string>{"C", "x.txt"}));
+    EXPECT_EQ(line.Number("port", 7), 2000);
+    EXPECT_EQ(line.Number("missing", 7), 7);
 
     // Parsed again: nothing of the first line stays; "--" ends the options.
     ASSERT_EQ(ParseWords(line, {"--plain", "--", "--port", "-x"}), TCommandLine::TParse::Run);
     EXPECT_FALSE(line.Has("port"));
     EXPECT_EQ(line.Words(), (std::vector<std::string>{"--port", "-x"}));
+    ASSERT_EQ(ParseWords(line, {"--port", "1", "--port", "3000000000x"}), TCommandLine::TParse::Run);
+    EXPECT_EQ(line.Number("port", 7), 3000000000LL); // the last one, its leading digits
 }
 
 TEST(CommandLine, FaultsAndHelp) {

@@ -65,14 +65,11 @@ struct Figures {
 };
 
 bool ReadOptions(const TCommandLine& line, Options& options) {
+    options.idleSeconds = static_cast<int>(line.Number("idle-seconds", options.idleSeconds));
+    options.requests = static_cast<int>(line.Number("requests", options.requests));
+    options.dravix = line.Value("dravix", options.dravix);
     for (const auto& [name, value] : line.Given()) {
-        if (name == "idle-seconds") {
-            options.idleSeconds = std::atoi(value.c_str());
-        } else if (name == "dravix") {
-            options.dravix = value;
-        } else if (name == "requests") {
-            options.requests = std::atoi(value.c_str());
-        } else if (name == "objects" || name == "dense") {
+        if (name == "objects" || name == "dense") {
             std::vector<int>& list = name == "objects" ? options.objects : options.dense;
             list.clear();
             std::istringstream in(value);

@@ -40,19 +40,11 @@ struct Options {
 };
 
 bool ReadOptions(const TCommandLine& line, Options& options) {
-    for (const auto& [name, text] : line.Given()) {
-        const int value = std::atoi(text.c_str());
-        if (name == "seconds")
-            options.seconds = value;
-        else if (name == "objects")
-            options.objects = value;
-        else if (name == "callers")
-            options.callers = value;
-        else if (name == "clients")
-            options.clients = value;
-        else if (name == "events")
-            options.eventsPerSecond = value;
-    }
+    options.seconds = static_cast<int>(line.Number("seconds", options.seconds));
+    options.objects = static_cast<int>(line.Number("objects", options.objects));
+    options.callers = static_cast<int>(line.Number("callers", options.callers));
+    options.clients = static_cast<int>(line.Number("clients", options.clients));
+    options.eventsPerSecond = static_cast<int>(line.Number("events", options.eventsPerSecond));
     return line.Words().empty() && options.seconds >= 10 && options.objects >= 40 && options.callers > 0 &&
            options.clients > 0 && options.eventsPerSecond >= 0;
 }

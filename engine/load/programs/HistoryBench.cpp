@@ -166,13 +166,10 @@ int main(int argc, char** argv) {
         return TCommandLine::ExitStatus(parse);
     if (!line.Words().empty()) return line.UsageFault();
     Options options;
-    for (const auto& [name, value] : line.Given()) {
-        const int n = std::atoi(value.c_str());
-        if (name == "rows") options.rows = n;
-        else if (name == "batch") options.batch = n;
-        else if (name == "sets") options.sets = n;
-        else if (name == "callers") options.callers = n;
-    }
+    options.rows = static_cast<int>(line.Number("rows", options.rows));
+    options.batch = static_cast<int>(line.Number("batch", options.batch));
+    options.sets = static_cast<int>(line.Number("sets", options.sets));
+    options.callers = static_cast<int>(line.Number("callers", options.callers));
     if (options.rows < 1 || options.batch < 1 || options.sets < 1 || options.callers < 1) return 2;
     IntoService(options);
     const double off = SetRate(options, false, false);

@@ -270,14 +270,11 @@ int main(int argc, char** argv) {
         return TCommandLine::ExitStatus(parse);
     if (!line.Words().empty()) return line.UsageFault();
     Options options;
-    for (const auto& [name, value] : line.Given()) {
-        const long long n = std::atoll(value.c_str());
-        if (name == "rows") options.rows = static_cast<int>(n);
-        else if (name == "batch") options.batch = static_cast<int>(n);
-        else if (name == "rate") options.rate = static_cast<int>(n);
-        else if (name == "seconds") options.seconds = static_cast<int>(n);
-        else if (name == "big-rows") options.bigRows = n;
-    }
+    options.rows = static_cast<int>(line.Number("rows", options.rows));
+    options.batch = static_cast<int>(line.Number("batch", options.batch));
+    options.rate = static_cast<int>(line.Number("rate", options.rate));
+    options.seconds = static_cast<int>(line.Number("seconds", options.seconds));
+    options.bigRows = line.Number("big-rows", options.bigRows);
     if (options.rows < 1 || options.batch < 1 || options.rate < 1 || options.seconds < 1) return 2;
     const double service = ServiceRate(options);
     double floor;

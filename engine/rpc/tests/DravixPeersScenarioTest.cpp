@@ -122,6 +122,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(Command(200), Params({1})) << engine.output();
     }
+    // Start with SQLHIST: every object's history goes to the service on historyPort,
+    // into the folder "hist/" beside the engine file.
+    void StartWithHistoryService(int centralPort, int historyPort) {
+        fs::create_directory(folder.path() / "hist");
+        Start(centralPort, {}, ",2501=" + std::to_string(historyPort), [](enginefile::Project& p) {
+            p.config.historyToService = true;
+            p.config.historyHost = "127.0.0.1";
+            p.config.historyFolder = "hist/";
+            p.init.historyLevel = 2;
+            for (auto& o : p.objects)
+                o.history = true;
+        });
+    }
     void TearDown() override {
         if (engine.exitStatus() == -1 && !engine.exited()) {
             EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
@@ -453,15 +466,7 @@ TEST_F(DravixPeersQuit, ASilentCentralHoldsTheQuitUpOnlyByTheUnregistrationsLimi
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     Peer central(folder.path(), "central");
     Peer history(folder.path(), "history");
-    fs::create_directory(folder.path() / "hist");
-    Start(central.port(), {}, ",2501=" + std::to_string(history.port()), [](enginefile::Project& p) {
-        p.config.historyToService = true;
-        p.config.historyHost = "127.0.0.1";
-        p.config.historyFolder = "hist/";
-        p.init.historyLevel = 2;
-        for (auto& o : p.objects)
-            o.history = true;
-    });
+    StartWithHistoryService(central.port(), history.port());
     ASSERT_TRUE(Set("LAMP=1"));
     // The relative folder joined to the engine's working folder.
     const std::string opendb = R"({"method": "opendb", "params": [")" +
@@ -484,15 +489,7 @@ TEST_F(DravixPeers, PeersFloodingInterimAnswersEndOnlyTheirOwnCalls) {
     RpcTest::ScriptedPeer history(RpcTest::interimFlood(30000));
     RpcTest::ScriptedPeer flooding(RpcTest::interimFlood(30000));
     Peer client(folder.path(), "client");
-    fs::create_directory(folder.path() / "hist");
-    Start(central.port(), {}, ",2501=" + std::to_string(history.port()), [](enginefile::Project& p) {
-        p.config.historyToService = true;
-        p.config.historyHost = "127.0.0.1";
-        p.config.historyFolder = "hist/";
-        p.init.historyLevel = 2;
-        for (auto& o : p.objects)
-            o.history = true;
-    });
+    StartWithHistoryService(central.port(), history.port());
     EXPECT_EQ(SignOn(flooding.port()), "0;" + kVersion);
     EXPECT_EQ(SignOn(client.port()), "1;" + kVersion);
     for (int value = 1; value <= 3; ++value) {
