@@ -38,9 +38,13 @@ THdwInterface* ModuleImport::gateway(int index) const {
     return index >= 0 && index < m_.HdwInterfList.count() ? m_.HdwInterfList.object(index) : nullptr;
 }
 
-void ModuleImport::CreateModulsfromCent(int gatewayIndex, int port, bool quiet) {
+QString ModuleImport::listAddress(int gatewayIndex) const {
     const THdwInterface* gw = gateway(gatewayIndex);
-    const QString address = gatewayIndex < 0 || !gw ? m_.EinstData.IPCentr : gw->IPAdr;
+    return gatewayIndex < 0 || !gw ? m_.EinstData.IPCentr : gw->IPAdr;
+}
+
+void ModuleImport::CreateModulsfromCent(int gatewayIndex, int port, bool quiet) {
+    const QString address = listAddress(gatewayIndex);
     if (!peer_.deviceList) return;
     ImportPeer::ListReply reply = peer_.deviceList(address, port, kFirstListBuffer);
     if (reply.result != 0) {

@@ -69,6 +69,10 @@ public:
     ProjectModel& model() const { return m_; }
     const QString& programDir() const { return programDir_; }
     const ImportPeer& peer() const { return peer_; }
+    // The peer of the lists and channel requests that follow.
+    void setPeer(ImportPeer peer) { peer_ = std::move(peer); }
+    // Where the list of a gateway (-1: the central) is read.
+    QString listAddress(int gatewayIndex) const;
 
 private:
     THdwInterface* gateway(int index) const;

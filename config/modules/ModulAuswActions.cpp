@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -69,57 +70,189 @@ void whenListening(QObject* context, const QString& address, int port, int timeo
 
 } // namespace
 
-ModuleImport TModulAuswF::makeRun() {
-    ModuleImport run(model_, settings_.ProgramDir, peer_, types_);
-    run.startRun();
-    run.ImportVirtual = ImportVirtModCB->isChecked();
-    return run;
-}
-
-void TModulAuswF::fetchNames(ModuleImport& run, const QString& address) {
+QString TModulAuswF::namesAddress(const QString& address) const {
     // Never asked on this PC (the window says so under "Namen nicht importieren").
-    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !names_)
-        return;
-    run.DeviceDataFromCent = names_(address);
+    if (address.isEmpty() || address == QLatin1String("127.0.0.1") || CBNoNames->isChecked() || !hasNames_)
+        return {};
+    return address;
 }
 
-void TModulAuswF::importFromGateway(ModuleImport& run, int index, std::function<void()> then) {
+int TModulAuswF::gatewayIndex(const QString& name) const {
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i)
+        if (model_.HdwInterfList.text(i) == name) return i;
+    return -1;
+}
+
+void TModulAuswF::planLists(ImportPlan& plan, int index, const QString& address, const QString& namesFrom,
+                            std::vector<std::pair<int, bool>> lists) {
+    ImportStep step;
+    step.gateway = index >= 0 ? model_.HdwInterfList.text(index) : QString();
+    step.job = static_cast<int>(plan.jobs.size());
+    ImportReadJob job;
+    job.address = address;
+    job.namesFrom = namesFrom;
+    for (const auto& [port, quiet] : lists)
+        job.ports.push_back(port);
+    step.lists = std::move(lists);
+    plan.jobs.push_back(std::move(job));
+    plan.steps.push_back(std::move(step));
+}
+
+void TModulAuswF::planGateway(ImportPlan& plan, int index) {
     const THdwInterface* gw = model_.HdwInterfList.object(index);
-    if (!gw) {
-        then();
-        return;
-    }
+    if (!gw) return;
     // A list is read only from a gateway of the modules' own kind: a HomeMatic
     // central at another gateway's address would re-bind its modules to it.
     if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) {
-        run.Notes << kOtherKind.arg(gw->Name);
-        then();
+        plan.steps.push_back(ImportStep::note(kOtherKind.arg(gw->Name)));
         return;
     }
     switch (gw->IType) {
     case 801:
     case 802:
     case 803:
-    case 804:
+    case 804: {
         trace(QStringLiteral("GetCentDevBtClick - RequestCCUDevicesPost P2 IPCentr=") + gw->IPAdr);
-        fetchNames(run, gw->IPAdr);
-        if (gw->IType != 804)
-            run.CreateModulsfromCent(index, gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
-        break;
+        std::vector<std::pair<int, bool>> lists;
+        if (gw->IType != 804) lists.emplace_back(gw->IType == 801 ? 2001 : gw->IType == 802 ? 2000 : 2010, false);
+        planLists(plan, index, gw->IPAdr, namesAddress(gw->IPAdr), std::move(lists));
+        return;
+    }
     case 500:
     case 600:
-        importLamps(index, std::move(then));
+        plan.steps.push_back(ImportStep::lamps(gw->Name));
         return;
-    default:
-        fetchNames(run, gw->IPAdr);
-        run.CreateModulsfromCent(index, 2001, false);
+    default: {
+        std::vector<std::pair<int, bool>> lists{{2001, false}};
         if (gw->IType < 20) {
-            run.CreateModulsfromCent(index, 2010, true);
-            run.CreateModulsfromCent(index, 2000, true);
+            lists.emplace_back(2010, true);
+            lists.emplace_back(2000, true);
         }
-        break;
+        planLists(plan, index, gw->IPAdr, namesAddress(gw->IPAdr), std::move(lists));
+        return;
     }
-    then();
+    }
+}
+
+void TModulAuswF::planCentral(ImportPlan& plan, int selected, bool serviceOk) {
+    const TEinstData& e = model_.EinstData;
+    if (!serviceOk) {
+        plan.steps.push_back(ImportStep::note(QStringLiteral("Fehler beim Starten des Bidcos-Services"),
+                                              MessageKind::Information));
+    } else if (!e.DravxInCent && !e.DeactivateBidCos) {
+        planLists(plan, -1, e.IPCentr, {}, {{2001, false}});
+        if (const THdwInterface* gw = selected >= 0 ? model_.HdwInterfList.object(selected) : nullptr;
+            gw && (gw->IType == 500 || gw->IType == 600))
+            plan.steps.push_back(ImportStep::lamps(gw->Name));
+    } else if (selected < 0 || selected >= model_.HdwInterfList.count()) {
+        plan.steps.push_back(ImportStep::note(kNoEntry, MessageKind::Error));
+    } else {
+        planGateway(plan, selected);
+    }
+}
+
+std::shared_ptr<TModulAuswF::ImportPlan> TModulAuswF::newPlan() {
+    auto plan = std::make_shared<ImportPlan>();
+    plan->run = std::make_shared<ModuleImport>(model_, settings_.ProgramDir, ImportPeer{}, types_);
+    plan->run->startRun();
+    plan->run->ImportVirtual = ImportVirtModCB->isChecked();
+    return plan;
+}
+
+void TModulAuswF::beginImport() {
+    importing_ = true;
+    applying_ = false;
+    ++importGeneration_;
+    setCursor(Qt::BusyCursor);
+    GetCentDevBt->setEnabled(false);
+    GetAllInterfDevBt->setEnabled(false);
+    ImportStatusLb->setText(QStringLiteral("Import beginnt …"));
+    ImportStatusLb->show();
+    ImportCancelBt->setEnabled(true);
+    ImportCancelBt->show();
+}
+
+void TModulAuswF::endImport() {
+    ++importGeneration_;
+    importing_ = false;
+    applying_ = false;
+    unsetCursor();
+    GetCentDevBt->setEnabled(true);
+    GetAllInterfDevBt->setEnabled(true);
+    ImportCancelBt->hide();
+}
+
+void TModulAuswF::runPlan(std::shared_ptr<ImportPlan> plan) {
+    if (plan->jobs.empty()) {
+        applyFrom(plan, 0);
+        return;
+    }
+    const quint64 generation = importGeneration_;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(reader_, &TImportReader::finished, this, [this, plan, generation, connection] {
+        disconnect(*connection);
+        if (generation == importGeneration_) applyFrom(plan, 0);
+    });
+    reader_->start(plan->jobs);
+}
+
+void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) {
+    // Everything is read: the steps change the project in their order; only a
+    // lamp gateway's exchange still waits, and cannot be cancelled.
+    applying_ = true;
+    ImportCancelBt->setEnabled(false);
+    ImportStatusLb->setText(QStringLiteral("Die Module werden angelegt …"));
+    ModuleImport& run = *plan->run;
+    for (; step < plan->steps.size(); ++step) {
+        const ImportStep& s = plan->steps[step];
+        const int index = s.gateway.isEmpty() ? -1 : gatewayIndex(s.gateway);
+        if (!s.gateway.isEmpty() && index < 0 && s.kind != ImportStep::Kind::Note) {
+            run.Notes << QString::fromUtf8("Gateway %1 wurde während des Imports entfernt; von ihm wurde nichts "
+                                           "übernommen.")
+                             .arg(s.gateway);
+            continue;
+        }
+        switch (s.kind) {
+        case ImportStep::Kind::Lists: {
+            const ImportReadJob& job = plan->jobs[static_cast<std::size_t>(s.job)];
+            run.setPeer(ReadAnswers(job.into));
+            if (!job.namesFrom.isEmpty()) run.DeviceDataFromCent = job.into->names();
+            for (const auto& [port, quiet] : s.lists)
+                run.CreateModulsfromCent(index, port, quiet);
+            for (const QString& miss : job.into->misses())
+                trace(QStringLiteral("import: not read before: ") + miss);
+            break;
+        }
+        case ImportStep::Kind::Lamps: {
+            const quint64 generation = importGeneration_;
+            ImportStatusLb->setText(QStringLiteral("Die Lampen von %1 werden gelesen …").arg(s.gateway));
+            importLamps(index, [this, plan, step, generation] {
+                if (generation == importGeneration_) applyFrom(plan, step + 1);
+            });
+            return;
+        }
+        case ImportStep::Kind::Note:
+            run.Notes << s.text;
+            break;
+        case ImportStep::Kind::Message:
+            model_.prompts().showMessage(s.message, s.text);
+            break;
+        }
+    }
+    if (plan->afterwards) plan->afterwards();
+    endImport();
+    ImportStatusLb->hide();
+    finishImport(run);
+    emit objectsChanged();
+    emit importFinished();
+}
+
+void TModulAuswF::ImportCancelBtClick() {
+    if (!importing_ || applying_) return;
+    reader_->cancel();
+    endImport();
+    ImportStatusLb->setText(QString::fromUtf8("Import abgebrochen; das Projekt ist unverändert."));
+    emit importFinished();
 }
 
 void TModulAuswF::importLamps(int index, std::function<void()> then) {
@@ -127,18 +260,6 @@ void TModulAuswF::importLamps(int index, std::function<void()> then) {
         types_.importLamps(index, this, std::move(then));
     else
         then();
-}
-
-std::function<void()> TModulAuswF::beginImport(std::shared_ptr<ModuleImport> run) {
-    importing_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return [this, run] {
-        QApplication::restoreOverrideCursor();
-        importing_ = false;
-        finishImport(*run);
-        emit objectsChanged();
-        emit importFinished();
-    };
 }
 
 void TModulAuswF::finishImport(ModuleImport& run) {
@@ -157,68 +278,48 @@ void TModulAuswF::finishImport(ModuleImport& run) {
 
 void TModulAuswF::GetCentDevBtClick() {
     if (importing_) return;
-    auto run = std::make_shared<ModuleImport>(makeRun());
-    const std::function<void()> finish = beginImport(run);
+    beginImport();
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
     const bool serviceOk =
         e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
     if (!serviceOk && ServiceStart(kBidCosService)) {
         // The import follows once the service listens (or its start time is over).
-        whenListening(this, e.IPCentr, PeerPort(2001), kServiceStartMs,
-                      [this, run, selected, finish] { importFromCentral(*run, selected, true, finish); });
+        ImportStatusLb->setText(QStringLiteral("Der BidCos-Service wird gestartet …"));
+        const quint64 generation = importGeneration_;
+        whenListening(this, e.IPCentr, PeerPort(2001), kServiceStartMs, [this, selected, generation] {
+            if (generation != importGeneration_) return;
+            auto plan = newPlan();
+            planCentral(*plan, selected, true);
+            runPlan(plan);
+        });
         return;
     }
-    importFromCentral(*run, selected, serviceOk, finish);
-}
-
-void TModulAuswF::importFromCentral(ModuleImport& run, int selected, bool serviceOk, std::function<void()> then) {
-    const TEinstData& e = model_.EinstData;
-    if (!serviceOk) {
-        model_.prompts().showMessage(MessageKind::Information,
-                                     QStringLiteral("Fehler beim Starten des Bidcos-Services"));
-    } else if (!e.DravxInCent && !e.DeactivateBidCos) {
-        run.CreateModulsfromCent(-1, 2001, false);
-        if (const THdwInterface* gw = selected >= 0 ? model_.HdwInterfList.object(selected) : nullptr;
-            gw && (gw->IType == 500 || gw->IType == 600)) {
-            importLamps(selected, std::move(then));
-            return;
-        }
-    } else if (selected < 0 || selected >= model_.HdwInterfList.count()) {
-        model_.prompts().showMessage(MessageKind::Error, kNoEntry);
-    } else {
-        importFromGateway(run, selected, std::move(then));
-        return;
-    }
-    then();
+    auto plan = newPlan();
+    planCentral(*plan, selected, serviceOk);
+    runPlan(plan);
 }
 
 void TModulAuswF::GetAllInterfDevBtClick() {
     if (importing_) return;
-    auto run = std::make_shared<ModuleImport>(makeRun());
-    const std::function<void()> finish = beginImport(run);
+    beginImport();
+    auto plan = newPlan();
     const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && !e.DeactivateBidCos) run->CreateModulsfromCent(-1, 2001, false);
-    importGatewaysFrom(0, run, [this, finish] {
-        if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
-        finish();
-    });
-}
-
-void TModulAuswF::importGatewaysFrom(int i, std::shared_ptr<ModuleImport> run, std::function<void()> then) {
+    if (!e.DravxInCent && !e.DeactivateBidCos) planLists(*plan, -1, e.IPCentr, {}, {{2001, false}});
     // The gateways one after the other: a lamp gateway's exchange ends before the next begins.
-    for (; i < model_.HdwInterfList.count(); ++i) {
+    for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gw = model_.HdwInterfList.object(i);
         if (!gw) continue;
         if (gw->SysID != 6000 && gw->IType != 500 && gw->IType != 600) continue;
-        const auto next = [this, i, run, then] { importGatewaysFrom(i + 1, run, then); };
         if (gw->SysID != 6000)
-            importLamps(i, next);
+            plan->steps.push_back(ImportStep::lamps(gw->Name));
         else
-            importFromGateway(*run, i, next);
-        return;
+            planGateway(*plan, i);
     }
-    then();
+    plan->afterwards = [this] {
+        if (InterfaceCB->count() > 0) InterfModulCB->setCurrentIndex(-1);
+    };
+    runPlan(plan);
 }
 
 void TModulAuswF::GetModulBtnClick() {

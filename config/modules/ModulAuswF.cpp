@@ -23,45 +23,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include "common/RunAside.h"
-#include <QEventLoop>
-#include <QTimer>
+#include <QHideEvent>
+
 #include <memory>
-#include <optional>
 
 namespace quintor {
 
 namespace {
-
-// Runs a blocking library call on a thread of its own while a nested loop runs
-// (painting, the library's notices; user input held back); listed in
-// tools/window-waits.list.
-template <typename Call> auto CallAside(Call call) -> decltype(call()) {
-    decltype(call()) result{};
-    RunAside([&] { result = call(); }, [] {
-        QEventLoop wait;
-        QTimer::singleShot(5, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    });
-    return result;
-}
-
-// Waits in a nested loop (user input held back) for a hardware call's done; the
-// peer deadline bounds it. Listed in tools/window-waits.list until this flow runs
-// on the callbacks.
-template <typename T, typename Start> T awaitDone(Start start) {
-    auto value = std::make_shared<std::optional<T>>();
-    auto loop = std::make_shared<QEventLoop>();
-    start([value, loop](T result) {
-        *value = std::move(result);
-        loop->quit();
-    });
-    if (!*value) loop->exec(QEventLoop::ExcludeUserInputEvents);
-    return std::move(**value);
-}
 
 const QString kNoNames = QStringLiteral("Namen nicht importieren");
 const QString kLocalNames =
@@ -80,7 +53,7 @@ bool enabled(const ProjectModel& m, const char* family) {
 } // namespace
 
 TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget* parent)
-    : QDialog(parent), model_(model), settings_(settings) {
+    : QDialog(parent), model_(model), settings_(settings), reader_(new TImportReader(model, this)) {
     setWindowTitle(QStringLiteral("Hardware-Module"));
     setWindowFlags(Qt::Window);
     setMinimumSize(800, 480);
@@ -94,10 +67,7 @@ TModulAuswF::TModulAuswF(ProjectModel& model, ProgramSettings& settings, QWidget
     FillLibraryList();
 }
 
-TModulAuswF::~TModulAuswF() {
-    // An import cut short by the window's end leaves no wait cursor behind.
-    if (importing_) QApplication::restoreOverrideCursor();
-}
+TModulAuswF::~TModulAuswF() = default;
 
 void TModulAuswF::buildControls() {
     cbAlphaSort = new QCheckBox(QStringLiteral("Alphabetisch sortiert"), this);
@@ -123,6 +93,16 @@ void TModulAuswF::buildControls() {
     GetCentDevBt->setObjectName(QStringLiteral("GetCentDevBt"));
     GetAllInterfDevBt = new QPushButton(this);
     GetAllInterfDevBt->setObjectName(QStringLiteral("GetAllInterfDevBt"));
+    ImportStatusLb = new QLabel(this);
+    ImportStatusLb->setObjectName(QStringLiteral("ImportStatusLb"));
+    ImportStatusLb->setWordWrap(true);
+    ImportStatusLb->hide();
+    ImportCancelBt = new QPushButton(QStringLiteral("Abbruch"), this);
+    ImportCancelBt->setObjectName(QStringLiteral("ImportCancelBt"));
+    ImportCancelBt->setToolTip(
+        QStringLiteral("Bricht den Import ab, solange er liest; das Projekt bleibt dann unverändert"));
+    ImportCancelBt->setCursor(Qt::ArrowCursor);
+    ImportCancelBt->hide();
     ImportVirtModCB = new QCheckBox(QStringLiteral("auch virtuelle Module importieren (von CCU)"), this);
     ImportVirtModCB->setObjectName(QStringLiteral("ImportVirtModCB"));
     CBNoNames = new QCheckBox(kNoNames, this);
@@ -182,13 +162,15 @@ void TModulAuswF::buildControls() {
     gw->addWidget(btRemoveGW, 0, 2);
     gw->addWidget(GetCentDevBt, 1, 0, 1, 3);
     gw->addWidget(GetAllInterfDevBt, 2, 0, 1, 3);
-    gw->addWidget(ImportVirtModCB, 3, 0, 1, 3);
-    gw->addWidget(CBNoNames, 4, 0, 1, 3);
+    gw->addWidget(ImportStatusLb, 3, 0, 1, 2);
+    gw->addWidget(ImportCancelBt, 3, 2);
+    gw->addWidget(ImportVirtModCB, 4, 0, 1, 3);
+    gw->addWidget(CBNoNames, 5, 0, 1, 3);
     // The names come from the central's script interface, never asked on this PC.
     auto* localNames = new QLabel(kLocalNames, gatewayBox);
     localNames->setObjectName(QStringLiteral("LocalNamesLb"));
     localNames->setWordWrap(true);
-    gw->addWidget(localNames, 5, 0, 1, 3);
+    gw->addWidget(localNames, 6, 0, 1, 3);
     middle->addWidget(gatewayBox);
     middle->addStretch(1);
 
@@ -231,6 +213,8 @@ void TModulAuswF::buildControls() {
     connect(btRemoveGW, &QPushButton::clicked, this, [this] { InterfaceCB->setCurrentIndex(-1); });
     connect(GetCentDevBt, &QPushButton::clicked, this, &TModulAuswF::GetCentDevBtClick);
     connect(GetAllInterfDevBt, &QPushButton::clicked, this, &TModulAuswF::GetAllInterfDevBtClick);
+    connect(ImportCancelBt, &QPushButton::clicked, this, &TModulAuswF::ImportCancelBtClick);
+    connect(reader_, &TImportReader::progress, ImportStatusLb, &QLabel::setText);
     connect(InterfModulCB, &QComboBox::currentIndexChanged, this, &TModulAuswF::RefreshBox);
     connect(Modulbox, &QListWidget::itemClicked, this, &TModulAuswF::ModulBoxClick);
     connect(Modulbox, &QListWidget::itemDoubleClicked, this, &TModulAuswF::EditModulBtnClick);
@@ -243,33 +227,66 @@ void TModulAuswF::buildControls() {
 
 void TModulAuswF::setPeerService(TPeerService* hardware) {
     if (!hardware) return;
-    ImportPeer peer;
-    peer.deviceList = [hardware](const QString& address, int port, int size) {
-        ImportPeer::ListReply reply;
-        const auto list = hardware->library().DeviceList;
+    peer_ = {};
+    names_ = {};
+    hasNames_ = true;
+    QPointer<TPeerService> service(hardware);
+    auto current = std::make_shared<quint64>(0); // the list call under way
+    ImportSource source;
+    source.deviceList = [service, current](const QString& address, int port, int size,
+                                           std::function<void(ImportPeer::ListReply)> done) {
+        const auto list = service ? service->library().DeviceList : nullptr;
         if (!list) {
-            reply.result = -1;
-            reply.text = QStringLiteral("ERROR: Skervil.DLL not loaded");
-            return reply;
+            QTimer::singleShot(0, [done] { done({-1, QStringLiteral("ERROR: Skervil.DLL not loaded")}); });
+            return;
         }
-        std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
         const std::string host = toCp1252(address);
         const int target = PeerPort(port);
-        reply.result = CallAside([&] { return list(buffer.data(), size, 0, host.c_str(), target); });
-        buffer.back() = '\0';
-        reply.text = fromCp1252(buffer.data());
-        return reply;
+        // A long list from a busy central takes a while; "Abbruch" ends the wait sooner.
+        *current = service->callAside(
+            [list, host, target, size] {
+                std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+                const int result = list(buffer.data(), size, 0, host.c_str(), target);
+                buffer.back() = '\0';
+                return QVariant(QVariantList{result, fromCp1252(buffer.data())});
+            },
+            [done, current](std::optional<QVariant> value) {
+                *current = 0;
+                if (!value) {
+                    done({-1, QStringLiteral("ERROR: keine Antwort")});
+                    return;
+                }
+                const QVariantList answer = value->toList();
+                done({answer.value(0).toInt(), answer.value(1).toString()});
+            },
+            3 * service->peerDeadlineMs());
     };
-    peer.paramSet = [hardware](const QString& channel, const QString& ip, const QString& key, int port) {
-        return awaitDone<QString>([&](auto done) { hardware->GetParamSet(channel, ip, key, port, done); });
+    source.channel = [service](const ImportChannelRequest& r, std::function<void(QString)> done) {
+        if (!service) return;
+        if (r.kind == ImportChannelRequest::Kind::ParamSet)
+            service->GetParamSet(r.channel, r.ip, r.key, r.port, std::move(done));
+        else
+            service->GetDeviceValueIDType(r.channel, r.ip, r.port, std::move(done));
     };
-    peer.valueIdType = [hardware](const QString& channel, const QString& ip, int port) {
-        return awaitDone<QString>([&](auto done) { hardware->GetDeviceValueIDType(channel, ip, port, done); });
+    source.names = [service](const QString& address, std::function<void(QString)> done) {
+        if (service) service->RequestCCUDevicesPost(address, std::move(done));
     };
+    source.cancel = [service, current] {
+        if (service && *current) service->cancelCall(*current);
+        *current = 0;
+    };
+    reader_->setSource(std::move(source));
+}
+
+void TModulAuswF::setImportPeer(ImportPeer peer) {
     peer_ = std::move(peer);
-    names_ = [hardware](const QString& address) {
-        return awaitDone<QString>([&](auto done) { hardware->RequestCCUDevicesPost(address, done); });
-    };
+    reader_->setSource(PostedImportSource(peer_, names_));
+}
+
+void TModulAuswF::setNameRequest(std::function<QString(const QString& address)> request) {
+    names_ = std::move(request);
+    hasNames_ = static_cast<bool>(names_);
+    reader_->setSource(PostedImportSource(peer_, names_));
 }
 
 TPSModul* TModulAuswF::ModuleOf(const QListWidget& box, int row) {
@@ -445,6 +462,12 @@ void TModulAuswF::showEvent(QShowEvent* event) {
     ModulAuswLB->setFocus();
 }
 
+void TModulAuswF::hideEvent(QHideEvent* event) {
+    // Leaving the window ends an import that is still reading.
+    if (reader_->running()) ImportCancelBtClick();
+    QDialog::hideEvent(event);
+}
+
 void TModulAuswF::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_V && event->modifiers() == Qt::AltModifier) {
         hide();
@@ -482,6 +505,10 @@ bool TModulAuswF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TModulAuswF::clearModuleList() {
+    if (importing_) {
+        reader_->cancel();
+        endImport();
+    }
     Modulbox->clear();
 }
 

@@ -5,11 +5,13 @@
 
 #include "config/modulelogic/DeviceTypeSeam.h"
 #include "config/modulelogic/ModuleImport.h"
+#include "config/modules/ImportReader.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +19,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QHideEvent;
 
 namespace quintor {
 
@@ -35,11 +38,9 @@ public:
     // The central's and gateways' requests (device lists, parameter sets, names)
     // through the peer service.
     void setPeerService(TPeerService* hardware);
-    // The same pieces one by one (tests, other front ends).
-    void setImportPeer(ImportPeer peer) { peer_ = std::move(peer); }
-    void setNameRequest(std::function<QString(const QString& address)> request) {
-        names_ = std::move(request);
-    }
+    // The same requests answered at once (tests, other front ends).
+    void setImportPeer(ImportPeer peer);
+    void setNameRequest(std::function<QString(const QString& address)> request);
     // Device-type files, lamp import and the channels of a manual add.
     void setDeviceTypeServices(DeviceTypeServices services) { types_ = std::move(services); }
 
@@ -56,8 +57,11 @@ public:
     // The module of a Modulbox entry.
     static TPSModul* ModuleOf(const QListWidget& box, int row);
 
-    // Empties the list of the project's modules (a project is unloaded).
+    // Empties the list of the project's modules (a project is unloaded); an
+    // import under way ends without changing anything.
     void clearModuleList();
+    // An import runs (reading, or a lamp gateway's exchange).
+    bool importing() const { return importing_; }
 
 signals:
     // Objects were deleted or created: the settings window refills its object list.
@@ -67,6 +71,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,37 +85,78 @@ private slots:
     void DelAllModulBtnClick();
     void ResetModulesBtClick();
     void ModulBoxClick();
+    // "Abbruch" while an import reads: the project stays as it was.
+    void ImportCancelBtClick();
 
 private:
     QListWidget* Modulbox;
     void buildControls();
     void ModulAuswLBClick();
-    // Each import step hands on to then when it has ended (a lamp gateway's
-    // exchange ends later; the others at once).
-    void importFromGateway(ModuleImport& run, int index, std::function<void()> then);
+    // An import is planned first (its steps, and what each reads), then read
+    // step by step, then carried out on what was read.
+    struct ImportStep {
+        enum class Kind { Lists, Lamps, Note, Message };
+        Kind kind = Kind::Lists;
+        QString gateway; // its name; empty: the central
+        std::vector<std::pair<int, bool>> lists; // port, quiet
+        int job = -1;                            // its reads
+        QString text;
+        MessageKind message = MessageKind::Information;
+        static ImportStep lamps(const QString& gateway) {
+            ImportStep s;
+            s.kind = Kind::Lamps;
+            s.gateway = gateway;
+            return s;
+        }
+        // A note for the report; with a kind, a message box of its own at once.
+        static ImportStep note(const QString& text, std::optional<MessageKind> box = {}) {
+            ImportStep s;
+            s.kind = box ? Kind::Message : Kind::Note;
+            s.text = text;
+            if (box) s.message = *box;
+            return s;
+        }
+    };
+    struct ImportPlan {
+        std::shared_ptr<ModuleImport> run;
+        std::vector<ImportStep> steps;
+        std::vector<ImportReadJob> jobs;
+        std::function<void()> afterwards; // before the report
+    };
+    std::shared_ptr<ImportPlan> newPlan();
     void importLamps(int index, std::function<void()> then);
-    void importGatewaysFrom(int i, std::shared_ptr<ModuleImport> run, std::function<void()> then);
-    // An import begins (wait cursor, no second one); the returned step ends it:
-    // the report, the refreshed lists, importFinished.
-    std::function<void()> beginImport(std::shared_ptr<ModuleImport> run);
-    void fetchNames(ModuleImport& run, const QString& address);
+    void planGateway(ImportPlan& plan, int index);
+    void planLists(ImportPlan& plan, int index, const QString& address, const QString& namesFrom,
+                   std::vector<std::pair<int, bool>> lists);
+    void planCentral(ImportPlan& plan, int selected, bool serviceOk);
+    // The address names are asked at (empty: none asked).
+    QString namesAddress(const QString& address) const;
+    void runPlan(std::shared_ptr<ImportPlan> plan);
+    void applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step);
+    // An import begins: the status line and "Abbruch" show, the import buttons
+    // wait; endImport puts them back.
+    void beginImport();
+    void endImport();
     void finishImport(ModuleImport& run);
-    // The import of "Module importieren" once the BidCoS service is there (or is not).
-    void importFromCentral(ModuleImport& run, int selected, bool serviceOk, std::function<void()> then);
-    ModuleImport makeRun();
+    int gatewayIndex(const QString& name) const;
     bool mayDelete(const TPSModul& module);
     void colourMemo(bool reseted);
     TModulType* selectedType() const;
 
     ProjectModel& model_;
     ProgramSettings& settings_;
-    ImportPeer peer_;
-    std::function<QString(const QString&)> names_;
     DeviceTypeServices types_;
+    TImportReader* reader_;
+    bool hasNames_ = false; // the source asks names
+    ImportPeer peer_;       // the requests answered at once, when set so
+    std::function<QString(const QString&)> names_;
     bool WngManModulSelect = false;
-    // An import runs (it may wait for the BidCoS service or a lamp gateway): a
-    // second one does not begin.
+    // An import runs (it may wait for the BidCoS service, its reads or a lamp
+    // gateway): a second one does not begin. Each import has its generation; a
+    // step of an ended one does nothing.
     bool importing_ = false;
+    bool applying_ = false;
+    quint64 importGeneration_ = 0;
 
     QCheckBox* cbAlphaSort;
     QLabel* SystemLb;
@@ -123,6 +169,8 @@ private:
     QPushButton* btRemoveGW;
     QPushButton* GetCentDevBt;
     QPushButton* GetAllInterfDevBt;
+    QLabel* ImportStatusLb;
+    QPushButton* ImportCancelBt;
     QCheckBox* ImportVirtModCB;
     QCheckBox* CBNoNames;
     QLabel* InterfLb;

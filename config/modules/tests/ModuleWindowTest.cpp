@@ -7,7 +7,9 @@
 #include "config/modules/tests/ModuleWindowFixture.h"
 #include "config/objedit/RelObjF.h"
 #include "controls/ModalRun.h"
+#include "testsupport/SilentListener.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace quintor {
@@ -213,6 +215,48 @@ TEST_F(ModuleWindowTest, ListTooLargeForTheLimitIsAMemoryOverflow) {
     import("GetCentDevBt");
     EXPECT_EQ(sizes, std::vector<int>({kFirstListBuffer}));
     EXPECT_EQ(ask.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
+}
+
+TEST_F(ModuleWindowTest, AbbruchWhileAListIsReadLeavesTheProjectAsItWas) {
+    // The radio list answers; the port of the HmIP list takes the call and stays silent.
+    SimProcess central(QStringLiteral("SimCentral"),
+                       {"--xmlrpc", QString::number(TestPort(2001)), "--devices",
+                        fixture("radio.txt", "device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;"
+                                             "CHILDREN=KEQ0000001:0|KEQ0000001:1\n")});
+    ASSERT_TRUE(central.started());
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    SilentListener silent(TestPort(2010));
+    ASSERT_NE(silent.port(), 0);
+    addGateway("CCU-A", 10, "127.0.0.1");
+    selectGateway(0);
+    model.ProjectChanged = false;
+    const int objects = model.ObjList.count();
+    QSignalSpy finished(window.get(), &TModulAuswF::importFinished);
+    click("GetCentDevBt");
+    const QLabel* status = child<QLabel>("ImportStatusLb");
+    ASSERT_TRUE(WaitUntil([&] { return status->text().contains("Port 2010"); }, 30000)) << status->text().toStdString();
+    // A person looks at it for a moment; the window paints and takes clicks meanwhile.
+    QTest::qWait(1500);
+    QPushButton* cancel = child<QPushButton>("ImportCancelBt");
+    EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("GetCentDevBt")->isEnabled());
+    EXPECT_TRUE(finished.isEmpty());
+    picture("import-reading");
+    click("ImportCancelBt");
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(model.ModulList.isEmpty()); // the radio list was read, and nothing of it taken
+    EXPECT_EQ(model.ObjList.count(), objects);
+    EXPECT_FALSE(model.ProjectChanged);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(child<QPushButton>("GetCentDevBt")->isEnabled());
+    EXPECT_EQ(status->text(), QString::fromUtf8("Import abgebrochen; das Projekt ist unverändert."));
+
+    // Without the silent port the next import takes the radio list.
+    silent.close();
+    import("GetCentDevBt");
+    EXPECT_TRUE(model.ModulList.contains("_KEQ0000001"));
+    EXPECT_FALSE(cancel->isVisible());
 }
 
 TEST_F(ModuleWindowTest, AltVHidesTheWindow) {
