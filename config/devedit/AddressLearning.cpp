@@ -1,128 +1,27 @@
 #include "config/devedit/AddressLearning.h"
 
-#include "common/qt/ChildProgram.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
+#include "config/peers/ConfigModePrograms.h"
 #include "config/peers/PeerService.h"
-#include "config/peers/PeerPorts.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 
-#include <chrono>
 #include <memory>
 
 namespace quintor {
 
 using namespace Qt::StringLiterals;
-using std::chrono::milliseconds;
 
 namespace {
 
-// How long a started interface program may take until it listens.
-constexpr int kListenDeadlineMs = 10000;
 // The cancel window is brought to the front this often while a wait runs.
 constexpr int kRaiseIntervalMs = 1050;
 
-// The configuration-mode programs, kept beyond the editor that started them.
-// Programs being stopped stay listed until they have ended.
-struct ConfigPrograms {
-    QPointer<TChildProgram> fhz2000;
-    QPointer<TChildProgram> fhz1xxx;
-    QList<QPointer<TChildProgram>> all;
-};
-
-ConfigPrograms& configPrograms() {
-    static ConfigPrograms programs;
-    return programs;
-}
-
-bool running(const QPointer<TChildProgram>& p) {
-    return p && p->running();
-}
-
-// Begins p's stop sequence; it is deleted once ended. then follows at its end
-// (at once when it does not run).
-void retire(QPointer<TChildProgram>& slot, std::function<void()> then) {
-    TChildProgram* p = slot;
-    slot.clear();
-    if (!p) {
-        if (then) then();
-        return;
-    }
-    if (!p->running()) {
-        p->deleteLater();
-        if (then) then();
-        return;
-    }
-    QObject::connect(p, &TChildProgram::stopped, p, [p, then] {
-        p->deleteLater();
-        if (then) then();
-    });
-    p->stop();
-}
-
-// Starts the program of the program folder with its arguments (never a shell);
-// then follows once it listens on its port (after the start pause), failed to
-// start, ended, or the listen deadline passed.
-void startProgram(QPointer<TChildProgram>& slot, const QString& folder, const QString& name,
-                  const QStringList& arguments, int port, int startPauseMs, std::function<void()> then) {
-    const QString path = folder + u'/' + name;
-    if (!QFileInfo(path).isExecutable()) {
-        then();
-        return;
-    }
-    // Owned by the application object: what still runs when it goes is killed then.
-    auto* program = new TChildProgram(QCoreApplication::instance());
-    slot = program;
-    configPrograms().all.append(program);
-    program->process().setWorkingDirectory(folder);
-    program->setStopTimes(milliseconds(0), milliseconds(3000));
-    program->setListenPort(PeerPort(port), milliseconds(50));
-
-    // The steps below end in one call of then, whichever comes first; their
-    // connections and timers hang on context, which goes with the first.
-    auto* context = new QObject(program);
-    const auto finish = [context, then] {
-        if (context->property("done").toBool()) return;
-        context->setProperty("done", true);
-        context->deleteLater();
-        then();
-    };
-    QObject::connect(program, &TChildProgram::startFailed, context, finish);
-    QObject::connect(program, &TChildProgram::stopped, context, finish);
-    QObject::connect(program, &TChildProgram::started, context, [program, context, startPauseMs, finish] {
-        QTimer::singleShot(std::max(startPauseMs, 0), context, [program, context, finish] {
-            if (program->isListening()) {
-                finish();
-                return;
-            }
-            QObject::connect(program, &TChildProgram::listening, context, finish);
-            QTimer::singleShot(kListenDeadlineMs, context, finish);
-        });
-    });
-    program->start(path, arguments);
-}
-
 } // namespace
-
-void EndConfigModePrograms() {
-    ConfigPrograms& programs = configPrograms();
-    retire(programs.fhz2000, {});
-    retire(programs.fhz1xxx, {});
-}
-
-bool ConfigModeProgramsRunning() {
-    ConfigPrograms& programs = configPrograms();
-    programs.all.removeAll(QPointer<TChildProgram>());
-    for (const QPointer<TChildProgram>& p : programs.all)
-        if (running(p)) return true;
-    return false;
-}
 
 AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLabel* status)
     : QObject(editor), services_(services), editor_(editor), status_(status), cancel_(new TLearnCancelF(editor)) {
@@ -189,36 +88,32 @@ void AddressLearning::StartConfigPrograms(std::function<void()> then) {
     // current arguments.
     using Step = std::function<void(std::function<void()>)>;
     const QPointer<AddressLearning> self(this);
-    const auto programStep = [self, folder, startPause](QPointer<TChildProgram> ConfigPrograms::*slot, bool wanted,
-                                                         bool hardwareRuns, const QString& name,
-                                                         const QStringList& args, int port,
+    const auto programStep = [self, folder, startPause](TConfigModeProgram which, bool wanted, bool hardwareRuns,
+                                                         const QStringList& args,
                                                          bool AddressLearning::*tempFlag) -> Step {
         return [=](std::function<void()> next) {
             if (!self) return;
-            ConfigPrograms& programs = configPrograms();
-            QPointer<TChildProgram>& p = programs.*slot;
             const auto startIfWanted = [=] {
                 if (!self) return;
-                QPointer<TChildProgram>& p = configPrograms().*slot;
-                if (!wanted || running(p) || hardwareRuns) {
+                if (!wanted || ConfigModeProgramRunning(which) || hardwareRuns) {
                     next();
                     return;
                 }
                 self->*tempFlag = true;
-                startProgram(p, folder, name, args, port, startPause, [self, next] {
+                StartConfigModeProgram(which, folder, args, startPause, [self, next] {
                     if (self) next();
                 });
             };
-            if (running(p) && p->process().arguments() != args)
-                retire(p, startIfWanted);
+            if (ConfigModeProgramRunning(which) && ConfigModeProgramArguments(which) != args)
+                EndConfigModeProgram(which, startIfWanted);
             else
                 startIfWanted();
         };
     };
-    const Step fhz2000 = programStep(&ConfigPrograms::fhz2000, want2000, hardware2000, u"Ambrel2"_s, fhz2000Args,
-                                     12000, &AddressLearning::TempConnectToFHZ2000);
-    const Step fhz1xxx = programStep(&ConfigPrograms::fhz1xxx, want1xxx, hardware1xxx, u"Ambrel1"_s, fhz1xxxArgs,
-                                     12001, &AddressLearning::TempConnectToFHZ1xxx);
+    const Step fhz2000 = programStep(TConfigModeProgram::Fhz2000, want2000, hardware2000, fhz2000Args,
+                                     &AddressLearning::TempConnectToFHZ2000);
+    const Step fhz1xxx = programStep(TConfigModeProgram::Fhz1xxx, want1xxx, hardware1xxx, fhz1xxxArgs,
+                                     &AddressLearning::TempConnectToFHZ1xxx);
     fhz2000([fhz1xxx, then] { fhz1xxx(then); });
 }
 

@@ -116,11 +116,4 @@ private:
     QTimer raise_;
 };
 
-// The interface programs the editors started in configuration mode keep running
-// after the editor closes. This begins their stop sequence (SIGTERM, then SIGKILL
-// after 3 s); whatever still runs when the application object goes is killed then.
-void EndConfigModePrograms();
-// One of them still runs or is being stopped (tests wait for the end).
-bool ConfigModeProgramsRunning();
-
 } // namespace quintor

@@ -2,6 +2,7 @@
 
 #include "config/compositeedit/CompositeEditors.h"
 #include "config/devedit/AddressLearning.h"
+#include "config/peers/ConfigModePrograms.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/DevEditors.h"
 #include "config/devtypes/DevTypeSession.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/devedit/AddressLearning.h"
+#include "config/peers/ConfigModePrograms.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
 #include "controls/Beep.h"
