@@ -183,7 +183,9 @@ void TModulAuswF::endImport() {
 }
 
 void TModulAuswF::runPlan(std::shared_ptr<ImportPlan> plan) {
-    if (plan->jobs.empty()) {
+    if (plan->jobs.empty()) { // nothing to read: no status line, no "Abbruch"
+        ImportStatusLb->hide();
+        ImportCancelBt->hide();
         applyFrom(plan, 0);
         return;
     }
@@ -201,7 +203,7 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
     // lamp gateway's exchange still waits, and cannot be cancelled.
     applying_ = true;
     ImportCancelBt->setEnabled(false);
-    ImportStatusLb->setText(QStringLiteral("Die Module werden angelegt …"));
+    if (!ImportStatusLb->isHidden()) ImportStatusLb->setText(QStringLiteral("Die Module werden angelegt …"));
     ModuleImport& run = *plan->run;
     for (; step < plan->steps.size(); ++step) {
         const ImportStep& s = plan->steps[step];
@@ -226,6 +228,7 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
         case ImportStep::Kind::Lamps: {
             const quint64 generation = importGeneration_;
             ImportStatusLb->setText(QStringLiteral("Die Lampen von %1 werden gelesen …").arg(s.gateway));
+            ImportStatusLb->show();
             importLamps(index, [this, plan, step, generation] {
                 if (generation == importGeneration_) applyFrom(plan, step + 1);
             });

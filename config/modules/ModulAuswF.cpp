@@ -1,8 +1,6 @@
 #include "config/modules/ModulAuswF.h"
 
-#include "common/qt/QtCp1252.h"
 #include "config/peers/PeerService.h"
-#include "config/peers/PeerPorts.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
@@ -25,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <QHideEvent>
@@ -96,6 +93,9 @@ void TModulAuswF::buildControls() {
     ImportStatusLb = new QLabel(this);
     ImportStatusLb->setObjectName(QStringLiteral("ImportStatusLb"));
     ImportStatusLb->setWordWrap(true);
+    // Two lines, whatever it says: the columns keep their widths while it changes.
+    ImportStatusLb->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    ImportStatusLb->setFixedHeight(2 * ImportStatusLb->fontMetrics().lineSpacing() + 4);
     ImportStatusLb->hide();
     ImportCancelBt = new QPushButton(QStringLiteral("Abbruch"), this);
     ImportCancelBt->setObjectName(QStringLiteral("ImportCancelBt"));
@@ -235,31 +235,11 @@ void TModulAuswF::setPeerService(TPeerService* hardware) {
     ImportSource source;
     source.deviceList = [service, current](const QString& address, int port, int size,
                                            std::function<void(ImportPeer::ListReply)> done) {
-        const auto list = service ? service->library().DeviceList : nullptr;
-        if (!list) {
-            QTimer::singleShot(0, [done] { done({-1, QStringLiteral("ERROR: Skervil.DLL not loaded")}); });
-            return;
-        }
-        const std::string host = toCp1252(address);
-        const int target = PeerPort(port);
-        // A long list from a busy central takes a while; "Abbruch" ends the wait sooner.
-        *current = service->callAside(
-            [list, host, target, size] {
-                std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
-                const int result = list(buffer.data(), size, 0, host.c_str(), target);
-                buffer.back() = '\0';
-                return QVariant(QVariantList{result, fromCp1252(buffer.data())});
-            },
-            [done, current](std::optional<QVariant> value) {
-                *current = 0;
-                if (!value) {
-                    done({-1, QStringLiteral("ERROR: keine Antwort")});
-                    return;
-                }
-                const QVariantList answer = value->toList();
-                done({answer.value(0).toInt(), answer.value(1).toString()});
-            },
-            3 * service->peerDeadlineMs());
+        if (!service) return;
+        *current = service->RequestDeviceList(address, port, size, [done, current](int result, QString text) {
+            *current = 0;
+            done({result, std::move(text)});
+        });
     };
     source.channel = [service](const ImportChannelRequest& r, std::function<void(QString)> done) {
         if (!service) return;

@@ -1,5 +1,5 @@
-// The module import's requests: the central's names over its script interface and
-// parameter sets through the library.
+// The module import's requests: the central's names over its script interface,
+// device lists and parameter sets through the library.
 
 #include "config/peers/PeerService.h"
 
@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <vector>
 
@@ -111,6 +112,31 @@ void TPeerService::GetDeviceValueIDType(const QString& address, const QString& i
                  port, [done = std::move(done)](std::optional<QString> text) {
                      done(text ? ValueIdTypeOf(*text) : QString());
                  });
+}
+
+quint64 TPeerService::RequestDeviceList(const QString& address, int port, int size,
+                                        std::function<void(int, QString)> done) {
+    const auto list = Library.DeviceList;
+    if (!list || size <= 0) {
+        QTimer::singleShot(0, this, [done] { done(-1, QStringLiteral("ERROR: Skervil.DLL not loaded")); });
+        return 0;
+    }
+    return callAside(
+        [list, host = toCp1252(address), target = PeerPort(port), size] {
+            std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+            const int result = list(buffer.data(), size, 0, host.c_str(), target);
+            buffer.back() = '\0';
+            return QVariant(QVariantList{result, fromCp1252(buffer.data())});
+        },
+        [done = std::move(done)](std::optional<QVariant> value) {
+            if (!value) {
+                done(-1, QStringLiteral("ERROR: keine Antwort"));
+                return;
+            }
+            const QVariantList answer = value->toList();
+            done(answer.value(0).toInt(), answer.value(1).toString());
+        },
+        3 * PeerDeadlineMs);
 }
 
 void TPeerService::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,

@@ -96,6 +96,12 @@ public:
     // The central's device names over its script interface (empty on failure, with
     // the message), a channel's value type and parameter set through the library.
     void RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done);
+    // The device list of address:port through the library with a buffer of size
+    // bytes: done gets the library's result (0 complete, above 0 the size needed,
+    // below 0 failed) and the text; -1 and "ERROR: keine Antwort" when the
+    // deadline (three peer deadlines: a long list takes a while) passed. The
+    // result is an id for cancelCall.
+    quint64 RequestDeviceList(const QString& address, int port, int size, std::function<void(int, QString)> done);
     void GetDeviceValueIDType(const QString& address, const QString& ip, int port,
                               std::function<void(QString)> done);
     void GetParamSet(const QString& address, const QString& ip, const QString& key, int port,

@@ -7,6 +7,7 @@
 #include "testsupport/SilentListener.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace quintor {
 
@@ -68,6 +69,40 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     EXPECT_TRUE(again);
     EXPECT_EQ(initIds(log).size(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The import's device list: a buffer too small gets the size needed, the next
+// one the list; a silent central's list ends at the deadline or, cancelled, never.
+TEST_F(PeerServiceTest, DeviceListsComeWithTheirSizeAndASilentOneEndsOrIsCancelled) {
+    const QString devices = folder.path() + "/devices.txt";
+    QFile file(devices);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("device ADDRESS=KEQ0000001;TYPE=HM-LC-Sw1-FM;CHILDREN=KEQ0000001:0|KEQ0000001:1\n");
+    file.close();
+    ChildProcess central({HA_BIN_DIR "/SimCentral", "--xmlrpc", std::to_string(TestPort(2001)), "--devices",
+                          devices.toStdString()},
+                         (folder.path() + "/central.out").toStdString());
+    ASSERT_TRUE(central.Spawned());
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    using Reply = std::pair<int, QString>;
+    const auto list = [&](int port, int size) {
+        return resultOf<Reply>([&](auto done) {
+            peers->RequestDeviceList("127.0.0.1", port, size, [done](int r, QString t) { done({r, t}); });
+        });
+    };
+    const Reply small = list(2001, 8);
+    ASSERT_GT(small.first, 8);
+    const Reply whole = list(2001, small.first + 8);
+    EXPECT_EQ(whole.first, 0);
+    EXPECT_TRUE(whole.second.contains("KEQ0000001")) << whole.second.toStdString();
+
+    SilentListener silent(TestPort(2010));
+    ASSERT_NE(silent.port(), 0);
+    PeerServiceTestAccess::setPeerDeadline(*peers, 300);
+    EXPECT_EQ(list(2010, 1000), Reply(-1, "ERROR: keine Antwort"));
+    bool answered = false;
+    peers->cancelCall(peers->RequestDeviceList("127.0.0.1", 2010, 1000, [&](int, QString) { answered = true; }));
+    EXPECT_FALSE(WaitUntil([&] { return answered; }, 1500));
 }
 
 // A gateway that takes the connection and never answers, and one whose port is
