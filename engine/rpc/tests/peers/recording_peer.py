@@ -2,7 +2,7 @@
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
 recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--bind ADDRESS]
-                  [--silent-unregister | --slow-unregister MS]
+                  [--silent-unregister | --slow-unregister MS] [--multicall]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault).
@@ -12,7 +12,8 @@ loopback address (127.0.0.2 standing in for another host). With
 --silent-unregister it answers the registrations and logs, but never answers,
 an "init" with an empty id (a central gone silent after the registration);
 with --slow-unregister MS it logs and answers such an "init" only after MS
-milliseconds.
+milliseconds. With --multicall it serves "system.multicall" too, logging
+each call in it.
 """
 import json
 import os
@@ -48,7 +49,7 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms):
+def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms, multicall):
     lock = threading.Lock()
 
     class Peer:
@@ -70,6 +71,8 @@ def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms)
 
     server = Server((address, 0), logRequests=False, allow_none=True, encoding="iso-8859-1")
     server.register_instance(Peer())
+    if multicall:
+        server.register_multicall_functions()
     write_port(portfile, server.server_address[1])
     server.serve_forever()
 
@@ -84,7 +87,8 @@ def main():
     binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
     slow = [int(rest[i + 1]) for i, a in enumerate(rest) if a == "--slow-unregister" and i + 1 < len(rest)]
-    serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0)
+    serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0,
+          "--multicall" in rest)
 
 
 if __name__ == "__main__":
