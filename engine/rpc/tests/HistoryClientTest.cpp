@@ -2,8 +2,8 @@
 // the folder of other callers' plain rows alone; a service without multicall
 // or without the batch header is opened plainly.
 
-#include "engine/hist/tests/HistProcess.h"
 #include "engine/rpc/outgoing/HistoryClient.h"
+#include "engine/hist/tests/HistProcess.h"
 #include "engine/rpc/tests/RemoteCaller.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,9 @@ TEST(HistoryClientOpen, AServiceWithoutMulticallOrHeaderIsOpenedPlainly) {
         {"no multicall", {"--fault", "system.multicall"}, true},
         {"no batch header", {"--multicall", "--fault", "histbatch"}, true},
         {"opendb refused plainly", {"--fault", "system.multicall", "--fault", "opendb"}, false},
-        {"opendb refused in the multicall", {"--multicall", "--fault", "histbatch", "--fault", "opendb"}, false},
+        {"opendb refused in the multicall",
+         {"--multicall", "--fault", "histbatch", "--fault", "opendb"},
+         false},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -75,9 +75,10 @@ public:
     RecordingPeer(const std::filesystem::path& folder, const std::string& name, const std::string& address,
                   const std::vector<std::string>& options = {})
         : portFile_(folder / (name + ".port")), log_(folder / (name + ".log")) {
-        std::vector<std::string> args = {"/usr/bin/python3",
-                                         std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
-                                         log_.string(), portFile_.string(), "--bind", address};
+        std::vector<std::string> args = {
+            "/usr/bin/python3", std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
+            log_.string(),      portFile_.string(),
+            "--bind",           address};
         args.insert(args.end(), options.begin(), options.end());
         process_ = std::make_unique<ChildProcess>(args, (folder / (name + ".out")).string());
         for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
