@@ -82,10 +82,13 @@ bool THistoryClient::OpenDb(const std::string& host, int port, const std::string
         // A service that does not know the header faults it and opens plainly.
         XmlRpcValue& opened = result.checkedAt(1);
         if (opened.type() == XmlRpcValueType::Array) return true;
-        fault = FaultText(opened);
-        return false;
+        int code = 0;
+        fault = FaultText(opened, &code);
+        if (code != HistoryRefusedFaultCode) return false;
+        // A service that serves no "opendb" in a batch (an older one) refuses it.
+        fault.clear();
     }
-    // A service without multicall.
+    // A service without multicall, or without "opendb" in one.
     XmlRpcValue plain;
     plain[0] = folder;
     result = XmlRpcValue();

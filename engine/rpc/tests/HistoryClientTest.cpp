@@ -41,13 +41,13 @@ TEST(HistoryClientOpen, AServiceWithoutMulticallOrHeaderIsOpenedPlainly) {
         const char* what;
         std::vector<std::string> options;
         bool opened;
+        size_t opendbCalls; // in the batch and plainly
     } cases[] = {
-        {"no multicall", {"--fault", "system.multicall"}, true},
-        {"no batch header", {"--multicall", "--fault", "histbatch"}, true},
-        {"opendb refused plainly", {"--fault", "system.multicall", "--fault", "opendb"}, false},
-        {"opendb refused in the multicall",
-         {"--multicall", "--fault", "histbatch", "--fault", "opendb"},
-         false},
+        {"no multicall", {"--fault", "system.multicall"}, true, 1},
+        {"no batch header", {"--multicall", "--fault", "histbatch"}, true, 1},
+        {"opendb refused in a batch is asked plainly", {"--multicall", "--refuse", "opendb"}, false, 2},
+        {"opendb refused plainly", {"--fault", "system.multicall", "--fault", "opendb"}, false, 1},
+        {"opendb refused in the multicall", {"--multicall", "--fault", "opendb"}, false, 1},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -60,7 +60,10 @@ TEST(HistoryClientOpen, AServiceWithoutMulticallOrHeaderIsOpenedPlainly) {
         const std::string log = peer.log();
         const std::string opendb = "{\"method\": \"opendb\", \"params\": [\"" + data + "\"]}\n";
         EXPECT_TRUE(log.ends_with(opendb)) << c.what << "\n" << log;
-        EXPECT_EQ(log.find(opendb), log.size() - opendb.size()) << c.what << ": opened once\n" << log;
+        size_t calls = 0;
+        for (size_t at = log.find(opendb); at != std::string::npos; at = log.find(opendb, at + 1))
+            ++calls;
+        EXPECT_EQ(calls, c.opendbCalls) << c.what << "\n" << log;
     }
 }
 
