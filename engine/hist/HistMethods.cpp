@@ -65,6 +65,13 @@ XmlRpcValue Fault(int code, const std::string& message) {
     return XmlRpc::XmlRpcServer::faultValue(code, message);
 }
 
+// A call's answer in a multicall: its result 1 in an array.
+XmlRpcValue Done() {
+    XmlRpcValue done;
+    done[0] = 1;
+    return done;
+}
+
 bool IntegerText(const XmlRpcValue& value, std::int64_t& number) {
     if (value.type() != XmlRpcValueType::String) return false;
     const std::optional<std::int64_t> parsed = ParseInteger(value.getString());
@@ -74,7 +81,8 @@ bool IntegerText(const XmlRpcValue& value, std::int64_t& number) {
 }
 
 // A "system.multicall" of this service: the "writehist" calls (with the
-// "histbatch" in front of them) are one batch.
+// "histbatch" in front of them) are one batch; an "opendb" after the header
+// opens its folder before the rows go in.
 void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue& result) {
     if (params.type() != XmlRpcValueType::Array || params.size() != 1 ||
         params.checkedAt(0).type() != XmlRpcValueType::Array)
@@ -92,6 +100,7 @@ void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue
     bool headerSeen = false;
     std::vector<THistRow> rows;
     std::vector<int> rowCalls;
+    std::vector<int> openCalls;
     std::string refusal;
     for (int i = 0; i < count; ++i) {
         XmlRpcValue& call = calls.checkedAt(i);
@@ -111,10 +120,15 @@ void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue
                 error = "histbatch must come once, before the writehist calls";
             else if (HistBatchHeaderFromParams(callParams, header, error))
                 headerSeen = true;
-            if (error.empty()) {
-                result[i].ensureArraySize(1);
-                result[i][0] = 1;
-            }
+            if (error.empty()) result[i] = Done();
+        } else if (name == "opendb") {
+            std::string folder;
+            if (!headerSeen)
+                error = "opendb in a batch follows its histbatch header (plainly called, it chooses the "
+                        "folder of plain writehist calls)";
+            else if (HistFolderFromParams(callParams, folder, error) && folder != header.Folder)
+                error = "opendb in a batch opens the folder of its histbatch header only";
+            if (error.empty()) openCalls.push_back(i);
         } else if (name == "writehist") {
             THistRow row;
             if (HistRowFromParams(callParams, row, error)) {
@@ -143,22 +157,21 @@ void Multicall(THistStore& store, int maxCalls, XmlRpcValue& params, XmlRpcValue
     if (refusal.empty() && headerSeen && rows.size() != header.Rows.size())
         refusal = "histbatch names " + std::to_string(header.Rows.size()) + " rows, the batch holds " +
                   std::to_string(rows.size());
-    std::string error;
-    int code = HistFaultRefused;
-    if (refusal.empty() && !rows.empty()) {
-        if (store.Write(header.Folder, rows, error)) {
-            for (int i : rowCalls) {
-                result[i].ensureArraySize(1);
-                result[i][0] = 1;
-            }
-            return;
-        }
-        code = HistFaultRetry;
-    } else {
-        error = "batch refused, nothing written: " + refusal;
+    if (!refusal.empty()) {
+        const XmlRpcValue refused = Fault(HistFaultRefused, "batch refused, nothing written: " + refusal);
+        for (int i : openCalls)
+            result[i] = refused;
+        for (int i : rowCalls)
+            result[i] = refused;
+        return;
     }
+    std::string error;
+    for (int i : openCalls)
+        result[i] = store.Open(header.Folder, error) ? Done() : Fault(HistFaultRetry, error);
+    if (rows.empty()) return;
+    const bool stored = store.Write(header.Folder, rows, error);
     for (int i : rowCalls)
-        result[i] = Fault(code, error);
+        result[i] = stored ? Done() : Fault(HistFaultRetry, error);
 }
 
 } // namespace

@@ -10,7 +10,12 @@
 //       [String folder, String run, [[String seq, String utc, String variable] ...]]
 //       names the batch's folder and gives each following row its identity
 //       (engine run and sequence number: a row stored before is not stored
-//       again), its Unix time and its variable's own name.
+//       again), its Unix time and its variable's own name. An "opendb" of
+//       that folder after the header opens (creates) its database before
+//       the rows go in, and leaves the folder of plain "writehist" calls as
+//       it was (a header with no rows and an "opendb" is how the engine opens
+//       its folder). Any other name, and "opendb" without the header or of
+//       another folder, refuses the batch.
 // A fault leaves nothing written: code HistFaultRetry means the rows could
 // not be stored now (send them again), HistFaultRefused that the call itself
 // is wrong. Texts arrive as Windows-1252 and are kept as UTF-8.

@@ -91,9 +91,18 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
     return found->second.Db.get();
 }
 
+bool THistStore::ResolveAndGet(const std::string& folder, std::string& resolved, std::string& error) {
+    return Resolve(folder, resolved, error) && Get(resolved, error);
+}
+
+bool THistStore::Open(const std::string& folder, std::string& error) {
+    std::string resolved;
+    return ResolveAndGet(folder, resolved, error);
+}
+
 bool THistStore::OpenDb(const std::string& folder, std::string& error) {
     std::string resolved;
-    if (!Resolve(folder, resolved, error) || !Get(resolved, error)) return false;
+    if (!ResolveAndGet(folder, resolved, error)) return false;
     default_ = resolved;
     return true;
 }

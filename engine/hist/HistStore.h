@@ -37,8 +37,11 @@ public:
     // The root as resolved at start; empty when it does not exist.
     const std::string& Root() const { return root_; }
 
-    // "opendb": opens (creates) the folder's database, which from now on
-    // takes the rows of callers that name no folder.
+    // Opens (creates) the folder's database; where the rows of callers that
+    // name no folder go stays as it was.
+    bool Open(const std::string& folder, std::string& error);
+    // "opendb": Open, and from now on the folder's database takes the rows of
+    // callers that name no folder.
     bool OpenDb(const std::string& folder, std::string& error);
     // Stores the rows in the folder's database (empty: the one "opendb" chose
     // last) in one transaction; true once committed. stored: rows new in the
@@ -62,6 +65,8 @@ private:
 
     // The real path of a folder under the root; false with the reason.
     bool Resolve(const std::string& folder, std::string& resolved, std::string& error) const;
+    // Resolve and Get.
+    bool ResolveAndGet(const std::string& folder, std::string& resolved, std::string& error);
     // The open database of a resolved folder, opened when needed; null with
     // the reason.
     THistDatabase* Get(const std::string& resolved, std::string& error);

@@ -82,6 +82,61 @@ TEST_F(HistService, AMulticallBatchAndTheSameFolderAgain) {
         EXPECT_EQ(rows[i].Value, std::to_string(i));
 }
 
+// "opendb" of openFolder in a multicall, as the engine opens its folder:
+// behind a "histbatch" header of headerFolder with no rows (none when empty).
+XmlRpcValue OpenInBatch(HistProcess& hist, const std::string& headerFolder, const std::string& openFolder) {
+    XmlRpcValue calls, params;
+    int at = 0;
+    if (!headerFolder.empty()) {
+        calls[at]["methodName"] = "histbatch";
+        calls[at]["params"][0] = headerFolder;
+        calls[at]["params"][1] = "7";
+        calls[at++]["params"][2].ensureArraySize(0);
+    }
+    calls[at]["methodName"] = "opendb";
+    calls[at]["params"][0] = openFolder;
+    params[0] = calls;
+    return hist.call("system.multicall", params);
+}
+
+TEST_F(HistService, AnEngineOpenInABatchLeavesThePlainCallersFolderAlone) {
+    const fs::path engine = folder.path() / "engine";
+    fs::create_directory(engine);
+    ASSERT_TRUE(hist.open(data.string()));
+    XmlRpcValue answers = OpenInBatch(hist, engine.string(), engine.string());
+    ASSERT_EQ(answers.size(), 2) << answers.writeXml();
+    EXPECT_EQ(answers[0].type(), XmlRpc::XmlRpcValueType::Array) << answers.writeXml();
+    EXPECT_EQ(answers[1].type(), XmlRpc::XmlRpcValueType::Array) << answers.writeXml();
+    EXPECT_TRUE(fs::exists(engine / "history.sqlite"));
+    ASSERT_TRUE(hist.write({1700000000, "DRITTER", "N", "1", "", "1"}));
+    EXPECT_EQ(ReadRows(data).size(), 1u);
+    EXPECT_EQ(ReadRows(engine).size(), 0u);
+
+    // Without the header, of another folder, or of one that cannot be opened.
+    const fs::path other = folder.path() / "other";
+    fs::create_directory(other);
+    const std::string missing = (folder.path() / "missing").string();
+    const struct {
+        const char* what;
+        std::string header, open;
+        int code;
+    } cases[] = {
+        {"no header", "", other.string(), -2},
+        {"another folder", engine.string(), other.string(), -2},
+        {"a missing folder", missing, missing, -1},
+    };
+    for (const auto& c : cases) {
+        answers = OpenInBatch(hist, c.header, c.open);
+        XmlRpcValue& opened = answers[answers.size() - 1];
+        ASSERT_EQ(opened.type(), XmlRpc::XmlRpcValueType::Struct) << c.what << answers.writeXml();
+        EXPECT_EQ(opened["faultCode"].getInt(), c.code) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(other / "history.sqlite"));
+    ASSERT_TRUE(hist.write({1700000001, "DRITTER", "N", "2", "", "1"}));
+    ASSERT_EQ(hist.stop(), 0);
+    EXPECT_EQ(ReadRows(data).size(), 2u);
+}
+
 TEST_F(HistService, WrongFieldsGetAFaultAndWriteNothing) {
     ASSERT_TRUE(hist.open(data.string()));
     auto fields = [](std::vector<XmlRpcValue> values) {

@@ -65,9 +65,34 @@ THistoryAnswer AnswerOf(TOutgoingCallResult result, XmlRpcValue& answer) {
 
 bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder,
                             std::string& fault) {
+    // Behind a batch header with no rows, so that the service opens the folder
+    // for this engine's batches only, not for the plain callers' rows.
+    XmlRpcValue calls;
+    calls[0]["methodName"] = "histbatch";
+    calls[0]["params"] = BatchHeaderParams(folder, HistoryRunId(), {});
+    calls[1]["methodName"] = "opendb";
+    calls[1]["params"][0] = folder;
     XmlRpcValue params, result;
-    params[0] = folder;
-    const TOutgoingCallResult called = CallPeer(PeerTarget(host, port), "opendb", params, &result);
+    params[0] = calls;
+    const TOutgoingCallResult batched = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
+    // Without an answer the next attempt asks again: a plain "opendb" now
+    // could still reach the service and move the plain callers' folder.
+    if (batched == TOutgoingCallResult::Failed) return false;
+    if (batched == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::Array && result.size() >= 2) {
+        // A service that does not know the header faults it and opens plainly.
+        XmlRpcValue& opened = result.checkedAt(1);
+        if (opened.type() == XmlRpcValueType::Array) return true;
+        int code = 0;
+        fault = FaultText(opened, &code);
+        if (code != HistoryRefusedFaultCode) return false;
+        // A service that serves no "opendb" in a batch (an older one) refuses it.
+        fault.clear();
+    }
+    // A service without multicall, or without "opendb" in one.
+    XmlRpcValue plain;
+    plain[0] = folder;
+    result = XmlRpcValue();
+    const TOutgoingCallResult called = CallPeer(PeerTarget(host, port), "opendb", plain, &result);
     if (called == TOutgoingCallResult::Fault) fault = FaultText(result);
     return called == TOutgoingCallResult::Ok;
 }

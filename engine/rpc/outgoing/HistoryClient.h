@@ -1,7 +1,10 @@
 #pragma once
 // The history database service reached over XML-RPC: "opendb" [folder] and
 // "writehist" [[time, name, kind, number, text, source]], each with a client
-// of its own and bounded waits. A batch goes as one "system.multicall" over a
+// of its own and bounded waits. "opendb" goes in a "system.multicall" behind
+// a "histbatch" header with no rows, which opens the folder for this engine's
+// batches and leaves where other callers' plain rows go; a service without
+// multicall, or refusing "opendb" in one, gets it plainly. A batch goes as one "system.multicall" over a
 // kept-alive connection that only the history sender thread uses: a
 // "histbatch" call [folder, run, [[seq, utc, variable] ...]] and then one
 // "writehist" per record. A service that refuses the multicall as a whole

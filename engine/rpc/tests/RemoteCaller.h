@@ -68,17 +68,19 @@ inline std::string CommandFrom(const std::string& source, int port, int code, co
     return AnswerText(CallFrom(source, port, "comdravix", params));
 }
 
-// One recording_peer.py process listening on an address; its log holds one
-// JSON line per call it got.
+// One recording_peer.py process listening on an address, with the script's
+// further options; its log holds one JSON line per call it got.
 class RecordingPeer {
 public:
-    RecordingPeer(const std::filesystem::path& folder, const std::string& name, const std::string& address)
+    RecordingPeer(const std::filesystem::path& folder, const std::string& name, const std::string& address,
+                  const std::vector<std::string>& options = {})
         : portFile_(folder / (name + ".port")), log_(folder / (name + ".log")) {
-        process_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3",
-                                     std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
-                                     log_.string(), portFile_.string(), "--bind", address},
-            (folder / (name + ".out")).string());
+        std::vector<std::string> args = {
+            "/usr/bin/python3", std::string(HA_SOURCE_DIR) + "/engine/rpc/tests/peers/recording_peer.py",
+            log_.string(),      portFile_.string(),
+            "--bind",           address};
+        args.insert(args.end(), options.begin(), options.end());
+        process_ = std::make_unique<ChildProcess>(args, (folder / (name + ".out")).string());
         for (int waited = 0; waited < 10000 && port_ == 0; waited += 20) {
             const std::string text = EngineTest::ReadFile(portFile_);
             if (!text.empty())

@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
-recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--bind ADDRESS]
-                  [--silent-unregister | --slow-unregister MS]
+recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--refuse METHOD ...]
+                  [--bind ADDRESS] [--silent-unregister | --slow-unregister MS] [--multicall]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
-call to LOG and answers "" (a fault for the methods named with --fault).
+call to LOG and answers "" (a fault for the methods named with --fault, code
+-1; with --refuse, code -2).
 With --stall it accepts connections and reads, but never answers. The port
 it listens on goes to PORTFILE once it is ready. --bind listens on another
 loopback address (127.0.0.2 standing in for another host). With
 --silent-unregister it answers the registrations and logs, but never answers,
 an "init" with an empty id (a central gone silent after the registration);
 with --slow-unregister MS it logs and answers such an "init" only after MS
-milliseconds.
+milliseconds. With --multicall it serves "system.multicall" too, logging
+each call in it.
 """
 import json
 import os
@@ -48,7 +50,7 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms):
+def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms, multicall):
     lock = threading.Lock()
 
     class Peer:
@@ -62,7 +64,7 @@ def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms)
                 while True:
                     time.sleep(3600)
             if method in faults:
-                raise Fault(-1, method + " refused")
+                raise Fault(faults[method], method + " refused")
             return ""
 
     class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
@@ -70,6 +72,8 @@ def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms)
 
     server = Server((address, 0), logRequests=False, allow_none=True, encoding="iso-8859-1")
     server.register_instance(Peer())
+    if multicall:
+        server.register_multicall_functions()
     write_port(portfile, server.server_address[1])
     server.serve_forever()
 
@@ -80,11 +84,13 @@ def main():
     if "--stall" in rest:
         stall(portfile)
         return
-    faults = set(rest[i + 1] for i, a in enumerate(rest) if a == "--fault" and i + 1 < len(rest))
+    faults = {rest[i + 1]: -1 if a == "--fault" else -2
+              for i, a in enumerate(rest) if a in ("--fault", "--refuse") and i + 1 < len(rest)}
     binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
     slow = [int(rest[i + 1]) for i, a in enumerate(rest) if a == "--slow-unregister" and i + 1 < len(rest)]
-    serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0)
+    serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0,
+          "--multicall" in rest)
 
 
 if __name__ == "__main__":
