@@ -4,6 +4,7 @@
 #include "DevTypesFixture.h"
 
 #include "config/model/ObjectOperations.h"
+#include "common/qt/PeerCall.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/SilentListener.h"
 
@@ -211,6 +212,16 @@ protected:
     void SetUp() override {
         LampTest::SetUp();
         ASSERT_TRUE(QFileInfo::exists(simHue)) << "SimHue not built";
+    }
+    // The calls given up on silent gateways return once their peer is gone; their
+    // workers are joined before the next test (none is left running at the end).
+    void TearDown() override {
+        QElapsedTimer clock;
+        clock.start();
+        while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(TPeerCall::givenUpPending(), 0);
+        LampTest::TearDown();
     }
     // Starts SimHue on two free ports and waits until it listens on both. A
     // port another test took meanwhile makes it end; it starts again on others.
