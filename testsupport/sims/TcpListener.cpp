@@ -49,14 +49,17 @@ void TcpListener::stop() {
 
 namespace {
 
-bool ReadSome(int fd, std::string& into, int waitMs) {
+enum class TRead { Data, Nothing, Closed };
+
+// Nothing when no byte came within waitMs; Closed at the peer's end or an error.
+TRead ReadSome(int fd, std::string& into, int waitMs) {
     pollfd readable{fd, POLLIN, 0};
-    if (::poll(&readable, 1, waitMs) <= 0) return false;
+    if (::poll(&readable, 1, waitMs) <= 0) return TRead::Nothing;
     char chunk[4096];
     const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
+    if (n <= 0) return TRead::Closed;
     into.append(chunk, static_cast<size_t>(n));
-    return true;
+    return TRead::Data;
 }
 
 } // namespace
@@ -68,11 +71,11 @@ std::string ReadHttpRequest(int fd, std::string* trailing) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline && request.size() < (1u << 20)) {
         if (bodyStart != std::string::npos && request.size() >= bodyStart + length) break;
-        if (!ReadSome(fd, request, 50)) {
-            pollfd check{fd, POLLIN, 0};
-            if (::poll(&check, 1, 0) > 0) break; // closed
-            continue;
-        }
+        // A request whose first bytes come after a pause (a client may wait
+        // before it sends) is waited for; a closed connection ends it.
+        const TRead read = ReadSome(fd, request, 50);
+        if (read == TRead::Closed) break;
+        if (read == TRead::Nothing) continue;
         if (bodyStart == std::string::npos) {
             const size_t end = request.find("\r\n\r\n");
             if (end == std::string::npos) continue;
@@ -94,7 +97,7 @@ std::string ReadHttpRequest(int fd, std::string* trailing) {
 
 std::string ReadAvailable(int fd, int waitMs) {
     std::string bytes;
-    while (bytes.size() < 65536 && ReadSome(fd, bytes, waitMs)) {
+    while (bytes.size() < 65536 && ReadSome(fd, bytes, waitMs) == TRead::Data) {
     }
     return bytes;
 }

@@ -265,6 +265,15 @@ protected:
     void importLightify(int index) {
         exchange([&](auto done) { ImportLightifyNodes(model, session, index, nullptr, done); });
     }
+    // What SimHue logged, and what it wrote, for a failure's message.
+    QString simLog() const {
+        QString text;
+        for (const QString& name : {u"sim.log"_s, u"sim.out"_s}) {
+            QFile f(path(name));
+            if (f.open(QIODevice::ReadOnly)) text += name + u":\n"_s + QString::fromUtf8(f.readAll()) + u'\n';
+        }
+        return text;
+    }
     QString simHue = QStringLiteral(HA_BIN_DIR "/SimHue");
     int httpPort = 0;
     int lightifyPort = 0;
@@ -301,7 +310,7 @@ TEST_F(LampExchangeTest, BridgeRefusalsAndUnsafeKeysAreShown) {
     ASSERT_TRUE(sim);
     model.HdwInterfList.object(0)->HdwAddr = u"0123456789abcdef0123456789abcdefXX"_s; // not the bridge's key
     importHue(0);
-    EXPECT_EQ(prompts.messages, QStringList({u"unauthorized user"_s}));
+    EXPECT_EQ(prompts.messages, QStringList({u"unauthorized user"_s})) << simLog().toStdString();
     prompts.messages.clear();
     model.HdwInterfList.object(0)->HdwAddr = u"0123456789abcdef0123456789abcdef/../x"_s;
     importHue(0);
