@@ -443,8 +443,9 @@ void TModulAuswF::showEvent(QShowEvent* event) {
 }
 
 void TModulAuswF::hideEvent(QHideEvent* event) {
-    // Leaving the window ends an import that is still reading.
-    if (reader_->running()) ImportCancelBtClick();
+    // Leaving the window (not a minimize) ends an import that has not begun to
+    // change the project: reading, or waiting for the BidCoS service.
+    if (!event->spontaneous()) ImportCancelBtClick();
     QDialog::hideEvent(event);
 }
 
