@@ -63,6 +63,11 @@ BASE = {
         'void Start() { start(); }\n'),
     "client/tests/ClientTest.cpp": 'void T() { QTest::qWait(1); processEvents(); }\n',
     "common/qt/PeerCall.cpp": 'void Run() { QEventLoop loop; }\n',
+    "common/qt/PeerCall.h": '#pragma once\nvoid Run();\n',
+    "config/run/Start.cpp": '#include "common/qt/PeerCall.h"\nvoid S() { Run(); }\n',
+    # A shared folder's own waits are no sites; its helpers count where a window calls them.
+    "comm/Client.cpp": '#include "comm/Client.h"\nbool TClient::awaitAnswer() { return sock.waitForReadyRead(); }\n',
+    "comm/Client.h": '#pragma once\nstruct TClient { bool awaitAnswer(); };\n',
     "controls/README.md": 'Never processEvents.\n',
 }
 
@@ -106,6 +111,12 @@ class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
              '#include "config/run/Runner.h"\nvoid I() { Wait(); }\n'),
             ("a helper called through an object", "client/Timings.cpp",
              BASE["client/Timings.cpp"] + 'void TTimings::Start() { self->Later(); }\n'),
+            ("sleep_until", "client/Later.cpp", 'void L() { std::this_thread::sleep_until(due); }\n'),
+            ("QThread::sleep", "controls/Slow.cpp", 'void S() { QThread::sleep(1); }\n'),
+            ("QThread::msleep", "controls/Slow.cpp", 'void S() { QThread::msleep(1); }\n'),
+            ("a plain sleep", "config/run/Nap.cpp", 'void N() { ::sleep(1); nanosleep(&t, nullptr); }\n'),
+            ("a call of a shared folder's helper", "client/Ask.cpp",
+             '#include "comm/Client.h"\nvoid A(TClient& c) { c.awaitAnswer(); }\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
@@ -114,6 +125,37 @@ class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
                 code, out = self.run_checker()
                 self.assertEqual(code, 1, out)
                 self.assertIn(f"error: {path}", out)
+
+    def test_helper_in_common_called_from_a_window_fails(self):
+        # The helper that waits lives in common/qt (declared in its header, or
+        # defined inline in one); the window that calls it is the new site.
+        cases = [
+            ("declared", {
+                "common/qt/Settle.h": '#pragma once\nvoid Settle(int ms);\n',
+                "common/qt/Settle.cpp": (
+                    '#include "common/qt/Settle.h"\n'
+                    'void Settle(int ms) {\n'
+                    '    QEventLoop loop;\n'
+                    '    QTimer::singleShot(ms, &loop, &QEventLoop::quit);\n'
+                    '    loop.exec();\n'
+                    '}\n')}),
+            ("inline", {
+                "common/qt/Settle.h": (
+                    '#pragma once\n'
+                    'inline void Settle(int ms) { QEventLoop loop; loop.exec(); }\n')}),
+        ]
+        for name, helper in cases:
+            with self.subTest(name):
+                self.make_tree()
+                for path, text in helper.items():
+                    self.write(path, text)
+                code, out = self.run_checker()
+                self.assertEqual(code, 0, out)
+                self.write("config/hardware/Reconnect.cpp",
+                           '#include "common/qt/Settle.h"\nvoid R() {\n    Settle(100);\n}\n')
+                code, out = self.run_checker()
+                self.assertEqual(code, 1, out)
+                self.assertIn("error: config/hardware/Reconnect.cpp: 1 new waiting site", out)
 
     def test_shrinking_passes_with_a_note(self):
         self.write("config/run/Runner.cpp", 'void Wait() {\n    QEventLoop loop;\n}\n')
