@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+
+#include "common/NumberParse.h"
 
 TCommandLine::TCommandLine(std::string program, std::string synopsis, std::string about,
                            std::vector<TCommandOption> options)
@@ -35,7 +36,14 @@ TCommandLine::TParse TCommandLine::Parse(int argc, char** argv) {
             return TParse::Help;
         } else if (c == 0) {
             const TCommandOption& o = options_[static_cast<std::size_t>(index)];
-            given_.emplace_back(o.Name, o.ValueName.empty() ? std::string() : std::string(optarg));
+            const std::string value = o.ValueName.empty() ? std::string() : std::string(optarg);
+            if (o.Kind == TCommandOption::WholeNumber && !ParseInteger(value)) {
+                std::fprintf(stderr, "%s: --%s: not a whole number: %s\n", program_.c_str(), o.Name.c_str(),
+                             value.c_str());
+                UsageFault();
+                return TParse::Fault;
+            }
+            given_.emplace_back(o.Name, value);
         } else {
             const char* word = argv[optind - 1];
             std::fprintf(stderr, "%s: %s: %s\n", program_.c_str(),
@@ -62,7 +70,7 @@ std::string TCommandLine::Value(const std::string& name, const std::string& def)
 }
 
 long long TCommandLine::Number(const std::string& name, long long def) const {
-    return Has(name) ? std::atoll(Value(name).c_str()) : def;
+    return Has(name) ? ParseInteger(Value(name)).value_or(def) : def;
 }
 
 std::vector<std::string> TCommandLine::All(const std::string& name) const {

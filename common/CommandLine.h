@@ -9,9 +9,13 @@
 #include <vector>
 
 struct TCommandOption {
+    // WholeNumber: the value is "[+|-]digits" within 64 bits, white space around
+    // it allowed (common/NumberParse.h); Parse refuses any other text as a fault.
+    enum TKind { Text, WholeNumber };
     std::string Name;      // without "--"
     std::string ValueName; // empty: a flag without a value
     std::string Help;
+    TKind Kind = Text;
 };
 
 class TCommandLine {
@@ -22,7 +26,8 @@ public:
 
     enum class TParse { Run, Help, Fault };
     // Help: the help text went to standard output. Fault (an unknown option, a
-    // missing value): the fault and the usage line went to standard error.
+    // missing value, a WholeNumber option's value that is no whole number): the
+    // fault and the usage line went to standard error.
     TParse Parse(int argc, char** argv);
     // The exit status the program ends with after Help (0) or Fault (2).
     static int ExitStatus(TParse parse) { return parse == TParse::Help ? 0 : 2; }
@@ -30,8 +35,8 @@ public:
     bool Has(const std::string& name) const;
     // The last value given for --name; def when none.
     std::string Value(const std::string& name, const std::string& def = {}) const;
-    // The last value given for --name as a whole number (its leading digits, as
-    // atoll reads them); def when none.
+    // The last value given for --name as a whole number; def when none (or,
+    // for an option not declared WholeNumber, when its value is no whole number).
     long long Number(const std::string& name, long long def) const;
     // Every value given for --name, in order.
     std::vector<std::string> All(const std::string& name) const;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,7 +23,9 @@ TCommandLine::TParse ParseWords(TCommandLine& line, std::initializer_list<const 
 
 TCommandLine SimLine() {
     return TCommandLine("prog", "[OPTION]... FILE", "Does a thing.",
-                        {{"port", "PORT", "the port"}, {"log", "FILE", "the request log"}, {"plain", "", "no stamp"}});
+                        {{"port", "PORT", "the port", TCommandOption::WholeNumber},
+                         {"log", "FILE", "the request log"},
+                         {"plain", "", "no stamp"}});
 }
 
 } // namespace
@@ -45,8 +49,29 @@ TEST(CommandLine, OptionsFlagsAndWordsInOrder) {
     ASSERT_EQ(ParseWords(line, {"--plain", "--", "--port", "-x"}), TCommandLine::TParse::Run);
     EXPECT_FALSE(line.Has("port"));
     EXPECT_EQ(line.Words(), (std::vector<std::string>{"--port", "-x"}));
-    ASSERT_EQ(ParseWords(line, {"--port", "1", "--port", "3000000000x"}), TCommandLine::TParse::Run);
-    EXPECT_EQ(line.Number("port", 7), 3000000000LL); // the last one, its leading digits
+    ASSERT_EQ(ParseWords(line, {"--port", "1", "--port=3000000000"}), TCommandLine::TParse::Run);
+    EXPECT_EQ(line.Number("port", 7), 3000000000LL); // the last one
+}
+
+TEST(CommandLine, WholeNumbersAreStrict) {
+    TCommandLine line = SimLine();
+    const std::pair<const char*, long long> accepted[] = {
+        {"42", 42}, {"+7", 7}, {"-3", -3}, {" 12 ", 12}, {"0012", 12}, {"-9223372036854775808", INT64_MIN}};
+    for (const auto& [text, number] : accepted) {
+        ASSERT_EQ(ParseWords(line, {"--port", text}), TCommandLine::TParse::Run) << text;
+        EXPECT_EQ(line.Number("port", 7), number) << text;
+    }
+    for (const char* text :
+         {"abc", "", "12abc", "3000000000x", "1.5", "1e3", "0x10", "- 1", "9223372036854775808"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ParseWords(line, {"--log", "a.log", "--port", text}), TCommandLine::TParse::Fault) << text;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("prog: --port: not a whole number: ") +
+                                                              text + "\n" + line.Usage() +
+                                                              "\n(--help lists the options)\n");
+    }
+    // A text option's value stays as given; asked as a number it is none.
+    ASSERT_EQ(ParseWords(line, {"--log", "12abc"}), TCommandLine::TParse::Run);
+    EXPECT_EQ(line.Number("log", 7), 7);
 }
 
 TEST(CommandLine, FaultsAndHelp) {

@@ -32,6 +32,8 @@ public:
     // Every value given for --name, in order.
     std::vector<std::string> all(const std::string& name) const { return line_.All(name); }
     std::string value(const std::string& name, const std::string& def = {}) const { return line_.Value(name, def); }
+    // The last value of a WholeNumber option (parse refused any other); def when none.
+    long long number(const std::string& name, long long def) const { return line_.Number(name, def); }
     // -1 when missing or not a port number.
     int port(const std::string& name) const;
     bool has(const std::string& name) const { return line_.Has(name); }

@@ -269,13 +269,14 @@ Figures Measure(int objects, bool dense, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TCommandLine line("EngineLoadBench", "[OPTION]...",
-                      "Load time, memory, idle CPU and set-to-device latency of a real engine.",
-                      {{"idle-seconds", "N", "how long the idle CPU is measured (60)"},
-                       {"requests", "N", "sets per latency measurement (200)"},
-                       {"objects", "N,N...", "project sizes to measure (1000,10000)"},
-                       {"dense", "N,N...", "dense project sizes to measure (10000; 0: none)"},
-                       {"dravix", "PATH", "another engine program to measure"}});
+    TCommandLine line(
+        "EngineLoadBench", "[OPTION]...",
+        "Load time, memory, idle CPU and set-to-device latency of a real engine.",
+        {{"idle-seconds", "N", "how long the idle CPU is measured (60)", TCommandOption::WholeNumber},
+         {"requests", "N", "sets per latency measurement (200)", TCommandOption::WholeNumber},
+         {"objects", "N,N...", "project sizes to measure (1000,10000)"},
+         {"dense", "N,N...", "dense project sizes to measure (10000; 0: none)"},
+         {"dravix", "PATH", "another engine program to measure"}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     Options options;

@@ -158,13 +158,14 @@ bool Passed(const Receiver& r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TCommandLine line("EngineSoak", "[OPTION]...",
-                      "A real engine under sets, events and clients for a while, the central down half-way.",
-                      {{"seconds", "N", "how long (at least 10; 60)"},
-                       {"objects", "N", "objects of the project (at least 40; 500)"},
-                       {"callers", "N", "threads that set (4)"},
-                       {"clients", "N", "signed-on clients (8)"},
-                       {"events", "N", "device events per second (100)"}});
+    TCommandLine line(
+        "EngineSoak", "[OPTION]...",
+        "A real engine under sets, events and clients for a while, the central down half-way.",
+        {{"seconds", "N", "how long (at least 10; 60)", TCommandOption::WholeNumber},
+         {"objects", "N", "objects of the project (at least 40; 500)", TCommandOption::WholeNumber},
+         {"callers", "N", "threads that set (4)", TCommandOption::WholeNumber},
+         {"clients", "N", "signed-on clients (8)", TCommandOption::WholeNumber},
+         {"events", "N", "device events per second (100)", TCommandOption::WholeNumber}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     Options options;

@@ -158,10 +158,10 @@ double SetRate(const Options& options, bool history, bool serviceUp) {
 int main(int argc, char** argv) {
     TCommandLine line("HistoryBench", "[OPTION]...",
                       "The history service's rows per second and the engine's sets per second with it.",
-                      {{"rows", "N", "rows written into the service"},
-                       {"batch", "N", "rows per call"},
-                       {"sets", "N", "sets of the engine per measurement"},
-                       {"callers", "N", "threads that set"}});
+                      {{"rows", "N", "rows written into the service", TCommandOption::WholeNumber},
+                       {"batch", "N", "rows per call", TCommandOption::WholeNumber},
+                       {"sets", "N", "sets of the engine per measurement", TCommandOption::WholeNumber},
+                       {"callers", "N", "threads that set", TCommandOption::WholeNumber}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     if (!line.Words().empty()) return line.UsageFault();

@@ -259,13 +259,14 @@ void BigFile(long long rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    TCommandLine line("HistoryStoreBench", "[OPTION]...",
-                      "DravixHist beside a plain sqlite3 loop, the engine's CPU with the history, and a big file.",
-                      {{"rows", "N", "rows written into the service and the plain loop"},
-                       {"batch", "N", "rows per batch"},
-                       {"rate", "N", "sets a second while the engine's CPU is measured"},
-                       {"seconds", "N", "seconds of each CPU measurement"},
-                       {"big-rows", "N", "also make a file of N rows and time opening it"}});
+    TCommandLine line(
+        "HistoryStoreBench", "[OPTION]...",
+        "DravixHist beside a plain sqlite3 loop, the engine's CPU with the history, and a big file.",
+        {{"rows", "N", "rows written into the service and the plain loop", TCommandOption::WholeNumber},
+         {"batch", "N", "rows per batch", TCommandOption::WholeNumber},
+         {"rate", "N", "sets a second while the engine's CPU is measured", TCommandOption::WholeNumber},
+         {"seconds", "N", "seconds of each CPU measurement", TCommandOption::WholeNumber},
+         {"big-rows", "N", "also make a file of N rows and time opening it", TCommandOption::WholeNumber}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
     if (!line.Words().empty()) return line.UsageFault();

@@ -36,14 +36,15 @@ std::string BaseName(const std::string& path) {
 
 int main(int argc, char** argv) {
     sim::BlockStopSignals();
-    sim::CommandLine line("SimFhz", "[OPTION]... [ARGUMENT]...",
-                          "An FHZ interface program on 127.0.0.1 (as Ambrel2 or Ambrel1 on that program's port).",
-                          {{"port", "PORT", "the port to serve (as Ambrel2 or Ambrel1: that program's)"},
-                           {"log", "FILE", "the request log (as Ambrel2 or Ambrel1: its own path with .log)"},
-                           {"ifcount", "N", "the interfaces IFCOUNT answers (1)"},
-                           {"serial", "TEXT", "the serial number FHTCODE answers (12345)"},
-                           {"fht-code", "N", "the FHT code (17)"},
-                           {"engine", "HOST:PORT", "the engine that sim.event reports to"}});
+    sim::CommandLine line(
+        "SimFhz", "[OPTION]... [ARGUMENT]...",
+        "An FHZ interface program on 127.0.0.1 (as Ambrel2 or Ambrel1 on that program's port).",
+        {{"port", "PORT", "the port to serve (as Ambrel2 or Ambrel1: that program's)"},
+         {"log", "FILE", "the request log (as Ambrel2 or Ambrel1: its own path with .log)"},
+         {"ifcount", "N", "the interfaces IFCOUNT answers (1)", TCommandOption::WholeNumber},
+         {"serial", "TEXT", "the serial number FHTCODE answers (12345)"},
+         {"fht-code", "N", "the FHT code (17)", TCommandOption::WholeNumber},
+         {"engine", "HOST:PORT", "the engine that sim.event reports to"}});
     if (const std::optional<int> end = line.parse(argc, argv)) return *end;
     const std::string name = BaseName(line.program());
     int port = line.port("port");
@@ -68,9 +69,9 @@ int main(int argc, char** argv) {
 
     std::mutex mutex;
     std::string callback, interfaceId;
-    const int ifCount = std::atoi(line.value("ifcount", "1").c_str());
+    const int ifCount = static_cast<int>(line.number("ifcount", 1));
     std::string serial = line.value("serial", "12345");
-    int fhtCode = std::atoi(line.value("fht-code", "17").c_str());
+    int fhtCode = static_cast<int>(line.number("fht-code", 17));
 
     sim::RpcPort rpc(log);
     std::string engine = line.value("engine");
