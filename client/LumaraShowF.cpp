@@ -6,6 +6,7 @@
 #include "common/DeviceCodes.h"
 #include "controls/ImageWidget.h"
 #include "controls/StoredColor.h"
+#include "controls/viewrules/ControlKindFacts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -435,11 +436,11 @@ void TLumaraShowF::showObjectMenu(int objListPos, const QPoint& globalPos) {
     objPopUpMn_->setProperty("Tag", -1);
     if (!context_.objects || objListPos < 0 || objListPos >= static_cast<int>(context_.objects->size())) return;
     const TPSObj& obj = *(*context_.objects)[static_cast<std::size_t>(objListPos)];
-    // Gauges, buttons and shutters take no time table; the object must be one that has one.
-    const int entry = entryOf(obj);
-    if (entry >= 0) {
-        const QChar kind = obj.Views[static_cast<std::size_t>(entry)].ActVisuType;
-        if (kind == u'G' || kind == u'B' || kind == u'J') return;
+    // The control's kind must offer the menu (ControlKindFacts) and the object keep a time table.
+    if (const int entry = entryOf(obj); entry >= 0) {
+        const ControlKindFacts* kind =
+            ControlKindFactsOf(obj.Views[static_cast<std::size_t>(entry)].ActVisuType);
+        if (kind && !kind->timeTableMenu) return;
     }
     if (!TimeTableMenuOffered(obj)) return;
     objPopUpMn_->setProperty("Tag", objListPos);

@@ -5,29 +5,16 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace quintor {
 
-namespace {
-const QString kChangeHint = QStringLiteral("Bitte beachten:  Bei Änderungen muss die Belegung der Kanäle auch in der "
-                                           "Modulkonfiguration (WEB-UI) angepasst werden!");
-}
-
 TIOModulF::TIOModulF(ProjectModel& model, const QString& programDir, ChannelEditorHook hook, QWidget* parent)
-    : TCompositeShell(model, std::move(hook), parent), programDir_(programDir) {
-    setWindowTitle(QStringLiteral("Ein/Ausgabe-Modul"));
-    suffix_ = AddressSuffix::ChannelNumber;
-    auto* layout = new QVBoxLayout(this);
-    addNameRow(layout);
-    ChannelBox = new QListWidget(this);
-    ChannelBox->setObjectName(QStringLiteral("ChannelBox"));
-    layout->addWidget(ChannelBox, 1);
+    : TChannelListShell(model, programDir, std::move(hook), QStringLiteral("Ein/Ausgabe-Modul"), parent) {
     auto* group = new QGroupBox(QStringLiteral("Geräteart"), this);
     auto* groupLayout = new QHBoxLayout(group);
     DevKindRG = new QButtonGroup(this);
@@ -39,29 +26,13 @@ TIOModulF::TIOModulF(ProjectModel& model, const QString& programDir, ChannelEdit
     DevKindRG->addButton(actuator, 1);
     groupLayout->addWidget(sensor);
     groupLayout->addWidget(actuator);
-    layout->addWidget(group);
-    EditBt = addButton(layout, QStringLiteral("EditBt"), QStringLiteral("&Bearbeiten"));
-    ChangeHintLb = new QLabel(kChangeHint, this);
-    ChangeHintLb->setWordWrap(true);
-    layout->addWidget(ChangeHintLb);
-    OKBt = addButton(layout, QStringLiteral("OKBt"), QStringLiteral("&OK"));
-    connect(ModNamEd, &QLineEdit::editingFinished, this, [this] { ModNamEd->setText(SafeText(ModNamEd->text())); });
-    connect(ChannelBox, &QListWidget::currentRowChanged, this, &TIOModulF::channelSelected);
-    connect(ChannelBox, &QListWidget::itemDoubleClicked, this, &TIOModulF::editClick);
+    layout_->addWidget(group);
+    addEditButton();
+    addChangeHintAndOk();
+    connect(ModNamEd, &QLineEdit::editingFinished, this,
+            [this] { ModNamEd->setText(SafeText(ModNamEd->text())); });
     connect(DevKindRG, &QButtonGroup::idClicked, this, &TIOModulF::kindClicked);
-    connect(EditBt, &QPushButton::clicked, this, &TIOModulF::editClick);
-    connect(OKBt, &QPushButton::clicked, this, &TIOModulF::finish);
     resize(420, 420);
-}
-
-void TIOModulF::Init(const PPSModul& module) {
-    TCompositeShell::Init(module);
-    fillChannels();
-}
-
-void TIOModulF::showEvent(QShowEvent* event) {
-    if (ChannelBox->currentRow() < 0 && ChannelBox->count() > 0) ChannelBox->setCurrentRow(0);
-    TCompositeShell::showEvent(event);
 }
 
 void TIOModulF::fillChannels() {
@@ -76,7 +47,7 @@ void TIOModulF::fillChannels() {
         ChannelBox->addItem(o->ObjNam + QStringLiteral(" - ") +
                             (o->HdwTyp == 1 ? QStringLiteral("Aktor") : QStringLiteral("Sensor")));
     }
-    if (ChannelBox->count() > 0) ChannelBox->setCurrentRow(previous >= 0 && previous < ChannelBox->count() ? previous : 0);
+    chooseRowAgain(previous);
 }
 
 TDevice* TIOModulF::selectedChannel() const {
@@ -103,7 +74,7 @@ void TIOModulF::kindClicked(int id) {
 }
 
 void TIOModulF::editClick() {
-    if (ChannelBox->currentRow() < 0 && ChannelBox->count() > 0) ChannelBox->setCurrentRow(0);
+    chooseFirstChannel();
     const TDevice* d = selectedChannel();
     if (!d) return;
     const int n = ChannelBox->currentRow();

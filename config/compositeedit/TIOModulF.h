@@ -2,37 +2,26 @@
 // an actuator; the kind switch completes the channel from its device data again.
 #pragma once
 
-#include "config/compositeedit/CompositeShell.h"
+#include "config/compositeedit/ChannelListShell.h"
 
 class QButtonGroup;
-class QLabel;
-class QListWidget;
-class QPushButton;
 
 namespace quintor {
 
-class TIOModulF : public TCompositeShell {
+class TIOModulF : public TChannelListShell {
     Q_OBJECT
 public:
-    TIOModulF(ProjectModel& model, const QString& programDir, ChannelEditorHook hook, QWidget* parent = nullptr);
-    void Init(const PPSModul& module) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    TIOModulF(ProjectModel& model, const QString& programDir, ChannelEditorHook hook,
+              QWidget* parent = nullptr);
 
 private:
-    void fillChannels();
-    void channelSelected();
+    void fillChannels() override;
+    void channelSelected() override;
+    void editClick() override;
     void kindClicked(int id);
-    void editClick();
     TDevice* selectedChannel() const;
 
-    QString programDir_;
-    QListWidget* ChannelBox;
     QButtonGroup* DevKindRG;
-    QPushButton* EditBt;
-    QPushButton* OKBt;
-    QLabel* ChangeHintLb;
 };
 
 } // namespace quintor

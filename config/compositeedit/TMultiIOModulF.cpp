@@ -3,7 +3,6 @@
 #include "config/model/ModuleCatalogue.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,8 +10,6 @@
 namespace quintor {
 
 namespace {
-const QString kChangeHint = QStringLiteral("Bitte beachten:  Bei Änderungen muss die Belegung der Kanäle auch in der "
-                                           "Modulkonfiguration (WEB-UI) angepasst werden!");
 const QString kKindOrder = QStringLiteral("OKIFV");
 } // namespace
 
@@ -29,29 +26,16 @@ QString TMultiIOModulF::KindText(QChar kind) {
 
 TMultiIOModulF::TMultiIOModulF(ProjectModel& model, const QString& programDir, ChannelEditorHook hook,
                                QWidget* parent)
-    : TCompositeShell(model, std::move(hook), parent), programDir_(programDir) {
+    : TChannelListShell(model, programDir, std::move(hook), QStringLiteral("Multi-IO-Modul"), parent) {
     model_.ProjectChanged = true;
-    setWindowTitle(QStringLiteral("Multi-IO-Modul"));
-    suffix_ = AddressSuffix::ChannelNumber;
-    auto* layout = new QVBoxLayout(this);
-    addNameRow(layout);
-    ChannelBox = new QListWidget(this);
-    ChannelBox->setObjectName(QStringLiteral("ChannelBox"));
-    layout->addWidget(ChannelBox, 1);
     DeviceTypeCB = new QComboBox(this);
     DeviceTypeCB->setObjectName(QStringLiteral("DeviceTypeCB"));
-    layout->addWidget(DeviceTypeCB);
-    EditBt = addButton(layout, QStringLiteral("EditBt"), QStringLiteral("&Bearbeiten"));
-    BinActuatorBt = addButton(layout, QStringLiteral("BinActuatorBt"), QStringLiteral("Schalt&aktoren"));
-    BinSensorsBt = addButton(layout, QStringLiteral("BinSensorsBt"), QStringLiteral("Binär&sensoren"));
-    ChangeHintLb = new QLabel(kChangeHint, this);
-    ChangeHintLb->setWordWrap(true);
-    layout->addWidget(ChangeHintLb);
-    OKBt = addButton(layout, QStringLiteral("OKBt"), QStringLiteral("&OK"));
-    connect(ChannelBox, &QListWidget::currentRowChanged, this, &TMultiIOModulF::channelSelected);
-    connect(ChannelBox, &QListWidget::itemDoubleClicked, this, &TMultiIOModulF::editClick);
+    layout_->addWidget(DeviceTypeCB);
+    addEditButton();
+    BinActuatorBt = addButton(layout_, QStringLiteral("BinActuatorBt"), QStringLiteral("Schalt&aktoren"));
+    BinSensorsBt = addButton(layout_, QStringLiteral("BinSensorsBt"), QStringLiteral("Binär&sensoren"));
+    addChangeHintAndOk();
     connect(DeviceTypeCB, &QComboBox::activated, this, &TMultiIOModulF::kindChosen);
-    connect(EditBt, &QPushButton::clicked, this, &TMultiIOModulF::editClick);
     connect(BinActuatorBt, &QPushButton::clicked, this, [this] {
         if (ModulP && ModulP->ModID == 6065) openEditor(ChannelEditorKind::BinAktor, 0, 13);
     });
@@ -59,18 +43,7 @@ TMultiIOModulF::TMultiIOModulF(ProjectModel& model, const QString& programDir, C
         storeName();
         showName();
     });
-    connect(OKBt, &QPushButton::clicked, this, &TMultiIOModulF::finish);
     resize(420, 460);
-}
-
-void TMultiIOModulF::Init(const PPSModul& module) {
-    TCompositeShell::Init(module);
-    fillChannels();
-}
-
-void TMultiIOModulF::showEvent(QShowEvent* event) {
-    if (ChannelBox->currentRow() < 0 && ChannelBox->count() > 0) ChannelBox->setCurrentRow(0);
-    TCompositeShell::showEvent(event);
 }
 
 void TMultiIOModulF::fillChannels() {
@@ -92,8 +65,7 @@ void TMultiIOModulF::fillChannels() {
         }
     }
     filling_ = false;
-    if (ChannelBox->count() > 0)
-        ChannelBox->setCurrentRow(previous >= 0 && previous < ChannelBox->count() ? previous : 0);
+    chooseRowAgain(previous);
     channelSelected();
 }
 
@@ -125,7 +97,7 @@ void TMultiIOModulF::kindChosen(int index) {
 }
 
 void TMultiIOModulF::editClick() {
-    if (ChannelBox->currentRow() < 0 && ChannelBox->count() > 0) ChannelBox->setCurrentRow(0);
+    chooseFirstChannel();
     const TDevice* d = selectedChannel();
     if (!d) return;
     const int n = d->TempDevListIdx;

@@ -27,6 +27,9 @@ struct DevEditServices {
     TPeerService* hardware = nullptr;
     // The rights of the signed-on project-password level (0: nothing restricted).
     int accessRightsMask = 0;
+    // The gateway warning of the device editors has been shown: it comes once a
+    // program run, from whichever editor's gateway field is entered first.
+    bool gatewayWarningShown = false;
 
     // The object editor on a start page: sCode 1 with page 1 ("Makro"), sCode 0
     // with page 4 ("Visualisierung"); returns when it is closed.

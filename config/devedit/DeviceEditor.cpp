@@ -149,9 +149,9 @@ void TDeviceEditor::applyRights(std::initializer_list<QWidget*> macroWidgets,
     ObjDescrEdt->setEnabled((rights & 0x04) == 0);
 }
 
-void TDeviceEditor::warnGatewayChange(bool& shown) {
-    if (shown) return;
-    shown = true;
+void TDeviceEditor::warnGatewayChange() {
+    if (services_.gatewayWarningShown) return;
+    services_.gatewayWarningShown = true;
     model_.prompts().showMessage(MessageKind::Information,
                                  u"Achtung! Das Interface darf nur in Ausnahmefälle manuell geändert werden! Bei "
                                  u"falscher Angabe funktioniert die Kommunikation mit der Hardware nicht mehr."_s);

@@ -79,8 +79,9 @@ protected:
     // widgets (with the module name, note and location) by the module rights;
     // the object name by both, the description by its own.
     void applyRights(std::initializer_list<QWidget*> macroWidgets, std::initializer_list<QWidget*> moduleWidgets);
-    // The warning on entering a gateway field; shown is the editor's once-a-run flag.
-    void warnGatewayChange(bool& shown);
+    // The warning on entering a gateway field, unless a device editor showed it
+    // before in this program run (services_.gatewayWarningShown).
+    void warnGatewayChange();
     // The warning on entering an address field.
     void warnAddressChange(MessageKind kind);
     // A focus the user gave (click, tab, shortcut): not the one that comes back when

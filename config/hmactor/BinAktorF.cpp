@@ -32,11 +32,6 @@ namespace quintor {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// Shown once in a program run, the first time the gateway field is entered.
-bool InterfWarningShown = false;
-} // namespace
-
 TBinAktorF::TBinAktorF(DevEditServices& services, QWidget* parent)
     : TActorEditor(services, u"BinAktorF"_s, u"Aktoren HomeMatic"_s, parent) {
     // The module's picture is a panel whose shapes choose the channel.
@@ -229,7 +224,7 @@ void TBinAktorF::ObjNamEdtExit() {
 }
 
 void TBinAktorF::InterfCBEnter() {
-    warnGatewayChange(InterfWarningShown);
+    warnGatewayChange();
 }
 
 void TBinAktorF::AdressEdEnter() {

@@ -30,9 +30,6 @@ using namespace Qt::StringLiterals;
 using analogrules::RangeRow;
 
 namespace {
-// The gateway warning is shown once in a program run, by whichever editor comes first.
-bool interfWarningShown = false;
-
 constexpr int kDeviceIndexRole = Qt::UserRole;
 constexpr int kByObjectNameRole = Qt::UserRole + 1;
 } // namespace
@@ -314,7 +311,7 @@ void TAnalogSensorF::OKBtnClick() {
 
 bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdressEd && EnteredByUser(event)) warnAddressChange(MessageKind::Information);
-    if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange(interfWarningShown);
+    if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -35,11 +35,6 @@ namespace quintor {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// The gateway warning comes once a program run, from whichever editor shows it first.
-bool interfWarningShown = false;
-} // namespace
-
 TBinSensorF::TBinSensorF(DevEditServices& services, QWidget* parent)
     : TKeyTableEditor(services, u"BinSensorF"_s, u"Taster- und Binärsensoren"_s, parent) {
     const ModuleHead head = BuildModuleHead(this);
@@ -278,7 +273,7 @@ void TBinSensorF::ChangeAddrBtClick() {
 }
 
 void TBinSensorF::InterfCBEnter() {
-    warnGatewayChange(interfWarningShown);
+    warnGatewayChange();
 }
 
 void TBinSensorF::OKBtnClick() {

@@ -4,12 +4,10 @@
 #include "controls/ClockInpE.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -18,9 +16,6 @@ namespace quintor {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kIncomplete = u"Diese Anweisung ist unvollständig und wird nicht übernommen.\n"
-                            u"Soll das Fenster trotzdem geschlossen werden?"_s;
-
 // Memo keys below 32 (other than the line break) and above 253 become blanks.
 class MemoFilter : public QObject {
 public:
@@ -85,14 +80,7 @@ TObjActionF::TObjActionF(ProjectModel& m, QWidget* parent) : TimeNoticeDialog(pa
     p2->addWidget(NewZValCB, 1, 2);
     layout->addWidget(Panel2);
 
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
-    box->button(QDialogButtonBox::Cancel)->setText(u"&Abbrechen"_s);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
-    statusLine_ = new QLabel(this);
-    layout->addWidget(statusLine_);
+    addButtonsAndStatusLine(layout);
 
     connect(AktionCB, &QComboBox::activated, this, [this](int i) { chooseAction(i); });
     connect(NewValCB, &QComboBox::currentTextChanged, NewValLb, &QLabel::setText);
@@ -223,9 +211,7 @@ void TObjActionF::accept() {
         AktAnw.clear();
         // Devices of kind 50 and above keep the window open without asking.
         if (obj_->HdwKind > 49) return;
-        if (m_.prompts().showMessage(MessageKind::Error, kIncomplete, MessageButtons::YesNo) ==
-            MessageAnswer::Yes)
-            QDialog::reject();
+        askCloseIncomplete(m_);
         return;
     }
     QDialog::accept();

@@ -32,6 +32,20 @@ QDialogButtonBox* okCancel(QDialog* d) {
 }
 } // namespace
 
+void TimeNoticeDialog::addButtonsAndStatusLine(QBoxLayout* layout) {
+    layout->addWidget(okCancel(this));
+    statusLine_ = new QLabel(this);
+    layout->addWidget(statusLine_);
+}
+
+void TimeNoticeDialog::askCloseIncomplete(ProjectModel& m) {
+    if (m.prompts().showMessage(MessageKind::Error,
+                                u"Diese Anweisung ist unvollständig und wird nicht übernommen.\n"
+                                u"Soll das Fenster trotzdem geschlossen werden?"_s,
+                                MessageButtons::YesNo) == MessageAnswer::Yes)
+        QDialog::reject();
+}
+
 void TimeNoticeDialog::initTimeField(TClockInpE* field, short inputId, unsigned char mode) {
     field->Init(inputId, mode);
     connect(field, &TClockInpE::inputError, this, [this](short id, int state) {
@@ -57,9 +71,7 @@ TMakroWaitF::TMakroWaitF(QWidget* parent) : TimeNoticeDialog(parent) {
     col->addWidget(DauerEdt);
     row->addLayout(col);
     layout->addLayout(row);
-    layout->addWidget(okCancel(this));
-    statusLine_ = new QLabel(this);
-    layout->addWidget(statusLine_);
+    addButtonsAndStatusLine(layout);
 }
 
 void TMakroWaitF::Init(const QString& s) {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -18,7 +19,8 @@ namespace quintor {
 
 class ProjectModel;
 
-// Shows the time fields' correction notices in a status line.
+// A statement dialog with OK and Cancel above a status line, which shows the
+// time fields' correction notices.
 class TimeNoticeDialog : public QDialog {
 public:
     using QDialog::QDialog;
@@ -26,6 +28,11 @@ public:
 protected:
     // Initialises a time field whose corrections are noted in the status line.
     void initTimeField(TClockInpE* field, short inputId, unsigned char mode);
+    // "&OK" (accept) and "&Abbrechen" (reject), then the status line, at the end of layout.
+    void addButtonsAndStatusLine(QBoxLayout* layout);
+    // Asks whether to close although the statement is incomplete and is not
+    // taken; on "Ja" the dialog closes as cancelled, else it stays open.
+    void askCloseIncomplete(ProjectModel& m);
     QLabel* statusLine_ = nullptr;
 };
 

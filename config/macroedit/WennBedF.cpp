@@ -10,11 +10,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quintor {
@@ -74,14 +72,7 @@ TWennBedF::TWennBedF(ProjectModel& m, QWidget* parent) : TimeNoticeDialog(parent
     grid->addWidget(VerknBox, 1, 1);
     grid->addWidget(new QLabel(u"dann ..."_s, this), 3, 0);
     layout->addLayout(grid);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(u"&OK"_s);
-    box->button(QDialogButtonBox::Cancel)->setText(u"&Abbrechen"_s);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
-    statusLine_ = new QLabel(this);
-    layout->addWidget(statusLine_);
+    addButtonsAndStatusLine(layout);
 }
 
 void TWennBedF::Init1() {
@@ -185,11 +176,7 @@ conditions::Condition TWennBedF::condition() const {
 void TWennBedF::accept() {
     AktAnw = conditions::conditionText(condition());
     if (AktAnw.isEmpty()) {
-        if (m_.prompts().showMessage(MessageKind::Error,
-                                     u"Diese Anweisung ist unvollständig und wird nicht übernommen.\n"
-                                     u"Soll das Fenster trotzdem geschlossen werden?"_s,
-                                     MessageButtons::YesNo) == MessageAnswer::Yes)
-            QDialog::reject();
+        askCloseIncomplete(m_);
         return;
     }
     QDialog::accept();

@@ -2,8 +2,8 @@
 
 #include "config/macro/ObjectMacro.h"
 #include "config/objedit/FindReplaceF.h"
+#include "config/objedit/MacroMemo.h"
 #include "config/objedit/MemoMenu.h"
-#include "controls/StoredColor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,32 +33,11 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
     setMinimumSize(570, 350);
     setSizeGripEnabled(true);
     auto* row = new QHBoxLayout(this);
-    AnwMBox = new QPlainTextEdit(this);
-    AnwMBox->setObjectName(u"AnwMBox"_s);
-    AnwMBox->setLineWrapMode(QPlainTextEdit::NoWrap);
-    AnwMBox->setTabChangesFocus(false);
+    macro_ = new TMacroMemo(model_, this, row, 220);
+    AnwMBox = macro_->memo();
     AnwMBox->installEventFilter(this);
     AnwMBox->viewport()->installEventFilter(this);
-    const TEinstData& e = model_.EinstData;
-    QFont font = AnwMBox->font();
-    if (!e.AktFont.isEmpty()) font.setFamily(e.AktFont);
-    if (e.AktFontSize > 0) font.setPointSize(e.AktFontSize);
-    AnwMBox->setFont(font);
-    QPalette palette = AnwMBox->palette();
-    palette.setColor(QPalette::Text, StoredColorToQColor(e.AktFontColor));
-    AnwMBox->setPalette(palette);
-    row->addWidget(AnwMBox, 1);
-
-    ProgLB = new QListWidget(this);
-    ProgLB->setObjectName(QStringLiteral("ProgLB"));
-    ProgAnwLB = new QListWidget(this);
-    ProgAnwLB->setObjectName(QStringLiteral("ProgAnwLB"));
-    for (QListWidget* list : {ProgLB, ProgAnwLB}) {
-        list->setSortingEnabled(true);
-        list->setMaximumWidth(220);
-        list->hide();
-        row->addWidget(list);
-    }
+    AnwMBox->setTabChangesFocus(false);
     auto* panel = new QVBoxLayout;
     SearchBtn = new QPushButton(u"&Suchen"_s, this);
     SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
@@ -118,16 +97,13 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
 
     connect(SearchBtn, &QPushButton::clicked, this, &TEditorF::SearchBtnClick);
     connect(ReplaceBtn, &QPushButton::clicked, this, &TEditorF::ReplaceBtnClick);
-    connect(ObjVarsBtn, &QPushButton::clicked, this, &TEditorF::ObjVarsBtnClick);
-    connect(AnwBtn, &QPushButton::clicked, this, &TEditorF::AnwBtnClick);
+    connect(ObjVarsBtn, &QPushButton::clicked, macro_, &TMacroMemo::showObjects);
+    connect(AnwBtn, &QPushButton::clicked, macro_, &TMacroMemo::showKeywords);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(AnwMBox, &QPlainTextEdit::cursorPositionChanged, this, &TEditorF::updateCaretPosition);
-    connect(ProgLB, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { insertPicked(ProgLB, item->text()); });
-    connect(ProgAnwLB, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { insertPicked(ProgAnwLB, item->text()); });
 
+    const TEinstData& e = model_.EinstData;
     if (e.EditWinHeight > 0) {
         move(e.EditWinLeft, e.EditWinTop);
         resize(qMax(e.EditWinWidth, 570), qMax(e.EditWinHeight, 350));
@@ -137,8 +113,7 @@ TEditorF::TEditorF(ProjectModel& m, QWidget* parent) : QDialog(parent), model_(m
 }
 
 void TEditorF::setKeywords(const QStringList& keywords) {
-    ProgAnwLB->clear();
-    ProgAnwLB->addItems(keywords);
+    macro_->setKeywords(keywords);
 }
 
 void TEditorF::setLines(const QStringList& lines) {
@@ -150,9 +125,7 @@ QStringList TEditorF::lines() const {
 }
 
 void TEditorF::setCaretPosition(int position) {
-    QTextCursor c = AnwMBox->textCursor();
-    c.setPosition(qBound(0, position, AnwMBox->document()->characterCount() - 1));
-    AnwMBox->setTextCursor(c);
+    macro_->setCaret(position);
     updateCaretPosition();
 }
 
@@ -216,28 +189,6 @@ void TEditorF::ReplaceBtnClick() {
     ReplaceDialog->focusFindText();
 }
 
-void TEditorF::ObjVarsBtnClick() {
-    ProgLB->clear();
-    ProgLB->addItems(objectmacro::pickEntries(model_));
-    ProgAnwLB->hide();
-    ProgLB->show();
-    AnwMBox->setFocus();
-}
-
-void TEditorF::AnwBtnClick() {
-    ProgLB->hide();
-    ProgAnwLB->show();
-    AnwMBox->setFocus();
-}
-
-void TEditorF::insertPicked(QListWidget* list, const QString& text) {
-    AktProgPar = text;
-    AnwMBox->textCursor().insertText(text);
-    if (list == ProgLB) list->clear();
-    list->hide();
-    AnwMBox->setFocus();
-}
-
 void TEditorF::updateCaretPosition() {
     CursorPosPn->setText(CaretPositionText(AnwMBox, u" / "_s));
 }
@@ -251,8 +202,7 @@ bool TEditorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AnwMBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
-            ProgLB->hide();
-            ProgAnwLB->hide();
+            macro_->closePickLists();
             return true;
         }
         if (key->key() == Qt::Key_F3) {

@@ -10,13 +10,13 @@
 #include <QTextDocument>
 
 class QLabel;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace quintor {
 
 class TFindReplaceF;
+class TMacroMemo;
 
 class TEditorF : public QDialog {
     Q_OBJECT
@@ -44,22 +44,17 @@ protected:
 private:
     void SearchBtnClick();
     void ReplaceBtnClick();
-    void ObjVarsBtnClick();
-    void AnwBtnClick();
     void updateCaretPosition();
-    void insertPicked(QListWidget* list, const QString& text);
 
     ProjectModel& model_;
+    TMacroMemo* macro_ = nullptr;
     // Reached by the tests by these object names.
     QPlainTextEdit* AnwMBox = nullptr;
     QPushButton *SearchBtn = nullptr, *ReplaceBtn = nullptr, *ObjVarsBtn = nullptr, *AnwBtn = nullptr;
     QLabel* CursorPosPn = nullptr;
     QPushButton *OKBtn = nullptr, *CancelBtn = nullptr;
-    QListWidget* ProgLB = nullptr;    // objects and variables
-    QListWidget* ProgAnwLB = nullptr; // keywords
     TFindReplaceF* FindDialog = nullptr;
     TFindReplaceF* ReplaceDialog = nullptr;
-    QString AktProgPar; // the text last taken from a pick list
     QString lastSearch_;
     QTextDocument::FindFlags lastFlags_;
 };

@@ -3,10 +3,10 @@
 #include "common/qt/MacroTables.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/objedit/EditorF.h"
+#include "config/objedit/MacroMemo.h"
 #include "config/objedit/MemoMenu.h"
 #include "controls/Beep.h"
 #include "controls/ModalRun.h"
-#include "controls/StoredColor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,29 +120,11 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     column->addLayout(autoRow);
 
     auto* memoRow = new QHBoxLayout;
-    AnwMBox = new QPlainTextEdit(this);
-    AnwMBox->setObjectName(u"AnwMBox"_s);
-    AnwMBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    macro_ = new TMacroMemo(model_, this, memoRow, 200);
+    AnwMBox = macro_->memo();
     AnwMBox->installEventFilter(this);
     AnwMBox->viewport()->installEventFilter(this);
-    const TEinstData& e = model_.EinstData;
-    QFont font = AnwMBox->font();
-    if (!e.AktFont.isEmpty()) font.setFamily(e.AktFont);
-    if (e.AktFontSize > 0) font.setPointSize(e.AktFontSize);
-    AnwMBox->setFont(font);
-    QPalette palette = AnwMBox->palette();
-    palette.setColor(QPalette::Text, StoredColorToQColor(e.AktFontColor));
-    AnwMBox->setPalette(palette);
     InstallMemoMenu(AnwMBox);
-    memoRow->addWidget(AnwMBox, 1);
-    ProgLB = new QListWidget(this);
-    ProgAnwLB = new QListWidget(this);
-    for (QListWidget* list : {ProgLB, ProgAnwLB}) {
-        list->setSortingEnabled(true);
-        list->setMaximumWidth(200);
-        list->hide();
-        memoRow->addWidget(list);
-    }
     auto* buttons = new QVBoxLayout;
     CursorPosLb = new QLabel(u"..."_s, this);
     ProgObjBtn = new QPushButton(u"O&bjekte/Variablen"_s, this);
@@ -194,16 +176,8 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     connect(MakroMenBtn, &QPushButton::clicked, this, &TMakroPage::MakroMenBtnClick);
     connect(AutoToManBtn, &QPushButton::clicked, this, &TMakroPage::AutoToManBtnClick);
     connect(EditBtn, &QPushButton::clicked, this, &TMakroPage::EditBtnClick);
-    connect(ProgAnwBtn, &QPushButton::clicked, this, [this] { showPicker(ProgAnwLB); });
-    connect(ProgObjBtn, &QPushButton::clicked, this, [this] {
-        ProgLB->clear();
-        ProgLB->addItems(objectmacro::pickEntries(model_));
-        showPicker(ProgLB);
-    });
-    connect(ProgLB, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { insertPicked(ProgLB, item->text()); });
-    connect(ProgAnwLB, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { insertPicked(ProgAnwLB, item->text()); });
+    connect(ProgAnwBtn, &QPushButton::clicked, macro_, &TMacroMemo::showKeywords);
+    connect(ProgObjBtn, &QPushButton::clicked, macro_, &TMacroMemo::showObjects);
     connect(AnwMBox, &QPlainTextEdit::cursorPositionChanged, this, &TMakroPage::updateCaretPosition);
     connect(CloseMsgPanelBt, &QPushButton::clicked, this, [this] {
         PgmErrPn->hide();
@@ -241,8 +215,6 @@ TMakroPage::TMakroPage(ProjectModel& m, const PPSObj& object, QWidget* parent)
     ProgObjBtn->setObjectName(QStringLiteral("ProgObjBtn"));
     ProgAnwBtn->setObjectName(QStringLiteral("ProgAnwBtn"));
     EditBtn->setObjectName(QStringLiteral("EditBtn"));
-    ProgLB->setObjectName(QStringLiteral("ProgLB"));
-    ProgAnwLB->setObjectName(QStringLiteral("ProgAnwLB"));
     PgmErrPn->setObjectName(QStringLiteral("PgmErrPn"));
     PgmErrLb->setObjectName(QStringLiteral("PgmErrLb"));
     CloseMsgPanelBt->setObjectName(QStringLiteral("CloseMsgPanelBt"));
@@ -297,9 +269,7 @@ void TMakroPage::LoadMacroLines() {
         AutoAnwLB->show();
         AutoToManBtn->show();
     }
-    ProgAnwLB->clear();
-    for (const QString& word : MakroWords())
-        ProgAnwLB->addItem(word);
+    macro_->setKeywords(QStringList(MakroWords().begin(), MakroWords().end()));
 }
 
 bool TMakroPage::StoreMacroLines(bool check) {
@@ -396,17 +366,12 @@ void TMakroPage::selectLine(int line) {
 void TMakroPage::EditBtnClick() {
     TEditorF editor(model_, this);
     editor.setWindowTitle(editor.windowTitle() + u" ["_s + obj_->ObjNam + u']');
-    QStringList keywords;
-    for (int i = 0; i < ProgAnwLB->count(); ++i)
-        keywords << ProgAnwLB->item(i)->text();
-    editor.setKeywords(keywords);
+    editor.setKeywords(macro_->keywords());
     editor.setLines(AnwMBox->toPlainText().split(u'\n'));
     editor.setCaretPosition(AnwMBox->textCursor().position());
     if (ExecModal(editor) == QDialog::Accepted) {
         AnwMBox->setPlainText(editor.lines().join(u'\n'));
-        QTextCursor c = AnwMBox->textCursor();
-        c.setPosition(qBound(0, editor.caretPosition(), AnwMBox->document()->characterCount() - 1));
-        AnwMBox->setTextCursor(c);
+        macro_->setCaret(editor.caretPosition());
         AnwMBox->ensureCursorVisible();
     }
     AnwMBox->setFocus();
@@ -467,19 +432,6 @@ void TMakroPage::keepOneEmptyRow() {
         if (QTableWidgetItem* item = VGrid->item(last, column)) item->setText(QString());
 }
 
-void TMakroPage::showPicker(QListWidget* shown) {
-    (shown == ProgLB ? ProgAnwLB : ProgLB)->hide();
-    shown->show();
-    AnwMBox->setFocus();
-}
-
-void TMakroPage::insertPicked(QListWidget* list, const QString& text) {
-    AnwMBox->textCursor().insertText(text);
-    if (list == ProgLB) list->clear();
-    list->hide();
-    AnwMBox->setFocus();
-}
-
 void TMakroPage::updateCaretPosition() {
     CursorPosLb->setText(CaretPositionText(AnwMBox, u"/"_s));
 }
@@ -487,8 +439,7 @@ void TMakroPage::updateCaretPosition() {
 bool TMakroPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AnwMBox && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        ProgLB->hide();
-        ProgAnwLB->hide();
+        macro_->closePickLists();
         return true;
     }
     if (watched == AnwMBox->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -22,6 +22,8 @@ class QTableWidget;
 
 namespace quintor {
 
+class TMacroMemo;
+
 class TMakroPage : public QWidget {
     Q_OBJECT
 public:
@@ -70,8 +72,7 @@ private:
     QPushButton* ProgObjBtn = nullptr;
     QPushButton* ProgAnwBtn = nullptr;
     QPushButton* EditBtn = nullptr;
-    QListWidget* ProgLB = nullptr;
-    QListWidget* ProgAnwLB = nullptr;
+    TMacroMemo* macro_ = nullptr;
     QWidget* PgmErrPn = nullptr;
     QLabel* PgmErrLb = nullptr;
     QPushButton* CloseMsgPanelBt = nullptr;
@@ -87,8 +88,6 @@ private:
     void gridHome();
     void gridNext();
     void gridPrevious();
-    void showPicker(QListWidget* shown);
-    void insertPicked(QListWidget* list, const QString& text);
     void updateCaretPosition();
     void gridCellChanged(int row, int column);
     void keepOneEmptyRow();

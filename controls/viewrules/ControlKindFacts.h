@@ -74,6 +74,9 @@ struct ControlKindFacts {
     bool showsVisibilityOnly = false;
     ControlClick click = ControlClick::None;
     bool handCursor = true; // the hand pointer over a control that takes input
+    // A right click offers the object's time table ("Zeittabelle") when the
+    // object keeps one.
+    bool timeTableMenu = true;
 };
 
 std::span<const ControlKindFacts> ControlKindFactsTable();

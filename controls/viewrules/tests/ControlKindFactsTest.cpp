@@ -30,6 +30,13 @@ TEST(ControlKindFacts, OneRowPerLetterAndFramePagesMapBack) {
     EXPECT_FALSE(IsViewControlLetter(u' '));
     EXPECT_FALSE(IsViewControlLetter(u'M'));
     EXPECT_EQ(CopiedDefaults(u'M'), 0u);
+
+    // A client's right click offers the time table on every kind but the gauge,
+    // the shutter and the button.
+    QByteArray noTimeTable;
+    for (const ControlKindFacts& row : ControlKindFactsTable())
+        if (!row.timeTableMenu) noTimeTable += row.letter.toLatin1();
+    EXPECT_EQ(noTimeTable, "GJB");
 }
 
 // Every kind whose element kind keeps a bar colour copies it into a new
