@@ -126,6 +126,7 @@ protected:
         t.waitingObjectsPauseMs = 100;
         t.callConnectMs = 1000;
         t.callReplyMs = 5000;
+        t.personsPaceMs = 100;
     }
     void TearDown() override {
         client.reset();
@@ -169,9 +170,9 @@ protected:
     }
 
     // Starts the client with the engine's address as its argument (none when
-    // withArgument is false); its callback on ownPort of 127.0.0.1.
+    // withArgument is false); its callback on ownPort of ownAddress.
     void startClient(bool withArgument = true) {
-        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), ownAddress);
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
         client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
                                                 withArgument ? QStringLiteral("127.0.0.1:%1").arg(port)
@@ -278,6 +279,7 @@ protected:
     EngineTest::TempFolder folder;
     int port = EngineTest::FreePort();
     int ownPort = EngineTest::FreePort();
+    QString ownAddress = QStringLiteral("127.0.0.1");
     std::filesystem::path engineFile;
     std::unique_ptr<EngineTest::EngineProcess> engine;
     Dialogs dialogs;
