@@ -7,6 +7,7 @@
 // build/e2e-shots/. A caller plays another program over XML-RPC. Only the engines
 // started here are ended.
 
+#include "client/CheckSignonF.h"
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "common/qt/SettingsStore.h"
@@ -25,7 +26,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -107,6 +110,19 @@ private:
     }
     std::deque<Step> steps_;
 };
+
+// The user types into the sign-on dialog and clicks OK (its picture is written under
+// shot when given).
+inline Dialogs::Step SignOnAs(const QString& name, const QString& password, const QString& shot = {}) {
+    return [name, password, shot](QDialog& d) {
+        auto* form = qobject_cast<TCheckSignonF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        form->nameEdit()->setText(name);
+        form->passwordEdit()->setText(password);
+        if (!shot.isEmpty()) Shoot(d, shot);
+        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+    };
+}
 
 class ClientE2eTest : public ::testing::Test {
 protected:

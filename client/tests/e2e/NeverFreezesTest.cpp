@@ -316,18 +316,6 @@ TEST_F(NeverFreezesTest, ClosingWhileTheSignOnIsOnItsWayGivesTheGrantedSlotBack)
     }
 }
 
-// The user types into the sign-on dialog and clicks OK.
-Dialogs::Step SignOnAs(const QString& name, const QString& password, const QString& shot = {}) {
-    return [name, password, shot](QDialog& d) {
-        auto* form = qobject_cast<TCheckSignonF*>(&d);
-        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
-        form->nameEdit()->setText(name);
-        form->passwordEdit()->setText(password);
-        if (!shot.isEmpty()) Shoot(d, shot);
-        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
-    };
-}
-
 using Home = testproject::ClientHome;
 
 // A stand-in engine whose first challenge asks for 10,000,000 derivation rounds,

@@ -80,13 +80,7 @@ TEST_F(ClientE2eTest, ASlotGivenToAnotherCallerIsSignedOnAgainAtOnce) {
         startEngine(withUsers);
         setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);
         if (withUsers) {
-            dialogs.expect([](QDialog& d) {
-                auto* form = qobject_cast<TCheckSignonF*>(&d);
-                ASSERT_NE(form, nullptr);
-                form->nameEdit()->setText(QStringLiteral("anna"));
-                form->passwordEdit()->setText(QString::fromLatin1(Home::kAnnaPassword));
-                d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
-            });
+            dialogs.expect(SignOnAs(QStringLiteral("anna"), QString::fromLatin1(Home::kAnnaPassword)));
         }
         startClient();
         ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
