@@ -19,6 +19,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace lumara {
@@ -28,6 +29,9 @@ namespace {
 using Checked = TCheckSignonF::Checked;
 
 const QString kNoConnection = QStringLiteral("Fehler - keine Verbindung");
+// The derivation is the client's own work, bounded by its rounds: on a busy computer
+// it may take longer than an engine call is given.
+constexpr std::chrono::seconds kDerivationDeadline{60};
 
 Checked NotChecked(const QString& why) {
     return {Checked::Outcome::NotChecked, why};
@@ -147,7 +151,7 @@ void TLumaraMainF::checkUser(const QString& name, const QString& password, TChec
                 *key = TProofKey::derive(name, password, challenge);
                 return EngineAnswer{false, 1, QString()};
             },
-            callDeadline(),
+            kDerivationDeadline,
             [this, id, key, challenge, age, answer](const EngineAnswer& derived) {
                 if (!flowCurrent(id)) return;
                 if (derived.timedOut || key->empty()) {
