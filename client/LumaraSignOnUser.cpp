@@ -64,12 +64,10 @@ void TLumaraMainF::proveUser(const QString& challenge) {
 }
 
 void TLumaraMainF::giveBackSlotAndAskUser() {
-    // Nobody proves the slot while the person types: it goes back at once.
-    const quint64 id = flowId_;
-    signOff(32, [this, id] {
-        if (flowCurrent(id)) askUser();
-    });
-    visuTabIdxInUlmo_.clear();
+    // Nobody proves the slot while the person types: it goes back at once (each
+    // try waits for that sign-off before it signs on).
+    giveBackSlot();
+    askUser();
 }
 
 void TLumaraMainF::giveBackSlot() {
