@@ -3,13 +3,13 @@
 // and keeps the client's settings and files.
 #pragma once
 
-#include "comm/qt/EngineLane.h"
 #include "client/CheckSignonF.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
 #include "client/model/UserProof.h"
 #include "client/model/ValueTexts.h"
 #include "comm/Skervil.h"
+#include "comm/qt/EngineLane.h"
 #include "comm/qt/SkervilNotices.h"
 
 #include <QDateTime>
