@@ -54,26 +54,33 @@ void TCheckSignonF::okClicked() {
     okBt_->setEnabled(false);
     setCursor(Qt::BusyCursor);
     QPointer<TCheckSignonF> self(this);
-    if (checker_) checker_(name, password, [self, name](std::optional<QString> rights) {
-        if (!self) return;
-        if (rights) self->userName_ = name;
-        self->checked(rights);
-    });
-    else checked(std::nullopt);
+    if (checker_)
+        checker_(name, password, [self, name](const Checked& result) {
+            if (!self) return;
+            if (result.outcome == Checked::Outcome::Passed) self->userName_ = name;
+            self->checked(result);
+        });
+    else
+        checked({});
     password.fill(u'\0');
 }
 
-void TCheckSignonF::checked(const std::optional<QString>& rights) {
+void TCheckSignonF::checked(const Checked& result) {
     if (!checking_) return;
     checking_ = false;
     okBt_->setEnabled(true);
     unsetCursor();
-    if (rights) {
-        rights_ = *rights;
+    if (result.outcome == Checked::Outcome::Passed) {
+        rights_ = result.text;
         accept();
         return;
     }
     userName_.clear();
+    if (result.outcome == Checked::Outcome::NotChecked) {
+        // no proof was checked (no slot, no answer): the try does not count
+        ShowErrorMessage(this, result.text);
+        return;
+    }
     ++errorTry_;
     ShowErrorMessage(this, QStringLiteral("Benutzer oder Kennwort falsch"));
     // the third failed try closes the dialog without a user

@@ -5,7 +5,6 @@
 #include <QDialog>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -16,9 +15,13 @@ class TCheckSignonF : public QDialog {
     Q_OBJECT
     Q_PROPERTY(bool checking READ checking)
 public:
-    // The engine's answer to a check: the user's view rights, or nothing when it
-    // refused. Called once, on the dialog's thread.
-    using Answer = std::function<void(std::optional<QString>)>;
+    // The engine's answer to a check. Called once, on the dialog's thread.
+    struct Checked {
+        enum class Outcome { Passed, Wrong, NotChecked };
+        Outcome outcome = Outcome::Wrong;
+        QString text; // Passed: the user's view rights; NotChecked: why, said to the user
+    };
+    using Answer = std::function<void(const Checked&)>;
     // Starts the engine's check of name and password (the password serves only the
     // proof made at once) and calls answer when the engine has answered.
     using Checker = std::function<void(const QString& name, const QString& password, Answer answer)>;
@@ -42,7 +45,7 @@ private slots:
     void okClicked();
 
 private:
-    void checked(const std::optional<QString>& rights);
+    void checked(const Checked& result);
 
     Checker checker_;
     QLineEdit* nameEd_;

@@ -11,4 +11,7 @@ void ShowErrorMessage(QWidget* parent, const QString& text);
 void ShowWarningMessage(QWidget* parent, const QString& text);
 void ShowInfoMessage(QWidget* parent, const QString& text);
 
+// The engine has no client slot left (or none the client accepts).
+QString TooManyClientsText();
+
 } // namespace lumara

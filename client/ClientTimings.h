@@ -25,6 +25,9 @@ struct ClientTimings {
     int callReplyMs = 8000;
     int callDeadlineMs = 12000;   // a call not answered by then counts as failed
     int closeSignOffMs = 1000;    // a close waits this long at most for the sign-off
+    // A user's proof goes this long after its challenge: the engine checks quicker
+    // ones (no person types that fast) in a budget that guessers share.
+    int personsPaceMs = 2100;
 };
 
 ClientTimings& Timings();

@@ -2,14 +2,11 @@
 // on the connection lane (a worker); a flow goes on in the answer's callback, and
 // its pauses are timers, so the window stays painted and takes input meanwhile.
 
-#include "client/CheckSignonF.h"
 #include "client/ClientMessages.h"
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/model/EngineReplies.h"
-#include "client/model/UserProof.h"
 #include "common/qt/QtNumbers.h"
-#include "controls/ModalRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +28,6 @@ namespace {
 // finds it running.
 constexpr int kIdlePassesBeforeRest = 25;
 
-const QString kTooMany = QStringLiteral(
-    "Es sind zuviele Visualisierungs-Geräte aktiv, eine neue Visualisierung kann nicht geöffnet werden.");
 const QString kConnecting = QStringLiteral("Verbindung zu Zentrale wird aufgebaut");
 const QString kTimedOut = QStringLiteral("Anfrage wegen Zeitüberschreitung beendet");
 
@@ -72,8 +67,10 @@ void TLumaraMainF::after(int ms, std::function<void()> step) {
 
 void TLumaraMainF::showWaiting(bool waiting) {
     waitingCalls_ += waiting ? 1 : -1;
-    if (waitingCalls_ > 0) setCursor(Qt::BusyCursor);
-    else unsetCursor();
+    if (waitingCalls_ > 0)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void TLumaraMainF::startUp() {
@@ -100,6 +97,7 @@ void TLumaraMainF::startUp() {
     }
     startCallbackServer();
     tooManyShown_ = false;
+    refusedAddressShown_ = false;
     beginFlow(Flow::Start);
     setStatus(kConnecting);
     after(Timings().serverStartPauseMs, [this] { signOn(); });
@@ -165,6 +163,7 @@ void TLumaraMainF::connectEngine() {
     }
     startCallbackServer();
     tooManyShown_ = false; // asked for by the user: say it again
+    refusedAddressShown_ = false;
     waitingForNewDravix_ = false;
     beginFlow(Flow::Connect);
     setStatus(kConnecting);
@@ -178,6 +177,7 @@ void TLumaraMainF::disconnectEngine() {
     setStatus(QStringLiteral("Keine Verbindung"));
     signOff(64);
     userTable_.clear();
+    proofKey_.clear();
     closeViewsAndSignOff();
     curConLb_->setText(QStringLiteral("..."));
     connectBt_->setToolTip(QStringLiteral("Verbinden"));
@@ -194,7 +194,8 @@ void TLumaraMainF::signOff(int bufferSize, std::function<void()> done) {
     myViewHandle_ = -1;
     const auto deadline = closing_ ? std::chrono::milliseconds(Timings().closeSignOffMs) : callDeadline();
     const bool started = signOffLane_->command(
-        engineTarget(), 1002, text, bufferSize, deadline, [this, bufferSize, done](const EngineAnswer& answer) {
+        engineTarget(), 1002, text, bufferSize, deadline,
+        [this, bufferSize, done](const EngineAnswer& answer) {
             // said to a user who disconnects, not at the program's end (nobody may be there)
             if (answer.result == SKERVIL_REFUSED && bufferSize == 64 && !closing_)
                 ShowErrorMessage(this, QStringLiteral("Abmeldung an Zentrale ist fehlgeschlagen"));
@@ -210,16 +211,23 @@ void TLumaraMainF::signOn() {
         return;
     }
     myViewHandle_ = -1;
+    if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
+        after(0, [this] { signOnFailed(); });
+}
+
+bool TLumaraMainF::requestSlot(std::function<void(const EngineAnswer&)> answered) {
     const QString text = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
     const quint64 id = flowId_;
-    const bool started =
-        connectionLane_->command(engineTarget(), 1001, text, 32000, callDeadline(), [this, id](const EngineAnswer& a) {
-            signOnOnItsWay_ = false;
-            if (closing_) signOnAnsweredWhileClosing(a);
-            else if (flowCurrent(id)) signOnAnswered(a);
-        });
+    const bool started = connectionLane_->command(engineTarget(), 1001, text, 32000, callDeadline(),
+                                                  [this, id, answered](const EngineAnswer& a) {
+                                                      signOnOnItsWay_ = false;
+                                                      if (closing_)
+                                                          signOnAnsweredWhileClosing(a);
+                                                      else if (flowCurrent(id))
+                                                          answered(a);
+                                                  });
     signOnOnItsWay_ = started;
-    if (!started) after(0, [this] { signOnFailed(); });
+    return started;
 }
 
 void TLumaraMainF::dropSignOn() {
@@ -239,12 +247,15 @@ void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
 
 void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
     if (answer.result != 1) {
-        signOnFailed();
+        if (answer.result == SKERVIL_REFUSED && answer.text == QStringLiteral("*A"))
+            signOnRefusedForAddress();
+        else
+            signOnFailed();
         return;
     }
     const SignOnReply reply = ParseSignOnReply(answer.text);
     if (reply.noFreeSlot) {
-        if (!tooManyShown_) ShowErrorMessage(this, kTooMany);
+        if (!tooManyShown_) ShowErrorMessage(this, TooManyClientsText());
         tooManyShown_ = true;
         signOnFailed();
         return;
@@ -263,34 +274,60 @@ void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
         signOff(32, [this, id] {
             if (!flowCurrent(id)) return;
             visuTabIdxInUlmo_.clear();
-            if (!tooManyShown_) ShowErrorMessage(this, kTooMany);
+            if (!tooManyShown_) ShowErrorMessage(this, TooManyClientsText());
             tooManyShown_ = true;
             signOnFailed();
         });
         return;
     }
     tooManyShown_ = false;
+    refusedAddressShown_ = false;
     myViewHandle_ = reply.slot;
-    challenge_ = reply.challenge;
     if (!reply.users.empty()) {
         // Every sign-on proves a user anew: after a restart the project's users and
         // their rights may have changed, and the engine grants a new slot nothing
-        // before the proof. The password is asked for again, never kept.
-        const QString signedOnUser = currentUser();
+        // before the proof. The password is never kept.
+        const QString signedOnUser = proofKey_.empty() ? currentUser() : proofKey_.name();
         userTable_ = reply.users;
         curUsrIdx_ = -1;
         const bool stillThere = std::any_of(userTable_.begin(), userTable_.end(),
                                             [&](const TUsers& u) { return u.Name == signedOnUser; });
         if (!signedOnUser.isEmpty() && !stillThere) {
+            proofKey_.clear();
             userRemoved(signedOnUser);
             return;
         }
-        askUser(reply.users);
+        proveUser(reply.challenge);
         return;
     }
+    proofKey_.clear();
     userTable_.clear();
     curUsrIdx_ = -1;
     signOnSucceeded();
+}
+
+void TLumaraMainF::signOnRefusedForAddress() {
+    // "*A": the own address named is not the one the engine sees this computer
+    // come from. The address towards the engine is looked up on the lane.
+    const quint64 id = flowId_;
+    const QString own = settings_.Config.IPAdrOwn;
+    auto said = [this, id, own](const QString& seen) {
+        if (!flowCurrent(id)) return;
+        if (!refusedAddressShown_) ShowErrorMessage(this, OwnAddressRefusedText(own, seen));
+        refusedAddressShown_ = true;
+        signOnFailed();
+    };
+    if (refusedAddressShown_) return said({});
+    const EngineTarget target = engineTarget();
+    const bool started = connectionLane_->run(
+        [target](SkervilLibrary& library) {
+            char buffer[64] = "";
+            const std::string host = target.host.toStdString();
+            const int length = library.LocalAddressTowards(buffer, sizeof buffer, host.c_str(), target.port);
+            return EngineAnswer{false, length, length > 0 ? QString::fromLatin1(buffer) : QString()};
+        },
+        callDeadline(), [said](const EngineAnswer& a) { said(a.text); });
+    if (!started) said({});
 }
 
 void TLumaraMainF::userRemoved(const QString& name) {
@@ -302,81 +339,10 @@ void TLumaraMainF::userRemoved(const QString& name) {
     endFlow();
     activeConnection_ = true;
     disconnectEngine();
-    ShowErrorMessage(this, QStringLiteral("Der Benutzer %1 ist im Projekt der Zentrale nicht mehr eingetragen. "
-                                          "Bitte melden Sie sich mit einem anderen Benutzer an.")
-                               .arg(name));
-}
-
-void TLumaraMainF::askUser(const std::vector<TUsers>& users) {
-    stopUpdateTick();
-    setStatus(QStringLiteral("Anmeldung an Zentrale"));
-    const quint64 id = flowId_;
-    const Flow flow = flow_;
-    TCheckSignonF dialog(
-        [this](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
-            checkUser(name, password, std::move(answer));
-        },
-        this);
-    signOnDialog_ = &dialog;
-    const int answer = ExecModal(dialog);
-    signOnDialog_ = nullptr;
-    if (!flowCurrent(id)) return; // the window closed meanwhile
-    connectionLane_->cancel();    // a check still on its way is dropped
-    if (answer == QDialog::Accepted && !dialog.userName().isEmpty()) {
-        for (std::size_t i = 0; i < users.size(); ++i)
-            if (users[i].Name == dialog.userName()) curUsrIdx_ = static_cast<int>(i);
-        if (curUsrIdx_ >= 0) userTable_[static_cast<std::size_t>(curUsrIdx_)].Views = u'&' + dialog.rights();
-    } else if (answer != QDialog::Accepted) {
-        userTable_.clear();
-        curUsrIdx_ = -1;
-    }
-    updateVisuTimer_->start();
-    if (curUsrIdx_ >= 0) {
-        signOnSucceeded();
-        return;
-    }
-    // no user: give the slot back
-    const bool firstShow = firstShow_;
-    firstShow_ = false;
-    waitingForNewDravix_ = false;
-    activeConnection_ = true;
-    disconnectEngine();
-    if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
-        QTimer::singleShot(0, this, &QWidget::close);
-}
-
-void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer) {
-    // The proof is made on the lane's worker, as its key derivation takes a while,
-    // and the password goes no further. A challenge that gets no proof (its rounds
-    // beyond the bound) is a failed check; nothing is sent.
-    const QString challenge = challenge_;
-    challenge_.clear(); // each challenge serves one try
-    const quint64 id = flowId_;
-    const int slot = myViewHandle_;
-    const EngineTarget target = engineTarget();
-    const bool started = connectionLane_->run(
-        [target, slot, name, password, challenge](SkervilLibrary& library) {
-            const QString request = UserCheckRequest(slot, name, password, challenge);
-            if (request.isEmpty()) return EngineAnswer{false, SKERVIL_REFUSED, QStringLiteral("*F")};
-            return RunEngineCommand(library, target, 1003, request, 32000);
-        },
-        callDeadline(), [this, id, answer](const EngineAnswer& a) {
-            if (!flowCurrent(id)) return;
-            if (a.result == 1 && !a.text.startsWith(u'*')) {
-                answer(a.text);
-                return;
-            }
-            // a new challenge for the next try: sign on again (the slot stays the same)
-            const QString again = settings_.Config.IPAdrOwn + u';' + QString::number(settings_.Config.IPPortOwn);
-            const bool fetching = connectionLane_->command(
-                engineTarget(), 1001, again, 32000, callDeadline(), [this, id, answer](const EngineAnswer& reply) {
-                    if (!flowCurrent(id)) return;
-                    if (reply.result == 1) challenge_ = ParseSignOnReply(reply.text).challenge;
-                    answer(std::nullopt);
-                });
-            if (!fetching) answer(std::nullopt);
-        });
-    if (!started) answer(std::nullopt);
+    ShowErrorMessage(this,
+                     QStringLiteral("Der Benutzer %1 ist im Projekt der Zentrale nicht mehr eingetragen. "
+                                    "Bitte melden Sie sich mit einem anderen Benutzer an.")
+                         .arg(name));
 }
 
 void TLumaraMainF::signOnSucceeded() {
@@ -422,6 +388,7 @@ void TLumaraMainF::signOnSucceeded() {
         });
         return;
     case Flow::Gap:
+    case Flow::SlotLost:
         activeConnection_ = true;
         acceptPushesFromEngine(true);
         listViews(0, -1, [this](bool listed) {
@@ -468,6 +435,9 @@ void TLumaraMainF::signOnFailed() {
         setStatus(QStringLiteral("Fehler - keine Verbindung"));
         updateVisuTimer_->start();
         endFlow();
+        return;
+    case Flow::SlotLost:
+        lookForNewEngine(); // tries again every tick, the views remembered
         return;
     case Flow::Resend:
         activeConnection_ = false;
@@ -567,7 +537,8 @@ void TLumaraMainF::updateVisuTimerTimer() {
 }
 
 bool TLumaraMainF::updateTickIdle() const {
-    if (changesWaiting_ || (firstRun_ && !viewInfoList_.empty()) || valueLane_->running() || flow_ != Flow::None)
+    if (changesWaiting_ || (firstRun_ && !viewInfoList_.empty()) || valueLane_->running() ||
+        flow_ != Flow::None)
         return false;
     for (const auto& owned : psObjList_)
         if (owned->NewValue || owned->Refresh) return false;
@@ -590,15 +561,23 @@ void TLumaraMainF::stopUpdateTick() {
 void TLumaraMainF::testAliveTimerTimer() {
     if (!activeConnection_ || flow_ != Flow::None || closing_) return;
     const QDateTime now = QDateTime::currentDateTime();
-    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs && settings_.Config.CheckAliveConnection &&
-        !connectionLane_->running()) {
+    if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
+        settings_.Config.CheckAliveConnection && !connectionLane_->running()) {
         lastConnectionCheck_ = now;
-        // an empty own address is filled in by the library, as at the sign-on
-        const QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn;
-        connectionLane_->command(engineTarget(), 1300, text, 32, callDeadline(), [this](const EngineAnswer& answer) {
-            lastConnectionCheck_ = QDateTime::currentDateTime();
-            if (answer.result != 1 && activeConnection_ && flow_ == Flow::None && !closing_) lostConnection();
-        });
+        // an empty own address is filled in by the library, as at the sign-on; the
+        // port tells this client from another of the same address
+        const QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn + u';' +
+                             QString::number(settings_.Config.IPPortOwn);
+        connectionLane_->command(
+            engineTarget(), 1300, text, 32, callDeadline(), [this](const EngineAnswer& answer) {
+                lastConnectionCheck_ = QDateTime::currentDateTime();
+                if (answer.result == 1 || !activeConnection_ || flow_ != Flow::None || closing_) return;
+                // 2 to 4: the engine answered, the slot is not this client's any more
+                if (answer.result >= 2 && answer.result <= 4)
+                    signOnAfterLostSlot();
+                else
+                    lostConnection();
+            });
     }
     if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) reconnectAfterGap();
     lastTimeLifeTime_ = QDateTime::currentDateTime();
@@ -614,6 +593,11 @@ void TLumaraMainF::lostConnection() {
     endFlow();
     rememberOpenViews();
     closeAllViews();
+    lookForNewEngine();
+}
+
+void TLumaraMainF::lookForNewEngine() {
+    endFlow();
     activeConnection_ = false;
     acceptPushesFromEngine(false);
     lastTimeLifeTime_ = QDateTime();
@@ -626,6 +610,22 @@ void TLumaraMainF::lostConnection() {
     QTimer::singleShot(Timings().lostPauseMs, this, [this] {
         if (!closing_ && waitingForNewDravix_) updateVisuTimer_->start();
     });
+}
+
+void TLumaraMainF::signOnAfterLostSlot() {
+    // The slot went to another caller: the client signs on again at once (with a
+    // user's kept key, without asking), and its views come back read anew. The
+    // old number is never signed off: it may be another client's now.
+    rememberOpenViews();
+    closeAllViews();
+    beginFlow(Flow::SlotLost);
+    activeConnection_ = false;
+    acceptPushesFromEngine(false);
+    allLoaded_ = false;
+    myViewHandle_ = -1;
+    visuTabIdxInUlmo_.clear();
+    setStatus(kConnecting);
+    signOn();
 }
 
 void TLumaraMainF::reconnectAfterGap() {

@@ -3,11 +3,13 @@
 // and keeps the client's settings and files.
 #pragma once
 
-#include "comm/qt/EngineLane.h"
+#include "client/CheckSignonF.h"
 #include "client/model/ClientSettings.h"
 #include "client/model/ClientTypes.h"
+#include "client/model/UserProof.h"
 #include "client/model/ValueTexts.h"
 #include "comm/Skervil.h"
+#include "comm/qt/EngineLane.h"
 #include "comm/qt/SkervilNotices.h"
 
 #include <QDateTime>
@@ -129,20 +131,35 @@ private:
     // Sign-on, view list and supervision (LumaraConnection.cpp). A flow is one
     // sign-on with what follows it; its calls run on the connection lane, its
     // pauses are timers, and a new flow or a close ends the one before.
-    enum class Flow { None, Start, Connect, NewEngine, Gap, Resend };
+    enum class Flow { None, Start, Connect, NewEngine, Gap, Resend, SlotLost };
     void beginFlow(Flow flow);
     void endFlow();
     // Runs step after ms unless the flow ended or another began meanwhile.
     void after(int ms, std::function<void()> step);
     bool flowCurrent(quint64 id) const { return id == flowId_ && flow_ != Flow::None; }
     void signOn();
+    // Asks the engine for a slot (1001); answered runs unless the flow ended. A close
+    // meanwhile gives the granted slot back. False when the call could not start.
+    bool requestSlot(std::function<void(const EngineAnswer&)> answered);
     void signOnAnswered(const EngineAnswer& answer);
+    void signOnRefusedForAddress();
     void signOnAnsweredWhileClosing(const EngineAnswer& answer);
     void dropSignOn(); // gives up the running call of the connection lane
     void signOnSucceeded();
     void signOnFailed();
-    void askUser(const std::vector<TUsers>& users);
-    void checkUser(const QString& name, const QString& password, std::function<void(std::optional<QString>)> answer);
+    // Users (LumaraSignOnUser.cpp): the kept key proves again without asking;
+    // otherwise the slot goes back while the person types, and each try signs on
+    // for a fresh challenge and proves at a person's pace.
+    void proveUser(const QString& challenge);
+    void giveBackSlotAndAskUser();
+    void giveBackSlot();
+    void askUser();
+    void checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer);
+    // Sends the proof once the challenge is a person's pace old; done gets the
+    // engine's answer.
+    void sendProof(const QString& request, const QElapsedTimer& challengeAge,
+                   std::function<void(const EngineAnswer&)> done);
+    void adoptUser(const QString& name, const QString& rights);
     bool readViewList(const QString& text);
     void userRemoved(const QString& name);
     void listViews(int limitMs, int pauseMs, std::function<void(bool)> done);
@@ -153,6 +170,8 @@ private:
     bool startCallbackServer();
     void acceptPushesFromEngine(bool accept);
     void lostConnection();
+    void lookForNewEngine();
+    void signOnAfterLostSlot();
     void reconnectAfterGap();
     void newEngineTick();
     void reopenRememberedViews();
@@ -215,7 +234,7 @@ private:
     bool pendingListRead_ = false; // the view read names objects not yet loaded
     QElapsedTimer gapClock_;
     std::shared_ptr<std::function<void()>> listAttempt_;
-    QPointer<class TCheckSignonF> signOnDialog_;
+    QPointer<TCheckSignonF> signOnDialog_;
     SkervilNotices notices_{this};
     ClientSettings settings_;
     std::vector<TConnectionEntry> connectionList_;
@@ -223,7 +242,7 @@ private:
     PSObjList psObjList_;
     std::vector<TUsers> userTable_;
     int curUsrIdx_ = -1;
-    QString challenge_;
+    TProofKey proofKey_; // the signed-on user's derived key (memory only)
 
     bool firstShow_ = true; // until the start-up of the first show has run
     bool startUpScheduled_ = false;
@@ -234,6 +253,7 @@ private:
     bool waitingForNewDravix_ = false;
     bool allLoaded_ = false;
     bool tooManyShown_ = false;
+    bool refusedAddressShown_ = false;
     bool changesWaiting_ = false;
     bool tickResting_ = false;
     int idlePasses_ = 0;

@@ -96,7 +96,8 @@ int ReadSerialNumber(int mode, char* buffer, const char* address, int port);
  * (1002) and the engine's refusals "*A" (caller not trusted) and "*E" (execution
  * stopped) give SKERVIL_REFUSED, the text still copied. A sign-on (1001) whose own
  * address is empty (";port") gets the local address of the connection to the engine,
- * and so does an alive check (1300) without one ("slot;"). */
+ * and so does an alive check (1300) without one ("slot;", or "slot;;port" when it
+ * names the client's port). */
 int ComDravix(char* buffer, int code, int size, const char* address, int port);
 /* Sends a value to the engine ("setobjvalidx"): the engine's answer (1 or more: done,
  * 0: the slot is not signed on; its empty answer to an empty value counts as 1),
@@ -115,6 +116,12 @@ int GetLibraryCounter(int which);
  * registration (InitInterface) has a token, pushes on any other path are refused. Its
  * length, SKERVIL_BAD_ARGUMENT when it does not fit. */
 int GetCallbackPath(char* buffer, int size);
+/* buffer (size bytes) receives this computer's address towards the engine (the
+ * source address of a connection to it, the one a sign-on without an own address
+ * gets; the engine sees another only through a translating router or container); its
+ * length, SKERVIL_FAILED when there is no route, SKERVIL_BAD_ARGUMENT when it does
+ * not fit. */
+int LocalAddressTowards(char* buffer, int size, const char* address, int port);
 
 #ifdef __cplusplus
 }
@@ -191,6 +198,7 @@ public:
     decltype(&::SetCallTimeouts) SetCallTimeouts = nullptr;
     decltype(&::GetLibraryCounter) GetLibraryCounter = nullptr;
     decltype(&::GetCallbackPath) GetCallbackPath = nullptr;
+    decltype(&::LocalAddressTowards) LocalAddressTowards = nullptr;
 
 private:
     template <typename F> bool bind(F& entry, const char* name) {
@@ -208,7 +216,7 @@ private:
                bind(EnoGatewayConfig, "EnoGatewayConfig") && bind(ReadSerialNumber, "ReadSerialNumber") &&
                bind(ComDravix, "ComDravix") && bind(DravxSetObjValue, "DravxSetObjValue") &&
                bind(SetCallTimeouts, "SetCallTimeouts") && bind(GetLibraryCounter, "GetLibraryCounter") &&
-               bind(GetCallbackPath, "GetCallbackPath");
+               bind(GetCallbackPath, "GetCallbackPath") && bind(LocalAddressTowards, "LocalAddressTowards");
     }
     void clearEntries() {
         StartXMLServer = nullptr;
@@ -232,6 +240,7 @@ private:
         SetCallTimeouts = nullptr;
         GetLibraryCounter = nullptr;
         GetCallbackPath = nullptr;
+        LocalAddressTowards = nullptr;
     }
 
     void* handle_ = nullptr;

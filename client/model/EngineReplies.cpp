@@ -38,6 +38,30 @@ SignOnReply ParseSignOnReply(const QString& reply) {
     return r;
 }
 
+QString OwnAddressRefusedText(const QString& own, const QString& seen) {
+    const QString head = QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ");
+    const QString tail =
+        QStringLiteral(" oder das Netz dieses Rechners bei der Zentrale in DRAVIX_TRUSTED_NETS "
+                       "eintragen.");
+    const QString named = own.isEmpty() ? seen : own; // an empty setting: the library names the address
+    if (!seen.isEmpty() && seen != named)
+        return head +
+               QStringLiteral(
+                   "Die eigene Adresse %1 der Verbindungseinstellungen ist nicht die Adresse, unter "
+                   "der die Zentrale diesen Rechner sieht (%2). Bitte die eigene Adresse auf %2 setzen")
+                   .arg(named, seen) +
+               tail;
+    const QString where = named.isEmpty() ? QStringLiteral("der Adresse, mit der er sich anmeldet")
+                                          : QStringLiteral("der eigenen Adresse %1").arg(named);
+    return head +
+           QStringLiteral(
+               "Sie sieht diesen Rechner nicht unter %1, sondern unter einer anderen (ein Router oder "
+               "ein Container dazwischen setzt die Adresse um). Bitte die Adresse, unter der die "
+               "Zentrale diesen Rechner sieht, als eigene Adresse eintragen")
+               .arg(where) +
+           tail;
+}
+
 bool ViewAllowed(const QString& rights, const QString& viewName, bool& inputOK) {
     const QString key = u'&' + viewName + u':';
     const int at = static_cast<int>(rights.indexOf(key));

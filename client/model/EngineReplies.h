@@ -23,6 +23,12 @@ struct SignOnReply {
 // the password field is not read.
 SignOnReply ParseSignOnReply(const QString& reply);
 
+// Why the engine refused a sign-on with "*A": the own address the client named
+// (its setting) is not the one the engine sees it come from. seen: this computer's
+// address towards the engine, empty when unknown; when it equals the own address a
+// router or container between translates it, and the engine's view is unknown here.
+QString OwnAddressRefusedText(const QString& own, const QString& seen);
+
 // A view name's rights in a user's rights text: false when the view is not listed;
 // inputOK false for ":0".
 bool ViewAllowed(const QString& rights, const QString& viewName, bool& inputOK);

@@ -9,6 +9,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <utility>
+
 namespace lumara {
 
 namespace {
@@ -21,42 +23,87 @@ QByteArray Bytes(const QString& text) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The derived key of the parameters the challenge carries; empty when it carries none.
-QByteArray DerivedKey(const QString& name, const QString& password, const QString& challenge) {
+// The derivation's parameters of a challenge text: from "$pbkdf2-sha256$" on.
+QString Parameters(const QString& challenge) {
     const int at = static_cast<int>(challenge.indexOf(kScheme));
-    if (at < 0) return {};
-    const QStringList parts = challenge.mid(at + kScheme.size()).split(u'$');
-    if (parts.size() != 2) return {};
-    const auto rounds = ParseIntText(parts[0]);
-    if (!rounds || *rounds < 1 || *rounds > kMaxProofRounds) return {};
-    const QString& saltHex = parts[1];
-    if (saltHex.isEmpty() || saltHex.size() % 2 != 0) return {};
-    for (const QChar c : saltHex)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return {};
-    const QByteArray salt = QByteArray::fromHex(saltHex.toLatin1()) + Bytes(name);
-    const QByteArray secret = Bytes(password);
-    QByteArray key(kKeyBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          *rounds, EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data())) != 1)
-        return {};
-    return key;
+    return at < 0 ? QString() : challenge.mid(at);
+}
+
+void Wipe(QByteArray& bytes) {
+    if (!bytes.isEmpty()) OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+    bytes.clear();
 }
 
 } // namespace
 
-QString UserProof(const QString& name, const QString& password, const QString& challenge) {
-    QByteArray key = DerivedKey(name, password, challenge);
-    if (key.isEmpty()) return {};
-    const QByteArray mac = QMessageAuthenticationCode::hash(Bytes(challenge), key, QCryptographicHash::Sha256);
-    OPENSSL_cleanse(key.data(), static_cast<size_t>(key.size()));
-    return QString::fromLatin1(mac.toHex());
+TProofKey::TProofKey(TProofKey&& other) noexcept
+    : name_(std::move(other.name_)), parameters_(std::move(other.parameters_)), key_(std::move(other.key_)) {
+    other.key_.clear();
 }
 
-QString UserCheckRequest(int slot, const QString& name, const QString& password, const QString& challenge) {
-    const QString proof = UserProof(name, password, challenge);
-    if (proof.isEmpty()) return {};
-    return QString::number(slot) + u';' + name + u';' + proof;
+TProofKey& TProofKey::operator=(TProofKey&& other) noexcept {
+    if (this != &other) {
+        clear();
+        name_ = std::move(other.name_);
+        parameters_ = std::move(other.parameters_);
+        key_ = std::move(other.key_);
+        other.key_.clear();
+    }
+    return *this;
+}
+
+TProofKey TProofKey::derive(const QString& name, const QString& password, const QString& challenge) {
+    TProofKey result;
+    const QString parameters = Parameters(challenge);
+    const QStringList parts = parameters.mid(kScheme.size()).split(u'$');
+    if (parameters.isEmpty() || parts.size() != 2) return result;
+    const auto rounds = ParseIntText(parts[0]);
+    if (!rounds || *rounds < 1 || *rounds > kMaxProofRounds) return result;
+    const QString& saltHex = parts[1];
+    if (saltHex.isEmpty() || saltHex.size() % 2 != 0) return result;
+    for (const QChar c : saltHex)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return result;
+    const QByteArray salt = QByteArray::fromHex(saltHex.toLatin1()) + Bytes(name);
+    QByteArray secret = Bytes(password);
+    QByteArray key(kKeyBytes, '\0');
+    const bool derived = PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
+                                           reinterpret_cast<const unsigned char*>(salt.constData()),
+                                           static_cast<int>(salt.size()), *rounds, EVP_sha256(), kKeyBytes,
+                                           reinterpret_cast<unsigned char*>(key.data())) == 1;
+    Wipe(secret);
+    if (!derived) {
+        Wipe(key);
+        return result;
+    }
+    result.name_ = name;
+    result.parameters_ = parameters;
+    result.key_ = std::move(key);
+    return result;
+}
+
+bool TProofKey::fits(const QString& challenge) const {
+    return !key_.isEmpty() && Parameters(challenge) == parameters_;
+}
+
+QString TProofKey::proof(const QString& challenge) const {
+    if (!fits(challenge)) return {};
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(Bytes(challenge), key_, QCryptographicHash::Sha256).toHex());
+}
+
+QString TProofKey::checkRequest(int slot, const QString& challenge) const {
+    const QString mac = proof(challenge);
+    return mac.isEmpty() ? QString() : QString::number(slot) + u';' + name_ + u';' + mac;
+}
+
+void TProofKey::clear() {
+    Wipe(key_);
+    name_.clear();
+    parameters_.clear();
+}
+
+QString UserProof(const QString& name, const QString& password, const QString& challenge) {
+    return TProofKey::derive(name, password, challenge).proof(challenge);
 }
 
 } // namespace lumara

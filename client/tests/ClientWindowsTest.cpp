@@ -29,8 +29,8 @@ TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
     TCheckSignonF form([&](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
         checked << name;
         if (name == QStringLiteral("anna") && password == QStringLiteral("geheim"))
-            return answer(QStringLiteral("Wohnen:1"));
-        answer(std::nullopt);
+            return answer({TCheckSignonF::Checked::Outcome::Passed, QStringLiteral("Wohnen:1")});
+        answer({});
     });
     form.show();
     EXPECT_TRUE(Shoot(form, QStringLiteral("lumara-checksignon")));
@@ -47,10 +47,26 @@ TEST(CheckSignonF, ARightTryAfterAWrongOneSignsOn) {
     EXPECT_EQ(checked.size(), 2);
 }
 
-TEST(CheckSignonF, ThreeWrongTriesCloseWithoutAUser) {
+// Only tries the engine checked count: one it never checked (no slot, no answer)
+// says why and leaves the three tries, however often it comes.
+TEST(CheckSignonF, ThreeWrongTriesCloseWithoutAUserUncheckedOnesDoNotCount) {
     Dialogs dialogs;
-    TCheckSignonF form([](const QString&, const QString&, TCheckSignonF::Answer answer) { answer(std::nullopt); });
+    bool checked = false;
+    TCheckSignonF form([&](const QString&, const QString&, TCheckSignonF::Answer answer) {
+        if (!checked)
+            return answer(
+                {TCheckSignonF::Checked::Outcome::NotChecked, QStringLiteral("Fehler - keine Verbindung")});
+        answer({TCheckSignonF::Checked::Outcome::Wrong, {}});
+    });
     form.show();
+    for (int i = 0; i < 4; ++i) {
+        dialogs.expectMessage();
+        Try(form, QStringLiteral("x"), QStringLiteral("y"));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.checking());
+    }
+    EXPECT_EQ(form.errorTries(), 0);
+    checked = true;
     for (int i = 0; i < 3; ++i) {
         dialogs.expectMessage();
         Try(form, QStringLiteral("x"), QStringLiteral("y"));
@@ -58,7 +74,8 @@ TEST(CheckSignonF, ThreeWrongTriesCloseWithoutAUser) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(form.userName().isEmpty());
-    EXPECT_EQ(dialogs.messages.size(), 3);
+    EXPECT_EQ(dialogs.messages, (QStringList(4, QStringLiteral("Fehler - keine Verbindung")) +
+                                 QStringList(3, QStringLiteral("Benutzer oder Kennwort falsch"))));
 }
 
 TEST(LumaraMainF, AMissingLibraryIsReportedAndTheWindowCloses) {

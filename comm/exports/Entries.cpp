@@ -294,11 +294,16 @@ int ComDravix(char* buffer, int code, int size, const char* address, int port) {
         const std::string own = Library::localAddressTowards(target);
         if (own.empty()) return SKERVIL_FAILED;
         request = own + request;
-    } else if (code == 1300 && !request.empty() && request.back() == ';' &&
-               request.find(';') == request.size() - 1) {
-        const std::string own = Library::localAddressTowards(target);
-        if (own.empty()) return SKERVIL_FAILED;
-        request += own;
+    } else if (code == 1300) {
+        // "slot;" or "slot;;port": the empty address field gets the connection's
+        const std::size_t first = request.find(';');
+        const std::size_t end =
+            first == std::string::npos ? first : std::min(request.find(';', first + 1), request.size());
+        if (first != std::string::npos && end == first + 1) {
+            const std::string own = Library::localAddressTowards(target);
+            if (own.empty()) return SKERVIL_FAILED;
+            request.insert(first + 1, own);
+        }
     }
     // A sign-on gives the engine a fresh token for the path of its pushes.
     std::string token;
@@ -376,6 +381,18 @@ int GetCallbackPath(char* buffer, int size) {
     if (path.size() >= static_cast<std::size_t>(size)) return SKERVIL_BAD_ARGUMENT;
     CopyText(buffer, static_cast<std::size_t>(size), path);
     return static_cast<int>(path.size());
+}
+
+int LocalAddressTowards(char* buffer, int size, const char* address, int port) {
+    if (!buffer || size < 1) return SKERVIL_BAD_ARGUMENT;
+    CopyText(buffer, static_cast<std::size_t>(size), "");
+    Target target;
+    if (!skervil::ParseTarget(Text(address), port, target)) return SKERVIL_BAD_ARGUMENT;
+    const std::string own = Library::localAddressTowards(target);
+    if (own.empty()) return SKERVIL_FAILED;
+    if (own.size() >= static_cast<std::size_t>(size)) return SKERVIL_BAD_ARGUMENT;
+    CopyText(buffer, static_cast<std::size_t>(size), own);
+    return static_cast<int>(own.size());
 }
 
 } // extern "C"

@@ -69,10 +69,18 @@ TEST_F(ClientEntries, ASignOnWithoutOwnAddressUsesTheConnectionsAddress) {
     EXPECT_EQ(command(1300, text, 32), 1);
     text = std::to_string(slot) + ";";
     EXPECT_EQ(command(1300, text, 32), 1);
+    text = std::to_string(slot) + ";;4000"; // naming its port
+    EXPECT_EQ(command(1300, text, 32), 1);
     text = std::to_string(slot) + ";127.0.0.9";
     EXPECT_EQ(command(1300, text, 32), 2);
     text = std::to_string(slot);
     EXPECT_EQ(command(1002, text, 64), 1);
+    // the same address is told to the client that names the cause of a refusal
+    char own[32] = "x";
+    EXPECT_EQ(lib.LocalAddressTowards(own, sizeof own, "127.0.0.1", port), 9);
+    EXPECT_STREQ(own, "127.0.0.1");
+    EXPECT_EQ(lib.LocalAddressTowards(own, 9, "127.0.0.1", port), SKERVIL_BAD_ARGUMENT);
+    EXPECT_STREQ(own, "");
 }
 
 // A stand-in whose "setobjvalidx" answers what the engine answers when its queue

@@ -182,6 +182,36 @@ TEST(EngineReplies, ViewListByTheUsersRights) {
     EXPECT_FALSE(ParseViewList(QStringLiteral("(x);[A]"), nullptr, false, false).ok);
 }
 
+// "*A" to a sign-on: the text names the own address and, where the client knows
+// another, the one the engine sees; an empty setting is the address the library
+// named; without another address known it names the translation between.
+TEST(EngineReplies, ARefusedOwnAddressNamesWhatIsKnown) {
+    const struct {
+        const char *own, *seen, *wanted, *unwanted;
+    } cases[] = {
+        {"192.168.1.5", "10.0.0.7",
+         "Die eigene Adresse 192.168.1.5 der Verbindungseinstellungen ist nicht die "
+         "Adresse, unter der die Zentrale diesen Rechner sieht (10.0.0.7). Bitte die "
+         "eigene Adresse auf 10.0.0.7 setzen",
+         "Container"},
+        {"192.168.1.5", "192.168.1.5",
+         "nicht unter der eigenen Adresse 192.168.1.5, sondern unter einer anderen "
+         "(ein Router oder ein Container dazwischen setzt die Adresse um)",
+         "(192.168.1.5)"},
+        {"192.168.1.5", "", "nicht unter der eigenen Adresse 192.168.1.5, sondern", "()"},
+        {"", "10.0.0.7", "nicht unter der eigenen Adresse 10.0.0.7, sondern", "(10.0.0.7)"},
+        {"", "", "nicht unter der Adresse, mit der er sich anmeldet, sondern", "Adresse  "},
+    };
+    for (const auto& c : cases) {
+        const QString text = OwnAddressRefusedText(QString::fromLatin1(c.own), QString::fromLatin1(c.seen));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Die Zentrale lehnt die Anmeldung ab: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.wanted))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromLatin1(c.unwanted))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("DRAVIX_TRUSTED_NETS eintragen."))) << text.toStdString();
+    }
+}
+
 TEST(EngineReplies, ProgramNamesThatAreNoSafeFileName) {
     for (const char* bad : {"", "../x", "a/b", "a\\b", "..", "a\x01"})
         EXPECT_TRUE(SafeFileName(QString::fromLatin1(bad)).isEmpty()) << bad;
@@ -195,15 +225,18 @@ TEST(UserProof, HmacSha256OverTheChallengeKeyedWithThePbkdf2Key) {
     // Reference computed apart (Python's hashlib and hmac): key = PBKDF2-HMAC-SHA256
     // of "geh\xe9im" with the salt bytes and "J\xfcrgen" (Windows-1252), 1000 rounds;
     // proof = HMAC-SHA256 of the whole challenge text with that key.
-    const QString challenge = QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$00112233445566778899aabbccddeeff");
+    const QString challenge =
+        QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000$00112233445566778899aabbccddeeff");
     const QString name = QStringLiteral("J\u00fcrgen");
     const QString password = QStringLiteral("geh\u00e9im");
     EXPECT_EQ(UserProof(name, password, challenge),
               QStringLiteral("0c35e1dcf660f0db7bfbf0d19570ae28174c6da21cf9481beb1e904812022278"));
     EXPECT_NE(UserProof(QStringLiteral("Jurgen"), password, challenge), UserProof(name, password, challenge))
         << "the name is part of the salt";
-    EXPECT_EQ(UserCheckRequest(3, name, password, challenge),
-              QStringLiteral("3;J\u00fcrgen;0c35e1dcf660f0db7bfbf0d19570ae28174c6da21cf9481beb1e904812022278"));
+    const TProofKey key = TProofKey::derive(name, password, challenge);
+    EXPECT_EQ(
+        key.checkRequest(3, challenge),
+        QStringLiteral("3;J\u00fcrgen;0c35e1dcf660f0db7bfbf0d19570ae28174c6da21cf9481beb1e904812022278"));
     // A challenge without the derivation (or with a bad one) gets no proof: the
     // password-keyed form would be quick to test offline.
     const QString bad[] = {
@@ -218,11 +251,43 @@ TEST(UserProof, HmacSha256OverTheChallengeKeyedWithThePbkdf2Key) {
     };
     for (const QString& c : bad) {
         EXPECT_TRUE(UserProof(name, password, c).isEmpty()) << c.toStdString();
-        EXPECT_TRUE(UserCheckRequest(3, name, password, c).isEmpty()) << c.toStdString();
+        EXPECT_TRUE(TProofKey::derive(name, password, c).empty()) << c.toStdString();
     }
-    EXPECT_FALSE(
-        UserProof(name, password, QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000000$0011")).isEmpty())
+    EXPECT_FALSE(UserProof(name, password, QString(64, u'0') + QStringLiteral("$pbkdf2-sha256$1000000$0011"))
+                     .isEmpty())
         << "the bound itself is taken";
+}
+
+// The key kept for signing on again proves every later challenge of the same engine
+// run (same rounds and salt), as a fresh derivation from the password would, and no
+// challenge of another run; a key moved on or cleared proves nothing.
+TEST(UserProof, AKeptKeyProvesLaterChallengesOfTheSameRunOnly) {
+    const QString parameters = QStringLiteral("$pbkdf2-sha256$1000$00112233445566778899aabbccddeeff");
+    const QString first = QString(64, u'0') + parameters;
+    const QString later = QString(64, u'7') + parameters;
+    const QString password = QStringLiteral("geheim");
+    TProofKey key = TProofKey::derive(QStringLiteral("anna"), password, first);
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(key.name(), QStringLiteral("anna"));
+    EXPECT_TRUE(key.fits(later));
+    EXPECT_EQ(key.proof(later), UserProof(QStringLiteral("anna"), password, later));
+    EXPECT_NE(key.proof(later), key.proof(first));
+    const QString otherRun =
+        QString(64, u'7') + QStringLiteral("$pbkdf2-sha256$1000$00112233445566778899aabbccddee00");
+    const QString otherRounds =
+        QString(64, u'7') + QStringLiteral("$pbkdf2-sha256$2000$00112233445566778899aabbccddeeff");
+    for (const QString& c : {otherRun, otherRounds, QString(64, u'7')}) {
+        EXPECT_FALSE(key.fits(c)) << c.toStdString();
+        EXPECT_TRUE(key.proof(c).isEmpty()) << c.toStdString();
+        EXPECT_TRUE(key.checkRequest(1, c).isEmpty()) << c.toStdString();
+    }
+    TProofKey kept = std::move(key);
+    EXPECT_TRUE(key.empty());
+    EXPECT_TRUE(key.proof(later).isEmpty());
+    EXPECT_EQ(kept.proof(later), UserProof(QStringLiteral("anna"), password, later));
+    kept.clear();
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(kept.fits(later));
 }
 
 TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {

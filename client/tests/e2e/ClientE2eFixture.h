@@ -7,6 +7,7 @@
 // build/e2e-shots/. A caller plays another program over XML-RPC. Only the engines
 // started here are ended.
 
+#include "client/CheckSignonF.h"
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "common/qt/SettingsStore.h"
@@ -25,7 +26,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -108,6 +111,19 @@ private:
     std::deque<Step> steps_;
 };
 
+// The user types into the sign-on dialog and clicks OK (its picture is written under
+// shot when given).
+inline Dialogs::Step SignOnAs(const QString& name, const QString& password, const QString& shot = {}) {
+    return [name, password, shot](QDialog& d) {
+        auto* form = qobject_cast<TCheckSignonF*>(&d);
+        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+        form->nameEdit()->setText(name);
+        form->passwordEdit()->setText(password);
+        if (!shot.isEmpty()) Shoot(d, shot);
+        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+    };
+}
+
 class ClientE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,6 +142,7 @@ protected:
         t.waitingObjectsPauseMs = 100;
         t.callConnectMs = 1000;
         t.callReplyMs = 5000;
+        t.personsPaceMs = 100;
     }
     void TearDown() override {
         client.reset();
@@ -169,9 +186,9 @@ protected:
     }
 
     // Starts the client with the engine's address as its argument (none when
-    // withArgument is false); its callback on ownPort of 127.0.0.1.
+    // withArgument is false); its callback on ownPort of ownAddress.
     void startClient(bool withArgument = true) {
-        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), QStringLiteral("127.0.0.1"));
+        setting(QStringLiteral("CONNECT"), QStringLiteral("IPADRO"), ownAddress);
         setting(QStringLiteral("CONNECT"), QStringLiteral("IPPORTO"), ownPort);
         client = std::make_unique<TLumaraMainF>(QString::fromUtf8(HA_BIN_DIR),
                                                 withArgument ? QStringLiteral("127.0.0.1:%1").arg(port)
@@ -278,6 +295,7 @@ protected:
     EngineTest::TempFolder folder;
     int port = EngineTest::FreePort();
     int ownPort = EngineTest::FreePort();
+    QString ownAddress = QStringLiteral("127.0.0.1");
     std::filesystem::path engineFile;
     std::unique_ptr<EngineTest::EngineProcess> engine;
     Dialogs dialogs;

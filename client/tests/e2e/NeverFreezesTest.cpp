@@ -316,18 +316,6 @@ TEST_F(NeverFreezesTest, ClosingWhileTheSignOnIsOnItsWayGivesTheGrantedSlotBack)
     }
 }
 
-// The user types into the sign-on dialog and clicks OK.
-Dialogs::Step SignOnAs(const QString& name, const QString& password, const QString& shot = {}) {
-    return [name, password, shot](QDialog& d) {
-        auto* form = qobject_cast<TCheckSignonF*>(&d);
-        ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
-        form->nameEdit()->setText(name);
-        form->passwordEdit()->setText(password);
-        if (!shot.isEmpty()) Shoot(d, shot);
-        d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
-    };
-}
-
 using Home = testproject::ClientHome;
 
 // A stand-in engine whose first challenge asks for 10,000,000 derivation rounds,
@@ -341,7 +329,8 @@ TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
         const int code = p[0].getInt();
         std::string answer = "1";
         if (code == 1001) {
-            const int rounds = signOns++ == 0 ? 10'000'000 : kMaxProofRounds;
+            // the first try signs on for its own challenge, as every try does
+            const int rounds = signOns++ < 2 ? 10'000'000 : kMaxProofRounds;
             answer = "0;1;Fremdhaus;01.01.2024;x;4.2-1@USR:1#User=anna;;Wohnen:1#@CHL:" + std::string(64, 'a') +
                      "$pbkdf2-sha256$" + std::to_string(rounds) + "$00112233";
         } else if (code == 1003) {
@@ -375,7 +364,7 @@ TEST_F(NeverFreezesTest, AChallengeAskingTooManyRoundsFreezesNothing) {
     startClient();
     ASSERT_TRUE(waitFor([&] { return dialogs.allUsed(); }, 90000));
     EXPECT_EQ(checks.load(), 1) << "only the challenge within the bound got a proof";
-    EXPECT_GE(signOns.load(), 2);
+    EXPECT_GE(signOns.load(), 3);
     EXPECT_LT(largestGap, 1000) << "the event loop stalled";
     EXPECT_TRUE(client->currentUser().isEmpty());
 }

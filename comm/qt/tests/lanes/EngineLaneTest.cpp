@@ -16,6 +16,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -140,5 +142,38 @@ TEST(EngineLane, ACancelledCallNeverAnswersAndTheNextOneDoes) {
     EXPECT_EQ(second->text, QStringLiteral("Antwort zwei"));
     RunLoopFor(500); // the first call's late answer is dropped
     EXPECT_EQ(first, 0);
+    ASSERT_TRUE(RunLoopUntil([] { return TPeerCall::givenUpPending() == 0; }, 5000));
+}
+
+// What a body leaves for its caller (a derived key, say) in a holder they share is
+// read in done; a body given up at the deadline writes only into the holder it
+// keeps, which the caller has dropped meanwhile.
+TEST(EngineLane, WhatTheBodyLeavesIsReadInDoneAndAGivenUpBodyKeepsItsOwn) {
+    TestCoreApp();
+    auto library = BoundLibrary();
+    ASSERT_TRUE(library);
+    TEngineLane lane(library, nullptr);
+    for (const bool givenUp : {false, true}) {
+        auto holder = std::make_shared<std::string>();
+        std::optional<std::string> read;
+        bool timedOut = false;
+        ASSERT_TRUE(lane.run(
+            [holder, givenUp](SkervilLibrary&) {
+                if (givenUp) std::this_thread::sleep_for(300ms);
+                *holder = std::string(32, 'k');
+                return EngineAnswer{false, 1, QString()};
+            },
+            givenUp ? 30ms : 5s,
+            [&, holder](const EngineAnswer& a) {
+                timedOut = a.timedOut;
+                if (!a.timedOut) read = *holder;
+            }));
+        holder.reset();
+        ASSERT_TRUE(RunLoopUntil([&] { return read.has_value() || timedOut; }));
+        EXPECT_EQ(timedOut, givenUp);
+        if (!givenUp) {
+            EXPECT_EQ(read, std::string(32, 'k'));
+        }
+    }
     ASSERT_TRUE(RunLoopUntil([] { return TPeerCall::givenUpPending() == 0; }, 5000));
 }

@@ -1,0 +1,198 @@
+// The user step of a sign-on in a project with users. The engine checks the user:
+// the client proves name and password with an HMAC over the engine's one-time
+// challenge, keyed with a key derived from the password (client/model/UserProof.h).
+//
+// The challenge is fetched after the person typed: while the sign-on dialog is
+// open the client holds no slot, and each try signs on again for a fresh
+// challenge and proves at once, so a challenge never lapses however long the
+// person takes, and a try the engine never checked (no slot, no answer) costs
+// none of the three. The derived key (never the password) stays in memory while
+// the user is signed on: when the slot is lost or the connection comes back, the
+// client proves with it again without asking, as long as the engine runs with
+// the same derivation; otherwise it asks.
+
+#include "client/ClientMessages.h"
+#include "client/ClientTimings.h"
+#include "client/LumaraMainF.h"
+#include "client/model/EngineReplies.h"
+#include "controls/ModalRun.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace lumara {
+
+namespace {
+
+using Checked = TCheckSignonF::Checked;
+
+const QString kNoConnection = QStringLiteral("Fehler - keine Verbindung");
+// The derivation is the client's own work, bounded by its rounds: on a busy computer
+// it may take longer than an engine call is given.
+constexpr std::chrono::seconds kDerivationDeadline{60};
+
+Checked NotChecked(const QString& why) {
+    return {Checked::Outcome::NotChecked, why};
+}
+
+} // namespace
+
+void TLumaraMainF::proveUser(const QString& challenge) {
+    if (!proofKey_.fits(challenge)) {
+        proofKey_.clear(); // another engine run (or none kept): the person is asked
+        giveBackSlotAndAskUser();
+        return;
+    }
+    QElapsedTimer age;
+    age.start();
+    const QString name = proofKey_.name();
+    sendProof(proofKey_.checkRequest(myViewHandle_, challenge), age, [this, name](const EngineAnswer& a) {
+        if (a.result == 1 && !a.text.startsWith(u'*')) {
+            adoptUser(name, a.text);
+            signOnSucceeded();
+            return;
+        }
+        if (a.result == 1) { // refused: the password changed, or the user's rights
+            proofKey_.clear();
+            giveBackSlotAndAskUser();
+            return;
+        }
+        signOnFailed(); // no answer: as any sign-on that failed
+    });
+}
+
+void TLumaraMainF::giveBackSlotAndAskUser() {
+    // Nobody proves the slot while the person types: it goes back at once (each
+    // try waits for that sign-off before it signs on).
+    giveBackSlot();
+    askUser();
+}
+
+void TLumaraMainF::giveBackSlot() {
+    signOff(32);
+    visuTabIdxInUlmo_.clear(); // nothing signs the number off again: it may be another's by then
+}
+
+void TLumaraMainF::askUser() {
+    stopUpdateTick();
+    setStatus(QStringLiteral("Anmeldung an Zentrale"));
+    const quint64 id = flowId_;
+    const Flow flow = flow_;
+    TCheckSignonF dialog(
+        [this](const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+            checkUser(name, password, std::move(answer));
+        },
+        this);
+    signOnDialog_ = &dialog;
+    const int answer = ExecModal(dialog);
+    signOnDialog_ = nullptr;
+    if (!flowCurrent(id)) return; // the window closed meanwhile
+    connectionLane_->cancel();    // a check still on its way is dropped
+    const bool accepted = answer == QDialog::Accepted && !dialog.userName().isEmpty();
+    if (accepted) adoptUser(dialog.userName(), dialog.rights());
+    if (!accepted) {
+        if (answer != QDialog::Accepted) userTable_.clear();
+        curUsrIdx_ = -1;
+        proofKey_.clear();
+    }
+    updateVisuTimer_->start();
+    // signed on: with the user checked, or with a project that has no users any more
+    if (accepted && myViewHandle_ >= 0) {
+        signOnSucceeded();
+        return;
+    }
+    // no user: give back the slot of a check that came too late
+    const bool firstShow = firstShow_;
+    firstShow_ = false;
+    waitingForNewDravix_ = false;
+    activeConnection_ = true;
+    disconnectEngine();
+    if (flow == Flow::Connect && !firstShow && connectionList_.size() < 2)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TLumaraMainF::checkUser(const QString& name, const QString& password, TCheckSignonF::Answer answer) {
+    // A fresh slot and challenge for this try (after a sign-off still on its way).
+    if (signOffLane_->running()) {
+        const quint64 id = flowId_;
+        QTimer::singleShot(50, this, [this, id, name, password, answer] {
+            if (flowCurrent(id)) checkUser(name, password, answer);
+        });
+        return;
+    }
+    const quint64 id = flowId_;
+    const bool started = requestSlot([this, id, name, password, answer](const EngineAnswer& a) {
+        const SignOnReply reply = a.result == 1 ? ParseSignOnReply(a.text) : SignOnReply{};
+        if (reply.noFreeSlot) return answer(NotChecked(TooManyClientsText()));
+        if (reply.slot < 0) return answer(NotChecked(kNoConnection));
+        myViewHandle_ = reply.slot;
+        visuTabIdxInUlmo_ = reply.slotText;
+        pgmName_ = reply.PgmName;
+        pgmDate_ = reply.PgmDate;
+        userTable_ = reply.users;
+        if (reply.slot > 6 || reply.users.empty()) {
+            if (reply.slot <= 6) return answer({Checked::Outcome::Passed, QString()}); // no users any more
+            giveBackSlot();
+            return answer(NotChecked(TooManyClientsText()));
+        }
+        // The key is derived on the lane's worker (it takes a while); the password
+        // goes no further. A challenge that gets no proof (its rounds beyond the
+        // bound) fails the try as a wrong password does; nothing is sent.
+        auto key = std::make_shared<TProofKey>();
+        const QString challenge = reply.challenge;
+        QElapsedTimer age;
+        age.start();
+        const bool deriving = connectionLane_->run(
+            [key, name, password, challenge](SkervilLibrary&) {
+                *key = TProofKey::derive(name, password, challenge);
+                return EngineAnswer{false, 1, QString()};
+            },
+            kDerivationDeadline,
+            [this, id, key, challenge, age, answer](const EngineAnswer& derived) {
+                if (!flowCurrent(id)) return;
+                if (derived.timedOut || key->empty()) {
+                    giveBackSlot();
+                    return answer(derived.timedOut ? NotChecked(kNoConnection) : Checked{});
+                }
+                const QString request = key->checkRequest(myViewHandle_, challenge);
+                sendProof(request, age, [this, key, answer](const EngineAnswer& proved) {
+                    if (proved.result == 1 && !proved.text.startsWith(u'*')) {
+                        proofKey_ = std::move(*key);
+                        answer({Checked::Outcome::Passed, proved.text});
+                        return;
+                    }
+                    giveBackSlot(); // the slot of a failed try goes back
+                    answer(proved.result == 1 ? Checked{} : NotChecked(kNoConnection));
+                });
+            });
+        if (!deriving) {
+            giveBackSlot();
+            answer(NotChecked(kNoConnection));
+        }
+    });
+    if (!started) answer(NotChecked(kNoConnection));
+}
+
+void TLumaraMainF::sendProof(const QString& request, const QElapsedTimer& challengeAge,
+                             std::function<void(const EngineAnswer&)> done) {
+    const int wait = Timings().personsPaceMs - static_cast<int>(challengeAge.elapsed());
+    const EngineTarget target = engineTarget();
+    after(wait, [this, request, target, done] {
+        const quint64 id = flowId_;
+        const bool started = connectionLane_->command(target, 1003, request, 32000, callDeadline(),
+                                                      [this, id, done](const EngineAnswer& a) {
+                                                          if (flowCurrent(id)) done(a);
+                                                      });
+        if (!started) done(EngineAnswer{});
+    });
+}
+
+void TLumaraMainF::adoptUser(const QString& name, const QString& rights) {
+    for (std::size_t i = 0; i < userTable_.size(); ++i)
+        if (userTable_[i].Name == name) curUsrIdx_ = static_cast<int>(i);
+    if (curUsrIdx_ >= 0) userTable_[static_cast<std::size_t>(curUsrIdx_)].Views = u'&' + rights;
+}
+
+} // namespace lumara
