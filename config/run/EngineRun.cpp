@@ -40,6 +40,13 @@ QString endedBecause(int exitStatus, int port) {
     return QStringLiteral("Exit-Status %1").arg(exitStatus);
 }
 
+// The same in a few words, for the status line.
+QString endedBecauseShort(int exitStatus, int port) {
+    if (exitStatus == kEnginePortTaken) return QStringLiteral("Port %1 ist belegt").arg(port);
+    if (exitStatus == kEngineCannotListen) return QStringLiteral("Port %1 nicht empfangsbereit").arg(port);
+    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+}
+
 } // namespace
 
 bool TRunController::EngineAnswered(int result, const char* reply) {
@@ -144,9 +151,12 @@ void TRunController::awaitEngine(Done done) {
 
 void TRunController::engineFailed(Done done) {
     QString reason = startFailed();
-    if (!engine_.running() && engine_.exitStatus() >= 0)
+    QString status = reason;
+    if (!engine_.running() && engine_.exitStatus() >= 0) {
         reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
-    emit statusText(QString(reason).replace(u'\n', QStringLiteral(": ")));
+        status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
+    }
+    emit statusText(status);
     error(reason);
     done(false);
 }

@@ -191,8 +191,10 @@ TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds
                                          "Die Dravix wurde beendet.")
                               .arg(holder.port());
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Starten der Dravix\n") + taken});
-    EXPECT_EQ(status, QStringList({QStringLiteral("Die Dravix wird gestartet …"),
-                                   QStringLiteral("Fehler beim Starten der Dravix: ") + taken}));
+    EXPECT_EQ(status,
+              QStringList(
+                  {QStringLiteral("Die Dravix wird gestartet …"),
+                   QStringLiteral("Fehler beim Starten der Dravix: Port %1 ist belegt").arg(holder.port())}));
     EXPECT_EQ(MainFControls(w).StatusPanel1->text(), status.value(1));
     EXPECT_FALSE(w.PCUlmoActive());
     Picture(w, "run-main-port-taken");
@@ -221,6 +223,7 @@ TEST_F(RunWiringTest, ClosingWithASilentGatewayShowsItAndEndsAtTheLimit) {
     PeerServiceTestAccess::setPeerDeadline(*program->Peers, 600000);
     TMainF& w = *main();
     MainFTestAccess::setUnregisterGrace(w, 600000); // only the close's own limit ends the wait
+    program->Peers->library().SetCallTimeouts(600000, 600000);
     w.show();
     bool closed = false;
     QObject::connect(&w, &TMainF::closed, [&] { closed = true; });
@@ -236,6 +239,7 @@ TEST_F(RunWiringTest, ClosingWithASilentGatewayShowsItAndEndsAtTheLimit) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(entry->Connected);
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
+    program->Peers->library().SetCallTimeouts(0, 0);
     gateway.close();
     QElapsedTimer clock;
     clock.start();
