@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,18 @@ public:
 
     // 0 when no socket could be opened.
     int port() const { return port_; }
+    // How many connections came since the last look (they are taken and closed).
+    int takeConnections() {
+        int count = 0;
+        pollfd waiting{fd_, POLLIN, 0};
+        while (fd_ >= 0 && ::poll(&waiting, 1, 0) > 0) {
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) break;
+            ::close(c);
+            ++count;
+        }
+        return count;
+    }
 
 private:
     int fd_ = -1;

@@ -29,7 +29,10 @@ AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLa
     raise_.setInterval(kRaiseIntervalMs);
     connect(&raise_, &QTimer::timeout, this, [this] { cancel_->raise(); });
     connect(cancel_, &TLearnCancelF::cancelled, this, [this] {
-        if (waiting_) endWait(false);
+        if (waiting_)
+            endWait(false);
+        else if (connectDone_)
+            endConnect(kCancelled);
     });
 }
 
@@ -206,6 +209,33 @@ void AddressLearning::Release(const QString& enoGateway) {
         from1xxxStep();
 }
 
+void AddressLearning::showCancel(const QString& text) {
+    cancel_->setText(text);
+    if (editor_) {
+        const QRect frame = editor_->frameGeometry();
+        cancel_->move((frame.left() + frame.width()) / 2, (frame.top() + frame.height()) / 2);
+    }
+    cancel_->show();
+    raise_.start();
+}
+
+void AddressLearning::Connect(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                              std::function<void(int)> done) {
+    connectDone_ = std::move(done);
+    const quint64 generation = ++connectGeneration_;
+    showCancel(prompt);
+    step(guard([this, generation](int result) {
+        if (generation == connectGeneration_ && connectDone_) endConnect(result);
+    }));
+}
+
+void AddressLearning::endConnect(int result) {
+    ++connectGeneration_;
+    raise_.stop();
+    cancel_->close();
+    if (auto done = std::exchange(connectDone_, {})) done(result);
+}
+
 void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled,
                            std::function<void(bool)> done) {
     disabled_.clear();
@@ -216,15 +246,9 @@ void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget
     rule_ = std::move(rule);
     waitDone_ = std::move(done);
     pending_.clear();
-    cancel_->setText(prompt);
-    if (editor_) {
-        const QRect frame = editor_->frameGeometry();
-        cancel_->move((frame.left() + frame.width()) / 2, (frame.top() + frame.height()) / 2);
-    }
-    cancel_->show();
+    showCancel(prompt);
     if (status_) status_->setText(u"Warte auf Empfang"_s);
     waiting_ = true;
-    raise_.start();
     if (services_.hardware)
         events_ = connect(services_.hardware, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
 }

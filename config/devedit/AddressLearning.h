@@ -52,6 +52,8 @@ public:
     // It is over: finished follows.
     void End();
     bool busy() const { return busy_; }
+    // A Wait runs (not a Connect).
+    bool waiting() const { return waiting_; }
     // fn, run only while this object lives: for answers that may come after
     // the editor has closed.
     template <typename F> auto guard(F fn) {
@@ -75,6 +77,13 @@ public:
     // calls run on after the editor has gone.
     void Release(const QString& enoGateway);
 
+    // The result of a Connect ended by "Abbruch".
+    static constexpr int kCancelled = -1000;
+    // Runs a connection step, which hands its result to the done it gets, with
+    // the cancel window showing prompt (what it waits for): "Abbruch" ends it at
+    // once, done(kCancelled), and the step's late result is dropped.
+    void Connect(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                 std::function<void(int)> done);
     // Waits for a record the rule takes, or "Abbruch", with the cancel window
     // shown and the widgets disabled switched off; done(true) when a rule ended
     // the wait, after the end pause.
@@ -98,6 +107,9 @@ private:
     void takeEvents(const QList<EventRecord>& records);
     void walkPending();
     void endWait(bool matched);
+    void endConnect(int result);
+    // Shows the cancel window with text over the middle of the editor.
+    void showCancel(const QString& text);
 
     DevEditServices& services_;
     QPointer<QWidget> editor_;
@@ -114,6 +126,10 @@ private:
     QList<QList<EventRecord>> pending_; // copies that came while a rule ran
     QMetaObject::Connection events_;
     QTimer raise_;
+
+    // The running Connect.
+    std::function<void(int)> connectDone_;
+    quint64 connectGeneration_ = 0;
 };
 
 } // namespace quintor

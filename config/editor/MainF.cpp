@@ -375,6 +375,10 @@ void TMainF::showTransferBusy(bool busy, const QString& status) {
     WizardMp->setEnabled(!busy);
 }
 
+void TMainF::showStatus(const QString& text) {
+    StatusPanel1->setText(text);
+}
+
 void TMainF::setRunCommandsEnabled(bool enabled) {
     if (enabled == runCommandsEnabled_) return;
     runCommandsEnabled_ = enabled;
@@ -689,7 +693,9 @@ QString TMainF::UnsavedQuestion() {
 
 // The close sequence: the closing steps (the unsaved question, the settings),
 // then the unregistration at the gateways, each call bounded as the engine bounds
-// its own at its end, then the window closes, also when a peer stays silent.
+// its own at its end and the whole within closeLimitMs_ (what is not answered by
+// then is given up), then the window closes, also when a peer stays silent. The
+// status line says what it waits for meanwhile, and no command starts.
 void TMainF::closeEvent(QCloseEvent* event) {
     if (closing_ == Closing::Unregistering) {
         event->ignore();
@@ -703,17 +709,29 @@ void TMainF::closeEvent(QCloseEvent* event) {
         if (win_.Peers && win_.Peers->registered()) {
             closing_ = Closing::Unregistering;
             event->ignore();
-            win_.Peers->DisconnectInterfacesWithin(kUnregisterGraceMs, [self = QPointer<TMainF>(this)] {
-                if (!self) return;
-                self->closing_ = Closing::Unregistered;
-                self->close();
-            });
+            StatusPanel1->setText(
+                QStringLiteral("Das Programm wird beendet: Abmeldung bei Zentrale und Gateways …"));
+            menuBar()->setEnabled(false);
+            ToolBar1->setEnabled(false);
+            setCursor(Qt::WaitCursor);
+            const auto finish = [self = QPointer<TMainF>(this)] {
+                if (self) self->closeAfterUnregistering();
+            };
+            QTimer::singleShot(closeLimitMs_, this, finish);
+            win_.Peers->DisconnectInterfacesWithin(unregisterGraceMs_, finish);
             return;
         }
     }
     closing_ = Closing::None;
     event->accept();
     emit closed();
+}
+
+void TMainF::closeAfterUnregistering() {
+    if (closing_ != Closing::Unregistering) return;
+    closing_ = Closing::Unregistered;
+    unsetCursor();
+    close();
 }
 
 void TMainF::closeWithoutQuestion() {

@@ -66,6 +66,8 @@ public:
     void showEngineActive(bool active);
     void setToolBarEnabled(bool enabled);
     void showTransferBusy(bool busy, const QString& status);
+    // A line for the status line (the run commands' progress and failures).
+    void showStatus(const QString& text);
     // A run command runs (enabled false): the run commands are disabled and the
     // window shows the wait cursor until it ends.
     void setRunCommandsEnabled(bool enabled);
@@ -254,8 +256,12 @@ private:
     enum class Closing { None, Unregistering, Unregistered };
     Closing closing_ = Closing::None;
     // How long each unregistration call may take when the program closes (ms),
-    // the engine's own bound at its end.
-    static constexpr int kUnregisterGraceMs = 1000;
+    // the engine's own bound at its end, and how long the whole unregistration
+    // may hold the close.
+    int unregisterGraceMs_ = 1000;
+    int closeLimitMs_ = 2200;
+    // The close sequence's last step: the window closes.
+    void closeAfterUnregistering();
 };
 
 } // namespace quintor

@@ -68,6 +68,12 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     QObject::connect(run, &TRunController::toolBarEnabled, main, &TMainF::setToolBarEnabled);
     QObject::connect(run, &TRunController::transferBusy, main, &TMainF::showTransferBusy);
     QObject::connect(run, &TRunController::commandsEnabled, main, &TMainF::setRunCommandsEnabled);
+    // Listed too, so the status line's timer keeps showing it.
+    QObject::connect(run, &TRunController::statusText, main,
+                     [main, &model = program.model](const QString& text) {
+                         model.SysMsgList.add(TShowMesF::SysMsgLine(text));
+                         main->showStatus(text);
+                     });
     QObject::connect(run, &TRunController::visualisationCalled, main, &TMainF::visualisationCalled);
     QObject::connect(run, &TRunController::centralTypeChanged, main, [main] { main->SetWizardCaption(); });
     return run;

@@ -77,7 +77,7 @@ void THdwInterfacesF::TestConnectBtClick() {
     const THdwInterface& gateway = *model_.HdwInterfList.object(index);
     const QString name = model_.HdwInterfList.text(index);
     const QString ok = QStringLiteral("Verbindungsprüfung ok ") + name;
-    const QString failed = QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway") + name;
+    const QString failed = QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway ") + name;
     const std::string address = toCp1252(gateway.IPAdr);
     switch (gateway.SysID) {
     case 14000: {

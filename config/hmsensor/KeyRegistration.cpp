@@ -28,6 +28,8 @@ void TBinSensorF::enableDeviceButtons(bool enabled) {
         w->setEnabled(enabled);
 }
 
+// Each connection step shows what it waits for in the cancel window, whose
+// "Abbruch" ends the talk at once (without an error).
 void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
     const QPointer<TPeerService> hardware = services_.hardware;
     const TEinstData& e = model_.EinstData;
@@ -35,10 +37,10 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
         status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
         status_->repaint();
     };
-    // The end: r 0 connected, 1 no callback server, other refused.
+    // The end: r 0 connected, 1 no callback server, kCancelled cancelled, other refused.
     const auto finish = [this, done](int r) {
         status_->clear();
-        if (r != 0)
+        if (r != 0 && r != AddressLearning::kCancelled)
             model_.prompts().showMessage(MessageKind::Error,
                                          r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
                                                 : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
@@ -46,9 +48,10 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
     };
     // Then the PC's BidCoS service (unless switched off); r is the gateway's result.
     const bool bidCos = !e.DeactivateBidCos;
-    const auto service = [this, hardware, bidCos, busy, finish](int r) {
+    const QString central = e.IPCentr;
+    const auto service = [this, hardware, bidCos, central, busy, finish](int r) {
         status_->clear();
-        if (!bidCos) {
+        if (!bidCos || r == AddressLearning::kCancelled) {
             finish(r);
             return;
         }
@@ -57,7 +60,13 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
             finish(2);
             return;
         }
-        hardware->ConnectToPCBidCos(2001, learning_->guard([r, finish](bool ok) { finish(ok ? r : 2); }));
+        learning_->Connect(
+            u"Verbindung zur Zentrale %1 wird aufgebaut …"_s.arg(central),
+            [hardware](std::function<void(int)> connected) {
+                if (!hardware) return connected(2);
+                hardware->ConnectToPCBidCos(2001, [connected](bool ok) { connected(ok ? 0 : 2); });
+            },
+            [r, finish](int result) { finish(result == 0 ? r : result); });
     };
     if (model_.HdwInterfList.count() > 0) {
         const QString name = InterfCB->currentText();
@@ -66,7 +75,13 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
             service(2);
         } else if (!gateway->Connected) {
             busy();
-            hardware->BuildConnectionToInterface(name, learning_->guard(service));
+            learning_->Connect(
+                u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(name, gateway->IPAdr),
+                [hardware, name](std::function<void(int)> connected) {
+                    if (!hardware) return connected(2);
+                    hardware->BuildConnectionToInterface(name, std::move(connected));
+                },
+                service);
         } else {
             service(0);
         }

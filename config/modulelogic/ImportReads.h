@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quintor {
@@ -37,8 +38,13 @@ std::vector<ImportChannelRequest> ImportChannelRequests(const ProjectModel& m, c
 // The answers of one gateway's reads.
 class ImportReads {
 public:
-    void setNames(QString names) { names_ = std::move(names); }
+    // The names, or nothing when they could not be read.
+    void setNames(std::optional<QString> names) {
+        namesRead_ = names.has_value();
+        names_ = std::move(names).value_or(QString());
+    }
     const QString& names() const { return names_; }
+    bool namesRead() const { return namesRead_; }
     // The final reply for the list of port (after a larger buffer was asked for).
     void setList(int port, ImportPeer::ListReply reply) { lists_.insert(port, std::move(reply)); }
     const ImportPeer::ListReply* list(int port) const;
@@ -50,6 +56,7 @@ public:
 private:
     friend ImportPeer ReadAnswers(const std::shared_ptr<ImportReads>& reads);
     QString names_;
+    bool namesRead_ = true;
     QHash<int, ImportPeer::ListReply> lists_;
     QHash<QString, QString> answers_;
     QStringList misses_;

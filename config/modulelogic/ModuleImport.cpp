@@ -23,6 +23,19 @@ QString cleanName(QString name, const QString& address) {
 
 } // namespace
 
+QString DeviceListFailure(const QString& address, int port, const QString& reply) {
+    const QString head =
+        QStringLiteral("Die Geräteliste von %1 (Port %2) wurde nicht gelesen: ").arg(address).arg(port);
+    const QString said = reply.mid(reply.indexOf(u':') + 1).trimmed();
+    if (said.startsWith(QLatin1String("no answer")) || said.startsWith(QLatin1String("keine Antwort")))
+        return head + QStringLiteral("keine Antwort.");
+    if (said.startsWith(QLatin1String("address "))) return head + QStringLiteral("die Adresse ist ungültig.");
+    if (said.startsWith(QLatin1String("Skervil.DLL not loaded")))
+        return head + QStringLiteral("die Kommunikationsbibliothek ist nicht geladen.");
+    // A fault of the central: its own words, bounded.
+    return head + QStringLiteral("die Zentrale meldet „%1“.").arg(said.left(200));
+}
+
 ModuleImport::ModuleImport(ProjectModel& m, QString programDir, ImportPeer peer, DeviceTypeServices types)
     : m_(m), programDir_(std::move(programDir)), peer_(std::move(peer)), types_(std::move(types)) {}
 
@@ -49,7 +62,7 @@ void ModuleImport::CreateModulsfromCent(int gatewayIndex, int port, bool quiet) 
     ImportPeer::ListReply reply = peer_.deviceList(address, port, kFirstListBuffer);
     if (reply.result != 0) {
         if (reply.text.startsWith(QStringLiteral("ERROR"))) {
-            if (!quiet) m_.prompts().showMessage(MessageKind::Error, reply.text.left(32));
+            if (!quiet) Notes << DeviceListFailure(address, port, reply.text);
             return;
         }
         if (reply.result > 0 && static_cast<long long>(reply.result) + 8 < kListBufferLimit)

@@ -32,6 +32,10 @@ inline constexpr int kFirstListBuffer = 896000;
 inline constexpr int kListBufferLimit = 32000000;
 
 // The state of one import run and the routines of its steps.
+// Why the device list of address on port (the standard port) was not read, from
+// the library's error reply ("ERROR: ..."), in German.
+QString DeviceListFailure(const QString& address, int port, const QString& reply);
+
 class ModuleImport {
 public:
     ModuleImport(ProjectModel& m, QString programDir, ImportPeer peer, DeviceTypeServices types);
@@ -46,7 +50,8 @@ public:
     // The devices of the lists read that no module was made for, one line each:
     // the address, the central's name when known, and why.
     QStringList NotImported;
-    // What the run left out on purpose (gateways of another kind).
+    // What the run left out on purpose (gateways of another kind) and the lists
+    // it could not read, for the one report at its end.
     QStringList Notes;
     unsigned LastDevice = 0;
     QString LastDeviceData;

@@ -22,7 +22,8 @@ ImportSource PostedImportSource(ImportPeer peer, std::function<QString(const QSt
         post([answer, done] { done(answer); });
     };
     if (names)
-        source.names = [names, post](const QString& address, std::function<void(QString)> done) {
+        source.names = [names, post](const QString& address,
+                                     std::function<void(std::optional<QString>)> done) {
             post([text = names(address), done] { done(text); });
         };
     return source;
@@ -78,10 +79,11 @@ void TImportReader::next() {
         switch (request.kind) {
         case Request::Kind::Names:
             emit progress(QStringLiteral("Lese die Namen von %1 …").arg(job.namesFrom));
-            source_.names(job.namesFrom, answer<QString>([this, into = job.into](QString names) {
-                              into->setNames(std::move(names));
-                              next();
-                          }));
+            source_.names(job.namesFrom, answer<std::optional<QString>>(
+                                             [this, into = job.into](std::optional<QString> names) {
+                                                 into->setNames(std::move(names));
+                                                 next();
+                                             }));
             return;
         case Request::Kind::List:
             if (!source_.deviceList) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quintor {
@@ -23,7 +24,8 @@ struct ImportSource {
     std::function<void(const QString& address, int port, int size, std::function<void(ImportPeer::ListReply)> done)>
         deviceList;
     std::function<void(const ImportChannelRequest& request, std::function<void(QString)> done)> channel;
-    std::function<void(const QString& address, std::function<void(QString)> done)> names;
+    // The names; nothing when they could not be read.
+    std::function<void(const QString& address, std::function<void(std::optional<QString>)> done)> names;
     // Gives up the request under way (optional; its done is dropped anyway).
     std::function<void()> cancel;
 };

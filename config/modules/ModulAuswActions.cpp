@@ -4,14 +4,15 @@
 
 #include "common/qt/PortProbe.h"
 #include "common/qt/QtCp1252.h"
-#include "config/peers/BidCosService.h"
-#include "config/peers/PeerPorts.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/EditorDispatch.h"
 #include "config/modulelogic/ManualAdd.h"
 #include "config/objedit/RelObjF.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerPorts.h"
+#include "config/peers/PeerService.h"
 #include "controls/ModalRun.h"
 
 #include <QApplication>
@@ -218,7 +219,10 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
         case ImportStep::Kind::Lists: {
             const ImportReadJob& job = plan->jobs[static_cast<std::size_t>(s.job)];
             run.setPeer(ReadAnswers(job.into));
-            if (!job.namesFrom.isEmpty()) run.DeviceDataFromCent = job.into->names();
+            if (!job.namesFrom.isEmpty()) {
+                run.DeviceDataFromCent = job.into->names();
+                if (!job.into->namesRead()) run.Notes << TPeerService::NamesNotReadText();
+            }
             for (const auto& [port, quiet] : s.lists)
                 run.CreateModulsfromCent(index, port, quiet);
             for (const QString& miss : job.into->misses())

@@ -248,7 +248,7 @@ void TModulAuswF::setPeerService(TPeerService* hardware) {
         else
             service->GetDeviceValueIDType(r.channel, r.ip, r.port, std::move(done));
     };
-    source.names = [service](const QString& address, std::function<void(QString)> done) {
+    source.names = [service](const QString& address, std::function<void(std::optional<QString>)> done) {
         if (service) service->RequestCCUDevicesPost(address, std::move(done));
     };
     source.cancel = [service, current] {

@@ -41,7 +41,16 @@ void TraceLine(const QString& line) {
 
 } // namespace
 
-void TPeerService::RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done) {
+QString TPeerService::NamesNotReadText() {
+    return QStringLiteral(
+        "Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
+        "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die HomeMatic-Script-API. "
+        "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit der WEB-UI) "
+        "nicht aktiv sein darf.");
+}
+
+void TPeerService::RequestCCUDevicesPost(const QString& address,
+                                         std::function<void(std::optional<QString>)> done) {
     TraceLine(QStringLiteral("Inside RequestCCUDevicesPost HTTPPost IPCentr=") + address);
     QString user, password;
     ScriptCredentials(user, password);
@@ -53,21 +62,10 @@ void TPeerService::RequestCCUDevicesPost(const QString& address, std::function<v
             tcp.write(request);
             return tcp.readUntilClosed(kScriptTimeoutMs, 16 * 1024 * 1024);
         },
-        [this, done = std::move(done)](std::optional<QVariant> answer) {
+        [done = std::move(done)](std::optional<QVariant> answer) {
             HttpReply reply;
             if (answer && answer->isValid()) reply = ParseHttpReply(answer->toByteArray());
-            if (reply.status < 200 || reply.status > 299) {
-                emit message(
-                    MessageKind::Error,
-                    QStringLiteral("Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
-                                   "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die "
-                                   "HomeMatic-Script-API. "
-                                   "Bitte beachten Sie auch, dass die Authentifizierung (s. Seite Sicherheit "
-                                   "der WEB-UI) "
-                                   "nicht aktiv sein darf."));
-                done({});
-                return;
-            }
+            if (reply.status < 200 || reply.status > 299) return done(std::nullopt);
             done(DecodeReplyText(reply.contentType, reply.body));
         });
 }

@@ -88,17 +88,21 @@ void TPeerService::ConnectToInterf(int index, int port, bool errorMessage,
 }
 
 void TPeerService::DisConnectFromInterf(int index, int port, std::function<void(bool)> done) {
-    unregisterGateway(index, port, 0, std::move(done));
-}
-
-void TPeerService::unregisterGateway(int index, int port, int deadlineMs, std::function<void(bool)> done) {
     if (index < 0 || index >= model_.HdwInterfList.count()) {
         done(false);
         return;
     }
+    unregisterGateway(index, port, 0, [done](int) { done(true); });
+}
+
+void TPeerService::unregisterGateway(int index, int port, int deadlineMs, std::function<void(int)> done) {
+    if (index < 0 || index >= model_.HdwInterfList.count()) {
+        done(SKERVIL_FAILED);
+        return;
+    }
     THdwInterface* gateway = model_.HdwInterfList.object(index);
     gateway->Connected = false;
-    registerAt(QString(), gateway->IPAdr, port, [done](int) { done(true); }, deadlineMs);
+    registerAt(QString(), gateway->IPAdr, port, std::move(done), deadlineMs);
 }
 
 // A registration on 2000 alone does not count: the result is 2 and the gateway is
@@ -267,12 +271,16 @@ void TPeerService::DisconnectInterfacesWithin(int graceMs, std::function<void()>
     unregisterAll(graceMs, std::move(done));
 }
 
+// A gateway that did not answer on one port is not asked on its others: it is
+// not connected any more either way, and a silent one would hold the end once
+// per port.
 void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
     struct Step {
         QString name;
         int port;
     };
     auto steps = std::make_shared<std::vector<Step>>();
+    auto silent = std::make_shared<QStringList>();
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (!gateway || gateway->IType >= 50 || !gateway->Connected) continue;
@@ -284,11 +292,16 @@ void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
         }
     }
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    *next = [this, steps, next, done, deadlineMs](std::size_t at) {
+    *next = [this, steps, silent, next, done, deadlineMs](std::size_t at) {
+        while (at < steps->size() && silent->contains((*steps)[at].name))
+            ++at;
         if (at < steps->size()) {
-            const Step& step = (*steps)[at];
-            unregisterGateway(model_.HdwInterfList.indexOf(step.name), step.port, deadlineMs,
-                              [next, at](bool) { (*next)(at + 1); });
+            const QString name = (*steps)[at].name;
+            unregisterGateway(model_.HdwInterfList.indexOf(name), (*steps)[at].port, deadlineMs,
+                              [silent, name, next, at](int result) {
+                                  if (result < 0) silent->append(name);
+                                  (*next)(at + 1);
+                              });
             return;
         }
         // Ends the cycle through the captures: this function object goes, so what

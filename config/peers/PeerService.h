@@ -85,7 +85,9 @@ public:
                           int port, std::function<void(int)> done);
     // Registered at a gateway or, on this PC, at the BidCoS service: DisconnectInterfaces has to ask.
     bool registered() const;
-    // Unregisters at every gateway it registered at, then at the PC's BidCoS service.
+    // Unregisters at every gateway it registered at, then at the PC's BidCoS
+    // service; a gateway that does not answer on one port is not asked on its
+    // others.
     void DisconnectInterfaces(std::function<void()> done);
     // DisconnectInterfaces with each unregistration call given up after graceMs
     // (the engine bounds its own so at its end): a silent peer holds done for at
@@ -93,9 +95,11 @@ public:
     void DisconnectInterfacesWithin(int graceMs, std::function<void()> done);
 
     // --- The module import's requests -----------------------------------------------
-    // The central's device names over its script interface (empty on failure, with
-    // the message), a channel's value type and parameter set through the library.
-    void RequestCCUDevicesPost(const QString& address, std::function<void(QString)> done);
+    // The central's device names over its script interface (nothing when they
+    // could not be read: the caller tells the person, NamesNotReadText), a
+    // channel's value type and parameter set through the library.
+    void RequestCCUDevicesPost(const QString& address, std::function<void(std::optional<QString>)> done);
+    static QString NamesNotReadText();
     // The device list of address:port through the library with a buffer of size
     // bytes: done gets the library's result (0 complete, above 0 the size needed,
     // below 0 failed) and the text; -1 and "ERROR: keine Antwort" when the
@@ -179,7 +183,7 @@ private:
     // deadlineMs 0: the peer deadline.
     void registerAt(const QString& interfaceId, const QString& address, int port,
                     std::function<void(int)> done, int deadlineMs = 0);
-    void unregisterGateway(int index, int port, int deadlineMs, std::function<void(bool)> done);
+    void unregisterGateway(int index, int port, int deadlineMs, std::function<void(int)> done);
     void unregisterAll(int deadlineMs, std::function<void()> done);
     // A library call of the registration or the import; its result, SKERVIL_FAILED
     // past the deadline.

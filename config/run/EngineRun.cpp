@@ -40,6 +40,13 @@ QString endedBecause(int exitStatus, int port) {
     return QStringLiteral("Exit-Status %1").arg(exitStatus);
 }
 
+// The same in a few words, for the status line.
+QString endedBecauseShort(int exitStatus, int port) {
+    if (exitStatus == kEnginePortTaken) return QStringLiteral("Port %1 ist belegt").arg(port);
+    if (exitStatus == kEngineCannotListen) return QStringLiteral("Port %1 nicht empfangsbereit").arg(port);
+    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+}
+
 } // namespace
 
 bool TRunController::EngineAnswered(int result, const char* reply) {
@@ -95,8 +102,15 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
         error(startFailed() + u'\n' + why);
         return done(false);
     }
-    // Collected as soon as it ends, also when it ends by itself later.
-    engine_.watchEnd(this);
+    // Collected as soon as it ends, also when it ends by itself later. Ended while
+    // the start waits for its answer, it is reported at once: the call would go to
+    // whatever else holds its port, which may never answer.
+    engine_.watchEnd(this, [this] {
+        if (!awaitingEngine_ || !engineCall_->running()) return;
+        engineCall_->cancel();
+        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
+    });
+    emit statusText(QStringLiteral("Die Dravix wird gestartet …"));
 
     if (!e.HardwareDisabled) {
         bool fhzOk = true;
@@ -110,27 +124,41 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
 
     // The engine answers once it has loaded the engine file and opened its port.
     engineAnswerDeadline_.setRemainingTime(Pauses.engineAnswerLimit);
-    awaitEngine(std::move(done));
+    awaitingEngine_ = true;
+    awaitEngine([this, done](bool ok) {
+        awaitingEngine_ = false;
+        done(ok);
+    });
 }
 
 void TRunController::awaitEngine(Done done) {
+    if (!engine_.running()) return engineFailed(done);
     engineCommand(10, [this, done](bool answered, const QString& version) {
         // An answer while our engine has ended came from another program on its port.
         const bool ours = engine_.running();
         if (answered && ours) {
             setPCUlmoActive(version, true);
+            emit statusText(QStringLiteral("Die Dravix läuft"));
             return done(true);
         }
         if (ours && !engineAnswerDeadline_.hasExpired()) {
             QTimer::singleShot(Pauses.engineAnswerRetry, this, [this, done] { awaitEngine(done); });
             return;
         }
-        QString reason = startFailed();
-        if (!ours && engine_.exitStatus() >= 0)
-            reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
-        error(reason);
-        done(false);
+        engineFailed(done);
     });
+}
+
+void TRunController::engineFailed(Done done) {
+    QString reason = startFailed();
+    QString status = reason;
+    if (!engine_.running() && engine_.exitStatus() >= 0) {
+        reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
+        status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
+    }
+    emit statusText(status);
+    error(reason);
+    done(false);
 }
 
 void TRunController::stopExecution(Done done) {
@@ -140,6 +168,8 @@ void TRunController::stopExecution(Done done) {
         return done(false);
     }
     engineCommand(300, [this, done](bool answered, const QString&) {
+        emit statusText(answered ? QStringLiteral("Die Dravix wurde beendet")
+                                 : QStringLiteral("Fehler beim Beenden der Dravix"));
         if (answered)
             setPCUlmoActive(QString(), false);
         else

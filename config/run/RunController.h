@@ -108,6 +108,8 @@ signals:
     void toolBarEnabled(bool enabled);
     // A transfer runs: hourglass, WizardBt and WizardMp disabled, status panel 1 text.
     void transferBusy(bool busy, const QString& statusText);
+    // What a command does or why it failed, for the status line.
+    void statusText(const QString& text);
     // The visualisation client was started or found.
     void visualisationCalled();
     // The run command switched the central type (to "PC").
@@ -130,6 +132,8 @@ private:
     void startExecution(std::uint8_t withHdwOption, Done done);
     void startEngine(std::uint8_t withHdwOption, Done done);
     void awaitEngine(Done done);
+    // The start failed: the reason (with why our engine ended, when it did).
+    void engineFailed(Done done);
     void stopExecution(Done done);
     void transfer(Done done);
     // Starts the control program with the engine file.
@@ -163,6 +167,7 @@ private:
     bool compilerCancelled_ = false;
     EngineDone engineDone_;
     QDeadlineTimer engineAnswerDeadline_; // a start's last version request
+    bool awaitingEngine_ = false;         // a start waits for the engine's answer
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;

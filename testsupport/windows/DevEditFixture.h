@@ -85,9 +85,14 @@ protected:
         });
         timer->start();
     }
-    // Runs action once the learning's cancel window shows (the wait has begun).
+    // Runs action once the wait for a device event has begun (its cancel window shows).
     void whenWaiting(QWidget& editor, std::function<void()> action) {
-        when([&editor] { return cancelWindow(editor)->isVisible(); }, std::move(action));
+        when(
+            [&editor] {
+                auto* learning = child<AddressLearning>(editor, "AddressLearning");
+                return learning && learning->waiting() && cancelWindow(editor)->isVisible();
+            },
+            std::move(action));
     }
     // Presses "Abbruch" when nothing matched within 15 s, so a failing test ends.
     void cancelAfterTimeout(QWidget& editor) {

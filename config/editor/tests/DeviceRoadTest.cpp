@@ -18,6 +18,8 @@
 #include "config/devedit/LearnCancelF.h"
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
+#include "testsupport/SilentListener.h"
+#include "config/peers/PeerService.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/SimPeers.h"
@@ -257,9 +259,10 @@ protected:
     std::function<void(QDialog&)> beforeOk; // a family's own steps in an editor
 };
 
-// Runs action once a learning wait shows its cancel window; presses its "Abbruch"
-// after 15 s, so a wait that nothing ends does not hang the test. The watching
-// timer ends itself after the wait; a caller whose wait may never start deletes it.
+// Runs action once a learning wait for a device event shows its cancel window (not
+// while the connection before it shows it); presses its "Abbruch" after 15 s, so a
+// wait that nothing ends does not hang the test. The watching timer ends itself
+// after the wait; a caller whose wait may never start deletes it.
 QTimer* WhenLearningWaits(std::function<void()> action) {
     auto* timer = new QTimer;
     timer->setInterval(20);
@@ -269,7 +272,9 @@ QTimer* WhenLearningWaits(std::function<void()> action) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* cancel = qobject_cast<TLearnCancelF*>(w);
             if (!cancel || !cancel->isVisible()) continue;
-            if (action) {
+            const auto* learning =
+                cancel->parentWidget() ? cancel->parentWidget()->findChild<AddressLearning*>() : nullptr;
+            if (action && learning && learning->waiting()) {
                 action();
                 action = nullptr;
             }
@@ -588,6 +593,45 @@ TEST_F(DeviceRoad, ImportAndLearningKeepWhatTheUserMade) {
     EXPECT_EQ(lines.filter(QRegularExpression(u"^DAS="_s)),
               QStringList({u"DAS=KEQ0000005:1"_s, u"DAS=KEQ0000003:1"_s, u"DAS=KEQ0000008:1"_s,
                            u"DAS=KEQ0000008:2"_s}));
+}
+
+// A central that takes the connections of its script interface and its radio
+// list and never answers: the window says what it reads meanwhile, with
+// "Abbruch" offered, no box stops the reading, and one report at the end says in
+// German what could not be read.
+TEST_F(DeviceRoad, ASilentCentralIsReportedAtTheImportsEnd) {
+    SilentListener script(TestPort(8181)), radio(TestPort(2001));
+    ASSERT_TRUE(script.port() && radio.port());
+    program->Peers->library().SetCallTimeouts(1000, 1000);
+    auto* entry = new THdwInterface;
+    entry->Name = u"GatewayStumm"_s;
+    entry->IType = 801;
+    entry->SysID = 6000;
+    entry->IPAdr = u"localhost"_s; // a name: the names are asked
+    model.HdwInterfList.add(entry->Name, entry);
+    model.EinstData.DravxInCent = true;
+    window->show();
+    child<QComboBox>(*window, "InterfaceCB")->setCurrentIndex(0);
+    QString readingNames;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QLabel* status = child<QLabel>(*window, "ImportStatusLb");
+        if (!readingNames.isEmpty() || !status->text().startsWith(u"Lese die Namen"_s)) return;
+        readingNames = status->text();
+        EXPECT_TRUE(child<QPushButton>(*window, "ImportCancelBt")->isVisible());
+        EXPECT_EQ(takeMessages(), QStringList());
+        WritePicture(*window, u"shots/road"_s, u"import-reading-names"_s);
+    });
+    watch.start(20);
+    importFromGateway();
+    watch.stop();
+    EXPECT_EQ(readingNames, u"Lese die Namen von localhost …"_s);
+    EXPECT_EQ(
+        takeMessages(),
+        QStringList{TPeerService::NamesNotReadText() +
+                    u"\n\nDie Geräteliste von localhost (Port 2001) wurde nicht gelesen: keine Antwort."_s});
+    EXPECT_TRUE(model.ModulList.isEmpty());
+    program->Peers->library().SetCallTimeouts(0, 0);
 }
 
 // EnOcean: both shipped types added by hand at the gateway (SimEnocean), the key

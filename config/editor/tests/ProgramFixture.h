@@ -35,6 +35,8 @@ struct MainFTestAccess {
     static void setKeyWindowRounds(TMainF& w, int rounds) { w.KeyWindowRounds = rounds; }
     static void setLastAutoSave(TMainF& w, const QDateTime& when) { w.LastAutoSave = when; }
     static void setRunMode(TMainF& w, unsigned char mode) { w.RunMode = mode; }
+    // How long each unregistration call may take when the program closes.
+    static void setUnregisterGrace(TMainF& w, int ms) { w.unregisterGraceMs_ = ms; }
     // One tick of the window's timer.
     static void tick(TMainF& w) { w.ATimerTimer(); }
 };

@@ -19,12 +19,16 @@
 #include "common/qt/PeerCall.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/SilentListener.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
+#include "testsupport/qt/SimPeers.h"
+#include "config/peers/PeerService.h"
 #include "testsupport/qt/WritePicture.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTimer>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -157,6 +161,87 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w.PCUlmoActive());
     silent.close();
+    clock.start();
+    while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
+        PauseWithEvents(10);
+}
+
+// A program that holds the engine's port, takes connections and never answers:
+// the engine started here ends at once (its port is taken), and that is reported
+// then, not when a call to the port holder gives up; the status line says what
+// happens meanwhile and what became of it.
+TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds) {
+    SilentListener holder;
+    ASSERT_GT(holder.port(), 0);
+    model.EinstData.PortDravx = holder.port();
+    RunControllerTestAccess::pauses(*run).engineCallLimit = 600000;
+    RunControllerTestAccess::pauses(*run).engineAnswerLimit = 600000;
+    program->Peers->library().SetCallTimeouts(600000, 600000); // only our engine's end may end the wait
+    TMainF& w = *main();
+    w.show();
+    QStringList status;
+    QObject::connect(run, &TRunController::statusText, [&](const QString& text) { status << text; });
+    script.expectMessage();
+    bool finished = false;
+    QObject::connect(run, &TRunController::commandFinished, [&] { finished = true; });
+
+    MainFControls(w).WizardMp->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 60000));
+    const QString taken = QStringLiteral("Port %1 ist belegt: dort empfängt schon ein anderes Programm. "
+                                         "Die Dravix wurde beendet.")
+                              .arg(holder.port());
+    EXPECT_EQ(script.messages, QStringList{QStringLiteral("Fehler beim Starten der Dravix\n") + taken});
+    EXPECT_EQ(status,
+              QStringList(
+                  {QStringLiteral("Die Dravix wird gestartet …"),
+                   QStringLiteral("Fehler beim Starten der Dravix: Port %1 ist belegt").arg(holder.port())}));
+    EXPECT_EQ(MainFControls(w).StatusPanel1->text(), status.value(1));
+    EXPECT_FALSE(w.PCUlmoActive());
+    Picture(w, "run-main-port-taken");
+    program->Peers->library().SetCallTimeouts(0, 0);
+    holder.close();
+    QElapsedTimer clock;
+    clock.start();
+    while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
+        PauseWithEvents(10);
+}
+
+// Closing with a gateway that was registered and has gone silent: the status line
+// says that the program closes and what it waits for, no command can start, and
+// the window closes at the close's limit although the unregistration calls alone
+// would wait much longer.
+TEST_F(RunWiringTest, ClosingWithASilentGatewayShowsItAndEndsAtTheLimit) {
+    SilentListener gateway;
+    ASSERT_GT(gateway.port(), 0);
+    auto* entry = new THdwInterface;
+    entry->Name = QStringLiteral("GatewayStumm");
+    entry->IType = 10;
+    entry->SysID = 6000;
+    entry->IPAdr = QStringLiteral("127.0.0.1:") + QString::number(gateway.port());
+    entry->Connected = true; // registered earlier
+    model.HdwInterfList.add(entry->Name, entry);
+    PeerServiceTestAccess::setPeerDeadline(*program->Peers, 600000);
+    TMainF& w = *main();
+    MainFTestAccess::setUnregisterGrace(w, 600000); // only the close's own limit ends the wait
+    program->Peers->library().SetCallTimeouts(600000, 600000);
+    w.show();
+    bool closed = false;
+    QObject::connect(&w, &TMainF::closed, [&] { closed = true; });
+
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(MainFControls(w).StatusPanel1->text(),
+              QStringLiteral("Das Programm wird beendet: Abmeldung bei Zentrale und Gateways …"));
+    EXPECT_FALSE(w.menuBar()->isEnabled());
+    EXPECT_FALSE(MainFControls(w).ToolBar1->isEnabled());
+    Picture(w, "close-silent-gateway");
+    ASSERT_TRUE(WaitUntil([&] { return closed; }, 60000));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(entry->Connected);
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
+    program->Peers->library().SetCallTimeouts(0, 0);
+    gateway.close();
+    QElapsedTimer clock;
     clock.start();
     while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
         PauseWithEvents(10);

@@ -190,7 +190,7 @@ TEST_F(GatewayPageTest, CcuConnectionTestAgainstTheSimulator) {
     central.reset();
     click("TestConnectBt");
     ASSERT_TRUE(callsDone());
-    EXPECT_EQ(prompts.messages.value(1), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
+    EXPECT_EQ(prompts.messages.value(1), "Fehler beim Verbindungsaufbau mit dem Gateway CCU");
     addGateway("Zweite", 10, 6000, "127.0.0.1");
     child<QListWidget>("InterfLB")->addItem("Zweite");
     child<QListWidget>("InterfLB")->clearSelection();
@@ -222,7 +222,7 @@ TEST_F(GatewayPageTest, ASilentCentralDoesNotStopTheEventLoop) {
     ASSERT_TRUE(callsDone());
     timer.stop();
     ::close(fd);
-    EXPECT_EQ(prompts.messages.value(0), "Fehler beim Verbindungsaufbau mit dem GatewayCCU");
+    EXPECT_EQ(prompts.messages.value(0), "Fehler beim Verbindungsaufbau mit dem Gateway CCU");
     EXPECT_GE(ticks, 10);
     hardware->hide();
 }

@@ -3,11 +3,16 @@
 
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmsensor/tests/HmSensorFixture.h"
+#include "testsupport/SilentListener.h"
 #include "testsupport/windows/ShippedModules.h"
+
+#include "common/qt/PeerCall.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTableWidget>
+
+#include <memory>
 
 namespace quintor {
 
@@ -139,6 +144,41 @@ TEST_F(KeyLearningTest, WithoutReachableGatewayNothingWaits) {
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway")});
     EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_FALSE(gateway->Connected);
+}
+
+// Learning at a gateway that accepts and never answers: the cancel window says
+// what the editor waits for, and "Abbruch" ends the talk at once, without an
+// error, the editor usable again.
+TEST_F(KeyLearningTest, LearningAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
+    peers->library().SetCallTimeouts(600000, 600000); // only "Abbruch" ends the wait
+    // The gateway's ports: they accept and never answer.
+    auto wired = std::make_unique<SilentListener>(TestPort(2000));
+    auto radio = std::make_unique<SilentListener>(TestPort(2001));
+    auto ip = std::make_unique<SilentListener>(TestPort(2010));
+    ASSERT_TRUE(wired->port() && radio->port() && ip->port());
+    addGateway(QStringLiteral("GatewayStumm"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
+    model.EinstData.DeactivateBidCos = true;
+    PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 1, 2001, QStringLiteral("HM-PB-2-WM55"));
+    auto editor = open(module);
+    QString shown;
+    when([&] { return cancelWindow(*editor)->isVisible(); },
+         [&] {
+             shown = child<QLabel>(*cancelWindow(*editor), "TextLb")->text();
+             shot(*cancelWindow(*editor), QStringLiteral("CancelF-silent-gateway"));
+             child<QPushButton>(*cancelWindow(*editor), "CancelBt")->click();
+         });
+    press(*editor, "RecAdrBt");
+    EXPECT_EQ(shown, QStringLiteral("Verbindung zum Gateway GatewayStumm (127.0.0.1) wird aufgebaut …"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+    EXPECT_TRUE(editor->statusText().isEmpty());
+    for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
+        EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
+    peers->library().SetCallTimeouts(0, 0);
+    for (auto* port : {&wired, &radio, &ip})
+        port->reset(); // the calls given up end with the gateway
+    EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
 }
 
 } // namespace

@@ -144,13 +144,37 @@ TEST_F(ImportFixture, ListSizesErrorsAndTheLimit) {
     EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8("Speicherüberlauf")}));
     EXPECT_FALSE(model.ModulList.object(0)->Reseted); // the fixes after a list are still made
 
+    // A failed list is a line of the report at the end (a quiet one is not), in German.
     prompts.messages.clear();
     peer.deviceList = [](const QString&, int, int) {
-        return ImportPeer::ListReply{-1, QStringLiteral("ERROR: no answer from 127.0.0.1 (long text)")};
+        return ImportPeer::ListReply{-1, QStringLiteral("ERROR: no answer from 127.0.0.1")};
     };
-    makeRun().CreateModulsfromCent(-1, 2001, false);
-    makeRun().CreateModulsfromCent(-1, 2010, true);
-    EXPECT_EQ(prompts.messages, QStringList({"ERROR: no answer from 127.0.0.1 "}));
+    ModuleImport run = makeRun();
+    run.CreateModulsfromCent(-1, 2001, false);
+    run.CreateModulsfromCent(-1, 2010, true);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(run.Notes,
+              QStringList{"Die Geräteliste von 127.0.0.1 (Port 2001) wurde nicht gelesen: keine Antwort."});
+}
+
+TEST(DeviceListFailure, SaysInGermanWhyTheListWasNotRead) {
+    const struct {
+        const char* reply;
+        const char* why;
+    } cases[] = {
+        {"ERROR: no answer from 127.0.0.2", "keine Antwort."},
+        {"ERROR: keine Antwort", "keine Antwort."},
+        {"ERROR: address 127.0.0.x", "die Adresse ist ungültig."},
+        {"ERROR: Skervil.DLL not loaded", "die Kommunikationsbibliothek ist nicht geladen."},
+        {"ERROR: Unknown method", "die Zentrale meldet „Unknown method“."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceListFailure("127.0.0.2", 2001, QString::fromUtf8(c.reply)),
+                  "Die Geräteliste von 127.0.0.2 (Port 2001) wurde nicht gelesen: " +
+                      QString::fromUtf8(c.why))
+            << c.reply;
+    EXPECT_EQ(DeviceListFailure("h", 2001, "ERROR: " + QString(5000, u'x')).size(),
+              DeviceListFailure("h", 2001, "ERROR: ").size() + 200);
 }
 
 TEST_F(ImportFixture, EditedChannelsStayUntilTheModulesAreReset) {

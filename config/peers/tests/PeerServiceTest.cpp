@@ -131,11 +131,13 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
 }
 
 // The unregistration when the program closes: each call is given up after its
-// grace, so a silent gateway holds the close for the grace, not the peer deadline.
+// grace, and a gateway that gave no answer is not asked on its other ports, so a
+// silent gateway holds the close for one grace, not one per port.
 TEST_F(PeerServiceTest, UnregistrationAtTheEndIsBoundedWithASilentPeer) {
-    SilentListener peer;
-    ASSERT_NE(peer.port(), 0);
-    THdwInterface* gateway = addGateway("CCU", 10, 6000, "127.0.0.1:" + QString::number(peer.port()));
+    // The gateway's radio, wired and IP ports: they accept and never answer.
+    SilentListener radio(TestPort(2001)), wired(TestPort(2000)), ip(TestPort(2010));
+    ASSERT_TRUE(radio.port() && wired.port() && ip.port());
+    THdwInterface* gateway = addGateway("CCU", 10, 6000, "127.0.0.1");
     gateway->Connected = true; // registered earlier; the gateway has gone silent since
     ASSERT_TRUE(peers->registered());
     PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
@@ -145,12 +147,13 @@ TEST_F(PeerServiceTest, UnregistrationAtTheEndIsBoundedWithASilentPeer) {
     clock.start();
     peers->DisconnectInterfacesWithin(200, [&] { done = true; });
     EXPECT_FALSE(done);
-    // Three unregistrations (radio, wired, IP), each given up after 200 ms (a
-    // coarse timer may end a few ms early).
     ASSERT_TRUE(WaitUntil([&] { return done; }, 60000));
-    EXPECT_GE(clock.elapsed(), 3 * 180);
+    EXPECT_GE(clock.elapsed(), 180); // given up after its grace (a coarse timer may end a few ms early)
     EXPECT_FALSE(gateway->Connected);
     EXPECT_FALSE(peers->registered());
+    EXPECT_EQ(radio.takeConnections(), 1);
+    EXPECT_EQ(wired.takeConnections() + ip.takeConnections(), 0)
+        << "the other ports of a gateway that gave no answer";
 }
 
 } // namespace

@@ -101,8 +101,9 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                        {"--xmlrpc", QString::number(TestPort(2001)), "--devices", fixture, "--script",
                         QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
-    const QString names =
-        resultOf<QString>([&](auto done) { peers->RequestCCUDevicesPost("127.0.0.1", done); });
+    const QString names = resultOf<std::optional<QString>>([&](auto done) {
+                              peers->RequestCCUDevicesPost("127.0.0.1", done);
+                          }).value_or("(none)");
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
     const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
     ASSERT_EQ(scripts.size(), 1);
@@ -127,10 +128,19 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
               "{AES_ACTIVE:0}");
 }
 
-TEST_F(ScriptRequestTest, ARefusedScriptPortGivesTheMessageAndNoNames) {
-    EXPECT_EQ(resultOf<QString>([&](auto done) { peers->RequestCCUDevicesPost("127.0.0.1", done); }), "");
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Namen konnten nicht aus der CCU gelesen werden."));
+// The service shows nothing itself: the import tells the person at its end.
+TEST_F(ScriptRequestTest, ARefusedScriptPortGivesNoNamesAndNoMessage) {
+    bool answered = false;
+    std::optional<QString> names = QString();
+    peers->RequestCCUDevicesPost("127.0.0.1", [&](std::optional<QString> text) {
+        names = std::move(text);
+        answered = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }, 30000));
+    EXPECT_EQ(names, std::nullopt);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(
+        TPeerService::NamesNotReadText().startsWith("Namen konnten nicht aus der CCU gelesen werden."));
 }
 
 } // namespace
