@@ -181,7 +181,7 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
     PlaceObject(m, dimmer, QStringLiteral("Wohnzimmer"), u' ', 200, 40);
     PlaceObject(m, temperatur, QStringLiteral("Bad"), u' ', 40, 40);
     PlaceObject(m, ventil, QStringLiteral("Bad"), u'G', 40, 160);
-    PlaceObject(m, sollwert, QStringLiteral("Bad"), u'G', 240, 40); // a click sets it
+    PlaceObject(m, sollwert, QStringLiteral("Bad"), u'G', 280, 40); // a click sets it
     PlaceObject(m, tuer, QStringLiteral("Flur"), u'I', 40, 40, 96, 96, QStringLiteral("DOORWINSEN"));
     if (TPSObj* clock = m.ObjList.find(QStringLiteral("Uhr"))) PlaceObject(m, clock->OwnP, QStringLiteral("Flur"), u' ', 200, 40);
 
