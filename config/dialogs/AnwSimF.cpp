@@ -62,7 +62,8 @@ TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
         entries.append(model_.AnwSimList.text(i));
     fillRows(entries);
     connect(okBtn_, &QPushButton::clicked, this, &TAnwSimF::pressOk);
-    cancelBtn_ = findChild<QDialogButtonBox*>()->addButton(QStringLiteral("&Abbruch"), QDialogButtonBox::RejectRole);
+    cancelBtn_ =
+        findChild<QDialogButtonBox*>()->addButton(QStringLiteral("&Abbruch"), QDialogButtonBox::RejectRole);
     cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
     cancelBtn_->setToolTip(QStringLiteral("Schließt das Fenster, ohne die Tabelle zu übernehmen"));
     connect(cancelBtn_, &QPushButton::clicked, this, &TAnwSimF::reject);
@@ -144,11 +145,12 @@ bool TAnwSimF::storeEditor(int row, int column) {
         const auto range = PresenceNumberRange(model_, cellText(row, Device));
         const auto number = ParseIntText(typed);
         if (!typed.isEmpty() && (!range || !number || *number < range->first || *number > range->second)) {
-            prompts_.showMessage(MessageKind::Error,
-                                 QStringLiteral("Ungültiger Wert \"%1\": erlaubt sind die ganzen Zahlen von %2 bis %3")
-                                     .arg(typed)
-                                     .arg(range ? range->first : 0)
-                                     .arg(range ? range->second : 0));
+            prompts_.showMessage(
+                MessageKind::Error,
+                QStringLiteral("Ungültiger Wert \"%1\": erlaubt sind die ganzen Zahlen von %2 bis %3")
+                    .arg(typed)
+                    .arg(range ? range->first : 0)
+                    .arg(range ? range->second : 0));
             return false;
         }
         setCellText(row, column, number ? QString::number(*number) : QString());
@@ -195,7 +197,8 @@ QStringList TAnwSimF::incompleteRows() const {
         if (c[Action].isEmpty()) missing << QStringLiteral("Aktion");
         if (missing.isEmpty()) continue;
         const QString last = missing.takeLast();
-        const QString what = missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+        const QString what =
+            missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
         named << QStringLiteral("Zeile %1%2: ohne %3")
                      .arg(r + 1)
                      .arg(c[Device].isEmpty() ? QString() : QStringLiteral(" (") + c[Device] + u')')
@@ -214,20 +217,23 @@ bool TAnwSimF::changed() const {
         return !ClockEntryToCell(*c, cell) || cell != cellText(row, column);
     }
     const auto* box = qobject_cast<const QComboBox*>(editor(column));
-    return box && column != Day && !cellText(row, column).isEmpty() && box->currentText() != cellText(row, column);
+    return box && column != Day && !cellText(row, column).isEmpty() &&
+           box->currentText() != cellText(row, column);
 }
 
 bool TAnwSimF::eventFilter(QObject* watched, QEvent* event) {
-    if (valCB_->isEditable() && watched == valCB_->lineEdit()) return TimeGridDialog::eventFilter(valCB_, event);
+    if (valCB_->isEditable() && watched == valCB_->lineEdit())
+        return TimeGridDialog::eventFilter(valCB_, event);
     return TimeGridDialog::eventFilter(watched, event);
 }
 
 void TAnwSimF::reject() {
     if (changed() &&
-        prompts_.showMessage(MessageKind::Confirmation,
-                             QStringLiteral("Die Änderungen an der Anwesenheitssimulation werden nicht übernommen.\n"
-                                            "Das Fenster trotzdem schließen?"),
-                             MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
+        prompts_.showMessage(
+            MessageKind::Confirmation,
+            QStringLiteral("Die Änderungen an der Anwesenheitssimulation werden nicht übernommen.\n"
+                           "Das Fenster trotzdem schließen?"),
+            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return;
     TimeGridDialog::reject();
 }
@@ -236,11 +242,12 @@ void TAnwSimF::pressOk() {
     if (!leaveEditor()) return;
     if (const QStringList dropped = incompleteRows();
         !dropped.isEmpty() &&
-        prompts_.showMessage(MessageKind::Warning,
-                             QStringLiteral("Diese Zeilen sind unvollständig und werden nicht übernommen:\n") +
-                                 dropped.join(u'\n') +
-                                 QStringLiteral("\n\nDie übrigen Zeilen übernehmen und das Fenster schließen?"),
-                             MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
+        prompts_.showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Diese Zeilen sind unvollständig und werden nicht übernommen:\n") +
+                dropped.join(u'\n') +
+                QStringLiteral("\n\nDie übrigen Zeilen übernehmen und das Fenster schließen?"),
+            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return;
     model_.AnwSimList.clear();
     for (const QString& row : CollectPresenceRows(rows()))

@@ -80,7 +80,8 @@ QStringList PresenceValues(const ProjectModel& m, const QString& device) {
 
 std::optional<std::pair<int, int>> PresenceNumberRange(const ProjectModel& m, const QString& device) {
     const TPSObj* o = firstNamed(m, device);
-    if (!o || o->ObjArt != u'N' || o->ValCode == 40 || (o->ValCode >= 40000 && o->ValCode <= 41000)) return {};
+    if (!o || o->ObjArt != u'N' || o->ValCode == 40 || (o->ValCode >= 40000 && o->ValCode <= 41000))
+        return {};
     // The compiled row takes the action as a whole number.
     constexpr double kLimit = 1e9;
     const double low = std::ceil(std::clamp(o->minVal, -kLimit, kLimit));

@@ -25,7 +25,8 @@ inline QList<QWidget*> TypingFields(const QWidget& window) {
 }
 
 inline QString FieldName(const QWidget& field) {
-    const QString name = field.objectName().isEmpty() && field.parentWidget() ? field.parentWidget()->objectName() + u'/'
-                                                                              : QString();
+    const QString name = field.objectName().isEmpty() && field.parentWidget()
+                             ? field.parentWidget()->objectName() + u'/'
+                             : QString();
     return name + field.metaObject()->className() + u' ' + field.objectName();
 }

@@ -62,7 +62,7 @@ public:
         ++count;
         std::fprintf(stderr, "qvxtool: %s\n", text.toUtf8().constData());
         return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
-                                                                                   : MessageAnswer::No;
+                                                                                    : MessageAnswer::No;
     }
     bool inputText(const QString&, const QString&, QString& text, int, int) override {
         text.clear();

@@ -16,12 +16,7 @@ TEST_F(ClientE2eTest, AllObjectsListsEveryObjectOfAProjectWithoutViewsOrUsers) {
     home.home.project.config.users.clear();
     for (enginefile::Object& o : home.home.project.objects)
         o.places.clear();
-    engineFile = folder.path() / "haus.QVP";
-    std::string error;
-    ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
-    engine = std::make_unique<EngineTest::EngineProcess>();
-    ASSERT_TRUE(engine->start(folder.path(), engineFile, port)) << engine->output();
-    ASSERT_TRUE(waitFor([&] { return call("comdravix", Params({200})) == Params({1}); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(startEngineOn(home.home.project));
     startClient();
     ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
     ASSERT_TRUE(waitFor([&] { return !client->listedTexts().isEmpty(); }));

@@ -57,7 +57,8 @@ protected:
     void SetUp() override {
         ClientE2eTest::SetUp();
         for (const char* program : {"ZephCompile", "SimCentral"})
-            if (!std::filesystem::exists(EngineTest::ProgramPath(program))) GTEST_SKIP() << program << " is not built";
+            if (!std::filesystem::exists(EngineTest::ProgramPath(program)))
+                GTEST_SKIP() << program << " is not built";
     }
     void TearDown() override {
         ClientE2eTest::TearDown();
@@ -68,9 +69,9 @@ protected:
     void startCentral() {
         centralLog = (folder.path() / "central.log").string();
         central = std::make_unique<ChildProcess>(
-            std::vector<std::string>{EngineTest::ProgramPath("SimCentral"), "--xmlrpc", std::to_string(centralPort),
-                                     "--devices", (kSource / "testsupport/sims/fixtures/example-home.txt").string(),
-                                     "--log", centralLog},
+            std::vector<std::string>{
+                EngineTest::ProgramPath("SimCentral"), "--xmlrpc", std::to_string(centralPort), "--devices",
+                (kSource / "testsupport/sims/fixtures/example-home.txt").string(), "--log", centralLog},
             (folder.path() / "central.out").string());
         ASSERT_TRUE(central->Spawned());
         ASSERT_TRUE(waitFor([&] { return LoopbackPortAnswers(centralPort); }));
@@ -119,7 +120,8 @@ protected:
         return window;
     }
     bool centralLogShows(const std::string& text) {
-        return waitFor([&] { return EngineTest::ReadFile(centralLog).find(text) != std::string::npos; }, 20000);
+        return waitFor([&] { return EngineTest::ReadFile(centralLog).find(text) != std::string::npos; },
+                       20000);
     }
 
     int centralPort = EngineTest::FreePort();
@@ -131,7 +133,8 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     ASSERT_NO_FATAL_FAILURE(startCentral());
     ASSERT_NO_FATAL_FAILURE(startHome());
     // The engine reads the set point at its start.
-    ASSERT_TRUE(centralLogShows("getValue [ZXH0000003:3,SET_TEMPERATURE]")) << EngineTest::ReadFile(centralLog);
+    ASSERT_TRUE(centralLogShows("getValue [ZXH0000003:3,SET_TEMPERATURE]"))
+        << EngineTest::ReadFile(centralLog);
     ASSERT_NO_FATAL_FAILURE(signOn());
     TLumaraShowF* bad = open(QStringLiteral("Bad"));
     ASSERT_NE(bad, nullptr);
@@ -140,7 +143,8 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     QStringList shown;
     for (QWidget* w : bad->findChildren<QWidget*>()) {
         if (w->objectName().startsWith(QStringLiteral("Obj_"))) shown << w->objectName();
-        if (w->objectName().compare(QStringLiteral("Obj_Sollwert_Bad"), Qt::CaseInsensitive) == 0) setPoint = w;
+        if (w->objectName().compare(QStringLiteral("Obj_Sollwert_Bad"), Qt::CaseInsensitive) == 0)
+            setPoint = w;
     }
     ASSERT_NE(setPoint, nullptr) << shown.join(u' ').toStdString();
     ASSERT_TRUE(setPoint->property("clickable").toBool()) << "the set point takes no input";

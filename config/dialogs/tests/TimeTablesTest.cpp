@@ -2,9 +2,9 @@
 #include "config/dialogs/AnwSimF.h"
 #include "config/dialogs/MakroTimesF.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
+#include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/TypeTables.h"
-#include "config/model/ObjectOperations.h"
 #include "controls/ClockInpE.h"
 #include "controls/ModalRun.h"
 
@@ -267,7 +267,8 @@ TEST(PresenceOfTheExampleHome, TheDimmersRowIsKeptWithItsActionAndNothingGoesWit
         d.valCB()->lineEdit()->clear();
         QTest::keyClicks(d.valCB()->lineEdit(), QStringLiteral("150"));
         EXPECT_FALSE(d.leaveEditor());
-        EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("Ungültiger Wert \"150\""))) << prompts.all().toStdString();
+        EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("Ungültiger Wert \"150\"")))
+            << prompts.all().toStdString();
         EXPECT_TRUE(d.cellText(2, TAnwSimF::Action).isEmpty());
         prompts.clear();
         d.valCB()->lineEdit()->clear();
@@ -287,7 +288,8 @@ TEST(PresenceOfTheExampleHome, TheDimmersRowIsKeptWithItsActionAndNothingGoesWit
         prompts.answers = {MessageAnswer::No};
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(prompts.messages.value(0).startsWith(QStringLiteral("Die Änderungen an der Anwesenheitssimulation")));
+        EXPECT_TRUE(prompts.messages.value(0).startsWith(
+            QStringLiteral("Die Änderungen an der Anwesenheitssimulation")));
         EXPECT_EQ(d.cellText(1, TAnwSimF::Device), QStringLiteral("Dimmer_Esstisch"));
         // OK names the row it cannot keep; No keeps the window and the table as it was.
         const auto button = [&d](const QString& text) {

@@ -27,19 +27,19 @@
 
 #include <QDialogButtonBox>
 #include <QDirIterator>
-#include <QPlainTextEdit>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QFileDialog>
 #include <QLabel>
-#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <csignal>
 
@@ -276,7 +276,8 @@ TEST_F(ProjectCommandsTest, ReturnOnTheDamagedFileQuestionKeepsTheFile) {
     EXPECT_EQ(bytesOf(file), damaged);
     EXPECT_TRUE(model.ProjectChanged);
     ASSERT_EQ(script.messages.size(), 3) << script.messages.join(u'|').toStdString();
-    EXPECT_TRUE(script.messages.last().startsWith(QString::fromUtf8("Das Projekt wurde aus der beschädigten Datei")));
+    EXPECT_TRUE(
+        script.messages.last().startsWith(QString::fromUtf8("Das Projekt wurde aus der beschädigten Datei")));
 }
 
 TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {

@@ -16,12 +16,12 @@
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 
-#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <map>
@@ -292,7 +292,8 @@ TEST_F(ShippedCatalogueTest, ReturnInTheExampleHomesDeviceEditorsIsOkOrNothing) 
     ASSERT_EQ(model.ProjectName, u"Haus"_s) << takeMessages().join(u'|').toStdString();
     takeMessages();
     QStringList modules;
-    for (int i = 0; i < model.ModulList.count(); ++i) modules << model.ModulList.object(i)->AdrS;
+    for (int i = 0; i < model.ModulList.count(); ++i)
+        modules << model.ModulList.object(i)->AdrS;
     ASSERT_EQ(modules.size(), 4) << modules.join(u' ').toStdString();
     int depth = 0;
     int field = 0, fields = 0;

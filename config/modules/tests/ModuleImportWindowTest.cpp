@@ -257,8 +257,10 @@ TEST_F(ModuleImportWindowTest, ReimportingTheExampleHomeKeepsEveryObjectsSystemV
     for (int i = 0; i < model.ObjList.count(); ++i)
         homeVars[model.ObjList.text(i)] = model.ObjList.object(i)->SysVars;
     QString all;
-    for (const auto& [name, vars] : homeVars) all += name + u'=' + vars + u'\n';
-    ASSERT_EQ(homeVars[QStringLiteral("Haustuer")].count(QStringLiteral("Sabotage&")), 1) << all.toStdString();
+    for (const auto& [name, vars] : homeVars)
+        all += name + u'=' + vars + u'\n';
+    ASSERT_EQ(homeVars[QStringLiteral("Haustuer")].count(QStringLiteral("Sabotage&")), 1)
+        << all.toStdString();
     const int modules = model.ModulList.count();
     window->show();
     for (int round = 1; round <= 5; ++round) {

@@ -1,9 +1,9 @@
-#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
-#include "testsupport/windows/ObjDefFControls.h"
-#include "testsupport/qt/TypingFields.h"
 #include "config/model/ProjectFileReader.h"
+#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "controls/ModalRun.h"
+#include "testsupport/qt/TypingFields.h"
+#include "testsupport/windows/ObjDefFControls.h"
 
 #include "testsupport/config/FixedHeaderFillers.h"
 #include "testsupport/config/QueuedPrompts.h"
@@ -266,7 +266,8 @@ TEST(ObjDefFOnTheExampleHome, ReturnOnEveryPageIsOkOrNothingAndNeverRenames) {
     PrepareTypedModel(home, prompts);
     home.InitDayList();
     ProgramSettings s;
-    ASSERT_EQ(LoadProjectFile(home, s, QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG")), LoadResult::Loaded)
+    ASSERT_EQ(LoadProjectFile(home, s, QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG")),
+              LoadResult::Loaded)
         << prompts.all().toStdString();
     prompts.clear();
     TPSObj* light = home.ObjList.find(u"Licht_Wohnzimmer"_s);

@@ -82,10 +82,13 @@ TEST_F(ShippedHome, EachRoomShowsItsDevicesAsPicturesOrPanels) {
         const char* view;
         QChar letter;
     };
-    const Placed placed[] = {{"Licht_Wohnzimmer", "Wohnzimmer", u'I'}, {"Dimmer_Esstisch", "Wohnzimmer", u'D'},
-                             {"Temperatur_Bad", "Bad", u'G'},          {"Ventil_Bad", "Bad", u'G'},
+    const Placed placed[] = {{"Licht_Wohnzimmer", "Wohnzimmer", u'I'},
+                             {"Dimmer_Esstisch", "Wohnzimmer", u'D'},
+                             {"Temperatur_Bad", "Bad", u'G'},
+                             {"Ventil_Bad", "Bad", u'G'},
                              {"Sollwert_Bad", "Bad", u'G'},
-                             {"Haustuer", "Flur", u'I'},               {"Uhr", "Flur", u'P'}};
+                             {"Haustuer", "Flur", u'I'},
+                             {"Uhr", "Flur", u'P'}};
     for (const Placed& p : placed) {
         const TPSObj& o = object(p.object);
         ASSERT_EQ(o.Plan.size(), 1u) << p.object;
