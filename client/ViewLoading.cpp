@@ -76,7 +76,9 @@ bool TLumaraMainF::readDefinitions(int viewBoxIndex, const QString& text, const 
     const int mode = allView ? 2 : 1;
     if (viewBoxIndex >= static_cast<int>(viewInfoList_.size())) return false;
     if (allView && text.isEmpty()) return false;
-    if (text.startsWith(QStringLiteral("*E")) || text.startsWith(QStringLiteral("*A"))) return false;
+    // The engine's refusals are the whole reply; a reply that echoes the request
+    // text "*ALL1" of the all-objects view begins with "*A" too.
+    if (text == QLatin1String("*E") || text == QLatin1String("*A")) return false;
     const ObjectDefinitionsResult read = ReadObjectDefinitions(psObjList_, text, argument, mode, viewBoxIndex);
     pendingListRead_ = false;
     if (read.ok && read.list.list && !allLoaded_ && !allView)

@@ -431,7 +431,7 @@ void TASensorFHZF::OKBtnClick() {
 }
 
 void TASensorFHZF::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TDeviceEditor::showEvent(event);
     if (closeAtShow_) QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 

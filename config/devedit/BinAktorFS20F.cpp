@@ -437,7 +437,7 @@ void TBinAktorFS20F::OKBtnClick() {
 }
 
 void TBinAktorFS20F::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TDeviceEditor::showEvent(event);
     if (!shownBefore_ && InterfCB->count() == 1) InterfCB->setCurrentIndex(0);
     shownBefore_ = true;
 }

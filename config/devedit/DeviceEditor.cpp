@@ -7,6 +7,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
+#include "controls/ReturnButton.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -27,6 +28,11 @@ TDeviceEditor::TDeviceEditor(DevEditServices& services, const QString& name, con
 }
 
 TDeviceEditor::~TDeviceEditor() = default;
+
+void TDeviceEditor::showEvent(QShowEvent* event) {
+    SetReturnButton(*this, OKBtn);
+    QDialog::showEvent(event);
+}
 
 QString TDeviceEditor::statusText() const {
     return status_->text();

@@ -42,6 +42,8 @@ public:
 
 protected:
     TDeviceEditor(DevEditServices& services, const QString& name, const QString& title, QWidget* parent);
+    // Return presses OK wherever the focus is (a memo keeps it), never another button.
+    void showEvent(QShowEvent* event) override;
 
     // The shared widgets from the editor's builders.
     void takeHead(const ModuleHead& head);

@@ -1,5 +1,6 @@
 #include "config/dialogs/AnwSimF.h"
 
+#include "common/qt/QtNumbers.h"
 #include "config/dialogs/MakroTimesF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
@@ -9,7 +10,10 @@
 #include "controls/ModalRun.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace quintor {
@@ -58,6 +62,11 @@ TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
         entries.append(model_.AnwSimList.text(i));
     fillRows(entries);
     connect(okBtn_, &QPushButton::clicked, this, &TAnwSimF::pressOk);
+    cancelBtn_ =
+        findChild<QDialogButtonBox*>()->addButton(QStringLiteral("&Abbruch"), QDialogButtonBox::RejectRole);
+    cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
+    cancelBtn_->setToolTip(QStringLiteral("Schließt das Fenster, ohne die Tabelle zu übernehmen"));
+    connect(cancelBtn_, &QPushButton::clicked, this, &TAnwSimF::reject);
     resize(760, 480);
 }
 
@@ -73,8 +82,15 @@ TClockInpE* TAnwSimF::clockOf(int column) const {
 
 bool TAnwSimF::FillValueCombo(const QString& device) {
     valCB_->clear();
+    const auto range = PresenceNumberRange(model_, device);
+    valCB_->setEditable(range.has_value());
+    if (range) {
+        valCB_->setInsertPolicy(QComboBox::NoInsert);
+        valCB_->lineEdit()->setValidator(new QIntValidator(range->first, range->second, valCB_->lineEdit()));
+        valCB_->lineEdit()->installEventFilter(this); // Tab moves on from the typed value too
+    }
     valCB_->addItems(PresenceValues(model_, device));
-    return valCB_->count() > 0;
+    return valCB_->count() > 0 || range;
 }
 
 bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
@@ -92,7 +108,10 @@ bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
     case Action:
         // A device without values offers none: the editor stays hidden.
         if (!FillValueCombo(cellText(row, Device))) return false;
-        choose(valCB_);
+        if (valCB_->isEditable() && !text.isEmpty() && valCB_->findText(text, Qt::MatchExactly) < 0)
+            valCB_->setEditText(text);
+        else
+            choose(valCB_);
         break;
     default:
         if (TClockInpE* c = clockOf(column)) c->setText(column <= To ? SunTimeForEntry(text) : text);
@@ -116,9 +135,27 @@ bool TAnwSimF::storeEditor(int row, int column) {
         }
         return true;
     }
-    case Action:
-        if (valCB_->count() > 0) setCellText(row, column, valCB_->currentText());
+    case Action: {
+        if (!valCB_->isEditable()) {
+            if (valCB_->count() > 0) setCellText(row, column, valCB_->currentText());
+            return true;
+        }
+        // A typed level: a whole number of the device's range.
+        const QString typed = valCB_->currentText().trimmed();
+        const auto range = PresenceNumberRange(model_, cellText(row, Device));
+        const auto number = ParseIntText(typed);
+        if (!typed.isEmpty() && (!range || !number || *number < range->first || *number > range->second)) {
+            prompts_.showMessage(
+                MessageKind::Error,
+                QStringLiteral("Ungültiger Wert \"%1\": erlaubt sind die ganzen Zahlen von %2 bis %3")
+                    .arg(typed)
+                    .arg(range ? range->first : 0)
+                    .arg(range ? range->second : 0));
+            return false;
+        }
+        setCellText(row, column, number ? QString::number(*number) : QString());
         return true;
+    }
     default: break;
     }
     TClockInpE* c = clockOf(column);
@@ -142,8 +179,76 @@ bool TAnwSimF::storeEditor(int row, int column) {
     return true;
 }
 
+QStringList TAnwSimF::incompleteRows() const {
+    QStringList named;
+    const std::vector<QStringList> all = rows();
+    for (std::size_t r = 0; r < all.size(); ++r) {
+        QStringList c = all[r];
+        while (c.size() <= DurationTo)
+            c.append(QString());
+        bool filled = false;
+        for (int k = From; k <= DurationTo; ++k)
+            filled = filled || !c[k].isEmpty();
+        if (!filled) continue;
+        QStringList missing;
+        if (c[Day].isEmpty()) missing << QStringLiteral("Wochentag");
+        if (c[From].isEmpty()) missing << QStringLiteral("Anfangszeit");
+        if (c[Device].isEmpty()) missing << QStringLiteral("Gerät");
+        if (c[Action].isEmpty()) missing << QStringLiteral("Aktion");
+        if (missing.isEmpty()) continue;
+        const QString last = missing.takeLast();
+        const QString what =
+            missing.isEmpty() ? last : missing.join(QStringLiteral(", ")) + QStringLiteral(" und ") + last;
+        named << QStringLiteral("Zeile %1%2: ohne %3")
+                     .arg(r + 1)
+                     .arg(c[Device].isEmpty() ? QString() : QStringLiteral(" (") + c[Device] + u')')
+                     .arg(what);
+    }
+    return named;
+}
+
+bool TAnwSimF::changed() const {
+    if (CollectPresenceRows(rows()) != model_.AnwSimList.texts() || !incompleteRows().isEmpty()) return true;
+    // An entry typed into the open editor and not yet written to its cell.
+    const int row = currentRow(), column = currentColumn();
+    if (row < 0 || column < 0 || !editor(column) || editor(column)->isHidden()) return false;
+    if (TClockInpE* c = clockOf(column)) {
+        QString cell;
+        return !ClockEntryToCell(*c, cell) || cell != cellText(row, column);
+    }
+    const auto* box = qobject_cast<const QComboBox*>(editor(column));
+    return box && column != Day && !cellText(row, column).isEmpty() &&
+           box->currentText() != cellText(row, column);
+}
+
+bool TAnwSimF::eventFilter(QObject* watched, QEvent* event) {
+    if (valCB_->isEditable() && watched == valCB_->lineEdit())
+        return TimeGridDialog::eventFilter(valCB_, event);
+    return TimeGridDialog::eventFilter(watched, event);
+}
+
+void TAnwSimF::reject() {
+    if (changed() &&
+        prompts_.showMessage(
+            MessageKind::Confirmation,
+            QStringLiteral("Die Änderungen an der Anwesenheitssimulation werden nicht übernommen.\n"
+                           "Das Fenster trotzdem schließen?"),
+            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
+        return;
+    TimeGridDialog::reject();
+}
+
 void TAnwSimF::pressOk() {
     if (!leaveEditor()) return;
+    if (const QStringList dropped = incompleteRows();
+        !dropped.isEmpty() &&
+        prompts_.showMessage(
+            MessageKind::Warning,
+            QStringLiteral("Diese Zeilen sind unvollständig und werden nicht übernommen:\n") +
+                dropped.join(u'\n') +
+                QStringLiteral("\n\nDie übrigen Zeilen übernehmen und das Fenster schließen?"),
+            MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
+        return;
     model_.AnwSimList.clear();
     for (const QString& row : CollectPresenceRows(rows()))
         model_.AnwSimList.add(row);

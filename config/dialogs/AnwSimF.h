@@ -5,6 +5,7 @@
 #include "config/dialogs/TimeGridDialog.h"
 
 class QComboBox;
+class QPushButton;
 class TClockInpE;
 
 namespace quintor {
@@ -22,9 +23,16 @@ public:
     // "Anwesenheitssimulation" is made sure to exist.
     static bool execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent);
 
+    // OK: the rows with day, from, device and action; rows that lack one of them are
+    // named first and dropped only when the user agrees.
     void pressOk();
-    // The device's values into ValCB (FillValueCombo); false when it offers none.
+    // Escape and "Abbruch": closes without taking the table, asking first when it
+    // was changed.
+    void reject() override;
+    // The device's values into ValCB (FillValueCombo); a number device's combo also
+    // takes a typed whole number of its range. False when the device offers none.
     bool FillValueCombo(const QString& device);
+    QPushButton* cancelBtn() const { return cancelBtn_; }
 
     enum Column { Day, From, To, Device, Action, DurationFrom, DurationTo };
 
@@ -40,9 +48,15 @@ protected:
     bool loadEditor(int row, int column, const QString& text) override;
     bool storeEditor(int row, int column) override;
     bool tabAdvances(int column) const override { return column != Day; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TClockInpE* clockOf(int column) const;
+    // "Zeile n (device): ... fehlt" for each row OK would drop although the user
+    // filled it (a day alone is only a row passed through).
+    QStringList incompleteRows() const;
+    // The table differs from the stored one, or the open editor holds an entry not yet written.
+    bool changed() const;
 
     ProjectModel& model_;
     UserPrompts& prompts_;
@@ -54,6 +68,7 @@ private:
     QComboBox* valCB_;
     TClockInpE* dauerVonEdt_;
     TClockInpE* dauerBisEdt_;
+    QPushButton* cancelBtn_;
 };
 
 } // namespace quintor

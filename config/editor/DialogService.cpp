@@ -93,6 +93,11 @@ MessageAnswer DialogService::showMessage(MessageKind kind, const QString& text, 
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         fallback = MessageAnswer::Cancel;
         break;
+    case MessageButtons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        fallback = MessageAnswer::No;
+        break;
     }
     ExecModal(box);
     switch (box.standardButton(box.clickedButton())) {

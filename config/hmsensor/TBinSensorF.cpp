@@ -286,7 +286,7 @@ void TBinSensorF::OKBtnClick() {
 }
 
 void TBinSensorF::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TDeviceEditor::showEvent(event);
     if (shown_) return;
     shown_ = true;
     FormShow();

@@ -734,7 +734,7 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
                              QFileInfo(target).absoluteFilePath() == m.DamagedFileName;
     if (overDamaged && !m.DamagedSaveAgreed) {
         if (m.prompts().showMessage(MessageKind::Warning, ProjectFileTexts::saveOverDamaged().arg(target),
-                                    MessageButtons::YesNo) != MessageAnswer::Yes) {
+                                    MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes) {
             m.ProjectChanged = changedBefore;
             return false;
         }

@@ -3,6 +3,9 @@
 #include "common/DeviceCodes.h"
 #include "common/qt/TextFields.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quintor {
 
 namespace {
@@ -69,7 +72,22 @@ QStringList PresenceValues(const ProjectModel& m, const QString& device) {
             if (name.isEmpty()) break;
             values.append(name);
         }
+    if (const auto range = PresenceNumberRange(m, device); range && range->second - range->first <= 1000)
+        for (int v = range->first; v <= range->second; ++v)
+            values.append(QString::number(v));
     return values;
+}
+
+std::optional<std::pair<int, int>> PresenceNumberRange(const ProjectModel& m, const QString& device) {
+    const TPSObj* o = firstNamed(m, device);
+    if (!o || o->ObjArt != u'N' || o->ValCode == 40 || (o->ValCode >= 40000 && o->ValCode <= 41000))
+        return {};
+    // The compiled row takes the action as a whole number.
+    constexpr double kLimit = 1e9;
+    const double low = std::ceil(std::clamp(o->minVal, -kLimit, kLimit));
+    const double high = std::floor(std::clamp(o->maxVal, -kLimit, kLimit));
+    if (!(low <= high)) return {};
+    return std::pair{static_cast<int>(low), static_cast<int>(high)};
 }
 
 bool PresenceDeviceIsDrive(const ProjectModel& m, const QString& device) {

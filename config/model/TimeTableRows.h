@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quintor {
@@ -22,8 +24,13 @@ QStringList MacroTimeMacros(const ProjectModel& m);
 // Devices of the presence simulation: objects with HdwTyp 1 bound to a channel
 // whose DevID is not 301 (an object without a channel is left out).
 QStringList PresenceDevices(const ProjectModel& m);
-// The values a presence row may switch the device to (FillValueCombo).
+// The values a presence row may switch the device to (FillValueCombo); a number
+// device (ObjArt 'N', such as a dimmer) offers the whole numbers of its range when
+// they are at most 1001.
 QStringList PresenceValues(const ProjectModel& m, const QString& device);
+// The whole numbers a number device may be switched to (its range rounded inwards),
+// also typed; none for any other device.
+std::optional<std::pair<int, int>> PresenceNumberRange(const ProjectModel& m, const QString& device);
 // True for a drive (DevCode 1300), whose durations are emptied when chosen.
 bool PresenceDeviceIsDrive(const ProjectModel& m, const QString& device);
 

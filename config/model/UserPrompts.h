@@ -7,7 +7,9 @@
 namespace quintor {
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// YesNoDefaultNo: Yes and No with No as the default button, for a question whose
+// Yes cannot be taken back (Return answers No).
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 class UserPrompts {

@@ -15,6 +15,7 @@ namespace quintor {
 namespace {
 
 const QString kTimeTable = QStringLiteral("Zeittabelle&4&1&0&1&");
+const QString kSabotage = QStringLiteral("Sabotage&-6&0&20&2&");
 
 QString marker(const QString& key) {
     return u'<' + key + u'>';
@@ -271,7 +272,8 @@ void ModuleImport::CreateDevicesFromCentRecord(const QString& record, const QStr
         const QString typeText = field(15);
         int flags = 0;
         if (toInt(field(16), flags) && (flags & 1)) {
-            obj->SysVars += QStringLiteral("Sabotage&-6&0&20&2&");
+            // Once: a re-import completes the same object again.
+            if (!obj->SysVars.contains(kSabotage)) obj->SysVars += kSabotage;
             dev.ZInfo = QStringLiteral("Sabotage");
             obj->BitInfos |= 4;
         }

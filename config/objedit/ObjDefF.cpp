@@ -7,6 +7,7 @@
 #include "config/model/SharedHelpers.h"
 #include "config/objedit/MakroPage.h"
 #include "controls/ModalRun.h"
+#include "controls/ReturnButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +154,9 @@ void TObjDefF::lockStartValue() {
 }
 
 void TObjDefF::showEvent(QShowEvent* event) {
+    // Return is OK on every page ("Namen ändern" and the pages' buttons only by a
+    // click or Space); the memos keep it for their lines.
+    SetReturnButton(*this, OKBtn);
     QDialog::showEvent(event);
     // The macro page opens with the memo focused (and a requested line still selected).
     if (PageControl->currentWidget() == MakroPg) macroPage_->focusMacroLines();

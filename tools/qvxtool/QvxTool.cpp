@@ -61,8 +61,8 @@ public:
     MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons buttons) override {
         ++count;
         std::fprintf(stderr, "qvxtool: %s\n", text.toUtf8().constData());
-        return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? MessageAnswer::No
-                                                                                           : MessageAnswer::Ok;
+        return buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel ? MessageAnswer::Ok
+                                                                                    : MessageAnswer::No;
     }
     bool inputText(const QString&, const QString&, QString& text, int, int) override {
         text.clear();

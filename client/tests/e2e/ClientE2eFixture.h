@@ -158,9 +158,13 @@ protected:
         withUsers_ = withUsers;
         testproject::ClientHome home(port, withUsers);
         if (!users.empty()) home.home.project.config.users = users;
+        startEngineOn(home.home.project);
+    }
+    // Starts Dravix on the project written as the engine file; waits until clients can sign on.
+    void startEngineOn(const enginefile::Project& project) {
         engineFile = folder.path() / "haus.QVP";
         std::string error;
-        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), home.home.project, {}, &error)) << error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), project, {}, &error)) << error;
         engine = std::make_unique<EngineTest::EngineProcess>();
         ASSERT_TRUE(engine->start(folder.path(), engineFile, port)) << engine->output();
         ASSERT_TRUE(waitFor([&] { return call("comdravix", Params({200})) == Params({1}); }, 10000));

@@ -3,11 +3,15 @@
 #include "config/dialogs/MakroTimesF.h"
 #include "config/dialogs/tests/DialogTestSupport.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/model/TypeTables.h"
 #include "controls/ClockInpE.h"
 #include "controls/ModalRun.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -146,12 +150,16 @@ TEST_F(TimeTables, PresenceRulesOfTheEditors) {
     EXPECT_FALSE(d.leaveEditor());
     EXPECT_TRUE(d.cellText(1, TAnwSimF::DurationTo).isEmpty()); // emptied for the drive, and still empty
 
-    // OK keeps rows with day, from, device and action; rows without a to-time or durations stay.
+    // OK keeps rows with day, from, device and action; rows without a to-time or durations
+    // stay; the row without an action is named and dropped once the user agrees.
     d.selectCell(0, TAnwSimF::Action);
     d.valCB()->setCurrentIndex(3);
     d.selectCell(0, TAnwSimF::Day);
     Shot(d, QStringLiteral("presence-rules"));
+    prompts.answers = {MessageAnswer::Yes};
     d.pressOk();
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("Zeile 2 (ROLLO): ohne Aktion")))
+        << prompts.messages.last().toStdString();
     ASSERT_EQ(m.AnwSimList.count(), 1);
     // The to-entry was left holding 23:59:00, which the next leave wrote.
     EXPECT_EQ(m.AnwSimList.text(0), QStringLiteral("Täglich;Sonnenuntergang;23:59:00;DIMMER;3;;"));
@@ -210,6 +218,124 @@ TEST_F(TimeTables, ThePresenceSwitchExistsOnceTheTableHasRows) {
     EXPECT_EQ(m.AnwSimList.count(), 1);
     ASSERT_TRUE(m.AnwSimObj);
     EXPECT_EQ(m.AnwSimObj->ObjNam, QStringLiteral("Anwesenheitssimulation"));
+}
+
+// The example home's presence simulation as a user edits it: the dimmer's action cell
+// offers its levels and takes a typed one, and the row is kept on OK with it; a row
+// OK cannot keep is named and kept while the user says No; Escape and "Abbruch" ask
+// before they throw changes away.
+TEST(PresenceOfTheExampleHome, TheDimmersRowIsKeptWithItsActionAndNothingGoesWithoutAQuestion) {
+    ProjectModel home;
+    ProgramSettings settings;
+    QueuedPrompts prompts{QueuedPrompts::OkToAll};
+    home.setPrompts(&prompts);
+    home.InitGlobalDefs();
+    home.InitDayList();
+    LoadStateInfoList(home);
+    LoadTypStrRec(home);
+    RebuildTypList(home);
+    ASSERT_EQ(LoadProjectFile(home, settings, QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG")),
+              LoadResult::Loaded)
+        << prompts.all().toStdString();
+    ASSERT_EQ(home.AnwSimList.count(), 1);
+    const QString stored = home.AnwSimList.text(0);
+    prompts.clear();
+    {
+        TAnwSimF d(home, prompts);
+        d.show();
+        ASSERT_NE(d.cancelBtn(), nullptr);
+        EXPECT_FALSE(d.cancelBtn()->toolTip().isEmpty());
+        // Row 2: the dimmer from sunset to 23:00 at a level from its list.
+        d.selectCell(1, TAnwSimF::Day);
+        d.tagCB()->setCurrentIndex(d.tagCB()->findText(QStringLiteral("Täglich")));
+        TypeTime(d, 1, TAnwSimF::From, QStringLiteral("SU"));
+        TypeTime(d, 1, TAnwSimF::To, QStringLiteral("230000"));
+        d.selectCell(1, TAnwSimF::Device);
+        d.objCB()->setCurrentIndex(d.objCB()->findText(QStringLiteral("Dimmer_Esstisch")));
+        d.selectCell(1, TAnwSimF::Action);
+        ASSERT_TRUE(d.valCB()->isVisible());
+        EXPECT_EQ(d.valCB()->count(), 101); // 0 to 100
+        d.valCB()->setCurrentIndex(d.valCB()->findText(QStringLiteral("60")));
+        // Row 3: a level typed, out of range first.
+        d.selectCell(2, TAnwSimF::Day);
+        d.tagCB()->setCurrentIndex(d.tagCB()->findText(QStringLiteral("Montag")));
+        TypeTime(d, 2, TAnwSimF::From, QStringLiteral("060000"));
+        d.selectCell(2, TAnwSimF::Device);
+        d.objCB()->setCurrentIndex(d.objCB()->findText(QStringLiteral("Dimmer_Esstisch")));
+        d.selectCell(2, TAnwSimF::Action);
+        ASSERT_TRUE(d.valCB()->isEditable());
+        d.valCB()->lineEdit()->clear();
+        QTest::keyClicks(d.valCB()->lineEdit(), QStringLiteral("150"));
+        EXPECT_FALSE(d.leaveEditor());
+        EXPECT_TRUE(prompts.all().startsWith(QStringLiteral("Ungültiger Wert \"150\"")))
+            << prompts.all().toStdString();
+        EXPECT_TRUE(d.cellText(2, TAnwSimF::Action).isEmpty());
+        prompts.clear();
+        d.valCB()->lineEdit()->clear();
+        QTest::keyClicks(d.valCB()->lineEdit(), QStringLiteral("35"));
+        QTest::keyClick(d.valCB()->lineEdit(), Qt::Key_Tab); // written, on to the next cell
+        EXPECT_EQ(d.cellText(2, TAnwSimF::Action), QStringLiteral("35"));
+        EXPECT_EQ(d.currentColumn(), TAnwSimF::DurationFrom);
+        // Row 4: a device without an action.
+        d.selectCell(3, TAnwSimF::Day);
+        TypeTime(d, 3, TAnwSimF::From, QStringLiteral("070000"));
+        d.selectCell(3, TAnwSimF::Device);
+        d.objCB()->setCurrentIndex(d.objCB()->findText(QStringLiteral("Licht_Wohnzimmer")));
+        d.selectCell(3, TAnwSimF::Day);
+        Shot(d, QStringLiteral("presence-example-home"));
+
+        // Escape asks; No keeps the window and its rows.
+        prompts.answers = {MessageAnswer::No};
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(prompts.messages.value(0).startsWith(
+            QStringLiteral("Die Änderungen an der Anwesenheitssimulation")));
+        EXPECT_EQ(d.cellText(1, TAnwSimF::Device), QStringLiteral("Dimmer_Esstisch"));
+        // OK names the row it cannot keep; No keeps the window and the table as it was.
+        const auto button = [&d](const QString& text) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == text) return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+        ASSERT_NE(button(QStringLiteral("&OK")), nullptr);
+        prompts.answers = {MessageAnswer::No};
+        QTest::mouseClick(button(QStringLiteral("&OK")), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(prompts.messages.size(), 2);
+        EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("Zeile 4 (Licht_Wohnzimmer): ohne Aktion")))
+            << prompts.messages[1].toStdString();
+        EXPECT_EQ(home.AnwSimList.texts(), QStringList{stored});
+        // Yes keeps the others, the dimmer's rows with their actions.
+        prompts.answers = {MessageAnswer::Yes};
+        QTest::mouseClick(button(QStringLiteral("&OK")), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(home.AnwSimList.texts(),
+              (QStringList{stored, QStringLiteral("Täglich;Sonnenuntergang;23:00:00;Dimmer_Esstisch;60;;"),
+                           QStringLiteral("Montag;06:00:00;;Dimmer_Esstisch;35;;")}));
+
+    // Unchanged, "Abbruch" closes at once; changed, it asks, and Yes leaves the table as it was.
+    const QStringList kept = home.AnwSimList.texts();
+    prompts.clear();
+    {
+        TAnwSimF d(home, prompts);
+        d.show();
+        QTest::mouseClick(d.cancelBtn(), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.all().toStdString();
+    }
+    {
+        TAnwSimF d(home, prompts);
+        d.show();
+        d.selectCell(0, TAnwSimF::Day);
+        d.pressDeleteRow();
+        prompts.answers = {MessageAnswer::Yes};
+        QTest::mouseClick(d.cancelBtn(), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(prompts.messages.size(), 1);
+    }
+    EXPECT_EQ(home.AnwSimList.texts(), kept);
 }
 
 } // namespace

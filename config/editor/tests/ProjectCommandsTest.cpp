@@ -27,18 +27,19 @@
 
 #include <QDialogButtonBox>
 #include <QDirIterator>
-#include <QPlainTextEdit>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QFileDialog>
 #include <QLabel>
-#include <QToolBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 
 #include <csignal>
 
@@ -243,6 +244,40 @@ TEST_F(ProjectCommandsTest, QuickSaveWritesAStampedCopyAndKeepsTheChangeMark) {
     EXPECT_EQ(model.ProjectName, "Haus");
     EXPECT_EQ(TMainF::QuickSaveName("/d", "Haus", QDateTime(QDate(2021, 3, 3), QTime(4, 5, 6))),
               "/d/Haus_20210303-040506.SPG");
+}
+
+// The example home cut short opens with its warning; "Speichern" asks before it
+// writes over the damaged file, and Return there is "Nein": the file stays as it was.
+TEST_F(ProjectCommandsTest, ReturnOnTheDamagedFileQuestionKeepsTheFile) {
+    script.expectMessage();
+    start();
+    QDir().mkpath(dataDir());
+    const QString file = dataDir() + "/Haus.SPG";
+    const QByteArray whole = bytesOf(HA_SOURCE_DIR "/examples/home/Haus.SPG");
+    const QByteArray damaged = whole.left(whole.lastIndexOf("\r\n", whole.size() - 3) + 2);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+    }
+    chooseFile(file);
+    script.expectMessage(); // the file's data are not ok
+    ui().ffnen1->trigger();
+    ASSERT_EQ(model.DamagedFileName, QFileInfo(file).absoluteFilePath());
+    model.ProjectChanged = true;
+    script.expect([](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr) << d.windowTitle().toStdString();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+        WritePicture(*box, QStringLiteral("shots/settings"), "damaged-file-question");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    ui().Speichern1->trigger();
+    EXPECT_EQ(bytesOf(file), damaged);
+    EXPECT_TRUE(model.ProjectChanged);
+    ASSERT_EQ(script.messages.size(), 3) << script.messages.join(u'|').toStdString();
+    EXPECT_TRUE(
+        script.messages.last().startsWith(QString::fromUtf8("Das Projekt wurde aus der beschädigten Datei")));
 }
 
 TEST_F(ProjectCommandsTest, ProjectNameKeepsTheCaseTheUserChose) {

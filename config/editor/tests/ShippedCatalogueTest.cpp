@@ -12,14 +12,17 @@
 #include "config/modules/ModulAuswF.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
+#include "testsupport/qt/TypingFields.h"
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 
-#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <map>
 #include <set>
@@ -268,6 +271,73 @@ TEST_F(ShippedCatalogueTest, LampDescriptionsBuildTheirModulesWithoutAnEditor) {
         window->RefreshBox();
         EXPECT_EQ(editModule(*module), NoEditorText(*module));
     }
+}
+
+// The editors "&Bearbeiten" opens on the example home's modules: Return in any of
+// their fields is OK or nothing; it never runs another button (a rename, an address
+// change, a learning wait) nor opens another window.
+TEST_F(ShippedCatalogueTest, ReturnInTheExampleHomesDeviceEditorsIsOkOrNothing) {
+    QDir().mkpath(dataDir());
+    const QString home = dataDir() + u"/Haus.SPG"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), home));
+    // Opened as the open command opens it.
+    SetModalHook([&home](QDialog& d) {
+        auto* files = qobject_cast<QFileDialog*>(&d);
+        if (!files) return int(QDialog::Rejected);
+        files->selectFile(home);
+        static_cast<QDialog*>(files)->accept();
+        return files->result();
+    });
+    ui().ffnen1->trigger();
+    ASSERT_EQ(model.ProjectName, u"Haus"_s) << takeMessages().join(u'|').toStdString();
+    takeMessages();
+    QStringList modules;
+    for (int i = 0; i < model.ModulList.count(); ++i)
+        modules << model.ModulList.object(i)->AdrS;
+    ASSERT_EQ(modules.size(), 4) << modules.join(u' ').toStdString();
+    int depth = 0;
+    int field = 0, fields = 0;
+    int result = -1; // -1: left open
+    QString where;
+    QStringList nested;
+    SetModalHook([&](QDialog& dialog) {
+        if (depth > 0) {
+            nested << dialog.windowTitle();
+            return int(QDialog::Rejected);
+        }
+        ++depth;
+        dialog.setResult(QDialog::Rejected);
+        dialog.show();
+        const QList<QWidget*> typing = TypingFields(dialog);
+        fields = static_cast<int>(typing.size());
+        if (field < fields) {
+            where = dialog.windowTitle() + u' ' + FieldName(*typing[field]);
+            typing[field]->setFocus();
+            QTest::keyClick(typing[field], Qt::Key_Return);
+        }
+        result = dialog.isVisible() ? -1 : dialog.result();
+        if (dialog.isVisible()) dialog.reject();
+        --depth;
+        return dialog.result();
+    });
+    int tried = 0;
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& module = *model.ModulList.object(i);
+        for (field = 0, fields = 1; field < fields; ++field) {
+            window->RefreshBox();
+            const QString shown = editModule(module); // the messages of the editor
+            if (field >= fields) break;
+            ++tried;
+            SCOPED_TRACE(where.toStdString());
+            EXPECT_TRUE(nested.isEmpty()) << nested.join(u'|').toStdString();
+            EXPECT_EQ(shown, QString());
+            EXPECT_TRUE(prompts.proposals.isEmpty()) << "a name was asked for";
+            EXPECT_TRUE(result == -1 || result == QDialog::Accepted) << result;
+            nested.clear();
+            prompts.proposals.clear();
+        }
+    }
+    EXPECT_GT(tried, 8);
 }
 
 } // namespace

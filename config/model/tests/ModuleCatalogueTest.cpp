@@ -57,9 +57,9 @@ TEST_F(CatalogueTest, ShippedCatalogueLoadsWithoutMessages) {
     EXPECT_EQ(thermostat.SysID, 6000);
     EXPECT_EQ(thermostat.ModID, 6501u);
     EXPECT_EQ(thermostat.ModulName, QString::fromUtf8("Heizkörperthermostat"));
-    EXPECT_EQ(thermostat.CntDev, 2);
-    EXPECT_EQ(thermostat.SpezDevCnt, 2);
-    EXPECT_EQ(thermostat.ExtDevInfo, QStringLiteral("_Temp;_Ventil"));
+    EXPECT_EQ(thermostat.CntDev, 3);
+    EXPECT_EQ(thermostat.SpezDevCnt, 3);
+    EXPECT_EQ(thermostat.ExtDevInfo, QStringLiteral("_Temp;_Ventil;_Soll"));
     EXPECT_EQ(thermostat.EditPgm, 6601);
     EXPECT_EQ(thermostat.ResName, QStringLiteral("U_Heizung_Thermostat"));
     EXPECT_EQ(model.ModuleTable[15].Idx1, 15);

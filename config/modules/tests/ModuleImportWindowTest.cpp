@@ -3,8 +3,12 @@
 
 #include "common/qt/SettingsStore.h"
 #include "config/model/ObjectOperations.h"
+#include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/model/TypeTables.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
+
+#include <map>
 
 namespace quintor {
 
@@ -214,6 +218,61 @@ TEST_F(ModuleImportWindowTest, WithoutAGatewayOutsidePcMode) {
     import("GetCentDevBt");
     EXPECT_EQ(prompts.messages, QStringList({QString::fromUtf8("Kein Eintrag ausgewählt")}));
     EXPECT_TRUE(model.ModulList.isEmpty());
+}
+
+// The shipped example home re-imported from the central of its fixture, with the
+// shipped catalogue: five imports leave every object's system variables as the home
+// has them after its own import (the door contact's sabotage entry once).
+TEST_F(ModuleImportWindowTest, ReimportingTheExampleHomeKeepsEveryObjectsSystemVariables) {
+    for (const char* name : {"MOD6000.QVX", "DEV6000.QVX"}) {
+        const QString shipped = folder.path() + u'/' + QLatin1String(name);
+        ASSERT_TRUE(QFile::remove(shipped));
+        ASSERT_TRUE(QFile::link(QStringLiteral(HA_BIN_DIR "/") + QLatin1String(name), shipped));
+    }
+    central.reset(); // the home's central takes the radio port
+    central = std::make_unique<SimProcess>(
+        QStringLiteral("SimCentral"),
+        QStringList{"--xmlrpc", QString::number(TestPort(2001)), "--devices",
+                    QStringLiteral(HA_SOURCE_DIR "/testsupport/sims/fixtures/example-home.txt")});
+    ASSERT_TRUE(central->started());
+    const QString home = folder.path() + QStringLiteral("/Haus.SPG");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG"), home));
+    model.InitGlobalDefs();
+    model.InitDayList();
+    model.EnabledSystems = QStringLiteral("HM;FHZ;");
+    LoadStateInfoList(model);
+    LoadTypStrRec(model);
+    RebuildTypList(model);
+    window->InitAll(); // the shipped catalogue, an empty project
+    ASSERT_EQ(LoadProjectFile(model, settings, home), LoadResult::Loaded) << prompts.all().toStdString();
+    prompts.clear();
+    window->RefreshBox();
+    // The home's central is this PC's BidCoS service, which counts as running here.
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    model.EinstData.DravxInCent = false;
+    model.EinstData.DeactivateBidCos = false;
+    model.EinstData.HardwareDisabled = true;
+    ASSERT_TRUE(WaitForListener(TestPort(2001)));
+    std::map<QString, QString> homeVars;
+    for (int i = 0; i < model.ObjList.count(); ++i)
+        homeVars[model.ObjList.text(i)] = model.ObjList.object(i)->SysVars;
+    QString all;
+    for (const auto& [name, vars] : homeVars)
+        all += name + u'=' + vars + u'\n';
+    ASSERT_EQ(homeVars[QStringLiteral("Haustuer")].count(QStringLiteral("Sabotage&")), 1)
+        << all.toStdString();
+    const int modules = model.ModulList.count();
+    window->show();
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        import("GetCentDevBt");
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.all().toStdString();
+        EXPECT_EQ(model.ModulList.count(), modules);
+        std::map<QString, QString> vars;
+        for (int i = 0; i < model.ObjList.count(); ++i)
+            vars[model.ObjList.text(i)] = model.ObjList.object(i)->SysVars;
+        EXPECT_EQ(vars, homeVars);
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
-#include "config/objedit/tests/ObjEditTestSupport.h"
 #include "config/objedit/ObjDefF.h"
+#include "config/model/ProjectFileReader.h"
+#include "config/objedit/tests/ObjEditTestSupport.h"
+#include "controls/ModalRun.h"
+#include "testsupport/qt/TypingFields.h"
 #include "testsupport/windows/ObjDefFControls.h"
 
 #include "testsupport/config/FixedHeaderFillers.h"
@@ -251,6 +254,56 @@ TEST_F(ObjDefF, ButtonsTakeTheirResetTimeAndVisualisationAction) {
     ObjDefFControls(again).OKBtn->click();
     EXPECT_EQ(button->ObjArt, u'B');
     EXPECT_EQ(button->TypInfo, u"Erdgeschoss"_s);
+}
+
+// Return in every field of every page of the object editor, opened on the example
+// home's living-room light: OK or nothing; never "Namen ändern" (its prompt would be
+// recorded) nor any other window.
+TEST(ObjDefFOnTheExampleHome, ReturnOnEveryPageIsOkOrNothingAndNeverRenames) {
+    TempXdgFolders xdg;
+    QueuedPrompts prompts;
+    ProjectModel home;
+    PrepareTypedModel(home, prompts);
+    home.InitDayList();
+    ProgramSettings s;
+    ASSERT_EQ(LoadProjectFile(home, s, QStringLiteral(HA_SOURCE_DIR "/examples/home/Haus.SPG")),
+              LoadResult::Loaded)
+        << prompts.all().toStdString();
+    prompts.clear();
+    TPSObj* light = home.ObjList.find(u"Licht_Wohnzimmer"_s);
+    ASSERT_NE(light, nullptr);
+    QStringList opened;
+    SetModalHook([&opened](QDialog& d) {
+        opened << d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    int tried = 0;
+    for (int page = 0; page < 4; ++page) {
+        for (int k = 0, count = 1; k < count; ++k) {
+            TObjDefF f(home, light->OwnP, TDefStart{});
+            f.show();
+            auto* pages = ObjDefFControls(f).PageControl;
+            pages->setCurrentIndex(page);
+            const QList<QWidget*> fields = TypingFields(*pages->currentWidget());
+            count = static_cast<int>(fields.size());
+            if (k >= count) break;
+            if (k == 0) picture(f, u"return-page-"_s + QString::number(page));
+            SCOPED_TRACE((pages->tabText(page) + u' ' + FieldName(*fields[k])).toStdString());
+            fields[k]->setFocus();
+            QTest::keyClick(fields[k], Qt::Key_Return);
+            ++tried;
+            EXPECT_TRUE(prompts.proposals.isEmpty()) << "a name was asked for";
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.all().toStdString();
+            EXPECT_TRUE(f.isVisible() || f.result() == QDialog::Accepted);
+            EXPECT_EQ(light->ObjNam, u"Licht_Wohnzimmer"_s);
+            prompts.proposals.clear();
+            prompts.clear();
+            opened.clear();
+        }
+    }
+    SetModalHook({});
+    EXPECT_GT(tried, 8);
 }
 
 } // namespace

@@ -131,6 +131,7 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
                            {"ZXH0000002:1", "Dimmer Esstisch", "Dimmer_Esstisch"},
                            {"ZXH0000003:1", "Heizung Bad", "Temperatur_Bad"},
                            {"ZXH0000003:2", "Heizung Bad", "Ventil_Bad"},
+                           {"ZXH0000003:3", "Heizung Bad", "Sollwert_Bad"},
                            {"ZXH0000004:1", "Haustuer", "Haustuer"}};
     for (const Named& n : names) {
         const PPSObj o = ChannelObject(m, QString::fromLatin1(n.address));
@@ -146,12 +147,14 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
     const PPSObj dimmer = object("Dimmer_Esstisch");
     const PPSObj temperatur = object("Temperatur_Bad");
     const PPSObj ventil = object("Ventil_Bad");
+    const PPSObj sollwert = object("Sollwert_Bad");
     const PPSObj tuer = object("Haustuer");
-    if (!licht || !dimmer || !temperatur || !ventil || !tuer) return;
+    if (!licht || !dimmer || !temperatur || !ventil || !sollwert || !tuer) return;
     licht->ObjDescr = QStringLiteral("Deckenlicht");
     dimmer->ObjDescr = QStringLiteral("Esstisch");
     temperatur->ObjDescr = QStringLiteral("Temperatur");
     ventil->ObjDescr = QStringLiteral("Ventil");
+    sollwert->ObjDescr = QStringLiteral("Sollwert");
     tuer->ObjDescr = QStringLiteral("Haustür");
 
     // The front door opening after dark switches the living-room light on; the light
@@ -178,6 +181,7 @@ inline void BuildExampleHome(ProjectModel& m, const QString& projectFile, int en
     PlaceObject(m, dimmer, QStringLiteral("Wohnzimmer"), u' ', 200, 40);
     PlaceObject(m, temperatur, QStringLiteral("Bad"), u' ', 40, 40);
     PlaceObject(m, ventil, QStringLiteral("Bad"), u'G', 40, 160);
+    PlaceObject(m, sollwert, QStringLiteral("Bad"), u'G', 280, 40); // a click sets it
     PlaceObject(m, tuer, QStringLiteral("Flur"), u'I', 40, 40, 96, 96, QStringLiteral("DOORWINSEN"));
     if (TPSObj* clock = m.ObjList.find(QStringLiteral("Uhr"))) PlaceObject(m, clock->OwnP, QStringLiteral("Flur"), u' ', 200, 40);
 

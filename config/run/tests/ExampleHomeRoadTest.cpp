@@ -131,9 +131,9 @@ TEST_F(ExampleHomeRoad, TheFrontDoorSwitchesTheLivingRoomLightAtTheCentral) {
 }
 
 // The README's trial: the simulator program with the home's fixture. Before any
-// device reports, the engine has asked the central for the thermostat's temperature
-// and valve, so the bathroom shows them at sign-on; the door reads "geschlossen"
-// and, once it reports, "offen".
+// device reports, the engine has asked the central for the thermostat's temperature,
+// valve and set point, so the bathroom shows them at sign-on; the door reads
+// "geschlossen" and, once it reports, "offen"; a set point goes to the thermostat.
 TEST_F(ExampleHomeRoad, TheRoomsShowTheCentralsValuesFromTheStart) {
     const int port = EngineTest::FreePort();
     const std::string log = (folder.path() / "central.log").string();
@@ -147,11 +147,13 @@ TEST_F(ExampleHomeRoad, TheRoomsShowTheCentralsValuesFromTheStart) {
     EXPECT_TRUE(engineShows("TEMPERATUR_BAD", "TEMPERATUR_BAD=21"))
         << EngineValue(enginePort, "TEMPERATUR_BAD");
     EXPECT_TRUE(engineShows("VENTIL_BAD", "VENTIL_BAD=30")) << EngineValue(enginePort, "VENTIL_BAD");
+    EXPECT_TRUE(engineShows("SOLLWERT_BAD", "SOLLWERT_BAD=20")) << EngineValue(enginePort, "SOLLWERT_BAD");
     EXPECT_EQ(EngineValue(enginePort, "HAUSTUER"), "HAUSTUER=geschlossen");
     EXPECT_EQ(EngineValue(enginePort, "LICHT_WOHNZIMMER"), "LICHT_WOHNZIMMER=aus");
     const std::string requests = ReadFile(log);
     for (const char* read :
-         {"getValue [ZXH0000003:1,ACTUAL_TEMPERATURE]", "getValue [ZXH0000003:2,VALVE_STATE]"})
+         {"getValue [ZXH0000003:1,ACTUAL_TEMPERATURE]", "getValue [ZXH0000003:2,VALVE_STATE]",
+          "getValue [ZXH0000003:3,SET_TEMPERATURE]"})
         EXPECT_NE(requests.find(read), std::string::npos) << read << " not in\n" << requests;
 
     // The door as the simulator reports it (the README's sim.event).
@@ -159,6 +161,11 @@ TEST_F(ExampleHomeRoad, TheRoomsShowTheCentralsValuesFromTheStart) {
         Within(std::chrono::seconds(20), [&] { return ReadFile(log).find(" init ") != std::string::npos; }));
     EXPECT_EQ(EngineCall(port, "sim.event", Params({"ZXH0000004:1", "STATE", true})), XmlRpcValue(true));
     EXPECT_TRUE(engineShows("HAUSTUER", "HAUSTUER=offen")) << EngineValue(enginePort, "HAUSTUER");
+    // A set point goes to the thermostat's SET_TEMPERATURE.
+    EXPECT_EQ(EngineCall(enginePort, "setvarbyname", Params({"SOLLWERT_BAD=21,5"})), Params({1}));
+    EXPECT_TRUE(Within(std::chrono::seconds(20), [&] {
+        return ReadFile(log).find("setValue [ZXH0000003:3,SET_TEMPERATURE,21.5") != std::string::npos;
+    })) << ReadFile(log);
     sim.Signal(SIGTERM);
     EXPECT_TRUE(sim.Wait(std::chrono::seconds(10)));
 }

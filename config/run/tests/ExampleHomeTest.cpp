@@ -82,9 +82,13 @@ TEST_F(ShippedHome, EachRoomShowsItsDevicesAsPicturesOrPanels) {
         const char* view;
         QChar letter;
     };
-    const Placed placed[] = {{"Licht_Wohnzimmer", "Wohnzimmer", u'I'}, {"Dimmer_Esstisch", "Wohnzimmer", u'D'},
-                             {"Temperatur_Bad", "Bad", u'G'},          {"Ventil_Bad", "Bad", u'G'},
-                             {"Haustuer", "Flur", u'I'},               {"Uhr", "Flur", u'P'}};
+    const Placed placed[] = {{"Licht_Wohnzimmer", "Wohnzimmer", u'I'},
+                             {"Dimmer_Esstisch", "Wohnzimmer", u'D'},
+                             {"Temperatur_Bad", "Bad", u'G'},
+                             {"Ventil_Bad", "Bad", u'G'},
+                             {"Sollwert_Bad", "Bad", u'G'},
+                             {"Haustuer", "Flur", u'I'},
+                             {"Uhr", "Flur", u'P'}};
     for (const Placed& p : placed) {
         const TPSObj& o = object(p.object);
         ASSERT_EQ(o.Plan.size(), 1u) << p.object;
@@ -110,7 +114,7 @@ TEST_F(ShippedHome, ItHasAMacroATimeTableAPresenceSimulationAndAUser) {
     EXPECT_EQ(object("Licht_Wohnzimmer").TimeTabList->count(), 1);
     EXPECT_EQ(m.AnwSimList.count(), 1);
     // The presence simulation offers the switchable devices.
-    EXPECT_EQ(PresenceDevices(m), (QStringList{"Dimmer_Esstisch", "Licht_Wohnzimmer"}));
+    EXPECT_EQ(PresenceDevices(m), (QStringList{"Dimmer_Esstisch", "Licht_Wohnzimmer", "Sollwert_Bad"}));
     ASSERT_EQ(m.UserList.count(), 1);
     EXPECT_EQ(m.UserList.text(0), kExampleUser);
     EXPECT_EQ(m.UserList.object(0)->Passw, kExamplePassword);
@@ -138,7 +142,25 @@ TEST_F(ShippedHome, ItsDevicesAreTheFixtureCentralsDevices) {
             EXPECT_TRUE(fixture.devices.contains(QStringLiteral("[ADDRESS:\"%1\"").arg(d->AdrS))) << d->AdrS.toStdString();
         }
     }
-    EXPECT_EQ(channels, 5);
+    EXPECT_EQ(channels, 6);
+}
+
+// The radiator thermostat's set point is an object a view can set: a number of 6 to
+// 30 °C bound to the thermostat's SET_TEMPERATURE, sent to the central and read from
+// it at start, with a time table of temperatures, shown in "Bad" as a gauge that
+// takes input.
+TEST_F(ShippedHome, TheThermostatsSetPointCanBeSet) {
+    const TPSObj& set = object("Sollwert_Bad");
+    ASSERT_TRUE(set.DeviceP);
+    EXPECT_EQ(set.DeviceP->AdrS, QStringLiteral("ZXH0000003:3"));
+    EXPECT_EQ(set.DeviceP->ValueType, QStringLiteral("SET_TEMPERATURE"));
+    EXPECT_EQ(set.HdwTyp, 1);
+    EXPECT_EQ(set.ObjArt, u'N');
+    EXPECT_EQ(set.minVal, 6);
+    EXPECT_EQ(set.maxVal, 30);
+    EXPECT_EQ(set.ValCode, 10000);
+    EXPECT_TRUE(set.SysVars.contains(QStringLiteral("Zeittabelle")));
+    EXPECT_FALSE(set.VisuForm.empty() || set.VisuForm[0].NoInput);
 }
 
 } // namespace

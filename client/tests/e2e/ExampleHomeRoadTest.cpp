@@ -1,0 +1,169 @@
+// The shipped example home on the road with the real programs: ZephCompile compiles
+// examples/home/Haus.SPG, Dravix runs it against SimCentral with the home's fixture,
+// and the client, signed on as the home's user, sets the bathroom's set point, which
+// reaches the central as the thermostat's SET_TEMPERATURE.
+
+#include "client/tests/e2e/ClientE2eFixture.h"
+
+#include "client/CheckSignonF.h"
+#include "client/LumaraShowF.h"
+#include "common/LineScramble.h"
+#include "common/ScrambledFile.h"
+#include "controls/ExtInpEdt.h"
+#include "controls/InputDialog.h"
+#include "testsupport/ChildProcess.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+
+namespace lumara {
+
+namespace ClientE2e {
+namespace {
+
+const std::filesystem::path kSource = HA_SOURCE_DIR;
+
+// The engine file's lines as plain text, the engine's own port set to port (the
+// shipped home names 2110).
+std::string PlainEngineFile(const std::string& bytes, int port) {
+    std::vector<std::string> lines = SplitFileLines(bytes);
+    std::string out;
+    std::optional<unsigned char> key;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (i == 0 && IsScrambleHeader(line)) {
+            key = ScrambleKeyFromHeader(line);
+            continue;
+        }
+        if (key) DescrambleLine(*key, line);
+        if (line.rfind("HDWIP=", 0) == 0) {
+            // HDWIP=central;own address;port;...
+            std::size_t first = line.find(';');
+            std::size_t second = first == std::string::npos ? first : line.find(';', first + 1);
+            std::size_t third = second == std::string::npos ? second : line.find(';', second + 1);
+            if (second != std::string::npos)
+                line = line.substr(0, second + 1) + std::to_string(port) +
+                       (third == std::string::npos ? std::string() : line.substr(third));
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+class ExampleHomeRoad : public ClientE2eTest {
+protected:
+    void SetUp() override {
+        ClientE2eTest::SetUp();
+        for (const char* program : {"ZephCompile", "SimCentral"})
+            if (!std::filesystem::exists(EngineTest::ProgramPath(program)))
+                GTEST_SKIP() << program << " is not built";
+    }
+    void TearDown() override {
+        ClientE2eTest::TearDown();
+        central.reset();
+    }
+
+    // The central of the home's fixture on its own port, logging every request.
+    void startCentral() {
+        centralLog = (folder.path() / "central.log").string();
+        central = std::make_unique<ChildProcess>(
+            std::vector<std::string>{
+                EngineTest::ProgramPath("SimCentral"), "--xmlrpc", std::to_string(centralPort), "--devices",
+                (kSource / "testsupport/sims/fixtures/example-home.txt").string(), "--log", centralLog},
+            (folder.path() / "central.out").string());
+        ASSERT_TRUE(central->Spawned());
+        ASSERT_TRUE(waitFor([&] { return LoopbackPortAnswers(centralPort); }));
+    }
+    // The shipped home compiled as the configuration program compiles it and run here.
+    void startHome() {
+        const std::filesystem::path work = folder.path() / "Act_File.$$$";
+        std::filesystem::copy_file(kSource / "examples/home/Haus.SPG", work);
+        ASSERT_EQ(RunProgramToEnd({EngineTest::ProgramPath("ZephCompile"), "C", work.string(),
+                                   std::string(HA_BIN_DIR) + "/"},
+                                  (folder.path() / "compile.out").string()),
+                  0)
+            << EngineTest::ReadFile(folder.path() / "Act_File.LST");
+        engineFile = folder.path() / "Haus.QVE";
+        std::ofstream(engineFile, std::ios::binary)
+            << PlainEngineFile(EngineTest::ReadFile(folder.path() / "Act_File.QVE"), port);
+        engine = std::make_unique<EngineTest::EngineProcess>();
+        engine->noHardware = false;
+        const std::string p = std::to_string(centralPort);
+        engine->extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + p + ",2001=" + p + ",2010=" + p};
+        ASSERT_TRUE(engine->start(folder.path(), engineFile, port)) << engine->output();
+        ASSERT_TRUE(waitFor([&] { return call("comdravix", Params({200})) == Params({1}); }, 20000))
+            << engine->output();
+    }
+    // The client signed on as the home's user.
+    void signOn() {
+        dialogs.expect([](QDialog& d) {
+            auto* form = qobject_cast<TCheckSignonF*>(&d);
+            ASSERT_NE(form, nullptr) << d.windowTitle().toStdString();
+            form->nameEdit()->setText(QStringLiteral("Bewohner"));
+            form->passwordEdit()->setText(QStringLiteral("demo1234"));
+            d.findChild<QPushButton*>(QStringLiteral("OKBt"))->click();
+        });
+        startClient();
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !client->views().empty(); }));
+    }
+    TLumaraShowF* open(const QString& name) {
+        int index = -1;
+        for (std::size_t i = 0; i < client->views().size(); ++i)
+            if (client->views()[i].Name == name) index = static_cast<int>(i);
+        if (index < 0) return nullptr;
+        client->openView(index);
+        TLumaraShowF* window = nullptr;
+        waitFor([&] { return (window = client->viewWindow(index)) && window->isVisible(); });
+        return window;
+    }
+    bool centralLogShows(const std::string& text) {
+        return waitFor([&] { return EngineTest::ReadFile(centralLog).find(text) != std::string::npos; },
+                       20000);
+    }
+
+    int centralPort = EngineTest::FreePort();
+    std::string centralLog;
+    std::unique_ptr<ChildProcess> central;
+};
+
+TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
+    ASSERT_NO_FATAL_FAILURE(startCentral());
+    ASSERT_NO_FATAL_FAILURE(startHome());
+    // The engine reads the set point at its start.
+    ASSERT_TRUE(centralLogShows("getValue [ZXH0000003:3,SET_TEMPERATURE]"))
+        << EngineTest::ReadFile(centralLog);
+    ASSERT_NO_FATAL_FAILURE(signOn());
+    TLumaraShowF* bad = open(QStringLiteral("Bad"));
+    ASSERT_NE(bad, nullptr);
+    // The engine gives the names as the compiler wrote them (upper case).
+    QWidget* setPoint = nullptr;
+    QStringList shown;
+    for (QWidget* w : bad->findChildren<QWidget*>()) {
+        if (w->objectName().startsWith(QStringLiteral("Obj_"))) shown << w->objectName();
+        if (w->objectName().compare(QStringLiteral("Obj_Sollwert_Bad"), Qt::CaseInsensitive) == 0)
+            setPoint = w;
+    }
+    ASSERT_NE(setPoint, nullptr) << shown.join(u' ').toStdString();
+    ASSERT_TRUE(setPoint->property("clickable").toBool()) << "the set point takes no input";
+    dialogs.expect([](QDialog& d) {
+        auto* input = qobject_cast<TEingabeF*>(&d);
+        ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
+        auto* field = input->findChild<TExtInpEdt*>(QStringLiteral("EingFeld"));
+        ASSERT_NE(field, nullptr);
+        field->setText(QStringLiteral("21,5"));
+        Shoot(d, QStringLiteral("example-home-set-point"));
+        input->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
+    });
+    QTest::mouseClick(setPoint, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(centralLogShows("setValue [ZXH0000003:3,SET_TEMPERATURE,21.5"))
+        << EngineTest::ReadFile(centralLog);
+    EXPECT_TRUE(Shoot(*bad, QStringLiteral("example-home-bad")));
+}
+
+} // namespace
+} // namespace ClientE2e
+
+} // namespace lumara
