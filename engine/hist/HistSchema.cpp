@@ -74,7 +74,6 @@ int ExecHistSql(sqlite3* db, const char* sql, std::string& error) {
     return rc;
 }
 
-
 bool HistNumber(const std::string& value, double& number) {
     const std::optional<double> parsed = ParseDecimal(value, DecimalMark::DotOrComma);
     if (!parsed || !std::isfinite(*parsed)) return false;
