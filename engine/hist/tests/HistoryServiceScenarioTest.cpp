@@ -168,16 +168,15 @@ TEST_F(HistoryServiceScenario, ATextHasNoNumberAndEveryRowTheSecondOfItsChange) 
     // Changes just after the turn of a second (as the test's precise clock
     // reads it) carry that second, not the one before.
     std::vector<std::pair<std::int64_t, std::int64_t>> seconds; // before, after
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const auto now = std::chrono::system_clock::now();
-        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) +
-                                      std::chrono::microseconds(200));
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now));
         const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         Change();
         const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
         seconds.emplace_back(before.time_since_epoch().count(), after.time_since_epoch().count());
     }
-    WaitForRows(6);
+    WaitForRows(9);
     EXPECT_EQ(histtest::Query(folder.path() / "hist", "SELECT kind, value, number, text, CAST(strftime('%s',"
                                                       " local_seconds, 'unixepoch', 'utc') AS INTEGER) - utc"
                                                       " FROM history WHERE name = 'NOTIZ'"),
