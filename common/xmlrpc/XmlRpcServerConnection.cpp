@@ -282,7 +282,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
     receivedCharset_ = charset;
     if (!declared && charset == XmlRpcCharset::Windows1252 && acceptsUtf8_ && isAscii(body_))
         answerCharset_ = XmlRpcCharset::Utf8;
-    if (charset == XmlRpcCharset::Utf8 && !isAscii(body_)) {
+    if (convertBody_ && charset == XmlRpcCharset::Utf8 && !isAscii(body_)) {
         converted_ = Utf8ToCp1252(body_);
         body_ = converted_;
     }

@@ -106,6 +106,9 @@ protected:
     // charset its texts are read by.
     std::string_view receivedBody() const { return received_; }
     XmlRpcCharset receivedCharset() const { return receivedCharset_; }
+    // For a connection whose parseRequest reads receivedBody() only: body() then stays
+    // as received, not read into Windows-1252.
+    void readReceivedBodyOnly() { convertBody_ = false; }
 
 private:
     bool readInput();
@@ -146,6 +149,7 @@ private:
     std::string_view body_;
     std::string_view received_;
     XmlRpcCharset receivedCharset_ = XmlRpcCharset::Windows1252;
+    bool convertBody_ = true;
     std::string converted_;  // a UTF-8 request body in Windows-1252
     std::string answerBody_; // scratch for the XML answer body
     XmlRpcCharset answerCharset_ = XmlRpcCharset::Windows1252;

@@ -358,7 +358,10 @@ namespace {
 
 class THistConnection : public XmlRpc::XmlRpcServerConnection {
 public:
-    using XmlRpcServerConnection::XmlRpcServerConnection;
+    THistConnection(int fd, XmlRpc::XmlRpcConnectionHost& server, const std::string& peerAddress)
+        : XmlRpcServerConnection(fd, server, peerAddress) {
+        readReceivedBodyOnly();
+    }
 
 protected:
     bool parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,

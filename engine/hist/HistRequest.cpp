@@ -131,14 +131,6 @@ private:
         ++at_;
         return true;
     }
-    // An empty element "<name/>".
-    bool Empty(std::string_view name) {
-        const std::string tag = "<" + std::string(name) + "/>";
-        if (!Peek(tag)) return false;
-        at_ += tag.size();
-        return true;
-    }
-
     // Character data up to the closing tag of name, which is read too.
     bool Text(std::string_view name, std::string& out) { return CharacterData(out) && Close(name); }
     // Character data up to the next tag (not a comment or CDATA).
@@ -202,7 +194,8 @@ private:
         return read;
     }
     bool ValueInner(XmlRpcValue& value) {
-        if (Empty("value")) {
+        if (Peek("<value/>")) {
+            at_ += 8;
             value = std::string();
             return true;
         }
@@ -218,26 +211,26 @@ private:
         return Close("value");
     }
     bool Typed(XmlRpcValue& value) {
+        // The type's tag, "<type>" or "<type/>".
+        const std::size_t end = text_.find('>', at_);
+        if (!Peek("<") || end == std::string_view::npos) return Fail("a typed value expected");
+        const bool empty = text_[end - 1] == '/';
+        const std::string_view type = text_.substr(at_ + 1, end - at_ - (empty ? 2 : 1));
+        at_ = end + 1;
+        if (type == "array") return empty ? (value.ensureArraySize(0), true) : Array(value);
+        if (type == "struct") return empty ? (value.asStruct(), true) : Struct(value);
         static constexpr std::string_view scalars[] = {
             "i4", "int", "i8", "boolean", "double", "string", "dateTime.iso8601", "base64"};
-        for (const std::string_view type : scalars) {
-            if (Empty(type)) return Scalar(type, "", value);
-            if (!Peek("<" + std::string(type) + ">")) continue;
-            at_ += type.size() + 2;
+        for (const std::string_view scalar : scalars) {
+            if (type != scalar) continue;
             std::string text;
-            return Text(type, text) && Scalar(type, text, value);
+            return (empty || Text(type, text)) && Scalar(type, std::move(text), value);
         }
-        if (Empty("array")) return value.ensureArraySize(0), true;
-        if (Peek("<array>")) return Array(value);
-        if (Empty("struct")) return value = XmlRpcValue(), value.asStruct(), true;
-        if (Peek("<struct>")) return Struct(value);
-        const std::size_t end = text_.find_first_of(" />", at_ + 1);
-        return Fail("no XML-RPC type: " +
-                    std::string(text_.substr(at_, end == std::string_view::npos ? 12 : end - at_)));
+        return Fail("no XML-RPC type: <" + std::string(type.substr(0, 20)) + ">");
     }
-    bool Scalar(std::string_view type, const std::string& text, XmlRpcValue& value) {
+    bool Scalar(std::string_view type, std::string text, XmlRpcValue& value) {
         if (type == "string") {
-            value = text;
+            value = std::move(text);
             return true;
         }
         const std::string_view trimmed = Trimmed(text);
@@ -287,10 +280,11 @@ private:
         return true;
     }
     bool Array(XmlRpcValue& value) {
-        at_ += 7;
         value.ensureArraySize(0);
         if (!Between()) return false;
-        if (!Empty("data")) {
+        if (Peek("<data/>")) {
+            at_ += 7;
+        } else {
             if (!Open("data")) return false;
             for (int n = 0;; ++n) {
                 if (!Between()) return false;
@@ -304,8 +298,6 @@ private:
         return Between() && Close("array");
     }
     bool Struct(XmlRpcValue& value) {
-        at_ += 8;
-        value = XmlRpcValue();
         value.asStruct();
         for (;;) {
             if (!Between()) return false;
