@@ -50,7 +50,8 @@ std::string_view Trimmed(std::string_view text) {
 // with the five named entities, character references and CDATA sections.
 class TReader {
 public:
-    explicit TReader(std::string_view text) : text_(text) {}
+    // checkUtf8: the text's characters beyond ASCII are yet to be checked.
+    TReader(std::string_view text, bool checkUtf8) : text_(text), checkUtf8_(checkUtf8) {}
 
     bool Call(std::string& method, XmlRpcValue& params) {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
@@ -143,7 +144,9 @@ private:
                 } else if (Peek("<![CDATA[")) {
                     const std::size_t end = text_.find("]]>", at_ + 9);
                     if (end == std::string_view::npos) return Fail("a CDATA section is not closed");
-                    out.append(text_.substr(at_ + 9, end - at_ - 9));
+                    const std::string_view data = text_.substr(at_ + 9, end - at_ - 9);
+                    if (checkUtf8_ && !XmlRpc::isUtf8(data)) return Fail("not UTF-8");
+                    out.append(data);
                     at_ = end + 3;
                 } else {
                     return true;
@@ -152,6 +155,14 @@ private:
                 if (!Reference(out)) return false;
             } else if (c == '>' && text_.substr(at_ >= 2 ? at_ - 2 : 0, 2) == "]]") {
                 return Fail("]]> in character data");
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                std::size_t end = at_ + 1;
+                while (end < text_.size() && static_cast<unsigned char>(text_[end]) >= 0x80)
+                    ++end;
+                const std::string_view run = text_.substr(at_, end - at_);
+                if (checkUtf8_ && !XmlRpc::isUtf8(run)) return Fail("not UTF-8");
+                out.append(run);
+                at_ = end;
             } else {
                 out += c;
                 ++at_;
@@ -313,6 +324,7 @@ private:
     }
 
     std::string_view text_;
+    bool checkUtf8_;
     std::size_t at_ = 0;
     int depth_ = 0;
     std::vector<std::string> path_;
@@ -338,17 +350,15 @@ std::optional<THistWide> HistWideOf(const XmlRpcValue& value) {
 
 bool ReadHistRequest(std::string_view body, XmlRpc::XmlRpcCharset charset, std::string& method,
                      XmlRpcValue& params, std::string& error) {
+    // Windows-1252 is converted once; UTF-8 is checked where the reader
+    // takes characters beyond ASCII.
     std::string converted;
-    if (charset == XmlRpc::XmlRpcCharset::Utf8) {
-        if (!XmlRpc::isUtf8(body)) {
-            error = "the request is declared UTF-8 but is not";
-            return false;
-        }
-    } else if (!XmlRpc::isAscii(body)) {
+    const bool utf8 = charset == XmlRpc::XmlRpcCharset::Utf8;
+    if (!utf8 && !XmlRpc::isAscii(body)) {
         converted = Cp1252ToUtf8(body);
         body = converted;
     }
-    TReader reader(body);
+    TReader reader(body, utf8);
     if (reader.Call(method, params)) return true;
     error = reader.Error();
     return false;

@@ -71,6 +71,10 @@ TEST_F(HistRequest, ABodyThatIsNotWellFormedWritesNothing) {
         {"a bare ampersand", WriteHistCall("<value><int>1700000000</int></value>", "Salz & Pfeffer")},
         {"an unknown entity", WriteHistCall("<value><int>1700000000</int></value>", "&nbsp;")},
         {"content after the call", WriteHistCall("<value><int>1700000000</int></value>", "x") + "<extra/>"},
+        {"declared UTF-8 but Windows-1252",
+         Declared(WriteHistCall("<value><int>1700000000</int></value>", "K\xFC"
+                                                                        "che"),
+                  "UTF-8")},
         {"a value of no type", WriteHistCall("<value><long>1700000000</long></value>", "x")},
     };
     for (const auto& c : cases) {
