@@ -236,46 +236,54 @@ bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
         error = "a row is a struct, got " + std::string(TypeName(fields.type()));
         return false;
     }
-    const auto member = [&](const char* name, bool required) -> const XmlRpcValue* {
-        if (fields.contains(name)) return &fields.member(name);
-        if (required) error = std::string("member ") + name + " is missing";
-        return nullptr;
-    };
-    const XmlRpcValue* seq = member("seq", true);
+    // Each member once, in the struct's order; members of later versions are left.
+    static const char* const names[] = {"seq",   "time", "utc",    "name",     "kind",
+                                        "value", "text", "source", "variable", "numeric"};
+    constexpr int kRequired = 8;
+    std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
+                            &row.Value, &row.Text, &row.Source, &row.Variable};
+    unsigned seen = 0;
     std::string seqText;
-    if (!seq || !HistTextField(*seq, "member seq", seqText, error)) return false;
+    std::int64_t utc = 0;
+    for (auto& [name, value] : fields.asStruct()) {
+        int at = 0;
+        while (at < 10 && name != names[at])
+            ++at;
+        if (at == 10) continue;
+        seen |= 1u << at;
+        static const std::string members[] = {
+            "member seq",   "member time", "member utc",    "member name",     "member kind",
+            "member value", "member text", "member source", "member variable", "member numeric"};
+        const std::string& field = members[at];
+        bool read = true;
+        if (at == 0)
+            read = HistTextField(value, field, seqText, error);
+        else if (at == 1)
+            read = HistIntField(value, field, row.Time, error);
+        else if (at == 2)
+            read = HistIntField(value, field, utc, error);
+        else if (at < 9)
+            read = HistTextField(value, field, *texts[at], error);
+        else if (value.type() == XmlRpcValueType::Boolean)
+            row.NoNumber = !value.getBool();
+        else {
+            error = field + " must be a boolean, got " + TypeName(value.type());
+            read = false;
+        }
+        if (!read) return false;
+    }
+    for (int at = 0; at < kRequired; ++at)
+        if (!(seen & (1u << at))) {
+            error = std::string("member ") + names[at] + " is missing";
+            return false;
+        }
     const std::optional<std::int64_t> parsedSeq = ParseInteger(seqText);
     if (!parsedSeq) {
         error = "member seq must be a whole number as text, got \"" + seqText + "\"";
         return false;
     }
     row.Seq = *parsedSeq;
-    std::int64_t utc = 0;
-    const XmlRpcValue* time = member("time", true);
-    if (!time || !HistIntField(*time, "member time", row.Time, error)) return false;
-    const XmlRpcValue* utcValue = member("utc", true);
-    if (!utcValue || !HistIntField(*utcValue, "member utc", utc, error)) return false;
     row.Utc = utc;
-    static const struct {
-        const char* name;
-        std::string THistRow::*text;
-        bool required;
-    } texts[] = {{"name", &THistRow::Name, true}, {"variable", &THistRow::Variable, false},
-                 {"kind", &THistRow::Kind, true}, {"value", &THistRow::Value, true},
-                 {"text", &THistRow::Text, true}, {"source", &THistRow::Source, true}};
-    for (const auto& text : texts) {
-        const XmlRpcValue* value = member(text.name, text.required);
-        if (!value && text.required) return false;
-        if (value && !HistTextField(*value, std::string("member ") + text.name, row.*text.text, error))
-            return false;
-    }
-    if (const XmlRpcValue* numeric = member("numeric", false)) {
-        if (numeric->type() != XmlRpcValueType::Boolean) {
-            error = std::string("member numeric must be a boolean, got ") + TypeName(numeric->type());
-            return false;
-        }
-        row.NoNumber = !numeric->getBool();
-    }
     return true;
 }
 
