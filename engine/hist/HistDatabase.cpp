@@ -26,16 +26,6 @@ std::string SqlError(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-std::int64_t IntOf(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
-}
-
 // "ok" from a quick check (reads the whole file: only after a failure), or
 // SQLITE_CORRUPT with the first problem.
 int QuickCheck(sqlite3* db, std::string& error) {
@@ -359,7 +349,8 @@ bool THistDatabase::UpkeepStep(std::int64_t keepFromUtc, int limit, std::string&
         if (!error.empty()) return false;
         fillDone_ = true;
     }
-    if (IntOf(db_, "PRAGMA auto_vacuum") != 2 || IntOf(db_, "PRAGMA freelist_count") == 0) return false;
+    if (HistIntOf(db_, "PRAGMA auto_vacuum") != 2 || HistIntOf(db_, "PRAGMA freelist_count") == 0)
+        return false;
     const std::string vacuum = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumPages) + ")";
     return ExecHistSql(db_, vacuum.c_str(), error) == SQLITE_OK;
 }

@@ -1,6 +1,7 @@
 #include "engine/hist/HistExport.h"
 
 #include "engine/hist/HistDatabase.h"
+#include "engine/hist/HistSchema.h"
 
 #include <sqlite3.h>
 
@@ -25,16 +26,6 @@ std::int64_t OffsetAt(std::int64_t utc) {
     std::tm local{};
     localtime_r(&t, &local);
     return local.tm_gmtoff;
-}
-
-std::int64_t QueryCount(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t count = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        count = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return count;
 }
 
 // Why reading stopped; a damaged file is named as such.
@@ -167,11 +158,11 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
     }
     // A file of the first schema (read as it is; the service migrates it).
     const bool firstSchema =
-        QueryCount(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'") > 0;
+        HistIntOf(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'") > 0;
     // Rows the service has not filled in yet (a migrated file) have no utc:
     // theirs is derived from local_seconds in this zone, at the cost of a sort.
     const bool unfilled =
-        !firstSchema && QueryCount(db.Handle(), "SELECT count(*) FROM history_fill WHERE next <= last") > 0;
+        !firstSchema && HistIntOf(db.Handle(), "SELECT count(*) FROM history_fill WHERE next <= last") > 0;
     std::string sql;
     if (firstSchema) {
         sql = "SELECT time, NULL, name, NULL, kind, value, NULL, text, source FROM history"
