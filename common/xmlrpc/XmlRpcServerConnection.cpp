@@ -207,6 +207,8 @@ bool XmlRpcServerConnection::takeBinRequest() {
     keepAlive_ = true;
     if (input.size() < bodyStart_ + bodyLength_) return false;
     body_ = input.substr(bodyStart_, bodyLength_); // exactly the announced bytes
+    received_ = body_;
+    receivedCharset_ = XmlRpcCharset::Windows1252;
     executeRequest();
     consumeRequest(bodyStart_ + bodyLength_);
     return true;
@@ -269,6 +271,7 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         return false;
     }
     body_ = input.substr(bodyStart_, bodyLength_);
+    received_ = body_;
     // Texts are read by the request's own declaration, else its Content-Type charset,
     // else as UTF-8 when they are valid UTF-8 beyond ASCII; the answer follows suit.
     XmlRpcCharset charset = XmlRpcCharset::Windows1252;
@@ -276,9 +279,10 @@ bool XmlRpcServerConnection::takeHttpRequest() {
         charsetByName(xmlDeclaredEncoding(body_), charset) || charsetByName(contentCharset_, charset);
     if (!declared) charset = messageCharset(body_, {});
     answerCharset_ = charset;
+    receivedCharset_ = charset;
     if (!declared && charset == XmlRpcCharset::Windows1252 && acceptsUtf8_ && isAscii(body_))
         answerCharset_ = XmlRpcCharset::Utf8;
-    if (charset == XmlRpcCharset::Utf8 && !isAscii(body_)) {
+    if (convertBody_ && charset == XmlRpcCharset::Utf8 && !isAscii(body_)) {
         converted_ = Utf8ToCp1252(body_);
         body_ = converted_;
     }
@@ -294,6 +298,7 @@ void XmlRpcServerConnection::consumeRequest(std::size_t length) {
     headerScan_ = 0;
     bodyStart_ = bodyLength_ = 0;
     body_ = {};
+    received_ = {};
     expectContinue_ = false;
     if (pending() > 0) requestStart_ = Clock::now();
 }
@@ -384,10 +389,20 @@ std::string XmlRpcServerConnection::parseRequestBody(std::string_view request, b
     return name;
 }
 
+bool XmlRpcServerConnection::parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,
+                                          XmlRpcValue&) {
+    name = parseRequestBody(body_, binMode_, parameters, tooDeep);
+    return true;
+}
+
 void XmlRpcServerConnection::executeRequest() {
-    XmlRpcValue parameters;
+    XmlRpcValue parameters, refusal;
     bool tooDeep = false;
-    std::string name = parseRequestBody(body_, binMode_, parameters, tooDeep);
+    std::string name;
+    if (!parseRequest(name, parameters, tooDeep, refusal)) {
+        appendAnswer(true, refusal);
+        return;
+    }
     XmlRpcTools::trace(
         2, [&] { return "XmlRpcServerConnection::executeRequest: server calling method '" + name + "'"; });
     if (owner_) {

@@ -68,7 +68,9 @@ public:
 
     // What the server weighs when it must drop a connection, as last seen by the
     // connection's own thread: may be read from any thread.
-    Phase publishedPhase() const { return static_cast<Phase>(publishedPhase_.load(std::memory_order_relaxed)); }
+    Phase publishedPhase() const {
+        return static_cast<Phase>(publishedPhase_.load(std::memory_order_relaxed));
+    }
     Clock::time_point publishedSince() const {
         return Clock::time_point(Clock::duration(publishedSince_.load(std::memory_order_relaxed)));
     }
@@ -96,7 +98,17 @@ public:
 protected:
     // Runs the request whose body is body() and appends its answer to the output.
     virtual void executeRequest();
+    // The method name and parameters of the request (by default parseRequestBody of
+    // body()); false answers the request with fault instead of running it.
+    virtual bool parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep, XmlRpcValue& fault);
     std::string_view body() const { return body_; }
+    // The body as it arrived (before a UTF-8 text was read into Windows-1252), and the
+    // charset its texts are read by.
+    std::string_view receivedBody() const { return received_; }
+    XmlRpcCharset receivedCharset() const { return receivedCharset_; }
+    // For a connection whose parseRequest reads receivedBody() only: body() then stays
+    // as received, not read into Windows-1252.
+    void readReceivedBodyOnly() { convertBody_ = false; }
 
 private:
     bool readInput();
@@ -135,6 +147,9 @@ private:
     std::string out_; // answer bytes; those before outWritten_ are sent
     std::size_t outWritten_ = 0;
     std::string_view body_;
+    std::string_view received_;
+    XmlRpcCharset receivedCharset_ = XmlRpcCharset::Windows1252;
+    bool convertBody_ = true;
     std::string converted_;  // a UTF-8 request body in Windows-1252
     std::string answerBody_; // scratch for the XML answer body
     XmlRpcCharset answerCharset_ = XmlRpcCharset::Windows1252;

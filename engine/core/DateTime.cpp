@@ -33,6 +33,13 @@ std::int64_t UtcNow() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }
 
+std::int64_t UtcNowExact() {
+    if (UtcClock clock = clockOverride.load()) return clock();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 int LocalOffsetAt(std::int64_t utcSeconds) {
     return static_cast<int>(LocalTm(utcSeconds).tm_gmtoff);
 }

@@ -29,6 +29,9 @@ extern std::atomic<int> TodayBit;
 using UtcClock = std::int64_t (*)();
 void SetUtcClock(UtcClock clock);
 std::int64_t UtcNow();
+// UtcNow from the precise system clock: time(), which UtcNow reads, may
+// still give the last second for a clock tick after the turn of a second.
+std::int64_t UtcNowExact();
 
 // Offset of the OS time zone against UTC at the given UTC moment (signed seconds).
 int LocalOffsetAt(std::int64_t utcSeconds);

@@ -26,16 +26,6 @@ std::string SqlError(sqlite3* db, const std::string& what) {
     return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-std::int64_t IntOf(sqlite3* db, const char* sql) {
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = 0;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
-}
-
 // "ok" from a quick check (reads the whole file: only after a failure), or
 // SQLITE_CORRUPT with the first problem.
 int QuickCheck(sqlite3* db, std::string& error) {
@@ -242,6 +232,22 @@ bool THistDatabase::StillAtPath() const {
     return db_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
+bool THistDatabase::HeaderIntact(std::string& problem) const {
+    // The database header: its text, the WAL format bytes and the fixed
+    // payload fractions (SQLite's file format).
+    unsigned char header[24] = {};
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true; // gone: StillAtPath's to notice
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (got == 0) return true; // nothing written into it yet
+    const bool intact = got == static_cast<ssize_t>(sizeof header) &&
+                        std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 &&
+                        header[19] == 2 && header[21] == 64 && header[22] == 32 && header[23] == 32;
+    if (!intact) problem = "its header is no SQLite database header";
+    return intact;
+}
+
 void THistDatabase::CloseMoved() {
     if (db_) {
         std::string ignored;
@@ -272,7 +278,7 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
         sqlite3_bind_text(insert_, 5, row.Kind.data(), static_cast<int>(row.Kind.size()), SQLITE_STATIC);
         sqlite3_bind_text(insert_, 6, row.Value.data(), static_cast<int>(row.Value.size()), SQLITE_STATIC);
         double number = 0;
-        if (HistNumber(row.Value, number))
+        if (!row.NoNumber && HistNumber(row.Value, number))
             sqlite3_bind_double(insert_, 7, number);
         else
             sqlite3_bind_null(insert_, 7);
@@ -305,18 +311,17 @@ bool THistDatabase::Insert(const std::vector<THistRow>& rows, std::string& error
     return true;
 }
 
-long long THistDatabase::RemoveOldest(std::int64_t keepFrom, int limit, std::string& error) {
-    // Only the oldest rows by their order of arrival are looked at, so a
-    // step costs the same in a file of any size.
+long long THistDatabase::RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error) {
+    // The oldest by time through the index on utc, whatever order they came
+    // in, so a step costs the same in a file of any size.
     sqlite3_stmt* statement = nullptr;
-    const char* sql =
-        "DELETE FROM history WHERE rowid IN (SELECT rowid FROM"
-        " (SELECT rowid, local_seconds FROM history ORDER BY rowid LIMIT ?2) WHERE local_seconds < ?1)";
+    const char* sql = "DELETE FROM history WHERE rowid IN"
+                      " (SELECT rowid FROM history WHERE utc < ?1 ORDER BY utc LIMIT ?2)";
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
         error = SqlError(db_, "cannot prepare the pruning");
         return -1;
     }
-    sqlite3_bind_int64(statement, 1, keepFrom);
+    sqlite3_bind_int64(statement, 1, keepFromUtc);
     sqlite3_bind_int(statement, 2, limit);
     const int rc = sqlite3_step(statement);
     sqlite3_finalize(statement);
@@ -327,10 +332,16 @@ long long THistDatabase::RemoveOldest(std::int64_t keepFrom, int limit, std::str
     return sqlite3_changes64(db_);
 }
 
-bool THistDatabase::Upkeep(std::int64_t keepFromLocalSecond, int limit, std::string& error) {
+bool THistDatabase::Upkeep(std::int64_t keepFromUtc, int limit, std::string& error) {
     if (!db_) return false;
-    if (keepFromLocalSecond > 0) {
-        const long long removed = RemoveOldest(keepFromLocalSecond, limit, error);
+    const bool more = UpkeepStep(keepFromUtc, limit, error);
+    damaged_ = !error.empty() && Damaged(sqlite3_extended_errcode(db_));
+    return more;
+}
+
+bool THistDatabase::UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error) {
+    if (keepFromUtc > 0) {
+        const long long removed = RemoveOldest(keepFromUtc, limit, error);
         if (removed != 0) return removed > 0;
     }
     if (!fillDone_) {
@@ -338,7 +349,8 @@ bool THistDatabase::Upkeep(std::int64_t keepFromLocalSecond, int limit, std::str
         if (!error.empty()) return false;
         fillDone_ = true;
     }
-    if (IntOf(db_, "PRAGMA auto_vacuum") != 2 || IntOf(db_, "PRAGMA freelist_count") == 0) return false;
+    if (HistIntOf(db_, "PRAGMA auto_vacuum") != 2 || HistIntOf(db_, "PRAGMA freelist_count") == 0)
+        return false;
     const std::string vacuum = "PRAGMA incremental_vacuum(" + std::to_string(kVacuumPages) + ")";
     return ExecHistSql(db_, vacuum.c_str(), error) == SQLITE_OK;
 }

@@ -39,6 +39,10 @@ public:
 
     // The file at the path is still the one open (not deleted, not replaced).
     bool StillAtPath() const;
+    // The first bytes of the file still read as the header of a database in
+    // WAL mode; problem: what is wrong. A cheap look before each batch: a file
+    // overwritten from outside is noticed before anything is written into it.
+    bool HeaderIntact(std::string& problem) const;
     // Closes a file that was deleted or replaced: its journal is written into
     // it and emptied first, since SQLite leaves the journal of a moved file
     // behind, where the next file at the path would take it for its own.
@@ -47,20 +51,22 @@ public:
     // Stores the rows in one transaction, all or none; a row whose run and
     // seq are stored already is left out. stored: rows new in the table.
     bool Insert(const std::vector<THistRow>& rows, std::string& error, int* stored = nullptr);
-    // The last Insert or Open failed because the file is damaged.
+    // The last Insert, Upkeep or Open failed because the file is damaged.
     bool FoundDamaged() const { return damaged_; }
 
     // One bounded step of upkeep: removes at most limit of the oldest rows
-    // older than the local second, else fills in old rows, else gives back
-    // free pages. False when nothing was left to do (or on failure).
-    bool Upkeep(std::int64_t keepFromLocalSecond, int limit, std::string& error);
+    // before the Unix time (by their utc, through its index), else fills in
+    // old rows, else gives back free pages. False when nothing was left to do
+    // (or on failure).
+    bool Upkeep(std::int64_t keepFromUtc, int limit, std::string& error);
 
     sqlite3* Handle() const { return db_; }
 
 private:
     bool OpenFile(const std::string& path, bool create, std::string& error);
     bool Prepare(std::string& error);
-    long long RemoveOldest(std::int64_t keepFrom, int limit, std::string& error);
+    bool UpkeepStep(std::int64_t keepFromUtc, int limit, std::string& error);
+    long long RemoveOldest(std::int64_t keepFromUtc, int limit, std::string& error);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

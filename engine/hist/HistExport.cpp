@@ -1,9 +1,11 @@
 #include "engine/hist/HistExport.h"
 
 #include "engine/hist/HistDatabase.h"
+#include "engine/hist/HistSchema.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -17,6 +19,20 @@ bool Digits(std::string_view text, size_t at, size_t count, int& value) {
         value = value * 10 + (text[i] - '0');
     }
     return true;
+}
+
+std::int64_t OffsetAt(std::int64_t utc) {
+    const std::time_t t = static_cast<std::time_t>(utc);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+// Why reading stopped; a damaged file is named as such.
+std::string ReadFailure(sqlite3* db, const std::string& folder) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) return sqlite3_errmsg(db);
+    return HistFolderPrefix(folder) + HistDatabaseName + " is damaged (" + sqlite3_errmsg(db) + ")";
 }
 
 constexpr const char* kUsage = "usage: DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER\n"
@@ -43,8 +59,8 @@ std::string IsoLocalTime(std::int64_t localSecond) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
@@ -75,6 +91,28 @@ std::optional<std::int64_t> ParseHistDate(std::string_view text, bool endOfDay) 
     if (IsoLocalTime(start).substr(0, 10) != text.substr(0, 10)) return std::nullopt; // 31 February
     if (endOfDay && !timeGiven) return start + 86399;
     return start;
+}
+
+std::int64_t UtcOfLocalBound(std::int64_t localSecond, bool last) {
+    // The zone's offsets a day either side cover one change of the clock.
+    const std::int64_t a = OffsetAt(localSecond - 86400), b = OffsetAt(localSecond + 86400);
+    std::optional<std::int64_t> found;
+    for (const std::int64_t offset : {a, b}) {
+        const std::int64_t utc = localSecond - offset;
+        if (utc + OffsetAt(utc) != localSecond) continue;
+        found = !found ? utc : last ? std::max(*found, utc) : std::min(*found, utc);
+    }
+    if (found) return *found;
+    // Skipped when the clock went forward: the first second after the gap.
+    std::int64_t low = localSecond - std::max(a, b), high = localSecond - std::min(a, b);
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (middle + OffsetAt(middle) > localSecond)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return last ? low - 1 : low;
 }
 
 int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -119,27 +157,39 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
         return 1;
     }
     // A file of the first schema (read as it is; the service migrates it).
-    sqlite3_stmt* probe = nullptr;
-    bool firstSchema = false;
-    if (sqlite3_prepare_v2(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'", -1,
-                           &probe, nullptr) == SQLITE_OK &&
-        sqlite3_step(probe) == SQLITE_ROW)
-        firstSchema = sqlite3_column_int(probe, 0) > 0;
-    sqlite3_finalize(probe);
-    std::string sql = firstSchema ? "SELECT time, NULL, name, NULL, kind, value, NULL, text, source FROM history"
-                                    " WHERE time >= ?1 AND time <= ?2"
-                                  : "SELECT local_seconds, utc, name, variable, kind, value, number, text, source"
-                                    " FROM history WHERE local_seconds >= ?1 AND local_seconds <= ?2";
-    if (name) sql += " AND name = ?3";
-    sql += firstSchema ? " ORDER BY time, rowid" : " ORDER BY local_seconds, rowid";
+    const bool firstSchema =
+        HistIntOf(db.Handle(), "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'time'") > 0;
+    // Rows the service has not filled in yet (a migrated file) have no utc:
+    // theirs is derived from local_seconds in this zone, at the cost of a sort.
+    const bool unfilled =
+        !firstSchema && HistIntOf(db.Handle(), "SELECT count(*) FROM history_fill WHERE next <= last") > 0;
+    std::string sql;
+    if (firstSchema) {
+        sql = "SELECT time, NULL, name, NULL, kind, value, NULL, text, source FROM history"
+              " WHERE time >= ?1 AND time <= ?2";
+        if (name) sql += " AND name = ?5";
+        sql += " ORDER BY time, rowid";
+    } else {
+        const char* key =
+            unfilled ? "coalesce(utc, CAST(strftime('%s', local_seconds, 'unixepoch', 'utc') AS INTEGER))"
+                     : "utc";
+        sql = std::string(
+                  "SELECT local_seconds, utc, name, variable, kind, value, number, text, source FROM history"
+                  " WHERE ") +
+              key + " >= ?3 AND " + key + " <= ?4";
+        if (name) sql += " AND name = ?5";
+        sql += std::string(" ORDER BY ") + key + ", rowid";
+    }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        err << "DravixHist export: " << sqlite3_errmsg(db.Handle()) << "\n";
+        err << "DravixHist export: " << ReadFailure(db.Handle(), folder) << "\n";
         return 1;
     }
     sqlite3_bind_int64(statement, 1, from.value_or(INT64_MIN));
     sqlite3_bind_int64(statement, 2, to.value_or(INT64_MAX));
-    if (name) sqlite3_bind_text(statement, 3, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 3, from ? UtcOfLocalBound(*from, false) : INT64_MIN);
+    sqlite3_bind_int64(statement, 4, to ? UtcOfLocalBound(*to, true) : INT64_MAX);
+    if (name) sqlite3_bind_text(statement, 5, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
     out << HistCsvHeader << "\n";
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -158,12 +208,14 @@ int RunHistExport(const std::vector<std::string>& args, std::ostream& out, std::
             }
             const unsigned char* text = sqlite3_column_text(statement, column);
             const int bytes = sqlite3_column_bytes(statement, column);
-            out << ',' << CsvField(std::string_view(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));
+            out << ','
+                << CsvField(std::string_view(
+                       reinterpret_cast<const char*>(text ? text : (const unsigned char*)""), bytes));
         }
         out << '\n';
     }
     const bool done = rc == SQLITE_DONE;
-    if (!done) err << "DravixHist export: " << sqlite3_errmsg(db.Handle()) << "\n";
+    if (!done) err << "DravixHist export: " << ReadFailure(db.Handle(), folder) << "\n";
     sqlite3_finalize(statement);
     out.flush();
     return done ? 0 : 1;

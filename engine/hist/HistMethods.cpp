@@ -1,9 +1,11 @@
 #include "engine/hist/HistMethods.h"
 
-#include "common/Cp1252.h"
+#include "engine/hist/HistRequest.h"
+
 #include "common/NumberParse.h"
 #include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcIntrospection.h"
+#include "common/xmlrpc/XmlRpcServerConnection.h"
 
 #include <functional>
 
@@ -187,24 +189,101 @@ bool HistRowFromParams(const XmlRpcValue& params, THistRow& row, std::string& er
         error = "writehist takes 6 fields, got " + std::to_string(fields.size());
         return false;
     }
-    if (fields.checkedAt(0).type() != XmlRpcValueType::Int) {
-        error = std::string("field 1 (time) must be an int, got ") + TypeName(fields.checkedAt(0).type());
-        return false;
+    static const char* const names[] = {"time", "name", "kind", "value", "text", "source"};
+    const auto field = [](int i) { return "field " + std::to_string(i + 1) + " (" + names[i] + ")"; };
+    if (!HistIntField(fields.checkedAt(0), field(0), row.Time, error)) return false;
+    std::string* texts[] = {&row.Name, &row.Kind, &row.Value, &row.Text, &row.Source};
+    for (int i = 1; i < 6; ++i)
+        if (!HistTextField(fields.checkedAt(i), field(i), *texts[i - 1], error)) return false;
+    return true;
+}
+
+bool HistIntField(const XmlRpcValue& value, const std::string& field, std::int64_t& number,
+                  std::string& error) {
+    if (value.type() == XmlRpcValueType::Int) {
+        number = value.getInt();
+        return true;
     }
-    static const char* const names[] = {"name", "kind", "value", "text", "source"};
-    for (int i = 1; i < 6; ++i) {
-        if (fields.checkedAt(i).type() != XmlRpcValueType::String) {
-            error = "field " + std::to_string(i + 1) + " (" + names[i - 1] + ") must be a string, got " +
-                    TypeName(fields.checkedAt(i).type());
+    if (const std::optional<THistWide> wide = HistWideOf(value)) {
+        if (!wide->SentAsI8) {
+            error = field + ": " + std::to_string(wide->Value) +
+                    " does not fit an XML-RPC int (32 bits); send it as <i8>";
             return false;
         }
+        number = wide->Value;
+        return true;
     }
-    row.Time = fields.checkedAt(0).getInt();
-    row.Name = Cp1252ToUtf8(fields.checkedAt(1).getString());
-    row.Kind = Cp1252ToUtf8(fields.checkedAt(2).getString());
-    row.Value = Cp1252ToUtf8(fields.checkedAt(3).getString());
-    row.Text = Cp1252ToUtf8(fields.checkedAt(4).getString());
-    row.Source = Cp1252ToUtf8(fields.checkedAt(5).getString());
+    error = field + " must be an int, got " + TypeName(value.type());
+    return false;
+}
+
+bool HistTextField(const XmlRpcValue& value, const std::string& field, std::string& text,
+                   std::string& error) {
+    if (value.type() != XmlRpcValueType::String || HistWideOf(value)) {
+        error = field + " must be a string, got " + (HistWideOf(value) ? "an int" : TypeName(value.type()));
+        return false;
+    }
+    if (value.getString().find('\0') != std::string::npos) {
+        error = field + " holds a NUL character, which the history does not store";
+        return false;
+    }
+    text = value.getString();
+    return true;
+}
+
+bool HistRowFromStruct(XmlRpcValue& fields, THistRow& row, std::string& error) {
+    if (fields.type() != XmlRpcValueType::Struct) {
+        error = "a row is a struct, got " + std::string(TypeName(fields.type()));
+        return false;
+    }
+    // Each member once, in the struct's order; members of later versions are left.
+    static const char* const names[] = {"seq",   "time", "utc",    "name",     "kind",
+                                        "value", "text", "source", "variable", "numeric"};
+    constexpr int kRequired = 8;
+    std::string* texts[] = {nullptr,    nullptr,   nullptr,     &row.Name,    &row.Kind,
+                            &row.Value, &row.Text, &row.Source, &row.Variable};
+    unsigned seen = 0;
+    std::string seqText;
+    std::int64_t utc = 0;
+    for (auto& [name, value] : fields.asStruct()) {
+        int at = 0;
+        while (at < 10 && name != names[at])
+            ++at;
+        if (at == 10) continue;
+        seen |= 1u << at;
+        static const std::string members[] = {
+            "member seq",   "member time", "member utc",    "member name",     "member kind",
+            "member value", "member text", "member source", "member variable", "member numeric"};
+        const std::string& field = members[at];
+        bool read = true;
+        if (at == 0)
+            read = HistTextField(value, field, seqText, error);
+        else if (at == 1)
+            read = HistIntField(value, field, row.Time, error);
+        else if (at == 2)
+            read = HistIntField(value, field, utc, error);
+        else if (at < 9)
+            read = HistTextField(value, field, *texts[at], error);
+        else if (value.type() == XmlRpcValueType::Boolean)
+            row.NoNumber = !value.getBool();
+        else {
+            error = field + " must be a boolean, got " + TypeName(value.type());
+            read = false;
+        }
+        if (!read) return false;
+    }
+    for (int at = 0; at < kRequired; ++at)
+        if (!(seen & (1u << at))) {
+            error = std::string("member ") + names[at] + " is missing";
+            return false;
+        }
+    const std::optional<std::int64_t> parsedSeq = ParseInteger(seqText);
+    if (!parsedSeq) {
+        error = "member seq must be a whole number as text, got \"" + seqText + "\"";
+        return false;
+    }
+    row.Seq = *parsedSeq;
+    row.Utc = utc;
     return true;
 }
 
@@ -241,11 +320,74 @@ bool HistBatchHeaderFromParams(const XmlRpcValue& params, THistBatchHeader& head
             !IntegerText(row.checkedAt(0), extra.Seq) || !IntegerText(row.checkedAt(1), extra.Utc) ||
             row.checkedAt(2).type() != XmlRpcValueType::String)
             return false;
-        extra.Variable = Cp1252ToUtf8(row.checkedAt(2).getString());
+        extra.Variable = row.checkedAt(2).getString();
         header.Rows.push_back(std::move(extra));
     }
     error.clear();
     return true;
+}
+
+bool HistRowsFromParams(XmlRpcValue& params, std::string& folder, std::vector<THistRow>& rows,
+                        std::string& error) {
+    std::int64_t run = 0;
+    if (params.type() != XmlRpcValueType::Array || params.size() != 3 ||
+        params.checkedAt(2).type() != XmlRpcValueType::Array) {
+        error = "writehistrows takes [folder, run, [row struct ...]]";
+        return false;
+    }
+    std::string runText;
+    if (!HistTextField(params.checkedAt(0), "the folder", folder, error) ||
+        !HistTextField(params.checkedAt(1), "the run", runText, error))
+        return false;
+    if (folder.empty() || HasControl(folder)) {
+        error = "the folder is empty or holds a control character";
+        return false;
+    }
+    const std::optional<std::int64_t> parsedRun = ParseInteger(runText);
+    if (!parsedRun || *parsedRun == 0) {
+        error = "the run must be a whole number other than 0 as text, got \"" + runText + "\"";
+        return false;
+    }
+    run = *parsedRun;
+    XmlRpcValue& list = params.checkedAt(2);
+    rows.assign(static_cast<std::size_t>(list.size()), THistRow());
+    for (int i = 0; i < list.size(); ++i) {
+        THistRow& row = rows[static_cast<std::size_t>(i)];
+        if (!HistRowFromStruct(list.checkedAt(i), row, error)) {
+            error = "row " + std::to_string(i + 1) + ": " + error;
+            return false;
+        }
+        row.Run = run;
+    }
+    return true;
+}
+
+namespace {
+
+class THistConnection : public XmlRpc::XmlRpcServerConnection {
+public:
+    THistConnection(int fd, XmlRpc::XmlRpcConnectionHost& server, const std::string& peerAddress)
+        : XmlRpcServerConnection(fd, server, peerAddress) {
+        readReceivedBodyOnly();
+    }
+
+protected:
+    bool parseRequest(std::string& name, XmlRpcValue& parameters, bool& tooDeep,
+                      XmlRpcValue& fault) override {
+        tooDeep = false;
+        std::string error = "this service reads XML-RPC over HTTP only";
+        if (!binMode() && ReadHistRequest(receivedBody(), receivedCharset(), name, parameters, error))
+            return true;
+        fault = XmlRpc::XmlRpcServer::faultValue(HistFaultRefused, error + "; nothing written");
+        return false;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<XmlRpc::XmlRpcServerConnection> THistServer::newConnection(int fd,
+                                                                           const std::string& peerAddress) {
+    return std::make_unique<THistConnection>(fd, *this, peerAddress);
 }
 
 THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THistCallerCheck allowed)
@@ -271,6 +413,17 @@ THistMethods::THistMethods(XmlRpc::XmlRpcServer& server, THistStore& store, THis
         std::make_unique<TMethod>("histbatch", server, allowed_, [](XmlRpcValue&, XmlRpcValue&) {
             throw XmlRpc::XmlRpcException(
                 "histbatch belongs in a system.multicall, before its writehist calls", HistFaultRefused);
+        }));
+    methods_.push_back(std::make_unique<TMethod>(
+        "writehistrows", server, allowed_, [&store](XmlRpcValue& params, XmlRpcValue& result) {
+            std::string folder, error;
+            std::vector<THistRow> rows;
+            if (!HistRowsFromParams(params, folder, rows, error))
+                throw XmlRpc::XmlRpcException("writehistrows refused, nothing written: " + error,
+                                              HistFaultRefused);
+            const bool done = rows.empty() ? store.Open(folder, error) : store.Write(folder, rows, error);
+            if (!done) throw XmlRpc::XmlRpcException(error, HistFaultRetry);
+            result = XmlRpcValue(1);
         }));
     XmlRpc::XmlRpcServer* host = &server;
     methods_.push_back(std::make_unique<TMethod>(

@@ -1,7 +1,7 @@
 #pragma once
 // One recorded value change: the six fields "writehist" carries, and what the
-// engine's batch header adds to it (its identity, the UTC time and the
-// variable's own name).
+// engine's rows add to it (their identity, the UTC time, the variable's own
+// name and whether the value is a number). Texts are UTF-8.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +27,7 @@ struct THistRow {
     std::string Variable;            // the variable's own name; empty for the object's value
     std::int64_t Run = 0;            // the engine run that made the change; 0: none
     std::int64_t Seq = 0;            // its sequence number in that run
+    bool NoNumber = false;           // the value is no number (number NULL), else it is read from Value
 
     friend bool operator==(const THistRow&, const THistRow&) = default;
 };

@@ -74,6 +74,12 @@ int ExecHistSql(sqlite3* db, const char* sql, std::string& error) {
     return rc;
 }
 
+std::int64_t HistIntOf(sqlite3* db, const char* sql) {
+    std::int64_t value = 0;
+    std::string ignored;
+    QueryInt(db, sql, value, ignored);
+    return value;
+}
 
 bool HistNumber(const std::string& value, double& number) {
     const std::optional<double> parsed = ParseDecimal(value, DecimalMark::DotOrComma);

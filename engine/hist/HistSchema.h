@@ -30,6 +30,8 @@ inline constexpr int HistSchemaVersion = 2;
 
 // Runs SQL without results; the SQLite code, with the reason in error.
 int ExecHistSql(sqlite3* db, const char* sql, std::string& error);
+// The first column of the first row as an integer; 0 without one.
+std::int64_t HistIntOf(sqlite3* db, const char* sql);
 
 // Creates the table in a new file, or brings a file of the first schema up to
 // this one (cheap steps only: columns and the partial indexes; old rows get

@@ -28,7 +28,8 @@ std::int64_t LocalSecondsNow() {
 }
 
 THistStore::THistStore(std::string root, int keepDays, std::function<void(const std::string&)> notice)
-    : LocalNow(LocalSecondsNow), root_(RealPath(root)), keepDays_(keepDays), notice_(std::move(notice)) {}
+    : UtcNow([] { return static_cast<std::int64_t>(std::time(nullptr)); }), root_(RealPath(root)),
+      keepDays_(keepDays), notice_(std::move(notice)) {}
 
 THistStore::~THistStore() = default;
 
@@ -63,6 +64,19 @@ bool THistStore::Resolve(const std::string& folder, std::string& resolved, std::
 THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) {
     const TClock::time_point now = TClock::now();
     auto found = databases_.find(resolved);
+    std::string damage;
+    if (found != databases_.end() && found->second.Db->StillAtPath() &&
+        !found->second.Db->HeaderIntact(damage)) {
+        // Damaged while open: checked, kept aside and a new file started, as
+        // at opening; the batch in hand is a fault naming it (its sender
+        // keeps the rows and sends them again).
+        databases_.erase(found);
+        const std::string path = HistFolderPrefix(resolved) + HistDatabaseName;
+        notice_(path + " is damaged (" + damage + ")");
+        error = path + " was damaged (" + damage + "); " + ReopenChecked(resolved);
+        failing_ = true;
+        return nullptr;
+    }
     if (found != databases_.end() && !found->second.Db->StillAtPath()) {
         notice_(HistFolderPrefix(resolved) + HistDatabaseName +
                 " was deleted or replaced; it is opened anew");
@@ -85,10 +99,19 @@ THistDatabase* THistStore::Get(const std::string& resolved, std::string& error) 
             return nullptr;
         }
         if (!notice.empty()) notice_(notice);
+        lastOpenNotice_ = notice;
         found = databases_.emplace(resolved, TOpen{std::move(db), now, now, true}).first;
     }
     found->second.Used = now;
     return found->second.Db.get();
+}
+
+std::string THistStore::ReopenChecked(const std::string& resolved) {
+    checkNext_[resolved] = true;
+    lastOpenNotice_.clear();
+    std::string error;
+    if (!Get(resolved, error)) return "it cannot be opened again: " + error;
+    return lastOpenNotice_.empty() ? "checked, it is sound" : lastOpenNotice_;
 }
 
 bool THistStore::ResolveAndGet(const std::string& folder, std::string& resolved, std::string& error) {
@@ -125,11 +148,11 @@ bool THistStore::Write(const std::string& folder, const std::vector<THistRow>& r
     if (stored == nullptr) stored = &added;
     if (!db->Insert(rows, error, stored)) {
         error = "cannot write " + HistFolderPrefix(resolved) + HistDatabaseName + ": " + error;
-        Notice(error);
         failing_ = true;
-        // Opened anew (with its checks) for the next batch.
-        if (db->FoundDamaged()) checkNext_[resolved] = true;
+        const bool damaged = db->FoundDamaged();
         databases_.erase(resolved);
+        if (damaged) error += "; " + ReopenChecked(resolved);
+        Notice(error);
         return false;
     }
     if (*stored < static_cast<int>(rows.size()))
@@ -151,10 +174,19 @@ bool THistStore::Upkeep(TClock::time_point now) {
         }
         if (!open.UpkeepDue) continue;
         const std::int64_t keepFrom =
-            keepDays_ > 0 ? LocalNow() - static_cast<std::int64_t>(keepDays_) * 86400 : 0;
+            keepDays_ > 0 ? UtcNow() - static_cast<std::int64_t>(keepDays_) * 86400 : 0;
         std::string error;
         if (open.Db->Upkeep(keepFrom, kUpkeepRows, error)) return true;
-        if (!error.empty()) Notice("upkeep of " + HistFolderPrefix(folder) + HistDatabaseName + ": " + error);
+        if (!error.empty()) {
+            std::string line = "upkeep of " + HistFolderPrefix(folder) + HistDatabaseName + ": " + error;
+            if (open.Db->FoundDamaged()) {
+                const std::string resolved = folder;
+                databases_.erase(resolved);
+                Notice(line + "; " + ReopenChecked(resolved));
+                return true;
+            }
+            Notice(line);
+        }
         open.UpkeepDue = false;
     }
     return false;

@@ -4,7 +4,9 @@
 // once that committed (nothing waits in memory). Folders lie under one root;
 // the folder "opendb" named last takes the rows of callers that name none.
 // Before each batch the file is checked to be still the one at its path (a
-// deleted or replaced file is opened anew). Upkeep (pruning, filling in old
+// deleted or replaced file is opened anew) and to begin with a database
+// header (a damaged one is checked, kept aside and a new one started; the
+// batch is a fault naming the damage, so its sender sends it again). Upkeep (pruning, filling in old
 // rows, giving back free pages) runs in bounded steps between batches. Runs
 // on the server thread only.
 
@@ -52,8 +54,8 @@ public:
     bool Upkeep(TClock::time_point now);
 
     bool IsOpen() const { return !databases_.empty(); }
-    // The local second now (wall clock read as UTC); replaced by tests.
-    std::function<std::int64_t()> LocalNow;
+    // The Unix time now; replaced by tests.
+    std::function<std::int64_t()> UtcNow;
 
 private:
     struct TOpen {
@@ -71,6 +73,10 @@ private:
     // the reason.
     THistDatabase* Get(const std::string& resolved, std::string& error);
     void Notice(const std::string& line);
+    // Opens a folder's file anew (it was closed) after damage was found:
+    // checked, and when damaged kept aside and a new one started; what was
+    // done.
+    std::string ReopenChecked(const std::string& resolved);
 
     std::string root_;
     int keepDays_;
@@ -79,6 +85,7 @@ private:
     std::map<std::string, bool> checkNext_; // folders whose file a write found damaged
     std::string default_;
     std::string lastNotice_;
+    std::string lastOpenNotice_; // what the last opening did to a damaged file
     bool failing_ = false;
 };
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/DateTime.h"
-#include "engine/core/logs/AppendFile.h"
-#include "engine/core/logs/HistorySender.h"
 #include "common/NumberText.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
+#include "engine/core/logs/AppendFile.h"
+#include "engine/core/logs/HistorySender.h"
 
 std::atomic<int> HistoryLevel{0};
 std::atomic<bool> HistoryToService{false};
@@ -111,8 +111,9 @@ std::optional<std::string> BuildLine(TRtVariable& var, std::uint8_t source, cons
 
 THistoryRecord BuildRecord(const TRtVariable& var, std::uint8_t source) {
     THistoryRecord record;
-    record.Time = NowLocal();
-    record.Utc = UtcNow();
+    // One reading of the precise clock, in the moment of the change.
+    record.Utc = UtcNowExact();
+    record.Time = LocalSecondsFromUtc(record.Utc);
     record.Name = var.Owner->Name;
     if (!var.IsObjectValue) record.Variable = var.Name;
     if (var.IsObjectValue)
@@ -123,6 +124,7 @@ THistoryRecord BuildRecord(const TRtVariable& var, std::uint8_t source) {
         record.Value = DoubleToCStr(var.Value.Double(), var.Decimals);
     else
         record.Value = IntToCStr(GetVarValueAs(var, TRtValueType::rvInt).Int());
+    record.Numeric = var.Value.Type != TRtValueType::rvText && var.Value.Type != TRtValueType::None;
     record.Text = TextForm(var);
     record.Source = IntToCStr(source);
     return record;

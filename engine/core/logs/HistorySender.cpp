@@ -28,8 +28,9 @@ std::int64_t HistoryRunId() {
     return run;
 }
 
-std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& host, int port, const std::string&,
-                                                            std::int64_t, const std::vector<THistoryRecord>& records,
+std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& host, int port,
+                                                            const std::string&, std::int64_t,
+                                                            const std::vector<THistoryRecord>& records,
                                                             std::string&) {
     std::vector<THistoryAnswer> answers;
     for (const THistoryRecord& record : records) {
@@ -43,7 +44,11 @@ std::vector<THistoryAnswer> THistoryService::WriteHistBatch(const std::string& h
 namespace {
 
 using TClock = std::chrono::steady_clock;
-constexpr auto kCountLineInterval = std::chrono::minutes(1);
+std::atomic<std::int64_t> countLineIntervalMs{60000};
+
+std::chrono::milliseconds CountLineInterval() {
+    return std::chrono::milliseconds(countLineIntervalMs.load());
+}
 // A record the service refused this often is given up.
 constexpr int kMaxRefusals = 2;
 
@@ -53,8 +58,8 @@ constexpr int kMaxRefusals = 2;
 // where this engine's files are.
 std::string ServiceFolder() {
     std::string folder = HistoryFolder;
-    const bool absolute = !folder.empty() && (folder[0] == '/' || folder[0] == '\\' ||
-                                              (folder.size() > 1 && folder[1] == ':'));
+    const bool absolute =
+        !folder.empty() && (folder[0] == '/' || folder[0] == '\\' || (folder.size() > 1 && folder[1] == ':'));
     if (!absolute) {
         char buf[4096];
         if (getcwd(buf, sizeof buf)) folder = std::string(buf) + (folder.empty() ? "" : "/") + folder;
@@ -121,9 +126,12 @@ private:
         idle_.notify_all();
     }
 
+    // The line counts changes that wait longer than one batch's gathering
+    // (the service does not store them, or does not keep up), and dropped
+    // ones; changes gathered for the next batch are no news.
     void WriteCountLine(TClock::time_point now) {
-        if (now - lastCountLine_ < kCountLineInterval) return;
-        const std::size_t waiting = Backlog().Size();
+        if (now - lastCountLine_ < CountLineInterval()) return;
+        const std::size_t waiting = lagging_ ? Backlog().Size() : 0;
         const std::uint64_t dropped = Backlog().TakeDropped();
         if (waiting == 0 && dropped == 0) return;
         lastCountLine_ = now;
@@ -137,7 +145,8 @@ private:
     void ServiceFault(const std::string& fault) {
         if (faultLogged_) return;
         faultLogged_ = true;
-        if (EngineSteps().HistorySysLog) EngineSteps().HistorySysLog("Historie kann nicht geschrieben werden: ", fault);
+        if (EngineSteps().HistorySysLog)
+            EngineSteps().HistorySysLog("Historie kann nicht geschrieben werden: ", fault);
     }
     void ServiceStored() {
         if (!faultLogged_) return;
@@ -218,7 +227,7 @@ private:
                     sleeping_.store(false);
                     continue;
                 }
-                run.Pause(kCountLineInterval);
+                run.Pause(CountLineInterval());
                 sleeping_.store(false);
                 continue;
             }
@@ -232,7 +241,10 @@ private:
                 run.Pause(wait);
                 continue;
             }
-            if (!SendBatch()) {
+            const bool sent = SendBatch();
+            const std::optional<TClock::time_point> oldest = Backlog().OldestQueued();
+            lagging_ = !sent || (oldest && TClock::now() - *oldest > HistoryGatherDelay);
+            if (!sent) {
                 nextTry = TClock::now() + HistoryRetryInterval;
                 MarkIdle(added);
             }
@@ -246,9 +258,10 @@ private:
     std::atomic<bool> sleeping_{false};
     std::mutex idleMutex_;
     std::condition_variable idle_;
-    std::uint64_t idleAdded_ = 0;          // guarded by idleMutex_
+    std::uint64_t idleAdded_ = 0;                      // guarded by idleMutex_
     TClock::time_point lastCountLine_ = TClock::now(); // the sender thread's
     bool faultLogged_ = false;                         // the sender thread's
+    bool lagging_ = false; // the sender thread's: after the last batch, changes still waited too long
 };
 
 THistorySender& Sender() {
@@ -257,6 +270,10 @@ THistorySender& Sender() {
 }
 
 } // namespace
+
+void SetHistoryCountLineInterval(std::chrono::milliseconds interval) {
+    countLineIntervalMs.store(interval.count());
+}
 
 void QueueHistoryRecord(THistoryRecord record) {
     Sender().Post(std::move(record));

@@ -10,8 +10,8 @@
 // the service does not answer, the records wait (at most 100,000 of them and
 // for at most 60 minutes) and "opendb" is tried again at most every 2 s (at
 // the next change, or when the wait is up); once it succeeds they go out in
-// their order. One line a minute in the system log counts the waiting and
-// the dropped records.
+// their order. While records wait longer than one batch's gathering, or some
+// were dropped, one line a minute in the system log counts them.
 #pragma once
 
 #include <chrono>
@@ -43,6 +43,8 @@ void StopHistorySender();
 std::size_t WaitingHistoryRecords();
 // Forgets the waiting records and the counts (tests).
 void ClearHistoryBacklog();
+// Between two lines that count waiting and dropped records (a minute; tests).
+void SetHistoryCountLineInterval(std::chrono::milliseconds interval);
 
 // Sends one record on the calling thread, opening the service first when
 // needed (HistoryServiceOpen).

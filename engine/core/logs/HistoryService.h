@@ -19,9 +19,8 @@ extern std::atomic<bool> HistoryServiceOpen;
 // Port of the history service.
 extern std::atomic<int> HistoryServicePort;
 
-// One value change as "writehist" sends it: an array of the first six
-// values. The batch header in front of the "writehist" calls of a batch
-// carries the rest.
+// One value change: the first six values are what "writehist" sends; the
+// engine's batches send every field by its name.
 struct THistoryRecord {
     std::int64_t Time = 0; // local seconds
     std::string Name;      // the owner object's name
@@ -32,6 +31,7 @@ struct THistoryRecord {
 
     std::int64_t Utc = 0;  // Unix time of the change
     std::string Variable;  // the variable's own name; empty for its object's value
+    bool Numeric = true;   // Value is a number (not for a text's value)
     std::uint64_t Seq = 0; // the change's number in this engine run (the backlog gives it)
 };
 
@@ -58,7 +58,8 @@ public:
     // identity (run, Seq); one answer per record, in order; fault: the text
     // of the first fault. By default one "writehist" each, stopping at the
     // first that was not stored (without an answer or with a fault).
-    virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port, const std::string& folder,
-                                                       std::int64_t run, const std::vector<THistoryRecord>& records,
+    virtual std::vector<THistoryAnswer> WriteHistBatch(const std::string& host, int port,
+                                                       const std::string& folder, std::int64_t run,
+                                                       const std::vector<THistoryRecord>& records,
                                                        std::string& fault);
 };

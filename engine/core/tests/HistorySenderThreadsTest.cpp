@@ -85,4 +85,51 @@ TEST(HistorySenderThreads, SettersAddWhileTheServiceIsAwayAndEverythingArrivesIn
     HistoryServiceOpen = false;
 }
 
+// The line that counts waiting changes: none under a steady load the service
+// keeps up with (the changes gathered for the next batch are no news), one
+// once the service stops storing.
+TEST(HistorySenderThreads, TheWaitingLineComesOnlyWhenChangesWaitTooLong) {
+    auto service = std::make_shared<ComingBackService>();
+    service->answering = true;
+    EngineSteps().HistoryService = service;
+    HistoryServiceOpen = false;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    EngineSteps().HistoryNotice = [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    };
+    const auto waitingLines = [&] {
+        std::lock_guard lock(linesMutex);
+        std::size_t count = 0;
+        for (const std::string& line : lines)
+            count += line.find("changes wait for the service") != std::string::npos;
+        return count;
+    };
+    SetHistoryCountLineInterval(std::chrono::milliseconds(50));
+    const auto feed = [](std::chrono::milliseconds span) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; std::chrono::steady_clock::now() - start < span; ++i) {
+            THistoryRecord record;
+            record.Name = "Objekt";
+            record.Value = std::to_string(i);
+            QueueHistoryRecord(std::move(record));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    feed(std::chrono::milliseconds(1500));
+    FlushHistorySender();
+    EXPECT_EQ(waitingLines(), 0u);
+    service->answering = false;
+    feed(std::chrono::milliseconds(100));
+    for (int waited = 0; waited < 20000 && waitingLines() == 0; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(waitingLines(), 0u);
+    StopHistorySender();
+    SetHistoryCountLineInterval(std::chrono::minutes(1));
+    ClearHistoryBacklog();
+    ResetEngineSteps();
+    HistoryServiceOpen = false;
+}
+
 } // namespace

@@ -3,7 +3,7 @@
 //   DravixHist [--port N] [--listen ADDR [--allow NETS]] [--root FOLDER] [--keep-days N]
 //   DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER
 //
-// Serves "opendb", "writehist" and batches of them (HistMethods.h) on ADDR
+// Serves "writehistrows", "opendb", "writehist" and batches of them (HistMethods.h) on ADDR
 // (default 127.0.0.1) and port N (default 2501, moved by DRAVIX_PEER_PORTS as
 // the engine moves its calls). Every answer comes after the rows committed.
 
@@ -42,10 +42,12 @@ TCommandLine HistCommandLine() {
         "DravixHist", "[OPTION]...  (or: DravixHist export [--from DATE] [--to DATE] [--name OBJECT] FOLDER)",
         "The history database service: each engine's changes into history.sqlite, answered once committed.",
         {{"port", "N", "port to serve (default 2501)"},
-         {"listen", "ADDR", "IPv4 address to listen on (default 127.0.0.1); an address other than loopback "
-                            "needs --allow"},
+         {"listen", "ADDR",
+          "IPv4 address to listen on (default 127.0.0.1); an address other than loopback "
+          "needs --allow"},
          {"allow", "NETS", "callers besides loopback, e.g. 192.168.1.0/24,10.0.0.5"},
-         {"root", "FOLDER", "the folder every history database lies in or below (default: the working folder)"},
+         {"root", "FOLDER",
+          "the folder every history database lies in or below (default: the working folder)"},
          {"keep-days", "N", "rows older than N days are removed (default 365, 0 keeps all)"}});
 }
 
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     IgnoreBrokenPipes();
-    XmlRpc::XmlRpcServer server;
+    THistServer server;
     server.setListenAddress(options.Listen);
     server.setBrowserGuard(XmlRpc::browserGuardFromEnvironment());
     if (!server.bindAndListen(options.Port, 64)) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 namespace {
@@ -24,7 +26,10 @@ TEST(HistExport, CsvFieldsAreQuotedWhereASpreadsheetNeedsIt) {
         {"cr\rhere", "\"cr\rhere\""},
         {" blank", "\" blank\""},
         {"blank ", "\"blank \""},
-        {"K\xC3\xBC" "che;x", "K\xC3\xBC" "che;x"},
+        {"K\xC3\xBC"
+         "che;x",
+         "K\xC3\xBC"
+         "che;x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CsvField(c.in), c.out) << c.in;
@@ -61,7 +66,10 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
     ASSERT_TRUE(hist.open(folder.path().string()));
     const std::int64_t day = 1700006400;
     ASSERT_TRUE(hist.write({day - 1, "Lampe", "N", "0", "Aus", "1"}));
-    ASSERT_TRUE(hist.write({day + 60, "Temp", "N", "21.50", "21,50 \xB0" "C", "2"}));
+    ASSERT_TRUE(hist.write({day + 60, "Temp", "N", "21.50",
+                            "21,50 \xB0"
+                            "C",
+                            "2"}));
     ASSERT_TRUE(hist.write({day + 120, "Lampe", "N", "1", "Ein \"hell\"", "1"}));
     ASSERT_TRUE(hist.write({day + 86400, "Lampe", "N", "0", "Aus", "1"}));
     ASSERT_EQ(hist.stop(), 0);
@@ -73,11 +81,13 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
     } cases[] = {
         {{},
          "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
-         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+         "C\",2\n"
          "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"
          "2023-11-16T00:00:00,2023-11-15T23:00:00Z,Lampe,,N,0,0,Aus,1\n"},
         {{"--from", "2023-11-15", "--to", "2023-11-15"},
-         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n"
+         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+         "C\",2\n"
          "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
         {{"--name", "Lampe", "--to", "2023-11-15T00:02"},
          "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
@@ -93,12 +103,99 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
     }
     // The program itself, as a user runs it.
     const fs::path csv = folder.path() / "out.csv";
-    EXPECT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "export", "--name", "Temp",
-                               folder.path().string()},
-                              csv.string()),
+    EXPECT_EQ(RunProgramToEnd(
+                  {EngineTest::ProgramPath("DravixHist"), "export", "--name", "Temp", folder.path().string()},
+                  csv.string()),
               0);
     EXPECT_EQ(EngineTest::ReadFile(csv),
-              header + "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0" "C\",2\n");
+              header + "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+                       "C\",2\n");
+}
+
+// Sets the process's zone (and its children's) for the life of a test.
+class ZoneOfTest {
+public:
+    explicit ZoneOfTest(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneOfTest() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(HistExport, LocalBoundsAcrossTheClockChanges) {
+    ZoneOfTest zone("Europe/Berlin");
+    const std::int64_t autumn = 1698537600; // 2023-10-29T00:00:00Z, the clock goes back at 01:00Z
+    const std::int64_t spring = 1679788800; // 2023-03-26T00:00:00Z, the clock goes forward at 01:00Z
+    const auto local = [](const char* text) { return *ParseHistDate(text, false); };
+    const struct {
+        const char* local;
+        bool last;
+        std::int64_t utc;
+    } cases[] = {
+        {"2023-10-29T01:30", false, autumn - 1800}, // before: one occurrence
+        {"2023-10-29T01:30", true, autumn - 1800},
+        {"2023-10-29T02:30", false, autumn + 1800},       // repeated: the first
+        {"2023-10-29T02:30", true, autumn + 3600 + 1800}, // and the second
+        {"2023-10-29T03:00", false, autumn + 2 * 3600},
+        {"2023-03-26T02:30", false, spring + 3600},    // skipped: the first second after
+        {"2023-03-26T02:30", true, spring + 3600 - 1}, // or the last before
+        {"2023-03-26T03:00", false, spring + 3600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UtcOfLocalBound(local(c.local), c.last), c.utc) << c.local << (c.last ? " last" : " first");
+}
+
+TEST(HistExport, RowsAcrossTheAutumnChangeComeInUtcOrder) {
+    ZoneOfTest zone("Europe/Berlin");
+    EngineTest::TempFolder folder;
+    histtest::HistProcess hist;
+    ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"}));
+    // Every 30 minutes from 2023-10-29T00:10Z: 02:10 and 02:40 come twice.
+    const std::int64_t start = 1698538200;
+    std::vector<THistRow> rows;
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t utc = start + i * 1800;
+        THistRow row(utc + (utc < 1698541200 ? 7200 : 3600), "Temp", "N", std::to_string(i), "", "1");
+        row.Utc = utc;
+        row.Seq = i + 1;
+        rows.push_back(row);
+    }
+    ASSERT_TRUE(histtest::HistProcess::AllStored(hist.batch(folder.path().string(), 77, rows)));
+    ASSERT_EQ(hist.stop(), 0);
+    const std::string header = "local_time,utc_time,name,variable,kind,value,number,text,source\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string rows;
+    } cases[] = {
+        {{},
+         "2023-10-29T02:10:00,2023-10-29T00:10:00Z,Temp,,N,0,0,,1\n"
+         "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
+         "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"
+         "2023-10-29T02:40:00,2023-10-29T01:40:00Z,Temp,,N,3,3,,1\n"
+         "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
+        // From the first 02:40 to the second 02:10.
+        {{"--from", "2023-10-29T02:40", "--to", "2023-10-29T02:10"},
+         "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
+         "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"},
+        {{"--from", "2023-10-29T03:00"}, "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(folder.path().string());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHistExport(args, out, err), 0) << err.str();
+        EXPECT_EQ(out.str(), header + c.rows) << (c.options.empty() ? "" : c.options[1]);
+    }
 }
 
 TEST(HistExport, BadArgumentsAndAMissingDatabase) {

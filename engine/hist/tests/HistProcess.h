@@ -91,9 +91,9 @@ public:
         return answered && !fault;
     }
 
-    // A batch as the engine sends it: a "histbatch" header (folder, run, the
-    // rows' seq, utc and variable) and a "writehist" per row, in one
-    // multicall. The answer of each call; fault set when the multicall as a
+    // A batch as engines of the last version sent it (still served): a
+    // "histbatch" header (folder, run, the rows' seq, utc and variable) and a
+    // "writehist" per row, in one multicall. The answer of each call; fault set when the multicall as a
     // whole was a fault.
     XmlRpc::XmlRpcValue batch(const std::string& folder, std::int64_t run, const std::vector<THistRow>& rows,
                               bool* fault = nullptr, bool withHeader = true) {

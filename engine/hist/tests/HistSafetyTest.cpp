@@ -350,6 +350,26 @@ TEST_F(HistSafety, OldRowsGoInStepsBetweenBatchesAndTheFileShrinks) {
     EXPECT_LT(size(), before / 4) << before;
 }
 
+TEST_F(HistSafety, OldRowsThatCameLateAreFoundByTheirTime) {
+    Start();
+    const std::int64_t now = LocalSecondsNow();
+    // More new rows than one pruning step looks at, then old ones.
+    std::vector<THistRow> rows = Counting("Neu", 2001, 1, now - 60);
+    const std::vector<THistRow> late = Counting("Alt", 10, 3001, now - 400 * 86400);
+    rows.insert(rows.end(), late.begin(), late.end());
+    ASSERT_TRUE(HistProcess::AllStored(hist.batch(data.string(), 9, rows)));
+    ASSERT_EQ(hist.stop(), 0);
+    Start({"--keep-days", "365"});
+    ASSERT_TRUE(hist.open(data.string()));
+    std::string left;
+    for (int waited = 0; waited < 20000 && left != "0;"; waited += 50) {
+        left = Query(data, "SELECT count(*) FROM history WHERE name = 'Alt'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(left, "0;");
+    EXPECT_EQ(Query(data, "SELECT count(*) FROM history"), "2001;");
+}
+
 TEST_F(HistSafety, WebPagesAreRefused) {
     Start();
     const std::string body =

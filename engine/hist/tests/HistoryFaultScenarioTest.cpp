@@ -194,6 +194,50 @@ TEST_F(HistoryFaults, ADeletedFileIsFollowedByANewOneWithTheNextChanges) {
     EXPECT_EQ(engine.RowsOnceThere(100), after) << hist.output();
 }
 
+TEST_F(HistoryFaults, DamageInsideTheOpenFileIsNamedOnceAndANewFileTakesTheNextChanges) {
+    ASSERT_NO_FATAL_FAILURE(StartAll());
+    for (int i = 0; i < 100; ++i)
+        engine.Change();
+    ASSERT_EQ(engine.RowsOnceThere(100), engine.expected);
+    // The journal written into the file, as in a file that has run a while,
+    // then random bytes over its first pages.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder.path() / "hist" / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        std::FILE* file = std::fopen((folder.path() / "hist" / "history.sqlite").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::mt19937 random(86);
+        for (int i = 0; i < 3 * 4096; ++i)
+            std::fputc(static_cast<int>(random() & 0xff), file);
+        std::fclose(file);
+    }
+    for (int i = 0; i < 100; ++i)
+        engine.Change();
+    const std::vector<std::string> after(engine.expected.begin() + 100, engine.expected.end());
+    for (int waited = 0; waited < 60000 && Count(engine.SysLog(), "Historie wird wieder geschrieben") == 0;
+         waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(engine.RowsOnceThere(100), after) << hist.output();
+    size_t aside = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path() / "hist"))
+        aside += entry.path().filename().string().starts_with("history.sqlite.damaged-") &&
+                 !entry.path().filename().string().ends_with("-wal") &&
+                 !entry.path().filename().string().ends_with("-shm");
+    EXPECT_EQ(aside, 1u);
+    EXPECT_NE(hist.output().find("history.sqlite is damaged (its header is no SQLite database header)"),
+              std::string::npos)
+        << hist.output();
+    const std::string line = "Historie kann nicht geschrieben werden: ";
+    EXPECT_EQ(Count(engine.SysLog(), line), 1u) << engine.SysLog();
+    EXPECT_EQ(Count(engine.SysLog(), "was damaged (its header is no SQLite database header)"), 1u)
+        << engine.SysLog();
+    EXPECT_EQ(Count(engine.SysLog(), "Historie wird wieder geschrieben"), 1u) << engine.SysLog();
+}
+
 TEST_F(HistoryFaults, TwoEnginesAndAThirdCallerKeepTheirOwnFolders) {
     ASSERT_NO_FATAL_FAILURE(StartAll());
     TEngineUnderTest second;

@@ -1,5 +1,6 @@
-// The project of the history scenarios: four number objects whose changes
-// go to the history service in the folder "hist/" beside the engine file.
+// The project of the history scenarios: four number objects and a text
+// object (kTextName) whose changes go to the history service in the folder
+// "hist/" beside the engine file.
 #pragma once
 
 #include "common/EngineFileBuilder.h"
@@ -10,6 +11,7 @@
 namespace histtest {
 
 inline const std::vector<std::string> kNames = {"LAMPE", "HEIZUNG", "FENSTER", "ZAEHLER"};
+inline const std::string kTextName = "NOTIZ";
 
 inline enginefile::Project HistoryHome(int port) {
     using namespace enginefile;
@@ -36,6 +38,18 @@ inline enginefile::Project HistoryHome(int port) {
         o.history = true;
         p.objects.push_back(o);
     }
+    Variable text;
+    text.name = kTextName + "." + kTextName;
+    text.owner = static_cast<int>(kNames.size());
+    text.objectValue = true;
+    text.type = ValueType::Text;
+    p.variables.push_back(text);
+    Object o;
+    o.name = kTextName;
+    o.kind = 'T';
+    o.valueVar = static_cast<int>(kNames.size());
+    o.history = true;
+    p.objects.push_back(o);
     return p;
 }
 

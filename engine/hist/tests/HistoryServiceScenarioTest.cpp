@@ -34,7 +34,8 @@ protected:
         for (int waited = 0; waited < 10000; waited += 20) {
             const XmlRpcValue answer = engine.call("comdravix", params);
             if (answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
-                answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+                answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int &&
+                answer.checkedAt(0).getInt() == 1)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -50,7 +51,8 @@ protected:
         params[0] = assignment;
         const XmlRpcValue answer = engine.call("setvarbyname", params);
         ASSERT_TRUE(answer.type() == XmlRpc::XmlRpcValueType::Array && answer.size() == 1 &&
-                    answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int && answer.checkedAt(0).getInt() == 1)
+                    answer.checkedAt(0).type() == XmlRpc::XmlRpcValueType::Int &&
+                    answer.checkedAt(0).getInt() == 1)
             << assignment << " " << answer.writeXml();
         expected.push_back(assignment);
     }
@@ -58,13 +60,15 @@ protected:
     // The table as Python's sqlite3 reads it: "name=value kind text source" a line.
     std::string PythonRows() {
         const fs::path out = folder.path() / "rows.txt";
-        const std::string script = "import sqlite3, sys\n"
-                                   "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
-                                   "for r in db.execute('SELECT name, value, kind, text, source, local_seconds "
-                                   "FROM history ORDER BY rowid'):\n"
-                                   "    print('%s=%s %s %s %s %d' % r)\n";
-        if (RunProgramToEnd({"/usr/bin/python3", "-c", script, (folder.path() / "hist" / "history.sqlite").string()},
-                            out.string()) != 0)
+        const std::string script =
+            "import sqlite3, sys\n"
+            "db = sqlite3.connect('file:' + sys.argv[1] + '?mode=ro', uri=True)\n"
+            "for r in db.execute('SELECT name, value, kind, text, source, local_seconds "
+            "FROM history ORDER BY rowid'):\n"
+            "    print('%s=%s %s %s %s %d' % r)\n";
+        if (RunProgramToEnd(
+                {"/usr/bin/python3", "-c", script, (folder.path() / "hist" / "history.sqlite").string()},
+                out.string()) != 0)
             return "python failed: " + EngineTest::ReadFile(out);
         return EngineTest::ReadFile(out);
     }
@@ -79,9 +83,9 @@ protected:
         size_t i = 0;
         while (i < got.size() && i < expected.size() && got[i] == expected[i])
             ++i;
-        return std::to_string(got.size()) + " rows for " + std::to_string(expected.size()) + " changes, first difference at " +
-               std::to_string(i) + ": " + (i < got.size() ? got[i] : "none") + " for " +
-               (i < expected.size() ? expected[i] : "none");
+        return std::to_string(got.size()) + " rows for " + std::to_string(expected.size()) +
+               " changes, first difference at " + std::to_string(i) + ": " +
+               (i < got.size() ? got[i] : "none") + " for " + (i < expected.size() ? expected[i] : "none");
     }
     // Polls until the table holds count rows (the service writes once a second).
     std::string WaitForRows(size_t count) {
@@ -124,14 +128,16 @@ TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsSt
         Change();
 
     rows = WaitForRows(1000);
-    EXPECT_EQ(Assignments(rows), expected) << "missing, doubled or out of order: " << FirstDifference(Assignments(rows))
-                                           << "\n" << engine.output() << hist.output();
+    EXPECT_EQ(Assignments(rows), expected)
+        << "missing, doubled or out of order: " << FirstDifference(Assignments(rows)) << "\n"
+        << engine.output() << hist.output();
 
     // The export prints the same rows as CSV.
     const fs::path csv = folder.path() / "export.csv";
-    ASSERT_EQ(RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "export", (folder.path() / "hist").string()},
-                              csv.string()),
-              0);
+    ASSERT_EQ(
+        RunProgramToEnd({EngineTest::ProgramPath("DravixHist"), "export", (folder.path() / "hist").string()},
+                        csv.string()),
+        0);
     std::istringstream in(EngineTest::ReadFile(csv));
     std::string line;
     std::getline(in, line);
@@ -151,6 +157,42 @@ TEST_F(HistoryServiceScenario, ChangesBecomeRowsAndNoneIsLostWhileTheServiceIsSt
     }
     EXPECT_EQ(exported, expected);
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
+}
+
+TEST_F(HistoryServiceScenario, ATextHasNoNumberAndEveryRowTheSecondOfItsChange) {
+    // Windows-1252 in the engine, UTF-8 in the table; no number for a text.
+    XmlRpcValue params;
+    params[0] = histtest::kTextName + "=K\xFC"
+                                      "che offen";
+    engine.call("setvarbyname", params);
+    // Changes just after the turn of a second (as the test's precise clock
+    // reads it) carry that second, not the one before.
+    std::vector<std::pair<std::int64_t, std::int64_t>> seconds; // before, after
+    for (int i = 0; i < 8; ++i) {
+        const auto now = std::chrono::system_clock::now();
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now));
+        const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        Change();
+        const auto after = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        seconds.emplace_back(before.time_since_epoch().count(), after.time_since_epoch().count());
+    }
+    WaitForRows(9);
+    EXPECT_EQ(histtest::Query(folder.path() / "hist", "SELECT kind, value, number, text, CAST(strftime('%s',"
+                                                      " local_seconds, 'unixepoch', 'utc') AS INTEGER) - utc"
+                                                      " FROM history WHERE name = 'NOTIZ'"),
+              "T;0;NULL;K\xC3\xBC"
+              "che offen;0;");
+    const std::string utcs =
+        histtest::Query(folder.path() / "hist", "SELECT utc FROM history WHERE name = 'LAMPE' "
+                                                "OR name = 'HEIZUNG' OR name = 'FENSTER' OR "
+                                                "name = 'ZAEHLER' ORDER BY rowid");
+    std::istringstream in(utcs);
+    for (const auto& [before, after] : seconds) {
+        std::string utc;
+        ASSERT_TRUE(std::getline(in, utc, ';')) << utcs;
+        EXPECT_GE(std::stoll(utc), before) << utcs;
+        EXPECT_LE(std::stoll(utc), after) << utcs;
+    }
 }
 
 TEST_F(HistoryServiceScenario, AServiceStartedAnewWithoutItsDatabaseGetsOpendbAgain) {

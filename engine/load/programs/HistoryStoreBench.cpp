@@ -1,7 +1,7 @@
 // The history service's cost, measured side by side in one run:
 //  1. rows per second into DravixHist in batches as the engine sends them
-//     (a "histbatch" header and N "writehist" calls in one multicall, over a
-//     kept-alive connection, each answered after its commit), next to the
+//     (one "writehistrows" call of N row structs, over a kept-alive
+//     connection, each answered after its commit), next to the
 //     floor: a plain sqlite3 loop inserting the same rows into the same
 //     table with the same settings, one transaction per batch;
 //  2. the engine's CPU at a steady rate of sets (default 500 a second) with
@@ -77,7 +77,7 @@ struct Row {
 
 Row RowAt(int n) {
     return {1700000000 + n / 10, "Objekt" + std::to_string(n % 50), std::to_string(n % 1000) + ".5",
-            std::to_string(n % 1000) + ",5 \xB0"
+            std::to_string(n % 1000) + ",5 \xC2\xB0"
                                        "C"};
 }
 
@@ -92,35 +92,25 @@ double ServiceRate(const Options& options) {
     const Clock::time_point started = Clock::now();
     for (int sent = 0; sent < options.rows;) {
         const int count = std::min(options.batch, options.rows - sent);
-        XmlRpcValue calls, header, extras;
-        for (int i = 0; i < count; ++i) {
-            extras[i][0] = std::to_string(sent + i + 1);
-            extras[i][1] = std::to_string(RowAt(sent + i).time - 3600);
-            extras[i][2] = "";
-        }
-        header[0] = folder.path().string();
-        header[1] = "4242";
-        header[2] = extras;
-        calls[0]["methodName"] = "histbatch";
-        calls[0]["params"] = header;
+        XmlRpcValue rows;
         for (int i = 0; i < count; ++i) {
             const Row row = RowAt(sent + i);
-            XmlRpcValue fields, params;
-            fields[0] = static_cast<int>(row.time);
-            fields[1] = row.name;
-            fields[2] = "N";
-            fields[3] = row.value;
-            fields[4] = row.text;
-            fields[5] = "1";
-            params[0] = fields;
-            calls[i + 1]["methodName"] = "writehist";
-            calls[i + 1]["params"] = params;
+            XmlRpcValue& fields = rows[i];
+            fields["seq"] = std::to_string(sent + i + 1);
+            fields["time"] = static_cast<int>(row.time);
+            fields["utc"] = static_cast<int>(row.time - 3600);
+            fields["name"] = row.name;
+            fields["kind"] = "N";
+            fields["value"] = row.value;
+            fields["numeric"] = true;
+            fields["text"] = row.text;
+            fields["source"] = "1";
         }
-        XmlRpcValue multi, result;
-        multi[0] = calls;
-        if (!client.execute("system.multicall", multi, result) || client.faultReceived() ||
-            result.size() != count + 1 || result[count].type() != XmlRpc::XmlRpcValueType::Array)
-            return -1;
+        XmlRpcValue params, result;
+        params[0] = folder.path().string();
+        params[1] = "4242";
+        params[2] = rows;
+        if (!client.execute("writehistrows", params, result) || client.faultReceived()) return -1;
         sent += count;
     }
     return options.rows / std::chrono::duration<double>(Clock::now() - started).count();
@@ -186,7 +176,8 @@ double EngineCpu(const Options& options, bool history, long long* rows = nullptr
     Service service;
     if (history && !service.start(folder.path(), histPort)) return -1;
     const fs::path engineFile = folder.path() / "bench.QVP";
-    if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(8, port, history), {})) return -1;
+    if (!enginefile::saveEngineFile(engineFile.string(), loadrun::HistoryProject(8, port, history), {}))
+        return -1;
     LoadEngine engine;
     engine.noHardware = true;
     engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2501=" + std::to_string(histPort)};

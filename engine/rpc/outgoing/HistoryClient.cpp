@@ -1,39 +1,60 @@
 #include "engine/rpc/outgoing/HistoryClient.h"
 
+#include "common/Cp1252.h"
+
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
 
 namespace {
 
+// The engine's texts are Windows-1252; the service stores UTF-8, which every
+// version of it reads from the request as such.
+XmlRpcValue Text(const std::string& text) {
+    return Cp1252ToUtf8(text);
+}
+
 XmlRpcValue WriteHistParams(const THistoryRecord& record) {
     XmlRpcValue values;
     values[0] = static_cast<int>(record.Time);
-    values[1] = record.Name;
-    values[2] = record.Kind;
-    values[3] = record.Value;
-    values[4] = record.Text;
-    values[5] = record.Source;
+    values[1] = Text(record.Name);
+    values[2] = Text(record.Kind);
+    values[3] = Text(record.Value);
+    values[4] = Text(record.Text);
+    values[5] = Text(record.Source);
     XmlRpcValue params;
     params[0] = values;
     return params;
 }
 
-XmlRpcValue BatchHeaderParams(const std::string& folder, std::int64_t run,
-                              const std::vector<THistoryRecord>& records) {
+// "writehistrows" [folder, run, [row ...]]: each row a struct naming its fields.
+XmlRpcValue RowsParams(const std::string& folder, std::int64_t run, const THistoryRecord* records,
+                       std::size_t count) {
     XmlRpcValue rows;
-    rows.ensureArraySize(static_cast<int>(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) {
-        XmlRpcValue row;
-        row[0] = std::to_string(records[i].Seq);
-        row[1] = std::to_string(records[i].Utc);
-        row[2] = records[i].Variable;
-        rows[static_cast<int>(i)] = row;
+    rows.ensureArraySize(static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const THistoryRecord& record = records[i];
+        XmlRpcValue& row = rows[static_cast<int>(i)];
+        row["seq"] = std::to_string(record.Seq);
+        row["time"] = static_cast<int>(record.Time);
+        row["utc"] = static_cast<int>(record.Utc);
+        row["name"] = Text(record.Name);
+        if (!record.Variable.empty()) row["variable"] = Text(record.Variable);
+        row["kind"] = Text(record.Kind);
+        row["value"] = Text(record.Value);
+        row["numeric"] = record.Numeric;
+        row["text"] = Text(record.Text);
+        row["source"] = Text(record.Source);
     }
     XmlRpcValue params;
-    params[0] = folder;
+    params[0] = Text(folder);
     params[1] = std::to_string(run);
     params[2] = rows;
     return params;
+}
+
+// A service of an earlier version, which serves no "writehistrows".
+bool UnknownMethod(const std::string& fault) {
+    return fault.find("unknown method name") != std::string::npos;
 }
 
 // The text and code of a fault answer.
@@ -65,30 +86,18 @@ THistoryAnswer AnswerOf(TOutgoingCallResult result, XmlRpcValue& answer) {
 
 bool THistoryClient::OpenDb(const std::string& host, int port, const std::string& folder,
                             std::string& fault) {
-    // Behind a batch header with no rows, so that the service opens the folder
-    // for this engine's batches only, not for the plain callers' rows.
-    XmlRpcValue calls;
-    calls[0]["methodName"] = "histbatch";
-    calls[0]["params"] = BatchHeaderParams(folder, HistoryRunId(), {});
-    calls[1]["methodName"] = "opendb";
-    calls[1]["params"][0] = folder;
-    XmlRpcValue params, result;
-    params[0] = calls;
-    const TOutgoingCallResult batched = CallPeer(PeerTarget(host, port), "system.multicall", params, &result);
+    // A batch without rows opens the folder for this engine's batches only,
+    // not for the plain callers' rows.
+    XmlRpcValue result;
+    const TOutgoingCallResult opened = CallPeer(PeerTarget(host, port), "writehistrows",
+                                                RowsParams(folder, HistoryRunId(), nullptr, 0), &result);
     // Without an answer the next attempt asks again: a plain "opendb" now
     // could still reach the service and move the plain callers' folder.
-    if (batched == TOutgoingCallResult::Failed) return false;
-    if (batched == TOutgoingCallResult::Ok && result.type() == XmlRpcValueType::Array && result.size() >= 2) {
-        // A service that does not know the header faults it and opens plainly.
-        XmlRpcValue& opened = result.checkedAt(1);
-        if (opened.type() == XmlRpcValueType::Array) return true;
-        int code = 0;
-        fault = FaultText(opened, &code);
-        if (code != HistoryRefusedFaultCode) return false;
-        // A service that serves no "opendb" in a batch (an older one) refuses it.
-        fault.clear();
-    }
-    // A service without multicall, or without "opendb" in one.
+    if (opened == TOutgoingCallResult::Ok) return true;
+    if (opened == TOutgoingCallResult::Failed) return false;
+    fault = FaultText(result);
+    if (!UnknownMethod(fault)) return false;
+    fault.clear();
     XmlRpcValue plain;
     plain[0] = folder;
     result = XmlRpcValue();
@@ -102,49 +111,35 @@ THistoryAnswer THistoryClient::WriteHist(const std::string& host, int port, cons
     return AnswerOf(CallPeer(PeerTarget(host, port), "writehist", WriteHistParams(record), &result), result);
 }
 
+THistoryAnswer THistoryClient::WriteRows(const std::string& host, int port, const std::string& folder,
+                                         std::int64_t run, const THistoryRecord* records, std::size_t count,
+                                         std::string& fault) {
+    XmlRpcValue result;
+    const TOutgoingCallResult called = batches_.Call(PeerTarget(host, port), "writehistrows",
+                                                     RowsParams(folder, run, records, count), &result);
+    if (called == TOutgoingCallResult::Failed) batches_.Close();
+    if (called == TOutgoingCallResult::Fault && fault.empty()) fault = FaultText(result);
+    return AnswerOf(called, result);
+}
+
 std::vector<THistoryAnswer> THistoryClient::WriteHistBatch(const std::string& host, int port,
                                                            const std::string& folder, std::int64_t run,
                                                            const std::vector<THistoryRecord>& records,
                                                            std::string& fault) {
     if (records.empty()) return {};
-    XmlRpcValue calls;
-    calls.ensureArraySize(static_cast<int>(records.size()) + 1);
-    calls[0]["methodName"] = "histbatch";
-    calls[0]["params"] = BatchHeaderParams(folder, run, records);
-    for (size_t i = 0; i < records.size(); ++i) {
-        XmlRpcValue& call = calls[static_cast<int>(i) + 1];
-        call["methodName"] = "writehist";
-        call["params"] = WriteHistParams(records[i]);
-    }
-    XmlRpcValue params, result;
-    params[0] = calls;
-    const TOutgoingCallResult called = batches_.Call(PeerTarget(host, port), "system.multicall", params, &result);
-    if (called == TOutgoingCallResult::Failed) {
-        batches_.Close();
-        return {};
-    }
-    if (called == TOutgoingCallResult::Fault) { // a service without batches
-        fault = FaultText(result);
+    std::string first;
+    const THistoryAnswer answer = WriteRows(host, port, folder, run, records.data(), records.size(), first);
+    if (answer == THistoryAnswer::Fault && UnknownMethod(first)) // a service without batches
         return THistoryService::WriteHistBatch(host, port, folder, run, records, fault);
-    }
-    // One answer per call after the header: an array holding the result, or
-    // a fault's struct. A service that does not know the header answers it
-    // with a fault and stores the rows without their identity.
+    fault = first;
+    if (answer != THistoryAnswer::Refused || records.size() == 1)
+        return std::vector<THistoryAnswer>(records.size(), answer);
+    // The service refused the batch for a row it names: each row alone finds
+    // it, so the others are stored.
     std::vector<THistoryAnswer> answers;
-    const int count = result.type() == XmlRpcValueType::Array ? result.size() : 0;
-    for (int i = 1; i < count && answers.size() < records.size(); ++i) {
-        XmlRpcValue& one = result.checkedAt(i);
-        if (one.type() == XmlRpcValueType::Array) {
-            answers.push_back(THistoryAnswer::Ok);
-            continue;
-        }
-        int code = 0;
-        const std::string text = FaultText(one, &code);
-        if (fault.empty()) fault = text;
-        answers.push_back(code == HistoryRefusedFaultCode ? THistoryAnswer::Refused : THistoryAnswer::Fault);
+    for (const THistoryRecord& record : records) {
+        answers.push_back(WriteRows(host, port, folder, run, &record, 1, fault));
+        if (answers.back() == THistoryAnswer::NoAnswer || answers.back() == THistoryAnswer::Fault) break;
     }
-    // Calls the answer left out were not carried out.
-    while (answers.size() < records.size())
-        answers.push_back(THistoryAnswer::Fault);
     return answers;
 }

@@ -1,14 +1,12 @@
-#pragma once
 // The history database service reached over XML-RPC: "opendb" [folder] and
 // "writehist" [[time, name, kind, number, text, source]], each with a client
-// of its own and bounded waits. "opendb" goes in a "system.multicall" behind
-// a "histbatch" header with no rows, which opens the folder for this engine's
-// batches and leaves where other callers' plain rows go; a service without
-// multicall, or refusing "opendb" in one, gets it plainly. A batch goes as one "system.multicall" over a
-// kept-alive connection that only the history sender thread uses: a
-// "histbatch" call [folder, run, [[seq, utc, variable] ...]] and then one
-// "writehist" per record. A service that refuses the multicall as a whole
-// gets them one call each.
+// of its own and bounded waits, and the engine's batches: one
+// "writehistrows" [folder, run, [row ...]] per batch, each row a struct that
+// names its fields (seq, time, utc, name, variable, kind, value, numeric,
+// text, source), over a kept-alive connection that only the history sender
+// thread uses. The folder is opened by a "writehistrows" without rows, which
+// leaves where other callers' plain rows go. A service that serves no
+// "writehistrows" gets the plain "opendb" and one "writehist" per record.
 
 #include "engine/core/logs/HistoryService.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
@@ -22,6 +20,10 @@ public:
                                                std::string& fault) override;
 
 private:
-    TPeerConnection batches_; // the sender thread's
+    // One "writehistrows" of count records on the kept-alive connection;
+    // fault: the text of a fault answer, when still empty.
+    THistoryAnswer WriteRows(const std::string& host, int port, const std::string& folder, std::int64_t run,
+                             const THistoryRecord* records, std::size_t count, std::string& fault);
 
+    TPeerConnection batches_; // the sender thread's
 };

@@ -468,15 +468,18 @@ TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {
     Peer history(folder.path(), "history");
     StartWithHistoryService(central.port(), history.port());
     ASSERT_TRUE(Set("LAMP=1"));
-    // The relative folder joined to the engine's working folder.
-    const std::string opendb = R"({"method": "opendb", "params": [")" +
-                               fs::canonical(folder.path()).string() + R"(/hist/"]})";
-    EXPECT_TRUE(history.waitFor(opendb)) << history.log();
-    for (int waited = 0; waited < 10000 && history.log().find("\"writehist\"") == std::string::npos;
-         waited += 20)
+    // The relative folder joined to the engine's working folder, opened by a
+    // batch without rows; then the row with its fields named.
+    const std::string batch = R"({"method": "writehistrows", "params": [")" +
+                              fs::canonical(folder.path()).string() + R"(/hist/", ")";
+    const std::string row =
+        R"([{"kind": "N", "name": "LAMP", "numeric": true, "seq": "1", "source": "8", "text": "1", "time": )";
+    for (int waited = 0; waited < 10000 && history.log().find(row) == std::string::npos; waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string log = history.log();
-    EXPECT_NE(log.find(R"("LAMP", "N", "1", "1", ")"), std::string::npos) << log;
+    EXPECT_EQ(log.find(batch), 0u) << log;
+    EXPECT_NE(log.find(batch), log.rfind(batch)) << log;
+    EXPECT_NE(log.find(row), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(folder.path() / "hist" / "history.hst"));
 }
 

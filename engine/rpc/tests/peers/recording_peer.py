@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
-recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--refuse METHOD ...]
+recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--refuse METHOD ...] [--unknown METHOD ...]
                   [--bind ADDRESS] [--silent-unregister | --slow-unregister MS] [--multicall]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault, code
--1; with --refuse, code -2).
+-1; with --refuse, code -2; with --unknown, the fault of a method the server
+does not serve).
 With --stall it accepts connections and reads, but never answers. The port
 it listens on goes to PORTFILE once it is ready. --bind listens on another
 loopback address (127.0.0.2 standing in for another host). With
@@ -64,7 +65,9 @@ def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms,
                 while True:
                     time.sleep(3600)
             if method in faults:
-                raise Fault(faults[method], method + " refused")
+                code = faults[method]
+                raise Fault(-1 if code is None else code,
+                            method + (": unknown method name" if code is None else " refused"))
             return ""
 
     class Server(socketserver.ThreadingMixIn, xmlrpc.server.SimpleXMLRPCServer):
@@ -84,8 +87,8 @@ def main():
     if "--stall" in rest:
         stall(portfile)
         return
-    faults = {rest[i + 1]: -1 if a == "--fault" else -2
-              for i, a in enumerate(rest) if a in ("--fault", "--refuse") and i + 1 < len(rest)}
+    codes = {"--fault": -1, "--refuse": -2, "--unknown": None}
+    faults = {rest[i + 1]: codes[a] for i, a in enumerate(rest) if a in codes and i + 1 < len(rest)}
     binds = [rest[i + 1] for i, a in enumerate(rest) if a == "--bind" and i + 1 < len(rest)]
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
     slow = [int(rest[i + 1]) for i, a in enumerate(rest) if a == "--slow-unregister" and i + 1 < len(rest)]

@@ -1,0 +1,365 @@
+#include "engine/hist/HistRequest.h"
+
+#include "common/Cp1252.h"
+#include "common/xmlrpc/Base64.h"
+#include "common/xmlrpc/XmlRpcNesting.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+constexpr char kWideMark = '\xFF';
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A strict reader of the XML-RPC call grammar over UTF-8 text: elements
+// without attributes, whitespace and comments between them, character data
+// with the five named entities, character references and CDATA sections.
+class TReader {
+public:
+    // checkUtf8: the text's characters beyond ASCII are yet to be checked.
+    TReader(std::string_view text, bool checkUtf8) : text_(text), checkUtf8_(checkUtf8) {}
+
+    bool Call(std::string& method, XmlRpcValue& params) {
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+        if (text_.substr(at_, 5) == "<?xml") {
+            const std::size_t end = text_.find("?>", at_);
+            if (end == std::string_view::npos) return Fail("the XML declaration is not closed");
+            at_ = end + 2;
+        }
+        if (!Between() || !Open("methodCall") || !Between() || !Open("methodName")) return false;
+        if (!Text("methodName", method)) return false;
+        if (method.empty()) return Fail("the method name is empty");
+        if (!Between()) return false;
+        params.ensureArraySize(0);
+        if (Peek("<params/>")) {
+            at_ += 9;
+        } else if (Peek("<params>")) {
+            at_ += 8;
+            for (int n = 1;; ++n) {
+                if (!Between()) return false;
+                if (Peek("</params>")) break;
+                path_.push_back("param " + std::to_string(n));
+                if (!Open("param") || !Between() || !Value(params[n - 1]) || !Between() || !Close("param"))
+                    return false;
+                path_.pop_back();
+            }
+            at_ += 9;
+            if (!Between()) return false;
+        }
+        if (!Close("methodCall") || !Between()) return false;
+        if (at_ != text_.size()) return Fail("content after </methodCall>");
+        return true;
+    }
+
+    std::string Error() const {
+        std::string where;
+        for (const std::string& step : path_)
+            where += (where.empty() ? "" : ", ") + step;
+        return "not a well-formed XML-RPC call (at byte " + std::to_string(at_) +
+               (where.empty() ? "" : ", " + where) + "): " + error_;
+    }
+
+private:
+    bool Fail(std::string reason) {
+        if (error_.empty()) error_ = std::move(reason);
+        return false;
+    }
+    bool Peek(std::string_view what) const { return text_.substr(at_, what.size()) == what; }
+
+    // Whitespace and comments.
+    bool Between() {
+        for (;;) {
+            while (at_ < text_.size() && IsSpace(text_[at_]))
+                ++at_;
+            if (!Peek("<!--")) return true;
+            if (!Comment()) return false;
+        }
+    }
+    bool Comment() {
+        const std::size_t end = text_.find("-->", at_ + 4);
+        if (end == std::string_view::npos) return Fail("a comment is not closed");
+        at_ = end + 3;
+        return true;
+    }
+    bool Open(std::string_view name) {
+        if (!Peek("<") || text_.substr(at_ + 1, name.size()) != name ||
+            text_.substr(at_ + 1 + name.size(), 1) != ">")
+            return Fail("<" + std::string(name) + "> expected");
+        at_ += name.size() + 2;
+        return true;
+    }
+    bool Close(std::string_view name) {
+        if (!Peek("</") || text_.substr(at_ + 2, name.size()) != name)
+            return Fail("</" + std::string(name) + "> expected");
+        at_ += name.size() + 2;
+        while (at_ < text_.size() && IsSpace(text_[at_]))
+            ++at_;
+        if (!Peek(">")) return Fail("</" + std::string(name) + "> expected");
+        ++at_;
+        return true;
+    }
+    // Character data up to the closing tag of name, which is read too.
+    bool Text(std::string_view name, std::string& out) { return CharacterData(out) && Close(name); }
+    // Character data up to the next tag (not a comment or CDATA).
+    bool CharacterData(std::string& out) {
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '<') {
+                if (Peek("<!--")) {
+                    if (!Comment()) return false;
+                } else if (Peek("<![CDATA[")) {
+                    const std::size_t end = text_.find("]]>", at_ + 9);
+                    if (end == std::string_view::npos) return Fail("a CDATA section is not closed");
+                    const std::string_view data = text_.substr(at_ + 9, end - at_ - 9);
+                    if (checkUtf8_ && !XmlRpc::isUtf8(data)) return Fail("not UTF-8");
+                    out.append(data);
+                    at_ = end + 3;
+                } else {
+                    return true;
+                }
+            } else if (c == '&') {
+                if (!Reference(out)) return false;
+            } else if (c == '>' && text_.substr(at_ >= 2 ? at_ - 2 : 0, 2) == "]]") {
+                return Fail("]]> in character data");
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                std::size_t end = at_ + 1;
+                while (end < text_.size() && static_cast<unsigned char>(text_[end]) >= 0x80)
+                    ++end;
+                const std::string_view run = text_.substr(at_, end - at_);
+                if (checkUtf8_ && !XmlRpc::isUtf8(run)) return Fail("not UTF-8");
+                out.append(run);
+                at_ = end;
+            } else {
+                out += c;
+                ++at_;
+            }
+        }
+        return Fail("the text ends inside an element");
+    }
+    bool Reference(std::string& out) {
+        const std::size_t end = text_.find(';', at_);
+        if (end == std::string_view::npos || end - at_ > 12) return Fail("a bare '&'");
+        const std::string_view name = text_.substr(at_ + 1, end - at_ - 1);
+        static const struct {
+            std::string_view name;
+            char c;
+        } named[] = {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto& entity : named)
+            if (name == entity.name) {
+                out += entity.c;
+                at_ = end + 1;
+                return true;
+            }
+        if (name.size() < 2 || name[0] != '#') return Fail("unknown entity &" + std::string(name) + ";");
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        std::uint32_t code = 0;
+        const auto [end2, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+        if (digits.empty() || ec != std::errc() || end2 != digits.data() + digits.size() || code > 0x10FFFF ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return Fail("no character: &" + std::string(name) + ";");
+        AppendUtf8(out, code);
+        at_ = end + 1;
+        return true;
+    }
+
+    bool Value(XmlRpcValue& value) {
+        if (++depth_ > XmlRpc::kMaxNestingDepth) return Fail("values nested too deep");
+        const bool read = ValueInner(value);
+        --depth_;
+        return read;
+    }
+    bool ValueInner(XmlRpcValue& value) {
+        if (Peek("<value/>")) {
+            at_ += 8;
+            value = std::string();
+            return true;
+        }
+        if (!Open("value")) return false;
+        std::string text;
+        if (!CharacterData(text)) return false;
+        if (Peek("</")) { // no type: a string
+            value = std::move(text);
+            return Close("value");
+        }
+        if (!Trimmed(text).empty()) return Fail("text beside a typed value");
+        if (!Typed(value) || !Between()) return false;
+        return Close("value");
+    }
+    bool Typed(XmlRpcValue& value) {
+        // The type's tag, "<type>" or "<type/>".
+        const std::size_t end = text_.find('>', at_);
+        if (!Peek("<") || end == std::string_view::npos) return Fail("a typed value expected");
+        const bool empty = text_[end - 1] == '/';
+        const std::string_view type = text_.substr(at_ + 1, end - at_ - (empty ? 2 : 1));
+        at_ = end + 1;
+        if (type == "array") return empty ? (value.ensureArraySize(0), true) : Array(value);
+        if (type == "struct") return empty ? (value.asStruct(), true) : Struct(value);
+        static constexpr std::string_view scalars[] = {
+            "i4", "int", "i8", "boolean", "double", "string", "dateTime.iso8601", "base64"};
+        for (const std::string_view scalar : scalars) {
+            if (type != scalar) continue;
+            std::string text;
+            return (empty || Text(type, text)) && Scalar(type, std::move(text), value);
+        }
+        return Fail("no XML-RPC type: <" + std::string(type.substr(0, 20)) + ">");
+    }
+    bool Scalar(std::string_view type, std::string text, XmlRpcValue& value) {
+        if (type == "string") {
+            value = std::move(text);
+            return true;
+        }
+        const std::string_view trimmed = Trimmed(text);
+        if (type == "i4" || type == "int" || type == "i8") {
+            std::string_view digits = trimmed;
+            if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+            std::int64_t number = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (digits.empty() || end != digits.data() + digits.size())
+                return Fail("not an integer: " + std::string(trimmed));
+            if (ec != std::errc()) return Fail(std::string(trimmed) + " does not fit 64 bits");
+            if (number >= INT32_MIN && number <= INT32_MAX)
+                value = static_cast<int>(number);
+            else
+                value = HistWideInt(number, type == "i8");
+            return true;
+        }
+        if (type == "boolean") {
+            if (trimmed != "0" && trimmed != "1")
+                return Fail("a boolean is 0 or 1, not " + std::string(trimmed));
+            value = trimmed == "1";
+            return true;
+        }
+        if (type == "double") {
+            const std::string copy(trimmed);
+            char* end = nullptr;
+            const double number = std::strtod(copy.c_str(), &end);
+            if (copy.empty() || end != copy.c_str() + copy.size()) return Fail("not a double: " + copy);
+            value = number;
+            return true;
+        }
+        if (type == "base64") {
+            const std::string bytes = base64DecodeSkipping(trimmed);
+            value = XmlRpcValue::BinaryData(bytes.begin(), bytes.end());
+            return true;
+        }
+        // dateTime.iso8601: yyyymmddThh:mm:ss (dashes allowed in the date)
+        std::string digits;
+        for (const char c : trimmed)
+            if (c != '-') digits += c;
+        XmlRpc::XmlRpcDateTime date;
+        if (digits.size() < 17 || digits[8] != 'T' || digits[11] != ':' || digits[14] != ':' ||
+            std::sscanf(digits.c_str(), "%4d%2d%2dT%2d:%2d:%2d", &date.year, &date.month, &date.day,
+                        &date.hour, &date.minute, &date.second) != 6)
+            return Fail("not a date: " + std::string(trimmed));
+        value = date;
+        return true;
+    }
+    bool Array(XmlRpcValue& value) {
+        value.ensureArraySize(0);
+        if (!Between()) return false;
+        if (Peek("<data/>")) {
+            at_ += 7;
+        } else {
+            if (!Open("data")) return false;
+            for (int n = 0;; ++n) {
+                if (!Between()) return false;
+                if (Peek("</")) break;
+                path_.push_back("item " + std::to_string(n + 1));
+                if (!Value(value[n])) return false;
+                path_.pop_back();
+            }
+            if (!Close("data")) return false;
+        }
+        return Between() && Close("array");
+    }
+    bool Struct(XmlRpcValue& value) {
+        value.asStruct();
+        for (;;) {
+            if (!Between()) return false;
+            if (Peek("</")) break;
+            std::string name;
+            if (!Open("member") || !Between() || !Open("name") || !Text("name", name) || !Between())
+                return false;
+            path_.push_back("member " + name);
+            if (!Value(value[name]) || !Between() || !Close("member")) return false;
+            path_.pop_back();
+        }
+        return Close("struct");
+    }
+
+    std::string_view text_;
+    bool checkUtf8_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+    std::vector<std::string> path_;
+    std::string error_;
+};
+
+} // namespace
+
+XmlRpcValue HistWideInt(std::int64_t value, bool sentAsI8) {
+    return std::string(1, kWideMark) + (sentAsI8 ? "i8:" : "int:") + std::to_string(value);
+}
+
+std::optional<THistWide> HistWideOf(const XmlRpcValue& value) {
+    if (value.type() != XmlRpc::XmlRpcValueType::String) return std::nullopt;
+    const std::string& text = value.getString();
+    if (text.empty() || text[0] != kWideMark) return std::nullopt;
+    THistWide wide;
+    wide.SentAsI8 = text.compare(1, 3, "i8:") == 0;
+    const std::size_t digits = wide.SentAsI8 ? 4 : 5;
+    std::from_chars(text.data() + digits, text.data() + text.size(), wide.Value);
+    return wide;
+}
+
+bool ReadHistRequest(std::string_view body, XmlRpc::XmlRpcCharset charset, std::string& method,
+                     XmlRpcValue& params, std::string& error) {
+    // Windows-1252 is converted once; UTF-8 is checked where the reader
+    // takes characters beyond ASCII.
+    std::string converted;
+    const bool utf8 = charset == XmlRpc::XmlRpcCharset::Utf8;
+    if (!utf8 && !XmlRpc::isAscii(body)) {
+        converted = Cp1252ToUtf8(body);
+        body = converted;
+    }
+    TReader reader(body, utf8);
+    if (reader.Call(method, params)) return true;
+    error = reader.Error();
+    return false;
+}

@@ -1,0 +1,163 @@
+// What reaches DravixHist as raw requests over loopback: a body that is not
+// well-formed writes nothing, whatever it holds; a plain caller's values are
+// stored as sent (UTF-8, an <i8>) or refused with a fault naming the field.
+
+#include "engine/hist/HistRequest.h"
+#include "engine/hist/tests/HistProcess.h"
+
+#include "testsupport/RpcTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using histtest::HistProcess;
+using histtest::Query;
+using RpcTest::httpPost;
+using RpcTest::methodCall;
+namespace fs = std::filesystem;
+
+std::string WriteHistCall(const std::string& time, const std::string& text) {
+    return methodCall("writehist", "<params><param><value><array><data>" + time +
+                                       "<value>Temp</value><value>N</value><value>1</value><value>" + text +
+                                       "</value><value>1</value></data></array></value></param></params>");
+}
+
+// The call with an encoding in its XML declaration.
+std::string Declared(std::string call, const std::string& encoding) {
+    return call.insert(call.find("?>"), " encoding=\"" + encoding + "\"");
+}
+
+class HistRequest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(hist.start(folder.path(), {"--keep-days", "0"})) << hist.output();
+        ASSERT_TRUE(hist.open(folder.path().string()));
+    }
+    // The answer to one raw request (header and body).
+    std::string Post(const std::string& request) {
+        RpcTest::Socket socket = RpcTest::Socket::connectTo(hist.port());
+        if (!socket.sendAll(request)) return "not sent";
+        return socket.receiveMessage(8000);
+    }
+    std::string Rows() {
+        return Query(folder.path(), "SELECT local_seconds, hex(text) FROM history ORDER BY rowid");
+    }
+
+    EngineTest::TempFolder folder;
+    HistProcess hist;
+};
+
+TEST_F(HistRequest, ABodyThatIsNotWellFormedWritesNothing) {
+    const std::string row = "<value><struct><member><name>methodName</name><value>writehist</value></member>"
+                            "<member><name>params</name><value><array><data><value><array><data>"
+                            "<value><int>1700000000</int></value><value>A</value><value>N</value>"
+                            "<value>1</value><value></value><value>1</value>"
+                            "</data></array></value></data></array></value></member></struct></value>";
+    const std::string multicall =
+        "<?xml version=\"1.0\"?><methodCall><methodName>system.multicall</methodName>"
+        "<params><param><value><array><data>" +
+        row + row + row + "</data></array></value></param></params></methodCall>";
+    // Cut after the second of three calls: closing tags missing.
+    const std::string cut = multicall.substr(0, multicall.find(row) + 2 * row.size());
+    const struct {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"a multicall cut between two calls", cut},
+        {"a multicall cut inside a call", multicall.substr(0, multicall.find(row) + row.size() + 100)},
+        {"a closing tag that does not match",
+         WriteHistCall("<value><int>1700000000</int></value>", "x</string>")},
+        {"a bare ampersand", WriteHistCall("<value><int>1700000000</int></value>", "Salz & Pfeffer")},
+        {"an unknown entity", WriteHistCall("<value><int>1700000000</int></value>", "&nbsp;")},
+        {"content after the call", WriteHistCall("<value><int>1700000000</int></value>", "x") + "<extra/>"},
+        {"declared UTF-8 but Windows-1252",
+         Declared(WriteHistCall("<value><int>1700000000</int></value>", "K\xFC"
+                                                                        "che"),
+                  "UTF-8")},
+        {"a value of no type", WriteHistCall("<value><long>1700000000</long></value>", "x")},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = Post(httpPost(c.body));
+        EXPECT_NE(answer.find("<name>faultCode</name><value><i4>-2</i4>"), std::string::npos)
+            << c.what << answer;
+        EXPECT_NE(answer.find("not a well-formed XML-RPC call"), std::string::npos) << c.what << answer;
+    }
+    EXPECT_EQ(Rows(), "");
+    // The whole multicall is stored.
+    EXPECT_EQ(Post(httpPost(multicall)).find("faultCode"), std::string::npos);
+    EXPECT_EQ(Query(folder.path(), "SELECT count(*) FROM history"), "3;");
+}
+
+TEST_F(HistRequest, APlainCallersValuesAreStoredAsSentOrRefusedByName) {
+    const std::string time = "<value><int>1700000000</int></value>";
+    const struct {
+        const char* what;
+        std::string request;
+        std::string row;   // local_seconds;hex(text); of the stored row, or empty
+        std::string fault; // a part of the fault's text, or empty
+    } cases[] = {
+        {"an int beyond 32 bits", httpPost(WriteHistCall("<value><int>2147483648</int></value>", "x")), "",
+         "field 1 (time): 2147483648 does not fit an XML-RPC int (32 bits); send it as &lt;i8&gt;"},
+        {"an i8 beyond 32 bits", httpPost(WriteHistCall("<value><i8>4102444800</i8></value>", "x")),
+         "4102444800;78;", ""},
+        {"an i8", httpPost(WriteHistCall("<value><i8>1700000000</i8></value>", "x")), "1700000000;78;", ""},
+        {"UTF-8 beyond Windows-1252", httpPost(WriteHistCall(time, "\xCE\xA9\xE6\xB8\xA9\xE5\xBA\xA6")),
+         "1700000000;CEA9E6B8A9E5BAA6;", ""},
+        {"UTF-8 declared",
+         httpPost(Declared(WriteHistCall(time, "K\xC3\xBC"
+                                               "che"),
+                           "UTF-8")),
+         "1700000000;4BC3BC636865;", ""},
+        {"Windows-1252 declared", httpPost(Declared(WriteHistCall(time, "\xC3\xBC"), "windows-1252")),
+         "1700000000;C383C2BC;", ""},
+        {"a character reference", httpPost(WriteHistCall(time, "&#937;&#x6E29;")), "1700000000;CEA9E6B8A9;",
+         ""},
+        {"Windows-1252",
+         httpPost(WriteHistCall(time, "K\xFC"
+                                      "che")),
+         "1700000000;4BC3BC636865;", ""},
+        {"a NUL", httpPost(WriteHistCall(time, "NUL&#0;X")), "", "field 5 (text) holds a NUL character"},
+        {"a line break and a tab", httpPost(WriteHistCall(time, "a\nb&#9;c")), "1700000000;610A620963;", ""},
+        {"a string for the time", httpPost(WriteHistCall("<value>1700000000</value>", "x")), "",
+         "field 1 (time) must be an int, got a string"},
+    };
+    std::string rows;
+    for (const auto& c : cases) {
+        const std::string answer = Post(c.request);
+        if (c.fault.empty())
+            EXPECT_EQ(answer.find("faultCode"), std::string::npos) << c.what << answer;
+        else
+            EXPECT_NE(answer.find(c.fault), std::string::npos) << c.what << answer;
+        rows += c.row;
+        EXPECT_EQ(Rows(), rows) << c.what;
+    }
+}
+
+TEST(HistRequestReader, WideIntegersAndNestingStayBounded) {
+    std::string method;
+    XmlRpc::XmlRpcValue params;
+    std::string error;
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<value><array><data>";
+    ASSERT_FALSE(ReadHistRequest(methodCall("m", "<params><param>" + deep),
+                                 XmlRpc::XmlRpcCharset::Windows1252, method, params, error));
+    EXPECT_NE(error.find("nested too deep"), std::string::npos) << error;
+    ASSERT_TRUE(
+        ReadHistRequest(methodCall("m", "<params><param><value><i8>-9000000000</i8></value></param>"
+                                        "<param><value><int>-2147483648</int></value></param></params>"),
+                        XmlRpc::XmlRpcCharset::Windows1252, method, params, error))
+        << error;
+    ASSERT_EQ(params.size(), 2);
+    const std::optional<THistWide> wide = HistWideOf(params[0]);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->Value, -9000000000);
+    EXPECT_TRUE(wide->SentAsI8);
+    EXPECT_EQ(params[1].getInt(), INT32_MIN);
+    EXPECT_FALSE(ReadHistRequest(methodCall("m", "<params><param><value><i8>9223372036854775808</i8></value>"
+                                                 "</param></params>"),
+                                 XmlRpc::XmlRpcCharset::Windows1252, method, params, error));
+}
+
+} // namespace
