@@ -63,8 +63,9 @@ struct TEngineSteps {
     // --- Execution thread ---
     // Runs the object's program from its program counter; CurrentProgram is set.
     std::function<int(TRtObject& object)> RunObjectProgram;
-    // One engine cycle: input queue, scheduler (at least 50 ms a cycle, runs
-    // the queued programs), output building.
+    // The steps of a cycle (start/ExecutionLoop.h): input queue, the
+    // scheduler step of an ordinary cycle (the loop paces it; it runs the
+    // queued programs), output building.
     std::function<void()> ProcessInputQueue;
     std::function<void()> SchedulerStep;
     std::function<void()> BuildOutputCommands;

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "engine/core/reports/CounterStatistics.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/HistoryService.h"
@@ -13,9 +12,10 @@
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputValueQueue.h"
+#include "engine/core/reports/CounterStatistics.h"
+#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/schedule/EngineInit.h"
 #include "engine/core/schedule/Scheduler.h"
-#include "engine/core/reports/InputProcessing.h"
 
 TEngineSteps DefaultEngineSteps() {
     TEngineSteps s;
@@ -37,7 +37,7 @@ TEngineSteps DefaultEngineSteps() {
     s.ServerThread = IdleServerThread;
     s.RunObjectProgram = ::RunObjectProgram;
     s.ProcessInputQueue = ::ProcessInputQueue;
-    s.SchedulerStep = ::SchedulerStep;
+    s.SchedulerStep = ::RunSchedulerCycle;
     s.BuildOutputCommands = ::BuildOutputCommands;
     s.WriteStateFile = ::WriteStateFile;
     s.RunOutputSender = [] {};
