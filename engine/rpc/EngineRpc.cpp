@@ -1,40 +1,40 @@
 #include "engine/rpc/EngineRpc.h"
 
+#include "common/NumberParse.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
-#include "engine/core/logs/SysLog.h"
 #include "engine/core/mail/MailJobs.h"
 #include "engine/net/TlsClient.h"
-#include "engine/rpc/served/AppServices.h"
-#include "engine/rpc/served/CallbackPeers.h"
-#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/UnusablePort.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/outgoing/DatapointPolling.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/HistoryClient.h"
-#include "engine/rpc/outgoing/OutputSender.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
-#include "engine/rpc/UnusablePort.h"
+#include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/served/AppServices.h"
+#include "engine/rpc/served/CallbackPeers.h"
+#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
 #include "engine/rpc/served/WorkFile.h"
-#include "common/NumberParse.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
+#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -105,11 +105,12 @@ void InstallMail(TEngineSteps& steps) {
 
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
-        if (rpcInit(iface, port, true) == 1) return true;
-        WritePeerNotice("Registration failed: \"init\" not accepted by ",
-                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                            std::to_string(port));
-        return false;
+        const int result = rpcInit(iface, port, true);
+        if (result != 1)
+            WritePeerNotice("Registration failed: \"init\" not accepted by ",
+                            (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                                std::to_string(port));
+        return result;
     };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
         if (rpcInit(iface, port, false) == 1) return true;

@@ -44,7 +44,7 @@ TEngineSteps DefaultEngineSteps() {
     s.VisuClientCount = [] { return 0; };
     s.PushClientChanges = [] {};
     s.NotifyExecutionEnded = [] {};
-    s.CentralInit = [](const TInterfaceInfo*, int) { return false; };
+    s.CentralInit = [](const TInterfaceInfo*, int) { return 0; };
     s.CentralUnregister = [](const TInterfaceInfo*, int) { return false; };
     s.SendRcvCcuData = [](const TInterfaceInfo&) {};
     s.SendSetCentState = [](const TInterfaceInfo&) {};
