@@ -103,20 +103,14 @@ enginefile::Project DenseProject(int objects, int rpcPort) {
         if (IsMacro(i)) {
             const std::string value = "v" + std::to_string(i - 2);
             const std::string counterVar = "v" + std::to_string(objects + i);
-            o.code = bytecode::assemble("    if " + value +
-                                        " > 100 then reset else count\n"
+            o.code = bytecode::assemble("    if " + value + " > 100 then reset else count\n"
                                         "reset:\n"
-                                        "    set " +
-                                        value +
-                                        " = 0\n"
+                                        "    set " + value + " = 0\n"
                                         "    jump done\n"
                                         "count:\n"
-                                        "    set " +
-                                        value + " = [" + value +
-                                        " + 1]\n"
+                                        "    set " + value + " = [" + value + " + 1]\n"
                                         "done:\n"
-                                        "    set " +
-                                        counterVar + " = [" + counterVar + " + 1]\n");
+                                        "    set " + counterVar + " = [" + counterVar + " + 1]\n");
         }
         if (i % 10 == 6) {
             o.timeTable = {{"1", kWorkdays, 6 * 3600 + 30 * 60, 0},

@@ -1,40 +1,40 @@
 #include "engine/rpc/EngineRpc.h"
 
-#include "common/NumberParse.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
-#include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/mail/MailJobs.h"
 #include "engine/net/TlsClient.h"
-#include "engine/rpc/UnusablePort.h"
+#include "engine/rpc/served/AppServices.h"
+#include "engine/rpc/served/CallbackPeers.h"
+#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/outgoing/DatapointPolling.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/HistoryClient.h"
-#include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/outgoing/OutputSender.h"
-#include "engine/rpc/served/AppServices.h"
-#include "engine/rpc/served/CallbackPeers.h"
-#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/outgoing/OutgoingCall.h"
+#include "engine/rpc/UnusablePort.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
 #include "engine/rpc/served/WorkFile.h"
+#include "common/NumberParse.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <thread>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <thread>
+#include <cstdlib>
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/ExecQueue.h"
-#include "engine/core/Tables.h"
 #include "engine/core/output/OutputEntries.h"
 #include "engine/core/output/OutputRows.h"
+#include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
 
 std::atomic<int> LastOutputBuildTime{0};

@@ -4,11 +4,11 @@
 #include <limits>
 #include <mutex>
 
-#include "engine/core/DateTime.h"
-#include "engine/core/ExecQueue.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
+#include "engine/core/ExecQueue.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/values/ValueSetter.h"
 

@@ -3,15 +3,15 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/schedule/CycleIdle.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ExecQueue.h"
 #include "engine/core/Queues.h"
-#include "engine/core/Tables.h"
-#include "engine/core/devices/PeriodicDeviceJobs.h"
 #include "engine/core/output/VisuQueues.h"
-#include "engine/core/schedule/CycleIdle.h"
+#include "engine/core/devices/PeriodicDeviceJobs.h"
+#include "engine/core/Tables.h"
 #include "engine/core/schedule/TimeTableFiles.h"
 #include "engine/core/schedule/TimerBits.h"
 #include "engine/core/values/ValueSetter.h"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "engine/core/reports/CounterStatistics.h"
 #include "engine/core/file/EngineFile.h"
 #include "engine/core/file/StateFile.h"
 #include "engine/core/logs/HistoryService.h"
@@ -12,10 +13,9 @@
 #include "engine/core/macro/ProgramRunner.h"
 #include "engine/core/output/OutputBuilding.h"
 #include "engine/core/output/OutputValueQueue.h"
-#include "engine/core/reports/CounterStatistics.h"
-#include "engine/core/reports/InputProcessing.h"
 #include "engine/core/schedule/EngineInit.h"
 #include "engine/core/schedule/Scheduler.h"
+#include "engine/core/reports/InputProcessing.h"
 
 TEngineSteps DefaultEngineSteps() {
     TEngineSteps s;

@@ -2,20 +2,20 @@
 
 #include "common/WorkerThread.h"
 
+#include "engine/core/file/AddOnFile.h"
 #include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ExecutionWake.h"
+#include "engine/core/start/ExecutionLoop.h"
 #include "engine/core/MainLoopWake.h"
-#include "engine/core/Tables.h"
-#include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/InfoFiles.h"
+#include "engine/core/output/Registration.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/output/Registration.h"
-#include "engine/core/start/ExecutionLoop.h"
+#include "engine/core/Tables.h"
 #include "engine/core/values/ValueSetter.h"
 
 namespace {

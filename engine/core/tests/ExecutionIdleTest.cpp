@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/schedule/EngineInit.h"
 #include "common/DeviceCodes.h"
 #include "engine/core/EngineFlags.h"
+#include "engine/core/start/EngineThreads.h"
+#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/devices/DeviceRecords.h"
-#include "engine/core/schedule/EngineInit.h"
-#include "engine/core/schedule/Scheduler.h"
-#include "engine/core/start/EngineThreads.h"
 #include "testsupport/engine/CycleTestSupport.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // MarkObjectChanged, QueueObjectProgram and the app change entries.
 #include <thread>
 
-#include "common/NumberText.h"
-#include "common/TextUtils.h"
 #include "engine/core/ExecQueue.h"
-#include "engine/core/ExecutionWake.h"
+#include "common/NumberText.h"
 #include "engine/core/Tables.h"
+#include "engine/core/ExecutionWake.h"
+#include "common/TextUtils.h"
 #include "engine/core/convert/ValueConvert.h"
 #include "engine/core/values/ValueSetter.h"
 

@@ -1,11 +1,13 @@
 // Dravix under load: for projects of 1,000 and 10,000 objects, a dense
 // project of 10,000 objects (two variables each, time tables, longer macros)
 // and a project of 1,000 objects with a program of every cycle (where a set
-// waits for the ordinary cycle instead of bringing an early one), the time until the engine listens, its
-// resident memory after the load, its CPU while idle, and the time from a set request to the "setValue" at
-// the central and to the "setvisuval" at a signed-on client, for each way of setting ("setvarbyname" as a
-// script, "setobjvalname" and "setobjvalidx" as a client, "appreq" 64 as an app), and once more with a second
-// client signed on that accepts and never answers.
+// waits for the ordinary cycle instead of bringing an early one), the time
+// until the engine listens, its resident memory after the load, its CPU
+// while idle, and the time from a set request to the "setValue" at the
+// central and to the "setvisuval" at a signed-on client, for each way of
+// setting ("setvarbyname" as a script, "setobjvalname" and "setobjvalidx" as
+// a client, "appreq" 64 as an app), and once more with a second client signed
+// on that accepts and never answers.
 //
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
 //                        [--every-cycle N,N...] [--dravix PATH]
@@ -166,9 +168,9 @@ bool FindPush(const RecordingClient& client, int index, int value, Clock::time_p
 
 // Set requests at random points of the engine cycle, one at a time; each
 // waits for its "setValue" and its push (at most 5 s).
-MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central,
-                            const RecordingClient& client, const std::string& method, int appId,
-                            const std::vector<int>& devices, int requests, std::size_t& seen, int& value) {
+MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central, const RecordingClient& client,
+                            const std::string& method, int appId, const std::vector<int>& devices, int requests,
+                            std::size_t& seen, int& value) {
     MethodFigures m;
     m.method = method;
     m.requests = requests;
@@ -256,8 +258,8 @@ Figures Measure(int objects, ProjectKind kind, const Options& options) {
     std::size_t seen = 0;
     int value = 0;
     for (const char* method : {"setvarbyname", "setobjvalname", "setobjvalidx", "appreq 64"})
-        f.methods.push_back(
-            MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen, value));
+        f.methods.push_back(MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen,
+                                          value));
     f.latencyMedianMs = f.methods[0].deviceMedianMs;
     f.latencyP99Ms = f.methods[0].deviceP99Ms;
     f.answered = f.methods[0].toDevice;
@@ -266,8 +268,8 @@ Figures Measure(int objects, ProjectKind kind, const Options& options) {
     int silentPort = 0;
     const RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort, 64);
     if (silent.valid() && SignOnClient(engine, silentPort)) {
-        MethodFigures m = MeasureMethod(engine, central, client, "setvarbyname", appId, devices,
-                                        options.requests, seen, value);
+        MethodFigures m =
+            MeasureMethod(engine, central, client, "setvarbyname", appId, devices, options.requests, seen, value);
         m.method = "setvarbyname, silent 2nd client";
         f.methods.push_back(m);
     } else {
@@ -309,29 +311,28 @@ int main(int argc, char** argv) {
         all.push_back(Measure(objects, ProjectKind::EveryCycle, options));
     }
     std::printf("\n%8s | %7s | %7s | %10s | %9s | %15s | %14s | %11s | %11s | %s\n", "objects", "project",
-                "file MB", "listen ms", "RSS MB", "idle % of core", "idle CPU s/min", "set med ms",
-                "set p99 ms", "delivered");
+                "file MB", "listen ms", "RSS MB", "idle % of core", "idle CPU s/min", "set med ms", "set p99 ms",
+                "delivered");
     bool complete = true;
     for (const Figures& f : all) {
-        std::printf("%8d | %7s | %7.2f | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n",
-                    f.objects, Label(f.kind), f.fileMb, f.loadMs, f.residentMb, f.idleCorePercent,
+        std::printf("%8d | %7s | %7.2f | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n", f.objects,
+                    Label(f.kind), f.fileMb, f.loadMs, f.residentMb, f.idleCorePercent,
                     f.idleCorePercent * 0.6, f.latencyMedianMs, f.latencyP99Ms, f.answered, f.requests);
         complete = complete && f.loadMs >= 0 && f.answered == f.requests;
     }
     std::printf("(idle CPU over %d s; set latency over %d requests, one at a time)\n", options.idleSeconds,
                 options.requests);
-    std::printf("\n%8s | %7s | %-33s | %10s | %10s | %10s | %10s | %9s | %9s\n", "objects", "project",
-                "set by", "dev med ms", "dev p99 ms", "cli med ms", "cli p99 ms", "to device", "to client");
+    std::printf("\n%8s | %7s | %-33s | %10s | %10s | %10s | %10s | %9s | %9s\n", "objects", "project", "set by",
+                "dev med ms", "dev p99 ms", "cli med ms", "cli p99 ms", "to device", "to client");
     for (const Figures& f : all)
         for (const MethodFigures& m : f.methods) {
-            std::printf("%8d | %7s | %-33s | %10.1f | %10.1f | %10.1f | %10.1f | %5d/%-3d | %5d/%-3d\n",
-                        f.objects, Label(f.kind), m.method.c_str(), m.deviceMedianMs, m.deviceP99Ms,
+            std::printf("%8d | %7s | %-33s | %10.1f | %10.1f | %10.1f | %10.1f | %5d/%-3d | %5d/%-3d\n", f.objects,
+                        Label(f.kind), m.method.c_str(), m.deviceMedianMs, m.deviceP99Ms,
                         m.clientMedianMs, m.clientP99Ms, m.toDevice, m.requests, m.toClient, m.requests);
             complete = complete && m.toDevice == m.requests && m.toClient == m.requests;
         }
     for (const Figures& f : all)
-        std::printf(
-            "%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
-            f.objects, Label(f.kind), f.stopMs);
+        std::printf("%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
+                    f.objects, Label(f.kind), f.stopMs);
     return complete ? 0 : 1;
 }

@@ -4,14 +4,14 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "common/xmlrpc/XmlRpcParams.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/rpc/RpcErrorLog.h"
 #include "engine/rpc/outgoing/DeviceValueRules.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
+#include "engine/rpc/RpcErrorLog.h"
 
 #include <mutex>
 #include <shared_mutex>

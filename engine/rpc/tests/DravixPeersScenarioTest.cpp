@@ -4,8 +4,8 @@
 
 #include "engine/rpc/outgoing/OutgoingCall.h"
 #include "engine/rpc/served/UserProofKey.h"
-#include "testsupport/ChildProcess.h"
 #include "testsupport/ServedEngineFixture.h"
+#include "testsupport/ChildProcess.h"
 
 #include <fstream>
 #include <map>

@@ -3,8 +3,8 @@
 // each device (the simulator's log shows the call) and a device event comes back
 // as the object's new value.
 
-#include "testsupport/ChildProcess.h"
 #include "testsupport/ServedEngineFixture.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TestProject.h"
 
 #include <arpa/inet.h>
