@@ -63,8 +63,9 @@ struct TEngineSteps {
     // --- Execution thread ---
     // Runs the object's program from its program counter; CurrentProgram is set.
     std::function<int(TRtObject& object)> RunObjectProgram;
-    // One engine cycle: input queue, scheduler (at least 50 ms a cycle, runs
-    // the queued programs), output building.
+    // The steps of a cycle (start/ExecutionLoop.h): input queue, the
+    // scheduler step of an ordinary cycle (the loop paces it; it runs the
+    // queued programs), output building.
     std::function<void()> ProcessInputQueue;
     std::function<void()> SchedulerStep;
     std::function<void()> BuildOutputCommands;
@@ -97,8 +98,9 @@ struct TEngineSteps {
     // Refreshes the addresses of the callback peers named by host name.
     std::function<void()> ResolveCallbackPeers;
     // "init" with the engine's callback address on one of CentralPorts; a null
-    // interface means the default central (HDWIP=). True when accepted.
-    std::function<bool(const TInterfaceInfo* iface, int port)> CentralInit;
+    // interface means the default central (HDWIP=). 1 accepted, 0 refused (a
+    // fault), -1 no answer read: the central may have taken it.
+    std::function<int(const TInterfaceInfo* iface, int port)> CentralInit;
     // "init" with an empty interface id: unregisters on that port. The
     // unregistrations of one end of execution run at once, each on a thread
     // of its own.

@@ -18,6 +18,7 @@ void AllocExecQueue(int objCount) {
 void AllocChangedList(int objCount) {
     ChangedList.Entries.assign(static_cast<std::size_t>(objCount < 0 ? 0 : objCount), TChangedEntry{});
     ChangedList.Late.assign(ChangedList.Entries.size(), 0);
+    ChangedList.HardwareSource.assign(ChangedList.Entries.size(), 0);
     ChangedList.Last = -1;
     ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;
@@ -30,6 +31,7 @@ void FreeExecQueueAndChangedList() {
     ExecQueue.Release();
     ChangedList.Entries = {};
     ChangedList.Late = {};
+    ChangedList.HardwareSource = {};
     ChangedList.Last = -1;
     ChangedList.ProgramsRunning = false;
     ChangedObjectCount = 0;

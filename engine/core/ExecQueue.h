@@ -33,13 +33,20 @@ struct TChangedEntry {
 // A change that another thread makes while a cycle's programs run (between
 // their start and the cycle's output building) was not seen by them: its
 // object is marked late and its output waits for the next cycle, after the
-// programs that may refuse the value. The last three fields under ValueLock.
+// programs that may refuse the value. The last four fields under ValueLock.
+//
+// An entry keeps the source of its object's first change. When that source
+// sends nothing to the hardware (0 silent, 2 the device's own report) and a
+// later change before the output building must reach it (a program that
+// switches back what the device reported), the entry is built with that
+// later change's source (HardwareSource), so the device gets the value.
 struct TChangedList {
-    std::vector<TChangedEntry> Entries; // capacity ObjCount
-    int Last = -1;                      // last used index, -1 = empty
-    std::vector<std::uint8_t> Late;     // per object index: changed late (1)
-    bool ProgramsRunning = false;       // from the start of a cycle's programs to its output building
-    std::thread::id ProgramThread;      // the thread that runs them
+    std::vector<TChangedEntry> Entries;       // capacity ObjCount
+    int Last = -1;                            // last used index, -1 = empty
+    std::vector<std::uint8_t> Late;           // per object index: changed late (1)
+    std::vector<std::uint8_t> HardwareSource; // per object index: first change for the hardware (0 none)
+    bool ProgramsRunning = false;             // from the start of a cycle's programs to its output building
+    std::thread::id ProgramThread;            // the thread that runs them
 };
 
 extern TExecQueue ExecQueue;

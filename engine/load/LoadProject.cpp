@@ -121,6 +121,15 @@ enginefile::Project DenseProject(int objects, int rpcPort) {
     return p;
 }
 
+enginefile::Project EveryCycleProject(int objects, int rpcPort) {
+    enginefile::Project p = LoadProject(objects, rpcPort);
+    if (objects > 9) {
+        p.objects[9].timerBits = 0x1;
+        p.objects[9].as = true;
+    }
+    return p;
+}
+
 enginefile::Project HistoryProject(int objects, int rpcPort, bool history) {
     using namespace enginefile;
     Project p;

@@ -8,6 +8,9 @@
 // variable (a counter, variable objects + i), a description and a unit; every
 // tenth object has a time table and the macros test and count in a few
 // statements, so the engine file holds about 240 bytes an object.
+//
+// EveryCycleProject: LoadProject whose first macro ("M9") runs every cycle
+// (timer bit 0x1), so sets wait for the ordinary cycle (no early cycles).
 
 #include "common/EngineFileBuilder.h"
 
@@ -20,6 +23,7 @@ inline constexpr const char* kDatapoint = "ISTATE";
 
 enginefile::Project LoadProject(int objects, int rpcPort);
 enginefile::Project DenseProject(int objects, int rpcPort);
+enginefile::Project EveryCycleProject(int objects, int rpcPort);
 // The history benches' home: objects plain numbers "N<i>", each recorded
 // through the history service when history is set.
 enginefile::Project HistoryProject(int objects, int rpcPort, bool history);

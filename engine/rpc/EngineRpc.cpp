@@ -105,11 +105,12 @@ void InstallMail(TEngineSteps& steps) {
 
 void InstallDeviceCalls(TEngineSteps& steps) {
     steps.CentralInit = [](const TInterfaceInfo* iface, int port) {
-        if (rpcInit(iface, port, true) == 1) return true;
-        WritePeerNotice("Registration failed: \"init\" not accepted by ",
-                        (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
-                            std::to_string(port));
-        return false;
+        const int result = rpcInit(iface, port, true);
+        if (result != 1)
+            WritePeerNotice("Registration failed: \"init\" not accepted by ",
+                            (iface ? "interface " + iface->Name : std::string("the central")) + " on port " +
+                                std::to_string(port));
+        return result;
     };
     steps.CentralUnregister = [](const TInterfaceInfo* iface, int port) {
         if (rpcInit(iface, port, false) == 1) return true;

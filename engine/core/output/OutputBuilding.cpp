@@ -58,7 +58,13 @@ void BuildOutputCommands() {
         }
         object->InList = false;
         --ChangedObjectCount;
-        if (sendValue) BuildValueEntry(*object, changed.Source);
+        std::uint8_t source = changed.Source;
+        if (at < ChangedList.HardwareSource.size()) {
+            if (source == ChangeSource::Silent || source == ChangeSource::Device)
+                source = ChangedList.HardwareSource[at] != 0 ? ChangedList.HardwareSource[at] : source;
+            ChangedList.HardwareSource[at] = 0;
+        }
+        if (sendValue) BuildValueEntry(*object, source);
         AppendFollowUpEntries(*object);
         object->OutputPending = false;
         object->ChangeFlags = 0;
@@ -69,6 +75,7 @@ void BuildOutputCommands() {
     if (kept == 0 && ChangedObjectCount != 0) {
         for (const auto& object : ObjTable)
             if (object) object->InList = false;
+        std::fill(ChangedList.HardwareSource.begin(), ChangedList.HardwareSource.end(), 0);
         ChangedObjectCount = 0;
     }
 }

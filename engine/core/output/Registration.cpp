@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/core/EngineConfig.h"
+#include "engine/core/EngineFlags.h"
 #include "engine/core/Tables.h"
 
 namespace {
@@ -33,8 +34,8 @@ int State(int index) {
     return state;
 }
 
-void SetRegistered(int index, size_t port, bool accepted) {
-    WithInterface(index, [&](TRtInterface& i) { i.RegisteredOn[port] = accepted ? 1 : 0; });
+void SetRegistered(int index, size_t port, bool registered) {
+    WithInterface(index, [&](TRtInterface& i) { i.RegisteredOn[port] = registered ? 1 : 0; });
 }
 
 bool Registered(int index, size_t port) {
@@ -43,9 +44,20 @@ bool Registered(int index, size_t port) {
     return set;
 }
 
-// "init" on one port of an interface, recording the answer.
-void InitOn(const TInterfaceInfo& info, size_t port) {
-    SetRegistered(info.Index, port, EngineSteps().CentralInit(&info, CentralPorts[port]));
+// "init" on one port of an interface (null: the default central). The port
+// counts as registered from before the call until a refusal: a quit while
+// the answer is awaited (or given up) withdraws what the central may have
+// taken. Once a quit began none is sent: its unregistration may be out.
+void InitOn(const TInterfaceInfo* info, size_t port) {
+    if (QuitRequested.load()) return;
+    const auto mark = [&](bool registered) {
+        if (info)
+            SetRegistered(info->Index, port, registered);
+        else
+            HdwCentralRegistered[port] = registered ? 1 : 0;
+    };
+    mark(true);
+    if (EngineSteps().CentralInit(info, CentralPorts[port]) == 0) mark(false);
 }
 
 } // namespace
@@ -75,16 +87,16 @@ void RegisterInterfaces() {
     TEngineSteps& steps = EngineSteps();
     if (CentralIfCount.load() < 1) {
         for (size_t p = 0; p < CentralPorts.size(); ++p)
-            HdwCentralRegistered[p] = steps.CentralInit(nullptr, CentralPorts[p]) ? 1 : 0;
+            InitOn(nullptr, p);
         return;
     }
     for (const TInterfaceInfo& info : SnapshotInterfaces()) {
         SetState(info.Index, 1);
         if (info.Type != kCentralType) continue;
-        InitOn(info, 0);
+        InitOn(&info, 0);
         steps.SendRcvCcuData(info);
-        InitOn(info, 1);
-        InitOn(info, 2);
+        InitOn(&info, 1);
+        InitOn(&info, 2);
     }
 }
 
@@ -100,7 +112,8 @@ void UnregisterInterfaces() {
     } else {
         for (const TInterfaceInfo& info : SnapshotInterfaces()) {
             if (info.Type >= kRegisteredTypeLimit) continue;
-            if (info.Type == kCentralType && Registered(info.Index, 0)) calls.push_back({info, CentralPorts[0]});
+            if (info.Type == kCentralType && Registered(info.Index, 0))
+                calls.push_back({info, CentralPorts[0]});
             if (Registered(info.Index, 1)) calls.push_back({info, CentralPorts[1]});
             if (Registered(info.Index, 2)) calls.push_back({info, CentralPorts[2]});
             SetState(info.Index, 0);
@@ -126,11 +139,11 @@ void ReRegisterInterfaces() {
         SetState(info.Index, 2);
         if (info.Type >= kRegisteredTypeLimit) continue;
         if (info.Type == kCentralType) {
-            InitOn(info, 0);
+            InitOn(&info, 0);
             steps.SendRcvCcuData(info);
         }
-        InitOn(info, 1);
-        InitOn(info, 2);
+        InitOn(&info, 1);
+        InitOn(&info, 2);
     }
     for (const TInterfaceInfo& info : interfaces) {
         if (State(info.Index) != 2) continue;

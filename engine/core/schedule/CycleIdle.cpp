@@ -32,7 +32,6 @@ struct TLoopState {
     bool SchedulerQuiet = false;
     std::int64_t WakeSecond = 0; // the local second the next cycle is due at
     int ShortestCycleMs = 0;
-    bool InLoop = false;
 };
 
 thread_local TLoopState loop;
@@ -53,17 +52,12 @@ std::int64_t NextScheduledSecond(std::int64_t now) {
 
 void BeginLoopCycle(std::optional<std::uint64_t> previousPassCount) {
     loop.PreviousPassCount = previousPassCount;
-    loop.InLoop = true;
     loop.SchedulerQuiet = false;
     if (!previousPassCount) loop.TimersValid = false;
 }
 
 void EndLoopCycles() {
     loop = TLoopState{};
-}
-
-bool InExecutionLoop() {
-    return loop.InLoop;
 }
 
 bool ObjectTimersQuiet(std::int64_t now) {
@@ -89,13 +83,15 @@ void NoteSchedulerCycle(std::int64_t cycleSecond, bool tickOnClock, int shortest
     loop.WakeSecond = std::min(scheduled, loop.TimersNextDue);
 }
 
-int LoopIdleMs() {
-    if (!loop.PreviousPassCount || !loop.SchedulerQuiet) return 0;
-    if (ExecutionWakeCount() != *loop.PreviousPassCount || !InputQueue.Empty()) return 0;
+TLoopIdle LoopIdle() {
+    if (!loop.PreviousPassCount || !loop.SchedulerQuiet) return {};
+    const std::uint64_t since = *loop.PreviousPassCount;
+    if (ExecutionWakeCount() != since || !InputQueue.Empty()) return {};
     {
         std::lock_guard lock(ValueLock);
-        if (ChangedList.Last >= 0) return 0;
+        if (ChangedList.Last >= 0) return {};
     }
     const int ms = MsUntilLocalSecond(loop.WakeSecond) + kSecondMarginMs;
-    return ms > loop.ShortestCycleMs ? ms : 0;
+    if (ms <= loop.ShortestCycleMs) return {};
+    return {ms, since};
 }

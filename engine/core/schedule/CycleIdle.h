@@ -28,9 +28,6 @@
 void BeginLoopCycle(std::optional<std::uint64_t> previousPassCount);
 // The execution loop, once it ends.
 void EndLoopCycles();
-// True on the thread that runs the execution loop, between its first cycle
-// and EndLoopCycles.
-bool InExecutionLoop();
 
 // RunObjectTimers: true when the pass may be skipped at now.
 bool ObjectTimersQuiet(std::int64_t now);
@@ -42,6 +39,11 @@ void NoteObjectTimers(std::int64_t nextDue);
 // the shortest cycle (a sleep shorter than that is no sleep).
 void NoteSchedulerCycle(std::int64_t cycleSecond, bool tickOnClock, int shortestCycleMs);
 
-// The execution loop after a cycle: milliseconds it may sleep, 0 when the
-// next cycle comes at the ordinary pace.
-int LoopIdleMs();
+// The execution loop between cycles: how long it may sleep before the next
+// ordinary cycle (Ms 0: the ordinary pace), and the wake count a wake is
+// measured against (the one read at the start of the previous pass).
+struct TLoopIdle {
+    int Ms = 0;
+    std::uint64_t SinceWakeCount = 0;
+};
+TLoopIdle LoopIdle();

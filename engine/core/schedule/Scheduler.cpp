@@ -1,9 +1,6 @@
 #include "engine/core/schedule/Scheduler.h"
 
-#include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "engine/core/schedule/CycleIdle.h"
@@ -11,8 +8,6 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ExecQueue.h"
-#include "engine/core/ExecutionWake.h"
-#include "engine/core/MainLoopWake.h"
 #include "engine/core/Queues.h"
 #include "engine/core/output/VisuQueues.h"
 #include "engine/core/devices/PeriodicDeviceJobs.h"
@@ -33,14 +28,6 @@ void RunPeriodicDeviceJobs(const TEngineSteps& services) {
     }
 }
 
-// A set waits for its cycle: an input entry, or a value set directly from
-// another thread.
-bool SetWaiting() {
-    if (!InputQueue.Empty()) return true;
-    std::lock_guard lock(ValueLock);
-    return ChangedList.Last >= 0;
-}
-
 // From here to the cycle's output building, a change from another thread
 // waits for the next cycle's programs (ExecQueue.h).
 void BeginCyclePrograms() {
@@ -57,58 +44,22 @@ bool ClientPushesWaiting() {
     return VisibilityChangesPending() || VisuTextsPending() || DeviceStatusChanged.load();
 }
 
-void RunEarlyCycle() {
-    TEngineSteps& steps = EngineSteps();
-    steps.ProcessInputQueue();
-    TimerBits.store(TimerBit::Cycle, std::memory_order_relaxed);
-    BeginCyclePrograms();
-    RunTimerPrograms();
-    RunQueuedPrograms();
-    steps.BuildOutputCommands();
-    WakeMainLoopForWork(ClientPushesWaiting());
+bool SetWaiting() {
+    if (!InputQueue.Empty()) return true;
+    std::lock_guard lock(ValueLock);
+    return ChangedList.Last >= 0;
 }
 
-void PaceSchedulerCycle() {
-    const int shortest = SchedulerCycleMs;
-    if (!InExecutionLoop()) {
-        if (StopExecution.load()) return; // the step after the last cycle: nothing to pace
-        const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
-        if (elapsed < shortest) std::this_thread::sleep_for(std::chrono::milliseconds(shortest - elapsed));
-        return;
-    }
-    // The loop's input, programs and output ran just before.
-    std::int64_t lastCycleEnd = TickMs();
-    // The wake count before the last early cycle: another one only for a set
-    // that came since, not for changes the output queue had no room for.
-    std::optional<std::uint64_t> earlyCycleWakes;
-    // The wake count is read before the look for a set, so a set that comes
-    // after the look ends the sleep.
-    for (;;) {
-        const std::uint64_t seen = ExecutionWakeCount();
-        if (StopExecution.load()) return; // the last cycle runs at once
-        const bool setWaiting = seen != earlyCycleWakes && SetWaiting();
-        const std::int64_t elapsed = ElapsedMs(SchedulerClock.CycleStartMs);
-        if (elapsed >= shortest) {
-            // The ordinary cycle takes in what came during the sleep.
-            if (!InputQueue.Empty()) EngineSteps().ProcessInputQueue();
-            return;
-        }
-        int sleepMs = static_cast<int>(shortest - elapsed);
-        if (setWaiting) {
-            const std::int64_t rested = ElapsedMs(lastCycleEnd);
-            if (rested >= EarlyCycleGapMs) {
-                earlyCycleWakes = seen;
-                RunEarlyCycle();
-                lastCycleEnd = TickMs();
-                continue;
-            }
-            // Until the gap is over; wakes meanwhile change nothing.
-            sleepMs = std::min(sleepMs, static_cast<int>(EarlyCycleGapMs - rested));
-            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
-            continue;
-        }
-        SleepUntilExecutionWake(sleepMs, seen);
-    }
+bool EarlyCyclesAllowed() {
+    for (const TEventBits& pair : EventBitList)
+        if (pair.Object != nullptr && pair.Bits == TimerBit::Cycle && pair.Object->AS != 0) return false;
+    return true;
+}
+
+void RunEarlyCyclePrograms() {
+    TimerBits.store(TimerBit::Cycle, std::memory_order_relaxed);
+    BeginCyclePrograms();
+    RunQueuedPrograms();
 }
 
 void RunSchedulerCycle() {
@@ -139,13 +90,7 @@ void RunSchedulerCycle() {
 
     RunObjectTimers();
     RunQueuedPrograms();
-    NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5,
-                       SchedulerCycleMs);
-}
-
-void SchedulerStep() {
-    PaceSchedulerCycle();
-    RunSchedulerCycle();
+    NoteSchedulerCycle(second, SchedulerClock.Tick == timeOfDay - timeOfDay % 5, SchedulerCycleMs);
 }
 
 void RunTimerPrograms() {

@@ -1,8 +1,9 @@
 // The scheduler step of the engine cycle and the engine initialisation.
 //
-// One engine cycle on the execution thread: input processing, SchedulerStep,
-// output building. SchedulerStep paces the cycle to at least
-// SchedulerCycleMs, computes the timer bits, queues the programs whose ET=
+// One engine cycle on the execution thread: input processing, the scheduler
+// step, output building; the execution loop (start/ExecutionLoop.h) starts an
+// ordinary cycle at least SchedulerCycleMs after the last one began and runs
+// it. The scheduler step computes the timer bits, queues the programs whose ET=
 // bits are due, applies the switch points of object time tables, macro times
 // and the presence simulation at each tick, expires manual thermostat set
 // points each minute, runs the periodic device jobs, resets objects whose
@@ -18,36 +19,44 @@
 // The shortest cycle in milliseconds.
 inline constexpr int SchedulerCycleMs = 50;
 
+// Early cycles. A set that arrives while the loop waits for its next ordinary
+// cycle (an input entry or a changed object) may bring an early cycle, in the
+// cycle's order: the input taken in, the queued programs run (run on change,
+// on a set request, on input or receive, started by a statement), the output
+// built. An early cycle runs no timer programs, no switch points, no object
+// timers and no periodic services, and counts for nothing: the ordinary
+// cycles keep their pace, their count within the second, their timer bits and
+// the tick, and the ordinary cycle still comes when it is due. So a program of
+// every cycle (timer bit 0x1, "permanent") runs once per ordinary cycle
+// whatever the traffic, and since it may refuse a set, a set goes out only
+// after it: while such a program is active (AS=), no early cycle runs and a
+// set waits for the next ordinary cycle (EarlyCyclesAllowed).
+//
 // The shortest time between the end of one cycle and the start of an early
 // cycle. A flood of sets thus brings at most 1000 / EarlyCycleGapMs early
 // cycles a second (besides the 20 ordinary ones), and the thread rests at
-// least this long between any two, however long a cycle's work takes; a set
-// still reaches its device within this gap of its arrival.
+// least this long between any two, however long a cycle's work takes; where
+// early cycles run, a set reaches its device within this gap of its arrival.
 inline constexpr int EarlyCycleGapMs = 10;
 
-// Sleeps for what is left of the shortest cycle since the last cycle start.
-// In the execution loop a set that arrives in the sleep (an input entry or a
-// changed object) brings a cycle forward: an early cycle (RunEarlyCycle), at
-// most one per EarlyCycleGapMs, after which the sleep goes on. An input
-// entry still waiting when the ordinary cycle is due is taken in before it.
-void PaceSchedulerCycle();
-// An early cycle, in the cycle's order: the input queue taken in, the
-// programs run (those of every cycle, timer bit 0x1 alone, and the queued
-// ones: run on change, input or receive), the output built and the main loop
-// woken for it. The ordinary cycles keep their pace, their count within the
-// second, their timer bits, the tick, its switch points and macro times, the
-// periodic services and the object timers; so a program every 5 s or on a
-// count of cycles runs as often as without early cycles.
-void RunEarlyCycle();
+// True while no active program runs every cycle (timer bits 0x1 alone, AS=
+// set): an early cycle then changes neither what a program sees nor how often
+// one runs. Execution thread.
+bool EarlyCyclesAllowed();
+// A set waits for its cycle: an input entry, or a value set directly from
+// another thread (a changed object not yet built into output).
+bool SetWaiting();
+// The programs of an early cycle: the queued ones, with the timer bits of a
+// cycle that is no period's boundary (0x1).
+void RunEarlyCyclePrograms();
 // Pushes to signed-on clients wait (visibility changes, info texts, device
 // states): the main loop is woken for them after a cycle.
 bool ClientPushesWaiting();
-// One cycle without the pacing, on the clock of NowLocal: clock and timer
-// bits, timer programs, switch points, macro times, presence simulation,
-// periodic services, object timers and the queued programs.
+// The scheduler step of an ordinary cycle (the loop paces it, ExecutionLoop.h),
+// on the clock of NowLocal: clock and timer bits, timer programs, switch
+// points, macro times, presence simulation, periodic services, object timers
+// and the queued programs.
 void RunSchedulerCycle();
-// The whole step: PaceSchedulerCycle, then RunSchedulerCycle.
-void SchedulerStep();
 
 // Queues the program of every ET= object whose bits are all in TimerBits
 // and whose AS= is set.

@@ -37,14 +37,14 @@ TEngineSteps DefaultEngineSteps() {
     s.ServerThread = IdleServerThread;
     s.RunObjectProgram = ::RunObjectProgram;
     s.ProcessInputQueue = ::ProcessInputQueue;
-    s.SchedulerStep = ::SchedulerStep;
+    s.SchedulerStep = ::RunSchedulerCycle;
     s.BuildOutputCommands = ::BuildOutputCommands;
     s.WriteStateFile = ::WriteStateFile;
     s.RunOutputSender = [] {};
     s.VisuClientCount = [] { return 0; };
     s.PushClientChanges = [] {};
     s.NotifyExecutionEnded = [] {};
-    s.CentralInit = [](const TInterfaceInfo*, int) { return false; };
+    s.CentralInit = [](const TInterfaceInfo*, int) { return 0; };
     s.CentralUnregister = [](const TInterfaceInfo*, int) { return false; };
     s.SendRcvCcuData = [](const TInterfaceInfo&) {};
     s.SendSetCentState = [](const TInterfaceInfo&) {};

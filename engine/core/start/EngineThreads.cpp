@@ -1,8 +1,5 @@
 #include "engine/core/start/EngineThreads.h"
 
-#include <cstdint>
-#include <optional>
-
 #include "common/WorkerThread.h"
 
 #include "engine/core/file/AddOnFile.h"
@@ -10,13 +7,12 @@
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ExecutionWake.h"
+#include "engine/core/start/ExecutionLoop.h"
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/HistorySender.h"
 #include "engine/core/logs/InfoFiles.h"
 #include "engine/core/output/Registration.h"
-#include "engine/core/schedule/CycleIdle.h"
-#include "engine/core/schedule/Scheduler.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/core/Tables.h"
@@ -78,21 +74,7 @@ int ExecutionThread() {
     SendGatewayCommands("START");
     RunProgramsNamed("INIT_");
 
-    // Between cycles the thread sleeps while nothing is due (CycleIdle.h).
-    std::optional<std::uint64_t> previousPassCount;
-    while (!StopExecution.load()) {
-        const std::uint64_t passCount = ExecutionWakeCount();
-        BeginLoopCycle(previousPassCount);
-        ApplyPendingAddOnMerges();
-        steps.ProcessInputQueue();
-        steps.SchedulerStep();
-        steps.BuildOutputCommands();
-        WakeMainLoopForWork(ClientPushesWaiting());
-        CountExecutionPass();
-        if (const int idleMs = LoopIdleMs(); idleMs > 0) SleepUntilExecutionWake(idleMs, *previousPassCount);
-        previousPassCount = passCount;
-    }
-    EndLoopCycles();
+    RunExecutionLoop();
 
     PollStop = true;
     Executing = false;

@@ -168,7 +168,8 @@ TEST_F(ExecutionIdleTest, ArmedTimersFireAtTheirSecondWhileTheLoopSleeps) {
         SCOPED_TRACE("9:00:" + std::to_string(m.second));
         SetSecond(m.second);
         EXPECT_TRUE(Within([&] {
-            return Value(reset) == m.resetValue && Runs(waiter) == m.waiterRuns && ShutterSteps() == m.shutterSteps;
+            return Value(reset) == m.resetValue && Runs(waiter) == m.waiterRuns &&
+                   ShutterSteps() == m.shutterSteps;
         }));
         // Nothing more comes while the loop sleeps on this second.
         ASSERT_TRUE(Sleeping());
@@ -242,13 +243,15 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     writers.emplace_back([&] {
         for (int i = 1; i <= kRounds; ++i) {
             pace(i);
-            EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
+            EXPECT_TRUE(
+                PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
         }
     });
     writers.emplace_back([&] {
         for (int i = 1; i <= kRounds; ++i) {
             pace(i + 1);
-            SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0, ChangeOrigin::Program);
+            SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0,
+                        ChangeOrigin::Program);
         }
     });
     writers.emplace_back([&] {
@@ -281,106 +284,144 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
     EXPECT_TRUE(Within([&] { return Value(requested) == 99; }));
 }
 
-// A set that comes while the cycle waits for its pace brings a cycle forward
-// in the cycle's order: input, the every-cycle program, output. A flood of
-// sets adds at most one early cycle per gap and leaves the ordinary pace, the
-// cycle count within the second and the 5 s programs as they were.
-TEST_F(ExecutionIdleTest, ASetInTheWaitBringsAnEarlyCycleInTheCycleOrder) {
+// What the execution loop did, step by step: "input", "sched" (the scheduler
+// step of an ordinary cycle), "build" (with "+" when the watched object was
+// among the changes built), and the programs named by the test.
+class LoopSteps {
+public:
+    void Install(const TRtObject* watched) {
+        watched_ = watched;
+        TEngineSteps& steps = EngineSteps();
+        steps.ProcessInputQueue = [this, input = steps.ProcessInputQueue] {
+            Note("input");
+            input();
+        };
+        steps.SchedulerStep = [this, step = steps.SchedulerStep] {
+            Note("sched");
+            step();
+        };
+        steps.BuildOutputCommands = [this, build = steps.BuildOutputCommands] {
+            bool watchedChanged = false;
+            {
+                std::lock_guard lock(ValueLock);
+                watchedChanged = watched_ != nullptr && watched_->InList;
+            }
+            Note(watchedChanged ? "build+" : "build");
+            build();
+        };
+    }
+    void Note(const char* what) {
+        if (!recording_) return;
+        std::lock_guard lock(mutex_);
+        steps_.emplace_back(what);
+    }
+    void Record(bool on) { recording_ = on; }
+    std::vector<std::string> Steps() {
+        std::lock_guard lock(mutex_);
+        return steps_;
+    }
+    // The cycles noted: early ones (a build without a scheduler step since
+    // the last build) and ordinary ones.
+    struct TCounts {
+        int early = 0;
+        int ordinary = 0;
+    };
+    TCounts Cycles() {
+        TCounts counts;
+        bool sched = false;
+        for (const std::string& step : Steps()) {
+            if (step == "sched") sched = true;
+            if (step.starts_with("build")) {
+                (sched ? counts.ordinary : counts.early) += 1;
+                sched = false;
+            }
+        }
+        return counts;
+    }
+
+private:
+    const TRtObject* watched_ = nullptr;
+    std::atomic<bool> recording_{false};
+    std::mutex mutex_;
+    std::vector<std::string> steps_;
+};
+
+// In a project without an active program of every cycle (the one there has
+// AS= 0), a set between cycles brings an early cycle in the cycle's order:
+// input, the program run on the set's change, output; never an output of the
+// set before its program. A flood of sets adds at most one early cycle per gap
+// and leaves the ordinary pace, the count within the second and the 5 s
+// programs as they were.
+TEST_F(ExecutionIdleTest, ASetBetweenCyclesBringsAnEarlyCycleInTheCycleOrder) {
     TRtObject& direct = AddValueObject("DIRECT", TRtValueType::rvInt);
     TRtObject& requested = AddValueObject("REQUESTED", TRtValueType::rvInt);
-    TRtObject& everyCycle = AddObject("EVERY_CYCLE", TRtValueType::rvBool, 0, 'M');
+    requested.ExecBits = 2; // its program runs on every change of its value
+    TRtObject& inactive = AddObject("EVERY_CYCLE", TRtValueType::rvBool, 0, 'M');
+    inactive.AS = 0;
     TRtObject& everyOther = AddObject("EVERY_OTHER", TRtValueType::rvBool, 0, 'M');
     TRtObject& everyFive = AddObject("EVERY_FIVE", TRtValueType::rvBool, 0, 'M');
-    EventBitList.push_back({&everyCycle, 0x1});
+    EventBitList.push_back({&inactive, 0x1});
     EventBitList.push_back({&everyOther, 0x2});
     EventBitList.push_back({&everyFive, 0x20});
     AllocLists();
     SetUtcClock(nullptr);
     InitEngine();
 
-    // What happened inside the scheduler step's wait, in order.
-    static std::atomic<bool> inTheWait{false};
-    static std::mutex stepsMutex;
-    static std::vector<std::string> waitSteps;
-    waitSteps.clear();
-    auto note = [](const char* what) {
-        if (!inTheWait.load()) return;
-        std::lock_guard lock(stepsMutex);
-        waitSteps.emplace_back(what);
-    };
-    TEngineSteps& steps = EngineSteps();
-    steps.SchedulerStep = [step = steps.SchedulerStep] {
-        inTheWait = true;
-        step();
-        inTheWait = false;
-    };
-    steps.ProcessInputQueue = [note, input = steps.ProcessInputQueue] {
-        note("input");
-        input();
-    };
-    steps.BuildOutputCommands = [note, build = steps.BuildOutputCommands] {
-        note("build");
-        build();
-    };
-    steps.RunObjectProgram = [this, note, &everyCycle](TRtObject& program) {
-        if (&program == &everyCycle) note("every-cycle");
+    LoopSteps loop;
+    loop.Install(&requested);
+    EngineSteps().RunObjectProgram = [this, &loop, &requested](TRtObject& program) {
+        if (&program == &requested) loop.Note("on-change");
         return Run(program);
     };
-    auto waitBuilds = [] {
-        std::lock_guard lock(stepsMutex);
-        return std::count(waitSteps.begin(), waitSteps.end(), "build");
-    };
     StartExecutionThread();
-    ASSERT_TRUE(Within([&] { return Runs(everyCycle) >= 3; }));
+    ASSERT_TRUE(Within([&] { return Runs(everyOther) >= 3; }));
+    loop.Record(true);
 
     auto built = [] {
         std::lock_guard lock(ValueLock);
         return ChangedList.Last < 0;
     };
-    for (int i = 1; i <= 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 7 * i));
-        SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0, ChangeOrigin::Program);
-        ASSERT_TRUE(Within(built));
+    for (int i = 1; i <= 8; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 5 * i));
         EXPECT_TRUE(PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i))));
-        ASSERT_TRUE(Within([&] { return Value(requested) == i && built(); }));
+        ASSERT_TRUE(Within([&] { return Value(requested) == i && Runs(requested) >= i && built(); }));
     }
     {
-        std::lock_guard lock(stepsMutex);
-        // Every early cycle: its input, then the program of every cycle, then
-        // its output; never an output built on its own.
+        // Every output of the set: after its input and its program.
         std::vector<std::string> cycle;
-        int early = 0;
-        for (const std::string& step : waitSteps) {
-            if (step != "build") {
-                cycle.push_back(step);
-                continue;
+        for (const std::string& step : loop.Steps()) {
+            if (step == "build+") {
+                const auto input = std::find(cycle.begin(), cycle.end(), "input");
+                ASSERT_NE(input, cycle.end()) << "an output built without its input";
+                EXPECT_NE(std::find(input, cycle.end(), "on-change"), cycle.end())
+                    << "the set's output built before its program ran";
             }
-            ++early;
-            const auto input = std::find(cycle.begin(), cycle.end(), "input");
-            ASSERT_NE(input, cycle.end()) << "an output built without its input";
-            EXPECT_NE(std::find(input, cycle.end(), "every-cycle"), cycle.end())
-                << "an output built before the program of every cycle ran";
-            cycle.clear();
+            if (step.starts_with("build"))
+                cycle.clear();
+            else
+                cycle.push_back(step);
         }
-        // Most of the ten sets come in a wait (40 of every 50 ms are one); a
-        // set just before the ordinary cycle is left to it.
-        EXPECT_GE(early, 3);
+        // Most of the sets come between cycles (40 of every 50 ms); a set just
+        // before the ordinary cycle is left to it.
+        EXPECT_GE(loop.Cycles().early, 2);
     }
+    EXPECT_EQ(Runs(inactive), 0);
 
     // A flood of sets for a second.
     std::atomic<bool> setting{true};
     std::thread setter([&] {
         for (int i = 0; setting; ++i) {
-            SetVarValue(direct.ValueVar, TRtValue::MakeInt(100 + i), ChangeSource::Program, 0, ChangeOrigin::Program);
+            SetVarValue(direct.ValueVar, TRtValue::MakeInt(100 + i), ChangeSource::Program, 0,
+                        ChangeOrigin::Program);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto buildsBefore = waitBuilds();
+    const LoopSteps::TCounts before = loop.Cycles();
     const int otherBefore = Runs(everyOther);
     const std::uint64_t passes = PassesInASecond();
     const int otherRuns = Runs(everyOther) - otherBefore;
-    const auto earlyCycles = waitBuilds() - buildsBefore;
+    const int earlyCycles = loop.Cycles().early - before.early;
     // On through a multiple of 5 s.
     std::this_thread::sleep_for(std::chrono::seconds(5));
     setting = false;
@@ -390,7 +431,7 @@ TEST_F(ExecutionIdleTest, ASetInTheWaitBringsAnEarlyCycleInTheCycleOrder) {
     EXPECT_GE(passes, 5u);
     // At most one early cycle per gap after the end of the last one.
     EXPECT_LE(earlyCycles, 1000 / EarlyCycleGapMs + 1);
-    EXPECT_GE(earlyCycles, 5) << "sets in the waits brought cycles forward";
+    EXPECT_GE(earlyCycles, 5) << "sets between cycles brought cycles forward";
     // Timer bit 0x2 counts the ordinary cycles of the second: about 10 a second.
     EXPECT_LE(otherRuns, 11);
     // The 5 s program ran once on each multiple of 5 it saw, never twice.
@@ -401,6 +442,63 @@ TEST_F(ExecutionIdleTest, ASetInTheWaitBringsAnEarlyCycleInTheCycleOrder) {
         if (k > 0) {
             EXPECT_GE(fiveSecondRuns[k] - fiveSecondRuns[k - 1], 5);
         }
+    }
+}
+
+// A permanent program (timer bit 0x1, AS= set) runs once per ordinary cycle
+// whatever the traffic: while one is active no early cycle runs, so each set
+// waits for the ordinary cycle, where that program runs before the output.
+TEST_F(ExecutionIdleTest, APermanentProgramRunsOncePerOrdinaryCycleWhateverTheTraffic) {
+    TRtObject& direct = AddValueObject("DIRECT", TRtValueType::rvInt);
+    TRtObject& requested = AddValueObject("REQUESTED", TRtValueType::rvInt);
+    TRtObject& permanent = AddObject("PERMANENT", TRtValueType::rvBool, 0, 'M');
+    EventBitList.push_back({&permanent, 0x1});
+    AllocLists();
+    SetUtcClock(nullptr);
+    InitEngine();
+
+    LoopSteps loop;
+    loop.Install(&direct);
+    EngineSteps().RunObjectProgram = [this, &loop, &permanent](TRtObject& program) {
+        if (&program == &permanent) loop.Note("permanent");
+        return Run(program);
+    };
+    StartExecutionThread();
+    ASSERT_TRUE(Within([&] { return Runs(permanent) >= 3; }));
+    loop.Record(true);
+
+    // Sets every millisecond, directly and by request, for a second.
+    std::atomic<bool> setting{true};
+    std::thread setter([&] {
+        for (int i = 0; setting; ++i) {
+            SetVarValue(direct.ValueVar, TRtValue::MakeInt(i), ChangeSource::Program, 0,
+                        ChangeOrigin::Program);
+            PutSetRequest(qkSetValue, requested.Index, "0", TRtValue::MakeText(std::to_string(i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const int runsBefore = Runs(permanent);
+    const std::uint64_t passes = PassesInASecond();
+    const int runs = Runs(permanent) - runsBefore;
+    setting = false;
+    setter.join();
+    loop.Record(false);
+
+    // Each ordinary cycle ran it once (a pass may end just before or after
+    // the count is read), however many sets came.
+    EXPECT_NEAR(runs, static_cast<int>(passes), 1);
+    EXPECT_LE(passes, 21u);
+    const LoopSteps::TCounts cycles = loop.Cycles();
+    EXPECT_EQ(cycles.early, 0);
+    EXPECT_GE(cycles.ordinary, 5);
+    // Every output of a set came after the permanent program of its cycle.
+    bool ranSinceLastBuild = false;
+    for (const std::string& step : loop.Steps()) {
+        if (step == "permanent") ranSinceLastBuild = true;
+        if (step == "build+") {
+            EXPECT_TRUE(ranSinceLastBuild) << "an output before the permanent program";
+        }
+        if (step.starts_with("build")) ranSinceLastBuild = false;
     }
 }
 

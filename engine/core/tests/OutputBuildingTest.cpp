@@ -256,7 +256,8 @@ TEST_F(OutputBuildingTest, EntriesFollowTheDeviceCode) {
              TRtObject& o = WithDevice(T::rvListItem, 1260, 6000, "DIM");
              o.MaxValue = 5;
              o.ValueVar->Value = ListItem(3);
-             o.ViewFields.edit().SV = {-1, IndexOf(Var(TRtValue::MakeInt(40))), IndexOf(Var(TRtValue::MakeInt(2700)))};
+             o.ViewFields.edit().SV = {-1, IndexOf(Var(TRtValue::MakeInt(40))),
+                                       IndexOf(Var(TRtValue::MakeInt(2700)))};
              return o;
          },
          {{"DIM", T::rvText, 3, {}, "3%40%2700", smWrite, 0}}},
@@ -468,6 +469,50 @@ TEST_F(OutputBuildingTest, FullQueueKeepsTheChangesInOrderForTheNextCycle) {
     EXPECT_EQ(out[0].Index, b.Index);
     EXPECT_EQ(out[1].Index, a.Index);
     EXPECT_EQ(ChangedObjectCount, 0);
+}
+
+// An entry keeps the source of its object's first change, except that a
+// first change the hardware does not get (0 silent, 2 the device's own
+// report) gives way to the first later one it must get: a value the device
+// reported and a program changed back goes to the device.
+TEST_F(OutputBuildingTest, TheEntryGoesToTheHardwareWhenALaterChangeMustReachIt) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> sources; // the changes, in order
+        std::uint8_t entrySource;
+        bool pending;
+    } cases[] = {
+        {"a device report alone", {2}, 2, false},
+        {"a device report, then a program", {2, 1, 5}, 1, true},
+        {"a silent write, then a request", {0, 5}, 5, true},
+        {"a request, then a program", {5, 1}, 5, true},
+        {"two device reports", {2, 2}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRtObject& o = WithDevice(TRtValueType::rvInt, 0, 6000, "STATE", 2001);
+        Ready();
+        {
+            std::lock_guard lock(ValueLock);
+            for (const std::uint8_t source : c.sources)
+                MarkObjectChanged(source, &o, 0, 1);
+            EXPECT_EQ(o.OutputPending, c.pending);
+        }
+        BuildOutputCommands();
+        const std::vector<TQueueEntry> out = Outputs();
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].EntryKind, c.entrySource);
+        EXPECT_EQ(out[0].ClientsOnly, c.pending ? 0 : 1);
+        // Nothing carries over to the object's next change.
+        OutputQueue.LastIndex = -1;
+        {
+            std::lock_guard lock(ValueLock);
+            MarkObjectChanged(2, &o, 0, 1);
+        }
+        BuildOutputCommands();
+        ASSERT_EQ(Outputs().size(), 1u);
+        EXPECT_EQ(Outputs()[0].EntryKind, 2);
+    }
 }
 
 // A change another thread makes while the cycle's programs run was not seen

@@ -24,9 +24,14 @@ bool MarkObjectChanged(std::uint8_t source, TRtObject* object, std::uint8_t forc
         ++ChangedObjectCount;
     }
     WakeExecutionThread();
-    if (forceOutput != 0 || (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) &&
-                             source != ChangeSource::Silent && source != ChangeSource::Device))
+    const bool hardwareSource = source != ChangeSource::Silent && source != ChangeSource::Device;
+    if (forceOutput != 0 ||
+        (object->Device != nullptr && ((object->HT & 1) != 0 || object->DevCode < 4) && hardwareSource)) {
         object->OutputPending = true;
+        const auto at = static_cast<std::size_t>(object->Index);
+        if (hardwareSource && at < ChangedList.HardwareSource.size() && ChangedList.HardwareSource[at] == 0)
+            ChangedList.HardwareSource[at] = source;
+    }
     if ((flags & 1) != 0) {
         object->ValueChanged = true;
         if ((object->ExecBits & 2) != 0 && source != ChangeSource::Silent &&

@@ -1,13 +1,16 @@
-// Dravix under load: for projects of 1,000 and 10,000 objects, and a dense
-// project of 10,000 objects (two variables each, time tables, longer macros),
-// the time until the engine listens, its resident memory after the load, its
-// CPU while idle, and the time from a set request to the "setValue" at the
+// Dravix under load: for projects of 1,000 and 10,000 objects, a dense
+// project of 10,000 objects (two variables each, time tables, longer macros)
+// and a project of 1,000 objects with a program of every cycle (where a set
+// waits for the ordinary cycle instead of bringing an early one), the time
+// until the engine listens, its resident memory after the load, its CPU
+// while idle, and the time from a set request to the "setValue" at the
 // central and to the "setvisuval" at a signed-on client, for each way of
 // setting ("setvarbyname" as a script, "setobjvalname" and "setobjvalidx" as
 // a client, "appreq" 64 as an app), and once more with a second client signed
 // on that accepts and never answers.
 //
-// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...] [--dravix PATH]
+// usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
+//                        [--every-cycle N,N...] [--dravix PATH]
 #include "common/CommandLine.h"
 #include "engine/load/LoadProject.h"
 #include "engine/load/LoadRun.h"
@@ -33,8 +36,9 @@ struct Options {
     int idleSeconds = 60;
     int requests = 200;
     std::vector<int> objects = {1000, 10000};
-    std::vector<int> dense = {10000}; // may be empty: "--dense 0"
-    std::string dravix;                // another engine program to measure
+    std::vector<int> dense = {10000};     // may be empty: "--dense 0"
+    std::vector<int> everyCycle = {1000}; // may be empty: "--every-cycle 0"
+    std::string dravix;                   // another engine program to measure
 };
 
 // One way of setting: the latencies to the central and to the good client.
@@ -49,9 +53,16 @@ struct MethodFigures {
     int requests = 0;
 };
 
+// The kinds of project measured.
+enum class ProjectKind { Bench, Dense, EveryCycle };
+
+const char* Label(ProjectKind kind) {
+    return kind == ProjectKind::Dense ? "dense" : kind == ProjectKind::EveryCycle ? "cycle" : "bench";
+}
+
 struct Figures {
     int objects = 0;
-    bool dense = false;
+    ProjectKind kind = ProjectKind::Bench;
     double fileMb = -1;
     double loadMs = -1;
     double residentMb = -1;
@@ -69,8 +80,10 @@ bool ReadOptions(const TCommandLine& line, Options& options) {
     options.requests = static_cast<int>(line.Number("requests", options.requests));
     options.dravix = line.Value("dravix", options.dravix);
     for (const auto& [name, value] : line.Given()) {
-        if (name == "objects" || name == "dense") {
-            std::vector<int>& list = name == "objects" ? options.objects : options.dense;
+        if (name == "objects" || name == "dense" || name == "every-cycle") {
+            std::vector<int>& list = name == "objects" ? options.objects
+                                     : name == "dense" ? options.dense
+                                                       : options.everyCycle;
             list.clear();
             std::istringstream in(value);
             std::string item;
@@ -79,7 +92,7 @@ bool ReadOptions(const TCommandLine& line, Options& options) {
         }
     }
     return line.Words().empty() && options.idleSeconds > 0 && options.requests > 0 &&
-           !(options.objects.empty() && options.dense.empty());
+           !(options.objects.empty() && options.dense.empty() && options.everyCycle.empty());
 }
 
 // The arrival time of a "setValue" for the address and value among the
@@ -155,9 +168,9 @@ bool FindPush(const RecordingClient& client, int index, int value, Clock::time_p
 
 // Set requests at random points of the engine cycle, one at a time; each
 // waits for its "setValue" and its push (at most 5 s).
-MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central, const RecordingClient& client,
-                            const std::string& method, int appId, const std::vector<int>& devices, int requests,
-                            std::size_t& seen, int& value) {
+MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central,
+                            const RecordingClient& client, const std::string& method, int appId,
+                            const std::vector<int>& devices, int requests, std::size_t& seen, int& value) {
     MethodFigures m;
     m.method = method;
     m.requests = requests;
@@ -191,16 +204,18 @@ MethodFigures MeasureMethod(LoadEngine& engine, const SimulatedCentral& central,
     return m;
 }
 
-Figures Measure(int objects, bool dense, const Options& options) {
+Figures Measure(int objects, ProjectKind kind, const Options& options) {
     Figures f;
     f.objects = objects;
-    f.dense = dense;
+    f.kind = kind;
     f.requests = options.requests;
     ScratchFolder folder;
     const int port = FreeLoopbackPort();
     const std::filesystem::path file = folder.path() / "Load.QVP";
     std::string error;
-    const enginefile::Project project = dense ? DenseProject(objects, port) : LoadProject(objects, port);
+    const enginefile::Project project = kind == ProjectKind::Dense        ? DenseProject(objects, port)
+                                        : kind == ProjectKind::EveryCycle ? EveryCycleProject(objects, port)
+                                                                          : LoadProject(objects, port);
     if (!enginefile::saveEngineFile(file.string(), project, {}, &error)) {
         std::fprintf(stderr, "engine file not written: %s\n", error.c_str());
         return f;
@@ -243,8 +258,8 @@ Figures Measure(int objects, bool dense, const Options& options) {
     std::size_t seen = 0;
     int value = 0;
     for (const char* method : {"setvarbyname", "setobjvalname", "setobjvalidx", "appreq 64"})
-        f.methods.push_back(MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen,
-                                          value));
+        f.methods.push_back(
+            MeasureMethod(engine, central, client, method, appId, devices, options.requests, seen, value));
     f.latencyMedianMs = f.methods[0].deviceMedianMs;
     f.latencyP99Ms = f.methods[0].deviceP99Ms;
     f.answered = f.methods[0].toDevice;
@@ -253,8 +268,8 @@ Figures Measure(int objects, bool dense, const Options& options) {
     int silentPort = 0;
     const RpcTest::Socket silent = RpcTest::Socket::listenOn(silentPort, 64);
     if (silent.valid() && SignOnClient(engine, silentPort)) {
-        MethodFigures m =
-            MeasureMethod(engine, central, client, "setvarbyname", appId, devices, options.requests, seen, value);
+        MethodFigures m = MeasureMethod(engine, central, client, "setvarbyname", appId, devices,
+                                        options.requests, seen, value);
         m.method = "setvarbyname, silent 2nd client";
         f.methods.push_back(m);
     } else {
@@ -276,6 +291,8 @@ int main(int argc, char** argv) {
          {"requests", "N", "sets per latency measurement (200)", TCommandOption::WholeNumber},
          {"objects", "N,N...", "project sizes to measure (1000,10000)"},
          {"dense", "N,N...", "dense project sizes to measure (10000; 0: none)"},
+         {"every-cycle", "N,N...",
+          "sizes of projects with a program of every cycle to measure (1000; 0: none)"},
          {"dravix", "PATH", "another engine program to measure"}});
     if (const auto parse = line.Parse(argc, argv); parse != TCommandLine::TParse::Run)
         return TCommandLine::ExitStatus(parse);
@@ -284,35 +301,40 @@ int main(int argc, char** argv) {
     std::vector<Figures> all;
     for (int objects : options.objects) {
         std::fprintf(stderr, "measuring %d objects ...\n", objects);
-        all.push_back(Measure(objects, false, options));
+        all.push_back(Measure(objects, ProjectKind::Bench, options));
     }
     for (int objects : options.dense) {
         std::fprintf(stderr, "measuring %d dense objects ...\n", objects);
-        all.push_back(Measure(objects, true, options));
+        all.push_back(Measure(objects, ProjectKind::Dense, options));
+    }
+    for (int objects : options.everyCycle) {
+        std::fprintf(stderr, "measuring %d objects with a program of every cycle ...\n", objects);
+        all.push_back(Measure(objects, ProjectKind::EveryCycle, options));
     }
     std::printf("\n%8s | %7s | %7s | %10s | %9s | %15s | %14s | %11s | %11s | %s\n", "objects", "project",
-                "file MB", "listen ms", "RSS MB", "idle % of core", "idle CPU s/min", "set med ms", "set p99 ms",
-                "delivered");
+                "file MB", "listen ms", "RSS MB", "idle % of core", "idle CPU s/min", "set med ms",
+                "set p99 ms", "delivered");
     bool complete = true;
     for (const Figures& f : all) {
-        std::printf("%8d | %7s | %7.2f | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n", f.objects,
-                    f.dense ? "dense" : "bench", f.fileMb, f.loadMs, f.residentMb, f.idleCorePercent,
+        std::printf("%8d | %7s | %7.2f | %10.1f | %9.1f | %15.3f | %14.3f | %11.1f | %11.1f | %d/%d\n",
+                    f.objects, Label(f.kind), f.fileMb, f.loadMs, f.residentMb, f.idleCorePercent,
                     f.idleCorePercent * 0.6, f.latencyMedianMs, f.latencyP99Ms, f.answered, f.requests);
         complete = complete && f.loadMs >= 0 && f.answered == f.requests;
     }
     std::printf("(idle CPU over %d s; set latency over %d requests, one at a time)\n", options.idleSeconds,
                 options.requests);
-    std::printf("\n%8s | %7s | %-33s | %10s | %10s | %10s | %10s | %9s | %9s\n", "objects", "project", "set by",
-                "dev med ms", "dev p99 ms", "cli med ms", "cli p99 ms", "to device", "to client");
+    std::printf("\n%8s | %7s | %-33s | %10s | %10s | %10s | %10s | %9s | %9s\n", "objects", "project",
+                "set by", "dev med ms", "dev p99 ms", "cli med ms", "cli p99 ms", "to device", "to client");
     for (const Figures& f : all)
         for (const MethodFigures& m : f.methods) {
-            std::printf("%8d | %7s | %-33s | %10.1f | %10.1f | %10.1f | %10.1f | %5d/%-3d | %5d/%-3d\n", f.objects,
-                        f.dense ? "dense" : "bench", m.method.c_str(), m.deviceMedianMs, m.deviceP99Ms,
+            std::printf("%8d | %7s | %-33s | %10.1f | %10.1f | %10.1f | %10.1f | %5d/%-3d | %5d/%-3d\n",
+                        f.objects, Label(f.kind), m.method.c_str(), m.deviceMedianMs, m.deviceP99Ms,
                         m.clientMedianMs, m.clientP99Ms, m.toDevice, m.requests, m.toClient, m.requests);
             complete = complete && m.toDevice == m.requests && m.toClient == m.requests;
         }
     for (const Figures& f : all)
-        std::printf("%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
-                    f.objects, f.dense ? "dense" : "bench", f.stopMs);
+        std::printf(
+            "%d objects (%s): SIGTERM to the end of the engine with a silent client signed on: %.0f ms\n",
+            f.objects, Label(f.kind), f.stopMs);
     return complete ? 0 : 1;
 }

@@ -99,9 +99,9 @@ int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine) {
     // in a quit: a central gone silent holds up neither the end nor a
     // following start, a slow one still gets it.
     const TOutgoingCallResult r = registerEngine
-                                  ? CallPeer(target, "init", params)
-                                  : CallPeerOutlastingQuit(PeerUnregisterGraceMs, target, "init", params);
-    return Succeeded(r) ? 1 : 0;
+                                      ? CallPeer(target, "init", params)
+                                      : CallPeerOutlastingQuit(PeerUnregisterGraceMs, target, "init", params);
+    return Succeeded(r) ? 1 : r == TOutgoingCallResult::Fault ? 0 : -1;
 }
 
 int rpcSetInterface(const TInterfaceInfo& iface, const std::string& target) {
@@ -169,7 +169,8 @@ int rpcSetValueLocal(const TQueueEntry& entry) {
         Params({entry.Port, iface ? iface->Address : std::string(), entry.Address, entry.Datapoint, value}),
         &result);
     if (r == TOutgoingCallResult::Failed) {
-        if (!target.empty()) WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, target);
+        if (!target.empty())
+            WriteDeviceCallFailure("setValue", entry.Address + " " + entry.Datapoint, target);
         return -1;
     }
     if (r == TOutgoingCallResult::Fault) return -2;

@@ -16,8 +16,9 @@ std::optional<TInterfaceInfo> InterfaceSnapshot(int index);
 
 // "init" on port: register (id name_70/71/80, or 70/71/80 for the default
 // central) or unregister (empty id). iface null: the default central.
-// 1 when accepted; NoHardware: 1 without a call. An unregistration gives up
-// after PeerQuitGraceMs without an answer.
+// 1 when accepted, 0 when answered with a fault, -1 when no answer was read
+// (the peer may have taken the call); NoHardware: 1 without a call. An
+// unregistration gives up after PeerUnregisterGraceMs without an answer.
 int rpcInit(const TInterfaceInfo* iface, int port, bool registerEngine);
 // The interface id "init" sends.
 std::string InitInterfaceId(const TInterfaceInfo* iface, int port, bool registerEngine);

@@ -1,13 +1,17 @@
 // The real engine against a simulated central: a program that refuses a value
 // (an interlock) runs before that value's output is built, so the central
 // never sees the refused value, whether the refusing program runs on the
-// object's own change or every cycle in another object. A value no program
-// refuses still reaches the central at once.
+// object's own change or every cycle in another object, in a project with
+// early cycles (no program of every cycle) and in one without. A value no
+// program refuses still reaches the central. A program of every cycle runs
+// about 20 times a second however many values are set.
 
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/SimulatedCentral.h"
 #include "testsupport/TestProject.h"
 
+#include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -15,12 +19,18 @@ namespace {
 using EngineTest::Params;
 using XmlRpc::XmlRpcValue;
 
-enum InterlockIndex : int { kLicht = 0, kHeizung, kSperre, kLampe, kLichtRefused, kHeizungRefused };
+enum InterlockIndex : int { kLicht = 0, kHeizung, kSperre, kLampe, kLichtRefused, kHeizungRefused, kTakt };
+
+// The two kinds of project: with programs of every cycle (timer bit 0x1),
+// where sets wait for the ordinary cycle, and without, where a set brings an
+// early cycle.
+enum class Kind { EveryCyclePrograms, NoEveryCyclePrograms };
 
 // LICHT switches itself off when switched on (its program runs on every
 // change); SPERRE, every cycle, switches HEIZUNG off; each counts its
-// refusals. LAMPE has no program.
-enginefile::Project InterlockHome(int port) {
+// refusals. LAMPE has no program; TAKT, every cycle, counts its runs. Without
+// programs of every cycle, SPERRE and TAKT never run.
+enginefile::Project InterlockHome(int port, Kind kind) {
     testproject::Home h;
     h.project.config.centralAddress = "127.0.0.1";
     h.project.config.ownAddress = "127.0.0.1";
@@ -41,13 +51,18 @@ enginefile::Project InterlockHome(int port) {
     h.Add("LAMPE", 'N', testproject::ValueType::Int, "0");
     h.Add("LICHT_REFUSED", 'N', testproject::ValueType::Int, "0");
     h.Add("HEIZUNG_REFUSED", 'N', testproject::ValueType::Int, "0");
+    h.Add("TAKT", 'M', testproject::ValueType::Int, "0", "    set v6 = [v6 + 1]\n");
     // Variables by the object's name ("LICHT.LICHT"), as the compiler names them.
     for (enginefile::Variable& v : h.project.variables)
         v.name += "." + v.name;
     auto& objects = h.project.objects;
     objects[kLicht].exec = 2; // its program runs on every change of its value
-    objects[kSperre].timerBits = 0x1;
-    objects[kSperre].as = true;
+    if (kind == Kind::EveryCyclePrograms) {
+        for (const int index : {kSperre, kTakt}) {
+            objects[index].timerBits = 0x1;
+            objects[index].as = true;
+        }
+    }
     auto device = [](const std::string& address) {
         enginefile::Device d = testproject::Device(address, "STATE");
         d.interfaceIndex = -1; // the default central
@@ -59,18 +74,20 @@ enginefile::Project InterlockHome(int port) {
     return h.project;
 }
 
-class DravixInterlock : public ::testing::Test {
+class DravixInterlock : public ::testing::TestWithParam<Kind> {
 protected:
-    void SetUp() override {
+    void Start(Kind kind) {
         ASSERT_TRUE(central.start());
         const std::filesystem::path file = folder.path() / "interlock.QVP";
         std::string error;
-        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), InterlockHome(port), {}, &error)) << error;
+        ASSERT_TRUE(enginefile::saveEngineFile(file.string(), InterlockHome(port, kind), {}, &error))
+            << error;
         const std::string c = std::to_string(central.port());
         engine.noHardware = false;
         engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c};
         ASSERT_TRUE(engine.start(folder.path(), file, port)) << engine.output();
-        for (int waited = 0; waited < 10000 && engine.call("comdravix", Params({200})) != Params({1}); waited += 20)
+        for (int waited = 0; waited < 10000 && engine.call("comdravix", Params({200})) != Params({1});
+             waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(engine.call("comdravix", Params({200})), Params({1})) << engine.output();
     }
@@ -91,9 +108,10 @@ protected:
     int SetValues(const std::string& address, bool value) const {
         int n = 0;
         for (SimulatedCentral::Call call : central.calls())
-            if (call.method == "setValue" && call.params.size() >= 3 && call.params[0].getString() == address &&
-                call.params[1].getString() == "STATE" &&
-                call.params[2].type() == XmlRpc::XmlRpcValueType::Boolean && call.params[2].getBool() == value)
+            if (call.method == "setValue" && call.params.size() >= 3 &&
+                call.params[0].getString() == address && call.params[1].getString() == "STATE" &&
+                call.params[2].type() == XmlRpc::XmlRpcValueType::Boolean &&
+                call.params[2].getBool() == value)
                 ++n;
         return n;
     }
@@ -118,10 +136,13 @@ protected:
     EngineTest::EngineProcess engine;
 };
 
-// Sets at random points of the cycle (in its wait and outside it), by both
+// Sets at random points of the cycle (between cycles and in them), by both
 // set methods: the interlocked objects end at 0 and the central never hears
 // them switched on, while LAMPE, set after each, is switched on and off.
-TEST_F(DravixInterlock, TheCentralNeverSeesAValueThatAProgramRefuses) {
+// Without programs of every cycle HEIZUNG is not refused.
+TEST_P(DravixInterlock, TheCentralNeverSeesAValueThatAProgramRefuses) {
+    const bool everyCycle = GetParam() == Kind::EveryCyclePrograms;
+    ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
     std::mt19937 random(76);
     std::uniform_int_distribution<int> pause(0, 60);
     int lampOn = 0, lampOff = 0;
@@ -140,11 +161,52 @@ TEST_F(DravixInterlock, TheCentralNeverSeesAValueThatAProgramRefuses) {
     }
     // Each set reached its object and was refused by the program.
     EXPECT_EQ(Value(kLicht), 0);
-    EXPECT_EQ(Value(kHeizung), 0);
     EXPECT_EQ(Value(kLichtRefused), 12);
-    EXPECT_EQ(Value(kHeizungRefused), 12);
     EXPECT_EQ(SetValues("KEQ0000001:1", true), 0);
-    EXPECT_EQ(SetValues("KEQ0000002:1", true), 0);
+    if (everyCycle) {
+        EXPECT_EQ(Value(kHeizung), 0);
+        EXPECT_EQ(Value(kHeizungRefused), 12);
+        EXPECT_EQ(SetValues("KEQ0000002:1", true), 0);
+    } else {
+        EXPECT_EQ(Value(kHeizung), 1);
+        EXPECT_EQ(Value(kTakt), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, DravixInterlock,
+                         ::testing::Values(Kind::EveryCyclePrograms, Kind::NoEveryCyclePrograms),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return info.param == Kind::EveryCyclePrograms ? "EveryCyclePrograms"
+                                                                           : "NoEveryCyclePrograms";
+                         });
+
+// TAKT, a program of every cycle, counts its runs: about 20 a second idle and
+// as many while LAMPE is set every 5 ms. A cycle lasts at least 50 ms, so
+// more than 20 a second would mean extra runs; a busy machine makes fewer.
+TEST_F(DravixInterlock, AProgramOfEveryCycleRunsAboutTwentyTimesASecondWhateverTheTraffic) {
+    ASSERT_NO_FATAL_FAILURE(Start(Kind::EveryCyclePrograms));
+    using Clock = std::chrono::steady_clock;
+    const auto runsPerSecond = [this](const std::function<void()>& meanwhile) {
+        const int before = Value(kTakt);
+        const auto from = Clock::now();
+        meanwhile();
+        const int runs = Value(kTakt) - before;
+        return runs / std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    const double idle = runsPerSecond([] { std::this_thread::sleep_for(std::chrono::seconds(2)); });
+    int sets = 0;
+    const double busy = runsPerSecond([&] {
+        for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end; ++sets) {
+            ASSERT_TRUE(Set("setvarbyname", "LAMPE", sets % 2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::printf("program of every cycle: %.1f runs/s idle, %.1f runs/s with %d sets in 2 s (%.2fx)\n", idle,
+                busy, sets, busy / idle);
+    EXPECT_LE(idle, 23.0);
+    EXPECT_LE(busy, 23.0);
+    EXPECT_GE(idle, 5.0) << "it runs every cycle";
+    EXPECT_GE(busy, 5.0) << "it runs every cycle";
 }
 
 } // namespace

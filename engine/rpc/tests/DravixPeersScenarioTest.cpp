@@ -208,7 +208,9 @@ TEST_F(DravixPeers, ClientSignsOnGetsValuesAndTheEndOfExecution) {
     const std::string head =
         "0;" + kVersion + "@USR:2#User=Anna;;Erdgeschoss:1&Keller:0#User=Ben;;Erdgeschoss:0#@CHL:";
     ASSERT_EQ(reply.substr(0, head.size()), head) << reply;
-    EXPECT_EQ(reply.find("$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$", head.size()), head.size() + 64) << reply;
+    EXPECT_EQ(reply.find("$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$", head.size()),
+              head.size() + 64)
+        << reply;
     EXPECT_EQ(reply.find("pass"), std::string::npos);
     // Pushes start once a user proved a password (no views here: Ben may see every object).
     const std::string proof = UserProofFromChallenge("Ben", "", reply.substr(reply.find("@CHL:") + 5));
@@ -272,7 +274,8 @@ TEST_F(DravixPeers, ACentralThatNeverAnswersStallsNoPush) {
 // Registration ("init", "rcvccudata") and the first reads go out on the
 // device-call thread: a central that accepts and never answers holds up
 // neither the values nor the pushes of a client signed on at once, and a
-// quit gives up the waiting call.
+// quit gives up the waiting call (withdrawing the registration the central
+// may have taken, which waits up to the unregistration's limit).
 TEST_F(DravixPeers, ASilentCentralHoldsUpNeitherTheStartNorThePushes) {
     Peer stalled(folder.path(), "stalled", {"--stall"});
     Peer client(folder.path(), "client");
@@ -287,7 +290,8 @@ TEST_F(DravixPeers, ASilentCentralHoldsUpNeitherTheStartNorThePushes) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, reply / 2);
     const auto quitAt = std::chrono::steady_clock::now();
     EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - quitAt, reply / 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - quitAt,
+              reply / 4 + std::chrono::milliseconds(PeerUnregisterGraceMs));
 }
 
 // A client signed on in its own process space of time: "setvisuval" values
@@ -319,7 +323,8 @@ private:
     RpcTest::FunctionMethod visu_{"setvisuval", &server_, [this](XmlRpcValue& p, XmlRpcValue& r) {
                                       const auto now = std::chrono::steady_clock::now();
                                       std::lock_guard lock(mutex_);
-                                      arrivals_.emplace(std::to_string(p[0].getInt()) + "|" + p[1].getString(), now);
+                                      arrivals_.emplace(
+                                          std::to_string(p[0].getInt()) + "|" + p[1].getString(), now);
                                       r = "";
                                   }};
     RpcTest::ServerThread thread_{server_};
@@ -387,7 +392,8 @@ TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
     Start(central.port(), {}, {}, LogToHist);
     const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
     for (const char* id : {"70", "71", "80"})
-        ASSERT_TRUE(central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
+        ASSERT_TRUE(
+            central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
             << id << "\n"
             << central.log();
     const auto waitForState = [this](int state) {
@@ -417,14 +423,19 @@ TEST_F(DravixPeers, AStopAndRestartWaitNotForACentralGoneSilent) {
 class DravixPeersQuit : public DravixPeers {
 protected:
     // Quits the engine; the time from SIGTERM to its end.
-    std::chrono::milliseconds QuitWithCentral(const std::vector<std::string>& centralOptions, int& unregistered,
-                                              int& notAnswered) {
+    std::chrono::milliseconds QuitWithCentral(const std::vector<std::string>& centralOptions,
+                                              int& unregistered, int& notAnswered) {
         Peer central(folder.path(), "central", centralOptions);
         fs::create_directories(folder.path() / "hist");
         Start(central.port(), {}, {}, LogToHist);
         const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
-        EXPECT_TRUE(central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", "80"]})"))
-            << central.log();
+        // Each registration reached the central (it logs a call as it
+        // answers); the engine may not have read the last answer yet.
+        for (const char* id : {"70", "71", "80"})
+            EXPECT_TRUE(
+                central.waitFor(R"({"method": "init", "params": [")" + callback + R"(", ")" + id + R"("]})"))
+                << id << "\n"
+                << central.log();
         const auto quitAt = std::chrono::steady_clock::now();
         EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
         const auto took =
@@ -461,6 +472,20 @@ TEST_F(DravixPeersQuit, ASilentCentralHoldsTheQuitUpOnlyByTheUnregistrationsLimi
     EXPECT_EQ(unregistered, 3);
     EXPECT_EQ(notAnswered, 3);
     EXPECT_LT(took, std::chrono::milliseconds(4000 * kSlowdown)); // generous on a busy machine; bound 1.5 s
+}
+
+// A registration the central took but has not answered when the engine quits
+// is withdrawn like the others; the registrations not yet sent stay unsent.
+TEST_F(DravixPeersQuit, ARegistrationSentButNotAnsweredIsWithdrawnAtQuit) {
+    Peer central(folder.path(), "central", {"--silent-register"});
+    Start(central.port());
+    const std::string callback = "xmlrpc://127.0.0.1:" + std::to_string(port);
+    const std::string init = R"({"method": "init", "params": [")" + callback + R"(", ")";
+    ASSERT_TRUE(central.waitFor(init + R"(70"]})")) << central.log();
+    EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    EXPECT_TRUE(central.waitFor(init + R"("]})")) << central.log();
+    EXPECT_EQ(Count(central.log(), init + R"("]})"), 1) << central.log();
+    EXPECT_EQ(Count(central.log(), init + R"(71"]})"), 0) << central.log();
 }
 
 TEST_F(DravixPeers, HistoryGoesToTheServiceWithSqlHist) {

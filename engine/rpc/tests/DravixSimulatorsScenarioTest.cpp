@@ -5,6 +5,7 @@
 
 #include "testsupport/ServedEngineFixture.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/TestProject.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,6 +39,14 @@ public:
         child_->Wait(std::chrono::seconds(5));
     }
     std::string log() const { return ReadFile(log_); }
+    // How often the log holds the text.
+    int count(const std::string& text) const {
+        const std::string all = log();
+        int n = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
+            ++n;
+        return n;
+    }
     // Polls until the log holds the text, for up to 10 s.
     bool waitFor(const std::string& text) const {
         for (int waited = 0; waited < 10000; waited += 20) {
@@ -100,22 +110,47 @@ enginefile::Project SimulatedHome(int port) {
     add("LAMP", device("KEQ0000001:1", "STATE", 6000, 1, -1, 2001));
     add("HUE", device("Hue:1", "STATE", 5000, 500, 0));
     add("FS20LAMP", device("FS20:33334444", "STATE", 2000, 12000, 0));
-    add("ENO", device("0180AB12", "F6", 14000, 14000, 1));     // a switch telegram out
+    add("ENO", device("0180AB12", "F6", 14000, 14000, 1));          // a switch telegram out
     add("ENOSENSOR", device("0180AB13", "STATE", 14000, 14000, 1)); // a report in
     return p;
 }
 
+// LICHT switches itself off whenever it is switched on (its program runs on
+// every change of its value, as "wenn LICHT eingeschaltet dann / LICHT
+// ausschalten / endewenn" compiles); its datapoint is read at the start.
+enginefile::Project RefusingHome(int port) {
+    testproject::Home h;
+    h.project.config.centralAddress = "127.0.0.1";
+    h.project.config.ownAddress = "127.0.0.1";
+    h.project.config.ownRpcPort = port;
+    h.Add("LICHT", 'N', testproject::ValueType::Int, "0",
+          "    if v0 == 1 then off else done\n"
+          "off:\n"
+          "    set v0 = 0\n"
+          "done:\n");
+    h.project.variables[0].name = "LICHT.LICHT"; // as the compiler names it
+    enginefile::Object& licht = h.project.objects[0];
+    licht.exec = 2; // run on every change of its value
+    licht.hc = 2;   // read from the central at the start
+    enginefile::Device d = testproject::Device("KEQ0000001:1", "STATE");
+    d.interfaceIndex = -1; // the default central
+    licht.devices.push_back(d);
+    return h.project;
+}
+
 class DravixSimulators : public ::testing::Test {
 protected:
-    void Start() {
-        const std::string c = std::to_string(central), h = std::to_string(hueLocal),
-                          f = std::to_string(fhz), e = std::to_string(enocean);
+    void Start(std::optional<enginefile::Project> project = std::nullopt) {
+        const std::string c = std::to_string(central), h = std::to_string(hueLocal), f = std::to_string(fhz),
+                          e = std::to_string(enocean);
         engineFile = folder.path() / "sims.QVP";
         std::string error;
-        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), SimulatedHome(port), {}, &error)) << error;
+        ASSERT_TRUE(enginefile::saveEngineFile(engineFile.string(), project ? *project : SimulatedHome(port),
+                                               {}, &error))
+            << error;
         engine.noHardware = false;
-        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",15112=" + h +
-                                   ",15114=" + h + ",12000=" + f + ",12001=" + f + ",14000=" + e};
+        engine.extraEnvironment = {"DRAVIX_PEER_PORTS=2000=" + c + ",2001=" + c + ",2010=" + c + ",15112=" +
+                                   h + ",15114=" + h + ",12000=" + f + ",12001=" + f + ",14000=" + e};
         ASSERT_TRUE(engine.start(folder.path(), engineFile, port)) << engine.output();
         for (int waited = 0; waited < 10000 && Command(200) != Params({1}); waited += 20)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -133,7 +168,8 @@ protected:
     // The object's value as an integer text, once it has become the expected one (10 s).
     bool WaitForValue(const std::string& name, const std::string& expected) {
         for (int waited = 0; waited < 10000; waited += 20) {
-            if (engine.call("getvarbyname", Params({1, name})) == Params({name + "=" + expected})) return true;
+            if (engine.call("getvarbyname", Params({1, name})) == Params({name + "=" + expected}))
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ADD_FAILURE() << name << ": " << engine.call("getvarbyname", Params({1, name})).writeXml();
@@ -156,7 +192,8 @@ TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
     Simulator enoSim(folder.path(), "SimEnocean", {"--port", std::to_string(enocean), "--engine", engineAt},
                      enocean);
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(centralSim.waitFor(" init [xmlrpc://127.0.0.1:" + std::to_string(port) + ",")) << centralSim.log();
+    ASSERT_TRUE(centralSim.waitFor(" init [xmlrpc://127.0.0.1:" + std::to_string(port) + ","))
+        << centralSim.log();
 
     // the engine drives every device
     ASSERT_TRUE(Set("LAMP=1"));
@@ -179,6 +216,42 @@ TEST_F(DravixSimulators, EachFamilyIsDrivenAndReportsBack) {
     WaitForValue("ENOSENSOR", "1");
     // nothing went to a wrong port
     EXPECT_EQ(engine.output().find("127.0.0.1:1 "), std::string::npos) << engine.output();
+}
+
+// A value the device reports and a program refuses goes back to the device:
+// the central holds LICHT on at the start and reports it on three times (a
+// wall switch), and each time the program switches it off the central gets
+// "setValue false". A client's set of on, refused the same way, never
+// reaches the central.
+TEST_F(DravixSimulators, ADeviceValueAProgramRefusesGoesBackToTheDevice) {
+    const std::string fixture = std::string(HA_SOURCE_DIR) + "/testsupport/sims/fixtures/central-example.txt";
+    Simulator centralSim(folder.path(), "SimCentral",
+                         {"--xmlrpc", std::to_string(central), "--devices", fixture}, central);
+    ASSERT_NO_FATAL_FAILURE(Start(RefusingHome(port)));
+    ASSERT_TRUE(centralSim.waitFor(" init [xmlrpc://127.0.0.1:" + std::to_string(port) + ","))
+        << centralSim.log();
+    const std::string off = std::to_string(central) + " setValue [KEQ0000001:1,STATE,false]";
+    const std::string on = std::to_string(central) + " setValue [KEQ0000001:1,STATE,true]";
+    const auto offs = [&] { return centralSim.count(off); };
+    const auto waitForOffs = [&](int n) {
+        for (int waited = 0; waited < 10000 && offs() < n; waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return offs() >= n;
+    };
+    ASSERT_TRUE(waitForOffs(1)) << "at the start\n" << centralSim.log() << engine.output();
+    WaitForValue("LICHT", "0");
+
+    for (int report = 1; report <= 3; ++report) {
+        EXPECT_EQ(SimCall(central, "sim.event", Params({"KEQ0000001:1", "STATE", true})), XmlRpcValue(true));
+        ASSERT_TRUE(waitForOffs(1 + report)) << "report " << report << "\n" << centralSim.log();
+    }
+    for (int set = 1; set <= 12; ++set) {
+        const int before = offs();
+        ASSERT_TRUE(Set("LICHT=1"));
+        ASSERT_TRUE(waitForOffs(before + 1)) << "set " << set << "\n" << centralSim.log();
+    }
+    WaitForValue("LICHT", "0");
+    EXPECT_EQ(centralSim.count(on), 0) << centralSim.log();
 }
 
 // A device whose central is not there: the system log names the call and its

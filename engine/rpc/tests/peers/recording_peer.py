@@ -2,7 +2,8 @@
 """A simulated XML-RPC peer on 127.0.0.1 for the engine's scenario tests.
 
 recording_peer.py LOG PORTFILE [--stall] [--fault METHOD ...] [--refuse METHOD ...] [--unknown METHOD ...]
-                  [--bind ADDRESS] [--silent-unregister | --slow-unregister MS] [--multicall]
+                  [--bind ADDRESS] [--silent-unregister | --slow-unregister MS] [--silent-register]
+                  [--multicall]
 
 Serves every method: writes one JSON line {"method": ..., "params": ...} per
 call to LOG and answers "" (a fault for the methods named with --fault, code
@@ -14,7 +15,8 @@ loopback address (127.0.0.2 standing in for another host). With
 --silent-unregister it answers the registrations and logs, but never answers,
 an "init" with an empty id (a central gone silent after the registration);
 with --slow-unregister MS it logs and answers such an "init" only after MS
-milliseconds. With --multicall it serves "system.multicall" too, logging
+milliseconds. With --silent-register it logs an "init" with an id (a
+registration) and never answers it. With --multicall it serves "system.multicall" too, logging
 each call in it.
 """
 import json
@@ -51,7 +53,7 @@ def stall(portfile):
         threading.Thread(target=drain, args=(conn,), daemon=True).start()
 
 
-def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms, multicall):
+def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms, silent_register, multicall):
     lock = threading.Lock()
 
     class Peer:
@@ -61,7 +63,8 @@ def serve(log, portfile, faults, address, silent_unregister, slow_unregister_ms,
                 time.sleep(slow_unregister_ms / 1000.0)
             with lock, open(log, "a") as f:
                 f.write(json.dumps({"method": method, "params": list(params)}, sort_keys=True) + "\n")
-            if silent_unregister and unregister:
+            register = method == "init" and len(params) > 1 and params[1] != ""
+            if (silent_unregister and unregister) or (silent_register and register):
                 while True:
                     time.sleep(3600)
             if method in faults:
@@ -93,7 +96,7 @@ def main():
     address = binds[0] if binds and binds[0].startswith("127.") else "127.0.0.1"
     slow = [int(rest[i + 1]) for i, a in enumerate(rest) if a == "--slow-unregister" and i + 1 < len(rest)]
     serve(log, portfile, faults, address, "--silent-unregister" in rest, slow[0] if slow else 0,
-          "--multicall" in rest)
+          "--silent-register" in rest, "--multicall" in rest)
 
 
 if __name__ == "__main__":
