@@ -2,6 +2,7 @@
 // introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedMethodNames.h"
@@ -53,9 +54,9 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 TEST_F(ServedRegistry, EveryMethodHasItsBody) {
     // Once answered "<name>: not available" while their bodies were missing.
     const std::vector<std::string> formerlyPending = {
-        "setmacro",       "newhdwmsg",       "event",         "listDevices",    "newDevices",
+        "setmacro",       "newhdwmsg",       "event",          "listDevices",    "newDevices",
         "deleteDevices",  "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart", "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
+        "interfacestart", "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : formerlyPending) {
         bool fault = false;
@@ -77,9 +78,9 @@ TEST(CallerTrust, LocalProgramsOrSignedOnClientsOnly) {
         bool local;
     };
     const Case cases[] = {
-        {"127.0.0.1", true, true}, {"127.1.2.3", true, false},  {"127.0.0.2", true, false},
-        {"128.0.0.1", false, false}, {"10.0.0.1", false, false}, {"192.168.5.5", false, true},
-        {"", false, false},        {"localhost", false, false}, {"::1", false, false},
+        {"127.0.0.1", true, true},   {"127.1.2.3", true, false},  {"127.0.0.2", true, false},
+        {"128.0.0.1", false, false}, {"10.0.0.1", false, false},  {"192.168.5.5", false, true},
+        {"", false, false},          {"localhost", false, false}, {"::1", false, false},
     };
     SetOwnAddressesForTest({"127.0.0.1", "192.168.5.5"});
     for (const Case& c : cases) {
