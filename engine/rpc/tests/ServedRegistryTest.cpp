@@ -4,6 +4,7 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/DoorTable.h"
 #include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedMethodNames.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
@@ -67,6 +68,26 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
             EXPECT_NE(answer["faultString"], XmlRpcValue(name + ": not available")) << name;
         }
     }
+}
+
+// Every served method has its row in the door table (a method without one
+// would be closed to everybody), and the engine command's codes have theirs.
+TEST(DoorTable, EveryMethodAndCodeHasItsDoor) {
+    for (const std::string_view name : kServedMethodNames)
+        EXPECT_NE(DoorRowOf(name, XmlRpcValue()).Door, TDoor::Closed) << name;
+    EXPECT_EQ(DoorRowOf("system.shutdown", XmlRpcValue()).Door, TDoor::Closed);
+    const std::pair<int, TDoor> codes[] = {
+        {10, TDoor::Open},     {100, TDoor::Control}, {300, TDoor::Control},
+        {1001, TDoor::Open},   {1003, TDoor::Open},   {1010, TDoor::Values},
+        {1131, TDoor::Values}, {1300, TDoor::Open},   {4711, TDoor::Open}};
+    for (const auto& [code, door] : codes) {
+        XmlRpcValue params;
+        params[0] = code;
+        EXPECT_EQ(DoorRowOf("comdravix", params).Door, door) << code;
+    }
+    XmlRpcValue notAnInt;
+    notAnInt[0] = "300";
+    EXPECT_EQ(DoorRowOf("comdravix", notAnInt).Door, TDoor::Open) << "answered as a bad command";
 }
 
 // Local programs are 127.0.0.1 and the machine's own addresses; another
