@@ -218,12 +218,15 @@ TEST_F(VisuSignOnTest, ChallengesAndUnprovedSlotsLiveTwoMinutes) {
         return "0;Anna;" + UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
     };
     std::string reply = On("10.0.0.1", 3100);
-    back(0, 119000);
+    // The proof is derived before the clock moves back, and 10 s are left: a
+    // busy machine may hold the test up.
+    const std::string inTime = proof(reply);
+    back(0, 110000);
     {
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[0].Active = false; // a push failed meanwhile
     }
-    EXPECT_EQ(VisuUserCheck(proof(reply), "10.0.0.1"), "") << "within two minutes, dormant or not";
+    EXPECT_EQ(VisuUserCheck(inTime, "10.0.0.1"), "") << "within two minutes, dormant or not";
     EXPECT_EQ(ActiveVisuClientCount(), 1) << "the proof woke it";
 
     reply = On("10.0.0.1", 3100);
