@@ -38,7 +38,7 @@ constexpr int kUnprovedPerAddress = 2;
 // A new unproved slot is kept this long for its proof, against callers that
 // sign on about as often as its own.
 constexpr std::int64_t kProofTimeMs = 5000;
-// How often an address signed on lately: a count that halves every 10 s.
+// How often an address got a slot lately: a count that halves every 10 s.
 constexpr double kActivityHalfLifeMs = 10000;
 constexpr std::size_t kMaxActiveAddresses = 4096;
 
@@ -185,10 +185,11 @@ int HeldBy(const std::string& source) {
 // With every slot taken: the slot a new sign-on displaces, or -1. Never a
 // slot whose user proved a password, nor (without users) one of a local or
 // trusted caller, nor one of the caller's own. A slot is taken from an
-// address that holds two more slots than the caller, or that signs on more
-// than twice as often; with users also one kept past its proof time; a local
+// address that holds two more slots than the caller, or that got slots more
+// than twice as often as the caller and more than once (sign-ons answered
+// "-1" do not count); with users also one kept past its proof time; a local
 // or trusted caller takes any. Of those, the address that holds the most
-// slots loses one first, then the one that signs on most often, its oldest
+// slots loses one first, then the one that got slots most often, its oldest
 // slot. The caller holds VisuClientLock.
 int DisplacedSlot(const std::string& caller, bool trusted, bool withUsers, std::int64_t nowMs) {
     const int callerHeld = HeldBy(caller);
@@ -201,7 +202,7 @@ int DisplacedSlot(const std::string& caller, bool trusted, bool withUsers, std::
         if (!Unproved(s) || s.Source == caller || (!withUsers && s.TrustedSource)) continue;
         const int held = HeldBy(s.Source);
         const double often = ActivityOf(s.Source, nowMs);
-        const bool taken = trusted || held >= callerHeld + 2 || often > 2 * callerActivity ||
+        const bool taken = trusted || held >= callerHeld + 2 || often > 2 * callerActivity + 1 ||
                            (withUsers && nowMs - s.SignOnMs >= kProofTimeMs);
         if (!taken) continue;
         const TVisuClientSlot* b = best < 0 ? nullptr : &VisuClientSlots[best];
@@ -265,7 +266,6 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
     const std::int64_t nowMs = SteadyMs();
     {
         std::lock_guard lock(VisuClientLock);
-        CountSignOn(caller, nowMs);
         for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i) {
             const TVisuClientSlot& s = VisuClientSlots[i];
             if (s.Address == address && s.Port == port && (s.Port == 0 || s.Source == caller)) slot = i;
@@ -293,6 +293,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         if (slot < 0 && withUsers) slot = TakeSpentSlot();
         if (slot < 0) slot = DisplacedSlot(caller, trusted, withUsers, nowMs);
         if (slot < 0) return "-1";
+        CountSignOn(caller, nowMs); // a caller told "-1" is not counted for trying again
         if (address.size() > kMaxAddressLength) return std::string();
         TVisuClientSlot& s = VisuClientSlots[slot];
         // a renewal without a proved user keeps its age: renewing holds no slot for longer
