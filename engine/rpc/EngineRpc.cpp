@@ -1,40 +1,42 @@
 #include "engine/rpc/EngineRpc.h"
 
+#include "common/NumberParse.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/EngineSteps.h"
 #include "engine/core/ProjectStateHooks.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/jobs/Jobs.h"
+#include "engine/core/logs/SysLog.h"
 #include "engine/core/macro/MacroFiles.h"
 #include "engine/core/macro/MailQueue.h"
-#include "engine/core/logs/SysLog.h"
 #include "engine/core/mail/MailJobs.h"
 #include "engine/net/TlsClient.h"
-#include "engine/rpc/served/AppServices.h"
-#include "engine/rpc/served/CallbackPeers.h"
-#include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/UnusablePort.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/outgoing/DatapointPolling.h"
 #include "engine/rpc/outgoing/DeviceCalls.h"
 #include "engine/rpc/outgoing/HistoryClient.h"
-#include "engine/rpc/outgoing/OutputSender.h"
 #include "engine/rpc/outgoing/OutgoingCall.h"
-#include "engine/rpc/UnusablePort.h"
+#include "engine/rpc/outgoing/OutputSender.h"
+#include "engine/rpc/served/AppServices.h"
+#include "engine/rpc/served/CallbackPeers.h"
+#include "engine/rpc/served/CallerAccess.h"
+#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/SetMacro.h"
 #include "engine/rpc/served/VisuClientSlots.h"
 #include "engine/rpc/served/VisuSignOn.h"
 #include "engine/rpc/served/WorkFile.h"
-#include "common/NumberParse.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
+#include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
-#include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -57,6 +59,8 @@ int RpcIoThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(cores / 2), 2, 4);
 }
+
+constexpr int kLargeBlock = 256 << 10;
 
 // The server whose wait a stop request ends.
 std::atomic<XmlRpc::XmlRpcServer*> wakeTarget{nullptr};
@@ -138,6 +142,10 @@ void InstallDeviceCalls(TEngineSteps& steps) {
 TEngineRpc::TEngineRpc() : methods_(server_) {
     LoadPeerPortMap();
     server_.setPrivilegedPeer(IsPrivilegedPeer);
+    // A large request's buffers go back to the system when it is answered:
+    // without a fixed threshold each I/O thread's heap keeps the largest a
+    // caller sent.
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
     previous_ = EngineSteps();
     TEngineSteps& steps = EngineSteps();
     steps.ServerThread = [this] { ServeUntilStopped(); };

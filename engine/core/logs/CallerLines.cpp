@@ -8,9 +8,15 @@ void TCallerLines::Write(int level, std::string_view message, std::string_view d
     const TLineBudget::TTake take = budget_.Take();
     const auto write = whenOff_ == TWhenOff::StandardError ? WriteSysLogOrStandardError : WriteSysLog;
     if (take.LeftOut > 0)
-        write(level, cause_ + ": ", std::to_string(take.LeftOut) + " further lines in the last minute not shown.",
-              force);
-    if (take.Write) write(level, message, detail, force);
+        write(level, cause_ + ": ",
+              std::to_string(take.LeftOut) + " further lines in the last minute not shown.", force);
+    if (take.Write) write(level, CallerText(message), CallerText(detail), force);
+}
+
+std::string CallerText(std::string_view text) {
+    if (text.size() <= kCallerTextLimit) return std::string(text);
+    const std::string tail = "... (" + std::to_string(text.size()) + " characters)";
+    return std::string(text.substr(0, kCallerTextLimit - tail.size())) + tail;
 }
 
 void WriteSysLogOrStandardError(int level, std::string_view message, std::string_view detail, bool force) {

@@ -22,7 +22,8 @@ public:
     explicit TCallerLines(std::string_view cause, TWhenOff whenOff = TWhenOff::Dropped)
         : cause_(cause), whenOff_(whenOff), budget_(kLinesPerMinute) {}
 
-    // WriteSysLog within the budget.
+    // WriteSysLog within the budget; message and detail each cut to
+    // kCallerTextLimit characters (CallerText).
     void Write(int level, std::string_view message, std::string_view detail = {}, bool force = false);
     // Starts a fresh minute (tests).
     void Reset() { budget_.Reset(); }
@@ -33,5 +34,11 @@ private:
     TLineBudget budget_;
 };
 
+// A caller's text as a log line may hold it: at most kCallerTextLimit
+// characters, a longer one cut and marked with "..." and its length.
+inline constexpr std::size_t kCallerTextLimit = 300;
+std::string CallerText(std::string_view text);
+
 // The line in the system log while it is on (or forced), else on standard error.
-void WriteSysLogOrStandardError(int level, std::string_view message, std::string_view detail, bool force = false);
+void WriteSysLogOrStandardError(int level, std::string_view message, std::string_view detail,
+                                bool force = false);

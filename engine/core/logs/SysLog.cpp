@@ -11,10 +11,10 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/core/logs/AppendFile.h"
-#include "engine/core/logs/History.h"
 #include "engine/core/Tables.h"
 #include "engine/core/convert/ValueConvert.h"
+#include "engine/core/logs/AppendFile.h"
+#include "engine/core/logs/History.h"
 
 std::atomic<bool> SysLogOn{false};
 
@@ -103,6 +103,7 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
     line += ": ";
     line += message;
     line += detail;
+    if (line.size() > kSysLogLineLimit) line.resize(kSysLogLineLimit);
     line += '\n';
 
     std::lock_guard lock(logMutex);

@@ -29,7 +29,8 @@ void ReleaseLogPaths();
 std::string SysLogPath();
 
 // Appends one line when the filter lets it through. The message and detail
-// are printed literally. A file that does not open drops the line; the next
+// are printed literally, the line cut to kSysLogLineLimit characters (so the
+// cap below holds whatever a line holds). A file that does not open drops the line; the next
 // call tries again.
 void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
 
@@ -42,6 +43,7 @@ int SysLogLevel();
 // file, so the log takes at most twice the cap on disk. Both files are created
 // owner-only (0600).
 inline constexpr std::uint64_t kSysLogSizeCap = 10u << 20;
+inline constexpr std::size_t kSysLogLineLimit = 4096;
 
 // Closes syslog.txt when it is open; the next line opens it again.
 void CloseSysLog();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/core/EngineConfig.h"
+#include "engine/core/Tables.h"
 #include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/Tables.h"
 #include "testsupport/engine/EngineTestSupport.h"
 #include "testsupport/engine/TestClock.h"
 
@@ -177,7 +177,8 @@ TEST_F(SysLogTest, TheLogRotatesOnceAtItsCap) {
         WriteSysLog(1, "line: ", detail);
     EXPECT_LE(std::filesystem::file_size(path), kSysLogSizeCap);
     EXPECT_LE(std::filesystem::file_size(older), kSysLogSizeCap);
-    EXPECT_EQ(ReadWhole(older).rfind("07.03.2020/14:05:09: first: ", 0), 0u) << "not the file of the first rotation";
+    EXPECT_EQ(ReadWhole(older).rfind("07.03.2020/14:05:09: first: ", 0), 0u)
+        << "not the file of the first rotation";
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         ++files;
@@ -203,6 +204,22 @@ TEST_F(SysLogTest, CallerLinesAreBoundedPerCause) {
         expected += "07.03.2020/14:05:09: bad call " + std::to_string(i) + "\n";
     expected += "07.03.2020/14:05:09: another cause\n";
     EXPECT_EQ(Log(), expected);
+}
+
+// A caller's text is cut before it reaches a line, and no line is longer
+// than the limit, so the log's cap holds whatever a line holds.
+TEST_F(SysLogTest, CallerTextsAndLinesAreCut) {
+    TCallerLines proofs("proofs");
+    proofs.Write(1, "Wrong user proof for " + std::string(1 << 20, 'n') + " from ",
+                 std::string(1 << 20, 'a'));
+    WriteSysLog(1, std::string(kSysLogSizeCap + 100, 'x'));
+    const std::string log = Log();
+    const size_t first = log.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LE(first, 2 * kCallerTextLimit + 21);
+    EXPECT_NE(log.find("... (1048603 characters)"), std::string::npos) << log.substr(0, 400);
+    EXPECT_EQ(log.size() - first - 1, kSysLogLineLimit + 1);
+    EXPECT_EQ(CallerText("short"), "short");
 }
 
 // Many server and sender threads share one cause's budget: it still lets

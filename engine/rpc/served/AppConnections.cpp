@@ -45,6 +45,10 @@ TAppConnection* Find(int id) {
 }
 
 void Free(TAppConnection& c) {
+    if (c.Id > 0) {
+        c.LapsedId = c.Id;
+        c.LapsedSource = c.Source;
+    }
     c.Id = 0;
     c.Source.clear();
     c.LastContact = 0;
@@ -71,6 +75,7 @@ int SignOnApp(const std::string& source) {
     if (slot == nullptr) return -2;
     const int id = NewConnectionId();
     if (id == 0) return -2;
+    if (slot->Id > 0) Free(*slot); // taken over: its id lapses
     slot->Id = id;
     slot->Source = source;
     slot->ChangeText.clear();
@@ -84,6 +89,13 @@ bool TouchApp(int id, bool refresh, const std::string& source) {
     if (c == nullptr || c->Source != source) return false;
     if (refresh) c->LastContact = Now();
     return true;
+}
+
+bool LapsedApp(int id, const std::string& source) {
+    std::lock_guard lock(AppConnectionLock);
+    for (const TAppConnection& c : AppChangeBuffers)
+        if (id > 0 && c.LapsedId == id && c.LapsedSource == source) return true;
+    return false;
 }
 
 bool SignOffApp(int id) {
@@ -144,5 +156,7 @@ void ResetAppConnections() {
     for (TAppConnection& c : AppChangeBuffers) {
         Free(c);
         c.Overflow = false;
+        c.LapsedId = 0;
+        c.LapsedSource.clear();
     }
 }

@@ -13,11 +13,15 @@
 #include <string>
 
 struct TAppConnection {
-    int Id = 0;             // 0 = free
-    std::string ChangeText; // entries collected since the last poll
-    bool Overflow = false;  // an entry was dropped at the limit
+    int Id = 0;                   // 0 = free
+    std::string ChangeText;       // entries collected since the last poll
+    bool Overflow = false;        // an entry was dropped at the limit
     std::int64_t LastContact = 0; // local seconds of the sign-on or the last request above code 3
-    std::string Source; // the real source address of the sign-on: only it uses the id
+    std::string Source;           // the real source address of the sign-on: only it uses the id
+    // The id the connection had before it was signed off or taken over, and
+    // its source: that app asking with it is no guess.
+    int LapsedId = 0;
+    std::string LapsedSource;
 };
 
 inline constexpr int AppConnectionSlots = 6;
@@ -38,6 +42,9 @@ int SignOnApp(const std::string& source);
 // Finds the connection of id signed on from source; refresh sets its last
 // contact. False when none has it (another address's id included).
 bool TouchApp(int id, bool refresh, const std::string& source);
+// The source held id until it was signed off or taken over (the last id of
+// some connection).
+bool LapsedApp(int id, const std::string& source);
 // Frees the connection of id. False when none has it.
 bool SignOffApp(int id);
 // The change text of id ("*OVERFLOW" when the flag is set), cleared with the

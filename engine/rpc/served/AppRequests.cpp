@@ -82,12 +82,12 @@ std::string SignOn(const std::string& data, const std::string& caller) {
 }
 
 // The connection of id from the caller. An id that no connection of the
-// caller holds counts as a wrong proof; while the caller's address is slowed
-// no id is looked up.
+// caller holds counts as a wrong proof, unless the caller held it until it
+// lapsed; while the caller's address is slowed no id is looked up.
 bool KnownId(int id, bool refresh, const std::string& caller) {
     if (!ProofAllowed(caller)) return false;
     if (TouchApp(id, refresh, caller)) return true;
-    ProofFailed(caller);
+    if (!LapsedApp(id, caller)) ProofFailed(caller);
     return false;
 }
 

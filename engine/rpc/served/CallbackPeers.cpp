@@ -1,24 +1,18 @@
 #include "engine/rpc/served/CallbackPeers.h"
 
-#include "engine/core/Tables.h"
 #include "engine/core/EngineConfig.h"
-#include "engine/rpc/served/CallerTrust.h"
-#include "engine/core/logs/CallerLines.h"
+#include "engine/core/Tables.h"
 #include "engine/rpc/RpcErrorLog.h"
+#include "engine/rpc/served/CallerTrust.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <mutex>
 #include <netdb.h>
-#include <vector>
 #include <shared_mutex>
+#include <vector>
 
 namespace {
-
-std::atomic<const XmlRpc::XmlRpcServer*> callbackServer{nullptr};
-
-constexpr std::string_view kRefused = "Callback refused from ";
 
 std::mutex resolvedLock;
 std::vector<std::string> resolvedAddresses; // guarded by resolvedLock
@@ -43,11 +37,6 @@ void AddAddressesOf(const std::string& host, std::vector<std::string>& out) {
         if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr) out.emplace_back(text);
     }
     freeaddrinfo(found);
-}
-
-void LogRefused(const std::string& address) {
-    static TCallerLines refusals("Callback refusals", TCallerLines::TWhenOff::StandardError);
-    refusals.Write(1, kRefused, address.empty() ? std::string("<unknown>") : address);
 }
 
 } // namespace
@@ -80,16 +69,4 @@ void ResolveCallbackPeerHosts() {
         if (!name.empty() && !IsDottedAddress(name)) AddAddressesOf(name, addresses);
     std::lock_guard resolved(resolvedLock);
     resolvedAddresses = std::move(addresses);
-}
-
-void SetCallbackPeerServer(const XmlRpc::XmlRpcServer* server) {
-    callbackServer.store(server);
-}
-
-bool CallerIsCallbackPeer() {
-    const XmlRpc::XmlRpcServer* server = callbackServer.load();
-    const std::string address = server ? server->currentPeerAddress() : std::string();
-    if (IsCallbackPeer(address)) return true;
-    LogRefused(address);
-    return false;
 }

@@ -3,8 +3,6 @@
 // processes' callbacks ("event", "enoevent", "newhdwmsg" and the like) are
 // taken only from loopback, the default central and the configured interfaces.
 
-#include "common/xmlrpc/XmlRpcServer.h"
-
 #include <string>
 
 // A loopback address, CentralAddress or the address of an interface in IfTable,
@@ -20,11 +18,3 @@ bool IsConfiguredPeer(const std::string& address);
 // those of the last call. Runs on the device-call thread at every start and
 // after "interfacestart".
 void ResolveCallbackPeerHosts();
-
-// The peer whose request the engine's server is executing is a callback peer.
-// A refused caller gets one log line naming its address.
-bool CallerIsCallbackPeer();
-
-// The server whose current peer CallerIsCallbackPeer checks: the served
-// methods install theirs for their lifetime; null: every caller is refused.
-void SetCallbackPeerServer(const XmlRpc::XmlRpcServer* server);

@@ -1,21 +1,20 @@
 #include "engine/rpc/served/CallerAccess.h"
 
-#include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "engine/core/Tables.h"
-#include "engine/core/logs/SysLog.h"
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/ViewRights.h"
 #include "engine/rpc/served/VisuSignOn.h"
 
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
 
 namespace {
+
+thread_local const TCallerAccess* scopedCaller = nullptr;
 
 bool ProjectHasUsers() {
     std::shared_lock lock(EngineLock);
@@ -27,13 +26,24 @@ bool ProjectHasUsers() {
 TCallerAccess CallerAccessAt(const std::string& address) {
     TCallerAccess access;
     access.Address = address;
-    if (!ProjectHasUsers() || IsLocalAddress(address) || IsConfiguredPeer(address) ||
-        InTrustedNetwork(address)) {
+    if (address.empty()) { // no request: only what every caller may
+        if (!ProjectHasUsers()) access.Kind = TCallerAccess::TKind::All;
+        return access;
+    }
+    const bool local = IsLocalAddress(address);
+    const bool configured = IsConfiguredPeer(address);
+    const bool trustedNetwork = InTrustedNetwork(address);
+    const TClientTrust client = SignedOnTrustAt(address);
+    access.Callbacks = IsLoopbackAddress(address) || configured;
+    access.Control = local || client == TClientTrust::UserChecked ||
+                     (client == TClientTrust::SignedOnWithoutUsers && trustedNetwork);
+    if (access.Control || configured || trustedNetwork || !ProjectHasUsers()) {
         access.Kind = TCallerAccess::TKind::All;
         return access;
     }
+    if (client != TClientTrust::UserLimited) return access;
     const std::optional<std::string> rights = CheckedRightsAt(address);
-    if (!rights) return access;
+    if (!rights) return access; // signed off meanwhile
     std::shared_lock lock(EngineLock);
     access.Kind = InputInEveryView(*rights) ? TCallerAccess::TKind::All : TCallerAccess::TKind::Views;
     access.Rights = *rights;
@@ -41,7 +51,21 @@ TCallerAccess CallerAccessAt(const std::string& address) {
 }
 
 TCallerAccess CurrentCallerAccess(const XmlRpc::XmlRpcServerMethod& method) {
-    return CallerAccessAt(method.server() ? method.server()->currentPeerAddress() : std::string());
+    const std::string address = method.server() ? method.server()->currentPeerAddress() : std::string();
+    if (scopedCaller != nullptr && scopedCaller->Address == address) return *scopedCaller;
+    return CallerAccessAt(address);
+}
+
+TCallerScope::TCallerScope(const TCallerAccess& caller) : outer_(scopedCaller) {
+    scopedCaller = &caller;
+}
+
+TCallerScope::~TCallerScope() {
+    scopedCaller = outer_;
+}
+
+bool IsTrustedPeer(const std::string& address) {
+    return CallerAccessAt(address).Control;
 }
 
 bool MayReadView(const TCallerAccess& access, const std::string& viewName) {
@@ -63,9 +87,4 @@ bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input) {
 void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address) {
     LogRefusedCaller(method.name(), address);
     throw XmlRpc::XmlRpcException(method.name() + ": caller not allowed (" + address + ")", -1);
-}
-
-void RequireEveryRight(const XmlRpc::XmlRpcServerMethod& method) {
-    const TCallerAccess access = CurrentCallerAccess(method);
-    if (access.Kind != TCallerAccess::TKind::All) RefuseCaller(method, access.Address);
 }

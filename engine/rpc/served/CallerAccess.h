@@ -1,10 +1,18 @@
 #pragma once
-// Who may read and set values and views. In a project without users every
-// caller may. With users: local programs, the configured central and
-// interfaces and the networks DRAVIX_TRUSTED_NETS names may do everything; a
-// client whose user passed the check 1003 may read the objects of the views
-// its rights list and set those of the views they give input; any other
-// caller is refused, with one line a minute in the system log.
+// Who the caller is: one ladder (CallerAccessAt) decides, for the caller's
+// real source address, what it may read and set, whether it may control the
+// engine and whether it may call the engine back. The door table
+// (DoorTable.h) checks it once before a method runs; the methods of values
+// and views then keep a user within its rights.
+//
+// - Control (engine control, files, code): local programs, a client whose
+//   user passed the check 1003 with input in every view, and in a project
+//   without users a signed-on client on a network DRAVIX_TRUSTED_NETS names.
+// - Values, views and time tables: in a project without users every caller;
+//   with users the callers above, the configured central and interfaces and
+//   the trusted networks; a proved user with rights to some views within
+//   them; nobody else.
+// - Callbacks: loopback addresses and the configured central and interfaces.
 
 #include "common/xmlrpc/XmlRpcServerMethod.h"
 #include "engine/core/Records.h"
@@ -14,14 +22,33 @@
 
 struct TCallerAccess {
     enum class TKind { All, Views, None };
-    TKind Kind = TKind::None;
-    std::string Rights; // for Views: the user's (or users') view rights
+    TKind Kind = TKind::None; // values, views and time tables
+    std::string Rights;       // for Views: the user's (or users') view rights
     std::string Address;
+    bool Control = false;   // engine control, files and code
+    bool Callbacks = false; // the central's and gateways' callbacks
 };
 
 TCallerAccess CallerAccessAt(const std::string& address);
-// The peer of the request the method is executing.
+// The caller of the request the method is executing: the one the door table
+// decided on when it is in force (TCallerScope), else decided now.
 TCallerAccess CurrentCallerAccess(const XmlRpc::XmlRpcServerMethod& method);
+
+// The caller the door table decided on, in force on this thread for the
+// lifetime of the scope (the method's run).
+class TCallerScope {
+public:
+    explicit TCallerScope(const TCallerAccess& caller);
+    ~TCallerScope();
+    TCallerScope(const TCallerScope&) = delete;
+    TCallerScope& operator=(const TCallerScope&) = delete;
+
+private:
+    const TCallerAccess* outer_;
+};
+
+// A local program or a trusted client: the ladder's Control.
+bool IsTrustedPeer(const std::string& address);
 
 // The caller holds EngineLock (shared) for these.
 bool MayReadView(const TCallerAccess& access, const std::string& viewName);
@@ -30,8 +57,6 @@ bool MayReadView(const TCallerAccess& access, const std::string& viewName);
 bool MayUseObject(const TCallerAccess& access, const TRtObject& object, bool input);
 bool MayUseObjectAt(const TCallerAccess& access, int objectIndex, bool input);
 
-// Throws the fault "<method>: caller not allowed (<address>)" after logging.
+// A user outside its rights: throws the fault "<method>: caller not allowed
+// (<address>)" after logging.
 [[noreturn]] void RefuseCaller(const XmlRpc::XmlRpcServerMethod& method, const std::string& address);
-
-// Methods that only callers with every right may use: refuses the others.
-void RequireEveryRight(const XmlRpc::XmlRpcServerMethod& method);

@@ -1,17 +1,15 @@
 #include "engine/rpc/served/CallerTrust.h"
 
 #include "common/Ipv4Networks.h"
-#include "common/xmlrpc/XmlRpcServer.h"
-#include "engine/core/logs/CallerLines.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <cstdint>
+#include <ifaddrs.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +22,7 @@ std::mutex networksLock;
 std::vector<TIpv4Network> trustedNetworks; // guarded by networksLock
 
 std::mutex ownLock;
-std::vector<std::string> ownAddresses;      // guarded by ownLock
+std::vector<std::string> ownAddresses;         // guarded by ownLock
 std::chrono::steady_clock::time_point ownRead; // guarded by ownLock
 bool ownFixed = false;                         // guarded by ownLock
 
@@ -93,27 +91,7 @@ bool SetTrustedNetworks(std::string_view list) {
     return allRead;
 }
 
-bool IsTrustedPeer(const std::string& address) {
-    if (IsLocalAddress(address)) return true;
+TClientTrust SignedOnTrustAt(const std::string& address) {
     const TSignedOnCheck check = signedOnCheck.load();
-    if (check == nullptr || address.empty()) return false;
-    switch (check(address)) {
-    case TClientTrust::UserChecked:
-        return true;
-    case TClientTrust::SignedOnWithoutUsers:
-        return InTrustedNetwork(address);
-    case TClientTrust::UserLimited:
-    case TClientTrust::None:
-        break;
-    }
-    return false;
-}
-
-bool CallerIsTrusted(const XmlRpc::XmlRpcServerMethod& method) {
-    if (method.server() == nullptr) return false;
-    const std::string address = method.server()->currentPeerAddress();
-    if (IsTrustedPeer(address)) return true;
-    static TCallerLines refusals("Untrusted callers");
-    refusals.Write(1, "Error - Untrusted caller refused: " + method.name() + " from ", address);
-    return false;
+    return check == nullptr || address.empty() ? TClientTrust::None : check(address);
 }

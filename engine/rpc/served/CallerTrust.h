@@ -1,12 +1,8 @@
 #pragma once
-// Which callers may control the engine and work on its files and code
-// ("setmacro", "workfile", "createvarlist" to a file, comdravix 100/110/300):
-// local programs (127.0.0.1 and the machine's own addresses); from another
-// host a client slot whose user passed the check 1003 and may give input in
-// every view, or, in a project without users, a signed-on client on one of
-// the networks DRAVIX_TRUSTED_NETS names ("192.168.1.0/24,10.0.0.5").
-
-#include "common/xmlrpc/XmlRpcServerMethod.h"
+// What the ladder of callers (CallerAccess.h) asks about an address: local
+// programs (127.0.0.1 and the machine's own addresses), loopback, the
+// networks DRAVIX_TRUSTED_NETS names ("192.168.1.0/24,10.0.0.5") and what
+// the client slots at the address give it.
 
 #include <string>
 #include <string_view>
@@ -24,15 +20,17 @@ void SetOwnAddressesForTest(const std::vector<std::string>& addresses);
 
 // What a client slot at an address gives its peer.
 enum class TClientTrust {
-    None,                // no active slot there (or its user did not pass the check)
+    None,                 // no active slot there (or its user did not pass the check)
     SignedOnWithoutUsers, // signed on, in a project without users
-    UserChecked,         // its user passed the check 1003 and may give input in every view
-    UserLimited,         // its user passed the check, with rights to some views only
+    UserChecked,          // its user passed the check 1003 and may give input in every view
+    UserLimited,          // its user passed the check, with rights to some views only
 };
 // Tells what the signed-on clients give a peer address; null until the
 // client sign-on installs it.
 using TSignedOnCheck = TClientTrust (*)(const std::string& address);
 void SetSignedOnCheck(TSignedOnCheck check);
+// The installed check's answer (None while none is installed).
+TClientTrust SignedOnTrustAt(const std::string& address);
 
 // The networks whose signed-on clients are trusted in a project without
 // users: ','-separated IPv4 addresses or address/prefix pairs. Entries that
@@ -42,10 +40,3 @@ bool SetTrustedNetworks(std::string_view list);
 
 // The address lies in one of the networks DRAVIX_TRUSTED_NETS names.
 bool InTrustedNetwork(const std::string& address);
-
-// A local program or a trusted client (above).
-bool IsTrustedPeer(const std::string& address);
-
-// The peer whose request the method is executing is trusted. A refusal is
-// written to the system log with the method and the address.
-bool CallerIsTrusted(const XmlRpc::XmlRpcServerMethod& method);

@@ -1,12 +1,12 @@
 #include "engine/rpc/served/CentralCallbacks.h"
 
+#include "engine/core/DateTime.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/logs/SysLog.h"
 #include "engine/core/logs/SysLogMessages.h"
-#include "engine/core/DateTime.h"
 #include "engine/rpc/served/CentralEvents.h"
 
 #include <chrono>
@@ -42,22 +42,18 @@ xmlListDevices::xmlListDevices(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("listDevices", &server) {}
 
 void xmlListDevices::execute(XmlRpcValue&, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     result.asArray().clear(); // the engine lists no devices of its own: an empty array
 }
 
 xmlDeviceListChange::xmlDeviceListChange(std::string name, XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod(std::move(name), &server) {}
 
-void xmlDeviceListChange::execute(XmlRpcValue&, XmlRpcValue&) {
-    RequireCallbackPeer(*this);
-}
+void xmlDeviceListChange::execute(XmlRpcValue&, XmlRpcValue&) {}
 
 xmlInterfaceStart::xmlInterfaceStart(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("interfacestart", &server) {}
 
 void xmlInterfaceStart::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     const std::string& name = parameters.checkedAt(0).getString();
     {
         std::shared_lock lock(EngineLock);
@@ -76,7 +72,6 @@ xmlDateTimeRequest::xmlDateTimeRequest(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("datetimerequest", &server) {}
 
 void xmlDateTimeRequest::execute(XmlRpcValue&, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     AnswerOne(result, static_cast<int>(NowLocal()));
 }
 
@@ -84,7 +79,6 @@ xmlGetInterfaces::xmlGetInterfaces(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("getinterfaces", &server) {}
 
 void xmlGetInterfaces::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     if (InterfaceListRequested.load()) {
         AnswerOne(result, std::string(1, kBusy));
         return;
@@ -100,14 +94,12 @@ xmlGetCentralType::xmlGetCentralType(XmlRpc::XmlRpcMethodHost& server)
     : XmlRpcServerMethod("getcentraltype", &server) {}
 
 void xmlGetCentralType::execute(XmlRpcValue&, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     AnswerOne(result, std::string(1, static_cast<char>(CentralType.load())));
 }
 
 xmlNewHdwMsg::xmlNewHdwMsg(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("newhdwmsg", &server) {}
 
 void xmlNewHdwMsg::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireCallbackPeer(*this);
     const int interfaceKind = parameters.checkedAt(0).getInt();
     const auto entryKind = static_cast<std::uint8_t>(parameters.checkedAt(1).getInt() & 0xFF);
     const int objectIndex = parameters.checkedAt(2).getInt();

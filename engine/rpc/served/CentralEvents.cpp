@@ -2,12 +2,10 @@
 
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
-#include "common/xmlrpc/XmlRpcException.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/Tables.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/core/EngineConfig.h"
-#include "engine/core/DateTime.h"
-#include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
 
 #include <optional>
@@ -130,14 +128,9 @@ void HandleCentralEvent(const TInterfaceOrigin& origin, const std::string& addre
     }
 }
 
-void RequireCallbackPeer(const XmlRpc::XmlRpcServerMethod& method) {
-    if (!CallerIsCallbackPeer()) throw XmlRpc::XmlRpcException(method.name() + ": caller not accepted", -1);
-}
-
 xmlEvent::xmlEvent(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("event", &server) {}
 
 void xmlEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
-    RequireCallbackPeer(*this);
     const std::string& id = parameters.checkedAt(0).getString();
     const std::string& address = parameters.checkedAt(1).getString();
     const std::string& key = parameters.checkedAt(2).getString();

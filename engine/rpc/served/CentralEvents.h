@@ -48,6 +48,3 @@ public:
 private:
     TFs20Filter fs20_; // server thread only
 };
-
-// Throws the fault a refused callback caller gets.
-void RequireCallbackPeer(const XmlRpc::XmlRpcServerMethod& method);

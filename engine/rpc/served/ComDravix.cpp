@@ -2,14 +2,13 @@
 
 #include "common/NumberText.h"
 #include "common/xmlrpc/XmlRpcServer.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/ExecutionWake.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
 #include "engine/core/logs/CallerLines.h"
 #include "engine/core/logs/SysLogMessages.h"
 #include "engine/rpc/served/CallerAccess.h"
-#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/TimeTableCommands.h"
 #include "engine/rpc/served/ViewCommands.h"
 #include "engine/rpc/served/VisuSignOn.h"
@@ -22,7 +21,6 @@ using XmlRpc::XmlRpcValue;
 namespace {
 
 constexpr const char* kNotExecuting = "*E";
-constexpr const char* kNotTrusted = "*A";
 
 std::string Argument(XmlRpcValue& parameters) {
     return parameters.checkedAt(1).getString();
@@ -56,10 +54,6 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         case CmdStopExecution:
         case CmdQuitEngine:
             result.ensureArraySize(1);
-            if (!CallerIsTrusted(*this)) {
-                result[0] = kNotTrusted;
-                break;
-            }
             if (code == CmdStartExecution && !Executing.load()) RestartRequested = true;
             if (code == CmdStopExecution) StopExecution = true;
             if (code == CmdQuitEngine) QuitRequested = true;
@@ -92,15 +86,10 @@ void ComDravix::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
             result[0] = CheckVisuSignOn(Argument(parameters), CallerAddress());
             break;
         default: {
-            // Views and time tables; any other code leaves the result unset,
-            // which the server answers as an empty text.
+            // Views and time tables (within the caller's rights, DoorTable.h);
+            // any other code leaves the result unset, which the server answers
+            // as an empty text.
             const TCallerAccess access = CurrentCallerAccess(*this);
-            if (access.Kind == TCallerAccess::TKind::None && code >= CmdGetViewList && code <= CmdWriteMacroTimes) {
-                LogRefusedCaller(name() + " " + IntToCStr(code), access.Address);
-                result.ensureArraySize(1);
-                result[0] = kNotTrusted;
-                break;
-            }
             if (!RunViewCommand(code, parameters, result, access))
                 RunTimeTableCommand(code, parameters, result, access);
             break;

@@ -5,7 +5,6 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/logs/CallerLines.h"
-#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/EngineFolders.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"
@@ -100,7 +99,6 @@ std::string BuildVarList(TVarListMode mode) {
 }
 
 void xmlCreateVarList::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     std::string target = parameters[0].asString();
     if (target.empty()) target = "*";
     if (target == "*" || target == "#") {
@@ -115,10 +113,11 @@ void xmlCreateVarList::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         return;
     }
     TVarListMode mode = TVarListMode::NotOpened;
-    const std::optional<std::string> path =
-        CallerIsTrusted(*this) ? ResolveWriteFolderName(target) : std::nullopt;
+    const TCallerAccess caller = CurrentCallerAccess(*this); // a file needs the control door too
+    if (!caller.Control) LogRefusedCaller(name() + " to a file", caller.Address);
+    const std::optional<std::string> path = caller.Control ? ResolveWriteFolderName(target) : std::nullopt;
     static TCallerLines refusals("createvarlist");
-    if (!path) refusals.Write(1, "Error - createvarlist: file name refused ", target);
+    if (!path && caller.Control) refusals.Write(1, "Error - createvarlist: file name refused ", target);
     if (path) {
         std::string list;
         {

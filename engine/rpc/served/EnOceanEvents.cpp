@@ -3,8 +3,8 @@
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
 #include "engine/core/devices/DeviceEvents.h"
-#include "engine/rpc/served/CentralEvents.h"
 #include "engine/rpc/outgoing/FhtReportRequest.h"
+#include "engine/rpc/served/CentralEvents.h"
 
 using XmlRpc::XmlRpcValue;
 using XmlRpc::XmlRpcValueType;
@@ -22,7 +22,6 @@ TRtValue ListItem(int n) {
 xmlEnoEvent::xmlEnoEvent(XmlRpc::XmlRpcMethodHost& server) : XmlRpcServerMethod("enoevent", &server) {}
 
 void xmlEnoEvent::execute(XmlRpcValue& parameters, XmlRpcValue&) {
-    RequireCallbackPeer(*this);
     const std::string& id = parameters.checkedAt(0).getString();
     const std::string& sender = parameters.checkedAt(1).getString();
     const std::string& type = parameters.checkedAt(2).getString();

@@ -5,7 +5,6 @@
 #include "engine/core/mail/MailJobs.h"
 #include "engine/core/output/OutputValueQueue.h"
 #include "engine/core/values/ValueSetter.h"
-#include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 
 namespace {
@@ -31,10 +30,6 @@ void xmlNotifyAlert::execute(XmlRpc::XmlRpcValue& parameters, XmlRpc::XmlRpcValu
     const int b = parameters[1].asInt();
     const std::string text = parameters[2].asString();
     const std::string detail = parameters[3].asString();
-    if (server() == nullptr || !IsCallbackPeer(server()->currentPeerAddress())) {
-        result[0] = -1;
-        return;
-    }
     const std::string subject = AlertSubject(a, b, text);
     result[0] = queueMail("", subject, detail);
 

@@ -1,6 +1,8 @@
 #include "engine/rpc/served/ObjectSetMethods.h"
 #include "engine/rpc/served/CallerAccess.h"
 
+#include "common/xmlrpc/XmlRpcMethodHost.h"
+
 #include "engine/core/devices/DeviceEvents.h"
 #include "engine/core/values/ValueSetter.h"
 #include "engine/rpc/served/EngineReadGuard.h"
@@ -34,14 +36,17 @@ void xmlComSetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
         result[0] = -9;
         return;
     }
+    // A client's slot (from its own address) wakes before its rights are read.
+    const std::string caller = server() ? server()->currentPeerAddress() : std::string();
+    if (source >= ChangeSource::FirstClient &&
+        !WakeVisuClientSlot(source - ChangeSource::FirstClient, caller)) {
+        result[0] = 0;
+        return;
+    }
     const TCallerAccess access = CurrentCallerAccess(*this);
     if (access.Kind != TCallerAccess::TKind::All) {
         TTableReadGuard guard(EngineLock);
         if (!MayUseObjectAt(access, index, true)) RefuseCaller(*this, access.Address);
-    }
-    if (source >= ChangeSource::FirstClient && !WakeVisuClientSlot(source - ChangeSource::FirstClient, access.Address)) {
-        result[0] = 0;
-        return;
     }
     if (value.empty()) return;
     result[0] = QueueSetRequest(source, index, value, "0");
@@ -69,7 +74,6 @@ void xmlComSetObjValName::execute(XmlRpcValue& parameters, XmlRpcValue& result) 
 }
 
 void xmlStartMacroIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     const XmlRpcValue& target = parameters[0];
     TTableReadGuard guard(EngineLock);
     if (target.type() == XmlRpcValueType::Int) {

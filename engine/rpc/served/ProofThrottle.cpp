@@ -1,7 +1,7 @@
 #include "engine/rpc/served/ProofThrottle.h"
 
 #include "common/NumberText.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 
 #include <algorithm>
 #include <map>
@@ -108,6 +108,12 @@ std::string CountNameFailure(const std::string& name, TProofClock::time_point no
                : std::string();
 }
 
+// Lines callers set off: many addresses could each set off one, so each kind
+// has one budget.
+TCallerLines budgetLines("Proof budget");
+TCallerLines addressLines("Slowed proof addresses");
+TCallerLines nameLines("Names under attack");
+
 TBudget& BudgetOf(TProofPace pace) {
     return pace == TProofPace::Quick ? quickBudget : personsBudget;
 }
@@ -135,7 +141,7 @@ bool AdmitProof(const std::string& address, const std::string& name, TProofPace 
         detail = IntToCStr(budgetRefused);
         budgetRefused = 0;
     }
-    WriteSysLog(1, "Error - Proofs beyond the engine's budget refused unchecked: ", detail);
+    budgetLines.Write(1, "Error - Proofs beyond the engine's budget refused unchecked: ", detail);
     return false;
 }
 
@@ -154,17 +160,19 @@ void ProofFailed(const std::string& address, const std::string& name, TProofCloc
         entry.LastFailure = now;
         if (entry.Count >= kLockFailures) {
             entry.NextAllowed = now + kLockTime;
-            if (entry.Count == kLockFailures) line = "Error - Wrong user proofs: address refused for 5 minutes ";
+            if (entry.Count == kLockFailures)
+                line = "Error - Wrong user proofs: address refused for 5 minutes ";
         } else if (entry.Count >= kFreeFailures) {
             const int doublings = std::min(entry.Count - kFreeFailures, 5);
-            const auto wait = std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
+            const auto wait =
+                std::min<TProofClock::duration>(std::chrono::seconds(1LL << doublings), kLongestWait);
             entry.NextAllowed = now + wait;
             if (entry.Count == kFreeFailures) line = "Error - Wrong user proofs: further proofs slowed from ";
         }
         if (!name.empty()) nameLine = CountNameFailure(name, now);
     }
-    if (!line.empty()) WriteSysLog(1, line, address);
-    if (!nameLine.empty()) WriteSysLog(1, nameLine, name);
+    if (!line.empty()) addressLines.Write(1, line, address);
+    if (!nameLine.empty()) nameLines.Write(1, nameLine, name);
 }
 
 void ProofPassed(const std::string& address, TProofPace pace) {
@@ -186,4 +194,7 @@ void ResetProofThrottle() {
     personsBudget = {};
     budgetRefused = 0;
     budgetLogged = false;
+    budgetLines.Reset();
+    addressLines.Reset();
+    nameLines.Reset();
 }

@@ -7,7 +7,7 @@
 //   30 s); a proof that comes earlier is refused unchecked. After 10 wrong
 //   proofs the address is refused for 5 minutes. A right proof forgets the
 //   address. The system log says once when an address is slowed and once
-//   when it is refused.
+//   when it is refused, within one budget of lines for all addresses.
 // - Per user name: after 10 wrong proofs for one name within 10 minutes, from
 //   whatever addresses, proofs for it are checked only from clean addresses
 //   (no wrong proof of their own in the last 10 minutes) until the window has
@@ -44,7 +44,7 @@ inline constexpr std::chrono::milliseconds PersonsPaceAfter{2000};
 bool AdmitProof(const std::string& address, const std::string& name, TProofPace pace = TProofPace::Quick,
                 TProofClock::time_point now = TProofClock::now());
 // The outcome of a checked proof. A wrong one counts for the address and,
-// when given, the name.
+// when given, the name (a user's of the project: the table keeps no other).
 void ProofFailed(const std::string& address, TProofClock::time_point now = TProofClock::now());
 void ProofFailed(const std::string& address, const std::string& name,
                  TProofClock::time_point now = TProofClock::now());

@@ -1,7 +1,7 @@
 #include "engine/rpc/served/RefusedCallerLog.h"
 
 #include "common/NumberText.h"
-#include "engine/core/logs/SysLog.h"
+#include "engine/core/logs/CallerLines.h"
 
 #include <chrono>
 #include <mutex>
@@ -10,8 +10,8 @@ namespace {
 
 std::mutex refusalLock;
 std::chrono::steady_clock::time_point lastRefusalLine; // guarded by refusalLock
-bool refusalLogged = false;                              // guarded by refusalLock
-int refusalsUnlogged = 0;                                // guarded by refusalLock
+bool refusalLogged = false;                            // guarded by refusalLock
+int refusalsUnlogged = 0;                              // guarded by refusalLock
 
 } // namespace
 
@@ -31,6 +31,6 @@ void LogRefusedCaller(const std::string& method, const std::string& address) {
     }
     std::string detail = address.empty() ? std::string("<unknown>") : address;
     if (skipped > 0) detail += " (" + IntToCStr(skipped) + " more refused since the last line)";
-    WriteSysLog(1, "Error - Caller without rights refused: " + method + " from ", detail);
+    WriteSysLogOrStandardError(1, "Error - Caller without rights refused: " + CallerText(method) + " from ",
+                               CallerText(detail));
 }
-

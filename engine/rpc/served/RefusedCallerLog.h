@@ -1,6 +1,7 @@
 #pragma once
-// One system-log line a minute for refused callers, whatever the cause; the
-// count of the refusals in between goes into the next line.
+// One system-log line a minute for refused callers (standard error while the
+// log is off), whatever the door or the method; the count of the refusals in
+// between goes into the next line.
 
 #include <string>
 

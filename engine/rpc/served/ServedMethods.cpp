@@ -1,12 +1,11 @@
 #include "engine/rpc/served/ServedMethods.h"
 
-#include "engine/rpc/served/ComDravix.h"
 #include "engine/rpc/served/AppRequests.h"
-#include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CentralCallbacks.h"
 #include "engine/rpc/served/CentralEvents.h"
-#include "engine/rpc/served/EnOceanEvents.h"
+#include "engine/rpc/served/ComDravix.h"
 #include "engine/rpc/served/CreateVarList.h"
+#include "engine/rpc/served/EnOceanEvents.h"
 #include "engine/rpc/served/NotifyAlert.h"
 #include "engine/rpc/served/ObjectSetMethods.h"
 #include "engine/rpc/served/SetMacro.h"
@@ -18,14 +17,15 @@
 
 namespace {
 
-template <typename Method> std::unique_ptr<XmlRpc::XmlRpcServerMethod> Make(XmlRpc::XmlRpcServer& server) {
+template <typename Method>
+std::unique_ptr<XmlRpc::XmlRpcServerMethod> Make(XmlRpc::XmlRpcMethodHost& server) {
     return std::make_unique<Method>(server);
 }
 
 } // namespace
 
-TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
-    SetCallbackPeerServer(&server);
+TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& rpcServer) : doors_(rpcServer) {
+    XmlRpc::XmlRpcMethodHost& server = doors_;
     methods_.push_back(Make<xmlComGetVarValueI>(server));
     methods_.push_back(Make<xmlComSetVarValueI>(server));
     methods_.push_back(Make<xmlComSetObjValName>(server));
@@ -61,7 +61,6 @@ TServedMethods::TServedMethods(XmlRpc::XmlRpcServer& server) {
 }
 
 TServedMethods::~TServedMethods() {
-    SetCallbackPeerServer(nullptr);
     while (!methods_.empty())
         methods_.pop_back();
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The engine's served methods: created explicitly, in table order, with the
-// server they register with; destroyed in reverse order, each unregistering
-// its name.
+// The engine's served methods: created explicitly, in table order, each
+// behind its door (DoorTable.h) registered with the server; destroyed in
+// reverse order, each unregistering its name.
 
 #include "common/xmlrpc/XmlRpcServer.h"
 #include "common/xmlrpc/XmlRpcServerMethod.h"
+#include "engine/rpc/served/DoorTable.h"
 
 #include <memory>
 #include <vector>
@@ -17,5 +18,6 @@ public:
     TServedMethods& operator=(const TServedMethods&) = delete;
 
 private:
+    TDoorHost doors_; // before the methods: they unregister with it
     std::vector<std::unique_ptr<XmlRpc::XmlRpcServerMethod>> methods_;
 };

@@ -5,7 +5,6 @@
 #include "engine/core/EngineArgs.h"
 #include "engine/core/file/AddOnFile.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/rpc/served/CallerTrust.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,7 +82,8 @@ std::optional<int> WaitForCompiler(pid_t pid) {
     if (processFd >= 0) {
         const auto deadline = std::chrono::steady_clock::now() + kCompileWait;
         for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd ended{processFd, POLLIN, 0};
             const int ready = poll(&ended, 1, static_cast<int>(left.count()));
@@ -105,12 +105,13 @@ std::optional<int> WaitForCompiler(pid_t pid) {
 
 // The compile threads of "setmacro" calls, joined at the end of the engine so
 // none outlives what it merges into.
-std::mutex compileThreadsLock;                           // leaf: held only to change the list
+std::mutex compileThreadsLock;                              // leaf: held only to change the list
 std::vector<std::unique_ptr<TWorkerThread>> compileThreads; // guarded by compileThreadsLock
 
 void StartCompileThread(std::string sourceFile) {
     auto worker = std::make_unique<TWorkerThread>();
-    worker->Start([file = std::move(sourceFile)](TWorkerRun&) { CompileAndMergeAddOn(file, AddOnCompilerPath()); });
+    worker->Start(
+        [file = std::move(sourceFile)](TWorkerRun&) { CompileAndMergeAddOn(file, AddOnCompilerPath()); });
     std::vector<std::unique_ptr<TWorkerThread>> finished;
     {
         std::lock_guard lock(compileThreadsLock);
@@ -201,7 +202,6 @@ int CompileAndMergeAddOn(const std::string& sourceFile, const std::string& compi
 
 void xmlsetMacro::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     result[0] = "ERROR";
-    if (!CallerIsTrusted(*this)) return;
     if (parameters.size() < 1 || parameters[0].type() != XmlRpc::XmlRpcValueType::String) return;
     const std::optional<TSetMacroRequest> request = ReadSetMacroText(parameters[0].asString());
     if (!request) return;

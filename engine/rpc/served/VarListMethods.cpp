@@ -1,9 +1,9 @@
 #include "engine/rpc/served/VarListMethods.h"
 #include "engine/rpc/served/CallerAccess.h"
 
-#include "engine/core/EngineConfig.h"
 #include "common/NumberText.h"
 #include "common/TextUtils.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/convert/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"
@@ -57,7 +57,6 @@ std::string VarReadEntry(const TRtVariable& var, int level) {
 }
 
 void xmlGetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     std::string out;
     if (TypedRequest(parameters)) {
         out = ReadList(parameters[0].getInt(), parameters[1].getString(),
@@ -68,7 +67,6 @@ void xmlGetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetVarByName::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     std::string out;
     if (TypedRequest(parameters)) {
         std::optional<TVariableIndex> index; // made once the tables are held

@@ -1,8 +1,8 @@
 #include "engine/rpc/served/VarReadMethods.h"
 #include "engine/rpc/served/CallerAccess.h"
 
-#include "engine/core/EngineConfig.h"
 #include "common/NumberText.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/convert/ValueConvert.h"
 #include "engine/rpc/served/EngineReadGuard.h"
 #include "engine/rpc/served/VariableLookup.h"
@@ -30,7 +30,6 @@ void xmlComGetVarValueI::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetObjIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     const XmlRpcValue& name = parameters[0];
     if (name.type() != XmlRpcValueType::String) return;
     TTableReadGuard guard(EngineLock);
@@ -38,7 +37,6 @@ void xmlGetObjIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetVarIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     const XmlRpcValue& name = parameters[0];
     if (name.type() != XmlRpcValueType::String) {
         result[0] = -1;
@@ -49,7 +47,6 @@ void xmlGetVarIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlGetCfgVal::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     if (parameters[0].asString() != "HISTPATH") return;
     TTableReadGuard guard(EngineLock);
     result[0] = PfHistText;

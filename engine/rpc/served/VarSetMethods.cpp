@@ -38,7 +38,6 @@ void SetIndexField(const TKeyValueField& field) {
 } // namespace
 
 void xmlSetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     if (parameters[0].type() != XmlRpcValueType::String) {
         result[0] = 0;
         return;
@@ -53,7 +52,6 @@ void xmlSetVarByIdx::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
 }
 
 void xmlSetVarByName::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
-    RequireEveryRight(*this);
     if (parameters[0].type() != XmlRpcValueType::String) {
         result[0] = 0;
         return;

@@ -5,6 +5,7 @@
 std::mutex VisuClientLock;
 std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
 int VisuClientCount = 0;
+std::map<std::string, TSignOnActivity> VisuSignOnActivity;
 
 bool WakeVisuClientSlot(int slot, const std::string& caller) {
     if (slot < 0 || slot >= VisuClientSlotCount) return false;
@@ -39,5 +40,6 @@ int ActiveVisuClientCount() {
 void ResetVisuClientSlots() {
     std::lock_guard lock(VisuClientLock);
     VisuClientSlots = {};
+    VisuSignOnActivity.clear();
     VisuClientCount = 0;
 }

@@ -7,20 +7,22 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct TVisuClientSlot {
-    std::string Address;     // as the client signed on, at most 23 characters
-    int Port = 0;            // the client's own RPC port; 0 = slot released
-    bool Active = false;     // signed on and reachable
-    char Kind = 'V';         // 'V' receives "setvisuval", other letters "objevent"
+    std::string Address;              // as the client signed on, at most 23 characters
+    int Port = 0;                     // the client's own RPC port; 0 = slot released
+    bool Active = false;              // signed on and reachable
+    char Kind = 'V';                  // 'V' receives "setvisuval", other letters "objevent"
     std::int64_t LastFailureTime = 0; // local seconds of the last failed push
     // The caller's real source address at sign-on: only a caller from it may
     // renew, sign off, check or prove the slot.
     std::string Source;
+    bool TrustedSource = false; // the source is a local program or on a trusted network
     // Users of the project: the challenge of the last sign-on (empty once
     // used) and whether a user proved its password against it.
     bool NeedsUser = false; // signed on in a project with users
@@ -40,8 +42,16 @@ struct TVisuClientSlot {
 
 inline constexpr int VisuClientSlotCount = 8;
 
+// How often a real address signed on lately (a count that decays), for the
+// choice of a slot to displace; guarded by VisuClientLock.
+struct TSignOnActivity {
+    double Count = 0;
+    std::int64_t Ms = 0; // steady milliseconds of the count
+};
+
 extern std::mutex VisuClientLock;
 extern std::array<TVisuClientSlot, VisuClientSlotCount> VisuClientSlots;
+extern std::map<std::string, TSignOnActivity> VisuSignOnActivity;
 // Counts sign-ons as the clients' protocol does; what the engine sends to
 // clients goes by the active slots instead (ActiveVisuClientCount).
 extern int VisuClientCount;
@@ -64,5 +74,6 @@ int CurrentVisuClientCount();
 // The number of active slots: the engine pushes to clients while it is above 0.
 int ActiveVisuClientCount();
 
-// Every slot free with an empty address, the count 0: at every engine start.
+// Every slot free with an empty address, the count 0, no sign-on counted:
+// at every engine start.
 void ResetVisuClientSlots();

@@ -15,8 +15,10 @@
 #include "engine/rpc/served/VisuClientSlots.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
+#include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -33,6 +35,12 @@ constexpr const char* kRefused = "*A";
 constexpr std::int64_t kChallengeLifeMs = 120000;
 constexpr std::int64_t kUnprovedSlotMs = kChallengeLifeMs;
 constexpr int kUnprovedPerAddress = 2;
+// A new unproved slot is kept this long for its proof, against callers that
+// sign on about as often as its own.
+constexpr std::int64_t kProofTimeMs = 5000;
+// How often an address got a slot lately: a count that halves every 10 s.
+constexpr double kActivityHalfLifeMs = 10000;
+constexpr std::size_t kMaxActiveAddresses = 4096;
 
 // 64 random hex digits and the parameters of the proof's key derivation.
 std::string NewChallenge() {
@@ -62,7 +70,8 @@ std::string_view UserText(std::string_view line) {
 }
 
 std::int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -94,16 +103,45 @@ bool Unproved(const TVisuClientSlot& s) {
     return s.Port != 0 && !s.UserChecked;
 }
 
-// Slots of the caller's real address without a proved user: slots unproved
-// for kUnprovedSlotMs are given back (with users), and the caller keeps at
+// Sign-ons by real address (VisuSignOnActivity): at most
+// kMaxActiveAddresses, the quietest go first.
+std::map<std::string, TSignOnActivity>& activity = VisuSignOnActivity;
+
+double Decayed(const TSignOnActivity& a, std::int64_t nowMs) {
+    return a.Count * std::exp2(-static_cast<double>(nowMs - a.Ms) / kActivityHalfLifeMs);
+}
+
+double ActivityOf(const std::string& address, std::int64_t nowMs) {
+    const auto it = activity.find(address);
+    return it == activity.end() ? 0 : Decayed(it->second, nowMs);
+}
+
+void CountSignOn(const std::string& address, std::int64_t nowMs) {
+    if (activity.size() >= kMaxActiveAddresses && activity.find(address) == activity.end()) {
+        for (auto it = activity.begin(); it != activity.end();)
+            it = Decayed(it->second, nowMs) < 1 ? activity.erase(it) : std::next(it);
+        if (activity.size() >= kMaxActiveAddresses) {
+            auto quietest = activity.begin();
+            for (auto it = activity.begin(); it != activity.end(); ++it)
+                if (Decayed(it->second, nowMs) < Decayed(quietest->second, nowMs)) quietest = it;
+            activity.erase(quietest);
+        }
+    }
+    TSignOnActivity& a = activity[address];
+    a.Count = Decayed(a, nowMs) + 1;
+    a.Ms = nowMs;
+}
+
+// Slots without a proved user in a project with users: slots unproved for
+// kUnprovedSlotMs are given back, and the caller's real address keeps at
 // most kUnprovedPerAddress of them besides the one it signs on with again
 // (its oldest go). The caller holds VisuClientLock.
-void GiveBackUnprovedSlots(const std::string& caller, int renewed, bool withUsers, std::int64_t nowMs) {
-    if (withUsers) // the slot renewed goes at another caller's sign-on, so renewing cannot hold it
-        for (int i = 0; i < VisuClientSlotCount; ++i) {
-            TVisuClientSlot& s = VisuClientSlots[i];
-            if (i != renewed && Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
-        }
+void GiveBackUnprovedSlots(const std::string& caller, int renewed, std::int64_t nowMs) {
+    // the slot renewed goes at another caller's sign-on, so renewing cannot hold it
+    for (int i = 0; i < VisuClientSlotCount; ++i) {
+        TVisuClientSlot& s = VisuClientSlots[i];
+        if (i != renewed && Unproved(s) && nowMs - s.SignOnMs >= kUnprovedSlotMs) FreeSlot(s);
+    }
     for (;;) {
         int count = 0;
         TVisuClientSlot* oldest = nullptr;
@@ -137,6 +175,48 @@ bool TrustedCaller(const std::string& caller) {
     return IsLocalAddress(caller) || InTrustedNetwork(caller);
 }
 
+int HeldBy(const std::string& source) {
+    int held = 0;
+    for (const TVisuClientSlot& s : VisuClientSlots)
+        if (s.Port != 0 && s.Source == source) ++held;
+    return held;
+}
+
+// With every slot taken: the slot a new sign-on displaces, or -1. Never a
+// slot whose user proved a password, nor (without users) one of a local or
+// trusted caller, nor one of the caller's own. A slot is taken from an
+// address that holds two more slots than the caller, or that got slots more
+// than twice as often as the caller and more than once (sign-ons answered
+// "-1" do not count); with users also one kept past its proof time; a local
+// or trusted caller takes any. Of those, the address that holds the most
+// slots loses one first, then the one that got slots most often, its oldest
+// slot. The caller holds VisuClientLock.
+int DisplacedSlot(const std::string& caller, bool trusted, bool withUsers, std::int64_t nowMs) {
+    const int callerHeld = HeldBy(caller);
+    const double callerActivity = ActivityOf(caller, nowMs);
+    int best = -1;
+    int bestHeld = 0;
+    double bestActivity = 0;
+    for (int i = 0; i < VisuClientSlotCount; ++i) {
+        const TVisuClientSlot& s = VisuClientSlots[i];
+        if (!Unproved(s) || s.Source == caller || (!withUsers && s.TrustedSource)) continue;
+        const int held = HeldBy(s.Source);
+        const double often = ActivityOf(s.Source, nowMs);
+        const bool taken = trusted || held >= callerHeld + 2 || often > 2 * callerActivity + 1 ||
+                           (withUsers && nowMs - s.SignOnMs >= kProofTimeMs);
+        if (!taken) continue;
+        const TVisuClientSlot* b = best < 0 ? nullptr : &VisuClientSlots[best];
+        if (!b || held > bestHeld || (held == bestHeld && often > bestActivity) ||
+            (held == bestHeld && often == bestActivity && s.SignOnMs < b->SignOnMs)) {
+            best = i;
+            bestHeld = held;
+            bestActivity = often;
+        }
+    }
+    if (best >= 0) FreeSlot(VisuClientSlots[best]);
+    return best;
+}
+
 } // namespace
 
 std::string DescramblePassword(std::string_view scrambled) {
@@ -167,14 +247,16 @@ std::string UserPassword(std::string_view line) {
     return DescramblePassword(field);
 }
 
-std::string VisuSignOn(const std::string& argument, const std::string& projectVersion, const std::string& caller) {
+std::string VisuSignOn(const std::string& argument, const std::string& projectVersion,
+                       const std::string& caller) {
     const std::string address = StrField(argument, 1, ';');
     const int port = ReadInt(StrField(argument, 2, ';'));
     const std::string kind = StrField(argument, 3, ';');
     const std::string token = PushToken(StrField(argument, 4, ';'));
     const bool trusted = TrustedCaller(caller);
     if (address != caller && !trusted) {
-        LogRefusedCaller("comdravix 1001 naming another address", caller); // pushes go only to the caller's own
+        LogRefusedCaller("comdravix 1001 naming another address",
+                         caller); // pushes go only to the caller's own
         return kRefused;
     }
     const std::vector<std::string> users = CopyUserLines();
@@ -188,10 +270,16 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             const TVisuClientSlot& s = VisuClientSlots[i];
             if (s.Address == address && s.Port == port && (s.Port == 0 || s.Source == caller)) slot = i;
         }
-        if (withUsers || !trusted) GiveBackUnprovedSlots(caller, slot, withUsers, nowMs);
+        if (withUsers) GiveBackUnprovedSlots(caller, slot, nowMs);
+        // A free slot; one that another client of this address had last only
+        // when no other is free, so that client's check (1300) cannot take
+        // the new client's slot for its own.
         auto findFree = [&] {
-            for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i)
-                if (!VisuClientSlots[i].Active && VisuClientSlots[i].Port == 0) slot = i;
+            for (int pass = 0; pass < 2 && slot < 0; ++pass)
+                for (int i = 0; i < VisuClientSlotCount && slot < 0; ++i) {
+                    const TVisuClientSlot& s = VisuClientSlots[i];
+                    if (!s.Active && s.Port == 0 && (pass == 1 || s.Address != address)) slot = i;
+                }
         };
         findFree();
         if (slot < 0) {
@@ -203,7 +291,9 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
             findFree();
         }
         if (slot < 0 && withUsers) slot = TakeSpentSlot();
+        if (slot < 0) slot = DisplacedSlot(caller, trusted, withUsers, nowMs);
         if (slot < 0) return "-1";
+        CountSignOn(caller, nowMs); // a caller told "-1" is not counted for trying again
         if (address.size() > kMaxAddressLength) return std::string();
         TVisuClientSlot& s = VisuClientSlots[slot];
         // a renewal without a proved user keeps its age: renewing holds no slot for longer
@@ -213,6 +303,7 @@ std::string VisuSignOn(const std::string& argument, const std::string& projectVe
         s.Address = address;
         s.Port = port;
         s.Source = caller;
+        s.TrustedSource = trusted;
         s.LastFailureTime = 0;
         s.Kind = kind.empty() ? 'V' : kind[0];
         ForgetUser(s);
@@ -259,9 +350,11 @@ int CheckVisuSignOn(const std::string& argument, const std::string& caller) {
     const int slot = ReadInt(StrField(argument, 1, ';'));
     if (slot < 0 || slot >= VisuClientSlotCount) return 4;
     const std::string address = StrField(argument, 2, ';');
+    const std::string port = StrField(argument, 3, ';'); // newer clients name their port too
     std::lock_guard lock(VisuClientLock);
     const TVisuClientSlot& s = VisuClientSlots[slot];
-    if (!s.Active || s.Source != caller) return 3; // another's slot reads as not signed on
+    if (!s.Active || s.Source != caller) return 3;          // another's slot reads as not signed on
+    if (!port.empty() && ReadInt(port) != s.Port) return 3; // taken over by another client of the address
     return s.Address == address ? 1 : 2;
 }
 
@@ -272,6 +365,14 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     for (char& c : proof)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (slot < 0 || slot >= VisuClientSlotCount || name.empty()) return kFailed;
+    const std::vector<std::string> users = CopyUserLines();
+    bool known = false;
+    std::size_t longest = 0;
+    for (const std::string& line : users) {
+        const std::string user = StrField(UserText(line), 1, ';');
+        longest = std::max(longest, user.size());
+        known = known || user == name;
+    }
     std::string challenge;
     TProofPace pace = TProofPace::Quick;
     {
@@ -287,12 +388,13 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
             s.Challenge.clear();
         }
     }
-    if (challenge.empty()) { // another's slot: a guess as well
-        if (ProofAllowed(caller)) ProofFailed(caller);
-        return kFailed;
-    }
-    if (!AdmitProof(caller, name, pace)) return kFailed; // not even checked
-    for (const std::string& line : CopyUserLines()) {
+    // Another's slot (or one taken over since): no challenge of the caller's
+    // was checked, so it tells the caller nothing and counts for nothing.
+    if (challenge.empty()) return kFailed;
+    if (name.size() > longest) return kFailed;                    // no user's name: neither counted nor kept
+    const std::string countedName = known ? name : std::string(); // the name table keeps users only
+    if (!AdmitProof(caller, countedName, pace)) return kFailed;   // not even checked
+    for (const std::string& line : users) {
         const std::string_view user = UserText(line);
         if (StrField(user, 1, ';') != name) continue;
         const std::string expected = UserProofHex(name, UserPassword(line), challenge);
@@ -306,7 +408,7 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
             std::lock_guard lock(VisuClientLock);
             TVisuClientSlot& s = VisuClientSlots[slot];
             if (s.Port == 0 || s.Source != caller) return kFailed; // signed off meanwhile
-            if (!s.Active) ++VisuClientCount; // it answered: no longer dormant
+            if (!s.Active) ++VisuClientCount;                      // it answered: no longer dormant
             s.Active = true;
             s.UserChecked = true;
             s.Rights = rights;
@@ -315,8 +417,10 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
         WakeMainLoop();
         return rights;
     }
-    ProofFailed(caller, name);
-    WriteSysLog(3, "Wrong user proof for " + name + " from ", caller); // only checked proofs
+    ProofFailed(caller, countedName);
+    static TCallerLines wrongProofs("Wrong user proofs");
+    wrongProofs.Write(3, "Wrong user proof for " + CallerText(name) + " from ",
+                      caller); // only checked proofs
     return kFailed;
 }
 
@@ -324,7 +428,8 @@ std::optional<std::string> CheckedRightsAt(const std::string& address) {
     std::optional<std::string> rights;
     std::lock_guard lock(VisuClientLock);
     for (const TVisuClientSlot& s : VisuClientSlots) {
-        if (!s.Active || s.Source != address || !s.UserChecked) continue;
+        // a dormant slot (a push failed) keeps its user's rights for its address
+        if (s.Port == 0 || s.Source != address || !s.UserChecked) continue;
         if (s.Rights.find_first_not_of("& ") == std::string::npos) return std::string(); // every view
         rights = rights ? *rights + "&" + s.Rights : s.Rights;
     }
@@ -335,7 +440,7 @@ TClientTrust ClientTrustAt(const std::string& address) {
     if (CopyUserLines().empty()) {
         std::lock_guard lock(VisuClientLock);
         for (const TVisuClientSlot& s : VisuClientSlots)
-            if (s.Active && s.Source == address) return TClientTrust::SignedOnWithoutUsers;
+            if (s.Port != 0 && s.Source == address) return TClientTrust::SignedOnWithoutUsers;
         return TClientTrust::None;
     }
     const std::optional<std::string> rights = CheckedRightsAt(address);

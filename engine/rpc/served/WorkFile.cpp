@@ -5,7 +5,6 @@
 #include "engine/core/MainLoopWake.h"
 #include "engine/core/logs/History.h"
 #include "engine/core/logs/SysLog.h"
-#include "engine/rpc/served/CallerTrust.h"
 #include "engine/rpc/served/EngineFolders.h"
 
 #include <atomic>
@@ -42,7 +41,7 @@ void SetDataFileCloser(TDataFileCloser closer) {
 
 void xmlWorkFile::execute(XmlRpcValue& parameters, XmlRpcValue& result) {
     const int count = parameters.size();
-    if (count == 0 || !CallerIsTrusted(*this)) {
+    if (count == 0) {
         result[0] = -1;
         return;
     }

@@ -3,18 +3,19 @@
 // raises and the peers it takes calls from.
 
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcException.h"
 #include "common/xmlrpc/XmlRpcParams.h"
-#include "testsupport/RpcTestSupport.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/EngineConfig.h"
 #include "engine/core/EngineFlags.h"
 #include "engine/core/Queues.h"
 #include "engine/core/Tables.h"
-#include "engine/core/EngineConfig.h"
-#include "engine/core/DateTime.h"
 #include "engine/rpc/served/CallbackPeers.h"
 #include "engine/rpc/served/CentralEvents.h"
 #include "engine/rpc/served/ServedMethods.h"
-#include "testsupport/ServedEngineFixture.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
+#include "testsupport/RpcTestSupport.h"
+#include "testsupport/ServedEngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,6 @@ protected:
         std::shared_lock lock(EngineLock);
         return DevTable[static_cast<std::size_t>(device)]->StatusBits.load();
     }
-
 };
 
 TEST(InterfaceId, DecodesKindAndPort) {
@@ -361,15 +361,22 @@ TEST(CallbackPeers, PeersNamedByHostNameAreComparedByTheirAddresses) {
     EXPECT_FALSE(IsCallbackPeer("10.0.0.1"));
 }
 
+// Outside a request (no caller to check) the callbacks' door refuses, before
+// the method reads its parameters: NotifyAlert with none answers -1.
 TEST_F(CentralCallbacks, CallbacksWithoutACheckableCallerAreRefused) {
-    SetCallbackPeerServer(nullptr);
     for (const char* method : {"event", "enoevent", "newhdwmsg", "listDevices", "getinterfaces"}) {
-        bool fault = false;
-        XmlRpcValue answer =
-            Call(method, Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true}), false, &fault);
-        EXPECT_TRUE(fault) << method;
-        EXPECT_EQ(answer["faultString"], XmlRpcValue(std::string(method) + ": caller not accepted"));
+        XmlRpcValue params = Params({"BidCos-RF_71", "ABC0012345:1", "STATE", true});
+        XmlRpcValue result;
+        try {
+            server.findMethodByName(method)->execute(params, result);
+            ADD_FAILURE() << method << " answered " << result.writeXml();
+        } catch (const XmlRpc::XmlRpcException& refused) {
+            EXPECT_EQ(refused.getMessage(), std::string(method) + ": caller not accepted");
+        }
     }
+    XmlRpcValue none, result;
+    server.findMethodByName("NotifyAlert")->execute(none, result);
+    EXPECT_EQ(result, Params({-1}));
     EXPECT_TRUE(Take().empty());
     EXPECT_FALSE(InterfaceListRequested.load());
 }

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,8 @@ protected:
         DoorsHome home(port, withUsers);
         home.AddClock();
         if (withUsers)
-            home.home.project.config.users.push_back("ben;" + testproject::StoredPassword(kBenKey) + ";Keller:0");
+            home.home.project.config.users.push_back("ben;" + testproject::StoredPassword(kBenKey) +
+                                                     ";Keller:0");
         home.home.project.config.appSignOn = appSecret;
         const fs::path engineFile = folder.path() / "doors.QVP";
         std::string error;
@@ -80,9 +83,51 @@ protected:
         return Count(peer.log(), "\"params\": [" + std::to_string(object) + ", \"D");
     }
 
+    void RightClientGetsIn(bool withUsers);
+    // The engine's resident size in kB.
+    long ResidentKb() const {
+        std::ifstream status("/proc/" + std::to_string(engine.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        return -1;
+    }
+
     EngineTest::TempFolder folder;
     int port = EngineTest::FreePort();
     EngineTest::EngineProcess engine;
+};
+
+// Strangers on 127.0.2.1 ... 127.0.2.<count>: each signs on with two ports
+// twice every 0.2 s and never proves, until the object goes.
+class SlotChurn {
+public:
+    SlotChurn(int enginePort, int count) {
+        for (int t = 0; t < 8; ++t)
+            threads_.emplace_back([this, enginePort, count, t] {
+                while (!stop_) {
+                    const auto round = std::chrono::steady_clock::now();
+                    for (int a = 1 + t; a <= count && !stop_; a += 8) {
+                        const std::string source = "127.0.2." + std::to_string(a);
+                        for (int p = 0; p < 2; ++p)
+                            CommandFrom(source, enginePort, 1001,
+                                        source + ";" + std::to_string(30000 + 2 * a + p) + ";V");
+                        signOns_ += 2;
+                    }
+                    std::this_thread::sleep_until(round + std::chrono::milliseconds(200));
+                }
+            });
+    }
+    ~SlotChurn() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    int signOns() const { return signOns_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> signOns_{0};
+    std::vector<std::thread> threads_;
 };
 
 // A slot gets no pushes while its user types the password; the values that
@@ -102,8 +147,10 @@ TEST_F(EngineDoors, AnUnprovedSlotGetsNoPushesAndItsChallengeWaits) {
     EXPECT_EQ(Command("127.0.0.2", 1300, std::to_string(std::atoi(reply.c_str())) + ";127.0.0.2"), "1");
     ASSERT_EQ(Prove("127.0.0.2", reply, "anna", DoorsHome::kAnnaPassword), "Wohnen:1&Keller:0");
     Set(DoorsHome::kLicht, "an");
-    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000)) << anna.log();
-    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kUhr) > 0; }, 10000)) << anna.log();
+    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000))
+        << anna.log();
+    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kUhr) > 0; }, 10000))
+        << anna.log();
 }
 
 // A proved user is told only of the objects of her views; a stranger that
@@ -124,7 +171,8 @@ TEST_F(EngineDoors, PushesFollowTheUsersRights) {
     Set(DoorsHome::kNotiz, "neu");       // "Keller"
     Set(DoorsHome::kLicht, "an");        // both
     ASSERT_TRUE(RpcTest::waitFor(
-        [&] { return ValuePushes(ben, DoorsHome::kLicht) > 0 && ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000))
+        [&] { return ValuePushes(ben, DoorsHome::kLicht) > 0 && ValuePushes(anna, DoorsHome::kLicht) > 0; },
+        10000))
         << ben.log() << anna.log();
     EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kUhr) > 0; }, 10000));
     EXPECT_GT(ValuePushes(ben, DoorsHome::kNotiz), 0) << ben.log();
@@ -148,7 +196,8 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     const std::string slot = std::to_string(std::atoi(reply.c_str()));
 
     const std::string stranger = "127.0.0.3";
-    EXPECT_EQ(Command(stranger, 1001, "127.0.0.2;" + std::to_string(anna.port()) + ";V"), "*A") << "her address";
+    EXPECT_EQ(Command(stranger, 1001, "127.0.0.2;" + std::to_string(anna.port()) + ";V"), "*A")
+        << "her address";
     EXPECT_EQ(Command(stranger, 1001, "127.0.0.99;4000;V"), "*A") << "any address to post to";
     const std::string own = Command(stranger, 1001, stranger + ";4000;V");
     EXPECT_NE(std::atoi(own.c_str()), std::atoi(slot.c_str())) << own;
@@ -159,8 +208,10 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     // Her slot is still hers, proved, and pushed to.
     EXPECT_EQ(Command("127.0.0.2", 1300, slot + ";127.0.0.2"), "1");
     Set(DoorsHome::kLicht, "an");
-    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000)) << anna.log();
-    EXPECT_NE(SysLog().find("refused: comdravix 1001 naming another address from 127.0.0.3"), std::string::npos)
+    EXPECT_TRUE(RpcTest::waitFor([&] { return ValuePushes(anna, DoorsHome::kLicht) > 0; }, 10000))
+        << anna.log();
+    EXPECT_NE(SysLog().find("refused: comdravix 1001 naming another address from 127.0.0.3"),
+              std::string::npos)
         << SysLog();
     // A local program may name another address (as the configuration program's helpers do).
     const std::string local = Command("127.0.0.1", 1001, "127.0.0.5;4001;V");
@@ -169,7 +220,8 @@ TEST_F(EngineDoors, ASlotBelongsToTheAddressThatSignedOn) {
     // Sign-ons without a proved user count the caller's real address: one
     // host's eight leave it two slots and room for everybody else.
     for (int n = 0; n < 8; ++n)
-        EXPECT_FALSE(ChallengeOf(Command(stranger, 1001, stranger + ";" + std::to_string(40000 + n) + ";V")).empty());
+        EXPECT_FALSE(
+            ChallengeOf(Command(stranger, 1001, stranger + ";" + std::to_string(40000 + n) + ";V")).empty());
     int held = 0;
     for (int s = 0; s < 8; ++s)
         held += Command(stranger, 1300, std::to_string(s) + ";" + stranger) == "1" ? 1 : 0;
@@ -231,8 +283,8 @@ TEST_F(EngineDoors, TheAppDoorFollowsTheUsers) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(answered, 2000);
     EXPECT_EQ(found, 0);
-    std::printf("[ figures  ] app ids guessed from another host: %d of %d answers found one, in %.2f s\n", found,
-                answered, seconds);
+    std::printf("[ figures  ] app ids guessed from another host: %d of %d answers found one, in %.2f s\n",
+                found, answered, seconds);
     EXPECT_NE(App("127.0.0.1", live, 31), "*ERROR ID") << "the app at its own address goes on";
 }
 
@@ -270,7 +322,10 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
                     const std::string source = "127.0.1." + std::to_string(a);
                     const std::string reply = SignOn(source, 41000 + a);
                     const std::string slot = std::to_string(std::atoi(reply.c_str()));
-                    Command(source, 1003, slot + ";anna;" + UserProofFromChallenge("anna", "rate" + std::to_string(round), ChallengeOf(reply)));
+                    Command(source, 1003,
+                            slot + ";anna;" +
+                                UserProofFromChallenge("anna", "rate" + std::to_string(round),
+                                                       ChallengeOf(reply)));
                     ++sent;
                 }
         });
@@ -303,6 +358,132 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
     std::printf("[ figures  ] %d wrong proofs from 200 addresses in %.2f s: %d checked; the user signed on "
                 "at try %d and got in: %s\n",
                 sent.load(), seconds, checked, signOns, rights.c_str());
+}
+
+// Strangers that hold every slot and sign on again and again from 4, 40 or
+// 150 addresses, never proving, keep no right client out: a user from a fifth
+// address (signing on and proving at once) gets in, and so does a local
+// client in a project without users; then they keep their slots.
+void EngineDoors::RightClientGetsIn(bool withUsers) {
+    for (const int addresses : {4, 40, 150}) {
+        SCOPED_TRACE(std::to_string(addresses) + " addresses");
+        port = EngineTest::FreePort();
+        ASSERT_NO_FATAL_FAILURE(Start(withUsers));
+        const std::string source = withUsers ? "127.0.0.250" : "127.0.0.1";
+        RecordingPeer client(folder.path(), "client" + std::to_string(addresses), source);
+        std::string slot;
+        int tries = 0;
+        {
+            SlotChurn strangers(port, addresses);
+            std::this_thread::sleep_for(std::chrono::seconds(1)); // every slot taken
+            const auto began = std::chrono::steady_clock::now();
+            while (slot.empty() && std::chrono::steady_clock::now() - began < std::chrono::seconds(30)) {
+                ++tries;
+                const std::string reply =
+                    Command(source, 1001, source + ";" + std::to_string(client.port()) + ";V");
+                if (reply != "-1" && (!withUsers || Prove(source, reply, "anna", DoorsHome::kAnnaPassword) ==
+                                                        "Wohnen:1&Keller:0"))
+                    slot = std::to_string(std::atoi(reply.c_str()));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            ASSERT_FALSE(slot.empty()) << "not in after " << tries << " tries\n" << SysLog();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            EXPECT_EQ(Command(source, 1300, slot + ";" + source), "1") << "kept its place";
+            std::printf(
+                "[ figures  ] %d churning addresses (%d sign-ons so far), %s: in at try %d after %.2f s\n",
+                addresses, strangers.signOns(), withUsers ? "a user" : "a local client", tries, seconds);
+        }
+        EXPECT_EQ(engine.stop(), EngineTest::EngineProcess::kQuitStatus) << engine.output();
+    }
+}
+
+TEST_F(EngineDoors, AUserGetsInWhileStrangersChurnTheSlots) {
+    RightClientGetsIn(true);
+}
+
+TEST_F(EngineDoors, WithoutUsersALocalClientGetsInWhileStrangersChurnTheSlots) {
+    RightClientGetsIn(false);
+}
+
+// Without users a host's clients each get a free slot while there is one;
+// when a stranger's sign-on takes one of them, that client's alive check
+// (1300) says it is not signed on. After a set, each client got the push or
+// is told.
+TEST_F(EngineDoors, NoClientIsDroppedWithoutBeingTold) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    const std::string host = "127.0.0.3";
+    std::vector<std::unique_ptr<RecordingPeer>> clients;
+    std::vector<std::string> slots;
+    for (int n = 0; n < 3; ++n) {
+        clients.push_back(std::make_unique<RecordingPeer>(folder.path(), "client" + std::to_string(n), host));
+        const std::string reply =
+            Command(host, 1001, host + ";" + std::to_string(clients.back()->port()) + ";V");
+        ASSERT_NE(reply, "-1") << n;
+        slots.push_back(std::to_string(std::atoi(reply.c_str())));
+    }
+    for (int other = 4; other <= 8; ++other) // the rest of the table
+        ASSERT_NE(SignOn("127.0.0." + std::to_string(other), 3100), "-1") << other;
+    ASSERT_NE(SignOn("127.0.0.9", 3100), "-1")
+        << "a ninth client takes a slot of the host that holds the most";
+    Set(DoorsHome::kLicht, "an");
+    int told = 0;
+    for (int n = 0; n < 3; ++n) {
+        const auto toldOrPushed = [&] {
+            return ValuePushes(*clients[n], DoorsHome::kLicht) > 0 ||
+                   Command(host, 1300, slots[n] + ";" + host) == "3";
+        };
+        EXPECT_TRUE(RpcTest::waitFor(toldOrPushed, 10000)) << n << ": " << clients[n]->log();
+        told += Command(host, 1300, slots[n] + ";" + host) == "3" ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+}
+
+// Caller texts are bounded before they are kept or logged: 20 wrong proofs
+// with 2 MB user names, a 2 MB file name and a 2 MB sign-on address grow the
+// engine by at most 10 MB, and no line of the system log is longer than
+// 1,000 characters.
+TEST_F(EngineDoors, CallerTextsGrowNeitherTheEngineNorTheLog) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const long before = ResidentKb();
+    ASSERT_GT(before, 0);
+    const std::string huge(2 << 20, 'n');
+    long afterFive = 0;
+    for (int n = 1; n <= 20; ++n) {
+        if (n == 6) afterFive = ResidentKb();
+        const std::string source = "127.0.3." + std::to_string(n);
+        const std::string reply = SignOn(source, 41000 + n);
+        ASSERT_FALSE(ChallengeOf(reply).empty()) << n << ": " << reply;
+        EXPECT_EQ(Command(source, 1003,
+                          std::to_string(std::atoi(reply.c_str())) + ";" + huge + ";" + std::string(64, '0')),
+                  "*F");
+    }
+    // Names no longer than a user's: checked, counted for the address, logged.
+    const std::string reply = SignOn("127.0.3.30", 41030);
+    EXPECT_EQ(Command("127.0.3.30", 1003,
+                      std::to_string(std::atoi(reply.c_str())) + ";ann\x01;" + std::string(64, '0')),
+              "*F");
+    XmlRpcValue list;
+    list[0] = "../" + huge;
+    EXPECT_EQ(engine.call("createvarlist", list), XmlRpc::Params({0})) << "no such file name";
+    EXPECT_EQ(Command("127.0.0.1", 1001, huge + ";4000;V"), "") << "no such address";
+    const long after = ResidentKb();
+    EXPECT_LE(after - before, 10 * 1024) << before << " kB before";
+    const std::string log = SysLog();
+    EXPECT_LE(log.size(), 10u << 20);
+    std::istringstream lines(log);
+    size_t longest = 0;
+    for (std::string line; std::getline(lines, line);)
+        longest = std::max(longest, line.size());
+    EXPECT_LE(longest, 1000u) << log.substr(0, 3000);
+    EXPECT_NE(log.find("Wrong user proof for ann"), std::string::npos) << log.substr(0, 3000);
+    EXPECT_NE(log.find("createvarlist: file name refused ../nnn"), std::string::npos) << log.substr(0, 3000);
+    std::printf("[ figures  ] 20 wrong proofs with 2 MB names and two 2 MB texts: engine %ld -> %ld (after "
+                "five: %ld) kB, "
+                "syslog.txt %zu bytes, longest line %zu characters\n",
+                before, after, afterFive, log.size(), longest);
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 // address for 5 minutes; a right proof forgets it.
 
 #include "engine/rpc/served/ProofThrottle.h"
+#include "engine/core/EngineConfig.h"
+#include "engine/core/logs/CallerLines.h"
+#include "engine/core/logs/SysLog.h"
+#include "testsupport/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -23,7 +28,7 @@ TEST(ProofThrottle, WaitsDoubleAfterThreeWrongProofsAndTheTenthLocksFiveMinutes)
         ProofFailed(a, t);
     }
     EXPECT_TRUE(ProofAllowed(a, t)); // two wrong proofs cost nothing
-    ProofFailed(a, t);              // the third
+    ProofFailed(a, t);               // the third
     // Each wait, after which the next wrong proof doubles it: 1, 2, 4 ... 30 s.
     const std::chrono::seconds waits[] = {1s, 2s, 4s, 8s, 16s, 30s};
     for (const auto wait : waits) {
@@ -106,6 +111,26 @@ TEST(ProofThrottle, ThreadsShareTheTable) {
         t.join();
     ResetProofThrottle();
     EXPECT_TRUE(ProofAllowed("10.1.0.0"));
+}
+
+// Many addresses each slowed or refused: their lines share one budget, so
+// 300 addresses write no more than a minute's worth.
+TEST(ProofThrottle, ManyAddressesShareOneBudgetOfLogLines) {
+    ResetProofThrottle();
+    ScratchFolder folder;
+    PfHistText = folder.Prefix();
+    SysLogOn = true;
+    InitLogPaths();
+    const auto now = TProofClock::now();
+    for (int a = 0; a < 300; ++a)
+        for (int wrong = 0; wrong < 10; ++wrong)
+            ProofFailed("10.1." + std::to_string(a / 250) + "." + std::to_string(a % 250), now);
+    const std::string log = ReadWhole(folder.Path() / "syslog.txt");
+    ReleaseLogPaths();
+    SysLogOn = false;
+    PfHistText.clear();
+    ResetProofThrottle();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), TCallerLines::kLinesPerMinute) << log;
 }
 
 } // namespace

@@ -292,10 +292,19 @@ TEST_F(ServedApp, SignOnSignOffAndTheIdCheck) {
     }
     const int first = *ids.begin();
     EXPECT_EQ(App(first, 2), "0");
-    EXPECT_EQ(App(first, 31), "*ERROR ID");
-    EXPECT_EQ(App(first, 2), "*ERROR ID");
-    // The third wrong id slows this address: its sign-on text is
-    // not even checked until the wait is over.
+    // The app's own lapsed id is no guess: asked with it again and again, its
+    // right sign-on text still gets in.
+    for (int code : {31, 2, 31, 64})
+        EXPECT_EQ(App(first, code), "*ERROR ID") << code;
+    const int again = SignOn();
+    EXPECT_GE(again, 2);
+    EXPECT_EQ(App(again, 2), "0");
+    // Three wrong ids (the right sign-on forgot the two before) slow this
+    // address: its sign-on text is not even checked until the wait is over.
+    while (ids.count(guessed) != 0 || guessed == again)
+        ++guessed;
+    for (int wrong = 0; wrong < 3; ++wrong)
+        EXPECT_EQ(App(guessed, 31), "*ERROR ID");
     EXPECT_EQ(App(0, 1, ScrambleText(kSignOnText, 23)), "-1");
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     const int next = SignOn();

@@ -2,7 +2,9 @@
 // introspection, and that every method has its body.
 
 #include "engine/core/EngineArgs.h"
+#include "engine/rpc/served/CallerAccess.h"
 #include "engine/rpc/served/CallerTrust.h"
+#include "engine/rpc/served/DoorTable.h"
 #include "engine/rpc/served/ServedMethods.h"
 #include "engine/rpc/tests/ServedMethodNames.h"
 #include "engine/rpc/tests/ServedMethodsFixture.h"
@@ -53,9 +55,9 @@ TEST_F(ServedRegistry, NamesAreCaseSensitive) {
 TEST_F(ServedRegistry, EveryMethodHasItsBody) {
     // Once answered "<name>: not available" while their bodies were missing.
     const std::vector<std::string> formerlyPending = {
-        "setmacro",       "newhdwmsg",       "event",         "listDevices",    "newDevices",
+        "setmacro",       "newhdwmsg",       "event",          "listDevices",    "newDevices",
         "deleteDevices",  "updateDevices",   "replaceDevices", "readdedDevices", "enoevent",
-        "interfacestart", "datetimerequest", "NotifyAlert",   "getinterfaces",  "getcentraltype",
+        "interfacestart", "datetimerequest", "NotifyAlert",    "getinterfaces",  "getcentraltype",
     };
     for (const std::string& name : formerlyPending) {
         bool fault = false;
@@ -68,6 +70,26 @@ TEST_F(ServedRegistry, EveryMethodHasItsBody) {
     }
 }
 
+// Every served method has its row in the door table (a method without one
+// would be closed to everybody), and the engine command's codes have theirs.
+TEST(DoorTable, EveryMethodAndCodeHasItsDoor) {
+    for (const std::string_view name : kServedMethodNames)
+        EXPECT_NE(DoorRowOf(name, XmlRpcValue()).Door, TDoor::Closed) << name;
+    EXPECT_EQ(DoorRowOf("system.shutdown", XmlRpcValue()).Door, TDoor::Closed);
+    const std::pair<int, TDoor> codes[] = {
+        {10, TDoor::Open},     {100, TDoor::Control}, {300, TDoor::Control},
+        {1001, TDoor::Open},   {1003, TDoor::Open},   {1010, TDoor::Values},
+        {1131, TDoor::Values}, {1300, TDoor::Open},   {4711, TDoor::Open}};
+    for (const auto& [code, door] : codes) {
+        XmlRpcValue params;
+        params[0] = code;
+        EXPECT_EQ(DoorRowOf("comdravix", params).Door, door) << code;
+    }
+    XmlRpcValue notAnInt;
+    notAnInt[0] = "300";
+    EXPECT_EQ(DoorRowOf("comdravix", notAnInt).Door, TDoor::Open) << "answered as a bad command";
+}
+
 // Local programs are 127.0.0.1 and the machine's own addresses; another
 // loopback address (127.0.0.2, as tests bind for "another host") is not.
 TEST(CallerTrust, LocalProgramsOrSignedOnClientsOnly) {
@@ -77,9 +99,9 @@ TEST(CallerTrust, LocalProgramsOrSignedOnClientsOnly) {
         bool local;
     };
     const Case cases[] = {
-        {"127.0.0.1", true, true}, {"127.1.2.3", true, false},  {"127.0.0.2", true, false},
-        {"128.0.0.1", false, false}, {"10.0.0.1", false, false}, {"192.168.5.5", false, true},
-        {"", false, false},        {"localhost", false, false}, {"::1", false, false},
+        {"127.0.0.1", true, true},   {"127.1.2.3", true, false},  {"127.0.0.2", true, false},
+        {"128.0.0.1", false, false}, {"10.0.0.1", false, false},  {"192.168.5.5", false, true},
+        {"", false, false},          {"localhost", false, false}, {"::1", false, false},
     };
     SetOwnAddressesForTest({"127.0.0.1", "192.168.5.5"});
     for (const Case& c : cases) {

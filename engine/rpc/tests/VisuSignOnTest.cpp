@@ -6,6 +6,7 @@
 #include "engine/core/Tables.h"
 #include "engine/rpc/outgoing/ClientPushes.h"
 #include "engine/rpc/served/ComDravix.h"
+#include "engine/rpc/served/DoorTable.h"
 #include "engine/rpc/served/ProofThrottle.h"
 #include "engine/rpc/served/UserProofKey.h"
 #include "engine/rpc/served/VisuClientSlots.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -139,21 +141,26 @@ TEST_F(VisuSignOnTest, UsersProveTheirPasswordAgainstTheChallenge) {
     const std::string scheme = "$pbkdf2-sha256$" + std::to_string(UserProofRounds()) + "$";
     EXPECT_EQ(UserProofParameters().rfind(scheme, 0), 0u) << UserProofParameters();
     EXPECT_EQ(UserProofParameters().size(), scheme.size() + 32u);
-    EXPECT_NE(On("10.0.0.1", 3100).substr(0, head.size() + 64), reply.substr(0, head.size() + 64)); // a fresh one
+    EXPECT_NE(On("10.0.0.1", 3100).substr(0, head.size() + 64),
+              reply.substr(0, head.size() + 64)); // a fresh one
     EXPECT_FALSE(SignedOnClientAt("10.0.0.1"));
 
     auto sentChallenge = [] {
         std::lock_guard lock(VisuClientLock);
         return VisuClientSlots[0].Challenge;
     };
-    using ProofOf = std::string (*)(const std::string& user, const std::string& secret, const std::string& challenge);
-    const ProofOf derived = [](const std::string& user, const std::string& secret, const std::string& challenge) {
+    using ProofOf =
+        std::string (*)(const std::string& user, const std::string& secret, const std::string& challenge);
+    const ProofOf derived = [](const std::string& user, const std::string& secret,
+                               const std::string& challenge) {
         return UserProofFromChallenge(user, secret, challenge);
     };
-    const ProofOf keyedWithPassword = [](const std::string&, const std::string& secret, const std::string& challenge) {
+    const ProofOf keyedWithPassword = [](const std::string&, const std::string& secret,
+                                         const std::string& challenge) {
         return HmacSha256Hex(secret, challenge);
     };
-    const ProofOf otherSalt = [](const std::string&, const std::string& secret, const std::string& challenge) {
+    const ProofOf otherSalt = [](const std::string&, const std::string& secret,
+                                 const std::string& challenge) {
         return UserProofFromChallenge("Carl", secret, challenge);
     };
     const struct {
@@ -211,12 +218,15 @@ TEST_F(VisuSignOnTest, ChallengesAndUnprovedSlotsLiveTwoMinutes) {
         return "0;Anna;" + UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
     };
     std::string reply = On("10.0.0.1", 3100);
-    back(0, 119000);
+    // The proof is derived before the clock moves back, and 10 s are left: a
+    // busy machine may hold the test up.
+    const std::string inTime = proof(reply);
+    back(0, 110000);
     {
         std::lock_guard lock(VisuClientLock);
         VisuClientSlots[0].Active = false; // a push failed meanwhile
     }
-    EXPECT_EQ(VisuUserCheck(proof(reply), "10.0.0.1"), "") << "within two minutes, dormant or not";
+    EXPECT_EQ(VisuUserCheck(inTime, "10.0.0.1"), "") << "within two minutes, dormant or not";
     EXPECT_EQ(ActiveVisuClientCount(), 1) << "the proof woke it";
 
     reply = On("10.0.0.1", 3100);
@@ -238,6 +248,63 @@ TEST_F(VisuSignOnTest, ChallengesAndUnprovedSlotsLiveTwoMinutes) {
     // ... until a wrong proof spends one challenge.
     EXPECT_EQ(VisuUserCheck("4;Anna;" + std::string(64, '0'), "10.0.0.6"), "*F");
     EXPECT_EQ(On("10.0.0.10", 3100).rfind("4;", 0), 0u);
+}
+
+// A proof counts as a wrong one only when a challenge of the caller's was
+// checked against it: an expired or spent challenge, another's slot (taken
+// over since) and a name longer than every user's answer "*F" and leave the
+// address clean; an unknown name counts for the address, not in the name
+// table.
+TEST_F(VisuSignOnTest, OnlyACheckedProofCountsAsAWrongOne) {
+    UserLines = {"User=Anna;;EG:1", "User=Benedikt;;EG:0"};
+    const std::string zeros(64, '0');
+    const struct {
+        const char* what;
+        std::string owner; // signs on to slot 0
+        std::string caller;
+        bool spent; // the owner's challenge was spent before
+        std::string argument;
+        bool counts;
+    } cases[] = {
+        {"another's slot", "10.0.0.1", "10.0.0.9", false, "0;Anna;" + zeros, false},
+        {"a name longer than every user's", "10.0.0.1", "10.0.0.1", false,
+         "0;" + std::string(14, 'x') + ";" + zeros, false},
+        {"the spent challenge", "10.0.0.1", "10.0.0.1", true, "0;Anna;" + zeros, false},
+        {"an unknown name of a user's length", "10.0.0.2", "10.0.0.2", false, "0;Carl;" + zeros, true},
+    };
+    for (const auto& c : cases) {
+        On(c.owner, 3100);
+        if (c.spent) {
+            EXPECT_EQ(VisuUserCheck("0;Anna;" + zeros, c.owner), "*F");
+        }
+        ResetProofThrottle();
+        EXPECT_EQ(VisuUserCheck(c.argument, c.caller), "*F") << c.what;
+        EXPECT_EQ(ProofSuspect(c.caller), c.counts) << c.what;
+        ResetVisuClientSlots();
+    }
+}
+
+// A dormant slot (a push to it failed) keeps its proved user's rights for
+// its address; a call from there wakes it; the check 1300 with the client's
+// port tells a client whose slot another client of its address holds now.
+TEST_F(VisuSignOnTest, ADormantSlotKeepsItsRightsAndTheCheckNamesThePort) {
+    UserLines = {"User=Anna;;EG:1"};
+    const std::string reply = On("10.0.0.1", 3100);
+    const std::string proof = UserProofFromChallenge("Anna", "", reply.substr(reply.find("@CHL:") + 5));
+    ASSERT_EQ(VisuUserCheck("0;Anna;" + proof, "10.0.0.1"), "EG:1");
+    {
+        std::lock_guard lock(VisuClientLock);
+        VisuClientSlots[0].Active = false;
+    }
+    EXPECT_EQ(CheckedRightsAt("10.0.0.1"), std::optional<std::string>("EG:1"));
+    EXPECT_TRUE(WakeVisuClientSlot(0, "10.0.0.1"));
+    EXPECT_EQ(ActiveVisuClientCount(), 1);
+    const struct {
+        const char* argument;
+        int answer;
+    } checks[] = {{"0;10.0.0.1", 1}, {"0;10.0.0.1;3100", 1}, {"0;10.0.0.1;3101", 3}, {"0;10.0.0.2;3100", 2}};
+    for (const auto& c : checks)
+        EXPECT_EQ(CheckVisuSignOn(c.argument, "10.0.0.1"), c.answer) << c.argument;
 }
 
 // The RPC thread signs on, proves and signs off while the main thread's
@@ -271,10 +338,11 @@ TEST_F(VisuSignOnTest, SignOnsAndProofsRunBesideThePushesReadingTheSlots) {
 
 TEST_F(VisuSignOnTest, CommandCodesAndBadArguments) {
     XmlRpc::XmlRpcServer server;
-    ComDravix method(server);
+    TDoorHost doors(server);
+    ComDravix method(doors); // behind its door, as the engine serves it
     auto call = [&](XmlRpc::XmlRpcValue params) {
         XmlRpc::XmlRpcValue result;
-        method.execute(params, result);
+        server.findMethodByName("comdravix")->execute(params, result);
         return result.valid() ? result.writeXml() : std::string("unset");
     };
     auto params = [](int code, XmlRpc::XmlRpcValue argument = {}) {

@@ -1,0 +1,171 @@
+#include "engine/rpc/served/DoorTable.h"
+
+#include "common/NumberText.h"
+#include "common/xmlrpc/XmlRpcException.h"
+#include "engine/rpc/served/ComDravix.h"
+#include "engine/rpc/served/TimeTableCommands.h"
+#include "engine/rpc/served/ViewCommands.h"
+
+#include <iterator>
+
+using XmlRpc::XmlRpcValue;
+
+namespace {
+
+constexpr TRefusal kNotAllowed{TRefusal::TKind::NotAllowed};
+constexpr TRefusal kNotAccepted{TRefusal::TKind::NotAccepted};
+constexpr TRefusal kStarA{TRefusal::TKind::Text, "*A"};
+constexpr TRefusal kNone{}; // an open door refuses nobody
+
+// First match wins.
+const TDoorRow kDoors[] = {
+    // The engine command method by code: sign-on and state are open (each
+    // within its slot rules), control needs the Control ladder, the views and
+    // time tables the user's rights; any other code is answered empty.
+    {"comdravix", CmdStartExecution, CmdStartExecution, TDoor::Control, kStarA},
+    {"comdravix", CmdStopExecution, CmdStopExecution, TDoor::Control, kStarA},
+    {"comdravix", CmdQuitEngine, CmdQuitEngine, TDoor::Control, kStarA},
+    {"comdravix", CmdVisuSignOn, CmdVisuUserCheck, TDoor::Open, kNone},
+    {"comdravix", CmdGetViewList, CmdWriteMacroTimes, TDoor::Values, kStarA},
+    {"comdravix", -1, -1, TDoor::Open, kNone},
+    {"appreq", -1, -1, TDoor::Open, kNone}, // its own sign-on (AppRequests.h)
+    // Values and objects within the user's rights (the method checks the object).
+    {"getvarvali", -1, -1, TDoor::Values, kNotAllowed},
+    {"setobjvalidx", -1, -1, TDoor::Values, kNotAllowed},
+    {"setobjvalname", -1, -1, TDoor::Values, kNotAllowed},
+    // Every object and variable: every right.
+    {"getvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"setvarbyname", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"setvarbyidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getvaridx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getobjidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"getcfgval", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"startmacroidx", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"gettimetable", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"settimetable", -1, -1, TDoor::EveryRight, kNotAllowed},
+    {"createvarlist", -1, -1, TDoor::EveryRight, kNotAllowed}, // to a file: Control as well
+    // Control, files and code.
+    {"setmacro", -1, -1, TDoor::Control, {TRefusal::TKind::Text, "ERROR"}},
+    {"workfile", -1, -1, TDoor::Control, {TRefusal::TKind::Number, "", -1}},
+    // The central's, the gateways' and the interface processes' callbacks.
+    {"event", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"enoevent", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"newhdwmsg", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"interfacestart", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"getinterfaces", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"datetimerequest", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"getcentraltype", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"listDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"newDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"deleteDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"updateDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"replaceDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"readdedDevices", -1, -1, TDoor::CallbackPeer, kNotAccepted},
+    {"NotifyAlert", -1, -1, TDoor::CallbackPeer, {TRefusal::TKind::Number, "", -1}},
+};
+
+const TDoorRow kClosed{"", -1, -1, TDoor::Closed, kNotAllowed};
+
+// params[0] as an int, or -1.
+int CodeOf(const XmlRpcValue& parameters) {
+    if (parameters.type() != XmlRpc::XmlRpcValueType::Array || parameters.size() < 1) return -1;
+    const XmlRpcValue& first = parameters.checkedAt(0);
+    return first.type() == XmlRpc::XmlRpcValueType::Int ? first.getInt() : -1;
+}
+
+// The door in front of one method: registered with the server under the
+// method's name.
+class TDoorMethod : public XmlRpc::XmlRpcServerMethod {
+public:
+    TDoorMethod(XmlRpc::XmlRpcServerMethod& method, XmlRpc::XmlRpcMethodHost& server)
+        : XmlRpcServerMethod(method.name(), &server), method_(method) {}
+
+    void execute(XmlRpcValue& parameters, XmlRpcValue& result) override {
+        const TDoorRow& row = DoorRowOf(name(), parameters);
+        if (row.Door == TDoor::Open) {
+            method_.execute(parameters, result);
+            return;
+        }
+        const TCallerAccess caller =
+            CallerAccessAt(server() ? server()->currentPeerAddress() : std::string());
+        if (!Passes(row.Door, caller)) {
+            Refuse(row, caller.Address, parameters, result);
+            return;
+        }
+        const TCallerScope scope(caller);
+        method_.execute(parameters, result);
+    }
+    std::string helpText() override { return method_.helpText(); }
+
+private:
+    void Refuse(const TDoorRow& row, const std::string& address, const XmlRpcValue& parameters,
+                XmlRpcValue& result) const {
+        LogRefusedCaller(row.FirstCode >= 0 ? name() + " " + IntToCStr(CodeOf(parameters)) : name(), address);
+        switch (row.Refusal.Kind) {
+        case TRefusal::TKind::NotAllowed:
+            throw XmlRpc::XmlRpcException(name() + ": caller not allowed (" + address + ")", -1);
+        case TRefusal::TKind::NotAccepted:
+            throw XmlRpc::XmlRpcException(name() + ": caller not accepted", -1);
+        case TRefusal::TKind::Text:
+            result.ensureArraySize(1);
+            result[0] = row.Refusal.Text;
+            return;
+        case TRefusal::TKind::Number:
+            result.ensureArraySize(1);
+            result[0] = row.Refusal.Number;
+            return;
+        }
+    }
+
+    XmlRpc::XmlRpcServerMethod& method_;
+};
+
+} // namespace
+
+bool Passes(TDoor door, const TCallerAccess& caller) {
+    switch (door) {
+    case TDoor::Open:
+        return true;
+    case TDoor::CallbackPeer:
+        return caller.Callbacks;
+    case TDoor::Values:
+        return caller.Kind != TCallerAccess::TKind::None;
+    case TDoor::EveryRight:
+        return caller.Kind == TCallerAccess::TKind::All;
+    case TDoor::Control:
+        return caller.Control;
+    case TDoor::Closed:
+        break;
+    }
+    return false;
+}
+
+const TDoorRow& DoorRowOf(std::string_view method, const XmlRpcValue& parameters) {
+    int code = -2; // read once, for the rows that have codes
+    for (const TDoorRow& row : kDoors) {
+        if (row.Method != method) continue;
+        if (row.FirstCode < 0) return row;
+        if (code == -2) code = CodeOf(parameters);
+        if (code >= row.FirstCode && code <= row.LastCode) return row;
+    }
+    return kClosed;
+}
+
+TDoorHost::~TDoorHost() = default;
+
+void TDoorHost::registerMethod(XmlRpc::XmlRpcServerMethod* method) {
+    doors_[method] = std::make_unique<TDoorMethod>(*method, server_);
+}
+
+void TDoorHost::unregisterMethod(XmlRpc::XmlRpcServerMethod* method) {
+    doors_.erase(method);
+}
+
+XmlRpc::XmlRpcServerMethod* TDoorHost::findMethodByName(const std::string& name) const {
+    return server_.findMethodByName(name);
+}
+
+void TDoorHost::listMethodNames(XmlRpc::XmlRpcValue& result) const {
+    server_.listMethodNames(result);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Who may call what: every served method is registered with its door and its
+// answer to a caller the door refuses (the table in DoorTable.cpp; a method
+// missing from it is refused to everybody). The methods register with a
+// TDoorHost, which registers a door in front of each of them with the
+// server: it decides on the caller once (CallerAccess.h), before the method
+// reads its parameters, logs a refusal (RefusedCallerLog.h) and gives the
+// method's refusal answer.
+
+#include "common/xmlrpc/XmlRpcMethodHost.h"
+#include "common/xmlrpc/XmlRpcServerMethod.h"
+#include "common/xmlrpc/XmlRpcValue.h"
+#include "engine/rpc/served/CallerAccess.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+enum class TDoor {
+    Open,         // every caller (the method keeps its own rules)
+    CallbackPeer, // the central's and gateways' callbacks
+    Values,       // values, views and time tables, within a user's rights
+    EveryRight,   // as Values, for a caller with every right only
+    Control,      // engine control, files and code
+    Closed,       // nobody (a method the table does not name)
+};
+
+bool Passes(TDoor door, const TCallerAccess& caller);
+
+// How a method answers a caller its door refuses.
+struct TRefusal {
+    enum class TKind {
+        NotAllowed,  // the fault "<method>: caller not allowed (<address>)"
+        NotAccepted, // the fault "<method>: caller not accepted"
+        Text,        // the answer [Text] ("*A" of comdravix: a one-element array)
+        Number,      // the answer [Number]
+    };
+    TKind Kind = TKind::NotAllowed;
+    const char* Text = "";
+    int Number = 0;
+};
+
+struct TDoorRow {
+    std::string_view Method;
+    int FirstCode = -1; // for "comdravix": the codes of the row (params[0]); -1: any call
+    int LastCode = -1;
+    TDoor Door = TDoor::Closed;
+    TRefusal Refusal;
+};
+
+// The row of a call: the first row of the method whose codes hold params[0]
+// (or that has none); a method without a row gets a closed door.
+const TDoorRow& DoorRowOf(std::string_view method, const XmlRpc::XmlRpcValue& parameters);
+
+// Stands between the served methods and the server: each method that
+// registers with it gets a door registered under its name with the server.
+// Outlives the methods registered with it.
+class TDoorHost : public XmlRpc::XmlRpcMethodHost {
+public:
+    explicit TDoorHost(XmlRpc::XmlRpcMethodHost& server) : server_(server) {}
+    ~TDoorHost();
+    TDoorHost(const TDoorHost&) = delete;
+    TDoorHost& operator=(const TDoorHost&) = delete;
+
+    void registerMethod(XmlRpc::XmlRpcServerMethod* method) override;
+    void unregisterMethod(XmlRpc::XmlRpcServerMethod* method) override;
+    XmlRpc::XmlRpcServerMethod* findMethodByName(const std::string& name) const override;
+    void listMethodNames(XmlRpc::XmlRpcValue& result) const override;
+    const std::string& currentPeerAddress() const override { return server_.currentPeerAddress(); }
+
+private:
+    XmlRpc::XmlRpcMethodHost& server_;
+    std::map<XmlRpc::XmlRpcServerMethod*, std::unique_ptr<XmlRpc::XmlRpcServerMethod>> doors_;
+};
