@@ -584,9 +584,12 @@ void TLumaraMainF::testAliveTimerTimer() {
 }
 
 void TLumaraMainF::rememberOpenViews() {
-    viewsWasActive_.clear();
+    // Views of an earlier loss not reopened yet stay remembered: a second loss
+    // before the reopen finds them closed.
+    QStringList views = viewsWasActive_.split(u';', Qt::SkipEmptyParts);
     for (std::size_t i = 0; i < viewWindowOpen_.size(); ++i)
-        if (viewWindowOpen_[i]) viewsWasActive_ += QString::number(i) + u';';
+        if (viewWindowOpen_[i] && !views.contains(QString::number(i))) views << QString::number(i);
+    viewsWasActive_ = views.join(u';');
 }
 
 void TLumaraMainF::lostConnection() {
@@ -647,15 +650,20 @@ void TLumaraMainF::reconnectAfterGap() {
 
 void TLumaraMainF::newEngineTick() {
     if (flow_ != Flow::None) return; // a try runs
+    // Pushes are refused from the loss until the sign-on: what waits in the list
+    // belongs to the execution before it. Read now, its end of execution is
+    // dropped, and not taken for the end of the next one.
+    wmDllEvent();
     beginFlow(Flow::NewEngine);
     signOn();
 }
 
 void TLumaraMainF::reopenRememberedViews() {
+    // A view leaves the list once its window is open (openView): a loss while its
+    // definitions load keeps it remembered.
     for (const QString& position : viewsWasActive_.split(u';', Qt::SkipEmptyParts)) {
         const int index = ParseIntText(position).value_or(0);
-        if (index >= static_cast<int>(viewInfoList_.size())) break;
-        openView(index);
+        if (index < static_cast<int>(viewInfoList_.size())) openView(index);
     }
 }
 

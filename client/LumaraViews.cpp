@@ -68,6 +68,8 @@ void TLumaraMainF::openView(int index) {
             for (std::size_t i = 0; i < viewWindows_.size(); ++i)
                 if (viewWindows_[i] && static_cast<int>(i) != index) viewWindows_[i]->hide();
         viewWindowOpen_[static_cast<std::size_t>(index)] = true;
+        QStringList toReopen = viewsWasActive_.split(u';', Qt::SkipEmptyParts);
+        if (toReopen.removeAll(QString::number(index)) > 0) viewsWasActive_ = toReopen.join(u';');
         if (settings_.Config.OpenFullScreen && !window->isVisible()) {
             window->SetFullMode(true);
         }

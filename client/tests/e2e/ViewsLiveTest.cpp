@@ -69,6 +69,30 @@ protected:
         ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"))) << client->statusText().toStdString();
         ASSERT_TRUE(waitFor([&] { return !client->views().empty(); }));
     }
+    // After a restart of the execution: the first view is open again and shows
+    // a value set now.
+    void expectTheViewReopened() {
+        ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << client->statusText().toStdString();
+        ASSERT_TRUE(waitFor([&] { return client->viewWindow(0) && client->viewWindow(0)->isVisible(); }))
+            << client->statusText().toStdString();
+        ASSERT_NE(control<BarGauge>(client->viewWindow(0), "Temperatur"), nullptr);
+        EXPECT_EQ(setValue(Home::kTemperatur, "18"), 1);
+        // Looked up at each try: the window is the client's to close and open anew.
+        const auto shown = [&]() -> QString {
+            auto* temp =
+                client->viewWindow(0) ? control<BarGauge>(client->viewWindow(0), "Temperatur") : nullptr;
+            return temp ? temp->valueText().trimmed() : QString();
+        };
+        EXPECT_TRUE(waitFor([&] { return shown() == u"18,00"; }))
+            << shown().toStdString() << " engine: " << value(Home::kTemperatur) << " status "
+            << client->statusText().toStdString();
+    }
+    // Every status the client shows from now on.
+    void recordStatuses() {
+        QObject::connect(client.get(), &TLumaraMainF::statusChanged, client.get(),
+                         [this](const QString& text) { statuses << text; });
+    }
+    QStringList statuses;
     TLumaraShowF* open(int index) {
         client->openView(index);
         TLumaraShowF* window = nullptr;
@@ -110,7 +134,8 @@ protected:
     int hide_ = -1, show_ = -1, level_ = -1;
 };
 
-TEST_F(ViewsLiveTest, APushedValueAndVisibilityShowWithinASecond) {
+// How fast the value shows is LumaraPushBench's figure.
+TEST_F(ViewsLiveTest, APushedValueAndVisibilityShowInTheView) {
     startHome();
     connect();
     TLumaraShowF* wohnen = open(0);
@@ -120,12 +145,12 @@ TEST_F(ViewsLiveTest, APushedValueAndVisibilityShowWithinASecond) {
     ASSERT_NE(temp, nullptr);
     EXPECT_EQ(setValue(Home::kTemperatur, "19"), 1);
     ASSERT_TRUE(waitFor([&] { return temp && temp->valueText().trimmed() == u"19,00"; }))
-        << (temp ? temp->valueText().toStdString() : "closed: " + client->statusText().toStdString() + " " + dialogs.messages.join(u'|').toStdString());
-    QElapsedTimer clock;
-    clock.start();
+        << (temp ? temp->valueText().toStdString()
+                 : "closed: " + client->statusText().toStdString() + " " +
+                       dialogs.messages.join(u'|').toStdString());
     EXPECT_EQ(setValue(Home::kTemperatur, "21.5"), 1);
-    ASSERT_TRUE(waitFor([&] { return temp->valueText().trimmed() == u"21,50"; })) << temp->valueText().toStdString();
-    EXPECT_LT(clock.elapsed(), 5000); // within a second on an idle machine
+    ASSERT_TRUE(waitFor([&] { return temp->valueText().trimmed() == u"21,50"; }))
+        << temp->valueText().toStdString();
     EXPECT_TRUE(Shoot(*wohnen, QStringLiteral("lumara-view-wohnen")));
 
     EXPECT_EQ(call("startmacroidx", Params({hide_})), Params({1}));
@@ -315,19 +340,48 @@ TEST_F(ViewsLiveTest, TheEngineStoppedAndStartedAgainReopensTheView) {
     ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
     EXPECT_EQ(client->viewWindow(0), nullptr);
     startExecution();
-    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden"), 30000)) << client->statusText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return client->viewWindow(0) && client->viewWindow(0)->isVisible(); }));
-    ASSERT_NE(control<BarGauge>(client->viewWindow(0), "Temperatur"), nullptr);
-    EXPECT_EQ(setValue(Home::kTemperatur, "18"), 1);
-    // Looked up at each try: on a slow machine the client may lose the engine
-    // once more and open the view anew.
-    const auto shown = [&]() -> QString {
-        auto* temp = client->viewWindow(0) ? control<BarGauge>(client->viewWindow(0), "Temperatur") : nullptr;
-        return temp ? temp->valueText().trimmed() : QString();
-    };
-    EXPECT_TRUE(waitFor([&] { return shown() == u"18,00"; }))
-        << shown().toStdString() << " engine: " << value(Home::kTemperatur) << " status "
+    expectTheViewReopened();
+}
+
+// The order a busy machine brings: the alive check notices the stop while the
+// end of execution still waits unread in the client's list. Read after the
+// next sign-on, it would end the new execution's connection too.
+TEST_F(ViewsLiveTest, AnEndOfExecutionLeftFromBeforeTheSignOnIsDropped) {
+    startHome();
+    connect();
+    ASSERT_NE(open(0), nullptr);
+    recordStatuses();
+    // The update tick is held (and not resting, so a change notice does not start
+    // it): nothing reads the list until the alive check has noticed the stop.
+    QTimer* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    ASSERT_NE(tick, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(client.get(), "wakeUpdateTick"));
+    tick->stop();
+    ASSERT_TRUE(pushFrom("127.0.0.1", -2, "IE")); // the end, as the engine pushes it
+    stopExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+    startExecution();
+    expectTheViewReopened();
+    EXPECT_EQ(statuses.count(QStringLiteral("Keine Verbindung")), 1) << statuses.join(u'|').toStdString();
+}
+
+// A second loss before the views were open again (the execution stopped once
+// more while the client loads the objects) keeps them to be reopened.
+TEST_F(ViewsLiveTest, ALossBeforeTheViewsWereReopenedKeepsThem) {
+    startHome();
+    connect();
+    ASSERT_NE(open(0), nullptr);
+    stopExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+    Timings().waitingObjectsFirstPauseMs = 600000; // the client stays before the reopen
+    startExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Anfrage aktiv - bitte warten"), 30000))
         << client->statusText().toStdString();
+    stopExecution();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+    Timings().waitingObjectsFirstPauseMs = 100;
+    startExecution();
+    expectTheViewReopened();
 }
 
 TEST_F(ViewsLiveTest, AStartInstructionRunsTheProgramWithoutAShell) {

@@ -1,6 +1,7 @@
 #include "engine/core/logs/AppendFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::FILE* OpenLogForAppend(const std::string& path) {
@@ -9,4 +10,12 @@ std::FILE* OpenLogForAppend(const std::string& path) {
     std::FILE* file = ::fdopen(fd, "ab");
     if (!file) ::close(fd);
     return file;
+}
+
+bool AppendFileGone(std::FILE* file, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(::fileno(file), &open) != 0) return true;
+    if (::stat(path.c_str(), &named) != 0) return true;
+    return open.st_dev != named.st_dev || open.st_ino != named.st_ino;
 }

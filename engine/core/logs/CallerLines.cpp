@@ -2,8 +2,6 @@
 
 #include "engine/core/logs/SysLog.h"
 
-#include <cstdio>
-
 void TCallerLines::Write(int level, std::string_view message, std::string_view detail, bool force) {
     const TLineBudget::TTake take = budget_.Take();
     const auto write = whenOff_ == TWhenOff::StandardError ? WriteSysLogOrStandardError : WriteSysLog;
@@ -24,6 +22,5 @@ void WriteSysLogOrStandardError(int level, std::string_view message, std::string
         WriteSysLog(level, message, detail, force);
         return;
     }
-    std::fprintf(stderr, "Dravix: %.*s%.*s\n", static_cast<int>(message.size()), message.data(),
-                 static_cast<int>(detail.size()), detail.data());
+    WriteStandardError(message, detail);
 }

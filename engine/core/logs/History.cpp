@@ -30,6 +30,8 @@ std::unique_ptr<std::FILE, FileCloser> historyFile;
 bool openFailureReported = false;
 
 bool OpenFileLocked() {
+    // As the system log: a file deleted (or its folder) is created anew.
+    if (historyFile && AppendFileGone(historyFile.get(), *historyPath)) historyFile.reset();
     if (historyFile) return true;
     historyFile.reset(OpenLogForAppend(*historyPath));
     if (!historyFile) {

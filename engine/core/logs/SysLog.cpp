@@ -63,8 +63,8 @@ void RotateLocked() {
 } // namespace
 
 void InitLogPaths() {
-    HistoryFolder = PfHistText;
-    WriteFolder = PfWriteText;
+    HistoryFolder = AsFolder(PfHistText);
+    WriteFolder = AsFolder(PfWriteText);
     SetHistoryPath(HistoryFolder + "history.hst");
     std::lock_guard lock(logMutex);
     logFile.reset();
@@ -108,14 +108,26 @@ void WriteSysLog(int level, std::string_view message, std::string_view detail, b
 
     std::lock_guard lock(logMutex);
     if (!logPath) return;
-    if (!logFile && !OpenLogLocked()) return;
-    if (logSize > 0 && logSize + line.size() > kSysLogSizeCap) {
+    // A log deleted (or its folder) while the engine runs is created anew, as at
+    // start, where the folder still exists.
+    if (logFile && AppendFileGone(logFile.get(), *logPath)) logFile.reset();
+    bool written = logFile || OpenLogLocked();
+    if (written && logSize > 0 && logSize + line.size() > kSysLogSizeCap) {
         RotateLocked();
-        if (!OpenLogLocked()) return;
+        written = OpenLogLocked();
     }
-    std::fwrite(line.data(), 1, line.size(), logFile.get());
-    std::fflush(logFile.get());
-    logSize += line.size();
+    if (written) {
+        written = std::fwrite(line.data(), 1, line.size(), logFile.get()) == line.size() &&
+                  std::fflush(logFile.get()) == 0;
+        logSize += line.size();
+        if (!written) logFile.reset(); // opened again for the next line
+    }
+    if (!written) WriteStandardError(message, detail);
+}
+
+void WriteStandardError(std::string_view message, std::string_view detail) {
+    std::fprintf(stderr, "Dravix: %.*s%.*s\n", static_cast<int>(message.size()), message.data(),
+                 static_cast<int>(detail.size()), detail.data());
 }
 
 void CloseSysLog() {

@@ -30,9 +30,14 @@ std::string SysLogPath();
 
 // Appends one line when the filter lets it through. The message and detail
 // are printed literally, the line cut to kSysLogLineLimit characters (so the
-// cap below holds whatever a line holds). A file that does not open drops the line; the next
-// call tries again.
+// cap below holds whatever a line holds). A log whose file was deleted (or its
+// folder) is opened anew, created where its folder exists. A line the log cannot
+// take goes to standard error (after one line naming the file and the cause);
+// the next call tries the file again.
 void WriteSysLog(int level, std::string_view message, std::string_view detail = {}, bool force = false);
+
+// "Dravix: <message><detail>" on standard error.
+void WriteStandardError(std::string_view message, std::string_view detail);
 
 // The level messages are compared with: the syslog switch object's integer
 // value when the project names one, else 1.

@@ -254,17 +254,67 @@ TEST(LineBudget, CountsWhatItLeavesOutAndSaysItInTheNextMinute) {
     EXPECT_EQ(budget.Take(start + std::chrono::seconds(62)).LeftOut, 0);
 }
 
+// The folder texts as typed: a file is joined to the folder, never beside it.
 TEST_F(SysLogTest, FoldersComeFromTheEngineFile) {
-    PfHistText = "hist/";
-    PfWriteText = "out/";
+    const struct {
+        const char* typed;
+        const char* folder;
+    } cases[] = {
+        {"hist/", "hist/"}, {"hist", "hist/"}, {"/var/h", "/var/h/"}, {"", ""}, {"C:\\h\\", "C:\\h\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PfHistText = c.typed;
+        PfWriteText = c.typed;
+        InitLogPaths();
+        EXPECT_EQ(HistoryFolder, c.folder);
+        EXPECT_EQ(WriteFolder, c.folder);
+        EXPECT_EQ(SysLogPath(), std::string(c.folder) + "syslog.txt");
+        EXPECT_EQ(HistoryPath(), std::string(c.folder) + "history.hst");
+    }
+}
+
+// A log deleted while the engine runs (or replaced, or its folder deleted) is
+// created anew by the next line, so no line goes into a file nobody can read;
+// while the folder is missing the lines go to standard error.
+TEST_F(SysLogTest, ALogDeletedWhileItIsOpenIsCreatedAnew) {
+    const auto path = folder.Path() / "syslog.txt";
+    WriteSysLog(1, "one");
+    std::filesystem::remove(path);
+    WriteSysLog(1, "two");
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: two\n");
+    std::filesystem::rename(path, folder.Path() / "moved.txt");
+    WriteSysLog(1, "three");
+    EXPECT_EQ(Log(), "07.03.2020/14:05:09: three\n");
+    EXPECT_EQ(ReadWhole(folder.Path() / "moved.txt"), "07.03.2020/14:05:09: two\n");
+
+    PfHistText = folder.Prefix() + "hist";
     InitLogPaths();
-    EXPECT_EQ(HistoryFolder, "hist/");
-    EXPECT_EQ(WriteFolder, "out/");
-    EXPECT_EQ(SysLogPath(), "hist/syslog.txt");
-    EXPECT_EQ(HistoryPath(), "hist/history.hst");
-    PfHistText.clear();
-    InitLogPaths();
-    EXPECT_EQ(SysLogPath(), "syslog.txt"); // the working folder
+    const auto hist = folder.Path() / "hist";
+    std::filesystem::create_directory(hist);
+    WriteSysLog(1, "four");
+    std::filesystem::remove_all(hist);
+    testing::internal::CaptureStderr();
+    WriteSysLog(1, "lost ", "five");
+    WriteSysLog(1, "lost ", "six");
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(standardError, "Dravix: cannot write the system log " + (hist / "syslog.txt").string() +
+                                 ": No such file or directory\nDravix: lost five\nDravix: lost six\n");
+    std::filesystem::create_directory(hist);
+    WriteSysLog(1, "seven");
+    EXPECT_EQ(ReadWhole(hist / "syslog.txt"), "07.03.2020/14:05:09: seven\n");
+}
+
+// history.hst the same way.
+TEST_F(SysLogTest, AHistoryFileDeletedWhileItIsOpenIsCreatedAnew) {
+    TRtObject* note = AddObject("NOTIZ", 'T', TRtValue::MakeText("a"));
+    const auto path = folder.Path() / "history.hst";
+    WriteHistory(*note->ValueVar, 1);
+    ASSERT_NE(ReadWhole(path), "");
+    std::filesystem::remove(path);
+    note->ValueVar->Value = TRtValue::MakeText("b");
+    WriteHistory(*note->ValueVar, 1);
+    EXPECT_EQ(ReadWhole(path), "07.03.2020/14:05:09;NOTIZ;b;[1]\n");
 }
 
 } // namespace
