@@ -1,0 +1,127 @@
+// The main window's close sequence: the unsaved question, the settings, the
+// programs started from here, the unregistration at the gateways.
+#include "config/editor/MainF.h"
+
+#include "config/editor/DialogService.h"
+#include "config/editor/MsgListF.h"
+#include "config/model/DefaultsFile.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/model/ProjectModel.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/PeerService.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+
+namespace quintor {
+
+QString TMainF::UnsavedQuestion() {
+    return QStringLiteral("Die letzten Änderungen wurden noch nicht gespeichert.") + u'\n' +
+           QStringLiteral("Soll jetzt gespeichert werden ?");
+}
+
+// The close sequence: the closing steps (the unsaved question, the settings),
+// then the unregistration at the gateways, each call bounded as the engine bounds
+// its own at its end and the whole within closeLimitMs_ (what is not answered by
+// then is given up), then the window closes, also when a peer stays silent. The
+// status line says what it waits for meanwhile, and no command starts.
+void TMainF::closeEvent(QCloseEvent* event) {
+    if (closing_ == Closing::Unregistering) {
+        event->ignore();
+        return;
+    }
+    if (closing_ == Closing::None) {
+        if (!FormClose()) {
+            event->ignore();
+            return;
+        }
+        if (win_.Peers && win_.Peers->registered()) {
+            closing_ = Closing::Unregistering;
+            event->ignore();
+            StatusPanel1->setText(
+                QStringLiteral("Das Programm wird beendet: Abmeldung bei Zentrale und Gateways …"));
+            menuBar()->setEnabled(false);
+            ToolBar1->setEnabled(false);
+            setCursor(Qt::WaitCursor);
+            const auto finish = [self = QPointer<TMainF>(this)] {
+                if (self) self->closeAfterUnregistering();
+            };
+            QTimer::singleShot(closeLimitMs_, this, finish);
+            win_.Peers->DisconnectInterfacesWithin(unregisterGraceMs_, finish);
+            return;
+        }
+    }
+    closing_ = Closing::None;
+    event->accept();
+    emit closed();
+}
+
+void TMainF::closeAfterUnregistering() {
+    if (closing_ != Closing::Unregistering) return;
+    closing_ = Closing::Unregistered;
+    unsetCursor();
+    close();
+}
+
+void TMainF::closeWithoutQuestion() {
+    askUnsaved_ = false;
+    close();
+}
+
+bool TMainF::FormClose() {
+    TEinstData& e = model_.EinstData;
+    if (model_.ProjectChanged && askUnsaved_) {
+        switch (model_.prompts().showMessage(MessageKind::Warning, UnsavedQuestion(),
+                                             MessageButtons::YesNoCancel)) {
+        case MessageAnswer::Yes: {
+            bool saved = false;
+            if (model_.ProjectName != QLatin1String("NEU"))
+                saved = SaveProjectFile(model_, settings_, model_.ProjectFileName, SaveMode::Normal);
+            if (!saved) saved = SaveProjectAs(model_, settings_, dialogs_);
+            if (!saved) return false;
+            break;
+        }
+        case MessageAnswer::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    e.MainWinTop = y();
+    e.MainWinLeft = x();
+    if (win_.MsgListF) {
+        const QRect place = win_.MsgListF->geometry();
+        e.InfoWinTop = place.top();
+        e.InfoWinLeft = place.left();
+        e.InfoWinWidth = place.width();
+        e.InfoWinHeight = place.height();
+    }
+    if (win_.HdwInterfacesF) e.CentTypeCount = win_.CentralTypeCount;
+    SaveDefaultsFile(model_, settings_.DataDir);
+    SaveSettings(model_, settings_);
+    if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
+        !ServiceStop(QStringLiteral("BidCos-Service")))
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
+    if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
+    if (!e.DravxInCent && !PCUlmoActive() && win_.Peers) win_.Peers->CloseStartedPrograms();
+    if (DebugLogOpen) {
+        debugLog_.close();
+        DebugLogOpen = false;
+    }
+    return true;
+}
+
+void TMainF::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    model_.FreeProjectLists();
+}
+
+} // namespace quintor

@@ -1,0 +1,313 @@
+// The main window's start-up step (settings, the key window that switches the
+// hardware off, the engine probe, the last project, the autostart) and the
+// window's timer with the automatic saves.
+#include "config/editor/MainF.h"
+
+#include "common/qt/Clock.h"
+#include "common/qt/QtCp1252.h"
+#include "config/editor/MsgListF.h"
+#include "config/editor/UpdateHintsF.h"
+#include "config/model/AutoBackupOffer.h"
+#include "config/model/DefaultsFile.h"
+#include "config/model/ObjectOperations.h"
+#include "config/model/ProgramSettings.h"
+#include "config/model/ProjectFileDialogs.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TypeTables.h"
+#include "config/modules/ModulAuswF.h"
+#include "config/peers/PeerService.h"
+#include "config/settings/EinstellF.h"
+#include "controls/Beep.h"
+#include "controls/ModalRun.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <filesystem>
+
+namespace quintor {
+
+namespace {
+
+QString infoText() {
+    return QStringLiteral("Hinweise beim ersten Programmstart") + u'\n' +
+           QStringLiteral(
+               "Die Verbindung zur Hardware richten Sie im Fenster \"Hardware\" ein (Menü \"Konfigurieren -> "
+               "Hardware...\"): Zentralentyp, IP-Adresse der Zentrale und Gateways. Mit dem Menüpunkt "
+               "\"Konfigurieren -> Zentralenverbindung einrichten\" nehmen Sie alle Einstellungen zur "
+               "Verbindung mit Ihrer Zentrale (CCU) Schritt für Schritt vor.") +
+           u'\n' +
+           QStringLiteral(
+               "Ohne Zentrale läuft das Projekt auf diesem PC: Zentralentyp \"PC\" im Fenster \"Hardware\". "
+               "Der Befehl \"Compilieren und übertragen\" im Menü \"Ausführung\" bietet das an, solange "
+               "keine Zentrale eingetragen ist.");
+}
+
+} // namespace
+
+void TMainF::FormCreate() {
+    TEinstData& e = model_.EinstData;
+    e.ShowPassw = false;
+    model_.AnwSimObj = PPSObj();
+    RunMode = 1;
+    model_.AutoSaveSlot = -1;
+    e.DravxInCent = true;
+    e.ProjPassw.clear();
+    e.HeatProfs.clear();
+    e.GridSize = 0;
+    LastAutoSave = currentDateTime();
+    SkipAutoLoad = false;
+    model_.CodeCompiled = false;
+    StartStep = 0;
+    QApplication::setApplicationName(model_.ProductName);
+    setWindowTitle(model_.ProductName);
+    e.ComPort.clear();
+    CurModuleName = QStringLiteral("Definitions");
+    model_.ProjectFileName.clear();
+    model_.ProjectChanged = false;
+    model_.MailData = TMailData{};
+    model_.MailData.ConnectMode = 0;
+    for (int i = 1; i <= 3; ++i)
+        e.PW[static_cast<size_t>(i)].clear();
+    e.PWCode = {};
+    model_.InitGlobalDefs();
+    model_.InitDayList();
+    RemoveUpdateTemp(settings_.ProgramDir);
+    DebugLogOpen = false;
+    if (QFileInfo::exists(QStringLiteral("debugfile.log"))) {
+        debugLog_.setFileName(QStringLiteral("debugfile.log"));
+        DebugLogOpen = debugLog_.open(QIODevice::Append);
+    }
+    ATimer->start();
+}
+
+bool TMainF::RemoveUpdateTemp(const QString& programDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::path(programDir.toStdString()) / "_updatetemp";
+    const fs::file_status status = fs::symlink_status(dir, ec);
+    if (ec || !fs::exists(status)) return true;
+    // A link is left alone: what it points to is outside the program folder.
+    if (!fs::is_directory(status)) return false;
+    fs::remove_all(dir, ec); // removes links inside as links
+    return !ec && !fs::exists(fs::symlink_status(dir, ec));
+}
+
+void TMainF::ATimerTimer() {
+    if (StartStep == 0) {
+        ATimer->setInterval(150);
+        if (win_.CancelF) {
+            StartStep = 1;
+            ATimer->stop();
+            StartInit(); // finishStart follows when the key window closes
+            return;
+        }
+    } else if (StartStep == 1) {
+        StartStep = 2;
+        ATimer->setInterval(30000);
+        return;
+    }
+    if (!model_.SysMsgList.isEmpty())
+        StatusPanel1->setText(model_.SysMsgList.text(model_.SysMsgList.count() - 1));
+    const TEinstData& e = model_.EinstData;
+    const QDateTime now = currentDateTime();
+    if (e.AutoSave && RunMode == 1 && LastAutoSave.secsTo(now) / 60 >= e.AutoSaveMinutes) {
+        AutoSaveNumbered(model_, settings_);
+        LastAutoSave = now;
+    }
+}
+
+void TMainF::StartInit() {
+    TEinstData& e = model_.EinstData;
+    StatusPanel1->setText(QStringLiteral("Hardwareverbindung deaktivieren mit Tastendruck..."));
+    e.HeatProfs.clear();
+    HelpFileMP->setVisible(QFileInfo::exists(HelpFileName()));
+    LoadSettings(model_, settings_);
+    // The project folder is the user's own: made on the first start, owner-only.
+    if (!EnsureOwnFolder(settings_.DataDir))
+        model_.prompts().showMessage(MessageKind::Error,
+                                     QStringLiteral("Das Verzeichnis %1 kann nicht angelegt werden.").arg(settings_.DataDir));
+
+    HwKeyPressed = false;
+    keyWindow_.setSingleShot(true);
+    keyWindow_.callOnTimeout(this, &TMainF::finishStart, Qt::UniqueConnection);
+    keyWindow_.start(std::max(0, KeyWindowRounds) * 10);
+}
+
+void TMainF::finishStart() {
+    keyWindow_.stop();
+    if (startUpDone_) return;
+    TEinstData& e = model_.EinstData;
+    StatusPanel1->setText(QStringLiteral("Initialisierung - Bitte warten..."));
+    StatusPanel1->repaint();
+    if (HwKeyPressed) {
+        e.HardwareDisabled = true;
+        e.DravxInCent = false;
+    }
+    model_.EnabledSystems = QStringLiteral("HM;FHZ;");
+    model_.SystemNames = QStringLiteral("für HM und FHZ");
+    LoadStateInfoList(model_);
+    LoadTypStrRec(model_);
+    if (win_.ModulAuswF) win_.ModulAuswF->InitAll();
+
+    if (win_.MsgListF) {
+        QRect place = win_.MsgListF->geometry();
+        if (e.InfoWinTop >= 0) place.moveTop(e.InfoWinTop);
+        if (e.InfoWinLeft >= 0) place.moveLeft(e.InfoWinLeft);
+        if (e.InfoWinWidth >= 0) place.setWidth(e.InfoWinWidth);
+        if (e.InfoWinHeight >= 0) place.setHeight(e.InfoWinHeight);
+        win_.MsgListF->setGeometry(place);
+    }
+
+    detectEngine();
+
+    if (settings_.FirstRun) {
+        model_.prompts().showMessage(MessageKind::Information, infoText());
+        openHelp(QStringLiteral("Erste Schritte"));
+    }
+    if (!settings_.PrevRelease.isEmpty()) {
+        TUpdateHintsF hints(this);
+        if (hints.lineCount() > 3) ExecModal(hints);
+    }
+    placeMainWindow();
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    if (!e.MultiProjMode) LoadDefaultsFile(model_, settings_.DataDir);
+    if (win_.Peers) win_.Peers->SetFHZComPort();
+
+    model_.AnwSimObj = PPSObj();
+    if (!model_.AnwSimList.isEmpty()) CreateAnwSimObj(model_);
+    TProjectData& p = model_.ProjectData;
+    p.SabotageMacro.clear();
+    p.LowBatMacro.clear();
+    p.ComErrMacro.clear();
+    p.GeneralErrMacro.clear();
+    p.HistoryLevelObj.clear();
+    p.SysLogSwitch.clear();
+
+    bool fromBackup = false; // the automatic backup's content is not saved yet
+    if (!model_.ProjectFileName.isEmpty() && e.AutoLoad && !SkipAutoLoad) {
+        model_.ClearProject();
+        if (win_.ModulAuswF) win_.ModulAuswF->clearModuleList();
+        fromBackup = OpenProjectOrNewerBackup(model_, settings_, model_.ProjectFileName).fromBackup;
+        model_.ProjectName = NameWithoutExt(QFileInfo(model_.ProjectFileName).fileName());
+        ProjNamLb->setText(model_.ProjectName);
+        if (win_.ModulAuswF) win_.ModulAuswF->FillFromModulList();
+        CheckProjectPassword();
+    }
+    if (model_.ObjList.isEmpty()) CreateClockObj(model_);
+
+    if (!e.PW[0].isEmpty()) {
+        AccessMask = e.PWCode[0];
+        SetAccessRights();
+    } else {
+        AccessMask = 0;
+    }
+    p.AnzSA = false;
+    p.AnzSU = false;
+    if (win_.EinstellF) {
+        win_.EinstellF->setAccessMask(AccessMask);
+        win_.EinstellF->Init();
+    }
+
+    StatusPanel1->clear();
+    ToolBar1->setEnabled(true);
+    ExecuteHM->setEnabled(true);
+    EnableMenus();
+    model_.ProjectChanged = fromBackup;
+
+    if (!e.DravxInCent && win_.Peers) {
+        if (model_.FHZ2000Count > 0) win_.Peers->StartFHZ2000Service();
+        if (model_.FHZ1xxxCount > 0) win_.Peers->StartFHZ1xxxService();
+    }
+    startUpDone_ = true;
+    autostartPending_ = true;
+    autostart();
+    ATimer->start();
+}
+
+void TMainF::detectEngine() {
+    const TEinstData& e = model_.EinstData;
+    TPeerService* hdw = win_.Peers;
+    if (hdw) hdw->clearPCUlmoActive();
+    SetWizardCaption();
+    if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
+        EngineProbeDone = true;
+        return;
+    }
+    // The version request waits for the engine's answer: it runs on a thread of its
+    // own, so the window paints and takes commands meanwhile. The thread touches
+    // only its copies of the address and the library's call, which is thread-safe.
+    const QString address = e.IPDravx;
+    const int port = e.PortDravx;
+    probe_ = QThread::create([this, hdw, address, port] {
+        char buffer[128] = {};
+        const int result = hdw->ComDravix(buffer, 10, sizeof buffer, address, port);
+        buffer[sizeof buffer - 1] = '\0';
+        const QString version = fromCp1252(buffer);
+        QMetaObject::invokeMethod(this, [this, result, version] { engineProbeAnswered(result, version); },
+                                  Qt::QueuedConnection);
+    });
+    probe_->start();
+}
+
+void TMainF::autostart() {
+    if (!autostartPending_ || !EngineProbeDone) return;
+    autostartPending_ = false;
+    const TEinstData& e = model_.EinstData;
+    if (!e.DravxInCent && e.Autostart && !PCUlmoActive() && RunMode == 1 && hooks_.startExecution)
+        hooks_.startExecution();
+}
+
+void TMainF::engineProbeAnswered(int result, const QString& version) {
+    EngineProbeDone = true;
+    if (result > 0 && win_.Peers) {
+        win_.Peers->SetPCUlmoActive(version, true);
+        WizardBt->setVisible(false);
+        EndUlmoBt->setVisible(true);
+        ActivePn->show();
+    }
+    SetWizardCaption();
+    emit engineProbed(result > 0);
+    autostart();
+}
+
+void TMainF::placeMainWindow() {
+    TEinstData& e = model_.EinstData;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect frame = frameGeometry();
+    if (e.MainWinTop < 0) e.MainWinTop = 0;
+    if (e.MainWinTop + frame.height() > area.height()) e.MainWinTop = qMax(0, area.height() - frame.height());
+    if (e.MainWinLeft < 0) e.MainWinLeft = 0;
+    if (e.MainWinLeft + frame.width() > area.width()) e.MainWinLeft = qMax(0, area.width() - frame.width());
+    move(e.MainWinLeft, e.MainWinTop);
+}
+
+void TMainF::FormKeyPress() {
+    if (!beeped_) {
+        beeped_ = true;
+        Beep(BeepKind::Error);
+    }
+    HwKeyPressed = true;
+    model_.EinstData.HardwareDisabled = true;
+    SkipAutoLoad = true;
+    // The timer runs again afterwards only when it ran before: inside the start-up
+    // step it stays stopped.
+    const bool running = ATimer->isActive();
+    ATimer->stop();
+    // A press in the key window closes it.
+    const bool inKeyWindow = keyWindow_.isActive();
+    keyWindow_.stop();
+    model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Hardwareverbindung deaktiviert."));
+    if (running) ATimer->start();
+    if (inKeyWindow) finishStart();
+}
+
+} // namespace quintor
