@@ -552,10 +552,8 @@ void TLumaraMainF::updateVisuTimerTimer() {
         return;
     }
     startViews();
-    if (changesWaiting_ && library_.loaded()) {
-        changesWaiting_ = false;
-        wmDllEvent();
-    }
+    if (changesWaiting_) takePushedChanges();  // held back while waiting for a new engine
+    if (!outbox_.empty()) sendWaitingValues(); // busy again, or after a new sign-on
     if (waitingForNewDravix_) return;
     showChangedObjects();
     if (!updateTickIdle()) {

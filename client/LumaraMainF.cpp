@@ -221,7 +221,7 @@ void TLumaraMainF::finishClose() {
 bool TLumaraMainF::event(QEvent* event) {
     if (event->type() == SkervilNoticeEvent::kType) {
         if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) {
-            changesWaiting_ = true;
+            takePushedChanges();
             wakeUpdateTick();
         }
         return true;
@@ -344,6 +344,7 @@ void TLumaraMainF::closeAllViews() {
     }
     viewWindows_.clear();
     busyTries_.clear();
+    outbox_.clear();
     viewLane_->cancel();
     viewBox_->clear();
     viewInfoList_.clear();
