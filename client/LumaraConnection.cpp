@@ -552,7 +552,7 @@ void TLumaraMainF::updateVisuTimerTimer() {
         return;
     }
     startViews();
-    if (changesWaiting_) takePushedChanges();  // held back while waiting for a new engine
+    if (changesWaiting_) takePushedChanges();  // noticed while the tick ran, or while waiting
     if (!outbox_.empty()) sendWaitingValues(); // busy again, or after a new sign-on
     if (waitingForNewDravix_) return;
     showChangedObjects();

@@ -1,6 +1,6 @@
-// The engine's pushed changes: on the library's change notice the main window takes
-// them as records and applies them at once, in their order; the update tick paints
-// what they changed.
+// The engine's pushed changes: the main window takes them from the library as
+// records and applies them in their order, at once on the library's change notice
+// after a rest of the update tick, else at the tick, which paints what they changed.
 
 #include "client/LumaraMainF.h"
 #include "client/model/ChangeList.h"
