@@ -151,6 +151,7 @@ void TLumaraShowF::listGridClicked(int row, int column) {
     }
     if (!alive) return;
     ShowObj(obj);
+    valueStored(obj);
 }
 
 } // namespace lumara

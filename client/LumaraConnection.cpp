@@ -522,10 +522,8 @@ void TLumaraMainF::updateVisuTimerTimer() {
         return;
     }
     startViews();
-    if (changesWaiting_ && library_.loaded()) {
-        changesWaiting_ = false;
-        wmDllEvent();
-    }
+    if (changesWaiting_) takePushedChanges();  // noticed while the tick ran, or while waiting
+    if (!outbox_.empty()) sendWaitingValues(); // busy again, or after a new sign-on
     if (waitingForNewDravix_) return;
     showChangedObjects();
     if (!updateTickIdle()) {

@@ -221,7 +221,12 @@ void TLumaraMainF::finishClose() {
 bool TLumaraMainF::event(QEvent* event) {
     if (event->type() == SkervilNoticeEvent::kType) {
         if (static_cast<SkervilNoticeEvent*>(event)->lparam() == SKERVIL_CHANGES_WAITING) {
-            changesWaiting_ = true;
+            // a running tick takes them with what follows (the library gives no
+            // further notice while changes wait); after a rest they are taken at once
+            if (updateVisuTimer_->isActive())
+                changesWaiting_ = true;
+            else
+                takePushedChanges();
             wakeUpdateTick();
         }
         return true;
@@ -344,6 +349,7 @@ void TLumaraMainF::closeAllViews() {
     }
     viewWindows_.clear();
     busyTries_.clear();
+    outbox_.clear();
     viewLane_->cancel();
     viewBox_->clear();
     viewInfoList_.clear();

@@ -33,6 +33,7 @@ class QTimer;
 namespace lumara {
 
 class TLumaraShowF;
+struct PushedChange;
 class TClientSpeech;
 class TShowMesF;
 class TInfoF;
@@ -79,6 +80,12 @@ public:
     // Applies one change list as the library hands it over (items separated by the
     // character 7); an item whose index is no number is skipped.
     void applyChangeList(const QString& list);
+    // Applies pushed changes in their order (PushedChanges.cpp takes them from the
+    // library when its change notice arrives).
+    void applyChanges(const std::vector<PushedChange>& changes);
+    // A value the user stored in an object (NewValue set) goes to the value lane at
+    // once, or right after the send that runs; every open view shows it at the next tick.
+    void postValue(TPSObj& obj);
     // Where the engine is, for the view windows' dialogs (their calls run on lanes
     // of their own).
     EngineTarget engineTarget() const { return {engineHost(), enginePort()}; }
@@ -189,8 +196,8 @@ private:
     void setStatus(const QString& text);
     void setConnectMode(bool on);
 
-    // Views live: pushed changes, the update timer's sending, instructions.
-    void wmDllEvent();
+    // Views live: pushed changes, the user's values, instructions.
+    void takePushedChanges();
     void engineEnded();
     bool execInstruction(const QString& payload);
     void playWaveFile(const QString& file);
@@ -203,7 +210,7 @@ private:
         QString text;
         int result = SKERVIL_FAILED;
     };
-    void sendNewValues();
+    void sendWaitingValues();
     void valuesSent(const std::vector<SentValue>& sent, bool timedOut);
     void valueRefused(int result);
     void startViews();
@@ -277,6 +284,7 @@ private:
     std::vector<bool> viewWindowOpen_;
     std::vector<QPointer<TLumaraShowF>> viewWindows_;
     std::map<int, int> busyTries_; // sends the engine's busy queue refused, per object
+    std::vector<int> outbox_;      // list positions of the objects whose value waits, in the order set
     std::unique_ptr<TClientSpeech> speech_;
     QPointer<TShowMesF> showMesF_;
     TInfoF* infoF_ = nullptr;

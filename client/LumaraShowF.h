@@ -31,6 +31,8 @@ struct ViewContext {
     std::function<void(const QString&)> execPgmVisuInstruction;
     // Brings the main window to the front (double click with MainActDblClick).
     std::function<void()> raiseMainWindow;
+    // The user's input stored a value in the object (NewValue set): it is sent.
+    std::function<void(TPSObj&)> valueStored;
 };
 
 class TLumaraShowF : public QWidget {
@@ -109,6 +111,8 @@ private:
     void controlClicked(int objListPos, QWidget* control);
     // A user's change on a control, stored in the object.
     void takeReport(int objListPos, const ControlReport& r);
+    // Hands a value the input stored (NewValue set) to the main window for sending.
+    void valueStored(TPSObj& obj);
     bool objPanelClick(TPSObj& obj, QWidget* control);
     bool objImageClick(TPSObj& obj, QWidget* control);
     void objButtonClick(TPSObj& obj);

@@ -8,7 +8,6 @@
 #include "client/ViewHooks.h"
 #include "client/model/ChangeList.h"
 #include "client/model/ObjectDefinitions.h"
-#include "common/qt/QtCp1252.h"
 #include "common/qt/QtNumbers.h"
 
 #include <QFileInfo>
@@ -19,16 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
 
 namespace lumara {
-
-namespace {
-
-constexpr int kListBufferSize = 256000;
-constexpr int kNegativeListTries = 3; // GetInputList failing this often ends the drain
-
-} // namespace
 
 TLumaraShowF* TLumaraMainF::viewWindow(int index) const {
     if (index < 0 || index >= static_cast<int>(viewWindows_.size())) return nullptr;
@@ -92,6 +83,7 @@ void TLumaraMainF::createViewWindow(int index) {
     context.config = &settings_.Config;
     context.bitmapDirFromConfig = settings_.BitmapDirFromConfig;
     context.execPgmVisuInstruction = [this](const QString& name) { execPgmVisuInstruction(name); };
+    context.valueStored = [this](TPSObj& obj) { postValue(obj); };
     context.raiseMainWindow = [this] {
         show();
         raise();
@@ -118,34 +110,23 @@ void TLumaraMainF::startViews() {
     if (!settings_.Config.StartView.isEmpty()) execPgmVisuInstruction(settings_.Config.StartView);
 }
 
-void TLumaraMainF::wmDllEvent() {
-    // One buffer for every tick of the window thread: the library ends the list with
-    // a zero, and the read below never goes past the buffer either way.
-    static std::vector<char> buffer(kListBufferSize);
-    int failures = 0;
-    while (library_.loaded()) {
-        buffer.front() = 0;
-        buffer.back() = 0;
-        const int result = library_.GetInputList(buffer.data(), kListBufferSize);
-        if (result == 0) break;
-        if (result < 0) {
-            if (++failures >= kNegativeListTries) break;
-            continue;
-        }
-        applyChangeList(fromCp1252(std::string_view(buffer.data(), ::strnlen(buffer.data(), buffer.size()))));
-        if (waitingForNewDravix_) break;
-    }
-}
-
 void TLumaraMainF::applyChangeList(const QString& list) {
-    bool statesChanged = false;
+    std::vector<PushedChange> changes;
     for (const ChangeItem& item : SplitChangeList(list)) {
         const auto number = ParseIntText(item.indexText);
         if (!number) {
             qWarning("Lumara: change item with index \"%s\" skipped", qPrintable(item.indexText.left(40)));
             continue;
         }
-        const int index = *number;
+        changes.push_back({*number, item.kind, item.payload});
+    }
+    applyChanges(changes);
+}
+
+void TLumaraMainF::applyChanges(const std::vector<PushedChange>& changes) {
+    bool statesChanged = false;
+    for (const PushedChange& item : changes) {
+        const int index = item.index;
         if (item.kind == u'I') {
             if (item.payload == u"E") {
                 if (!waitingForNewDravix_) engineEnded();
@@ -216,7 +197,6 @@ void TLumaraMainF::showChangedObjects() {
             if (window) window->ShowObj(obj);
         obj.Refresh = false;
     }
-    sendNewValues();
 }
 
 } // namespace lumara

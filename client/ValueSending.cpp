@@ -1,7 +1,7 @@
-// The main window's sending of the user's values ("setobjvalidx"): every value
-// waiting in a tick goes in one call on the value lane's worker; the results come
-// back on the window's thread. A value changed again while its send ran stays
-// waiting for the next tick.
+// The main window's sending of the user's values ("setobjvalidx"): a value the
+// user stores goes to the value lane at once; values stored while a send runs go
+// together in one call right after it, in the order they were stored, each with
+// its newest text. The results come back on the window's thread.
 
 #include "client/ClientMessages.h"
 #include "client/LumaraMainF.h"
@@ -10,7 +10,7 @@
 
 #include <QTimer>
 
-#include <QVariant>
+#include <algorithm>
 
 namespace lumara {
 
@@ -20,17 +20,31 @@ constexpr int kBusyTries = 50; // ticks an input waits for the engine's busy que
 
 } // namespace
 
+void TLumaraMainF::postValue(TPSObj& obj) {
+    if (!obj.NewValue) return;
+    obj.Refresh = true; // every open view shows it at the next tick
+    if (std::find(outbox_.begin(), outbox_.end(), obj.ObjIdx) == outbox_.end()) outbox_.push_back(obj.ObjIdx);
+    wakeUpdateTick();
+    sendWaitingValues();
+}
 
-void TLumaraMainF::sendNewValues() {
-    if (valueLane_->running() || flow_ == Flow::Resend) return; // the next tick sends
+void TLumaraMainF::sendWaitingValues() {
+    // a running send, a new sign-on or the wait for a new engine: the values wait
+    // (the send's end, the flow's end or the tick sends them)
+    if (valueLane_->running() || flow_ == Flow::Resend || waitingForNewDravix_ || closing_) return;
     std::vector<SentValue> sending;
-    for (auto& owned : psObjList_)
-        if (owned->NewValue) sending.push_back({owned->ObjIdx, owned->ObjIdxMain, SendValueText(*owned)});
+    for (const int at : outbox_) {
+        if (at < 0 || at >= static_cast<int>(psObjList_.size())) continue;
+        const TPSObj& obj = *psObjList_[static_cast<std::size_t>(at)];
+        if (obj.NewValue && obj.ObjIdx == at)
+            sending.push_back({obj.ObjIdx, obj.ObjIdxMain, SendValueText(obj)});
+    }
+    outbox_.clear();
     if (sending.empty()) return;
     auto results = std::make_shared<std::vector<SentValue>>(sending);
     const EngineTarget target = engineTarget();
     const int source = myViewHandle_ + 11;
-    valueLane_->run(
+    const bool started = valueLane_->run(
         [results, target, source](SkervilLibrary& library) {
             const std::string host = target.host.toStdString();
             EngineAnswer answer;
@@ -44,25 +58,52 @@ void TLumaraMainF::sendNewValues() {
             }
             return answer;
         },
-        callDeadline(), [this, results](const EngineAnswer& answer) { valuesSent(*results, answer.timedOut); });
+        callDeadline(),
+        [this, results](const EngineAnswer& answer) { valuesSent(*results, answer.timedOut); });
+    if (!started)
+        for (const SentValue& value : sending)
+            outbox_.push_back(value.objIdx);
 }
 
 void TLumaraMainF::valuesSent(const std::vector<SentValue>& sent, bool timedOut) {
-    if (closing_ || !activeConnection_) return;
+    if (closing_) return;
+    // what was stored meanwhile keeps its place after these
+    const std::vector<int> later = std::move(outbox_);
+    outbox_.clear();
+    auto keep = [this](int at) {
+        if (std::find(outbox_.begin(), outbox_.end(), at) == outbox_.end()) outbox_.push_back(at);
+    };
+    if (!activeConnection_) {
+        // the connection ended meanwhile: everything waits for the next one
+        for (const SentValue& value : sent)
+            keep(value.objIdx);
+        for (const int at : later)
+            keep(at);
+        return;
+    }
     int failure = 1;
-    for (const SentValue& value : sent) {
-        const int at = FindObjByIdx(psObjList_, value.objIdx);
-        TPSObj* obj = at >= 0 ? psObjList_[static_cast<std::size_t>(at)].get() : nullptr;
+    bool busy = false;
+    std::size_t i = 0;
+    for (; i < sent.size(); ++i) {
+        const SentValue& value = sent[i];
+        const int at = value.objIdx;
+        TPSObj* obj = at < static_cast<int>(psObjList_.size())
+                          ? psObjList_[static_cast<std::size_t>(at)].get()
+                          : nullptr;
+        if (obj && obj->ObjIdx != at) obj = nullptr;
         const bool unchanged = obj && obj->NewValue && SendValueText(*obj) == value.text;
         const int result = timedOut ? SKERVIL_FAILED : value.result;
         if (result >= 1) {
             if (unchanged) obj->NewValue = false;
-            busyTries_.erase(value.objIdx);
+            busyTries_.erase(at);
         } else if (result == SKERVIL_BUSY) {
             // the engine's queue was full: the value waits for a later tick, a bounded number of times
-            if (++busyTries_[value.objIdx] >= kBusyTries) {
+            if (++busyTries_[at] >= kBusyTries) {
                 if (unchanged) obj->NewValue = false;
-                busyTries_.erase(value.objIdx);
+                busyTries_.erase(at);
+            } else {
+                keep(at);
+                busy = true;
             }
         } else {
             if (result == 0 && unchanged) obj->NewValue = false;
@@ -70,7 +111,17 @@ void TLumaraMainF::valuesSent(const std::vector<SentValue>& sent, bool timedOut)
             break;
         }
     }
-    if (failure != 1) valueRefused(failure);
+    // the values after a failure were not sent: they wait as well
+    for (++i; i < sent.size(); ++i)
+        keep(sent[i].objIdx);
+    for (const int at : later)
+        keep(at);
+    if (failure != 1) {
+        valueRefused(failure);
+        return;
+    }
+    // a busy engine is asked again at the next tick, anything else at once
+    if (!busy) sendWaitingValues();
 }
 
 void TLumaraMainF::valueRefused(int result) {

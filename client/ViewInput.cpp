@@ -78,6 +78,11 @@ void TLumaraShowF::takeReport(int objListPos, const ControlReport& r) {
         else v.Value.asDouble = *r.value;
         SetObjValue(*o, v);
     }
+    valueStored(*o);
+}
+
+void TLumaraShowF::valueStored(TPSObj& obj) {
+    if (obj.NewValue && context_.valueStored) context_.valueStored(obj);
 }
 
 bool TLumaraShowF::runModal(const std::function<void()>& run) {
@@ -116,7 +121,9 @@ void TLumaraShowF::controlClicked(int objListPos, QWidget* control) {
         break;
     case ControlClick::None: break;
     }
-    if (alive) ShowObj(*obj);
+    if (!alive) return;
+    ShowObj(*obj);
+    valueStored(*obj);
 }
 
 bool TLumaraShowF::objPanelClick(TPSObj& obj, QWidget* control) {

@@ -102,7 +102,7 @@ void CallbackService::handle(const std::string& method, XmlRpcValue& params, Xml
     if (method == "setvisuval") {
         // [i4 object index, string VisuMessage]
         const int index = params.checkedAt(0).getInt();
-        changes_.push(ChangeItem(index, params.checkedAt(1).getString()));
+        changes_.push(MakeChangeRecord(index, params.checkedAt(1).getString()));
         noticeChanges();
     } else if (method == "objevent") {
         // [string object name, string value text]

@@ -5,6 +5,7 @@
 // method bodies can be driven directly.
 
 #include "comm/BoundedQueue.h"
+#include "comm/RecordText.h"
 
 #include "common/xmlrpc/XmlRpcValue.h"
 
@@ -42,15 +43,15 @@ public:
     // Runs the named method's body; throws XmlRpcException for a malformed call.
     void handle(const std::string& method, XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result);
 
-    BoundedQueue& changes() { return changes_; }
-    BoundedQueue& events() { return events_; }
+    BoundedQueue<ChangeRecord>& changes() { return changes_; }
+    BoundedQueue<std::string>& events() { return events_; }
 
 private:
     void notify(long lparam);
     void noticeChanges();
 
-    BoundedQueue changes_{kMaxChangeItems};
-    BoundedQueue events_{kMaxEventRecords};
+    BoundedQueue<ChangeRecord> changes_{kMaxChangeItems};
+    BoundedQueue<std::string> events_{kMaxEventRecords};
     std::mutex notifierMutex_;
     std::condition_variable notifierIdle_;
     // Notifier calls running, by the generation of the notifier they called, and the

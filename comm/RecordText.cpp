@@ -145,11 +145,19 @@ std::string EventRecord(const std::vector<XmlRpcValue>& fields) {
 }
 
 std::string ChangeItem(int index, std::string_view text) {
-    std::string out = std::to_string(index) + "=";
-    for (char c : text.substr(0, kMaxItemLength))
-        out += static_cast<unsigned char>(c) < 32 ? ' ' : c;
-    if (out.size() > kMaxItemLength) out.resize(kMaxItemLength);
-    return out;
+    return ItemText(MakeChangeRecord(index, text));
+}
+
+ChangeRecord MakeChangeRecord(int index, std::string_view text) {
+    ChangeRecord record{index, {}};
+    const std::size_t room = kMaxItemLength - std::to_string(index).size() - 1;
+    for (char c : text.substr(0, room))
+        record.text += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+    return record;
+}
+
+std::string ItemText(const ChangeRecord& record) {
+    return std::to_string(record.index) + "=" + record.text;
 }
 
 } // namespace skervil

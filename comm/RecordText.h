@@ -40,4 +40,14 @@ std::string EventRecord(const std::vector<XmlRpc::XmlRpcValue>& fields);
 // cut to kMaxItemLength.
 std::string ChangeItem(int index, std::string_view text);
 
+// One pushed change as the library keeps it: the object's index and its text (kind
+// letter and payload) as ChangeItem writes it after "index=".
+struct ChangeRecord {
+    int index = 0;
+    std::string text;
+};
+ChangeRecord MakeChangeRecord(int index, std::string_view text);
+// The record as a change item: ChangeItem(index, text).
+std::string ItemText(const ChangeRecord& record);
+
 } // namespace skervil

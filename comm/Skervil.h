@@ -69,6 +69,12 @@ int GetEventBuffer(char* buffer);
 /* The waiting change items "index=text" joined by the character 7; the text's length,
  * 0 when none is left. */
 int GetInputList(char* buffer, int size);
+/* One waiting change: the object index and the item's text after "index=" (kind
+ * letter and payload), length bytes and a zero; valid during the call only. */
+typedef void (*SkervilChangeSink)(void* context, int objectIndex, const char* text, int length);
+/* Hands at most max waiting changes, oldest first, to sink on the calling thread
+ * (the same changes GetInputList would give); the number handed, 0 when none waits. */
+int TakeChanges(SkervilChangeSink sink, void* context, int max);
 /* The central's device list as records "[ADDRESS:...,...]"; 0: complete; above 0:
  * the size the text needs; a text beginning "ERROR" on failure. checkBus is not read. */
 int DeviceList(char* buffer, int size, int checkBus, const char* address, int port);
@@ -199,6 +205,7 @@ public:
     decltype(&::GetLibraryCounter) GetLibraryCounter = nullptr;
     decltype(&::GetCallbackPath) GetCallbackPath = nullptr;
     decltype(&::LocalAddressTowards) LocalAddressTowards = nullptr;
+    decltype(&::TakeChanges) TakeChanges = nullptr;
 
 private:
     template <typename F> bool bind(F& entry, const char* name) {
@@ -216,7 +223,8 @@ private:
                bind(EnoGatewayConfig, "EnoGatewayConfig") && bind(ReadSerialNumber, "ReadSerialNumber") &&
                bind(ComDravix, "ComDravix") && bind(DravxSetObjValue, "DravxSetObjValue") &&
                bind(SetCallTimeouts, "SetCallTimeouts") && bind(GetLibraryCounter, "GetLibraryCounter") &&
-               bind(GetCallbackPath, "GetCallbackPath") && bind(LocalAddressTowards, "LocalAddressTowards");
+               bind(GetCallbackPath, "GetCallbackPath") && bind(LocalAddressTowards, "LocalAddressTowards") &&
+               bind(TakeChanges, "TakeChanges");
     }
     void clearEntries() {
         StartXMLServer = nullptr;
@@ -241,6 +249,7 @@ private:
         GetLibraryCounter = nullptr;
         GetCallbackPath = nullptr;
         LocalAddressTowards = nullptr;
+        TakeChanges = nullptr;
     }
 
     void* handle_ = nullptr;

@@ -72,6 +72,11 @@ std::vector<ChangeItem> SplitChangeList(const QString& list) {
     return items;
 }
 
+std::optional<PushedChange> ReadPushedChange(int index, const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    return PushedChange{index, text.at(0), text.mid(1, kPayloadLimit - 1)};
+}
+
 bool ApplyValueText(TPSObj& obj, const QString& value, const FormatSettings& format) {
     obj.Refresh = true;
     QString text = value;

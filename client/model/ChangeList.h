@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace lumara {
@@ -21,6 +22,16 @@ struct ChangeItem {
 // The items of a change list (separated by the character 7), up to the first one
 // without '='; items with an empty payload are left out. Payloads are cut at 2048.
 std::vector<ChangeItem> SplitChangeList(const QString& list);
+
+// One pushed change: the object's engine index, the kind letter and the payload.
+struct PushedChange {
+    int index = 0;
+    QChar kind;
+    QString payload;
+};
+// A change as the library hands it over: the index and the item's text after '='
+// (kind letter and payload, the payload cut at 2048); none for an empty text.
+std::optional<PushedChange> ReadPushedChange(int index, const QString& text);
 
 // A pushed value by the object's device code; false when the text did not fit
 // (the parts read so far stay). The object is marked for showing in any case.

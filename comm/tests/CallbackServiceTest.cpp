@@ -28,7 +28,7 @@ struct Counted {
     }
 };
 
-std::string Take(skervil::BoundedQueue& queue, char separator) {
+template <class Item> std::string Take(skervil::BoundedQueue<Item>& queue, char separator) {
     std::string text;
     queue.take(separator, 100000, text);
     return text;

@@ -246,6 +246,25 @@ TEST(ChangeList, ItemsVisibilityStatesAndInstructions) {
     EXPECT_TRUE(FindInstruction(QStringLiteral("XX=1")).key.isEmpty());
 }
 
+// A change the library hands over as a record reads as the same item of a change list.
+TEST(ChangeList, ARecordReadsAsItsChangeListItem) {
+    const QString texts[] = {QStringLiteral("D21.5"),
+                             QStringLiteral("VVI=0"),
+                             QStringLiteral("IE"),
+                             QStringLiteral("I"),
+                             QStringLiteral("D") + QString(3000, u'x'),
+                             QString()};
+    for (const QString& text : texts) {
+        const auto items = SplitChangeList(QStringLiteral("-7=") + text);
+        const auto record = ReadPushedChange(-7, text);
+        ASSERT_EQ(record.has_value(), items.size() == 1) << text.left(8).toStdString();
+        if (!record) continue;
+        EXPECT_EQ(record->index, -7);
+        EXPECT_EQ(record->kind, items[0].kind);
+        EXPECT_EQ(record->payload, items[0].payload);
+    }
+}
+
 TEST(ChangeList, StartProgramSplitsWordsWithoutAShell) {
     const ProgramStart s = ParseStartProgram(QStringLiteral(" /bin/helper , a $(touch pwned) b , /tmp/work "));
     EXPECT_EQ(s.program, u"/bin/helper");

@@ -232,6 +232,47 @@ TEST_F(ViewsLiveTest, TheUpdateTickRestsWhileIdleAndAPushOrAClickWakesIt) {
     EXPECT_TRUE(waitFor([&] { return value(Home::kLicht) == "1"; })) << value(Home::kLicht);
 }
 
+// A push is taken when its notice arrives and a value the user sets is sent at
+// once: neither waits for the update tick, which only paints. The dimmer, whose
+// list position is not its engine index, is sent once: the tick rests again.
+TEST_F(ViewsLiveTest, APushIsTakenAndAnInputSentWithoutWaitingForTheTick) {
+    startHome();
+    connect();
+    TLumaraShowF* wohnen = open(0);
+    ASSERT_NE(wohnen, nullptr);
+    QPointer<BarGauge> temp = control<BarGauge>(wohnen, "Temperatur");
+    auto* dimmer = control<DimmerPanel>(wohnen, "Dimmer");
+    auto* tick = client->findChild<QTimer*>(QStringLiteral("UpdateVisuTimer"));
+    ASSERT_TRUE(temp && dimmer && tick);
+    ASSERT_TRUE(waitFor([&] { return !tick->isActive(); })) << "the tick never rests";
+    const int at = FindObjByIdx(client->objects(), Home::kDimmer);
+    const int tempAt = FindObjByIdx(client->objects(), Home::kTemperatur);
+    ASSERT_TRUE(at >= 0 && tempAt >= 0);
+    const TPSObj& dimmed = *client->objects()[static_cast<std::size_t>(at)];
+    const TPSObj& measured = *client->objects()[static_cast<std::size_t>(tempAt)];
+    ASSERT_NE(dimmed.ObjIdx, dimmed.ObjIdxMain);
+    const QString shown = temp->valueText();
+    tick->setInterval(3600000); // woken, it would come only in an hour
+
+    EXPECT_EQ(setValue(Home::kTemperatur, "24"), 1);
+    EXPECT_TRUE(waitFor([&] { return measured.ValDataList.at(0).Value.asDouble == 24.0; }));
+    EXPECT_EQ(temp->valueText(), shown); // painted by the tick only
+
+    DimmerReport report;
+    report.state = 1;
+    report.value = 60;
+    report.byUser = true;
+    DimmerPanelTestAccess::report(*dimmer, report);
+    EXPECT_TRUE(waitFor([&] { return value(Home::kDimmer) == "1" && value(level_) == "60"; }))
+        << value(Home::kDimmer) << " " << value(level_);
+    EXPECT_TRUE(waitFor([&] { return !dimmed.NewValue; }));
+
+    tick->setInterval(Timings().updateIntervalMs);
+    tick->start();
+    EXPECT_TRUE(waitFor([&] { return temp && temp->valueText().trimmed() == u"24,00"; }));
+    EXPECT_TRUE(waitFor([&] { return !tick->isActive(); })) << "the tick never rests";
+}
+
 TEST_F(ViewsLiveTest, TheEngineEndingWhileAStateListIsOpenStoresNothing) {
     startHome();
     connect();
