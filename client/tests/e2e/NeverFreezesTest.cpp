@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,15 @@ namespace lumara {
 
 namespace ClientE2e {
 namespace {
+
+// The slot (from 0) of the last "Signon Visu<address> -> <slot + 1>" line of a log.
+std::string LastSignedOnSlot(const std::string& log) {
+    const std::string arrow = " -> ";
+    const std::size_t line = log.rfind("Signon Visu");
+    const std::size_t at = line == std::string::npos ? line : log.find(arrow, line);
+    if (at == std::string::npos) return "-1";
+    return std::to_string(std::atoi(log.c_str() + at + arrow.size()) - 1);
+}
 
 // A socket listening on a free port of 127.0.0.1 (port set), or -1.
 int ListenOnLoopback(int& port) {
@@ -259,16 +270,18 @@ TEST_F(NeverFreezesTest, SigTermAndSigIntCloseTheClientWithASignOff) {
     };
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-        const std::size_t signOns = count("Signon Visu127.0.0.1 -> 1");
+        const std::size_t signOns = count("Signon Visu127.0.0.1 -> ");
         const std::size_t signOffs = count("Signoff Visu");
         ChildProcess lumara({EngineTest::ProgramPath("Lumara"), "127.0.0.1:" + std::to_string(port)},
                             (folder.path() / "lumara.txt").string());
         ASSERT_TRUE(lumara.Spawned());
-        ASSERT_TRUE(waitFor([&] { return count("Signon Visu127.0.0.1 -> 1") > signOns; }))
+        ASSERT_TRUE(waitFor([&] { return count("Signon Visu127.0.0.1 -> ") > signOns; }))
             << sysLog() << EngineTest::ReadFile(folder.path() / "lumara.txt");
-        ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
+        // the engine gives a new client the slot its address did not hold last
+        const std::string alive = LastSignedOnSlot(sysLog()) + ";127.0.0.1";
+        ASSERT_EQ(commandText(1300, alive), "1");
         lumara.Signal(signal);
-        ASSERT_TRUE(waitFor([&] { return commandText(1300, "0;127.0.0.1") == "3"; }, 30000));
+        ASSERT_TRUE(waitFor([&] { return commandText(1300, alive) == "3"; }, 30000));
         EXPECT_EQ(lumara.Wait(std::chrono::seconds(10)), std::optional<int>(0));
         EXPECT_GT(count("Signoff Visu"), signOffs) << sysLog();
     }
@@ -294,7 +307,8 @@ TEST_F(NeverFreezesTest, ClosingWhileTheSignOnIsOnItsWayGivesTheGrantedSlotBack)
         relay.hold(true);
         startClient();
         ASSERT_TRUE(waitFor([&] { return signedOnSlots() > before; })) << sysLog();
-        ASSERT_EQ(commandText(1300, "0;127.0.0.1"), "1");
+        const std::string alive = LastSignedOnSlot(sysLog()) + ";127.0.0.1";
+        ASSERT_EQ(commandText(1300, alive), "1");
         client->close();
         QElapsedTimer clock;
         clock.start();
@@ -303,7 +317,7 @@ TEST_F(NeverFreezesTest, ClosingWhileTheSignOnIsOnItsWayGivesTheGrantedSlotBack)
             EXPECT_FALSE(client->closeFinished()); // it waits for the sign-on's answer
             relay.hold(false);
             ASSERT_TRUE(waitFor([&] { return client->closeFinished(); }, 5000));
-            EXPECT_EQ(commandText(1300, "0;127.0.0.1"), "3");
+            EXPECT_EQ(commandText(1300, alive), "3");
         } else {
             ASSERT_TRUE(waitFor([&] { return client->closeFinished(); }, 5000));
             EXPECT_GE(clock.elapsed(), Timings().closeSignOffMs * 95 / 100); // a coarse timer

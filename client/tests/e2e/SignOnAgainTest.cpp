@@ -92,7 +92,11 @@ TEST_F(ClientE2eTest, ASlotGivenToAnotherCallerIsSignedOnAgainAtOnce) {
         statuses.clear();
 
         ASSERT_EQ(commandText(1002, std::to_string(slot)), "1");
-        const std::string other = commandText(1001, "127.0.0.2;" + std::to_string(EngineTest::FreePort()));
+        // other callers sign on until one of them holds the client's number (the
+        // engine hands out the lowest free slot first)
+        std::string other;
+        for (int tries = 0; tries < 8 && (other.empty() || SlotOf(other) != slot); ++tries)
+            other = commandText(1001, "127.0.0.2;" + std::to_string(EngineTest::FreePort()));
         ASSERT_EQ(SlotOf(other), slot) << other;
         ASSERT_TRUE(waitFor(
             [&] { return statuses.contains(QStringLiteral("Verbindung zu Zentrale wird aufgebaut")); }));
