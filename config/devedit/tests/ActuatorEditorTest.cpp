@@ -4,12 +4,17 @@
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/DevEditors.h"
 #include "config/devedit/SwitchTable.h"
+#include "testsupport/SilentListener.h"
 #include "testsupport/windows/DevEditFixture.h"
+#include "testsupport/windows/ShippedModules.h"
 #include "config/model/ProjectFileWriter.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
 
+#include "common/qt/PeerCall.h"
+
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QSpinBox>
 
 namespace quintor {
@@ -90,6 +95,44 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); });
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+}
+
+// The shipped switch actor's address sent through an FHZ interface program that
+// accepts and never answers: the cancel window says what the send waits for, its
+// "Abbruch" ends it at once, the button back and no message, also once the call
+// given up has ended.
+TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
+    auto program = std::make_unique<SilentListener>(TestPort(12000));
+    ASSERT_TRUE(program->port());
+    PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
+    peers->library().SetCallTimeouts(600000, 600000);
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
+    ASSERT_TRUE(module);
+    auto editor = open(module);
+    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
+    QString shown;
+    when([&] { return cancelWindow(*editor)->isVisible(); },
+         [&] {
+             shown = child<QLabel>(*cancelWindow(*editor), "TextLb")->text();
+             picture(*cancelWindow(*editor), QStringLiteral("LearnCancelF-silent-send"));
+             child<QPushButton>(*cancelWindow(*editor), "CancelBt")->click();
+         });
+    click(*editor, "SendAddrBt");
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 30000));
+    EXPECT_EQ(shown, QStringLiteral("Adresse wird über das Interface FHZ1 (127.0.0.1) gesendet …"));
+    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
+    peers->library().SetCallTimeouts(0, 0);
+    program.reset();
+    EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
+    QElapsedTimer settle;
+    settle.start();
+    WaitUntil([&] { return settle.elapsed() > 300; });
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(beeps.empty());
 }
 
 // An FHT code is sent in its own hexadecimal form, not read as FS20 digits.
