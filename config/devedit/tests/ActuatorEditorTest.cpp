@@ -4,17 +4,13 @@
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/DevEditors.h"
 #include "config/devedit/SwitchTable.h"
-#include "testsupport/SilentListener.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "testsupport/windows/ShippedModules.h"
 #include "config/model/ProjectFileWriter.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
 
-#include "common/qt/PeerCall.h"
-
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QSpinBox>
 
 namespace quintor {
@@ -104,8 +100,7 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
 TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
     auto program = std::make_unique<SilentListener>(TestPort(12000));
     ASSERT_TRUE(program->port());
-    PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
-    peers->library().SetCallTimeouts(600000, 600000);
+    onlyCancelEndsPeerCalls();
     model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
     addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
     const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
@@ -114,24 +109,13 @@ TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
     child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
     child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
     QString shown;
-    when([&] { return cancelWindow(*editor)->isVisible(); },
-         [&] {
-             shown = child<QLabel>(*cancelWindow(*editor), "TextLb")->text();
-             picture(*cancelWindow(*editor), QStringLiteral("LearnCancelF-silent-send"));
-             child<QPushButton>(*cancelWindow(*editor), "CancelBt")->click();
-         });
+    cancelOnceShown(*editor, shown, QStringLiteral("LearnCancelF-silent-send"));
     click(*editor, "SendAddrBt");
-    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 30000));
+    // "Abbruch" closes the window at once (the 30 s only end a failing test).
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty() && !cancelWindow(*editor)->isVisible(); }, 30000));
     EXPECT_EQ(shown, QStringLiteral("Adresse wird über das Interface FHZ1 (127.0.0.1) gesendet …"));
-    EXPECT_FALSE(cancelWindow(*editor)->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
-    peers->library().SetCallTimeouts(0, 0);
-    program.reset();
-    EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
-    QElapsedTimer settle;
-    settle.start();
-    WaitUntil([&] { return settle.elapsed() > 300; });
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    endSilentPeer(std::move(program));
     EXPECT_TRUE(beeps.empty());
 }
 

@@ -4,11 +4,8 @@
 #include "config/devedit/ASensorFHZF.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
-#include "testsupport/SilentListener.h"
 #include "testsupport/windows/DevEditFixture.h"
 #include "testsupport/windows/ShippedModules.h"
-
-#include "common/qt/PeerCall.h"
 
 #include "controls/ELVSpezInp.h"
 #include <QComboBox>
@@ -42,28 +39,15 @@ protected:
     // with the peer, and its late end shows nothing.
     void cancelTheConnection(QWidget& editor, const char* button, std::unique_ptr<SilentListener> peer,
                              const QString& prompt, const QString& shot) {
-        PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
-        peers->library().SetCallTimeouts(600000, 600000);
+        onlyCancelEndsPeerCalls();
         QString shown;
-        when([&] { return cancelWindow(editor)->isVisible(); },
-             [&] {
-                 shown = child<QLabel>(*cancelWindow(editor), "TextLb")->text();
-                 picture(*cancelWindow(editor), shot);
-                 QTimer::singleShot(200, &editor,
-                                    [&] { child<QPushButton>(*cancelWindow(editor), "CancelBt")->click(); });
-             });
+        cancelOnceShown(editor, shown, shot);
         press(editor, button);
         EXPECT_EQ(shown, prompt);
         EXPECT_FALSE(cancelWindow(editor)->isVisible());
         EXPECT_TRUE(child<QPushButton>(editor, button)->isEnabled());
         EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
-        peers->library().SetCallTimeouts(0, 0);
-        peer.reset();
-        EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
-        QElapsedTimer settle;
-        settle.start();
-        WaitUntil([&] { return settle.elapsed() > 300; });
-        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+        endSilentPeer(std::move(peer));
         EXPECT_FALSE(cancelWindow(editor)->isVisible());
     }
     PPSModul keyModule(int keys) {
