@@ -2,11 +2,11 @@
 
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
-#include "config/peers/ConfigModePrograms.h"
-#include "config/peers/PeerService.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/ConfigModePrograms.h"
+#include "config/peers/PeerService.h"
 
 #include <QLabel>
 
@@ -24,7 +24,8 @@ constexpr int kRaiseIntervalMs = 1050;
 } // namespace
 
 AddressLearning::AddressLearning(DevEditServices& services, QWidget* editor, QLabel* status)
-    : QObject(editor), services_(services), editor_(editor), status_(status), cancel_(new TLearnCancelF(editor)) {
+    : QObject(editor), services_(services), editor_(editor), status_(status),
+      cancel_(new TLearnCancelF(editor)) {
     setObjectName(u"AddressLearning"_s);
     raise_.setInterval(kRaiseIntervalMs);
     connect(&raise_, &QTimer::timeout, this, [this] { cancel_->raise(); });
@@ -91,9 +92,9 @@ void AddressLearning::StartConfigPrograms(std::function<void()> then) {
     // current arguments.
     using Step = std::function<void(std::function<void()>)>;
     const QPointer<AddressLearning> self(this);
-    const auto programStep = [self, folder, startPause](TConfigModeProgram which, bool wanted, bool hardwareRuns,
-                                                         const QStringList& args,
-                                                         bool AddressLearning::*tempFlag) -> Step {
+    const auto programStep = [self, folder, startPause](TConfigModeProgram which, bool wanted,
+                                                        bool hardwareRuns, const QStringList& args,
+                                                        bool AddressLearning::*tempFlag) -> Step {
         return [=](std::function<void()> next) {
             if (!self) return;
             const auto startIfWanted = [=] {
@@ -125,26 +126,32 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
     CountFHZInterfaces(m);
     const QPointer<TPeerService> hardware = services_.hardware;
     const QPointer<AddressLearning> self(this);
-    // One registration; next gets whether it succeeded.
-    const auto connectAt = [self, hardware](const QString& id, int port, bool AddressLearning::*flag,
-                                            std::function<void(bool)> next) {
-        const auto result = [self, flag, next](int r) {
-            if (!self) return;
-            if (r == 0) {
-                if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
-                self->*flag = true;
-                next(true);
-                return;
-            }
-            self->error(r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
-                               : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
-            next(false);
-        };
-        if (!hardware) {
-            result(2);
-            return;
-        }
-        hardware->BuildConnectionToCommonInterface(id, port, result);
+    const QString address = hardware ? hardware->interfaceProgramsAddress() : QString();
+    // One registration; next gets whether it succeeded. A late success after
+    // "Abbruch" still sets the flag, so that Release takes it back.
+    const auto connectAt = [self, hardware, address](const QString& interface, const QString& id, int port,
+                                                     bool AddressLearning::*flag,
+                                                     std::function<void(bool)> next) {
+        if (!self) return;
+        self->connectStep(
+            u"Verbindung zum %1 (%2) wird aufgebaut …"_s.arg(interface, address),
+            [self, hardware, id, port, flag](std::function<void(int)> connected) {
+                if (!hardware) return connected(2);
+                hardware->BuildConnectionToCommonInterface(id, port, [self, flag, connected](int r) {
+                    if (self && r == 0) self->*flag = true;
+                    connected(r);
+                });
+            },
+            [self, next](int r) {
+                if (r == 0) {
+                    if (self->status_) self->status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
+                    next(true);
+                    return;
+                }
+                self->error(r == 1 ? u"Fehler beim Starten des Verbindungsservers"_s
+                                   : u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+                next(false);
+            });
     };
     const bool want2000 = m.FHZ2000Count > 0;
     const bool want1xxx = m.FHZ1xxxCount > 0;
@@ -153,37 +160,48 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
             done(first);
             return;
         }
-        connectAt(u"10071"_s, 12001, &AddressLearning::ConfigConnect1xxx,
+        connectAt(u"FHZ1xxx-Interface"_s, u"10071"_s, 12001, &AddressLearning::ConfigConnect1xxx,
                   [first, done](bool ok) { done(first || ok); });
     };
     if (want2000)
-        connectAt(u"10070"_s, 12000, &AddressLearning::ConfigConnect2000, second);
+        connectAt(u"FHZ2000-Interface"_s, u"10070"_s, 12000, &AddressLearning::ConfigConnect2000, second);
     else
         second(false);
 }
 
 void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool)> done) {
-    if (gateway.isEmpty() || !services_.model.HdwInterfList.contains(gateway)) {
+    const THdwInterface* entry = services_.model.HdwInterfList.find(gateway);
+    if (gateway.isEmpty() || !entry) {
         error(u"Das Enocean-Gateway zum Empfang der Konfigurationsdaten wurde noch nicht ausgewählt."_s);
         done(false);
         return;
     }
+    const QPointer<TPeerService> hardware = services_.hardware;
     const QPointer<AddressLearning> self(this);
-    const auto result = [self, done](int r) {
-        if (!self) return;
-        if (r != 0) {
-            self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
-            done(false);
-            return;
-        }
-        self->EnoConfig = true;
-        done(true);
-    };
-    if (!services_.hardware) {
-        result(2);
-        return;
-    }
-    services_.hardware->BuildConnectionToEnoInterface(gateway, 1, result);
+    connectStep(
+        u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(gateway, entry->IPAdr),
+        [self, hardware, gateway](std::function<void(int)> connected) {
+            if (!hardware) return connected(2);
+            // A late success after "Abbruch" still counts, so that Release ends the teach-in mode.
+            hardware->BuildConnectionToEnoInterface(gateway, 1, [self, connected](int r) {
+                if (self && r == 0) self->EnoConfig = true;
+                connected(r);
+            });
+        },
+        [self, done](int r) {
+            if (r != 0) self->error(u"Fehler beim Verbindungsaufbau mit dem Gateway"_s);
+            done(r == 0);
+        });
+}
+
+void AddressLearning::connectStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                                  std::function<void(int)> done) {
+    Connect(prompt, std::move(step), [this, done = std::move(done)](int r) {
+        if (r == kCancelled)
+            End();
+        else
+            done(r);
+    });
 }
 
 void AddressLearning::Release(const QString& enoGateway) {
@@ -250,7 +268,8 @@ void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget
     if (status_) status_->setText(u"Warte auf Empfang"_s);
     waiting_ = true;
     if (services_.hardware)
-        events_ = connect(services_.hardware, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
+        events_ =
+            connect(services_.hardware, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
 }
 
 void AddressLearning::takeEvents(const QList<EventRecord>& records) {

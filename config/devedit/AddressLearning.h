@@ -37,9 +37,9 @@ class AddressLearning : public QObject {
 public:
     // What a rule makes of one record.
     enum class Verdict {
-        Next,     // not this one: the next record
-        DropRest, // taken: the rest of the copy is dropped, the wait goes on
-        End,      // taken: the wait ends
+        Next,        // not this one: the next record
+        DropRest,    // taken: the rest of the copy is dropped, the wait goes on
+        End,         // taken: the wait ends
         EndAfterCopy // taken: the rest of the copy is walked, then the wait ends
     };
     using Rule = std::function<Verdict(const EventRecord&)>;
@@ -70,8 +70,11 @@ public:
     void StartConfigPrograms(std::function<void()> then);
     // Registers at the FHZ interface programs ("10070" on 12000, "10071" on
     // 12001), one after the other; done(true) when one registration succeeded.
+    // Each shows what it waits for in the cancel window: "Abbruch" ends the
+    // talk (End()) and done never follows.
     void ConnectFHZInterfaces(std::function<void(bool)> done);
-    // Puts the EnOcean gateway into teach-in mode (with the editors' messages).
+    // Puts the EnOcean gateway into teach-in mode (with the editors' messages),
+    // with the cancel window as ConnectFHZInterfaces.
     void ConnectEno(const QString& gateway, std::function<void(bool)> done);
     // Unregisters and ends the teach-in mode (when this editor set them up); the
     // calls run on after the editor has gone.
@@ -87,7 +90,8 @@ public:
     // Waits for a record the rule takes, or "Abbruch", with the cancel window
     // shown and the widgets disabled switched off; done(true) when a rule ended
     // the wait, after the end pause.
-    void Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled, std::function<void(bool)> done);
+    void Wait(const QString& prompt, Rule rule, const QList<QWidget*>& disabled,
+              std::function<void(bool)> done);
 
     // The cancel window while a wait runs (tests press its button).
     TLearnCancelF* cancelWindow() const;
@@ -108,6 +112,9 @@ private:
     void walkPending();
     void endWait(bool matched);
     void endConnect(int result);
+    // A Connect whose "Abbruch" ends the talk (End()); done gets the other results.
+    void connectStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                     std::function<void(int)> done);
     // Shows the cancel window with text over the middle of the editor.
     void showCancel(const QString& text);
 

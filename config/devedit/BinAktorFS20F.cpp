@@ -3,7 +3,6 @@
 #include "comm/Skervil.h"
 #include "common/DeviceCodes.h"
 #include "common/qt/QtCp1252.h"
-#include "common/qt/PeerCall.h"
 #include "common/qt/QtNumbers.h"
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
@@ -48,10 +47,6 @@ int runningTime(const QString& typInfo, int state) {
 TBinAktorFS20F::TBinAktorFS20F(DevEditServices& services, QWidget* parent)
     : TActorEditor(services, u"BinAktorFS20F"_s, u"Aktoren"_s, parent) {
     learning_ = std::make_unique<AddressLearning>(services, this, nullptr);
-    sendCall_ = new TPeerCall(this);
-    connect(sendCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
-        sentAddress(true, result.TimedOut ? SKERVIL_FAILED : result.Value.toInt());
-    });
 
     const ModuleHead head = BuildModuleHead(this);
     takeHead(head);
@@ -304,10 +299,11 @@ void TBinAktorFS20F::SendAddrBtClick() {
         receiveAddress();
         return;
     }
-    if (sendCall_->running()) return;
-    TPeerService* hardware = services_.hardware;
+    if (sending_) return;
+    const QPointer<TPeerService> hardware = services_.hardware;
     const TEinstData& e = model_.EinstData;
-    std::function<QVariant()> call;
+    std::function<int()> call;
+    QString via; // what the send waits for
     bool sent = false;
     const auto setValue = hardware ? hardware->library().SetValue : nullptr;
     if (IsEnOcean) {
@@ -318,10 +314,10 @@ void TBinAktorFS20F::SendAddrBtClick() {
                                          u"Ungültige Adresse, bitte geben Sie eine Zahl zwischen 0 und 255 ein"_s);
         } else {
             sent = true;
+            via = u"die Zentrale (%1)"_s.arg(e.IPCentr);
             if (setValue)
-                call = [setValue, value = toCp1252(typed), central = toCp1252(e.IPCentr),
-                        port = PeerPort(14000)] {
-                    return QVariant(setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), port));
+                call = [setValue, value = toCp1252(typed), central = toCp1252(e.IPCentr), port = PeerPort(14000)] {
+                    return setValue("FFFFFFFF", "ISTATE", value.c_str(), 2, central.c_str(), port);
                 };
         }
     } else {
@@ -333,21 +329,33 @@ void TBinAktorFS20F::SendAddrBtClick() {
                 u"Es wurde kein FHZ-Interface ausgewählt. Der Aktor muss einem FHZ-Interface zugewiesen werden."_s);
         } else {
             sent = true;
+            via = u"das Interface %1 (%2)"_s.arg(InterfCB->currentText(), e.IPCentr);
             if (setValue)
                 call = [setValue, address = toCp1252(entry->HdwAddr + u':' + hex), central = toCp1252(e.IPCentr),
                         port = PeerPort(entry->IType == ITypeFHZ2000 ? 12000 : 12001)] {
-                    return QVariant(setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port));
+                    return setValue(address.c_str(), "ISTATE", "00", 2, central.c_str(), port);
                 };
         }
     }
-    // The button stays off while the value goes out and for the send pause after it.
+    // The button stays off while the value goes out and for the send pause after it;
+    // the cancel window says what the send waits for, and its "Abbruch" gives it up.
     SendAddrBt->setEnabled(false);
-    if (call && sendCall_->start(std::move(call), std::chrono::milliseconds(
-                                                      hardware ? hardware->peerDeadlineMs() : 20000))) {
-        setCursor(Qt::BusyCursor);
-        return; // sent() follows
+    if (!call || !hardware) {
+        sentAddress(sent, SKERVIL_FAILED);
+        return;
     }
-    sentAddress(sent, SKERVIL_FAILED);
+    sending_ = true;
+    setCursor(Qt::BusyCursor);
+    learning_->Connect(
+        u"Adresse wird über %1 gesendet …"_s.arg(via),
+        [hardware, call](std::function<void(int)> done) {
+            if (!hardware) return done(SKERVIL_FAILED);
+            hardware->callAsideInt(call, [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
+        },
+        [this](int result) {
+            sending_ = false;
+            sentAddress(result != AddressLearning::kCancelled, result);
+        });
 }
 
 void TBinAktorFS20F::sentAddress(bool sent, int result) {
@@ -360,10 +368,10 @@ void TBinAktorFS20F::sentAddress(bool sent, int result) {
     }
     // A send started meanwhile keeps the button off until its own pause is over.
     QTimer::singleShot(services_.sendPauseMs, this, [this] {
-        if (sendCall_->running()) return;
+        if (sending_) return;
         SendAddrBt->setEnabled(true);
         QTimer::singleShot(services_.sendSettleMs, this, [this] {
-            if (sendCall_->running()) return;
+            if (sending_) return;
             InterfCB->setEnabled(true);
             SendAddrBt->setEnabled(true);
         });

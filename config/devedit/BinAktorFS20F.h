@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class TPeerCall;
 class TELVSpezInp;
 class QComboBox;
 class QSpinBox;
@@ -58,8 +57,8 @@ private:
     void sentAddress(bool sent, int result);
 
     std::unique_ptr<AddressLearning> learning_;
-    // The address send; given up when the editor goes.
-    TPeerCall* sendCall_;
+    // An address send runs (its late answer is dropped when the editor goes).
+    bool sending_ = false;
     bool IsFS20 = false;
     bool IsEnOcean = false;
     bool WTMode = false;

@@ -33,6 +33,11 @@ QVariant Exchange(const QString& host, int port, const QByteArray& request, int 
     return tcp.readReply(settleMs, timeoutMs);
 }
 
+// What the window shows while it waits for the gateway's answer.
+QString GatewayWaitText(const QString& name, const QString& address) {
+    return QStringLiteral("Warte auf Antwort vom Gateway %1 (%2) …").arg(name, address);
+}
+
 } // namespace
 
 // The central's answer (or its silence until the deadline) comes back as a
@@ -60,7 +65,8 @@ void THdwInterfacesF::TestCentConnectBtClick() {
             model_.prompts().showMessage(MessageKind::Information,
                                          QStringLiteral("Verbindung hergestellt mit Zentrale ") +
                                              fromCp1252(buffer->data()));
-        });
+        },
+        false, QStringLiteral("Warte auf Antwort der Zentrale %1 …").arg(CentIPEd->text()));
 }
 
 void THdwInterfacesF::TestConnectBtClick() {
@@ -79,6 +85,7 @@ void THdwInterfacesF::TestConnectBtClick() {
     const QString ok = QStringLiteral("Verbindungsprüfung ok ") + name;
     const QString failed = QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway ") + name;
     const std::string address = toCp1252(gateway.IPAdr);
+    const QString waiting = GatewayWaitText(name, gateway.IPAdr);
     switch (gateway.SysID) {
     case 14000: {
         if (!peers_.startServer()) return;
@@ -94,7 +101,8 @@ void THdwInterfacesF::TestConnectBtClick() {
                 const bool alive = n && *n > 0;
                 model_.prompts().showMessage(alive ? MessageKind::Information : MessageKind::Error,
                                              alive ? ok : failed);
-            });
+            },
+            false, waiting);
         break;
     }
     case 6000: {
@@ -115,7 +123,8 @@ void THdwInterfacesF::TestConnectBtClick() {
                 const bool error = !result || std::string_view(buffer->data()).starts_with("ERROR");
                 model_.prompts().showMessage(error ? MessageKind::Error : MessageKind::Information,
                                              error ? failed : ok);
-            });
+            },
+            false, waiting);
         break;
     }
     case 5000:
@@ -165,7 +174,8 @@ void THdwInterfacesF::TestHueBridge(int index) {
                                                  QStringLiteral(" ist ok."));
             else if (answer.kind == HueAnswer::Kind::Error)
                 model_.prompts().showMessage(MessageKind::Error, answer.text);
-        });
+        },
+        false, GatewayWaitText(name, gateway.IPAdr));
 }
 
 // The reply is read (up to 2000 ms) but not examined: a connection is enough.
@@ -193,7 +203,8 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
             }
             model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") +
                                                                        name + QStringLiteral(" ist ok."));
-        });
+        },
+        false, GatewayWaitText(name, gateway.IPAdr));
 }
 
 void THdwInterfacesF::PHGetUserkeyClick() {
@@ -209,7 +220,8 @@ void THdwInterfacesF::PHGetUserkeyClick() {
                 return;
             }
             hueKeyArrived(ReadHueRegistrationReply(reply->toByteArray()));
-        });
+        },
+        false, QStringLiteral("Warte auf Antwort der Hue Bridge %1 …").arg(host));
 }
 
 void THdwInterfacesF::hueKeyArrived(const HueAnswer& answer) {

@@ -99,6 +99,11 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     WaitLb->setObjectName(QStringLiteral("WaitLb"));
     WaitLb->hide();
     bottom->addWidget(WaitLb);
+    WaitCancelBt = new QPushButton(QStringLiteral("Abbruch"), Panel1);
+    WaitCancelBt->setObjectName(QStringLiteral("WaitCancelBt"));
+    WaitCancelBt->hide();
+    bottom->addWidget(WaitCancelBt);
+    connect(WaitCancelBt, &QPushButton::clicked, this, [this] { cancelCalls(false); });
     bottom->addStretch();
     OKBt = new QPushButton(QStringLiteral("&OK"), Panel1);
     OKBt->setObjectName(QStringLiteral("OKBt"));

@@ -105,7 +105,6 @@ private slots:
     void PHGetUserkeyClick();
 
 private:
-
     // Window (HdwInterfacesF.cpp)
     void buildCentralPage(QWidget* page);
     void buildOwnIPPage(QWidget* page);
@@ -137,13 +136,17 @@ private:
     // Peer calls (HdwPeerCalls.cpp), on the service: call runs on a worker; done
     // follows on this thread with its result, or with nothing when the deadline
     // passed. command (may be null) is disabled meanwhile; the window shows that
-    // it waits. A window that goes gives up its calls (their done never follows).
+    // it waits (what, when given, else "Bitte warten ...") with "Abbruch", which
+    // gives the waiting calls up. A window that goes gives up its calls (their
+    // done never follows).
     using TCallDone = std::function<void(std::optional<int>)>;
     // A background call (a state query) does not show the waiting.
-    void callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background = false);
+    void callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background = false,
+                   const QString& what = {});
     // The same for a call with another result.
     void callAsideValue(QWidget* command, std::function<QVariant()> call,
-                        std::function<void(std::optional<QVariant>)> done, bool background = false);
+                        std::function<void(std::optional<QVariant>)> done, bool background = false,
+                        const QString& what = {});
     // Gives up the running calls (their done never follows), the background ones
     // too when asked, and ends the waiting.
     void cancelCalls(bool background);
@@ -152,6 +155,7 @@ private:
         quint64 id;
         QPointer<QWidget> command;
         bool background;
+        QString what;
     };
     QList<RunningCall> calls_;
 
@@ -259,6 +263,7 @@ private:
     QWidget* Panel1;
     QPushButton* OKBt;
     QLabel* WaitLb;
+    QPushButton* WaitCancelBt;
 };
 
 // The BidCoS service stand-in: the program named in the settings (INITALL values

@@ -1,27 +1,29 @@
 // The hardware window's peer calls: each on the peer service, its command
-// disabled and the window showing that it waits until the answer (or the
-// deadline) is back.
+// disabled and the window showing what it waits for, with "Abbruch", until the
+// answer (or the deadline) is back.
 
 #include "config/hardware/HdwInterfacesF.h"
 
 #include "config/peers/PeerService.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace quintor {
 
-void THdwInterfacesF::callAside(QWidget* command, std::function<int()> call, TCallDone done,
-                                bool background) {
+void THdwInterfacesF::callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background,
+                                const QString& what) {
     callAsideValue(
         command, [call = std::move(call)] { return QVariant(call()); },
         [done = std::move(done)](std::optional<QVariant> value) {
             done(value ? std::optional<int>(value->toInt()) : std::nullopt);
         },
-        background);
+        background, what);
 }
 
 void THdwInterfacesF::callAsideValue(QWidget* command, std::function<QVariant()> call,
-                                     std::function<void(std::optional<QVariant>)> done, bool background) {
+                                     std::function<void(std::optional<QVariant>)> done, bool background,
+                                     const QString& what) {
     auto id = std::make_shared<quint64>(0);
     *id =
         peers_.callAside(std::move(call), [this, id, done = std::move(done)](std::optional<QVariant> value) {
@@ -34,7 +36,7 @@ void THdwInterfacesF::callAsideValue(QWidget* command, std::function<QVariant()>
             showWaiting();
             done(value);
         });
-    calls_.append({*id, command, background});
+    calls_.append({*id, command, background, what});
     if (command) command->setEnabled(false);
     showWaiting();
 }
@@ -57,7 +59,12 @@ bool THdwInterfacesF::waitingForPeer() const {
 
 void THdwInterfacesF::showWaiting() {
     const bool waiting = waitingForPeer();
+    QString what = QStringLiteral("Bitte warten ...");
+    for (const RunningCall& running : calls_)
+        if (!running.background && !running.what.isEmpty()) what = running.what;
+    WaitLb->setText(what);
     WaitLb->setVisible(waiting);
+    WaitCancelBt->setVisible(waiting);
     if (waiting)
         setCursor(Qt::WaitCursor);
     else

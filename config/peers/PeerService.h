@@ -124,6 +124,8 @@ public:
     void cancelCall(quint64 id);
     // How long a peer call may take before it counts as failed (ms).
     int peerDeadlineMs() const { return PeerDeadlineMs; }
+    // The FHZ interface programs' address: the central's, or this PC's in PC mode.
+    QString interfaceProgramsAddress() const;
 
     // --- FHZ interface programs -------------------------------------------------------
     // The engine's address and port for the programs' argument ("host:port"); the
@@ -178,8 +180,6 @@ private:
     friend struct PeerServiceTestAccess; // the tests' pacing and state
 
     void loadLibrary();
-    // The FHZ interface programs run in the central, or in PC mode on this PC.
-    QString interfaceProgramsAddress() const;
     // deadlineMs 0: the peer deadline.
     void registerAt(const QString& interfaceId, const QString& address, int port,
                     std::function<void(int)> done, int deadlineMs = 0);

@@ -7,14 +7,17 @@
 #include "config/peers/ConfigModePrograms.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
+#include "common/qt/PeerCall.h"
 #include "controls/Beep.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/HardwareWindowFixture.h"
+#include "testsupport/SilentListener.h"
 #include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -100,6 +103,32 @@ protected:
         QTimer::singleShot(15000, cancel, [cancel] {
             if (cancel->isVisible()) child<QPushButton>(*cancel, "CancelBt")->click();
         });
+    }
+    // Peer calls end only by "Abbruch" (no deadline, no library limit).
+    void onlyCancelEndsPeerCalls() {
+        PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
+        peers->library().SetCallTimeouts(600000, 600000);
+    }
+    // Once the cancel window shows: its text into shown, its picture as shot, then "Abbruch".
+    void cancelOnceShown(QWidget& editor, QString& shown, const QString& shot) {
+        when([&editor] { return cancelWindow(editor)->isVisible(); },
+             [&editor, &shown, shot] {
+                 shown = child<QLabel>(*cancelWindow(editor), "TextLb")->text();
+                 picture(*cancelWindow(editor), shot);
+                 QTimer::singleShot(200, &editor,
+                                    [&editor] { child<QPushButton>(*cancelWindow(editor), "CancelBt")->click(); });
+             });
+    }
+    // Ends the peer that never answered; the calls given up end with it, and
+    // their late end shows nothing.
+    void endSilentPeer(std::unique_ptr<SilentListener> peer) {
+        peers->library().SetCallTimeouts(0, 0);
+        peer.reset();
+        EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));
+        QElapsedTimer settle;
+        settle.start();
+        WaitUntil([&] { return settle.elapsed() > 300; });
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     }
     // Clicks the editor's button as a person does (it must be enabled).
     static void click(QWidget& editor, const char* button) {

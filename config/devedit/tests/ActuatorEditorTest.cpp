@@ -5,6 +5,7 @@
 #include "config/devedit/DevEditors.h"
 #include "config/devedit/SwitchTable.h"
 #include "testsupport/windows/DevEditFixture.h"
+#include "testsupport/windows/ShippedModules.h"
 #include "config/model/ProjectFileWriter.h"
 #include "controls/ELVSpezInp.h"
 #include "controls/ExtInpEdt.h"
@@ -90,6 +91,32 @@ TEST_F(ActuatorEditorTest, AddressButtonSendsThroughTheFhzProgram) {
     WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); });
     EXPECT_TRUE(child<QPushButton>(*editor, "SendAddrBt")->isEnabled());
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+}
+
+// The shipped switch actor's address sent through an FHZ interface program that
+// accepts and never answers: the cancel window says what the send waits for, its
+// "Abbruch" ends it at once, the button back and no message, also once the call
+// given up has ended.
+TEST_F(ActuatorEditorTest, AddressSentToASilentInterfaceProgramCanBeCancelled) {
+    auto program = std::make_unique<SilentListener>(TestPort(12000));
+    ASSERT_TRUE(program->port());
+    onlyCancelEndsPeerCalls();
+    model.EinstData.IPCentr = QStringLiteral("127.0.0.1");
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    const PPSModul module = AddShippedModule(model, QStringLiteral("FX-ST1"), QStringLiteral("Licht"));
+    ASSERT_TRUE(module);
+    auto editor = open(module);
+    child<QComboBox>(*editor, "InterfCB")->setCurrentIndex(0);
+    child<TELVSpezInp>(*editor, "AdressEd")->SetDigits(QStringLiteral("121211111113"));
+    QString shown;
+    cancelOnceShown(*editor, shown, QStringLiteral("LearnCancelF-silent-send"));
+    click(*editor, "SendAddrBt");
+    // "Abbruch" closes the window at once (the 30 s only end a failing test).
+    ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty() && !cancelWindow(*editor)->isVisible(); }, 30000));
+    EXPECT_EQ(shown, QStringLiteral("Adresse wird über das Interface FHZ1 (127.0.0.1) gesendet …"));
+    EXPECT_TRUE(WaitUntil([&] { return child<QPushButton>(*editor, "SendAddrBt")->isEnabled(); }));
+    endSilentPeer(std::move(program));
+    EXPECT_TRUE(beeps.empty());
 }
 
 // An FHT code is sent in its own hexadecimal form, not read as FS20 digits.

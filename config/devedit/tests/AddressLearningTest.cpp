@@ -5,11 +5,12 @@
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
 #include "testsupport/windows/DevEditFixture.h"
+#include "testsupport/windows/ShippedModules.h"
 
+#include "controls/ELVSpezInp.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include "controls/ELVSpezInp.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -31,6 +32,23 @@ protected:
         for (const QString& text : LogLines(log))
             if (const auto m = line.match(text); m.hasMatch()) ids << m.captured(2);
         return ids;
+    }
+    // Presses button at a peer that accepts and never answers (no deadline but
+    // "Abbruch"): the cancel window shows prompt, its "Abbruch" ends the talk at
+    // once without a message, the editor usable again; the call given up ends
+    // with the peer, and its late end shows nothing.
+    void cancelTheConnection(QWidget& editor, const char* button, std::unique_ptr<SilentListener> peer,
+                             const QString& prompt, const QString& shot) {
+        onlyCancelEndsPeerCalls();
+        QString shown;
+        cancelOnceShown(editor, shown, shot);
+        press(editor, button);
+        EXPECT_EQ(shown, prompt);
+        EXPECT_FALSE(cancelWindow(editor)->isVisible());
+        EXPECT_TRUE(child<QPushButton>(editor, button)->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
+        endSilentPeer(std::move(peer));
+        EXPECT_FALSE(cancelWindow(editor)->isVisible());
     }
     PPSModul keyModule(int keys) {
         PPSModul module = addModule(QStringLiteral("Fernbedienung"), 2401, keys);
@@ -62,8 +80,9 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
 
     whenWaiting(editor, [&] {
         picture(*cancelWindow(editor), QStringLiteral("LearnCancelF"));
-        EXPECT_EQ(child<QLabel>(*cancelWindow(editor), "TextLb")->text(),
-                  QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
+        EXPECT_EQ(
+            child<QLabel>(*cancelWindow(editor), "TextLb")->text(),
+            QStringLiteral("Warte auf Adresse\nBitte betätigen Sie die entsprechende Taste des Moduls"));
         EXPECT_TRUE(fhzEvent("FS20", "6500C2", 18));
     });
     when([&] { return !editor.cell(2, 2).startsWith(QStringLiteral("1111")); },
@@ -76,15 +95,16 @@ TEST_F(AddressLearningTest, Fs20KeysAreLearnedRowByRowInConfigurationMode) {
 
     const QStringList args = LogLines(programLog(QStringLiteral("Ambrel2")));
     ASSERT_FALSE(args.isEmpty());
-    EXPECT_TRUE(args.front().endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG"))) << args.front().toStdString();
+    EXPECT_TRUE(args.front().endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG")))
+        << args.front().toStdString();
     EXPECT_EQ(editor.keyLayout(), 2); // code 18: single keys
     EXPECT_EQ(editor.dataRows(), 4);
     EXPECT_EQ(editor.cell(2, 1), QStringLiteral("2322 1111 - 4113"));
     EXPECT_EQ(editor.cell(2, 2), QStringLiteral("2322 1111 - 4114"));
     EXPECT_EQ(module->DeviceList[0]->ObjP->ObjTyp, QStringLiteral("Taster2"));
-    EXPECT_EQ(prompts.messages,
-              QStringList(QStringLiteral("Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
-                                         "Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet.")));
+    EXPECT_EQ(prompts.messages, QStringList(QStringLiteral(
+                                    "Es wurde bisher keine gültige Meldung zu dem aktuellen Modul empfangen. "
+                                    "Daher hat das FHZ2000-Interface den Konfigurationsvorgang beendet.")));
     EXPECT_FALSE(cancelWindow(editor)->isVisible());
     EXPECT_TRUE(child<QPushButton>(editor, "OKBtn")->isEnabled());
     picture(editor, QStringLiteral("BinSensorFS20F"));
@@ -105,7 +125,8 @@ TEST_F(AddressLearningTest, WithoutInterfaceNothingIsStartedAndTheUserIsTold) {
     editor.Init({.module = module, .modId = module->ModID});
     press(editor, "RecAdrBt");
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
+    EXPECT_TRUE(
+        prompts.messages[0].startsWith(QStringLiteral("Es konnte keine Verbindung zu einem Interface")));
     EXPECT_FALSE(cancelWindow(editor)->isVisible());
 }
 
@@ -183,11 +204,13 @@ TEST_F(AddressLearningTest, TheFhzProgramFollowsAChangedEngineAddress) {
     learn();
     model.EinstData.PortDravx = 2111;
     learn();
-    const QStringList starts = LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" args "));
+    const QStringList starts =
+        LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" args "));
     ASSERT_EQ(starts.size(), 2) << starts.join(u'\n').toStdString();
     EXPECT_TRUE(starts[0].endsWith(QStringLiteral("args 2 127.0.0.1:2110|CFG"))) << starts[0].toStdString();
     EXPECT_TRUE(starts[1].endsWith(QStringLiteral("args 2 127.0.0.1:2111|CFG"))) << starts[1].toStdString();
-    const QStringList inits = LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" init [xmlrpc:"));
+    const QStringList inits =
+        LogLines(programLog(QStringLiteral("Ambrel2"))).filter(QStringLiteral(" init [xmlrpc:"));
     ASSERT_FALSE(inits.isEmpty());
     for (const QString& line : inits)
         EXPECT_TRUE(line.contains(QStringLiteral(" init [xmlrpc://127.0.0.1:"))) << line.toStdString();
@@ -228,7 +251,8 @@ TEST_F(AddressLearningTest, Fhz1xxxProgramGetsItsComPortFirst) {
     EXPECT_EQ(module->DeviceList[0]->IData, std::vector<int>{1});
     editor.reject();
     ASSERT_TRUE(WaitUntil([&] { return registeredIds(programLog(QStringLiteral("Ambrel1"))).size() == 2; }));
-    EXPECT_EQ(registeredIds(programLog(QStringLiteral("Ambrel1"))), QStringList({QStringLiteral("10071"), QString()}));
+    EXPECT_EQ(registeredIds(programLog(QStringLiteral("Ambrel1"))),
+              QStringList({QStringLiteral("10071"), QString()}));
 }
 
 TEST_F(AddressLearningTest, EnOceanActuatorReceivesItsAddressAndEndsTheTeachIn) {
@@ -308,6 +332,41 @@ TEST_F(AddressLearningTest, CancelInTheMiddleKeepsWhatWasLearnedAndIgnoresLaterP
     WaitUntil([&] { return settle.elapsed() > 1000; });
     EXPECT_EQ(editor.cell(2, 2), secondBefore);
     EXPECT_EQ(beeps, std::vector<BeepKind>{BeepKind::Plain});
+}
+
+// Learning at an FHZ interface program or an EnOcean gateway that never answers
+// can be cancelled while it connects, and says what it connects to.
+// (The shipped FHZ types learn nothing from telegrams: a key module of the test's.)
+TEST_F(AddressLearningTest, ConnectingToASilentFhzInterfaceProgramCanBeCancelled) {
+    auto program = std::make_unique<SilentListener>(TestPort(12000));
+    ASSERT_TRUE(program->port());
+    addFhz(QStringLiteral("FHZ1"), ITypeFHZ2000, QStringLiteral("12345"));
+    const PPSModul module = keyModule(2);
+    TBinSensorFS20F editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    editor.SelectCell(1, 1);
+    cancelTheConnection(editor, "RecAdrBt", std::move(program),
+                        QStringLiteral("Verbindung zum FHZ2000-Interface (127.0.0.1) wird aufgebaut …"),
+                        QStringLiteral("LearnCancelF-silent-fhz"));
+}
+
+TEST_F(AddressLearningTest, ConnectingToAShippedEnOceanKeysSilentGatewayCanBeCancelled) {
+    auto gateway = std::make_unique<SilentListener>(TestPort(14000));
+    ASSERT_TRUE(gateway->port());
+    addGateway(QStringLiteral("EnoStumm"), 100, 14000, QStringLiteral("127.0.0.1"), 14000);
+    const PPSModul module = AddShippedModule(model, QStringLiteral("EO-TA4"), QStringLiteral("Taster"));
+    ASSERT_TRUE(module);
+    TBinSensorFS20F editor(services);
+    editor.Init({.module = module, .modId = module->ModID});
+    editor.show();
+    editor.SelectCell(1, 1);
+    child<QComboBox>(editor, "InterfCB")->setCurrentIndex(0);
+    ASSERT_EQ(child<QComboBox>(editor, "InterfCB")->currentText(), QStringLiteral("EnoStumm"));
+    cancelTheConnection(editor, "RecAdrBt", std::move(gateway),
+                        QStringLiteral("Verbindung zum Gateway EnoStumm (127.0.0.1) wird aufgebaut …"),
+                        QStringLiteral("LearnCancelF-silent-enocean"));
+    EXPECT_TRUE(child<QComboBox>(editor, "InterfCB")->isEnabled());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "config/hardware/tests/HardwareFixture.h"
 #include "testsupport/PaintCounter.h"
+#include "testsupport/SilentListener.h"
 
 #include "common/qt/PeerCall.h"
 #include "config/model/SharedHelpers.h"
@@ -106,6 +107,45 @@ TEST_F(PeerWaitTest, ClosingTheWindowGivesTheWaitingTestUp) {
     EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 5000));
 }
 
+// The gateway's connection test at a gateway that accepts and never answers,
+// with no deadline but "Abbruch": the window says whom it waits for, "Abbruch"
+// ends the wait at once without a message, and the late end of the call given
+// up shows nothing.
+TEST_F(PeerWaitTest, GatewayTestAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
+    PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
+    peers->library().SetCallTimeouts(600000, 600000);
+    auto gateway = std::make_unique<SilentListener>(TestPort(2001));
+    ASSERT_TRUE(gateway->port());
+    addGateway("GatewayStumm", 10, 6000, "127.0.0.1");
+    hardware->show();
+    hardware->showPage("Gateways");
+    QPushButton* test = child<QPushButton>("TestConnectBt");
+    QPushButton* cancel = child<QPushButton>("WaitCancelBt");
+    EXPECT_FALSE(cancel->isVisible());
+    click("TestConnectBt");
+    ASSERT_TRUE(hardware->waitingForPeer());
+    EXPECT_EQ(child<QLabel>("WaitLb")->text(), "Warte auf Antwort vom Gateway GatewayStumm (127.0.0.1) …");
+    EXPECT_TRUE(child<QLabel>("WaitLb")->isVisible());
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(test->isEnabled());
+    picture("gateway-test-waiting");
+
+    click("WaitCancelBt");
+    EXPECT_FALSE(hardware->waitingForPeer());
+    EXPECT_TRUE(test->isEnabled());
+    EXPECT_FALSE(child<QLabel>("WaitLb")->isVisible());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(hardware->cursor().shape(), Qt::ArrowCursor);
+
+    // The given-up call ends with the gateway; its failure is not shown.
+    peers->library().SetCallTimeouts(0, 0);
+    gateway.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return TPeerCall::givenUpPending() == 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    hardware->hide();
+}
+
 // The interface programs are the service's children: the window's end leaves
 // them, the service's end (the program's) ends them.
 TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheService) {
@@ -118,8 +158,7 @@ TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheService) {
     e.ComPort = QStringLiteral("COM1");
     peers->StartFHZ1xxxService();
     EXPECT_TRUE(peers->StartFHZ2000Service());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return peers->fhz2000Running() && peers->fhz1xxxRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running() && peers->fhz1xxxRunning(); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     hardware.reset();
