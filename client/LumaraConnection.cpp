@@ -6,6 +6,7 @@
 #include "client/ClientTimings.h"
 #include "client/LumaraMainF.h"
 #include "client/model/EngineReplies.h"
+#include "comm/qt/SkervilChanges.h"
 #include "common/qt/QtNumbers.h"
 
 #include <QAction>
@@ -648,10 +649,11 @@ void TLumaraMainF::reconnectAfterGap() {
 
 void TLumaraMainF::newEngineTick() {
     if (flow_ != Flow::None) return; // a try runs
-    // Pushes are refused from the loss until the sign-on: what waits in the list
-    // belongs to the execution before it. Read now, its end of execution is
-    // dropped, and not taken for the end of the next one.
-    wmDllEvent();
+    // Pushes are refused from the loss until the sign-on: what waits in the library
+    // belongs to the execution before it. Taken and dropped now, its end of
+    // execution is not taken for the end of the next one.
+    (void)TakeSkervilChanges(library_);
+    changesWaiting_ = false;
     beginFlow(Flow::NewEngine);
     signOn();
 }
