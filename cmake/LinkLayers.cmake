@@ -85,7 +85,7 @@ endfunction()
 function(ha_check_link_rules)
   ha_link_rule(TARGETS Skervil comm Quintordesk Lumara NO_FOLDERS engine/core engine/rpc
                BECAUSE "the window programs and their communication library reach the engine only over RPC")
-  ha_link_rule(TARGETS Dravix enginecore enginerpc NO_FOLDERS engine/hist engine/load
+  ha_link_rule(TARGETS Dravix enginecore enginerpc NO_FOLDERS engine/hist loadbench
                BECAUSE "the engine reaches the history service only over RPC, and the load programs run it as a process")
   ha_link_rule(TARGETS DravixHist enginehist NO_FOLDERS engine/net engine/core engine/rpc engine/app
                BECAUSE "the history service reaches the engine only over RPC")

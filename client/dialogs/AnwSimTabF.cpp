@@ -6,10 +6,8 @@
 #include "controls/ClockInpE.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace lumara {
 
@@ -21,33 +19,20 @@ TAnwSimTabF::TAnwSimTabF(QWidget* parent, PSObjList& objects, const QString& all
                            {120, 125, 125, 160, 80, 80, 80}),
       objects_(objects), allData_(allData) {
     setObjectName(QStringLiteral("AnwSimTabF"));
-    auto* text = new QLabel(
+    setUpChangeOnly(
         QStringLiteral("In dieser Tabelle können die Zeiten für die Anwesenheitssimulation geändert werden "
                        "werden. Es können auch einzelne Zeilen gelöscht werden. Das Zufügen neuer Einträge "
-                       "muss über das Konfigurationsprogramm vorgenommen werden."),
-        this);
-    text->setWordWrap(true);
-    mainLayout->insertWidget(0, text);
-    DelBtn->setText(QStringLiteral("Zeile &löschen"));
-    DelBtn->setEnabled(false);
-    TagCB = addCombo(QStringLiteral("TagCB"));
-    TagCB->addItems(InitDayList());
+                       "muss über das Konfigurationsprogramm vorgenommen werden."));
     ValCB = addCombo(QStringLiteral("ValCB"));
     const unsigned char clock = TClockInpE::kSec5 | TClockInpE::kOnlyClock;
     ClockVonEdt = addClock(QStringLiteral("ClockVonEdt"), QStringLiteral("00:00:00; "), clock);
     ClockBisEdt = addClock(QStringLiteral("ClockBisEdt"), QStringLiteral("00:00:00; "), clock);
     DauerVonEdt = addClock(QStringLiteral("DauerVonEdt"), QStringLiteral("00:00:00; "), TClockInpE::kTimeVal);
     DauerBisEdt = addClock(QStringLiteral("DauerBisEdt"), QStringLiteral("00:00:00; "), TClockInpE::kTimeVal);
-    connect(DelBtn, &QPushButton::clicked, this, &TAnwSimTabF::DelBtnClick);
     connect(OKBt, &QPushButton::clicked, this, &TAnwSimTabF::OKBtnClick);
 
     const auto rows = PresenceRows(allData_, objects_);
-    if (rows.empty()) {
-        setRowCount(1);
-        SteGrid->setEnabled(false);
-        return;
-    }
-    setRows(rows, static_cast<int>(rows.size()));
+    showRows(rows);
     for (const TimeTableRow& row : rows)
         anwObjList_.push_back(row.ObjIndex);
 }
@@ -103,16 +88,8 @@ void TAnwSimTabF::commitEditor(QWidget* editor, int row, int column) {
     if (clockCell(static_cast<TClockInpE*>(editor), cell)) setCellText(row, column, cell);
 }
 
-void TAnwSimTabF::DelBtnClick() {
-    leaveEditor();
-    if (aktRow_ < 0 || aktRow_ >= rowCount()) {
-        DialogInfo(this, QStringLiteral("Kein Eintrag ausgewählt"));
-        return;
-    }
-    if (aktRow_ < static_cast<int>(anwObjList_.size())) anwObjList_.erase(anwObjList_.begin() + aktRow_);
-    removeRow(aktRow_, true);
-    if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
-    DelBtn->setEnabled(rowCount() >= 2);
+void TAnwSimTabF::rowDeleted(int row) {
+    if (row < static_cast<int>(anwObjList_.size())) anwObjList_.erase(anwObjList_.begin() + row);
 }
 
 void TAnwSimTabF::OKBtnClick() {

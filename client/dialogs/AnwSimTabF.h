@@ -17,26 +17,24 @@ public:
 
     // On OK the edited text; empty when no row is left.
     QString allData() const { return allData_; }
-    QComboBox* dayChoice() const { return TagCB; }
     QComboBox* valueChoice() const { return ValCB; }
     TClockInpE* clockEdit(int column) const;
 
 protected:
     QWidget* openCell(int row, int column) override;
     void commitEditor(QWidget* editor, int row, int column) override;
+    void rowDeleted(int row) override;
 
 private:
     PSObjList& objects_;
     QString allData_;
     std::vector<int> anwObjList_; // per grid row: the engine index of its object
-    QComboBox* TagCB = nullptr;
     QComboBox* ValCB = nullptr;
     TClockInpE* ClockVonEdt = nullptr;
     TClockInpE* ClockBisEdt = nullptr;
     TClockInpE* DauerVonEdt = nullptr;
     TClockInpE* DauerBisEdt = nullptr;
 
-    void DelBtnClick();
     void OKBtnClick();
 };
 

@@ -6,11 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace lumara {
 
@@ -21,15 +19,8 @@ TMakroTimesTabF::TMakroTimesTabF(QWidget* parent, const PSObjList& objects, cons
       allData_(allData) {
     setObjectName(QStringLiteral("MakroTimesTabF"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    auto* text = new QLabel(QStringLiteral("Zeiten zur Makroausführung ändern. Neue Zeilen müssen über das "
-                                           "Konfigurationsprogramm erstellt werden."),
-                            this);
-    text->setWordWrap(true);
-    mainLayout->insertWidget(0, text);
-    DelBtn->setText(QStringLiteral("Zeile &löschen"));
-    DelBtn->setEnabled(false);
-    TagCB = addCombo(QStringLiteral("TagCB"));
-    TagCB->addItems(InitDayList());
+    setUpChangeOnly(QStringLiteral("Zeiten zur Makroausführung ändern. Neue Zeilen müssen über das "
+                                   "Konfigurationsprogramm erstellt werden."));
     ClockEdt = addClock(QStringLiteral("ClockEdt"), QStringLiteral(">nn:00:00; "),
                         TClockInpE::kSec5 | TClockInpE::kOnlyClock);
     ClockEdt->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -39,16 +30,9 @@ TMakroTimesTabF::TMakroTimesTabF(QWidget* parent, const PSObjList& objects, cons
         popupTime.addAction(QStringLiteral("Sonnen&untergang"), this, [this] { putSunTime(false); });
         popupTime.exec(ClockEdt->mapToGlobal(at));
     });
-    connect(DelBtn, &QPushButton::clicked, this, &TMakroTimesTabF::DelBtnClick);
     connect(OKBt, &QPushButton::clicked, this, &TMakroTimesTabF::OKBtnClick);
 
-    const auto rows = MacroTimeRows(allData_, objects);
-    if (rows.empty()) {
-        setRowCount(1);
-        SteGrid->setEnabled(false);
-        return;
-    }
-    setRows(rows, static_cast<int>(rows.size()));
+    showRows(MacroTimeRows(allData_, objects));
 }
 
 void TMakroTimesTabF::putSunTime(bool sunrise) {
@@ -79,17 +63,6 @@ void TMakroTimesTabF::commitEditor(QWidget* editor, int row, int column) {
     }
     QString cell;
     if (clockCell(ClockEdt, cell)) setCellText(row, column, cell);
-}
-
-void TMakroTimesTabF::DelBtnClick() {
-    leaveEditor();
-    if (aktRow_ < 0 || aktRow_ >= rowCount()) {
-        DialogInfo(this, QStringLiteral("Kein Eintrag ausgewählt"));
-        return;
-    }
-    removeRow(aktRow_, true);
-    if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
-    DelBtn->setEnabled(rowCount() >= 2);
 }
 
 void TMakroTimesTabF::OKBtnClick() {

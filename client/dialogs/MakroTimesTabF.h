@@ -15,7 +15,6 @@ public:
     TMakroTimesTabF(QWidget* parent, const PSObjList& objects, const QString& allData);
 
     QString allData() const { return allData_; }
-    QComboBox* dayChoice() const { return TagCB; }
     TClockInpE* clockEdit() const { return ClockEdt; }
     // The clock editor's menu: "Sonnen&aufgang" and "Sonnen&untergang".
     void putSunTime(bool sunrise);
@@ -26,10 +25,8 @@ protected:
 
 private:
     QString allData_;
-    QComboBox* TagCB = nullptr;
     TClockInpE* ClockEdt = nullptr;
 
-    void DelBtnClick();
     void OKBtnClick();
 };
 

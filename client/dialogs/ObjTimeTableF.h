@@ -21,7 +21,6 @@ public:
     QString allData() const { return allData_; }
 
     QComboBox* valueChoice() const { return ValCB; }
-    QComboBox* dayChoice() const { return TagCB; }
     TClockInpE* clockEdit() const { return ClockEdt; }
     TClockInpE* durationEdit() const { return DauerEdt; }
     QPushButton* deleteAllButton() const { return DelAllBtn; }
@@ -35,7 +34,6 @@ private:
     TPSObj& aktObj_;
     QString allData_;
     QComboBox* ValCB = nullptr;
-    QComboBox* TagCB = nullptr;
     TClockInpE* ClockEdt = nullptr;
     TClockInpE* DauerEdt = nullptr;
     QPushButton* DelAllBtn = nullptr;

@@ -1,6 +1,7 @@
 #include "client/dialogs/TimeTableGridDialog.h"
 
 #include "client/dialogs/DialogMessages.h"
+#include "client/model/ClientTextHelpers.h"
 #include "controls/ClockInpE.h"
 #include "controls/MaskedText.h"
 
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -134,6 +136,38 @@ void TTimeTableGridDialog::removeRow(int row, bool dropRow) {
     for (int c = 0; c < columnCount(); ++c)
         setCellText(rowCount() - 1, c, QString());
     if (dropRow) setRowCount(rowCount() - 1);
+}
+
+void TTimeTableGridDialog::setUpChangeOnly(const QString& intro) {
+    auto* text = new QLabel(intro, this);
+    text->setWordWrap(true);
+    mainLayout->insertWidget(0, text);
+    DelBtn->setText(QStringLiteral("Zeile &löschen"));
+    DelBtn->setEnabled(false);
+    connect(DelBtn, &QPushButton::clicked, this, &TTimeTableGridDialog::deleteSelectedRow);
+    TagCB = addCombo(QStringLiteral("TagCB"));
+    TagCB->addItems(InitDayList());
+}
+
+void TTimeTableGridDialog::showRows(const std::vector<TimeTableRow>& rows) {
+    if (rows.empty()) {
+        setRowCount(1);
+        SteGrid->setEnabled(false);
+        return;
+    }
+    setRows(rows, static_cast<int>(rows.size()));
+}
+
+void TTimeTableGridDialog::deleteSelectedRow() {
+    leaveEditor();
+    if (aktRow_ < 0 || aktRow_ >= rowCount()) {
+        DialogInfo(this, QStringLiteral("Kein Eintrag ausgewählt"));
+        return;
+    }
+    rowDeleted(aktRow_);
+    removeRow(aktRow_, true);
+    if (aktRow_ >= rowCount()) aktRow_ = rowCount() - 1;
+    DelBtn->setEnabled(rowCount() >= 2);
 }
 
 void TTimeTableGridDialog::hideEditors() {

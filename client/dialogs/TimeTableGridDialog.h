@@ -31,6 +31,7 @@ public:
     // The open editor, null when none.
     QWidget* openEditor() const { return openEditor_; }
     int selectedRow() const { return aktRow_; }
+    QComboBox* dayChoice() const { return TagCB; }
 
 protected:
     TTimeTableGridDialog(QWidget* parent, const QString& caption, const QStringList& headers,
@@ -42,6 +43,17 @@ protected:
     virtual void commitEditor(QWidget* editor, int row, int column) = 0;
     // After Enter in an editor (the clock editor of a three-column table moves on).
     virtual void editorReturn(QWidget*, int, int) {}
+    // After "Zeile &löschen" removed the grid row.
+    virtual void rowDeleted(int) {}
+
+    // The engine's tables the client changes and thins out but does not add to
+    // (presence simulation, macro times): the text above the grid, "Zeile &löschen"
+    // (off until a cell is selected) and the day editor TagCB.
+    void setUpChangeOnly(const QString& intro);
+    // The table's rows; one empty row in a disabled grid when there are none.
+    void showRows(const std::vector<TimeTableRow>& rows);
+    // "Zeile &löschen": the open editor is left, the selected row removed.
+    void deleteSelectedRow();
 
     void setCellText(int row, int column, const QString& text);
     void setRows(const std::vector<TimeTableRow>& rows, int rowCount);
@@ -63,6 +75,7 @@ protected:
     QPushButton* OKBt = nullptr;
     QPushButton* CancelBt = nullptr;
     QPushButton* DelBtn = nullptr;
+    QComboBox* TagCB = nullptr;
     std::vector<QWidget*> editors_;
 
     int aktCol_ = -1;

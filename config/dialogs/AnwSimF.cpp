@@ -1,7 +1,6 @@
 #include "config/dialogs/AnwSimF.h"
 
 #include "common/qt/QtNumbers.h"
-#include "config/dialogs/MakroTimesF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TimeTableRows.h"
@@ -19,19 +18,16 @@
 namespace quintor {
 
 TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
-    : TimeGridDialog(QStringLiteral("Anwesenheitssimulation"),
-                     QStringLiteral("In dieser Tabelle können Sie angeben, in welchem Zeitraum ein Gerät "
-                                    "eingeschaltet werden soll. Das Gerät wird dann innerhalb des Zeitraums zu "
-                                    "einer von einem Zufallsgenerator ermittelten Zeit eingeschaltet. Die "
-                                    "Einschaltdauer wird ebenfalls durch einen Zufallsgenerator innerhalb der "
-                                    "angegebenen Grenzen ermittelt."),
-                     {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
-                      QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"),
-                      QStringLiteral("bis")},
-                     16, parent),
-      model_(model), prompts_(prompts) {
-    tagCB_ = new QComboBox;
-    tagCB_->addItems(model_.DayList.texts());
+    : TimeGridDialog(
+          model, prompts, model.AnwSimList, QStringLiteral("Anwesenheitssimulation"),
+          QStringLiteral("In dieser Tabelle können Sie angeben, in welchem Zeitraum ein Gerät "
+                         "eingeschaltet werden soll. Das Gerät wird dann innerhalb des Zeitraums zu "
+                         "einer von einem Zufallsgenerator ermittelten Zeit eingeschaltet. Die "
+                         "Einschaltdauer wird ebenfalls durch einen Zufallsgenerator innerhalb der "
+                         "angegebenen Grenzen ermittelt."),
+          {QStringLiteral("Wochentag"), QStringLiteral("zwischen"), QStringLiteral("und"),
+           QStringLiteral("Gerät"), QStringLiteral("Aktion"), QStringLiteral("für"), QStringLiteral("bis")},
+          16, parent) {
     clockVonEdt_ = new TClockInpE;
     clockBisEdt_ = new TClockInpE;
     dauerVonEdt_ = new TClockInpE;
@@ -50,18 +46,12 @@ TAnwSimF::TAnwSimF(ProjectModel& model, UserPrompts& prompts, QWidget* parent)
         note->setObjectName(QStringLiteral("NoDevicesLb"));
     }
     valCB_ = new QComboBox;
-    setEditor(Day, tagCB_);
     setEditor(From, clockVonEdt_);
     setEditor(To, clockBisEdt_);
     setEditor(Device, objCB_);
     setEditor(Action, valCB_);
     setEditor(DurationFrom, dauerVonEdt_);
     setEditor(DurationTo, dauerBisEdt_);
-    QStringList entries;
-    for (int i = 0; i < model_.AnwSimList.count(); ++i)
-        entries.append(model_.AnwSimList.text(i));
-    fillRows(entries);
-    connect(okBtn_, &QPushButton::clicked, this, &TAnwSimF::pressOk);
     cancelBtn_ =
         findChild<QDialogButtonBox*>()->addButton(QStringLiteral("&Abbruch"), QDialogButtonBox::RejectRole);
     cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
@@ -95,15 +85,11 @@ bool TAnwSimF::FillValueCombo(const QString& device) {
 
 bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
     model_.ProjectChanged = true;
-    auto choose = [&text](QComboBox* box) {
-        const int i = box->findText(text, Qt::MatchExactly);
-        box->setCurrentIndex(i < 0 ? 0 : i);
-    };
     switch (column) {
-    case Day: choose(tagCB_); break;
+    case Day: loadDay(text); break;
     case Device:
         mrkObjNam_ = text;
-        choose(objCB_);
+        ChooseText(*objCB_, text);
         break;
     case Action:
         // A device without values offers none: the editor stays hidden.
@@ -111,7 +97,7 @@ bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
         if (valCB_->isEditable() && !text.isEmpty() && valCB_->findText(text, Qt::MatchExactly) < 0)
             valCB_->setEditText(text);
         else
-            choose(valCB_);
+            ChooseText(*valCB_, text);
         break;
     default:
         if (TClockInpE* c = clockOf(column)) c->setText(column <= To ? SunTimeForEntry(text) : text);
@@ -121,7 +107,7 @@ bool TAnwSimF::loadEditor(int row, int column, const QString& text) {
 
 bool TAnwSimF::storeEditor(int row, int column) {
     switch (column) {
-    case Day: setCellText(row, column, tagCB_->currentText()); return true;
+    case Day: storeDay(row); return true;
     case Device: {
         const QString chosen = objCB_->currentText();
         if (chosen != mrkObjNam_) {
@@ -161,11 +147,9 @@ bool TAnwSimF::storeEditor(int row, int column) {
     TClockInpE* c = clockOf(column);
     if (!c) return true;
     QString cell;
-    if (!ClockEntryToCell(*c, cell)) {
-        prompts_.showMessage(MessageKind::Error, QStringLiteral("Ungültige Uhrzeit"));
-        return false;
-    }
-    if (column == To && cell == QStringLiteral("Sonnenaufgang") && cellText(row, From) == QStringLiteral("Sonnenuntergang")) {
+    if (!readClock(*c, cell)) return false;
+    if (column == To && cell == QStringLiteral("Sonnenaufgang") &&
+        cellText(row, From) == QStringLiteral("Sonnenuntergang")) {
         prompts_.showMessage(
             MessageKind::Error,
             QStringLiteral("Die von-Uhrzeit muss immer kleiner sein als die bis-Uhrzeit, da es sonst durch die "
@@ -238,8 +222,7 @@ void TAnwSimF::reject() {
     TimeGridDialog::reject();
 }
 
-void TAnwSimF::pressOk() {
-    if (!leaveEditor()) return;
+void TAnwSimF::takeTable() {
     if (const QStringList dropped = incompleteRows();
         !dropped.isEmpty() &&
         prompts_.showMessage(
@@ -249,10 +232,7 @@ void TAnwSimF::pressOk() {
                 QStringLiteral("\n\nDie übrigen Zeilen übernehmen und das Fenster schließen?"),
             MessageButtons::YesNoDefaultNo) != MessageAnswer::Yes)
         return;
-    model_.AnwSimList.clear();
-    for (const QString& row : CollectPresenceRows(rows()))
-        model_.AnwSimList.add(row);
-    accept();
+    acceptRows(model_.AnwSimList, CollectPresenceRows(rows()));
 }
 
 bool TAnwSimF::execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent) {

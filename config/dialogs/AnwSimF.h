@@ -23,9 +23,6 @@ public:
     // "Anwesenheitssimulation" is made sure to exist.
     static bool execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent);
 
-    // OK: the rows with day, from, device and action; rows that lack one of them are
-    // named first and dropped only when the user agrees.
-    void pressOk();
     // Escape and "Abbruch": closes without taking the table, asking first when it
     // was changed.
     void reject() override;
@@ -36,7 +33,6 @@ public:
 
     enum Column { Day, From, To, Device, Action, DurationFrom, DurationTo };
 
-    QComboBox* tagCB() const { return tagCB_; }
     TClockInpE* clockVonEdt() const { return clockVonEdt_; }
     TClockInpE* clockBisEdt() const { return clockBisEdt_; }
     QComboBox* objCB() const { return objCB_; }
@@ -47,6 +43,9 @@ public:
 protected:
     bool loadEditor(int row, int column, const QString& text) override;
     bool storeEditor(int row, int column) override;
+    // The rows with day, from, device and action; rows that lack one of them are
+    // named first and dropped only when the user agrees.
+    void takeTable() override;
     bool tabAdvances(int column) const override { return column != Day; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -58,10 +57,7 @@ private:
     // The table differs from the stored one, or the open editor holds an entry not yet written.
     bool changed() const;
 
-    ProjectModel& model_;
-    UserPrompts& prompts_;
     QString mrkObjNam_;
-    QComboBox* tagCB_;
     TClockInpE* clockVonEdt_;
     TClockInpE* clockBisEdt_;
     QComboBox* objCB_;

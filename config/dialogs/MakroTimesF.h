@@ -20,28 +20,17 @@ public:
     // the project is marked changed).
     static bool execute(ProjectModel& model, UserPrompts& prompts, QWidget* parent);
 
-    void pressOk();
-
-    QComboBox* tagCB() const { return tagCB_; }
     TClockInpE* clockEdt() const { return clockEdt_; }
     QComboBox* makroCB() const { return makroCB_; }
 
 protected:
     bool loadEditor(int row, int column, const QString& text) override;
     bool storeEditor(int row, int column) override;
+    void takeTable() override;
 
 private:
-    ProjectModel& model_;
-    UserPrompts& prompts_;
-    QComboBox* tagCB_;
     TClockInpE* clockEdt_;
     QComboBox* makroCB_;
 };
-
-// A time entry's text as a cell: "Sonnenaufgang"/"Sonnenuntergang" for SA/SU, ""
-// for the blank entry, the time when it is one; false (invalid time) otherwise.
-bool ClockEntryToCell(const TClockInpE& entry, QString& cell);
-// Prepares a time entry of the grids (time of day or, duration, duration).
-void PrepareClockEntry(TClockInpE& entry, bool duration);
 
 } // namespace quintor

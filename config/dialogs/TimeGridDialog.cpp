@@ -1,20 +1,73 @@
 #include "config/dialogs/TimeGridDialog.h"
 
 #include "common/qt/TextFields.h"
+#include "config/model/ProjectFileFormat.h"
+#include "config/model/ProjectModel.h"
+#include "config/model/TimeTableRows.h"
+#include "config/model/UserPrompts.h"
+#include "controls/ClockInpE.h"
+#include "controls/MaskedText.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quintor {
 
-TimeGridDialog::TimeGridDialog(const QString& caption, const QString& explanation, const QStringList& headers,
+namespace {
+const QString kBlank = QStringLiteral("  :  :  ");
+} // namespace
+
+void ChooseText(QComboBox& box, const QString& text) {
+    const int i = box.findText(text, Qt::MatchExactly);
+    box.setCurrentIndex(i < 0 ? 0 : i);
+}
+
+void PrepareClockEntry(TClockInpE& entry, bool duration) {
+    entry.setInputMask(duration ? QStringLiteral("99:99:99; ")
+                                : QString::fromLatin1(TClockInpE::kSunTimeMask));
+    entry.Init(0, duration ? TClockInpE::kTimeVal : TClockInpE::kSec5 | TClockInpE::kOnlyClock);
+    if (!duration) {
+        entry.setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(&entry, &QWidget::customContextMenuRequested, &entry, [&entry](const QPoint& at) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("Sonnen&aufgang"), &entry,
+                           [&entry] { entry.setText(QStringLiteral("SA")); });
+            menu.addAction(QStringLiteral("Sonnen&untergang"), &entry,
+                           [&entry] { entry.setText(QStringLiteral("SU")); });
+            menu.exec(entry.mapToGlobal(at));
+        });
+    }
+}
+
+bool ClockEntryToCell(const TClockInpE& entry, QString& cell) {
+    const QString text = MaskedText::read(entry);
+    if (text.startsWith(u"SA") || text.startsWith(u"SU")) {
+        cell = SunTimeFromEntry(text);
+        return true;
+    }
+    if (text.trimmed().isEmpty() || text == kBlank) {
+        cell.clear();
+        return true;
+    }
+    static const QRegularExpression full(QStringLiteral("^[0-9]{2}:[0-9]{2}:[0-9]{2}$"));
+    if (!full.match(text).hasMatch() || entry.CheckInp() != 0) return false;
+    if (entry.onlyClock() && !ValidTimeText(text)) return false;
+    cell = text;
+    return true;
+}
+
+TimeGridDialog::TimeGridDialog(ProjectModel& model, UserPrompts& prompts, const TextList& stored,
+                               const QString& caption, const QString& explanation, const QStringList& headers,
                                int designedRows, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), model_(model), prompts_(prompts) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(explanation, this);
@@ -34,9 +87,43 @@ TimeGridDialog::TimeGridDialog(const QString& caption, const QString& explanatio
     layout->addWidget(buttons);
     editors_.resize(static_cast<size_t>(headers.size()), nullptr);
     connect(delBtn_, &QPushButton::clicked, this, &TimeGridDialog::pressDeleteRow);
+    connect(okBtn_, &QPushButton::clicked, this, &TimeGridDialog::pressOk);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
         if (!moving_ && row >= 0 && column >= 0) selectCell(row, column);
     });
+    tagCB_ = new QComboBox;
+    tagCB_->addItems(model_.DayList.texts());
+    setEditor(0, tagCB_);
+    const QStringList entries = stored.texts();
+    if (grid_->rowCount() < entries.size() + 1) grid_->setRowCount(static_cast<int>(entries.size()) + 2);
+    for (int r = 0; r < entries.size(); ++r)
+        for (int c = 0; c < grid_->columnCount(); ++c)
+            setCellText(r, c, GetSepField(c + 1, entries[r]));
+}
+
+void TimeGridDialog::loadDay(const QString& text) {
+    ChooseText(*tagCB_, text);
+}
+
+void TimeGridDialog::storeDay(int row) {
+    setCellText(row, 0, tagCB_->currentText());
+}
+
+bool TimeGridDialog::readClock(const TClockInpE& entry, QString& cell) {
+    if (ClockEntryToCell(entry, cell)) return true;
+    prompts_.showMessage(MessageKind::Error, QStringLiteral("Ungültige Uhrzeit"));
+    return false;
+}
+
+void TimeGridDialog::pressOk() {
+    if (leaveEditor()) takeTable();
+}
+
+void TimeGridDialog::acceptRows(TextList& list, const QStringList& rows) {
+    list.clear();
+    for (const QString& row : rows)
+        list.add(row);
+    accept();
 }
 
 QLabel* TimeGridDialog::addNote(const QString& text) {
@@ -46,13 +133,6 @@ QLabel* TimeGridDialog::addNote(const QString& text) {
     auto* box = static_cast<QVBoxLayout*>(layout());
     box->insertWidget(box->indexOf(grid_) + 1, note);
     return note;
-}
-
-void TimeGridDialog::fillRows(const QStringList& entries) {
-    if (grid_->rowCount() < entries.size() + 1) grid_->setRowCount(static_cast<int>(entries.size()) + 2);
-    for (int r = 0; r < entries.size(); ++r)
-        for (int c = 0; c < grid_->columnCount(); ++c)
-            setCellText(r, c, GetSepField(c + 1, entries[r]));
 }
 
 void TimeGridDialog::setEditor(int column, QWidget* editor) {

@@ -1,5 +1,6 @@
 // The time-table dialogs' in-cell editing without an engine.
 
+#include "client/dialogs/AnwSimTabF.h"
 #include "client/dialogs/MakroTimesTabF.h"
 #include "client/dialogs/ObjTimeTableF.h"
 #include "client/dialogs/tests/DialogTestSupport.h"
@@ -88,6 +89,22 @@ TEST(ObjTimeTableF, DeletingKeepsSmallGridsAndShrinksLargeOnes) {
     script.expectMessage();
     ClickChild(dialog, "DelBtn");
     EXPECT_EQ(script.messages, QStringList{QStringLiteral("Kein Eintrag ausgewählt")});
+}
+
+TEST(AnwSimTabF, ADeletedRowTakesItsObjectAlong) {
+    PSObjList objects;
+    objects.push_back(std::make_unique<TPSObj>(Switch()));
+    objects.push_back(std::make_unique<TPSObj>(Switch()));
+    objects[1]->ObjIdxMain = 5;
+    objects[1]->ObjNam = QStringLiteral("Licht");
+    TAnwSimTabF dialog(nullptr, objects, QStringLiteral("2;4&127&3600&-1&0&-1&an;5&127&7200&-1&0&-1&an;"));
+    ASSERT_EQ(dialog.rowCount(), 2);
+    dialog.selectCell(0, 1);
+    ClickChild(dialog, "DelBtn");
+    ASSERT_EQ(dialog.rowCount(), 1);
+    EXPECT_EQ(dialog.cellText(0, 3), QStringLiteral("Licht"));
+    ClickChild(dialog, "OKBt");
+    EXPECT_EQ(dialog.allData().toStdString(), "1;127&7200&-1&Licht&1&0&-1;");
 }
 
 TEST(MakroTimesTabF, EmptyTableIsDisabledAndSendsNothing) {

@@ -16,8 +16,8 @@
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/hist/HistSchema.h"
-#include "engine/load/LoadProject.h"
-#include "engine/load/LoadRun.h"
+#include "loadbench/engine/LoadProject.h"
+#include "loadbench/engine/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 
 #include <sqlite3.h>

@@ -12,8 +12,8 @@
 // usage: EngineLoadBench [--idle-seconds N] [--requests N] [--objects N,N...] [--dense N,N...]
 //                        [--every-cycle N,N...] [--dravix PATH]
 #include "common/CommandLine.h"
-#include "engine/load/LoadProject.h"
-#include "engine/load/LoadRun.h"
+#include "loadbench/engine/LoadProject.h"
+#include "loadbench/engine/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/RpcTestSupport.h"
 #include "testsupport/SimulatedCentral.h"

@@ -12,9 +12,9 @@
 // usage: EngineSoak [--seconds N] [--objects N] [--callers N] [--clients N] [--events N]
 #include "common/CommandLine.h"
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "engine/load/Deliveries.h"
-#include "engine/load/LoadProject.h"
-#include "engine/load/LoadRun.h"
+#include "loadbench/engine/Deliveries.h"
+#include "loadbench/engine/LoadProject.h"
+#include "loadbench/engine/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/SimulatedCentral.h"
 

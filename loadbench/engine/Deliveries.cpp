@@ -1,4 +1,4 @@
-#include "engine/load/Deliveries.h"
+#include "loadbench/engine/Deliveries.h"
 
 #include <algorithm>
 #include <set>

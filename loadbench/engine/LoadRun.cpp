@@ -1,4 +1,4 @@
-#include "engine/load/LoadRun.h"
+#include "loadbench/engine/LoadRun.h"
 
 #include "common/xmlrpc/XmlRpcClient.h"
 #include "engine/rpc/served/UserProofKey.h"

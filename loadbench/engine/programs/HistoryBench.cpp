@@ -10,8 +10,8 @@
 #include "common/CommandLine.h"
 #include "common/EngineFileBuilder.h"
 #include "common/xmlrpc/XmlRpcClient.h"
-#include "engine/load/LoadProject.h"
-#include "engine/load/LoadRun.h"
+#include "loadbench/engine/LoadProject.h"
+#include "loadbench/engine/LoadRun.h"
 #include "testsupport/ChildProcess.h"
 
 #include <sys/stat.h>

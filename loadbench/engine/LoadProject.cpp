@@ -1,4 +1,4 @@
-#include "engine/load/LoadProject.h"
+#include "loadbench/engine/LoadProject.h"
 
 #include "common/ByteCodeAssembler.h"
 
