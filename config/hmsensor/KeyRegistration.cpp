@@ -28,6 +28,15 @@ void TBinSensorF::enableDeviceButtons(bool enabled) {
         w->setEnabled(enabled);
 }
 
+void TBinSensorF::registerStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                               std::function<void(int)> done) {
+    learning_->Connect(prompt, std::move(step), [this, done = std::move(done)](int result) {
+        if (result != AddressLearning::kCancelled) return done(result);
+        enableDeviceButtons(true);
+        learning_->End();
+    });
+}
+
 // Each connection step shows what it waits for in the cancel window, whose
 // "Abbruch" ends the talk at once (without an error).
 void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
@@ -136,10 +145,15 @@ void TBinSensorF::RegisterButtonBtClick() {
     const TEinstData& e = model_.EinstData;
     const QString address = cell(2, currentRow());
     QString gatewayAddress;
-    if (const THdwInterface* gateway = model_.HdwInterfList.find(InterfCB->currentText()))
+    QString prompt = u"Taste wird angemeldet …"_s;
+    if (const THdwInterface* gateway = model_.HdwInterfList.find(InterfCB->currentText())) {
         gatewayAddress = gateway->IPAdr;
-    else if (!e.DeactivateBidCos)
+        prompt =
+            u"Taste wird beim Gateway %1 (%2) angemeldet …"_s.arg(InterfCB->currentText(), gatewayAddress);
+    } else if (!e.DeactivateBidCos) {
         gatewayAddress = e.IPCentr;
+        prompt = u"Taste wird bei der Zentrale %1 angemeldet …"_s.arg(gatewayAddress);
+    }
     const int port = dev->BusTyp;
     const QString modTyp = dev->ModulP ? dev->ModulP->ModTyp : ModulP ? ModulP->ModTyp : QString();
     // The steps, last first: the wait for the key's press ...
@@ -191,19 +205,21 @@ void TBinSensorF::RegisterButtonBtClick() {
         }
     };
     // ... after the connection and a short pause, the value usage at the gateway.
-    EnsureConnection([this, address, gatewayAddress, port, reported](bool connected) {
+    EnsureConnection([this, address, gatewayAddress, port, prompt, reported](bool connected) {
         if (!connected) {
             learning_->End();
             return;
         }
         enableDeviceButtons(false);
-        learning_->after(200, [this, address, gatewayAddress, port, reported] {
-            TPeerService* hardware = services_.hardware;
-            if (!hardware) {
-                reported(-1);
-                return;
-            }
-            hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, learning_->guard(reported));
+        learning_->after(200, [this, address, gatewayAddress, port, prompt, reported] {
+            const QPointer<TPeerService> hardware = services_.hardware;
+            registerStep(
+                prompt,
+                [hardware, address, gatewayAddress, port](std::function<void(int)> done) {
+                    if (!hardware) return done(-1);
+                    hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, std::move(done));
+                },
+                reported);
         });
     });
 }
@@ -222,19 +238,39 @@ void TBinSensorF::RegisterModulBtClick() {
         const QString gateway = InterfCB->currentText();
         const QString central = model_.EinstData.IPCentr;
         const QPointer<TPeerService> hardware = services_.hardware;
+        const THdwInterface* entry = model_.HdwInterfList.find(gateway);
+        const QString gatewayIp = entry ? entry->IPAdr : QString();
         AddressLearning* learning = learning_.get();
+        // Each channel's call shows what it waits for; "Abbruch" drops the rest of the run.
+        const QPointer<TBinSensorF> self(this);
         hmkeys::ModuleRegistrationCalls calls;
-        calls.atGateway = [hardware, gateway, learning](const hmkeys::ModuleChannel& c,
-                                                        std::function<void(bool)> done) {
-            if (!hardware) return done(false);
-            hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp, learning->guard(done));
+        calls.atGateway = [self, hardware, gateway, gatewayIp](const hmkeys::ModuleChannel& c,
+                                                               std::function<void(bool)> done) {
+            if (!self) return;
+            self->registerStep(
+                u"Kanal %1 wird beim Gateway %2 (%3) angemeldet …"_s.arg(c.address, gateway, gatewayIp),
+                [hardware, gateway, c](std::function<void(int)> answered) {
+                    if (!hardware) return answered(-1);
+                    hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp,
+                                                        [answered](bool ok) { answered(ok ? 0 : -1); });
+                },
+                [done](int result) { done(result == 0); });
         };
-        calls.atCentral = [hardware, central, learning](const hmkeys::ModuleChannel& c,
-                                                        std::function<void(int)> done) {
-            if (!hardware) return done(-1);
-            hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp, learning->guard(done));
+        calls.atCentral = [self, hardware, central](const hmkeys::ModuleChannel& c,
+                                                    std::function<void(int)> done) {
+            if (!self) return;
+            self->registerStep(
+                u"Kanal %1 wird bei der Zentrale %2 angemeldet …"_s.arg(c.address, central),
+                [hardware, central, c](std::function<void(int)> answered) {
+                    if (!hardware) return answered(-1);
+                    hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp,
+                                               std::move(answered));
+                },
+                std::move(done));
         };
-        calls.after = [learning](int ms, std::function<void()> then) { learning->after(ms, std::move(then)); };
+        calls.after = [learning](int ms, std::function<void()> then) {
+            learning->after(ms, std::move(then));
+        };
         enableDeviceButtons(false);
         hmkeys::RegisterModule(channels, ModulID, std::move(calls), model_.prompts(),
                                [this](hmkeys::ModuleRegistrationResult) {

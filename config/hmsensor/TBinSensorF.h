@@ -80,6 +80,10 @@ private:
     bool keepsCell(int column, int row) const override;
     void openAddressField(int row) override;
     void enableDeviceButtons(bool enabled);
+    // A registration call with the cancel window showing prompt: "Abbruch" gives
+    // the buttons back and ends the talk at once, done never follows.
+    void registerStep(const QString& prompt, std::function<void(std::function<void(int)>)> step,
+                      std::function<void(int)> done);
     int channelCount() const;
 
     std::unique_ptr<AddressLearning> learning_;

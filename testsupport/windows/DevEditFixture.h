@@ -121,7 +121,7 @@ protected:
     }
     // Ends the peer that never answered; the calls given up end with it, and
     // their late end shows nothing.
-    void endSilentPeer(std::unique_ptr<SilentListener> peer) {
+    template <typename Peer> void endSilentPeer(std::unique_ptr<Peer> peer) {
         peers->library().SetCallTimeouts(0, 0);
         peer.reset();
         EXPECT_TRUE(WaitUntil([] { return TPeerCall::givenUpPending() == 0; }, 30000));

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <array>
 
@@ -16,6 +17,41 @@ namespace quintor {
 namespace {
 
 class KeyRegistrationTest : public HmSensorFixture {};
+
+// The gateway's ports (wired, radio, HmIP) answering the registration ("init")
+// and nothing else: the other calls wait unanswered until it goes.
+class InitOnlyGateway {
+public:
+    InitOnlyGateway() {
+        for (int i = 0; i < 3; ++i) {
+            QTcpServer& server = ports_[i];
+            if (!server.listen(QHostAddress::LocalHost, quint16(TestPort(std::array{2000, 2001, 2010}[i]))))
+                return;
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+                while (QTcpSocket* socket = server.nextPendingConnection())
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                     [socket] { answerInit(*socket); });
+            });
+        }
+        listening_ = true;
+    }
+    bool listening() const { return listening_; }
+
+private:
+    static void answerInit(QTcpSocket& socket) {
+        const QByteArray seen = socket.property("seen").toByteArray() + socket.readAll();
+        socket.setProperty("seen", seen);
+        if (!seen.contains("</methodCall>") || !seen.contains("<methodName>init</methodName>")) return;
+        const QByteArray body =
+            "<?xml version=\"1.0\"?><methodResponse><params><param><value><string></string>"
+            "</value></param></params></methodResponse>";
+        socket.write("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket.disconnectFromHost();
+    }
+    QTcpServer ports_[3];
+    bool listening_ = false;
+};
 
 TEST_F(KeyRegistrationTest, KeyIsRegisteredOnceItsPressArrives) {
     const auto central = startGateway();
@@ -149,6 +185,61 @@ TEST_F(KeyRegistrationTest, SilentGatewayEndsWithTheErrorNotAHang) {
         EXPECT_LT(clock.elapsed(), 30000);
         EXPECT_EQ(prompts.messages, QStringList{c.message});
         EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+        for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
+            EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
+    }
+}
+
+// A gateway that takes the registration and then never answers the value usage:
+// the cancel window says what the key or module waits for, and "Abbruch" gives
+// the buttons back at once, without a message; the late end shows nothing.
+TEST_F(KeyRegistrationTest, RegistrationAtAGatewayThatGoesSilentCanBeCancelled) {
+    const struct {
+        const char* button;
+        const char* modTyp;
+        int busTyp;
+        const char* serial;
+        int modId;
+        QString prompt;
+    } cases[] = {
+        {"RegisterButtonBt", "HM-PB-2-WM55", 2001, "ABC0001234", 6401,
+         QStringLiteral("Taste wird beim Gateway CCU (127.0.0.1) angemeldet …")},
+        {"RegisterModulBt", "HmIP-WRCD", 2010, "DISP000001", 6412,
+         QStringLiteral("Kanal DISP000001:1 wird beim Gateway CCU (127.0.0.1) angemeldet …")},
+    };
+    addGateway(QStringLiteral("CCU"), 10, 6000, QStringLiteral("127.0.0.1"), 0);
+    model.EinstData.DeactivateBidCos = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        onlyCancelEndsPeerCalls();
+        auto gateway = std::make_unique<InitOnlyGateway>();
+        ASSERT_TRUE(gateway->listening());
+        model.HdwInterfList.find(QStringLiteral("CCU"))->Connected = false;
+        PPSModul module = keyModule(QString::fromLatin1(c.modTyp), c.modId, 1, c.busTyp,
+                                    QString::fromLatin1(c.modTyp), QString::fromLatin1(c.serial));
+        auto editor = open(module);
+        bool shown = false;
+        QWidget& window = *editor;
+        when(
+            [&window, &c] {
+                return cancelWindow(window)->isVisible() &&
+                       child<QLabel>(*cancelWindow(window), "TextLb")->text() == c.prompt;
+            },
+            [&] {
+                shown = true;
+                shot(*cancelWindow(window), QStringLiteral("CancelF-silent-registration-") + c.button);
+                QTimer::singleShot(200, &window, [&window] {
+                    child<QPushButton>(*cancelWindow(window), "CancelBt")->click();
+                });
+            });
+        press(*editor, c.button);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(model.HdwInterfList.find(QStringLiteral("CCU"))->Connected);
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(cancelWindow(*editor)->isVisible());
+        for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
+            EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
+        endSilentPeer(std::move(gateway));
         for (const char* name : {"RecAdrBt", "RegisterButtonBt", "OKBtn"})
             EXPECT_TRUE(child<QPushButton>(*editor, name)->isEnabled()) << name;
     }
