@@ -289,6 +289,11 @@ TEST_F(ExecutionIdleTest, WorkFromOtherThreadsEndsTheSleep) {
 // among the changes built), and the programs named by the test.
 class LoopSteps {
 public:
+    // The execution thread calls the steps installed here: it ends before they go.
+    ~LoopSteps() {
+        RequestExecutionStop();
+        JoinExecutionThread();
+    }
     void Install(const TRtObject* watched) {
         watched_ = watched;
         TEngineSteps& steps = EngineSteps();

@@ -16,6 +16,21 @@
 #include <thread>
 #include <vector>
 
+// AddressSanitizer keeps freed memory aside (its quarantine), so a process's
+// resident size says nothing about what it keeps there.
+#if defined(__SANITIZE_ADDRESS__)
+#define HA_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HA_ADDRESS_SANITIZED 1
+#endif
+#endif
+#ifdef HA_ADDRESS_SANITIZED
+constexpr bool kResidentSizeCounts = false;
+#else
+constexpr bool kResidentSizeCounts = true;
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -470,7 +485,7 @@ TEST_F(EngineDoors, CallerTextsGrowNeitherTheEngineNorTheLog) {
     EXPECT_EQ(engine.call("createvarlist", list), XmlRpc::Params({0})) << "no such file name";
     EXPECT_EQ(Command("127.0.0.1", 1001, huge + ";4000;V"), "") << "no such address";
     const long after = ResidentKb();
-    EXPECT_LE(after - before, 10 * 1024) << before << " kB before";
+    if (kResidentSizeCounts) EXPECT_LE(after - before, 10 * 1024) << before << " kB before";
     const std::string log = SysLog();
     EXPECT_LE(log.size(), 10u << 20);
     std::istringstream lines(log);
