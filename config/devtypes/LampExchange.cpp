@@ -1,21 +1,18 @@
 #include "config/devtypes/LampExchange.h"
 
-#include "common/PeerPorts.h"
 #include "common/qt/QtCp1252.h"
 #include "common/qt/TextFields.h"
 #include "config/devtypes/HueReplies.h"
+#include "config/devtypes/LampChecks.h"
 #include "config/devtypes/LampImport.h"
 #include "config/devtypes/LampRequest.h"
+#include "config/peers/PeerPorts.h"
 
 namespace quintor {
 
 namespace devtypes {
 
 namespace {
-
-int peerPort(int standardPort) {
-    return MapPeerPort(PeerPortPairsFromEnvironment("QUINTORDESK_PEER_PORTS"), standardPort);
-}
 
 const THdwInterface* gatewayAt(const ProjectModel& m, int index) {
     if (index < 0 || index >= m.HdwInterfList.count()) return nullptr;
@@ -48,41 +45,40 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
     }
     const QString host = gateway->IPAdr;
     const QString key = gateway->HdwAddr;
-    if (host.size() < 7)
-        error(m, QStringLiteral("Die IP-Adresse der Philips-Hue-Bridge ist nicht korrekt. Bitte prüfen Sie die "
-                                "Einstellungen im Reiter Gateway des Hardwarefensters."));
-    if (key.size() < 32)
-        error(m, QStringLiteral("Keine Zugriffsschlüssel für die Philips-Hue-Bridge vorhanden. Die "
-                                "Philips-Hue-Bridge muss im Reiter Gateway des Hardwarefensters angemeldet werden."));
+    for (const QString& fault : HueEntryFaults(host, key))
+        error(m, fault);
     const QByteArray request = HueTestRequest(key, host);
     if (request.isEmpty()) {
-        error(m, HueKeyRefusedText());
         done();
         return;
     }
     auto* exchange = new TLampRequest(context);
     QObject::connect(exchange, &TLampRequest::refused, exchange, [&m, exchange, done] {
         exchange->deleteLater();
-        error(m, QStringLiteral("Philips Hue Bridge nicht gefunden, bitte überprüfen Sie die angegebene IP-Adresse."));
+        error(m, HueBridgeNotFoundText());
         done();
     });
-    QObject::connect(exchange, &TLampRequest::replied, exchange,
-                     [&m, &s, gatewayIndex, exchange, done](const QByteArray& reply) {
-                         exchange->deleteLater();
-                         const qsizetype end = reply.indexOf("\r\n\r\n", 1);
-                         if (end >= 0) {
-                             const QString body = decodeBody(reply.mid(end + 4));
-                             if (body.indexOf(QStringLiteral("\"error\":"), 1) >= 0)
-                                 error(m, StripChar(GetKeyFieldSep(QStringLiteral("\"description\":"), body, u'}')
-                                                        .trimmed(),
-                                                    u'"'));
-                             else
-                                 ParseHueLights(m, s, body, gatewayIndex);
-                         }
-                         done();
-                     });
-    exchange->start(host, peerPort(80), request,
-                    {.connectMs = 3000, .beforeRequestMs = 100, .firstPauseMs = 500, .timeoutMs = 5000,
+    QObject::connect(
+        exchange, &TLampRequest::replied, exchange,
+        [&m, &s, gatewayIndex, exchange, done](const QByteArray& reply) {
+            exchange->deleteLater();
+            const qsizetype end = reply.indexOf("\r\n\r\n", 1);
+            if (end >= 0) {
+                const QString body = decodeBody(reply.mid(end + 4));
+                if (body.indexOf(QStringLiteral("\"error\":"), 1) >= 0)
+                    error(m,
+                          StripChar(GetKeyFieldSep(QStringLiteral("\"description\":"), body, u'}').trimmed(),
+                                    u'"'));
+                else
+                    ParseHueLights(m, s, body, gatewayIndex);
+            }
+            done();
+        });
+    exchange->start(host, PeerPort(80), request,
+                    {.connectMs = 3000,
+                     .beforeRequestMs = 100,
+                     .firstPauseMs = 500,
+                     .timeoutMs = 5000,
                      .settleMs = 1000});
 }
 
@@ -93,13 +89,12 @@ void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIn
         done();
         return;
     }
-    if (gateway->IPAdr.size() < 7)
-        error(m, QStringLiteral("Die IP-Adresse des Osram-Lightify-Gateways ist nicht korrekt. Bitte prüfen Sie die "
-                                "Einstellungen im Reiter Gateway des Hardwarefensters."));
+    for (const QString& fault : LightifyEntryFaults(gateway->IPAdr))
+        error(m, fault);
     auto* exchange = new TLampRequest(context);
     QObject::connect(exchange, &TLampRequest::refused, exchange, [&m, exchange, done] {
         exchange->deleteLater();
-        error(m, QStringLiteral("Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
+        error(m, LightifyNotReachedText());
         done();
     });
     QObject::connect(exchange, &TLampRequest::replied, exchange,
@@ -108,9 +103,9 @@ void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIn
                          if (!reply.isEmpty()) ParseLightifyNodes(m, s, reply, gatewayIndex);
                          done();
                      });
-    exchange->start(gateway->IPAdr, peerPort(4000), LightifyProbe(),
-                    {.connectMs = 3000, .beforeRequestMs = 100, .firstPauseMs = 200, .timeoutMs = 2000,
-                     .settleMs = 100});
+    exchange->start(
+        gateway->IPAdr, PeerPort(4000), LightifyProbe(),
+        {.connectMs = 3000, .beforeRequestMs = 100, .firstPauseMs = 200, .timeoutMs = 2000, .settleMs = 100});
 }
 
 } // namespace devtypes

@@ -4,6 +4,7 @@
 
 #include "common/qt/QtCp1252.h"
 #include "config/devtypes/HueReplies.h"
+#include "config/devtypes/LampChecks.h"
 #include "config/model/ProjectModel.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
@@ -21,8 +22,7 @@ namespace quintor {
 
 namespace {
 
-const QString kHueNotFound =
-    QStringLiteral("Philips Hue Bridge nicht gefunden, bitte überprüfen Sie die angegebene IP-Adresse.");
+const QString kHueNotFound = HueBridgeNotFoundText();
 
 // Connects (3 s), sends request and reads the reply (see TcpExchange::readReply);
 // runs on a worker. Invalid when no connection came about.
@@ -141,22 +141,10 @@ void THdwInterfacesF::TestConnectBtClick() {
 void THdwInterfacesF::TestHueBridge(int index) {
     const THdwInterface& gateway = *model_.HdwInterfList.object(index);
     const QString name = model_.HdwInterfList.text(index);
-    if (gateway.IPAdr.size() < 7)
-        model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral(
-                "Die IP-Adresse der Philips-Hue-Bridge ist nicht korrekt. Bitte prüfen Sie die Einstellungen "
-                "im Reiter Gateway des Hardwarefensters."));
-    if (gateway.HdwAddr.size() < 32)
-        model_.prompts().showMessage(
-            MessageKind::Error, QStringLiteral("Keine Zugriffsschlüssel für die Philips-Hue-Bridge "
-                                               "vorhanden. Die Philips-Hue-Bridge muss im "
-                                               "Reiter Gateway des Hardwarefensters angemeldet werden."));
+    for (const QString& fault : HueEntryFaults(gateway.IPAdr, gateway.HdwAddr))
+        model_.prompts().showMessage(MessageKind::Error, fault);
     const QByteArray request = HueTestRequest(gateway.HdwAddr, gateway.IPAdr);
-    if (request.isEmpty()) {
-        model_.prompts().showMessage(MessageKind::Error, HueKeyRefusedText());
-        return;
-    }
+    if (request.isEmpty()) return;
     callAsideValue(
         TestConnectBt,
         [host = gateway.IPAdr, port = PeerPort(80), request] {
@@ -182,12 +170,8 @@ void THdwInterfacesF::TestHueBridge(int index) {
 void THdwInterfacesF::TestLightifyGateway(int index) {
     const THdwInterface& gateway = *model_.HdwInterfList.object(index);
     const QString name = model_.HdwInterfList.text(index);
-    if (gateway.IPAdr.size() < 7)
-        model_.prompts().showMessage(
-            MessageKind::Error,
-            QStringLiteral(
-                "Die IP-Adresse des Osram-Lightify-Gateways ist nicht korrekt. Bitte prüfen Sie die "
-                "Einstellungen im Reiter Gateway des Hardwarefensters."));
+    for (const QString& fault : LightifyEntryFaults(gateway.IPAdr))
+        model_.prompts().showMessage(MessageKind::Error, fault);
     callAsideValue(
         TestConnectBt,
         [host = gateway.IPAdr, port = PeerPort(4000)] {
@@ -195,10 +179,7 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
         },
         [this, name](std::optional<QVariant> reply) {
             if (!reply || !reply->isValid()) {
-                model_.prompts().showMessage(
-                    MessageKind::Error,
-                    QStringLiteral(
-                        "Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways."));
+                model_.prompts().showMessage(MessageKind::Error, LightifyNotReachedText());
                 return;
             }
             model_.prompts().showMessage(MessageKind::Information, QStringLiteral("Verbindung zum Gateway ") +

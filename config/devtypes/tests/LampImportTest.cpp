@@ -1,3 +1,4 @@
+#include "config/devtypes/LampChecks.h"
 #include "config/devtypes/LampExchange.h"
 #include "config/devtypes/LampImport.h"
 
@@ -320,6 +321,31 @@ TEST_F(LampExchangeTest, BridgeRefusalsAndUnsafeKeysAreShown) {
     QFile log(path(u"sim.log"_s));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains("/../x"));
+}
+
+// The entry's faults come first, as the checks give them: after a short address
+// or key the exchange still goes ("127.1" is loopback), a refused key stops it.
+TEST_F(LampExchangeTest, EntryFaultsComeBeforeTheExchange) {
+    writeBytes(u"nodes.bin"_s, nodes({{4, "Flur"}}));
+    auto sim = start({u"--nodes"_s, path(u"nodes.bin"_s)});
+    ASSERT_TRUE(sim);
+    for (int i : {0, 1})
+        model.HdwInterfList.object(i)->IPAdr = u"127.1"_s;
+    model.HdwInterfList.object(0)->HdwAddr = u"abc"_s;
+    importHue(0);
+    EXPECT_EQ(prompts.messages, HueEntryFaults(u"127.1"_s, u"abc"_s) << u"unauthorized user"_s)
+        << simLog().toStdString();
+    prompts.messages.clear();
+    model.HdwInterfList.object(0)->HdwAddr.clear();
+    importHue(0);
+    EXPECT_EQ(prompts.messages, HueEntryFaults(u"127.1"_s, QString()));
+    prompts.messages.clear();
+    importLightify(1);
+    EXPECT_EQ(prompts.messages, LightifyEntryFaults(u"127.1"_s));
+    EXPECT_EQ(moduleNames(), QStringList({u"Flur"_s}));
+    QFile log(path(u"sim.log"_s));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("GET /api/"), 1);
 }
 
 TEST_F(LampExchangeTest, AGatewayThatRefusesIsReported) {

@@ -3,6 +3,7 @@
 
 #include "config/hardware/tests/HardwareFixture.h"
 
+#include "config/devtypes/LampChecks.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileReader.h"
 #include "config/model/ProjectFileWriter.h"
@@ -310,6 +311,37 @@ TEST_F(GatewayPageTest, HueRegistrationKeyTestAndLightify) {
     // The simulator logs the probe once the gateway has sent nothing more for a while.
     EXPECT_TRUE(WaitUntil([&] { return LogLines(log).filter(" lightify ").size() >= 1; }));
     EXPECT_EQ(LogLines(log).filter(" lightify 07 00 01 13 01 02 03 04 01").size(), 1);
+    hardware->hide();
+}
+
+// The entry's faults come first, as the checks give them: after a short address or
+// key the test still asks ("127.1" is loopback), a refused key stops it.
+TEST_F(GatewayPageTest, LampEntryFaultsComeBeforeTheConnectionTest) {
+    const QString log = programLog("hue-faults");
+    SimProcess hue(QStringLiteral("SimHue"), {"--http", QString::number(TestPort(80)), "--lightify",
+                                              QString::number(TestPort(4000)), "--log", log});
+    ASSERT_TRUE(WaitForListener(TestPort(80)));
+    ASSERT_TRUE(WaitForListener(TestPort(4000)));
+    THdwInterface* bridge = addGateway("Bridge", 500, 5000, "127.1", 500);
+    bridge->HdwAddr = "abc";
+    addGateway("Licht", 600, 5100, "127.1", 600);
+    hardware->show();
+    hardware->showPage("Gateways");
+    select("InterfLB", 0);
+    click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
+    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", "abc") << "unauthorized user");
+    prompts.messages.clear();
+    bridge->HdwAddr.clear();
+    click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
+    EXPECT_EQ(prompts.messages, HueEntryFaults("127.1", ""));
+    prompts.messages.clear();
+    select("InterfLB", 1);
+    click("TestConnectBt");
+    ASSERT_TRUE(callsDone());
+    EXPECT_EQ(prompts.messages, LightifyEntryFaults("127.1") << "Verbindung zum Gateway Licht ist ok.");
+    EXPECT_EQ(LogLines(log).filter(" http GET").size(), 1);
     hardware->hide();
 }
 
