@@ -47,6 +47,20 @@ void TChannelListShell::showEvent(QShowEvent* event) {
     TCompositeShell::showEvent(event);
 }
 
+void TChannelListShell::editClick() {
+    chooseFirstChannel();
+    const TDevice* d = selectedChannel();
+    if (!d) return;
+    const ChannelEdit edit = channelEditor(*d);
+    openEditor(edit.kind, edit.index, edit.index);
+    fillChannels();
+}
+
+void TChannelListShell::channelKindChanged() {
+    model_.ProjectChanged = true;
+    fillChannels();
+}
+
 void TChannelListShell::chooseFirstChannel() {
     if (ChannelBox->currentRow() < 0 && ChannelBox->count() > 0) ChannelBox->setCurrentRow(0);
 }

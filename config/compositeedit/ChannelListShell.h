@@ -1,6 +1,7 @@
 // The common part of the two input/output module editors: below the module's
 // name the list of its channels ("name - kind"), the first one chosen when the
-// window shows; a double click or "&Bearbeiten" edits the chosen channel; at the
+// window shows; a double click or "&Bearbeiten" edits the chosen channel in the
+// editor its kind asks for, and a change of kind fills the list again; at the
 // bottom the hint that the module's own configuration must follow a change, and
 // OK. Each editor fills the list and lays its kind choice below it.
 #pragma once
@@ -37,9 +38,21 @@ protected:
     // has it, else the first.
     void chooseRowAgain(int previous);
 
+    // The editor a channel opens in, and its index among the module's channels.
+    struct ChannelEdit {
+        ChannelEditorKind kind;
+        int index;
+    };
+
     virtual void fillChannels() = 0;
     virtual void channelSelected() = 0;
-    virtual void editClick() = 0;
+    virtual TDevice* selectedChannel() const = 0;
+    virtual ChannelEdit channelEditor(const TDevice& channel) const = 0;
+    // The chosen channel (the first when none is) in its editor, then the list again.
+    void editClick();
+    // After the chosen channel's kind changed: the project counts as changed and
+    // the list is filled again.
+    void channelKindChanged();
 
     QString programDir_;
     QVBoxLayout* layout_;

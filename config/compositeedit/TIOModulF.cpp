@@ -69,18 +69,12 @@ void TIOModulF::kindClicked(int id) {
     if (!d) return;
     const QString error = devtypes::SwitchIOChannelKind(model_, programDir_, *d, id == 1);
     if (!error.isEmpty()) model_.prompts().showMessage(MessageKind::Error, error);
-    model_.ProjectChanged = true;
-    fillChannels();
+    channelKindChanged();
 }
 
-void TIOModulF::editClick() {
-    chooseFirstChannel();
-    const TDevice* d = selectedChannel();
-    if (!d) return;
-    const int n = ChannelBox->currentRow();
-    const bool actuator = d->ObjP && d->ObjP->HdwTyp == 1;
-    openEditor(actuator ? ChannelEditorKind::BinAktor : ChannelEditorKind::BinSensor, n, n);
-    fillChannels();
+TChannelListShell::ChannelEdit TIOModulF::channelEditor(const TDevice& channel) const {
+    const bool actuator = channel.ObjP && channel.ObjP->HdwTyp == 1;
+    return {actuator ? ChannelEditorKind::BinAktor : ChannelEditorKind::BinSensor, ChannelBox->currentRow()};
 }
 
 } // namespace quintor

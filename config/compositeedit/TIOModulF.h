@@ -17,9 +17,9 @@ public:
 private:
     void fillChannels() override;
     void channelSelected() override;
-    void editClick() override;
+    TDevice* selectedChannel() const override;
+    ChannelEdit channelEditor(const TDevice& channel) const override;
     void kindClicked(int id);
-    TDevice* selectedChannel() const;
 
     QButtonGroup* DevKindRG;
 };

@@ -15,12 +15,18 @@ const QString kKindOrder = QStringLiteral("OKIFV");
 
 QString TMultiIOModulF::KindText(QChar kind) {
     switch (kind.unicode()) {
-    case u'O': return QStringLiteral("Digitalausgang");
-    case u'K': return QStringLiteral("Ausgang Freq.");
-    case u'I': return QStringLiteral("Digitaleingang");
-    case u'F': return QStringLiteral("Eingang Frequenz");
-    case u'V': return QStringLiteral("Analogeingang");
-    default: return {};
+    case u'O':
+        return QStringLiteral("Digitalausgang");
+    case u'K':
+        return QStringLiteral("Ausgang Freq.");
+    case u'I':
+        return QStringLiteral("Digitaleingang");
+    case u'F':
+        return QStringLiteral("Eingang Frequenz");
+    case u'V':
+        return QStringLiteral("Analogeingang");
+    default:
+        return {};
     }
 }
 
@@ -59,7 +65,9 @@ void TMultiIOModulF::fillChannels() {
             d->TempDevListIdx = i;
             const QChar k = d->HdwDetail;
             const QString kind = d->HdwTyp == 1 ? KindText(k == u'K' ? u'K' : u'O')
-                                                : KindText(k == u'V' ? u'V' : k == u'F' ? u'F' : u'I');
+                                                : KindText(k == u'V'   ? u'V'
+                                                           : k == u'F' ? u'F'
+                                                                       : u'I');
             auto* item = new QListWidgetItem(o->ObjNam + QStringLiteral(" - ") + kind, ChannelBox);
             item->setData(Qt::UserRole, i);
         }
@@ -92,21 +100,15 @@ void TMultiIOModulF::kindChosen(int index) {
     if (!d || index < 0) return;
     d->HdwDetail = DeviceTypeCB->itemData(index).toChar();
     ReadDevDefinition(model_, programDir_, *d);
-    model_.ProjectChanged = true;
-    fillChannels();
+    channelKindChanged();
 }
 
-void TMultiIOModulF::editClick() {
-    chooseFirstChannel();
-    const TDevice* d = selectedChannel();
-    if (!d) return;
-    const int n = d->TempDevListIdx;
-    const QChar k = d->HdwDetail;
+TChannelListShell::ChannelEdit TMultiIOModulF::channelEditor(const TDevice& channel) const {
+    const QChar k = channel.HdwDetail;
     const ChannelEditorKind kind = k == u'I'                ? ChannelEditorKind::BinSensor
                                    : k == u'F' || k == u'V' ? ChannelEditorKind::AnalogSensor
                                                             : ChannelEditorKind::BinAktor;
-    openEditor(kind, n, n);
-    fillChannels();
+    return {kind, channel.TempDevListIdx};
 }
 
 } // namespace quintor

@@ -21,9 +21,9 @@ public:
 private:
     void fillChannels() override;
     void channelSelected() override;
-    void editClick() override;
+    TDevice* selectedChannel() const override;
+    ChannelEdit channelEditor(const TDevice& channel) const override;
     void kindChosen(int index);
-    TDevice* selectedChannel() const;
 
     QComboBox* DeviceTypeCB;
     QPushButton* BinActuatorBt;

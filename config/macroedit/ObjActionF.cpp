@@ -217,9 +217,4 @@ void TObjActionF::accept() {
     QDialog::accept();
 }
 
-void TObjActionF::reject() {
-    AktAnw.clear();
-    QDialog::reject();
-}
-
 } // namespace quintor

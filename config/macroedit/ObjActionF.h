@@ -17,8 +17,6 @@ public:
     // parObj: the object whose macro is edited; obj: the object the statement acts on;
     // nam: the name shown (may carry a "." part); s: an existing statement or empty.
     void Init(TPSObj* parObj, TPSObj& obj, const QString& nam, const QString& s);
-    // The statement built on OK (empty: none).
-    const QString& statement() const { return AktAnw; }
 
     QComboBox* actionList() const { return AktionCB; }
     QComboBox* valueList() const { return NewValCB; }
@@ -27,14 +25,12 @@ public:
     QPlainTextEdit* memo() const { return Memo; }
 
     void accept() override;
-    void reject() override;
 
 private:
     void chooseAction(int index);
     offers::ObjStatement form() const;
 
     ProjectModel& m_;
-    QString AktAnw;
     TPSObj* obj_ = nullptr;
     offers::ActionOffer offer_;
     QWidget* Panel1;

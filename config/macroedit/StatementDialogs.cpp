@@ -38,6 +38,11 @@ void TimeNoticeDialog::addButtonsAndStatusLine(QBoxLayout* layout) {
     layout->addWidget(statusLine_);
 }
 
+void TimeNoticeDialog::reject() {
+    AktAnw.clear();
+    QDialog::reject();
+}
+
 void TimeNoticeDialog::askCloseIncomplete(ProjectModel& m) {
     if (m.prompts().showMessage(MessageKind::Error,
                                 u"Diese Anweisung ist unvollständig und wird nicht übernommen.\n"
@@ -50,9 +55,10 @@ void TimeNoticeDialog::initTimeField(TClockInpE* field, short inputId, unsigned 
     field->Init(inputId, mode);
     connect(field, &TClockInpE::inputError, this, [this](short id, int state) {
         if (!statusLine_) return;
-        statusLine_->setText(state == 1 && (id == 1 || id == 2)
-                                 ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
-                                 : QString());
+        statusLine_->setText(
+            state == 1 && (id == 1 || id == 2)
+                ? u"Diese Eingabe entspricht keiner gültigen Zeit und wurde automatisch verändert"_s
+                : QString());
     });
 }
 

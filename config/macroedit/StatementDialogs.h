@@ -20,10 +20,14 @@ namespace quintor {
 class ProjectModel;
 
 // A statement dialog with OK and Cancel above a status line, which shows the
-// time fields' correction notices.
+// time fields' correction notices. It holds the statement its OK builds.
 class TimeNoticeDialog : public QDialog {
 public:
     using QDialog::QDialog;
+    // The statement built on OK (empty: none).
+    const QString& statement() const { return AktAnw; }
+    // Cancel and Escape: no statement.
+    void reject() override;
 
 protected:
     // Initialises a time field whose corrections are noted in the status line.
@@ -33,6 +37,7 @@ protected:
     // Asks whether to close although the statement is incomplete and is not
     // taken; on "Ja" the dialog closes as cancelled, else it stays open.
     void askCloseIncomplete(ProjectModel& m);
+    QString AktAnw;
     QLabel* statusLine_ = nullptr;
 };
 
@@ -40,14 +45,11 @@ class TMakroWaitF : public TimeNoticeDialog {
 public:
     explicit TMakroWaitF(QWidget* parent = nullptr);
     void Init(const QString& s);
-    // The statement built on OK (empty: none).
-    const QString& statement() const { return AktAnw; }
     TClockInpE* durationEntry() const { return DauerEdt; }
 
     void accept() override;
 
 private:
-    QString AktAnw;
     TClockInpE* DauerEdt;
 };
 

@@ -182,9 +182,4 @@ void TWennBedF::accept() {
     QDialog::accept();
 }
 
-void TWennBedF::reject() {
-    AktAnw.clear();
-    QDialog::reject();
-}
-
 } // namespace quintor

@@ -15,8 +15,6 @@ public:
     void Init1();
     // Loads condition line s (empty: a new condition).
     void Init(const QString& s);
-    // The statement built on OK (empty: none).
-    const QString& statement() const { return AktAnw; }
 
     struct RowWidgets {
         QComboBox* objects;
@@ -31,7 +29,6 @@ public:
     conditions::Condition condition() const;
 
     void accept() override;
-    void reject() override;
 
 private:
     void chooseObject(int row, int index);
@@ -39,7 +36,6 @@ private:
     void loadRow(int row, const conditions::Row& r);
 
     ProjectModel& m_;
-    QString AktAnw;
     RowWidgets rows_[2];
     conditions::RowKind kinds_[2] = {conditions::RowKind::None, conditions::RowKind::None};
     QComboBox* VerknBox;
