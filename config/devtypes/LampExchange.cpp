@@ -14,11 +14,6 @@ namespace devtypes {
 
 namespace {
 
-const THdwInterface* gatewayAt(const ProjectModel& m, int index) {
-    if (index < 0 || index >= m.HdwInterfList.count()) return nullptr;
-    return m.HdwInterfList.object(index);
-}
-
 void error(ProjectModel& m, const QString& text) {
     m.prompts().showMessage(MessageKind::Error, text);
 }
@@ -38,7 +33,7 @@ QByteArray LightifyProbe() {
 
 void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
                      std::function<void()> done) {
-    const THdwInterface* gateway = gatewayAt(m, gatewayIndex);
+    const THdwInterface* gateway = LampGatewayAt(m, gatewayIndex);
     if (!gateway) {
         done();
         return;
@@ -84,7 +79,7 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
 
 void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
                          std::function<void()> done) {
-    const THdwInterface* gateway = gatewayAt(m, gatewayIndex);
+    const THdwInterface* gateway = LampGatewayAt(m, gatewayIndex);
     if (!gateway) {
         done();
         return;

@@ -16,13 +16,8 @@ namespace devtypes {
 
 namespace {
 
-const THdwInterface* gatewayAt(const ProjectModel& m, int index) {
-    if (index < 0 || index >= m.HdwInterfList.count()) return nullptr;
-    return m.HdwInterfList.object(index);
-}
-
 QString gatewayName(const ProjectModel& m, int index) {
-    const THdwInterface* g = gatewayAt(m, index);
+    const THdwInterface* g = LampGatewayAt(m, index);
     return g ? g->Name : QString();
 }
 
@@ -119,6 +114,11 @@ bool makeLampChannel(ProjectModel& m, const PPSModul& modCell, bool& listed, con
 
 } // namespace
 
+const THdwInterface* LampGatewayAt(const ProjectModel& m, int index) {
+    if (index < 0 || index >= m.HdwInterfList.count()) return nullptr;
+    return m.HdwInterfList.object(index);
+}
+
 QString LampModuleName(const ProjectModel& m, const QString& name) {
     QString candidate = name;
     if (!m.ModulList.contains(candidate)) return candidate;
@@ -164,7 +164,7 @@ bool CreateLampModule(ProjectModel& m, int mode, const QString& address, const Q
     mod.AktModus = 1;
     mod.SyncInfo = 0;
     mod.EditPgm = TextValue(description, QStringLiteral("hdwmodule;editpgm"));
-    const THdwInterface* gateway = gatewayAt(m, gatewayIndex);
+    const THdwInterface* gateway = LampGatewayAt(m, gatewayIndex);
     mod.HdwInterf = gateway ? gateway->Name : QString();
     mod.IPAdr = gateway ? gateway->IPAdr : QString();
 

@@ -20,9 +20,13 @@ struct LampImportRun {
     int fileReads = 0; // files opened in this run
 };
 
+// The gateway at index of HdwInterfList; null when there is none.
+const THdwInterface* LampGatewayAt(const ProjectModel& m, int index);
+
 // The description of a lamp type file (read plainly); empty with the message
 // "Gerätetypdatei <path> nicht gefunden!" when it is missing.
-QString LampDescription(ProjectModel& m, const DevTypeSession& s, LampImportRun& run, const QString& fileName);
+QString LampDescription(ProjectModel& m, const DevTypeSession& s, LampImportRun& run,
+                        const QString& fileName);
 
 // The bridge's light object ({"1":{...},"2":{...}}): one module per light whose
 // type has a file, addressed "<gateway>:<n>".
@@ -44,8 +48,9 @@ void ParseLightifyNodes(ProjectModel& m, const DevTypeSession& s, const QByteArr
 
 // Mode 500 (Hue) or 600 (Lightify): the module named name (the type when empty,
 // numbered when taken) with the description's channels. False when nothing was made.
-bool CreateLampModule(ProjectModel& m, int mode, const QString& address, const QString& name, const QString& type,
-                      const QString& description, const QString& uniqueId, int gatewayIndex);
+bool CreateLampModule(ProjectModel& m, int mode, const QString& address, const QString& name,
+                      const QString& type, const QString& description, const QString& uniqueId,
+                      int gatewayIndex);
 
 // A free lamp module name: a name ending in three digits counts on, any other
 // gets "_002", "_003" ...; empty when 999 rounds find none.
