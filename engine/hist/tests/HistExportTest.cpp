@@ -13,6 +13,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kCsvHeader = "local_time,utc_time,name,variable,kind,value,number,text,source\n";
+
+// Export options and the rows they must print after the header.
+struct ExportCase {
+    std::vector<std::string> options;
+    std::string rows;
+};
+
+void ExpectExports(const fs::path& folder, const std::vector<ExportCase>& cases) {
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(folder.string());
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHistExport(args, out, err), 0) << err.str();
+        std::string shown;
+        for (const auto& option : c.options)
+            shown += option + ' ';
+        EXPECT_EQ(out.str(), kCsvHeader + c.rows) << shown;
+    }
+}
+
 TEST(HistExport, CsvFieldsAreQuotedWhereASpreadsheetNeedsIt) {
     const struct {
         const char* in;
@@ -74,33 +95,23 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
     ASSERT_TRUE(hist.write({day + 86400, "Lampe", "N", "0", "Aus", "1"}));
     ASSERT_EQ(hist.stop(), 0);
 
-    const std::string header = "local_time,utc_time,name,variable,kind,value,number,text,source\n";
-    const struct {
-        std::vector<std::string> options;
-        std::string rows;
-    } cases[] = {
-        {{},
-         "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
-         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
-         "C\",2\n"
-         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"
-         "2023-11-16T00:00:00,2023-11-15T23:00:00Z,Lampe,,N,0,0,Aus,1\n"},
-        {{"--from", "2023-11-15", "--to", "2023-11-15"},
-         "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
-         "C\",2\n"
-         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
-        {{"--name", "Lampe", "--to", "2023-11-15T00:02"},
-         "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
-         "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
-        {{"--name", "Nobody"}, ""},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.options;
-        args.push_back(folder.path().string());
-        std::ostringstream out, err;
-        EXPECT_EQ(RunHistExport(args, out, err), 0) << err.str();
-        EXPECT_EQ(out.str(), header + c.rows);
-    }
+    ExpectExports(folder.path(),
+                  {
+                      {{},
+                       "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
+                       "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+                       "C\",2\n"
+                       "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"
+                       "2023-11-16T00:00:00,2023-11-15T23:00:00Z,Lampe,,N,0,0,Aus,1\n"},
+                      {{"--from", "2023-11-15", "--to", "2023-11-15"},
+                       "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+                       "C\",2\n"
+                       "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
+                      {{"--name", "Lampe", "--to", "2023-11-15T00:02"},
+                       "2023-11-14T23:59:59,2023-11-14T22:59:59Z,Lampe,,N,0,0,Aus,1\n"
+                       "2023-11-15T00:02:00,2023-11-14T23:02:00Z,Lampe,,N,1,1,\"Ein \"\"hell\"\"\",1\n"},
+                      {{"--name", "Nobody"}, ""},
+                  });
     // The program itself, as a user runs it.
     const fs::path csv = folder.path() / "out.csv";
     EXPECT_EQ(RunProgramToEnd(
@@ -108,8 +119,8 @@ TEST(HistExport, TheProgramPrintsTheChosenRowsOldestFirst) {
                   csv.string()),
               0);
     EXPECT_EQ(EngineTest::ReadFile(csv),
-              header + "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
-                       "C\",2\n");
+              kCsvHeader + "2023-11-15T00:01:00,2023-11-14T23:01:00Z,Temp,,N,21.50,21.5,\"21,50 \xC2\xB0"
+                           "C\",2\n");
 }
 
 // Sets the process's zone (and its children's) for the life of a test.
@@ -172,30 +183,20 @@ TEST(HistExport, RowsAcrossTheAutumnChangeComeInUtcOrder) {
     }
     ASSERT_TRUE(histtest::HistProcess::AllStored(hist.batch(folder.path().string(), 77, rows)));
     ASSERT_EQ(hist.stop(), 0);
-    const std::string header = "local_time,utc_time,name,variable,kind,value,number,text,source\n";
-    const struct {
-        std::vector<std::string> options;
-        std::string rows;
-    } cases[] = {
-        {{},
-         "2023-10-29T02:10:00,2023-10-29T00:10:00Z,Temp,,N,0,0,,1\n"
-         "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
-         "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"
-         "2023-10-29T02:40:00,2023-10-29T01:40:00Z,Temp,,N,3,3,,1\n"
-         "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
-        // From the first 02:40 to the second 02:10.
-        {{"--from", "2023-10-29T02:40", "--to", "2023-10-29T02:10"},
-         "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
-         "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"},
-        {{"--from", "2023-10-29T03:00"}, "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.options;
-        args.push_back(folder.path().string());
-        std::ostringstream out, err;
-        EXPECT_EQ(RunHistExport(args, out, err), 0) << err.str();
-        EXPECT_EQ(out.str(), header + c.rows) << (c.options.empty() ? "" : c.options[1]);
-    }
+    ExpectExports(folder.path(), {
+                                     {{},
+                                      "2023-10-29T02:10:00,2023-10-29T00:10:00Z,Temp,,N,0,0,,1\n"
+                                      "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
+                                      "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"
+                                      "2023-10-29T02:40:00,2023-10-29T01:40:00Z,Temp,,N,3,3,,1\n"
+                                      "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
+                                     // From the first 02:40 to the second 02:10.
+                                     {{"--from", "2023-10-29T02:40", "--to", "2023-10-29T02:10"},
+                                      "2023-10-29T02:40:00,2023-10-29T00:40:00Z,Temp,,N,1,1,,1\n"
+                                      "2023-10-29T02:10:00,2023-10-29T01:10:00Z,Temp,,N,2,2,,1\n"},
+                                     {{"--from", "2023-10-29T03:00"},
+                                      "2023-10-29T03:10:00,2023-10-29T02:10:00Z,Temp,,N,4,4,,1\n"},
+                                 });
 }
 
 TEST(HistExport, BadArgumentsAndAMissingDatabase) {
