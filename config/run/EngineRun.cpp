@@ -65,7 +65,9 @@ void TRunController::engineCommand(int code, EngineDone done) {
         return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer)};
     };
     engineDone_ = std::move(done);
-    engineCall_->start(call, std::chrono::milliseconds(std::max(1, Pauses.engineCallLimit)));
+    // Not running (asked above), so it starts; should it not, the command failed.
+    if (!engineCall_->start(call, std::chrono::milliseconds(std::max(1, Pauses.engineCallLimit))))
+        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
 }
 
 void TRunController::startExecution(std::uint8_t withHdwOption, Done done) {
