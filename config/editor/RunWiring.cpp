@@ -44,10 +44,10 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     hooks.comDravix = [hdw](char* buffer, int code, int size, const QString& address, int port) {
         return hdw->sendEngineCommand(buffer, code, size, address, port);
     };
-    hooks.setPCUlmoActive = [hdw](const QString& version, bool active) {
+    hooks.setPcEngineActive = [hdw](const QString& version, bool active) {
         hdw->setPcEngineActive(version, active);
     };
-    hooks.pcUlmoActive = [hdw] { return hdw->pcEngineActive(); };
+    hooks.pcEngineActive = [hdw] { return hdw->pcEngineActive(); };
     // The one BidCoS service, whatever the name.
     hooks.serviceGetState = [programs](const QString&) { return programs->bidCos().state(); };
     hooks.serviceStart = [programs](const QString&) { return programs->bidCos().start(); };
