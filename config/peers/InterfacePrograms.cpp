@@ -30,6 +30,10 @@ int standardPort(TFhzProgram which) {
     return which == TFhzProgram::Fhz2000 ? 12000 : 12001;
 }
 
+QString programName(TFhzProgram which) {
+    return which == TFhzProgram::Fhz2000 ? QStringLiteral("Ambrel2") : QStringLiteral("Ambrel1");
+}
+
 } // namespace
 
 TInterfacePrograms::TInterfacePrograms(TPeerService& core, ProjectModel& model, ProgramSettings& settings,
@@ -108,8 +112,7 @@ QString TInterfacePrograms::programPath(const QString& name) const {
 }
 
 bool TInterfacePrograms::startChild(TFhzProgram which, const QStringList& arguments) {
-    const QString path =
-        programPath(which == TFhzProgram::Fhz2000 ? QStringLiteral("Ambrel2") : QStringLiteral("Ambrel1"));
+    const QString path = programPath(programName(which));
     if (!QFileInfo(path).isExecutable()) return false;
     TChildProgram* program = of(which).child;
     program->process().setWorkingDirectory(settings_.ProgramDir);
@@ -118,7 +121,7 @@ bool TInterfacePrograms::startChild(TFhzProgram which, const QStringList& argume
 }
 
 bool TInterfacePrograms::start(TFhzProgram which) {
-    return which == TFhzProgram::Fhz2000 ? startFhz2000() : startFhz1xxx({});
+    return startProgram(which, {});
 }
 
 void TInterfacePrograms::startForProject() {
@@ -130,48 +133,31 @@ void TInterfacePrograms::startForProject() {
 }
 
 // One answering on its port is looked for first (asked aside), then ours started.
-bool TInterfacePrograms::startFhz2000() {
-    if (model_.EinstData.DravxInCent) return false;
-    if (fhz2000_.child->running() || fhz2000_.elsewhere) {
+bool TInterfacePrograms::startProgram(TFhzProgram which, std::function<void()> ready) {
+    const bool fhz2000 = which == TFhzProgram::Fhz2000;
+    if (fhz2000 && model_.EinstData.DravxInCent) return false;
+    const Program& program = of(which);
+    if (program.child->running() || program.elsewhere) {
         emit programsChanged();
         return true;
     }
-    if (!QFileInfo(programPath(QStringLiteral("Ambrel2"))).isExecutable()) return false;
-    const QStringList arguments{engineTarget()};
-    askAlive(12000, [this, arguments](bool alive) {
-        fhz2000_.elsewhere = alive;
-        if (!alive && !fhz2000_.child->running()) {
-            if (!startChild(TFhzProgram::Fhz2000, arguments)) {
-                say(kStartError);
-                return;
-            }
-            fhz2000_.startedHere = true;
-            emit fhz2000Started();
-        }
-        emit programsChanged();
-    });
-    return true;
-}
-
-bool TInterfacePrograms::startFhz1xxx(std::function<void()> ready) {
-    if (fhz1xxx_.child->running() || fhz1xxx_.elsewhere) {
-        emit programsChanged();
-        return true;
-    }
-    if (!QFileInfo(programPath(QStringLiteral("Ambrel1"))).isExecutable()) {
+    if (!QFileInfo(programPath(programName(which))).isExecutable()) {
         emit programsChanged();
         return false;
     }
-    const QStringList arguments{model_.EinstData.ComPort, engineTarget()};
-    askAlive(12001, [this, arguments, ready](bool alive) {
-        fhz1xxx_.elsewhere = alive;
+    const QStringList arguments =
+        fhz2000 ? QStringList{engineTarget()} : QStringList{model_.EinstData.ComPort, engineTarget()};
+    askAlive(standardPort(which), [this, which, arguments, ready](bool alive) {
+        Program& asked = of(which);
+        asked.elsewhere = alive;
         if (alive && ready) ready();
-        if (!alive && !fhz1xxx_.child->running()) {
-            if (!startChild(TFhzProgram::Fhz1xxx, arguments)) {
+        if (!alive && !asked.child->running()) {
+            if (!startChild(which, arguments)) {
                 say(kStartError);
                 return;
             }
-            fhz1xxx_.startedHere = true;
+            asked.startedHere = true;
+            if (which == TFhzProgram::Fhz2000) emit fhz2000Started();
         }
         emit programsChanged();
     });
@@ -186,7 +172,7 @@ void TInterfacePrograms::whenFhz1xxxReady(std::function<void()> ready) {
     }
     auto* once = new QObject(this);
     const QPointer<QObject> pending = once;
-    if (!startFhz1xxx([pending, ready] {
+    if (!startProgram(TFhzProgram::Fhz1xxx, [pending, ready] {
             if (!pending) return;
             pending->deleteLater();
             ready();

@@ -90,8 +90,8 @@ private:
     void askAlive(int port, std::function<void(bool)> done);
     QString programPath(const QString& name) const;
     bool startChild(TFhzProgram which, const QStringList& arguments);
-    bool startFhz2000();
-    bool startFhz1xxx(std::function<void()> ready);
+    // start; ready (when set) follows once one started elsewhere answers.
+    bool startProgram(TFhzProgram which, std::function<void()> ready);
     void say(const QString& text);
 
     TPeerService& core_;
