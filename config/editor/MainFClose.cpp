@@ -12,7 +12,6 @@
 #include "config/peers/BidCosService.h"
 #include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerRegistration.h"
-#include "config/peers/PeerService.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -13,7 +13,6 @@
 #include "config/peers/BidCosService.h"
 #include "config/peers/PeerImportRequests.h"
 #include "config/peers/PeerPorts.h"
-#include "config/peers/PeerService.h"
 #include "controls/ModalRun.h"
 
 #include <QApplication>

@@ -41,7 +41,6 @@ public:
 
     // The library and its entries; unset when it could not be opened.
     SkervilLibrary& library() { return Library; }
-    const SkervilLibrary& library() const { return Library; }
     // Why the library is not open; empty when it is.
     const QString& libraryError() const { return libraryError_; }
     // Sends command code to the engine at address:port; SKERVIL_FAILED while the
