@@ -65,8 +65,6 @@ public:
     void lookAt(TFhzProgram which, std::function<void(bool)> done);
     // The last look found one started elsewhere answering on its port.
     bool runsElsewhere(TFhzProgram which) const;
-    // Pause after starting an interface program (ms).
-    int startPauseMs() const { return ProgramStartPauseMs; }
     // The configuration-mode runs and the BidCoS service, owned here.
     TConfigModeRuns& configMode() { return *configMode_; }
     TBidCosService& bidCos() { return *bidCos_; }
@@ -97,6 +95,7 @@ private:
     TPeerService& core_;
     ProjectModel& model_;
     ProgramSettings& settings_;
+    // Pause after starting a configuration-mode run (ms).
     int ProgramStartPauseMs = 1000;
     std::function<QString()> engineTarget_;
     Program fhz2000_;
