@@ -562,12 +562,12 @@ void TLumaraMainF::testAliveTimerTimer() {
     const QDateTime now = QDateTime::currentDateTime();
     if (lastConnectionCheck_.msecsTo(now) > Timings().aliveCheckAfterMs &&
         settings_.Config.CheckAliveConnection && !connectionLane_->running()) {
-        lastConnectionCheck_ = now;
         // an empty own address is filled in by the library, as at the sign-on; the
         // port tells this client from another of the same address
         const QString text = visuTabIdxInUlmo_ + u';' + settings_.Config.IPAdrOwn + u';' +
                              QString::number(settings_.Config.IPPortOwn);
-        connectionLane_->command(
+        // A check that could not start (the library not bound) is tried again at the next tick.
+        const bool started = connectionLane_->command(
             engineTarget(), 1300, text, 32, callDeadline(), [this](const EngineAnswer& answer) {
                 lastConnectionCheck_ = QDateTime::currentDateTime();
                 if (answer.result == 1 || !activeConnection_ || flow_ != Flow::None || closing_) return;
@@ -577,6 +577,7 @@ void TLumaraMainF::testAliveTimerTimer() {
                 else
                     lostConnection();
             });
+        if (started) lastConnectionCheck_ = now;
     }
     if (lastTimeLifeTime_.isValid() && lastTimeLifeTime_.msecsTo(now) > Timings().gapMs) reconnectAfterGap();
     lastTimeLifeTime_ = QDateTime::currentDateTime();

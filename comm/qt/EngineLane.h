@@ -50,10 +50,10 @@ public:
     // Runs body on a worker; done follows on this lane's thread with its answer or,
     // after deadline, with a timed-out one. False (nothing runs, done is dropped)
     // while a call runs or the library is not bound.
-    bool run(Body body, std::chrono::milliseconds deadline, Done done);
+    [[nodiscard]] bool run(Body body, std::chrono::milliseconds deadline, Done done);
     // One engine command (ComDravix).
-    bool command(const EngineTarget& target, int code, const QString& text, int size,
-                 std::chrono::milliseconds deadline, Done done);
+    [[nodiscard]] bool command(const EngineTarget& target, int code, const QString& text, int size,
+                               std::chrono::milliseconds deadline, Done done);
     // Gives up the running call: its done is never called.
     void cancel();
     bool running() const;

@@ -39,7 +39,7 @@ public:
     // returns or when deadline has passed, whichever comes first. False (and
     // nothing starts) while a call runs. The call must not touch this object
     // or its owner: it gets copies of what it needs.
-    bool start(TCall call, std::chrono::milliseconds deadline);
+    [[nodiscard]] bool start(TCall call, std::chrono::milliseconds deadline);
     // Gives up the running call: no finished follows.
     void cancel();
     bool running() const;

@@ -6,6 +6,8 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "config/peers/ConfigModePrograms.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerRegistration.h"
 #include "config/peers/PeerService.h"
 
 #include <QLabel>
@@ -74,57 +76,41 @@ void AddressLearning::StartConfigPrograms(std::function<void()> then) {
     }
     CountFHZInterfaces(m);
     const QString engine = e.IPDravx + u':' + QString::number(e.PortDravx);
-    const QString folder = services_.settings.ProgramDir;
-    const int startPause = services_.hardware ? services_.hardware->programStartPauseMs() : 1000;
     QString comPort;
     for (int i = 0; i < m.FHZInterfList.count(); ++i)
         if (const THdwInterface* entry = m.FHZInterfList.object(i); entry && entry->IType == ITypeFHZ1000)
             comPort = entry->HdwAddr;
-    const QStringList fhz2000Args{engine, u"CFG"_s};
-    const QStringList fhz1xxxArgs{comPort, engine, u"CFG"_s};
-    const bool want2000 = m.FHZ2000Count > 0;
-    const bool want1xxx = m.FHZ1xxxCount > 0;
-    const bool hardware2000 = services_.hardware && services_.hardware->fhz2000Running();
-    const bool hardware1xxx = services_.hardware && services_.hardware->fhz1xxxRunning();
-
-    // One program: a program of ours started for another engine address (or COM
-    // port) reports to that one, so it is ended first and started with the
-    // current arguments.
-    using Step = std::function<void(std::function<void()>)>;
+    // Without the interface programs (a test of an editor alone) none is started.
+    TInterfacePrograms* programs = services_.programs;
+    if (!programs) {
+        then();
+        return;
+    }
+    // The owner of every interface program runs one in configuration mode unless
+    // it runs already (in either mode).
+    const QPointer<TConfigModeRuns> runs(&programs->configMode());
     const QPointer<AddressLearning> self(this);
-    const auto programStep = [self, folder, startPause](TConfigModeProgram which, bool wanted,
-                                                        bool hardwareRuns, const QStringList& args,
-                                                        bool AddressLearning::*tempFlag) -> Step {
-        return [=](std::function<void()> next) {
+    const auto fhz1xxx = [self, runs, want = m.FHZ1xxxCount > 0,
+                          args = QStringList{comPort, engine, u"CFG"_s}, then] {
+        if (!self || !runs) return;
+        runs->prepare(TFhzProgram::Fhz1xxx, want, args, [self, then](bool started) {
             if (!self) return;
-            const auto startIfWanted = [=] {
-                if (!self) return;
-                if (!wanted || ConfigModeProgramRunning(which) || hardwareRuns) {
-                    next();
-                    return;
-                }
-                self->*tempFlag = true;
-                StartConfigModeProgram(which, folder, args, startPause, [self, next] {
-                    if (self) next();
-                });
-            };
-            if (ConfigModeProgramRunning(which) && ConfigModeProgramArguments(which) != args)
-                EndConfigModeProgram(which, startIfWanted);
-            else
-                startIfWanted();
-        };
+            if (started) self->TempConnectToFHZ1xxx = true;
+            then();
+        });
     };
-    const Step fhz2000 = programStep(TConfigModeProgram::Fhz2000, want2000, hardware2000, fhz2000Args,
-                                     &AddressLearning::TempConnectToFHZ2000);
-    const Step fhz1xxx = programStep(TConfigModeProgram::Fhz1xxx, want1xxx, hardware1xxx, fhz1xxxArgs,
-                                     &AddressLearning::TempConnectToFHZ1xxx);
-    fhz2000([fhz1xxx, then] { fhz1xxx(then); });
+    runs->prepare(TFhzProgram::Fhz2000, m.FHZ2000Count > 0, QStringList{engine, u"CFG"_s},
+                  [self, fhz1xxx](bool started) {
+                      if (!self) return;
+                      if (started) self->TempConnectToFHZ2000 = true;
+                      fhz1xxx();
+                  });
 }
 
 void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
     ProjectModel& m = services_.model;
     CountFHZInterfaces(m);
-    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<TPeerRegistration> hardware = services_.registration;
     const QPointer<AddressLearning> self(this);
     const QString address = hardware ? hardware->interfaceProgramsAddress() : QString();
     // One registration; next gets whether it succeeded. A late success after
@@ -137,7 +123,7 @@ void AddressLearning::ConnectFHZInterfaces(std::function<void(bool)> done) {
             u"Verbindung zum %1 (%2) wird aufgebaut …"_s.arg(interface, address),
             [self, hardware, id, port, flag](std::function<void(int)> connected) {
                 if (!hardware) return connected(2);
-                hardware->BuildConnectionToCommonInterface(id, port, [self, flag, connected](int r) {
+                hardware->registerAtInterfaceProgram(id, port, [self, flag, connected](int r) {
                     if (self && r == 0) self->*flag = true;
                     connected(r);
                 });
@@ -176,14 +162,14 @@ void AddressLearning::ConnectEno(const QString& gateway, std::function<void(bool
         done(false);
         return;
     }
-    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<TPeerRegistration> hardware = services_.registration;
     const QPointer<AddressLearning> self(this);
     connectStep(
         u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(gateway, entry->IPAdr),
         [self, hardware, gateway](std::function<void(int)> connected) {
             if (!hardware) return connected(2);
             // A late success after "Abbruch" still counts, so that Release ends the teach-in mode.
-            hardware->BuildConnectionToEnoInterface(gateway, 1, [self, connected](int r) {
+            hardware->configureEnoGateway(gateway, 1, [self, connected](int r) {
                 if (self && r == 0) self->EnoConfig = true;
                 connected(r);
             });
@@ -205,7 +191,7 @@ void AddressLearning::connectStep(const QString& prompt, std::function<void(std:
 }
 
 void AddressLearning::Release(const QString& enoGateway) {
-    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<TPeerRegistration> hardware = services_.registration;
     const bool from2000 = ConfigConnect2000;
     const bool from1xxx = ConfigConnect1xxx;
     const bool eno = EnoConfig;
@@ -213,16 +199,16 @@ void AddressLearning::Release(const QString& enoGateway) {
     if (!hardware) return;
     // One after the other, as the editor did them; they need nothing of the editor.
     const auto endTeachIn = [hardware, eno, enoGateway] {
-        if (hardware && eno) hardware->BuildConnectionToEnoInterface(enoGateway, 2, [](int) {});
+        if (hardware && eno) hardware->configureEnoGateway(enoGateway, 2, [](int) {});
     };
     const auto from1xxxStep = [hardware, from1xxx, endTeachIn] {
         if (hardware && from1xxx)
-            hardware->DisConnectFromCommonInterface(12001, [endTeachIn](bool) { endTeachIn(); });
+            hardware->unregisterAtInterfaceProgram(12001, [endTeachIn](bool) { endTeachIn(); });
         else
             endTeachIn();
     };
     if (from2000)
-        hardware->DisConnectFromCommonInterface(12000, [from1xxxStep](bool) { from1xxxStep(); });
+        hardware->unregisterAtInterfaceProgram(12000, [from1xxxStep](bool) { from1xxxStep(); });
     else
         from1xxxStep();
 }
@@ -267,9 +253,8 @@ void AddressLearning::Wait(const QString& prompt, Rule rule, const QList<QWidget
     showCancel(prompt);
     if (status_) status_->setText(u"Warte auf Empfang"_s);
     waiting_ = true;
-    if (services_.hardware)
-        events_ =
-            connect(services_.hardware, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
+    if (services_.peers)
+        events_ = connect(services_.peers, &TPeerService::deviceEvents, this, &AddressLearning::takeEvents);
 }
 
 void AddressLearning::takeEvents(const QList<EventRecord>& records) {

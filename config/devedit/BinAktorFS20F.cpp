@@ -300,7 +300,7 @@ void TBinAktorFS20F::SendAddrBtClick() {
         return;
     }
     if (sending_) return;
-    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<TPeerService> hardware = services_.peers;
     const TEinstData& e = model_.EinstData;
     std::function<int()> call;
     QString via; // what the send waits for
@@ -350,7 +350,8 @@ void TBinAktorFS20F::SendAddrBtClick() {
         u"Adresse wird über %1 gesendet …"_s.arg(via),
         [hardware, call](std::function<void(int)> done) {
             if (!hardware) return done(SKERVIL_FAILED);
-            hardware->callAsideInt(call, [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
+            hardware->callAside(call,
+                                [done](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); });
         },
         [this](int result) {
             sending_ = false;

@@ -1,5 +1,6 @@
 // What the device editors need from the rest of the program: the model, the
-// peer service (library, registration, device events), the object editor and
+// peer floor (the core's library and device events, the registration, the
+// interface programs), the object editor and
 // the macro dialogs. The integrator fills the hooks; an empty hook does nothing
 // (the macro hooks fall back to the macro editor's own dialogs).
 #pragma once
@@ -15,6 +16,8 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
+class TInterfacePrograms;
+class TPeerRegistration;
 class TPeerService;
 class TPSObj;
 
@@ -23,8 +26,11 @@ struct DevEditServices {
 
     ProjectModel& model;
     ProgramSettings& settings;
-    // The peer service; without it nothing is sent and nothing is learned.
-    TPeerService* hardware = nullptr;
+    // The peer floor's core and parts; without them nothing is sent, nothing is
+    // learned and no interface program or BidCoS service is started.
+    TPeerService* peers = nullptr;
+    TPeerRegistration* registration = nullptr;
+    TInterfacePrograms* programs = nullptr;
     // The rights of the signed-on project-password level (0: nothing restricted).
     int accessRightsMask = 0;
     // The gateway warning of the device editors has been shown: it comes once a

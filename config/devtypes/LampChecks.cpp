@@ -42,4 +42,8 @@ QString LightifyNotReachedText() {
     return QStringLiteral("Fehler bei Verbindungsaufbau, bitte überprüfen Sie die IP-Adresse des Gateways.");
 }
 
+QByteArray LightifyProbe() {
+    return QByteArray("\x07\x00\x01\x13\x01\x02\x03\x04\x01", 9);
+}
+
 } // namespace quintor

@@ -3,6 +3,7 @@
 // (QtCore only).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +22,8 @@ QStringList LightifyEntryFaults(const QString& address);
 QString HueBridgeNotFoundText();
 // No connection to the Lightify gateway came about.
 QString LightifyNotReachedText();
+
+// The Lightify probe: length 7 (little-endian), then 01 13 01 02 03 04 01.
+QByteArray LightifyProbe();
 
 } // namespace quintor

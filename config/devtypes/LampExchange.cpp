@@ -27,10 +27,6 @@ QString decodeBody(const QByteArray& bytes) {
 
 } // namespace
 
-QByteArray LightifyProbe() {
-    return QByteArray("\x07\x00\x01\x13\x01\x02\x03\x04\x01", 9);
-}
-
 void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
                      std::function<void()> done) {
     const THdwInterface* gateway = LampGatewayAt(m, gatewayIndex);

@@ -27,9 +27,6 @@ void ImportHueLights(ProjectModel& m, const DevTypeSession& s, int gatewayIndex,
 void ImportLightifyNodes(ProjectModel& m, const DevTypeSession& s, int gatewayIndex, QObject* context,
                          std::function<void()> done);
 
-// The Lightify probe: length 7 (little-endian), then 01 13 01 02 03 04 01.
-QByteArray LightifyProbe();
-
 } // namespace devtypes
 
 } // namespace quintor

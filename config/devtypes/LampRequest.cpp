@@ -36,8 +36,8 @@ void TLampRequest::start(const QString& host, int port, const QByteArray& reques
         }
         QTimer::singleShot(std::max(pacing_.beforeRequestMs, 0), this, &TLampRequest::send);
     });
-    call_->start([tcp = tcp_, host, port, ms = pacing.connectMs] { return QVariant(tcp->connectTo(host, port, ms)); },
-                 milliseconds(pacing.connectMs + kMarginMs));
+    run([tcp = tcp_, host, port, ms = pacing.connectMs] { return QVariant(tcp->connectTo(host, port, ms)); },
+        milliseconds(pacing.connectMs + kMarginMs));
 }
 
 void TLampRequest::send() {
@@ -45,8 +45,8 @@ void TLampRequest::send() {
     connect(call_, &TPeerCall::finished, this, [this](const TPeerCallResult&) {
         QTimer::singleShot(std::max(pacing_.firstPauseMs, 0), this, &TLampRequest::read);
     });
-    call_->start([tcp = tcp_, request = request_] { return QVariant(tcp->write(request)); },
-                 milliseconds(3000 + kMarginMs));
+    run([tcp = tcp_, request = request_] { return QVariant(tcp->write(request)); },
+        milliseconds(3000 + kMarginMs));
 }
 
 void TLampRequest::read() {
@@ -57,13 +57,24 @@ void TLampRequest::read() {
         tcp_.reset();
         emit replied(result.TimedOut ? QByteArray() : result.Value.toByteArray());
     });
-    call_->start(
+    run(
         [tcp = tcp_, settle = pacing_.settleMs, firstData] {
             QByteArray reply = tcp->readReply(settle, firstData);
             tcp->disconnect();
             return QVariant(reply.left(kMaxReply));
         },
         milliseconds(firstData + pacing_.settleMs + kMarginMs));
+}
+
+// A step that cannot start (a call of the request still running) ends the
+// request as refused, after this call has returned.
+void TLampRequest::run(std::function<QVariant()> step, std::chrono::milliseconds deadline) {
+    if (call_->start(std::move(step), deadline)) return;
+    disconnect(call_, nullptr, this, nullptr);
+    QTimer::singleShot(0, this, [this] {
+        tcp_.reset();
+        emit refused();
+    });
 }
 
 } // namespace quintor

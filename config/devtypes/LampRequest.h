@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class TPeerCall;
@@ -43,6 +46,7 @@ signals:
 private:
     void send();
     void read();
+    void run(std::function<QVariant()> step, std::chrono::milliseconds deadline);
 
     TPeerCall* call_;
     std::shared_ptr<TcpExchange> tcp_;

@@ -55,7 +55,7 @@ TConfigAssistF::TConfigAssistF(ProjectModel& model, ProgramSettings& settings, U
                                QWidget* parent)
     : QDialog(parent), model_(model), settings_(settings), prompts_(prompts) {
     setWindowTitle(QStringLiteral("Konfigurationsassistent"));
-    localAddresses = [] { return TPeerService::LocalAddresses(); };
+    localAddresses = [] { return TPeerService::localAddresses(); };
     controlProgram = QDir(settings_.ProgramDir).filePath(QStringLiteral("DravixWin"));
     auto* layout = new QVBoxLayout(this);
     assistTextMm_ = new QPlainTextEdit(this);

@@ -128,7 +128,7 @@ void TMainF::showEvent(QShowEvent* event) {
 }
 
 bool TMainF::PCUlmoActive() const {
-    return win_.Peers && win_.Peers->pcUlmoActive();
+    return win_.Peers && win_.Peers->pcEngineActive();
 }
 
 bool TMainF::eventFilter(QObject* watched, QEvent* event) {

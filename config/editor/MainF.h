@@ -28,6 +28,8 @@ class ProjectModel;
 struct ProgramSettings;
 class TCancelF;
 class TEinstellF;
+class TInterfacePrograms;
+class TPeerRegistration;
 class TPeerService;
 class TModulAuswF;
 class TMsgListF;
@@ -41,7 +43,10 @@ struct ProgramWindows {
     TEingabeF* EingabeF = nullptr;
     TMsgListF* MsgListF = nullptr;
     QDialog* HdwInterfacesF = nullptr;
+    // The peer floor's core and the parts the main window asks.
     TPeerService* Peers = nullptr;
+    TPeerRegistration* Registration = nullptr;
+    TInterfacePrograms* InterfacePrograms = nullptr;
     // The central types the hardware window offers.
     int CentralTypeCount = 0;
     TEinstellF* EinstellF = nullptr;

@@ -10,7 +10,8 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 #include "config/peers/BidCosService.h"
-#include "config/peers/PeerService.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerRegistration.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -41,7 +42,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
-        if (win_.Peers && win_.Peers->registered()) {
+        if (win_.Registration && win_.Registration->registered()) {
             closing_ = Closing::Unregistering;
             event->ignore();
             StatusPanel1->setText(
@@ -53,7 +54,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
                 if (self) self->closeAfterUnregistering();
             };
             QTimer::singleShot(closeLimitMs_, this, finish);
-            win_.Peers->DisconnectInterfacesWithin(unregisterGraceMs_, finish);
+            win_.Registration->unregisterAllWithin(unregisterGraceMs_, finish);
             return;
         }
     }
@@ -105,12 +106,13 @@ bool TMainF::FormClose() {
     if (win_.HdwInterfacesF) e.CentTypeCount = win_.CentralTypeCount;
     SaveDefaultsFile(model_, settings_.DataDir);
     SaveSettings(model_, settings_);
-    if (!PCUlmoActive() && ServiceGetState(QStringLiteral("BidCos-Service")) == 4 &&
-        !ServiceStop(QStringLiteral("BidCos-Service")))
+    TBidCosService* bidCos = win_.InterfacePrograms ? &win_.InterfacePrograms->bidCos() : nullptr;
+    if (!PCUlmoActive() && bidCos && bidCos->state() == 4 && !bidCos->stop())
         model_.prompts().showMessage(MessageKind::Error,
                                      QStringLiteral("Fehler beim Beenden des Bidcos-Services"));
     if (LumaraWasCalledByMain && hooks_.closeVisualisation) hooks_.closeVisualisation();
-    if (!e.DravxInCent && !PCUlmoActive() && win_.Peers) win_.Peers->CloseStartedPrograms();
+    if (!e.DravxInCent && !PCUlmoActive() && win_.InterfacePrograms)
+        win_.InterfacePrograms->closeStartedPrograms();
     if (DebugLogOpen) {
         debugLog_.close();
         DebugLogOpen = false;

@@ -15,6 +15,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
 #include "config/modules/ModulAuswF.h"
+#include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerService.h"
 #include "config/settings/EinstellF.h"
 #include "controls/Beep.h"
@@ -179,7 +180,7 @@ void TMainF::finishStart() {
     placeMainWindow();
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
     if (!e.MultiProjMode) LoadDefaultsFile(model_, settings_.DataDir);
-    if (win_.Peers) win_.Peers->SetFHZComPort();
+    if (win_.InterfacePrograms) win_.InterfacePrograms->takeComPort();
 
     model_.AnwSimObj = PPSObj();
     if (!model_.AnwSimList.isEmpty()) CreateAnwSimObj(model_);
@@ -222,10 +223,7 @@ void TMainF::finishStart() {
     EnableMenus();
     model_.ProjectChanged = fromBackup;
 
-    if (!e.DravxInCent && win_.Peers) {
-        if (model_.FHZ2000Count > 0) win_.Peers->StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) win_.Peers->StartFHZ1xxxService();
-    }
+    if (win_.InterfacePrograms) win_.InterfacePrograms->startForProject();
     startUpDone_ = true;
     autostartPending_ = true;
     autostart();
@@ -235,7 +233,7 @@ void TMainF::finishStart() {
 void TMainF::detectEngine() {
     const TEinstData& e = model_.EinstData;
     TPeerService* hdw = win_.Peers;
-    if (hdw) hdw->clearPCUlmoActive();
+    if (hdw) hdw->clearPcEngineActive();
     SetWizardCaption();
     if (!hdw || (e.DravxInCent && e.IPAdrOwn != e.IPDravx) || probe_) {
         EngineProbeDone = true;
@@ -248,7 +246,7 @@ void TMainF::detectEngine() {
     const int port = e.PortDravx;
     probe_ = QThread::create([this, hdw, address, port] {
         char buffer[128] = {};
-        const int result = hdw->ComDravix(buffer, 10, sizeof buffer, address, port);
+        const int result = hdw->sendEngineCommand(buffer, 10, sizeof buffer, address, port);
         buffer[sizeof buffer - 1] = '\0';
         const QString version = fromCp1252(buffer);
         QMetaObject::invokeMethod(this, [this, result, version] { engineProbeAnswered(result, version); },
@@ -268,7 +266,7 @@ void TMainF::autostart() {
 void TMainF::engineProbeAnswered(int result, const QString& version) {
     EngineProbeDone = true;
     if (result > 0 && win_.Peers) {
-        win_.Peers->SetPCUlmoActive(version, true);
+        win_.Peers->setPcEngineActive(version, true);
         WizardBt->setVisible(false);
         EndUlmoBt->setVisible(true);
         ActivePn->show();

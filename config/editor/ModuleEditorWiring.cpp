@@ -2,7 +2,6 @@
 
 #include "config/compositeedit/CompositeEditors.h"
 #include "config/devedit/AddressLearning.h"
-#include "config/peers/ConfigModePrograms.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/DevEditors.h"
 #include "config/devtypes/DevTypeSession.h"
@@ -11,13 +10,15 @@
 #include "config/devtypes/ModulDevices.h"
 #include "config/editor/MainF.h"
 #include "config/hmactor/ActorEditors.h"
-#include "config/hmsensor/HmSensorEditors.h"
 #include "config/hmanalog/AnalogSensorEditor.h"
+#include "config/hmsensor/HmSensorEditors.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/modulelogic/DeviceTypeSeam.h"
 #include "config/modulelogic/EditorDispatch.h"
 #include "config/modules/ModulAuswF.h"
+#include "config/peers/ConfigModePrograms.h"
+#include "config/peers/InterfacePrograms.h"
 #include "controls/ModalRun.h"
 
 #include <QDialog>
@@ -166,10 +167,13 @@ DeviceTypeServices TypeServices(const StateRef& ref) {
 } // namespace
 
 ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& settings, TModulAuswF& modules,
-                                       TPeerService* hardware, TMainF& main)
-    : state_(std::make_shared<State>(model, settings, main)) {
+                                       TPeerService* peers, TPeerRegistration* registration,
+                                       TInterfacePrograms* programs, TMainF& main)
+    : state_(std::make_shared<State>(model, settings, main)), programs_(programs) {
     state_->session.programDir = settings.ProgramDir;
-    state_->devEdit.hardware = hardware;
+    state_->devEdit.peers = peers;
+    state_->devEdit.registration = registration;
+    state_->devEdit.programs = programs;
     state_->devEdit.goToObj = [&main](TPSObj& obj, int code, int page) { main.GoToObj(obj.OwnP, code, page, 0); };
     FillDefaultMacroHooks(state_->devEdit);
     modules.setDeviceTypeServices(TypeServices(state_));
@@ -178,6 +182,8 @@ ModuleEditorWiring::ModuleEditorWiring(ProjectModel& model, ProgramSettings& set
     RegisterAnalogSensorEditor(state_);
 }
 
-ModuleEditorWiring::~ModuleEditorWiring() { EndConfigModePrograms(); }
+ModuleEditorWiring::~ModuleEditorWiring() {
+    if (programs_) programs_->configMode().endAll();
+}
 
 } // namespace quintor

@@ -9,6 +9,8 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
+class TInterfacePrograms;
+class TPeerRegistration;
 class TPeerService;
 class TMainF;
 class TModulAuswF;
@@ -16,7 +18,8 @@ class TModulAuswF;
 class ModuleEditorWiring {
 public:
     ModuleEditorWiring(ProjectModel& model, ProgramSettings& settings, TModulAuswF& modules,
-                       TPeerService* hardware, TMainF& main);
+                       TPeerService* peers, TPeerRegistration* registration, TInterfacePrograms* programs,
+                       TMainF& main);
     // Ends the interface programs that address learning started.
     ~ModuleEditorWiring();
     ModuleEditorWiring(const ModuleEditorWiring&) = delete;
@@ -28,6 +31,7 @@ private:
     // Shared with the registered editor factories, which hold it weakly: a
     // factory outliving this wiring opens nothing.
     std::shared_ptr<State> state_;
+    TInterfacePrograms* programs_;
 };
 
 } // namespace quintor

@@ -1,10 +1,5 @@
 #include "config/editor/ProgramBlock.h"
 
-#include "config/editor/Application.h"
-#include "config/editor/CancelF.h"
-#include "config/editor/MainF.h"
-#include "config/editor/ModuleEditorWiring.h"
-#include "config/editor/MsgListF.h"
 #include "config/dialogs/AnwSimF.h"
 #include "config/dialogs/Astro1F.h"
 #include "config/dialogs/ConfigAssistF.h"
@@ -16,27 +11,36 @@
 #include "config/dialogs/SpecialMacrosF.h"
 #include "config/dialogs/UsPrtDlgF.h"
 #include "config/dialogs/UserAdminF.h"
+#include "config/editor/Application.h"
+#include "config/editor/CancelF.h"
+#include "config/editor/MainF.h"
+#include "config/editor/ModuleEditorWiring.h"
+#include "config/editor/MsgListF.h"
 #include "config/editor/ShowMesF.h"
 #include "config/hardware/HardwareWindow.h"
-#include "config/modules/ModulAuswF.h"
 #include "config/macro/ObjectMacro.h"
 #include "config/macroedit/EditMakroF.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+#include "config/modules/ModulAuswF.h"
 #include "config/objedit/CopyObjF.h"
-#include "config/peers/PeerService.h"
 #include "config/objedit/NewObjF.h"
 #include "config/objedit/ObjDefF.h"
 #include "config/objedit/RelObjF.h"
+#include "config/objedit/VisuPage.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerImportRequests.h"
+#include "config/peers/PeerRegistration.h"
+#include "config/peers/PeerService.h"
 #include "config/settings/EinstellF.h"
 #include "config/settings/ProjectEdits.h"
-#include "config/viewedit/LayoutF.h"
-#include "config/objedit/VisuPage.h"
 #include "config/viewedit/ColorChooser.h"
 #include "config/viewedit/DialogHooks.h"
+#include "config/viewedit/LayoutF.h"
 #include "config/viewedit/TypDefF.h"
-#include "controls/ModalRun.h"
 #include "controls/InputDialog.h"
+#include "controls/ModalRun.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -49,6 +53,9 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     : model(m), settings_(settings), app_(app) {
     m.setPrompts(&dialogs);
     Peers = std::make_unique<TPeerService>(m, settings);
+    Registration = std::make_unique<TPeerRegistration>(*Peers, m);
+    ImportRequests = std::make_unique<TPeerImportRequests>(*Peers);
+    InterfacePrograms = std::make_unique<TInterfacePrograms>(*Peers, m, settings);
     MainF = std::make_unique<TMainF>(m, settings, dialogs);
     dialogs.setOwner(MainF.get());
     if (app_)
@@ -63,9 +70,12 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     dialogs.setInputDialog(EingabeF.get());
     MsgListF = std::make_unique<TMsgListF>(m);
     // The run commands' captions follow the central type chosen in the hardware window.
-    HdwInterfacesF = NewHardwareWindow(m, settings, *Peers, [main = MainF.get()] { main->SetWizardCaption(); });
-    ModulAuswF->setPeerService(Peers.get());
-    ModuleEditors = std::make_unique<ModuleEditorWiring>(m, settings, *ModulAuswF, Peers.get(), *MainF);
+    HdwInterfacesF = NewHardwareWindow(m, settings, *Peers, *InterfacePrograms,
+                                       [main = MainF.get()] { main->SetWizardCaption(); });
+    ModulAuswF->setImportRequests(ImportRequests.get());
+    ModulAuswF->setBidCosService(&InterfacePrograms->bidCos());
+    ModuleEditors = std::make_unique<ModuleEditorWiring>(m, settings, *ModulAuswF, Peers.get(),
+                                                         Registration.get(), InterfacePrograms.get(), *MainF);
     SettingsServices services;
     services.files = &dialogs;
     services.chooseColor = [this](QColor& c) { return dialogs.chooseColor(c); };
@@ -96,6 +106,8 @@ QuintordeskProgram::QuintordeskProgram(ProjectModel& m, ProgramSettings& setting
     windows.MsgListF = MsgListF.get();
     windows.HdwInterfacesF = HdwInterfacesF.get();
     windows.Peers = Peers.get();
+    windows.Registration = Registration.get();
+    windows.InterfacePrograms = InterfacePrograms.get();
     windows.CentralTypeCount = CentralTypeCount(*HdwInterfacesF);
     windows.EinstellF = EinstellF.get();
     MainF->setWindows(windows);

@@ -20,6 +20,9 @@ class QuintordeskApplication;
 class ModuleEditorWiring;
 class TCancelF;
 class TEinstellF;
+class TInterfacePrograms;
+class TPeerImportRequests;
+class TPeerRegistration;
 class TPeerService;
 class TMainF;
 class TModulAuswF;
@@ -37,8 +40,11 @@ public:
     ProjectModel& model;
     DialogService dialogs;
     // Declared in reverse order of destruction: the main window goes first, the
-    // peer service last.
+    // peer floor last (its parts before its core).
     std::unique_ptr<TPeerService> Peers;
+    std::unique_ptr<TPeerRegistration> Registration;
+    std::unique_ptr<TPeerImportRequests> ImportRequests;
+    std::unique_ptr<TInterfacePrograms> InterfacePrograms;
     std::unique_ptr<TCancelF> CancelF;
     std::unique_ptr<TModulAuswF> ModulAuswF;
     std::unique_ptr<TShowMesF> ShowMesF;

@@ -6,6 +6,7 @@
 #include "config/editor/ProgramBlock.h"
 #include "config/editor/ShowMesF.h"
 #include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerService.h"
 #include "config/run/RunController.h"
 
@@ -24,6 +25,7 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     TShowMesF* messages = program.ShowMesF.get();
     TMsgListF* list = program.MsgListF.get();
     TPeerService* hdw = program.Peers.get();
+    TInterfacePrograms* programs = program.InterfacePrograms.get();
 
     RunHooks hooks;
     hooks.waitShow = [cancel](const QString& text) {
@@ -40,17 +42,17 @@ TRunController* WireRunController(QuintordeskProgram& program, ProgramSettings& 
     hooks.showMessageList = [list] { list->show(); };
     hooks.goToObj = std::move(goToObj);
     hooks.comDravix = [hdw](char* buffer, int code, int size, const QString& address, int port) {
-        return hdw->ComDravix(buffer, code, size, address, port);
+        return hdw->sendEngineCommand(buffer, code, size, address, port);
     };
-    hooks.setPCUlmoActive = [hdw](const QString& version, bool active) { hdw->SetPCUlmoActive(version, active); };
-    hooks.pcUlmoActive = [hdw] { return hdw->pcUlmoActive(); };
-    hooks.serviceGetState = ServiceGetState;
-    hooks.serviceStart = ServiceStart;
-    hooks.startFHZ2000 = [hdw] { return hdw->StartFHZ2000Service(); };
-    hooks.startFHZ1xxx = [hdw] {
-        hdw->StartFHZ1xxxService();
-        return true;
+    hooks.setPcEngineActive = [hdw](const QString& version, bool active) {
+        hdw->setPcEngineActive(version, active);
     };
+    hooks.pcEngineActive = [hdw] { return hdw->pcEngineActive(); };
+    // The one BidCoS service, whatever the name.
+    hooks.serviceGetState = [programs](const QString&) { return programs->bidCos().state(); };
+    hooks.serviceStart = [programs](const QString&) { return programs->bidCos().start(); };
+    hooks.startFHZ2000 = [programs] { return programs->start(TFhzProgram::Fhz2000); };
+    hooks.startFHZ1xxx = [programs] { return programs->start(TFhzProgram::Fhz1xxx); };
 
     auto* run = new TRunController(program.model, settings, std::move(hooks), main);
     // The main window's run commands go through its editor hooks (its menu entries

@@ -5,8 +5,9 @@
 namespace quintor {
 
 std::unique_ptr<QDialog> NewHardwareWindow(ProjectModel& model, ProgramSettings& settings,
-                                           TPeerService& peers, std::function<void()> centralTypeChanged) {
-    auto window = std::make_unique<THdwInterfacesF>(model, settings, peers);
+                                           TPeerService& peers, TInterfacePrograms& programs,
+                                           std::function<void()> centralTypeChanged) {
+    auto window = std::make_unique<THdwInterfacesF>(model, settings, peers, programs);
     QObject::connect(window.get(), &THdwInterfacesF::centralTypeChanged, window.get(),
                      [changed = std::move(centralTypeChanged)] {
                          if (changed) changed();

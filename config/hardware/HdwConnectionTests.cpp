@@ -25,10 +25,11 @@ namespace {
 const QString kHueNotFound = HueBridgeNotFoundText();
 
 // Connects (3 s), sends request and reads the reply (see TcpExchange::readReply);
-// runs on a worker. Invalid when no connection came about.
-QVariant Exchange(const QString& host, int port, const QByteArray& request, int settleMs, int timeoutMs) {
+// runs on a worker. Nothing when no connection came about.
+std::optional<QByteArray> Exchange(const QString& host, int port, const QByteArray& request, int settleMs,
+                                   int timeoutMs) {
     TcpExchange tcp;
-    if (!tcp.connectTo(host, port, 3000)) return {};
+    if (!tcp.connectTo(host, port, 3000)) return std::nullopt;
     tcp.write(request);
     return tcp.readReply(settleMs, timeoutMs);
 }
@@ -145,17 +146,17 @@ void THdwInterfacesF::TestHueBridge(int index) {
         model_.prompts().showMessage(MessageKind::Error, fault);
     const QByteArray request = HueTestRequest(gateway.HdwAddr, gateway.IPAdr);
     if (request.isEmpty()) return;
-    callAsideValue(
+    callAside(
         TestConnectBt,
         [host = gateway.IPAdr, port = PeerPort(80), request] {
             return Exchange(host, port, request, 1000, 5000);
         },
-        [this, name](std::optional<QVariant> reply) {
-            if (!reply || !reply->isValid()) {
+        [this, name](std::optional<std::optional<QByteArray>> reply) {
+            if (!reply || !*reply) {
                 model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
                 return;
             }
-            const HueAnswer answer = ReadHueTestReply(reply->toByteArray());
+            const HueAnswer answer = ReadHueTestReply(**reply);
             if (answer.kind == HueAnswer::Kind::Ok)
                 model_.prompts().showMessage(MessageKind::Information,
                                              QStringLiteral("Verbindung zum Gateway ") + name +
@@ -172,13 +173,13 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
     const QString name = model_.HdwInterfList.text(index);
     for (const QString& fault : LightifyEntryFaults(gateway.IPAdr))
         model_.prompts().showMessage(MessageKind::Error, fault);
-    callAsideValue(
+    callAside(
         TestConnectBt,
         [host = gateway.IPAdr, port = PeerPort(4000)] {
-            return Exchange(host, port, QByteArray::fromHex("070001130102030401"), 100, 2000);
+            return Exchange(host, port, LightifyProbe(), 100, 2000);
         },
-        [this, name](std::optional<QVariant> reply) {
-            if (!reply || !reply->isValid()) {
+        [this, name](std::optional<std::optional<QByteArray>> reply) {
+            if (!reply || !*reply) {
                 model_.prompts().showMessage(MessageKind::Error, LightifyNotReachedText());
                 return;
             }
@@ -190,17 +191,17 @@ void THdwInterfacesF::TestLightifyGateway(int index) {
 
 void THdwInterfacesF::PHGetUserkeyClick() {
     const QString host = InterfIPAdrEd->text().trimmed();
-    callAsideValue(
+    callAside(
         PHGetUserkey,
         [host, port = PeerPort(80), request = HueRegistrationRequest(host)] {
             return Exchange(host, port, request, 1000, 6000);
         },
-        [this](std::optional<QVariant> reply) {
-            if (!reply || !reply->isValid()) {
+        [this](std::optional<std::optional<QByteArray>> reply) {
+            if (!reply || !*reply) {
                 model_.prompts().showMessage(MessageKind::Error, kHueNotFound);
                 return;
             }
-            hueKeyArrived(ReadHueRegistrationReply(reply->toByteArray()));
+            hueKeyArrived(ReadHueRegistrationReply(**reply));
         },
         false, QStringLiteral("Warte auf Antwort der Hue Bridge %1 …").arg(host));
 }

@@ -10,6 +10,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerPorts.h"
 #include "config/peers/PeerService.h"
 
@@ -159,9 +160,9 @@ void THdwInterfacesF::buildFhzPage(QWidget* page) {
     connect(cancel, &QPushButton::clicked, this, &THdwInterfacesF::InputFHZCancelBtClick);
     connect(AddrEd, &QLineEdit::editingFinished, this, &THdwInterfacesF::AddrEdExit);
     connect(StartFHZ2000Bt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ2000BtClick);
-    connect(StartFHZ1xxxBt, &QPushButton::clicked, &peers_, &TPeerService::StartFHZ1xxxService);
-    connect(StopFHZ2000Bt, &QPushButton::clicked, this, [this] { peers_.StopFHZProgram(12000); });
-    connect(StopFHZ1xxxBt, &QPushButton::clicked, this, [this] { peers_.StopFHZProgram(12001); });
+    connect(StartFHZ1xxxBt, &QPushButton::clicked, this, &THdwInterfacesF::StartFHZ1xxxBtClick);
+    connect(StopFHZ2000Bt, &QPushButton::clicked, this, [this] { programs_.stop(TFhzProgram::Fhz2000); });
+    connect(StopFHZ1xxxBt, &QPushButton::clicked, this, [this] { programs_.stop(TFhzProgram::Fhz1xxx); });
 }
 
 void THdwInterfacesF::buildBidCosPage(QWidget* page) {
@@ -229,7 +230,11 @@ QString THdwInterfacesF::engineTargetShown() const {
 }
 
 void THdwInterfacesF::StartFHZ2000BtClick() {
-    if (!peers_.StartFHZ2000Service()) model_.prompts().showMessage(MessageKind::Error, kStartError);
+    if (!programs_.start(TFhzProgram::Fhz2000)) model_.prompts().showMessage(MessageKind::Error, kStartError);
+}
+
+void THdwInterfacesF::StartFHZ1xxxBtClick() {
+    if (!programs_.start(TFhzProgram::Fhz1xxx)) model_.prompts().showMessage(MessageKind::Error, kStartError);
 }
 
 // The panel follows the answers: ours, or one started elsewhere that answers
@@ -262,7 +267,7 @@ void THdwInterfacesF::ShowFHZ2000State() {
             w.StopFHZ2000Bt->setEnabled(false);
         }
     };
-    peers_.lookAtFhzProgram(12000, [self, show](bool runs) {
+    programs_.lookAt(TFhzProgram::Fhz2000, [self, show](bool runs) {
         if (!self) return;
         if (!runs) {
             show(false, std::nullopt);
@@ -278,7 +283,9 @@ void THdwInterfacesF::ShowFHZ2000State() {
             nullptr, [command, port] { return command("IFCOUNT", "127.0.0.1", port); },
             // Its end may have come meanwhile.
             [self, show](std::optional<int> n) {
-                show(self->peers_.fhz2000Running() || self->peers_.fhzOutside(12000), n);
+                show(self->programs_.running(TFhzProgram::Fhz2000) ||
+                         self->programs_.runsElsewhere(TFhzProgram::Fhz2000),
+                     n);
             },
             true);
     });
@@ -286,7 +293,7 @@ void THdwInterfacesF::ShowFHZ2000State() {
 
 void THdwInterfacesF::ShowFHZ1xxxState() {
     const QPointer<THdwInterfacesF> self(this);
-    peers_.lookAtFhzProgram(12001, [self](bool running) {
+    programs_.lookAt(TFhzProgram::Fhz1xxx, [self](bool running) {
         if (!self) return;
         setPanel(self->FHZ1xxxServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
                  running ? "lime" : "red");
@@ -296,7 +303,7 @@ void THdwInterfacesF::ShowFHZ1xxxState() {
 }
 
 void THdwInterfacesF::ShowBidCosServiceState() {
-    const bool running = ServiceGetState(QStringLiteral("BidCos-Service")) == 4;
+    const bool running = programs_.bidCos().state() == 4;
     setPanel(BicCosServicePn, running ? QStringLiteral("aktiv") : QStringLiteral("nicht aktiv"),
              running ? "lime" : "red");
     StartBidCosBt->setEnabled(!running);
@@ -368,7 +375,7 @@ void THdwInterfacesF::NewFHZBtClick() {
 // the code goes into the editor when it comes.
 void THdwInterfacesF::askFhtCode(const QString& address) {
     const QPointer<THdwInterfacesF> self(this);
-    peers_.whenFhz1xxxReady([self, address, engine = toCp1252(model_.EinstData.IPDravx)] {
+    programs_.whenFhz1xxxReady([self, address, engine = toCp1252(model_.EinstData.IPDravx)] {
         if (!self) return;
         const auto get = self->peers_.library().GetValue;
         if (!get || self->InputFHZPn->isHidden()) return;
@@ -425,7 +432,7 @@ void THdwInterfacesF::InputFHZOKBtClick() {
     const TEinstData& e = model_.EinstData;
     AddrEdExit();
     const QString address = AddrEd->text().trimmed();
-    peers_.SetFHZComPort();
+    programs_.takeComPort();
     const QString name = NameFHZIFEd->text().trimmed();
     int radio = 0;
     for (int i = 0; i < FHZInterfaceTypeRG.size(); ++i)
@@ -492,11 +499,8 @@ void THdwInterfacesF::InputFHZOKBtClick() {
     fillFHZInterfLB();
     CountFHZInterfaces(model_);
     // The COM port of the list as it is now reaches Ambrel1.
-    peers_.SetFHZComPort();
-    if (!e.DravxInCent) {
-        if (model_.FHZ2000Count > 0) peers_.StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) peers_.StartFHZ1xxxService();
-    }
+    programs_.takeComPort();
+    programs_.startForProject();
 }
 
 void THdwInterfacesF::DeleteFHZBtClick() {
@@ -563,7 +567,7 @@ void THdwInterfacesF::ReassignFHZInterfaces() {
 }
 
 void THdwInterfacesF::StartBidCosBtClick() {
-    if (ServiceStart(QStringLiteral("BidCos-Service")))
+    if (programs_.bidCos().start())
         ShowBidCosServiceState();
     else
         model_.prompts().showMessage(MessageKind::Warning,
@@ -572,7 +576,7 @@ void THdwInterfacesF::StartBidCosBtClick() {
 
 // The panel follows the program's end (the service's stateChanged).
 void THdwInterfacesF::StopBidCosBtClick() {
-    if (ServiceStop(QStringLiteral("BidCos-Service")))
+    if (programs_.bidCos().stop())
         ShowBidCosServiceState();
     else
         model_.prompts().showMessage(MessageKind::Warning,

@@ -6,6 +6,7 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
 #include "config/peers/PeerService.h"
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace quintor {
 
@@ -53,8 +56,8 @@ bool toInt(const QString& text, int& value) {
 } // namespace
 
 THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, TPeerService& peers,
-                                 QWidget* parent)
-    : QDialog(parent), model_(model), settings_(settings), peers_(peers) {
+                                 TInterfacePrograms& programs, QWidget* parent)
+    : QDialog(parent), model_(model), settings_(settings), peers_(peers), programs_(programs) {
     setObjectName(QStringLiteral("HdwInterfacesF"));
     setWindowTitle(QStringLiteral("Hardware   -   Zentrale und Gateways"));
     setWindowFlags(Qt::Window);
@@ -118,24 +121,24 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
     CentTypeCB->insertItem(0, QStringLiteral("Zeph-Box"));
     CentTypeCB->insertItem(1, QStringLiteral("Orvendel"));
     OrvdPn->setVisible(true);
-    showPCUlmoActive({}, peers_.pcUlmoActive());
+    showPCUlmoActive({}, peers_.pcEngineActive());
     showPage(QStringLiteral("Zentrale"));
     setMinimumSize(720, 660);
 
     // What the service reports, shown here.
     connect(&peers_, &TPeerService::message, this,
             [this](MessageKind kind, const QString& text) { model_.prompts().showMessage(kind, text); });
-    connect(&peers_, &TPeerService::pcUlmoActiveChanged, this, &THdwInterfacesF::showPCUlmoActive);
-    connect(&peers_, &TPeerService::programsChanged, this, &THdwInterfacesF::ShowFHZ2000State);
-    connect(&peers_, &TPeerService::programsChanged, this, &THdwInterfacesF::ShowFHZ1xxxState);
-    connect(&peers_, &TPeerService::fhz2000Started, this, [this] {
+    connect(&peers_, &TPeerService::pcEngineActiveChanged, this, &THdwInterfacesF::showPCUlmoActive);
+    connect(&programs_, &TInterfacePrograms::programsChanged, this, &THdwInterfacesF::ShowFHZ2000State);
+    connect(&programs_, &TInterfacePrograms::programsChanged, this, &THdwInterfacesF::ShowFHZ1xxxState);
+    connect(&programs_, &TInterfacePrograms::fhz2000Started, this, [this] {
         setPanel(FHZ2000ServicePn, QStringLiteral("aktiv"), "yellow");
         StartFHZ2000Bt->setEnabled(false);
         StopFHZ2000Bt->setEnabled(true);
     });
-    connect(&TBidCosService::instance(), &TBidCosService::stateChanged, this,
+    connect(&programs_.bidCos(), &TBidCosService::stateChanged, this,
             &THdwInterfacesF::ShowBidCosServiceState);
-    peers_.setEngineTarget([this] { return engineTargetShown(); });
+    programs_.setEngineTarget([this] { return engineTargetShown(); });
     if (!peers_.library().loaded()) {
         model_.prompts().showMessage(MessageKind::Error, peers_.libraryError());
         hide();
@@ -144,7 +147,7 @@ THdwInterfacesF::THdwInterfacesF(ProjectModel& model, ProgramSettings& settings,
 
 THdwInterfacesF::~THdwInterfacesF() {
     cancelCalls(true);
-    peers_.setEngineTarget({});
+    programs_.setEngineTarget({});
 }
 
 void THdwInterfacesF::buildCentralPage(QWidget* page) {
@@ -346,7 +349,7 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     HostIPs->blockSignals(true);
     HostIPs->clear();
     bool checked = false;
-    for (const QString& address : TPeerService::LocalAddresses()) {
+    for (const QString& address : TPeerService::localAddresses()) {
         auto* item = new QListWidgetItem(address, HostIPs);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool own = !e.IPAdrOwn.trimmed().isEmpty() && address == e.IPAdrOwn;
@@ -391,8 +394,8 @@ void THdwInterfacesF::showEvent(QShowEvent* event) {
     ShowFHZ2000State();
     ShowFHZ1xxxState();
     if (!e.DravxInCent && !e.DeactivateBidCos) {
-        if (ServiceGetState(QStringLiteral("BidCos-Service")) != 4)
-            ServiceStart(QStringLiteral("BidCos-Service"));
+        // One that cannot start shows as not running in the panel.
+        if (programs_.bidCos().state() != 4) std::ignore = programs_.bidCos().start();
         ShowBidCosServiceState();
     }
     edPathHistory->setText(e.CentPathHistory);
@@ -458,15 +461,14 @@ void THdwInterfacesF::CentTypeCBChange() {
     PCPn->show();
     emit centralTypeChanged();
     if (!e.HardwareDisabled) {
-        if (!e.DeactivateBidCos && ServiceGetState(QStringLiteral("BidCos-Service")) != 4) {
-            if (!ServiceStart(QStringLiteral("BidCos-Service")))
+        if (!e.DeactivateBidCos && programs_.bidCos().state() != 4) {
+            if (!programs_.bidCos().start())
                 model_.prompts().showMessage(MessageKind::Warning,
                                              QStringLiteral("Fehler beim Starten des Bidcos-Services"));
             else
                 ShowBidCosServiceState();
         }
-        if (model_.FHZ2000Count > 0) peers_.StartFHZ2000Service();
-        if (model_.FHZ1xxxCount > 0) peers_.StartFHZ1xxxService();
+        programs_.startForProject();
     }
     if (!ExecOnPCWarned) {
         ExecOnPCWarned = true;

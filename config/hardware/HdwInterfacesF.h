@@ -1,18 +1,22 @@
 // The hardware window "Hardware   -   Zentrale und Gateways": where the engine runs
 // and how the PC reaches the hardware (central type and paths, gateways, FHZ
 // interfaces, the BidCoS service, the PC's own address). A view over the peer
-// service (config/peers/PeerService.h): it shows and edits the settings, runs the
-// connection tests and the Hue registration, shows the states of the interface
-// programs and the BidCoS service, and shows the service's messages.
+// floor's core (config/peers/PeerService.h) and interface programs
+// (InterfacePrograms.h): it shows and edits the settings, runs the connection
+// tests and the Hue registration, shows the states of the interface programs and
+// the BidCoS service, and shows the core's messages.
 #pragma once
+
+#include "config/peers/PeerService.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
-#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -33,13 +37,13 @@ class ProjectModel;
 struct HueAnswer;
 struct ProgramSettings;
 class THdwInterface;
-class TPeerService;
+class TInterfacePrograms;
 
 class THdwInterfacesF : public QDialog {
     Q_OBJECT
 public:
     THdwInterfacesF(ProjectModel& model, ProgramSettings& settings, TPeerService& peers,
-                    QWidget* parent = nullptr);
+                    TInterfacePrograms& programs, QWidget* parent = nullptr);
     ~THdwInterfacesF() override;
     // Escape: closes as the close button does (the closing steps run).
     void reject() override;
@@ -94,6 +98,7 @@ private slots:
     void AddrEdExit();
     void TestFHZ2000ConnectiBtClick();
     void StartFHZ2000BtClick();
+    void StartFHZ1xxxBtClick();
     void StartBidCosBtClick();
     void StopBidCosBtClick();
     void ShowFHZ2000State();
@@ -133,20 +138,29 @@ private:
     // interface programs' argument.
     QString engineTargetShown() const;
 
-    // Peer calls (HdwPeerCalls.cpp), on the service: call runs on a worker; done
+    // Peer calls (HdwPeerCalls.cpp), on the core: call runs on a worker; done
     // follows on this thread with its result, or with nothing when the deadline
     // passed. command (may be null) is disabled meanwhile; the window shows that
     // it waits (what, when given, else "Bitte warten ...") with "Abbruch", which
     // gives the waiting calls up. A window that goes gives up its calls (their
-    // done never follows).
-    using TCallDone = std::function<void(std::optional<int>)>;
-    // A background call (a state query) does not show the waiting.
-    void callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background = false,
-                   const QString& what = {});
-    // The same for a call with another result.
-    void callAsideValue(QWidget* command, std::function<QVariant()> call,
-                        std::function<void(std::optional<QVariant>)> done, bool background = false,
-                        const QString& what = {});
+    // done never follows). A background call (a state query) does not show the
+    // waiting.
+    template <class Call>
+    void callAside(QWidget* command, Call call,
+                   std::function<void(std::optional<std::invoke_result_t<Call&>>)> done,
+                   bool background = false, const QString& what = {}) {
+        auto id = std::make_shared<quint64>(0);
+        *id = peers_.callAside(
+            std::move(call),
+            [this, id, done = std::move(done)](auto value) {
+                callEnded(*id);
+                done(std::move(value));
+            },
+            0, this);
+        callStarted(*id, command, background, what);
+    }
+    void callStarted(quint64 id, QWidget* command, bool background, const QString& what);
+    void callEnded(quint64 id);
     // Gives up the running calls (their done never follows), the background ones
     // too when asked, and ends the waiting.
     void cancelCalls(bool background);
@@ -168,6 +182,7 @@ private:
     ProjectModel& model_;
     ProgramSettings& settings_;
     TPeerService& peers_;
+    TInterfacePrograms& programs_;
     QComboBox* CentTypeCB;
 
     int EditMode = 0;
@@ -265,15 +280,5 @@ private:
     QLabel* WaitLb;
     QPushButton* WaitCancelBt;
 };
-
-// The BidCoS service stand-in: the program named in the settings (INITALL values
-// BIDCOSPGM, a name in the program folder or an absolute path, and BIDCOSARGS, its
-// arguments separated by blanks), started, watched and ended by this program.
-// State 4 while it runs (or is to start once the one stopped before has
-// ended), 1 when stopped, -1 when none is named. A stopped one counts as
-// stopped at once: a start may follow without waiting.
-int ServiceGetState(const QString& name);
-bool ServiceStart(const QString& name);
-bool ServiceStop(const QString& name);
 
 } // namespace quintor

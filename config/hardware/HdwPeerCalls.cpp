@@ -1,4 +1,4 @@
-// The hardware window's peer calls: each on the peer service, its command
+// The hardware window's peer calls: each on the peer floor's core, its command
 // disabled and the window showing what it waits for, with "Abbruch", until the
 // answer (or the deadline) is back.
 
@@ -11,33 +11,19 @@
 
 namespace quintor {
 
-void THdwInterfacesF::callAside(QWidget* command, std::function<int()> call, TCallDone done, bool background,
-                                const QString& what) {
-    callAsideValue(
-        command, [call = std::move(call)] { return QVariant(call()); },
-        [done = std::move(done)](std::optional<QVariant> value) {
-            done(value ? std::optional<int>(value->toInt()) : std::nullopt);
-        },
-        background, what);
+void THdwInterfacesF::callStarted(quint64 id, QWidget* command, bool background, const QString& what) {
+    calls_.append({id, command, background, what});
+    if (command) command->setEnabled(false);
+    showWaiting();
 }
 
-void THdwInterfacesF::callAsideValue(QWidget* command, std::function<QVariant()> call,
-                                     std::function<void(std::optional<QVariant>)> done, bool background,
-                                     const QString& what) {
-    auto id = std::make_shared<quint64>(0);
-    *id =
-        peers_.callAside(std::move(call), [this, id, done = std::move(done)](std::optional<QVariant> value) {
-            for (qsizetype i = 0; i < calls_.size(); ++i) {
-                if (calls_[i].id != *id) continue;
-                if (QWidget* button = calls_[i].command) button->setEnabled(true);
-                calls_.removeAt(i);
-                break;
-            }
-            showWaiting();
-            done(value);
-        });
-    calls_.append({*id, command, background, what});
-    if (command) command->setEnabled(false);
+void THdwInterfacesF::callEnded(quint64 id) {
+    for (qsizetype i = 0; i < calls_.size(); ++i) {
+        if (calls_[i].id != id) continue;
+        if (QWidget* button = calls_[i].command) button->setEnabled(true);
+        calls_.removeAt(i);
+        break;
+    }
     showWaiting();
 }
 

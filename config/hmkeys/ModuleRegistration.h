@@ -25,9 +25,9 @@ struct ModuleChannel {
 // Each step hands its answer to its callback (at once or later); a step left
 // empty counts as refused (a pause left empty as over at once).
 struct ModuleRegistrationCalls {
-    // InterfaceReportValueUsage at the gateway: done(true) when accepted.
+    // reportValueUsageAtGateway at the gateway: done(true) when accepted.
     std::function<void(const ModuleChannel&, std::function<void(bool accepted)> done)> atGateway;
-    // ReportValueUsage at the central address: done(negative) when refused.
+    // reportValueUsage at the central address: done(negative) when refused.
     std::function<void(const ModuleChannel&, std::function<void(int result)> done)> atCentral;
     // then, ms later (a timer: the event loop goes on).
     std::function<void(int ms, std::function<void()> then)> after;

@@ -6,10 +6,10 @@
 
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/LearnCancelF.h"
-#include "config/peers/PeerService.h"
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmkeys/ModuleRegistration.h"
 #include "config/model/ProjectModel.h"
+#include "config/peers/PeerRegistration.h"
 #include "controls/Beep.h"
 
 #include <QComboBox>
@@ -40,7 +40,7 @@ void TBinSensorF::registerStep(const QString& prompt, std::function<void(std::fu
 // Each connection step shows what it waits for in the cancel window, whose
 // "Abbruch" ends the talk at once (without an error).
 void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
-    const QPointer<TPeerService> hardware = services_.hardware;
+    const QPointer<TPeerRegistration> hardware = services_.registration;
     const TEinstData& e = model_.EinstData;
     const auto busy = [this] {
         status_->setText(u"Verbindung zu Zentrale wird aufgebaut"_s);
@@ -73,7 +73,7 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
             u"Verbindung zur Zentrale %1 wird aufgebaut …"_s.arg(central),
             [hardware](std::function<void(int)> connected) {
                 if (!hardware) return connected(2);
-                hardware->ConnectToPCBidCos(2001, [connected](bool ok) { connected(ok ? 0 : 2); });
+                hardware->registerAtPcBidCos(2001, [connected](bool ok) { connected(ok ? 0 : 2); });
             },
             [r, finish](int result) { finish(result == 0 ? r : result); });
     };
@@ -88,7 +88,7 @@ void TBinSensorF::EnsureConnection(std::function<void(bool)> done) {
                 u"Verbindung zum Gateway %1 (%2) wird aufgebaut …"_s.arg(name, gateway->IPAdr),
                 [hardware, name](std::function<void(int)> connected) {
                     if (!hardware) return connected(2);
-                    hardware->BuildConnectionToInterface(name, std::move(connected));
+                    hardware->registerAtGateway(name, std::move(connected));
                 },
                 service);
         } else {
@@ -141,7 +141,7 @@ void TBinSensorF::RecAdrBtClick() {
 
 void TBinSensorF::RegisterButtonBtClick() {
     TDevice* dev = device(AktDevIdx);
-    if (!dev || !services_.hardware || !learning_->Begin()) return;
+    if (!dev || !services_.registration || !learning_->Begin()) return;
     const TEinstData& e = model_.EinstData;
     const QString address = cell(2, currentRow());
     QString gatewayAddress;
@@ -212,12 +212,12 @@ void TBinSensorF::RegisterButtonBtClick() {
         }
         enableDeviceButtons(false);
         learning_->after(200, [this, address, gatewayAddress, port, prompt, reported] {
-            const QPointer<TPeerService> hardware = services_.hardware;
+            const QPointer<TPeerRegistration> hardware = services_.registration;
             registerStep(
                 prompt,
                 [hardware, address, gatewayAddress, port](std::function<void(int)> done) {
                     if (!hardware) return done(-1);
-                    hardware->ReportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, std::move(done));
+                    hardware->reportValueUsage(address, u"PRESS"_s, 1, gatewayAddress, port, std::move(done));
                 },
                 reported);
         });
@@ -225,7 +225,7 @@ void TBinSensorF::RegisterButtonBtClick() {
 }
 
 void TBinSensorF::RegisterModulBtClick() {
-    if (!ModulP || !services_.hardware || !learning_->Begin()) return;
+    if (!ModulP || !services_.registration || !learning_->Begin()) return;
     EnsureConnection([this](bool connected) {
         if (!connected || !ModulP) {
             learning_->End();
@@ -237,7 +237,7 @@ void TBinSensorF::RegisterModulBtClick() {
             if (const TDevice* dev = device(i)) channels.push_back({dev->AdrS, dev->BusTyp});
         const QString gateway = InterfCB->currentText();
         const QString central = model_.EinstData.IPCentr;
-        const QPointer<TPeerService> hardware = services_.hardware;
+        const QPointer<TPeerRegistration> hardware = services_.registration;
         const THdwInterface* entry = model_.HdwInterfList.find(gateway);
         const QString gatewayIp = entry ? entry->IPAdr : QString();
         AddressLearning* learning = learning_.get();
@@ -251,7 +251,7 @@ void TBinSensorF::RegisterModulBtClick() {
                 u"Kanal %1 wird beim Gateway %2 (%3) angemeldet …"_s.arg(c.address, gateway, gatewayIp),
                 [hardware, gateway, c](std::function<void(int)> answered) {
                     if (!hardware) return answered(-1);
-                    hardware->InterfaceReportValueUsage(c.address, u"PRESS"_s, gateway, c.busTyp,
+                    hardware->reportValueUsageAtGateway(c.address, u"PRESS"_s, gateway, c.busTyp,
                                                         [answered](bool ok) { answered(ok ? 0 : -1); });
                 },
                 [done](int result) { done(result == 0); });
@@ -263,7 +263,7 @@ void TBinSensorF::RegisterModulBtClick() {
                 u"Kanal %1 wird bei der Zentrale %2 angemeldet …"_s.arg(c.address, central),
                 [hardware, central, c](std::function<void(int)> answered) {
                     if (!hardware) return answered(-1);
-                    hardware->ReportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp,
+                    hardware->reportValueUsage(c.address, u"PRESS"_s, 1, central, c.busTyp,
                                                std::move(answered));
                 },
                 std::move(done));

@@ -6,8 +6,6 @@
 #include "config/devedit/EditorHead.h"
 #include "config/devedit/KeyMacros.h"
 #include "config/devedit/LearnCancelF.h"
-#include "config/peers/BidCosService.h"
-#include "config/peers/PeerPorts.h"
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmkeys/ModuleAddress.h"
 #include "config/hmkeys/ModuleRegistration.h"
@@ -15,6 +13,9 @@
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "config/model/TypeTables.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerPorts.h"
 #include "controls/Beep.h"
 #include "controls/ExtInpEdt.h"
 
@@ -295,9 +296,9 @@ void TBinSensorF::showEvent(QShowEvent* event) {
 // The PC's BidCoS service is started when the PC itself talks to the devices.
 void TBinSensorF::FormShow() {
     const TEinstData& e = model_.EinstData;
-    if (!e.DravxInCent && !e.HardwareDisabled && !e.DeactivateBidCos) {
-        const QString service = u"BidCos-Service"_s;
-        if (ServiceGetState(service) != 4 && !ServiceStart(service))
+    if (!e.DravxInCent && !e.HardwareDisabled && !e.DeactivateBidCos && services_.programs) {
+        TBidCosService& service = services_.programs->bidCos();
+        if (service.state() != 4 && !service.start())
             model_.prompts().showMessage(MessageKind::Warning, u"Fehler beim Starten des Bidcos-Services"_s);
     }
     if (setup_.registerWholeModule) {

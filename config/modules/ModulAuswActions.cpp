@@ -11,8 +11,8 @@
 #include "config/modulelogic/ManualAdd.h"
 #include "config/objedit/RelObjF.h"
 #include "config/peers/BidCosService.h"
+#include "config/peers/PeerImportRequests.h"
 #include "config/peers/PeerPorts.h"
-#include "config/peers/PeerService.h"
 #include "controls/ModalRun.h"
 
 #include <QApplication>
@@ -35,7 +35,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kNoEntry = QStringLiteral("Kein Eintrag ausgewählt");
-const QString kBidCosService = QStringLiteral("BidCos-Service");
 const QString kNotImported = QStringLiteral("Nicht importiert:\n");
 const QString kOtherKind =
     QStringLiteral("Gateway %1: aus Gateways dieser Art werden keine Module gelesen; legen Sie sie von Hand an.");
@@ -221,7 +220,7 @@ void TModulAuswF::applyFrom(std::shared_ptr<ImportPlan> plan, std::size_t step) 
             run.setPeer(ReadAnswers(job.into));
             if (!job.namesFrom.isEmpty()) {
                 run.DeviceDataFromCent = job.into->names();
-                if (!job.into->namesRead()) run.Notes << TPeerService::NamesNotReadText();
+                if (!job.into->namesRead()) run.Notes << TPeerImportRequests::namesNotReadText();
             }
             for (const auto& [port, quiet] : s.lists)
                 run.CreateModulsfromCent(index, port, quiet);
@@ -289,8 +288,8 @@ void TModulAuswF::GetCentDevBtClick() {
     const TEinstData& e = model_.EinstData;
     const int selected = InterfaceCB->currentIndex();
     const bool serviceOk =
-        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || ServiceGetState(kBidCosService) == 4;
-    if (!serviceOk && ServiceStart(kBidCosService)) {
+        e.DravxInCent || e.HardwareDisabled || e.DeactivateBidCos || (bidCos_ && bidCos_->state() == 4);
+    if (!serviceOk && bidCos_ && bidCos_->start()) {
         // The import follows once the service listens (or its start time is over).
         ImportStatusLb->setText(QStringLiteral("Der BidCos-Service wird gestartet …"));
         const quint64 generation = importGeneration_;

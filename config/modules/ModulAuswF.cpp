@@ -1,6 +1,5 @@
 #include "config/modules/ModulAuswF.h"
 
-#include "config/peers/PeerService.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
@@ -10,6 +9,7 @@
 #include "config/modulelogic/ManualAdd.h"
 #include "config/modulelogic/ModuleNaming.h"
 #include "config/objedit/RelObjF.h"
+#include "config/peers/PeerImportRequests.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -225,18 +225,18 @@ void TModulAuswF::buildControls() {
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-void TModulAuswF::setPeerService(TPeerService* hardware) {
-    if (!hardware) return;
+void TModulAuswF::setImportRequests(TPeerImportRequests* requests) {
+    if (!requests) return;
     peer_ = {};
     names_ = {};
     hasNames_ = true;
-    QPointer<TPeerService> service(hardware);
+    QPointer<TPeerImportRequests> service(requests);
     auto current = std::make_shared<quint64>(0); // the list call under way
     ImportSource source;
     source.deviceList = [service, current](const QString& address, int port, int size,
                                            std::function<void(ImportPeer::ListReply)> done) {
         if (!service) return;
-        *current = service->RequestDeviceList(address, port, size, [done, current](int result, QString text) {
+        *current = service->requestDeviceList(address, port, size, [done, current](int result, QString text) {
             *current = 0;
             done({result, std::move(text)});
         });
@@ -244,15 +244,15 @@ void TModulAuswF::setPeerService(TPeerService* hardware) {
     source.channel = [service](const ImportChannelRequest& r, std::function<void(QString)> done) {
         if (!service) return;
         if (r.kind == ImportChannelRequest::Kind::ParamSet)
-            service->GetParamSet(r.channel, r.ip, r.key, r.port, std::move(done));
+            service->requestParamSet(r.channel, r.ip, r.key, r.port, std::move(done));
         else
-            service->GetDeviceValueIDType(r.channel, r.ip, r.port, std::move(done));
+            service->requestValueIdType(r.channel, r.ip, r.port, std::move(done));
     };
     source.names = [service](const QString& address, std::function<void(std::optional<QString>)> done) {
-        if (service) service->RequestCCUDevicesPost(address, std::move(done));
+        if (service) service->requestCentralDeviceNames(address, std::move(done));
     };
     source.cancel = [service, current] {
-        if (service && *current) service->cancelCall(*current);
+        if (service && *current) service->cancelRequest(*current);
         *current = 0;
     };
     reader_->setSource(std::move(source));

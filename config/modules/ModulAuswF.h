@@ -25,7 +25,8 @@ namespace quintor {
 
 class ProjectModel;
 struct ProgramSettings;
-class TPeerService;
+class TBidCosService;
+class TPeerImportRequests;
 class TModulType;
 class TPSModul;
 
@@ -36,8 +37,10 @@ public:
     ~TModulAuswF() override;
 
     // The central's and gateways' requests (device lists, parameter sets, names)
-    // through the peer service.
-    void setPeerService(TPeerService* hardware);
+    // through the peer floor's import requests.
+    void setImportRequests(TPeerImportRequests* requests);
+    // The PC's BidCoS service, started for an import from it (none: not started).
+    void setBidCosService(TBidCosService* service) { bidCos_ = service; }
     // The same requests answered at once (tests, other front ends).
     void setImportPeer(ImportPeer peer);
     void setNameRequest(std::function<QString(const QString& address)> request);
@@ -150,6 +153,7 @@ private:
     bool hasNames_ = false; // the source asks names
     ImportPeer peer_;       // the requests answered at once, when set so
     std::function<QString(const QString&)> names_;
+    TBidCosService* bidCos_ = nullptr;
     bool WngManModulSelect = false;
     // An import runs (it may wait for the BidCoS service, its reads or a lamp
     // gateway): a second one does not begin. Each import has its generation; a

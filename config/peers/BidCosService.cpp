@@ -4,9 +4,6 @@
 #include "common/qt/SettingsStore.h"
 #include "config/model/ProgramSettings.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-
 #include <chrono>
 
 namespace quintor {
@@ -27,15 +24,8 @@ QStringList bidCosCommand() {
 
 } // namespace
 
-// Owned by the application object, so it ends (SIGKILL for one still running)
-// while the event loop's objects still exist.
-TBidCosService& TBidCosService::instance() {
-    static QPointer<TBidCosService> service;
-    if (!service) service = new TBidCosService;
-    return *service;
-}
-
-TBidCosService::TBidCosService() : QObject(QCoreApplication::instance()), program_(new TChildProgram(this)) {
+// One still running when it goes is killed (SIGKILL) with its TChildProgram.
+TBidCosService::TBidCosService(QObject* parent) : QObject(parent), program_(new TChildProgram(this)) {
     // No stop request: SIGTERM, SIGKILL 5 s later.
     program_->setStopTimes(std::chrono::milliseconds(0), std::chrono::milliseconds(5000));
     connect(program_, &TChildProgram::started, this, &TBidCosService::stateChanged);
@@ -83,18 +73,6 @@ void TBidCosService::ended() {
         if (!command.isEmpty()) program_->start(command.first(), command.mid(1));
     }
     emit stateChanged();
-}
-
-int ServiceGetState(const QString&) {
-    return TBidCosService::instance().state();
-}
-
-bool ServiceStart(const QString&) {
-    return TBidCosService::instance().start();
-}
-
-bool ServiceStop(const QString&) {
-    return TBidCosService::instance().stop();
 }
 
 } // namespace quintor

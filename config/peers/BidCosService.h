@@ -1,7 +1,8 @@
 // The BidCoS service stand-in: the program named in the settings (INITALL values
 // BIDCOSPGM, a name in the program folder or an absolute path, and BIDCOSARGS, its
 // arguments separated by blanks), started, watched and ended by this program as
-// its own child (SIGTERM, SIGKILL 5 s later). One for the whole program.
+// its own child (SIGTERM, SIGKILL 5 s later). One for the whole program, owned by
+// the interface programs (InterfacePrograms.h).
 #pragma once
 
 #include <QObject>
@@ -14,33 +15,27 @@ namespace quintor {
 class TBidCosService : public QObject {
     Q_OBJECT
 public:
-    static TBidCosService& instance();
+    explicit TBidCosService(QObject* parent = nullptr);
 
     // 4 while it runs (or is to start once the one stopped before has ended), 1
     // when stopped, -1 when none is named. A stopped one counts as stopped at
     // once: a start may follow without waiting.
     int state() const;
     // False when none is named or it already runs.
-    bool start();
+    [[nodiscard]] bool start();
     // False when it does not run.
-    bool stop();
+    [[nodiscard]] bool stop();
 
 signals:
     // Started, ended or told to end.
     void stateChanged();
 
 private:
-    TBidCosService();
     void ended();
 
     TChildProgram* program_;
     bool stopping_ = false;     // told to end, not ended yet
     bool startPending_ = false; // starts once the one stopping has ended
 };
-
-// The service's state, start and stop by its name (there is one: the name is not read).
-int ServiceGetState(const QString& name);
-bool ServiceStart(const QString& name);
-bool ServiceStop(const QString& name);
 
 } // namespace quintor

@@ -1,6 +1,8 @@
 // The module import's requests: the central's names over its script interface,
 // device lists and parameter sets through the library.
 
+#include "config/peers/PeerImportRequests.h"
+
 #include "config/peers/PeerService.h"
 
 #include "common/qt/QtCp1252.h"
@@ -41,7 +43,10 @@ void TraceLine(const QString& line) {
 
 } // namespace
 
-QString TPeerService::NamesNotReadText() {
+TPeerImportRequests::TPeerImportRequests(TPeerService& core, QObject* parent)
+    : QObject(parent), core_(core) {}
+
+QString TPeerImportRequests::namesNotReadText() {
     return QStringLiteral(
         "Namen konnten nicht aus der CCU gelesen werden. Prüfen Sie bitte die "
         "Firewall-Einstellungen der CCU und erlauben den Zugriff auf die HomeMatic-Script-API. "
@@ -49,97 +54,106 @@ QString TPeerService::NamesNotReadText() {
         "nicht aktiv sein darf.");
 }
 
-void TPeerService::RequestCCUDevicesPost(const QString& address,
-                                         std::function<void(std::optional<QString>)> done) {
+void TPeerImportRequests::requestCentralDeviceNames(const QString& address,
+                                                    std::function<void(std::optional<QString>)> done) {
     TraceLine(QStringLiteral("Inside RequestCCUDevicesPost HTTPPost IPCentr=") + address);
     QString user, password;
     ScriptCredentials(user, password);
     const int port = PeerPort(kScriptPort);
-    callAside(
-        [address, port, request = CcuScriptRequest(address, port, user, password)]() -> QVariant {
+    core_.callAside(
+        [address, port,
+         request = CcuScriptRequest(address, port, user, password)]() -> std::optional<QByteArray> {
             TcpExchange tcp;
-            if (!tcp.connectTo(address, port, kScriptTimeoutMs)) return {};
+            if (!tcp.connectTo(address, port, kScriptTimeoutMs)) return std::nullopt;
             tcp.write(request);
             return tcp.readUntilClosed(kScriptTimeoutMs, 16 * 1024 * 1024);
         },
-        [done = std::move(done)](std::optional<QVariant> answer) {
+        [done = std::move(done)](std::optional<std::optional<QByteArray>> answer) {
             HttpReply reply;
-            if (answer && answer->isValid()) reply = ParseHttpReply(answer->toByteArray());
+            if (answer && *answer) reply = ParseHttpReply(**answer);
             if (reply.status < 200 || reply.status > 299) return done(std::nullopt);
             done(DecodeReplyText(reply.contentType, reply.body));
-        });
+        },
+        0, this);
 }
 
 namespace {
 
 // The library's GetParamInfo with method, for device and set at central:port; the
-// reply text, nothing (invalid) on failure. Runs on a worker.
-QVariant ParamInfo(decltype(SkervilLibrary::GetParamInfo) info, std::size_t size, const std::string& method,
-                   const std::string& device, const std::string& set, const std::string& central, int port) {
+// reply text, nothing on failure. Runs on a worker.
+std::optional<QString> ParamInfo(decltype(SkervilLibrary::GetParamInfo) info, std::size_t size,
+                                 const std::string& method, const std::string& device, const std::string& set,
+                                 const std::string& central, int port) {
     std::vector<char> buffer(size, '\0');
     std::copy(method.begin(), method.end(), buffer.begin());
-    if (info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), port) < 0) return {};
+    if (info(buffer.data(), device.c_str(), set.c_str(), central.c_str(), port) < 0) return std::nullopt;
     buffer.back() = '\0';
-    return QVariant(fromCp1252(buffer.data()));
-}
-
-// GetParamInfo with method for the device's set on a worker; done gets the reply
-// text, or nothing when the library lacks the entry or the call failed.
-void AskParamInfo(TPeerService& peers, std::size_t size, std::string method, const QString& address,
-                  const QString& key, const QString& ip, int port, std::function<void(std::optional<QString>)> done) {
-    const auto info = peers.library().GetParamInfo;
-    if (!info) {
-        done(std::nullopt);
-        return;
-    }
-    peers.callAside(
-        [info, size, method = std::move(method), device = toCp1252(address), set = toCp1252(key),
-         central = toCp1252(ip), peerPort = PeerPort(port)] {
-            return ParamInfo(info, size, method, device, set, central, peerPort);
-        },
-        [done = std::move(done)](std::optional<QVariant> text) {
-            done(text && text->isValid() ? std::optional<QString>(text->toString()) : std::nullopt);
-        });
+    return fromCp1252(buffer.data());
 }
 
 } // namespace
 
-void TPeerService::GetDeviceValueIDType(const QString& address, const QString& ip, int port,
-                                           std::function<void(QString)> done) {
-    AskParamInfo(*this, SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", address, QStringLiteral("VALUES"), ip,
-                 port, [done = std::move(done)](std::optional<QString> text) {
+void TPeerImportRequests::askParamInfo(std::size_t size, std::string method, const QString& address,
+                                       const QString& key, const QString& ip, int port,
+                                       std::function<void(std::optional<QString>)> done) {
+    const auto info = core_.library().GetParamInfo;
+    if (!info) {
+        done(std::nullopt);
+        return;
+    }
+    core_.callAside(
+        [info, size, method = std::move(method), device = toCp1252(address), set = toCp1252(key),
+         central = toCp1252(ip),
+         peerPort = PeerPort(port)] { return ParamInfo(info, size, method, device, set, central, peerPort); },
+        [done = std::move(done)](std::optional<std::optional<QString>> text) {
+            done(text ? *text : std::nullopt);
+        },
+        0, this);
+}
+
+void TPeerImportRequests::requestValueIdType(const QString& address, const QString& ip, int port,
+                                             std::function<void(QString)> done) {
+    askParamInfo(SKERVIL_PARAMSET_DESCRIPTION_SIZE, "getParamsetDescription", address,
+                 QStringLiteral("VALUES"), ip, port, [done = std::move(done)](std::optional<QString> text) {
                      done(text ? ValueIdTypeOf(*text) : QString());
                  });
 }
 
-quint64 TPeerService::RequestDeviceList(const QString& address, int port, int size,
-                                        std::function<void(int, QString)> done) {
-    const auto list = Library.DeviceList;
+quint64 TPeerImportRequests::requestDeviceList(const QString& address, int port, int size,
+                                               std::function<void(int, QString)> done) {
+    const auto list = core_.library().DeviceList;
     if (!list || size <= 0) {
         QTimer::singleShot(0, this, [done] { done(-1, QStringLiteral("ERROR: Skervil.DLL not loaded")); });
         return 0;
     }
-    return callAside(
+    struct ListAnswer {
+        int result;
+        QString text;
+    };
+    return core_.callAside(
         [list, host = toCp1252(address), target = PeerPort(port), size] {
             std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
             const int result = list(buffer.data(), size, 0, host.c_str(), target);
             buffer.back() = '\0';
-            return QVariant(QVariantList{result, fromCp1252(buffer.data())});
+            return ListAnswer{result, fromCp1252(buffer.data())};
         },
-        [done = std::move(done)](std::optional<QVariant> value) {
-            if (!value) {
+        [done = std::move(done)](std::optional<ListAnswer> answer) {
+            if (!answer) {
                 done(-1, QStringLiteral("ERROR: keine Antwort"));
                 return;
             }
-            const QVariantList answer = value->toList();
-            done(answer.value(0).toInt(), answer.value(1).toString());
+            done(answer->result, std::move(answer->text));
         },
-        3 * PeerDeadlineMs);
+        3 * core_.peerDeadlineMs(), this);
 }
 
-void TPeerService::GetParamSet(const QString& address, const QString& ip, const QString& key, int port,
-                                  std::function<void(QString)> done) {
-    AskParamInfo(*this, SKERVIL_PARAMSET_SIZE, "getParamset", address, key, ip, port,
+void TPeerImportRequests::cancelRequest(quint64 id) {
+    core_.cancelCall(id);
+}
+
+void TPeerImportRequests::requestParamSet(const QString& address, const QString& ip, const QString& key,
+                                          int port, std::function<void(QString)> done) {
+    askParamInfo(SKERVIL_PARAMSET_SIZE, "getParamset", address, key, ip, port,
                  [done = std::move(done)](std::optional<QString> text) { done(text.value_or(QString())); });
 }
 

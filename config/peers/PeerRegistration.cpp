@@ -1,6 +1,8 @@
 // Registering the PC's callback address at centrals, gateways and interface
 // programs, and unregistering it.
 
+#include "config/peers/PeerRegistration.h"
+
 #include "config/peers/PeerService.h"
 
 #include "common/qt/QtCp1252.h"
@@ -14,6 +16,9 @@
 
 namespace quintor {
 
+TPeerRegistration::TPeerRegistration(TPeerService& core, ProjectModel& model, QObject* parent)
+    : QObject(parent), core_(core), model_(model) {}
+
 namespace {
 
 constexpr int kRadioPort = 2001;
@@ -22,34 +27,46 @@ constexpr int kWiredPort = 2000;
 
 } // namespace
 
+void TPeerRegistration::say(MessageKind kind, const QString& text) {
+    emit core_.message(kind, text);
+}
+
+void TPeerRegistration::libraryCall(std::function<int()> call, std::function<void(int)> done,
+                                    int deadlineMs) {
+    core_.callAside(
+        std::move(call),
+        [done = std::move(done)](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); },
+        deadlineMs, this);
+}
+
 // Every registration waits 500 ms first (a timer); the port is the standard one,
 // moved by QUINTORDESK_PEER_PORTS. The callback address follows ownAddressFor.
-void TPeerService::registerAt(const QString& interfaceId, const QString& address, int port,
-                              std::function<void(int)> done, int deadlineMs) {
-    const std::string callback = toCp1252(QStringLiteral("xmlrpc://") + ownAddressFor(address));
+void TPeerRegistration::registerAt(const QString& interfaceId, const QString& address, int port,
+                                   std::function<void(int)> done, int deadlineMs) {
+    const std::string callback = toCp1252(QStringLiteral("xmlrpc://") + core_.ownAddressFor(address));
     const std::string id = toCp1252(interfaceId);
     const std::string target = toCp1252(address);
     const int peerPort = PeerPort(port);
-    QTimer::singleShot(RegisterPauseMs, this, [this, callback, id, target, peerPort, deadlineMs, done = std::move(done)] {
-        const auto init = Library.InitInterface;
-        if (!init) {
-            done(SKERVIL_FAILED);
-            return;
-        }
-        libraryCall([init, callback, id, target,
-                     peerPort] { return init(callback.c_str(), id.c_str(), target.c_str(), peerPort); },
-                    done, deadlineMs);
-    });
+    QTimer::singleShot(
+        RegisterPauseMs, this, [this, callback, id, target, peerPort, deadlineMs, done = std::move(done)] {
+            const auto init = core_.library().InitInterface;
+            if (!init) {
+                done(SKERVIL_FAILED);
+                return;
+            }
+            libraryCall([init, callback, id, target,
+                         peerPort] { return init(callback.c_str(), id.c_str(), target.c_str(), peerPort); },
+                        done, deadlineMs);
+        });
 }
 
-void TPeerService::ConnectToPCBidCos(int port, std::function<void(bool)> done) {
+void TPeerRegistration::registerAtPcBidCos(int port, std::function<void(bool)> done) {
     const TEinstData& e = model_.EinstData;
     const auto failed = [this, done] {
-        emit message(MessageKind::Error,
-                                     QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
+        say(MessageKind::Error, QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
         done(false);
     };
-    if (!startServer()) {
+    if (!core_.startServer()) {
         failed();
         return;
     }
@@ -63,8 +80,8 @@ void TPeerService::ConnectToPCBidCos(int port, std::function<void(bool)> done) {
     });
 }
 
-void TPeerService::ConnectToInterf(int index, int port, bool errorMessage,
-                                      std::function<void(bool)> done) {
+void TPeerRegistration::registerAtGatewayPort(int index, int port, bool errorMessage,
+                                              std::function<void(bool)> done) {
     if (index < 0 || index >= model_.HdwInterfList.count()) {
         done(false);
         return;
@@ -75,8 +92,7 @@ void TPeerService::ConnectToInterf(int index, int port, bool errorMessage,
                [this, name, errorMessage, done](int result) {
                    if (result < 0) {
                        if (errorMessage)
-                           emit message(
-                               MessageKind::Error,
+                           say(MessageKind::Error,
                                QStringLiteral("Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"));
                        done(false);
                        return;
@@ -87,15 +103,8 @@ void TPeerService::ConnectToInterf(int index, int port, bool errorMessage,
                });
 }
 
-void TPeerService::DisConnectFromInterf(int index, int port, std::function<void(bool)> done) {
-    if (index < 0 || index >= model_.HdwInterfList.count()) {
-        done(false);
-        return;
-    }
-    unregisterGateway(index, port, 0, [done](int) { done(true); });
-}
-
-void TPeerService::unregisterGateway(int index, int port, int deadlineMs, std::function<void(int)> done) {
+void TPeerRegistration::unregisterGateway(int index, int port, int deadlineMs,
+                                          std::function<void(int)> done) {
     if (index < 0 || index >= model_.HdwInterfList.count()) {
         done(SKERVIL_FAILED);
         return;
@@ -107,8 +116,8 @@ void TPeerService::unregisterGateway(int index, int port, int deadlineMs, std::f
 
 // A registration on 2000 alone does not count: the result is 2 and the gateway is
 // not marked connected, so the next call tries again.
-void TPeerService::BuildConnectionToInterface(const QString& name, std::function<void(int)> done) {
-    if (Library.SetParentHandle) notices_.attach(Library);
+void TPeerRegistration::registerAtGateway(const QString& name, std::function<void(int)> done) {
+    core_.listenForDeviceEvents();
     const int index = model_.HdwInterfList.indexOf(name);
     if (index < 0) {
         done(3);
@@ -119,7 +128,7 @@ void TPeerService::BuildConnectionToInterface(const QString& name, std::function
         done(0);
         return;
     }
-    if (!startServer()) {
+    if (!core_.startServer()) {
         done(1);
         return;
     }
@@ -133,22 +142,22 @@ void TPeerService::BuildConnectionToInterface(const QString& name, std::function
         done(radio || ip ? 0 : 2);
     };
     const bool wired = gateway->IType == 10;
-    ConnectToInterf(index, kRadioPort, false, [this, name, wired, finish](bool radio) {
+    registerAtGatewayPort(index, kRadioPort, false, [this, name, wired, finish](bool radio) {
         const int at = model_.HdwInterfList.indexOf(name);
         if (!wired || at < 0) {
             finish(radio, false);
             return;
         }
-        ConnectToInterf(at, kIpPort, false, [this, name, radio, finish](bool ip) {
-            ConnectToInterf(model_.HdwInterfList.indexOf(name), kWiredPort, false,
-                            [radio, ip, finish](bool) { finish(radio, ip); });
+        registerAtGatewayPort(at, kIpPort, false, [this, name, radio, finish](bool ip) {
+            registerAtGatewayPort(model_.HdwInterfList.indexOf(name), kWiredPort, false,
+                                  [radio, ip, finish](bool) { finish(radio, ip); });
         });
     });
 }
 
-void TPeerService::BuildConnectionToCommonInterface(const QString& interfaceId, int port,
-                                                       std::function<void(int)> done) {
-    if (!startServer()) {
+void TPeerRegistration::registerAtInterfaceProgram(const QString& interfaceId, int port,
+                                                   std::function<void(int)> done) {
+    if (!core_.startServer()) {
         done(1);
         return;
     }
@@ -157,24 +166,22 @@ void TPeerService::BuildConnectionToCommonInterface(const QString& interfaceId, 
 
 // The FHZ interface programs run in the central, or in PC mode on this PC, where
 // they are started and reached on loopback.
-QString TPeerService::interfaceProgramsAddress() const {
+QString TPeerRegistration::interfaceProgramsAddress() const {
     const TEinstData& e = model_.EinstData;
     return e.DravxInCent ? e.IPCentr : QStringLiteral("127.0.0.1");
 }
 
-void TPeerService::DisConnectFromCommonInterface(int port, std::function<void(bool)> done) {
+void TPeerRegistration::unregisterAtInterfaceProgram(int port, std::function<void(bool)> done) {
     registerAt(QString(), interfaceProgramsAddress(), port, [this, done](int result) {
         if (result < 0)
-            emit message(
-                MessageKind::Warning,
+            say(MessageKind::Warning,
                 QStringLiteral("Fehler bei Kommunikation mit der angegebenen Schnittstelle"));
         done(false);
     });
 }
 
-void TPeerService::BuildConnectionToEnoInterface(const QString& name, int mode,
-                                                    std::function<void(int)> done) {
-    if (!startServer()) {
+void TPeerRegistration::configureEnoGateway(const QString& name, int mode, std::function<void(int)> done) {
+    if (!core_.startServer()) {
         done(1);
         return;
     }
@@ -187,9 +194,9 @@ void TPeerService::BuildConnectionToEnoInterface(const QString& name, int mode,
         done(4);
         return;
     }
-    const QString own = ownAddressFor(gateway->IPAdr);
+    const QString own = core_.ownAddressFor(gateway->IPAdr);
     const QString address = gateway->IPAdr + u':' + QString::number(PeerPort(gateway->IPPort));
-    const auto config = Library.EnoGatewayConfig;
+    const auto config = core_.library().EnoGatewayConfig;
     if (!config) {
         done(2);
         return;
@@ -200,9 +207,9 @@ void TPeerService::BuildConnectionToEnoInterface(const QString& name, int mode,
 }
 
 // After a registration the report follows 100 ms later (a timer).
-void TPeerService::InterfaceReportValueUsage(const QString& address, const QString& valueId,
-                                                const QString& name, int busNo,
-                                                std::function<void(bool)> done) {
+void TPeerRegistration::reportValueUsageAtGateway(const QString& address, const QString& valueId,
+                                                  const QString& name, int busNo,
+                                                  std::function<void(bool)> done) {
     const THdwInterface* gateway = model_.HdwInterfList.find(name);
     if (!gateway) {
         done(false);
@@ -210,7 +217,7 @@ void TPeerService::InterfaceReportValueUsage(const QString& address, const QStri
     }
     const auto report = [this, address, valueId, name, busNo, done] {
         const THdwInterface* entry = model_.HdwInterfList.find(name);
-        const auto call = Library.ReportValueUsage;
+        const auto call = core_.library().ReportValueUsage;
         if (!entry || !call) {
             done(false);
             return;
@@ -227,10 +234,9 @@ void TPeerService::InterfaceReportValueUsage(const QString& address, const QStri
         later();
         return;
     }
-    BuildConnectionToInterface(name, [this, later, done](int result) {
+    registerAtGateway(name, [this, later, done](int result) {
         if (result != 0) {
-            emit message(MessageKind::Error,
-                                         QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
+            say(MessageKind::Error, QStringLiteral("Fehler beim Verbindungsaufbau mit dem Gateway"));
             done(false);
             return;
         }
@@ -238,9 +244,9 @@ void TPeerService::InterfaceReportValueUsage(const QString& address, const QStri
     });
 }
 
-void TPeerService::ReportValueUsage(const QString& address, const QString& valueId, int count,
-                                       const QString& ip, int port, std::function<void(int)> done) {
-    const auto call = Library.ReportValueUsage;
+void TPeerRegistration::reportValueUsage(const QString& address, const QString& valueId, int count,
+                                         const QString& ip, int port, std::function<void(int)> done) {
+    const auto call = core_.library().ReportValueUsage;
     if (!call) {
         done(SKERVIL_FAILED);
         return;
@@ -255,7 +261,7 @@ void TPeerService::ReportValueUsage(const QString& address, const QString& value
 
 // One gateway after the other (radio, then wired and IP), then the PC's BidCoS
 // registration.
-bool TPeerService::registered() const {
+bool TPeerRegistration::registered() const {
     for (int i = 0; i < model_.HdwInterfList.count(); ++i) {
         const THdwInterface* gateway = model_.HdwInterfList.object(i);
         if (gateway && gateway->IType < 50 && gateway->Connected) return true;
@@ -263,18 +269,18 @@ bool TPeerService::registered() const {
     return !model_.EinstData.DravxInCent && PCBidCosRegistered;
 }
 
-void TPeerService::DisconnectInterfaces(std::function<void()> done) {
-    unregisterAll(0, std::move(done));
+void TPeerRegistration::unregisterAll(std::function<void()> done) {
+    unregisterEach(0, std::move(done));
 }
 
-void TPeerService::DisconnectInterfacesWithin(int graceMs, std::function<void()> done) {
-    unregisterAll(graceMs, std::move(done));
+void TPeerRegistration::unregisterAllWithin(int graceMs, std::function<void()> done) {
+    unregisterEach(graceMs, std::move(done));
 }
 
 // A gateway that did not answer on one port is not asked on its others: it is
 // not connected any more either way, and a silent one would hold the end once
 // per port.
-void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
+void TPeerRegistration::unregisterEach(int deadlineMs, std::function<void()> done) {
     struct Step {
         QString name;
         int port;
@@ -306,7 +312,7 @@ void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
         }
         // Ends the cycle through the captures: this function object goes, so what
         // follows uses copies only.
-        TPeerService* self = this;
+        TPeerRegistration* self = this;
         const std::function<void()> finished = done;
         const int callDeadlineMs = deadlineMs;
         const auto cycle = next;
@@ -316,7 +322,7 @@ void TPeerService::unregisterAll(int deadlineMs, std::function<void()> done) {
             finished();
             return;
         }
-        // Undone where ConnectToPCBidCos made it.
+        // Undone where registerAtPcBidCos made it.
         self->registerAt(
             QString(), e.IPCentr, kRadioPort,
             [self, finished](int result) {

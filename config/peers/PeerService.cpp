@@ -1,12 +1,13 @@
-// The service's library, callback server, peer calls and device events.
+// The core's library, callback server, peer calls and device events.
 
 #include "config/peers/PeerService.h"
 
-#include "common/qt/ChildProgram.h"
 #include "common/qt/PeerCall.h"
 #include "common/qt/QtCp1252.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
+
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -19,27 +20,14 @@
 namespace quintor {
 
 TPeerService::TPeerService(ProjectModel& model, ProgramSettings& settings, QObject* parent)
-    : QObject(parent), model_(model), settings_(settings), fhz2000_(new TChildProgram(this)),
-      fhz1xxx_(new TChildProgram(this)) {
-    // Each program ends on its "ENDPGM" request, SIGTERM 1.5 s later, SIGKILL 2 s after that.
-    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
-        program->setStopTimes(std::chrono::milliseconds(1500), std::chrono::milliseconds(2000));
-        connect(program, &TChildProgram::listening, this, &TPeerService::programsChanged);
-        connect(program, &TChildProgram::stopped, this, &TPeerService::programsChanged);
-    }
+    : QObject(parent), model_(model), settings_(settings) {
     loadLibrary();
 }
 
-// The interface programs' stop sequence begins (SIGTERM); their ChildProgram
-// ends what is left (SIGKILL) when it goes with the service.
 TPeerService::~TPeerService() {
     notices_.detach();
     for (const RunningCall& running : calls_)
         running.call->cancel();
-    for (TChildProgram* program : {fhz2000_, fhz1xxx_}) {
-        program->setStopRequest({});
-        program->stop();
-    }
     if (Library.StopXMLServer) Library.StopXMLServer();
 }
 
@@ -59,12 +47,12 @@ void TPeerService::loadLibrary() {
     libraryError_ = QString::fromStdString(Library.configurationErrorText());
 }
 
-int TPeerService::ComDravix(char* buffer, int code, int size, const QString& address, int port) {
+int TPeerService::sendEngineCommand(char* buffer, int code, int size, const QString& address, int port) {
     if (!Library.ComDravix) return SKERVIL_FAILED;
     return Library.ComDravix(buffer, code, size, toCp1252(address).c_str(), port);
 }
 
-QStringList TPeerService::LocalAddresses() {
+QStringList TPeerService::localAddresses() {
     QStringList out;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return out;
@@ -93,37 +81,45 @@ bool TPeerService::startServer() {
     return Library.StartXMLServer(model_.EinstData.PortOwn) >= 1;
 }
 
-void TPeerService::SetPCUlmoActive(const QString& version, bool mode) {
-    PCUlmoActive = mode;
-    emit pcUlmoActiveChanged(version, mode);
+void TPeerService::listenForDeviceEvents() {
+    if (Library.SetParentHandle) notices_.attach(Library);
 }
 
-quint64 TPeerService::callAside(std::function<QVariant()> call, TValueDone done, int deadlineMs) {
+void TPeerService::setPcEngineActive(const QString& version, bool active) {
+    PCUlmoActive = active;
+    emit pcEngineActiveChanged(version, active);
+}
+
+quint64 TPeerService::startCall(std::function<void()> call, std::function<void(bool)> finished,
+                                int deadlineMs, QObject* context) {
     auto* peer = new TPeerCall(this);
     const quint64 id = nextCallId_++;
+    const QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    auto end = std::make_shared<std::function<void(bool)>>(
+        [guard, guarded, finished = std::move(finished)](bool answered) {
+            if (!guarded || guard) finished(answered);
+        });
+    connect(peer, &TPeerCall::finished, this, [this, id, peer, end](const TPeerCallResult& r) {
+        for (qsizetype i = 0; i < calls_.size(); ++i) {
+            if (calls_[i].id != id) continue;
+            calls_.removeAt(i);
+            break;
+        }
+        peer->deleteLater();
+        (*end)(!r.TimedOut);
+    });
     calls_.append({id, peer});
-    connect(peer, &TPeerCall::finished, this,
-            [this, id, peer, done = std::move(done)](const TPeerCallResult& r) {
-                for (qsizetype i = 0; i < calls_.size(); ++i) {
-                    if (calls_[i].id != id) continue;
-                    calls_.removeAt(i);
-                    break;
-                }
-                peer->deleteLater();
-                done(r.TimedOut ? std::nullopt : std::optional<QVariant>(r.Value));
-            });
-    peer->start([call = std::move(call), hold = libraryHold_] { return call(); },
-                std::chrono::milliseconds(deadlineMs > 0 ? deadlineMs : PeerDeadlineMs));
+    const bool started = peer->start(
+        [call = std::move(call), hold = libraryHold_] {
+            call();
+            return QVariant();
+        },
+        std::chrono::milliseconds(deadlineMs > 0 ? deadlineMs : PeerDeadlineMs));
+    // A call object of its own is never busy; should it refuse, the call counts as
+    // unanswered, on this thread as every end does.
+    if (!started) QTimer::singleShot(0, peer, [peer] { emit peer->finished({true, {}}); });
     return id;
-}
-
-quint64 TPeerService::callAsideInt(std::function<int()> call, std::function<void(std::optional<int>)> done,
-                                   int deadlineMs) {
-    return callAside([call = std::move(call)] { return QVariant(call()); },
-                     [done = std::move(done)](std::optional<QVariant> value) {
-                         done(value ? std::optional<int>(value->toInt()) : std::nullopt);
-                     },
-                     deadlineMs);
 }
 
 void TPeerService::cancelCall(quint64 id) {
@@ -134,13 +130,6 @@ void TPeerService::cancelCall(quint64 id) {
         peer->deleteLater();
         return;
     }
-}
-
-void TPeerService::libraryCall(std::function<int()> call, std::function<void(int)> done, int deadlineMs) {
-    callAsideInt(
-        std::move(call),
-        [done = std::move(done)](std::optional<int> result) { done(result.value_or(SKERVIL_FAILED)); },
-        deadlineMs);
 }
 
 void TPeerService::customEvent(QEvent* event) {

@@ -65,7 +65,9 @@ void TRunController::engineCommand(int code, EngineDone done) {
         return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer)};
     };
     engineDone_ = std::move(done);
-    engineCall_->start(call, std::chrono::milliseconds(std::max(1, Pauses.engineCallLimit)));
+    // Not running (asked above), so it starts; should it not, the command failed.
+    if (!engineCall_->start(call, std::chrono::milliseconds(std::max(1, Pauses.engineCallLimit))))
+        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
 }
 
 void TRunController::startExecution(std::uint8_t withHdwOption, Done done) {
@@ -137,7 +139,7 @@ void TRunController::awaitEngine(Done done) {
         // An answer while our engine has ended came from another program on its port.
         const bool ours = engine_.running();
         if (answered && ours) {
-            setPCUlmoActive(version, true);
+            setPcEngineActive(version, true);
             emit statusText(QStringLiteral("Die Dravix läuft"));
             return done(true);
         }
@@ -171,17 +173,19 @@ void TRunController::stopExecution(Done done) {
         emit statusText(answered ? QStringLiteral("Die Dravix wurde beendet")
                                  : QStringLiteral("Fehler beim Beenden der Dravix"));
         if (answered)
-            setPCUlmoActive(QString(), false);
+            setPcEngineActive(QString(), false);
         else
             error(QStringLiteral("Fehler beim Beenden der Dravix"));
         // Our own engine has had its stop request: it gets time to end by itself, then
         // SIGTERM, then SIGKILL.
         if (!engine_.running()) return done(answered);
-        engine_.stop(this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
-                     std::chrono::milliseconds(Pauses.stopLimit), [this, answered, done] {
-                         if (!engine_.running() && PCUlmoActive()) setPCUlmoActive(QString(), false);
-                         done(answered);
-                     });
+        engine_.stop(
+            this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
+            std::chrono::milliseconds(Pauses.stopLimit),
+            [this, answered, done] {
+                if (!engine_.running() && PCUlmoActive()) setPcEngineActive(QString(), false);
+                done(answered);
+            });
     });
 }
 

@@ -41,11 +41,13 @@ TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, R
 // The engine, the control program and the client keep running when the program closes.
 TRunController::~TRunController() = default;
 
-bool TRunController::PCUlmoActive() const { return hooks_.pcUlmoActive ? hooks_.pcUlmoActive() : active_; }
+bool TRunController::PCUlmoActive() const {
+    return hooks_.pcEngineActive ? hooks_.pcEngineActive() : active_;
+}
 
-void TRunController::setPCUlmoActive(const QString& version, bool active) {
+void TRunController::setPcEngineActive(const QString& version, bool active) {
     active_ = active;
-    if (hooks_.setPCUlmoActive) hooks_.setPCUlmoActive(version, active);
+    if (hooks_.setPcEngineActive) hooks_.setPcEngineActive(version, active);
     emit engineActiveChanged(active);
 }
 

@@ -75,7 +75,7 @@ public:
     QString WizardCaption() const;
     bool PCUlmoActive() const;
     // Tells the controller that an engine answered at program start.
-    void setPCUlmoActive(const QString& version, bool active);
+    void setPcEngineActive(const QString& version, bool active);
     // A command is running (its commands are disabled meanwhile).
     bool busy() const { return running_; }
 

@@ -27,8 +27,8 @@ struct RunHooks {
     // above 0 with the reply text in buffer is an answer.
     std::function<int(char* buffer, int code, int size, const QString& address, int port)> comDravix;
     // The hardware window's engine state; empty: the controller keeps it itself.
-    std::function<void(const QString& version, bool active)> setPCUlmoActive;
-    std::function<bool()> pcUlmoActive;
+    std::function<void(const QString& version, bool active)> setPcEngineActive;
+    std::function<bool()> pcEngineActive;
 
     // The radio service of this PC (empty: there is none, the step is skipped).
     std::function<int(const QString& name)> serviceGetState;

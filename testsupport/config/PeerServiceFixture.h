@@ -1,11 +1,15 @@
-// The hardware project with its peer service: the communication library linked
-// into the scratch program folder from the build, moved peer ports and the
-// program's own addresses on loopback. A fixture sets what is its own (central
-// type, mode, folders) after SetUp and then opens the service; what the service
-// announces (device events, messages) is collected.
+// The hardware project with its peer floor (the core and its parts, as the
+// program block makes them): the communication library linked into the scratch
+// program folder from the build, moved peer ports and the program's own
+// addresses on loopback. A fixture sets what is its own (central type, mode,
+// folders) after SetUp and then opens the floor; what the core announces (device
+// events, messages) is collected.
 #pragma once
 
 #include "common/qt/PeerCall.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerImportRequests.h"
+#include "config/peers/PeerRegistration.h"
 #include "config/peers/PeerService.h"
 #include "testsupport/config/HardwareProjectFixture.h"
 #include "testsupport/config/PeerServiceTestAccess.h"
@@ -34,6 +38,9 @@ protected:
         e.PortDravx = 2110;
     }
     void TearDown() override {
+        programs.reset();
+        imports.reset();
+        registration.reset();
         peers.reset();
         // The calls given up on a silent peer return once it has gone: their
         // workers are joined here, not left to the process's end.
@@ -41,9 +48,12 @@ protected:
         HardwareProjectFixture::TearDown();
     }
 
-    // The peer service over the project, its library loaded.
+    // The peer floor over the project, its library loaded.
     void openPeerService() {
         peers = std::make_unique<TPeerService>(model, settings);
+        registration = std::make_unique<TPeerRegistration>(*peers, model);
+        imports = std::make_unique<TPeerImportRequests>(*peers);
+        programs = std::make_unique<TInterfacePrograms>(*peers, model, settings);
         ASSERT_TRUE(peers->library().loaded());
         QObject::connect(peers.get(), &TPeerService::deviceEvents, [this](const QList<EventRecord>& records) {
             events << records;
@@ -61,7 +71,11 @@ protected:
         return value->value_or(T{});
     }
 
+    // The core and its parts; the parts go first.
     std::unique_ptr<TPeerService> peers;
+    std::unique_ptr<TPeerRegistration> registration;
+    std::unique_ptr<TPeerImportRequests> imports;
+    std::unique_ptr<TInterfacePrograms> programs;
     // The device events the service announced, as records and each as the library
     // wrote it ("[f1,f2,...];"), and the texts of its messages.
     QList<EventRecord> events;

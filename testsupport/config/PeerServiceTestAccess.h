@@ -1,19 +1,31 @@
-// The peer service's pacing and inner state, which no call shows, as the tests set
-// and read them.
+// The peer floor's pacing and inner state, which no call shows, as the tests set
+// and read them; and the floor for a window opened alone.
 #pragma once
 
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerRegistration.h"
 #include "config/peers/PeerService.h"
 
 namespace quintor {
 
 struct PeerServiceTestAccess {
     // The pauses before each registration call and after starting an interface program (ms).
-    static void setRegisterPause(TPeerService& s, int ms) { s.RegisterPauseMs = ms; }
-    static void setProgramStartPause(TPeerService& s, int ms) { s.ProgramStartPauseMs = ms; }
+    static void setRegisterPause(TPeerRegistration& s, int ms) { s.RegisterPauseMs = ms; }
+    static void setProgramStartPause(TInterfacePrograms& s, int ms) { s.ProgramStartPauseMs = ms; }
     // How long a peer call may take before it counts as failed (ms).
     static void setPeerDeadline(TPeerService& s, int ms) { s.PeerDeadlineMs = ms; }
-    static bool pcBidCosRegistered(const TPeerService& s) { return s.PCBidCosRegistered; }
-    static bool fhz2000StartedHere(const TPeerService& s) { return s.FHZ2000PgmStartedHere; }
+    static bool pcBidCosRegistered(const TPeerRegistration& s) { return s.PCBidCosRegistered; }
+    static bool fhz2000StartedHere(const TInterfacePrograms& s) { return s.fhz2000_.startedHere; }
+};
+
+// The core and its parts over a project, as the program block makes them, for a
+// test that opens a window on its own.
+struct TestPeerFloor {
+    TestPeerFloor(ProjectModel& model, ProgramSettings& settings)
+        : core(model, settings), registration(core, model), programs(core, model, settings) {}
+    TPeerService core;
+    TPeerRegistration registration;
+    TInterfacePrograms programs;
 };
 
 } // namespace quintor

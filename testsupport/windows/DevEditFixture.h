@@ -3,18 +3,19 @@
 // hardware window that collects the device events.
 #pragma once
 
+#include "common/qt/PeerCall.h"
 #include "config/devedit/AddressLearning.h"
-#include "config/peers/ConfigModePrograms.h"
 #include "config/devedit/DevEditServices.h"
 #include "config/devedit/LearnCancelF.h"
-#include "common/qt/PeerCall.h"
+#include "config/peers/ConfigModePrograms.h"
+#include "config/peers/InterfacePrograms.h"
 #include "controls/Beep.h"
+#include "testsupport/SilentListener.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/WindowChild.h"
 #include "testsupport/qt/WritePicture.h"
 #include "testsupport/windows/HardwareWindowFixture.h"
-#include "testsupport/SilentListener.h"
-#include "testsupport/config/PeerServiceTestAccess.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -38,17 +39,21 @@ protected:
         model.EinstData.CentTypeName = QStringLiteral("PC");
         ASSERT_NO_FATAL_FAILURE(openHardwareWindow());
         model.EinstData.DravxInCent = false; // PC mode: the interface programs run here
-        PeerServiceTestAccess::setRegisterPause(*peers, 1);
-        PeerServiceTestAccess::setProgramStartPause(*peers, 1);
-        services.hardware = peers.get();
+        PeerServiceTestAccess::setRegisterPause(*registration, 1);
+        PeerServiceTestAccess::setProgramStartPause(*programs, 1);
+        services.peers = peers.get();
+        services.registration = registration.get();
+        services.programs = programs.get();
         services.sendPauseMs = 0;
         services.sendSettleMs = 0;
         services.learnEndPauseMs = 1;
     }
     void TearDown() override {
         enoGateway.reset();
-        EndConfigModePrograms();
-        EXPECT_TRUE(WaitUntil([] { return !ConfigModeProgramsRunning(); }, 15000));
+        if (programs) {
+            programs->configMode().endAll();
+            EXPECT_TRUE(WaitUntil([this] { return !programs->configMode().anyRunning(); }, 15000));
+        }
         HardwareWindowFixture::TearDown();
         SetBeepHook({});
     }

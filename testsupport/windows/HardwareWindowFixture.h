@@ -19,10 +19,10 @@ protected:
         PeerServiceFixture::TearDown();
     }
 
-    // The hardware window over the project and the service.
+    // The hardware window over the project, the core and the interface programs.
     void openHardwareWindow() {
         ASSERT_NO_FATAL_FAILURE(openPeerService());
-        hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers);
+        hardware = std::make_unique<THdwInterfacesF>(model, settings, *peers, *programs);
     }
     // The simulator copied into the program folder under the interface program's name.
     void installFhzProgram(const QString& name) {

@@ -7,19 +7,20 @@
 // new value. Each editor is written as a picture to shots/road/<type>.png.
 #include "config/editor/tests/ProgramFixture.h"
 
-#include "config/editor/RunWiring.h"
-#include "config/model/ModuleCatalogue.h"
-#include "config/model/ProjectFileWriter.h"
-#include "config/modules/ModulAuswF.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/BinAktorFS20F.h"
 #include "config/devedit/BinSensorFS20F.h"
 #include "config/devedit/KeyTableEditor.h"
 #include "config/devedit/LearnCancelF.h"
+#include "config/editor/RunWiring.h"
+#include "config/model/ModuleCatalogue.h"
+#include "config/model/ProjectFileWriter.h"
+#include "config/modules/ModulAuswF.h"
+#include "config/peers/PeerImportRequests.h"
+#include "config/peers/PeerService.h"
 #include "config/run/RunController.h"
 #include "testsupport/EngineProcess.h"
 #include "testsupport/SilentListener.h"
-#include "config/peers/PeerService.h"
 #include "testsupport/config/QueuedPrompts.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/SimPeers.h"
@@ -628,7 +629,7 @@ TEST_F(DeviceRoad, ASilentCentralIsReportedAtTheImportsEnd) {
     EXPECT_EQ(readingNames, u"Lese die Namen von localhost …"_s);
     EXPECT_EQ(
         takeMessages(),
-        QStringList{TPeerService::NamesNotReadText() +
+        QStringList{TPeerImportRequests::namesNotReadText() +
                     u"\n\nDie Geräteliste von localhost (Port 2001) wurde nicht gelesen: keine Antwort."_s});
     EXPECT_TRUE(model.ModulList.isEmpty());
     program->Peers->library().SetCallTimeouts(0, 0);

@@ -162,7 +162,7 @@ TEST_F(EngineDetectionTest, MissingLibraryIsReportedAndNothingIsCalled) {
     EXPECT_EQ(ui().WizardMp->text(), "C&ompilieren und starten");
     EXPECT_FALSE(main()->PCUlmoActive());
     char buffer[128] = {};
-    EXPECT_EQ(program->Peers->ComDravix(buffer, 10, 128, "127.0.0.1", 2110), SKERVIL_FAILED);
+    EXPECT_EQ(program->Peers->sendEngineCommand(buffer, 10, 128, "127.0.0.1", 2110), SKERVIL_FAILED);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
     ASSERT_GT(silent.port(), 0);
     model.EinstData.PortDravx = silent.port();
     RunControllerTestAccess::pauses(*run).engineCallLimit = 1500;
-    run->setPCUlmoActive(QStringLiteral("3.79"), true);
+    run->setPcEngineActive(QStringLiteral("3.79"), true);
     TMainF& w = *main();
     w.show();
     ASSERT_TRUE(MainFControls(w).WizardMp->isEnabled());

@@ -7,6 +7,7 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProjectFileWriter.h"
+#include "config/peers/PeerRegistration.h"
 #include "config/peers/PeerService.h"
 #include "testsupport/SilentListener.h"
 #include "testsupport/config/PeerServiceTestAccess.h"
@@ -212,7 +213,7 @@ TEST_F(StartupTest, ClosingUnregistersFirstAndASilentGatewayDoesNotHoldIt) {
     entry->IPAdr = "127.0.0.1:" + QString::number(gateway.port());
     entry->Connected = true; // registered earlier
     model.HdwInterfList.add(entry->Name, entry);
-    PeerServiceTestAccess::setRegisterPause(*program->Peers, 1);
+    PeerServiceTestAccess::setRegisterPause(*program->Registration, 1);
     PeerServiceTestAccess::setPeerDeadline(*program->Peers, 600000); // only the grace ends a call
     bool closed = false;
     QObject::connect(main(), &TMainF::closed, [&] { closed = true; });
@@ -228,7 +229,7 @@ TEST_F(StartupTest, ClosingUnregistersFirstAndASilentGatewayDoesNotHoldIt) {
     ASSERT_TRUE(WaitUntil([&] { return closed; }, 60000));
     EXPECT_FALSE(main()->isVisible());
     EXPECT_FALSE(entry->Connected);
-    EXPECT_FALSE(program->Peers->registered());
+    EXPECT_FALSE(program->Registration->registered());
 }
 
 TEST_F(StartupTest, ForcedExceptionIsLoggedWithTheLastFiveMessages) {

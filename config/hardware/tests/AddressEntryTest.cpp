@@ -5,6 +5,7 @@
 #include "config/hardware/HdwInterfacesF.h"
 #include "config/peers/PeerService.h"
 #include "testsupport/config/HardwareProjectFixture.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "testsupport/qt/GuiTestApp.h"
 
 #include <QComboBox>
@@ -51,8 +52,8 @@ class AddressEntryTest : public HardwareProjectFixture {};
 
 TEST_F(AddressEntryTest, TypedAddressesStopWhereTheyStopBeingAddresses) {
     settings.ProgramDir = HA_BIN_DIR;
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     window.show();
     for (const char* name : {"CentIPEd", "IPDravxEd", "NewIPAdrEd", "InterfIPAdrEd"}) {
         auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -68,8 +69,8 @@ TEST_F(AddressEntryTest, ChangingTheCentralTypeIsAnnounced) {
     settings.ProgramDir = HA_BIN_DIR;
     model.EinstData.DeactivateBidCos = true;
     model.EinstData.HardwareDisabled = true;
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     window.show();
     QSignalSpy changed(&window, &THdwInterfacesF::centralTypeChanged);
     auto* types = window.findChild<QComboBox*>(QStringLiteral("CentTypeCB"));

@@ -7,6 +7,7 @@
 #include "config/model/ModelObjects.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/SharedHelpers.h"
+#include "config/peers/BidCosService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@ protected:
         model.EinstData.CentTypeName = QStringLiteral("PC");
         model.EinstData.DravxInCent = false;
         model.EinstData.DeactivateBidCos = true;
-        PeerServiceTestAccess::setProgramStartPause(*peers, 1);
+        PeerServiceTestAccess::setProgramStartPause(*programs, 1);
     }
     THdwInterface* addFhz(const QString& name, int type, const QString& address) {
         THdwInterface* entry = HardwareFixture::addFhz(name, type, address);
@@ -51,10 +52,10 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     addFhz("Keller", 2000, "12345");
     CountFHZInterfaces(model);
     hardware->show();
-    EXPECT_TRUE(peers->StartFHZ2000Service());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running(); }, 10000));
+    EXPECT_TRUE(programs->start(TFhzProgram::Fhz2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programs->running(TFhzProgram::Fhz2000); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
-    EXPECT_TRUE(PeerServiceTestAccess::fhz2000StartedHere(*peers));
+    EXPECT_TRUE(PeerServiceTestAccess::fhz2000StartedHere(*programs));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
@@ -65,9 +66,9 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "verbunden (1)");
     picture("fhz");
     // Registered with the program, its FS20 and teach-in records arrive as events.
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
     EXPECT_EQ(
-        resultOf<int>([&](auto done) { peers->BuildConnectionToCommonInterface("FHZ2000", 12000, done); }),
+        resultOf<int>([&](auto done) { registration->registerAtInterfaceProgram("FHZ2000", 12000, done); }),
         0);
     eventText.clear();
     EXPECT_TRUE(SimCall(TestPort(12000), "sim.event", XmlRpc::Params({"FS20", "1111 2222 - 1111", 18})));
@@ -76,10 +77,10 @@ TEST_F(FhzPageTest, Fhz2000ProgramGetsOneArgumentShowsItsCountAndStopsWithoutTra
     EXPECT_EQ(eventText,
               "[\"FHZ2000\",\"1111 2222 - 1111\",\"FS20\",18];[\"FHZ2000\",\"0A1B\",\"INST-TIMEOUT\",\"\"];");
     click("StopFHZ2000Bt");
-    (void)QTest::qWaitFor([&] { return !peers->fhz2000Running(); }, 10000);
+    (void)QTest::qWaitFor([&] { return !programs->running(TFhzProgram::Fhz2000); }, 10000);
     (void)QTest::qWaitFor([&] { return child<QLabel>("FHZ2000ServicePn")->text() == "nicht aktiv"; }, 10000);
     EXPECT_EQ(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(peers->fhz2000Running());
+    EXPECT_FALSE(programs->running(TFhzProgram::Fhz2000));
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
     EXPECT_TRUE(LogLines(folder.path() + "/Ambrel2.log").filter(" command [ENDPGM]").size() == 1);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
@@ -100,8 +101,8 @@ TEST_F(FhzPageTest, AProgramAnsweringOnItsPortCountsAsRunning) {
     (void)QTest::qWaitFor([&] { return !child<QPushButton>("StartFHZ2000Bt")->isEnabled(); }, 10000);
     EXPECT_NE(child<QLabel>("FHZ2000ServicePn")->text(), "nicht aktiv");
     EXPECT_FALSE(child<QPushButton>("StartFHZ2000Bt")->isEnabled());
-    EXPECT_TRUE(peers->StartFHZ2000Service()); // already running: success, nothing started
-    EXPECT_FALSE(peers->fhz2000Running());
+    EXPECT_TRUE(programs->start(TFhzProgram::Fhz2000)); // already running: success, nothing started
+    EXPECT_FALSE(programs->running(TFhzProgram::Fhz2000));
     EXPECT_EQ(runningFromFolder("Ambrel2"), 0);
     EXPECT_FALSE(QFile::exists(folder.path() + "/Ambrel2.log"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
@@ -117,18 +118,18 @@ TEST_F(FhzPageTest, ChoosingPcStartsTheProgramWithWhatTheWindowShows) {
     e.IPAdrOwn = "127.0.0.1";
     e.PortDravx = 2110;
     e.DeactivateBidCos = true;
-    PeerServiceTestAccess::setProgramStartPause(*peers, 1);
+    PeerServiceTestAccess::setProgramStartPause(*programs, 1);
     addFhz("Keller", 2000, "12345");
     CountFHZInterfaces(model);
     hardware->show();
     QComboBox* types = child<QComboBox>("CentTypeCB");
     types->setCurrentIndex(types->findText("PC"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programs->running(TFhzProgram::Fhz2000); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     const QStringList lines = LogLines(folder.path() + "/Ambrel2.log");
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().endsWith(" args 1 127.0.0.1:2110")) << lines.first().toStdString();
-    peers->CloseStartedPrograms();
+    programs->closeStartedPrograms();
     hardware->hide();
 }
 
@@ -157,7 +158,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
     hardware->showPage("FHZ");
     select("FHZInterfLB", 0);
     click("EditFHZBt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz1xxxRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return programs->running(TFhzProgram::Fhz1xxx); }, 10000));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     // The reply "[12345,17]" of SimFhz gives the code 17.
     (void)QTest::qWaitFor([&] { return child<QSpinBox>("FHTCodeSE")->value() == 17; }, 10000);
@@ -185,7 +186,7 @@ TEST_F(FhzPageTest, Fhz1xxxCodeIsReadAndWrittenAndComPortsAreTidied) {
         ASSERT_TRUE(callsDone());
         EXPECT_EQ(model.FHZInterfList.object(0)->HdwAddr, stored) << typed;
     }
-    peers->CloseStartedPrograms();
+    programs->closeStartedPrograms();
     (void)QTest::qWaitFor([&] { return runningFromFolder("Ambrel1") == 0; }, 10000);
     EXPECT_EQ(runningFromFolder("Ambrel1"), 0);
     hardware->hide();
@@ -239,8 +240,8 @@ TEST_F(FhzPageTest, Fs20ChannelsAreBoundToExistingInterfaces) {
 }
 
 TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), -1);
-    EXPECT_FALSE(ServiceStart("BidCos-Service"));
+    EXPECT_EQ(programs->bidCos().state(), -1);
+    EXPECT_FALSE(programs->bidCos().start());
     const int port = FreeLoopbackPort();
     {
         auto key =
@@ -250,19 +251,19 @@ TEST_F(FhzPageTest, BidCosServiceIsTheProgramNamedInTheSettings) {
         key->writeText("BIDCOSARGS", "--xmlrpc " + QString::number(port));
         key->flush();
     }
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
-    EXPECT_FALSE(ServiceStop("BidCos-Service")); // not running: refused
+    EXPECT_EQ(programs->bidCos().state(), 1);
+    EXPECT_FALSE(programs->bidCos().stop()); // not running: refused
     pcMode();
     model.EinstData.DeactivateBidCos = false;
     hardware->show();
     hardware->showPage("BidCos");
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4); // showing the window in PC mode starts it
+    EXPECT_EQ(programs->bidCos().state(), 4); // showing the window in PC mode starts it
     EXPECT_TRUE(WaitForListener(port));
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "aktiv");
     picture("bidcos");
     click("StopBidCosBt");
     (void)QTest::qWaitFor([&] { return child<QLabel>("BicCosServicePn")->text() == "nicht aktiv"; }, 10000);
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
+    EXPECT_EQ(programs->bidCos().state(), 1);
     EXPECT_EQ(child<QLabel>("BicCosServicePn")->text(), "nicht aktiv");
     child<QPushButton>("StopBidCosBt")->setEnabled(true);
     click("StopBidCosBt");

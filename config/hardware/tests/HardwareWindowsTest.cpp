@@ -1,15 +1,17 @@
 // The hardware and module windows: the library, the engine panel, the FHZ
 // interface programs (started only by us, closed only if we started them).
 
-#include "testsupport/RpcTestSupport.h"
 #include "config/hardware/HdwInterfacesF.h"
-#include "config/peers/PeerService.h"
-#include "testsupport/config/PeerServiceTestAccess.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ProgramSettings.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/TypeTables.h"
+#include "config/peers/BidCosService.h"
+#include "config/peers/InterfacePrograms.h"
+#include "config/peers/PeerService.h"
+#include "testsupport/RpcTestSupport.h"
 #include "testsupport/config/HardwareProjectFixture.h"
+#include "testsupport/config/PeerServiceTestAccess.h"
 #include "testsupport/qt/GuiTestApp.h"
 
 #include <QCheckBox>
@@ -49,9 +51,9 @@ protected:
 
 TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     {
-        TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
-        EXPECT_FALSE(windowPeers.library().loaded());
+        TestPeerFloor windowPeers(model, settings);
+        THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
+        EXPECT_FALSE(windowPeers.core.library().loaded());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_EQ(prompts.messages[0], "Schwerer Fehler. DLL " + folder.path() +
                                            "/libSkervil.so nicht gefunden. Programm bitte beenden");
@@ -60,32 +62,32 @@ TEST_F(HardwareTest, LibraryFailuresAreShownAndLeaveTheEntriesUnset) {
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("no library");
     broken.close();
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     EXPECT_EQ(prompts.messages.value(1),
               "Schwerer Fehler. DLL " + folder.path() +
                   "/libSkervil.so konnte nicht geladen werden. Programm bitte beenden");
     char buffer[128] = {};
-    EXPECT_EQ(windowPeers.ComDravix(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
+    EXPECT_EQ(windowPeers.core.sendEngineCommand(buffer, 10, 128, "127.0.0.1", 1), SKERVIL_FAILED);
 
     settings.ProgramDir = HA_BIN_DIR;
-    TPeerService loadedPeers(model, settings);
-    THdwInterfacesF loaded(model, settings, loadedPeers);
-    EXPECT_TRUE(loadedPeers.library().loaded());
+    TestPeerFloor loadedPeers(model, settings);
+    THdwInterfacesF loaded(model, settings, loadedPeers.core, loadedPeers.programs);
+    EXPECT_TRUE(loadedPeers.core.library().loaded());
     EXPECT_EQ(prompts.messages.size(), 2);
 }
 
 TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
-    windowPeers.SetPCUlmoActive("3.79", true);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
+    windowPeers.core.setPcEngineActive("3.79", true);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "aktiv");
     EXPECT_EQ(window.findChild<QLabel*>("PCUlmoVersionLb")->text(), "3.79");
-    EXPECT_TRUE(windowPeers.pcUlmoActive());
+    EXPECT_TRUE(windowPeers.core.pcEngineActive());
     EXPECT_FALSE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
-    windowPeers.SetPCUlmoActive("", false);
+    windowPeers.core.setPcEngineActive("", false);
     EXPECT_EQ(window.findChild<QLabel*>("PCDravixActivePn")->text(), "nicht aktiv");
-    EXPECT_FALSE(windowPeers.pcUlmoActive());
+    EXPECT_FALSE(windowPeers.core.pcEngineActive());
     EXPECT_TRUE(window.findChild<QCheckBox*>("DisableHardwareCB")->isEnabled());
     EXPECT_EQ(window.findChild<QCheckBox*>("DisableHardwareCB")->text(), "Hardwareverbindung &deaktivieren");
 
@@ -99,13 +101,13 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
     add("a", 2000, "x");
     add("b", 2001, "");
     add("c", 2001, "ttyUSB1");
-    windowPeers.SetFHZComPort();
+    windowPeers.programs.takeComPort();
     EXPECT_EQ(model.EinstData.ComPort, "ttyS0"); // the first 2001 entry has no address
     model.FHZInterfList.removeAt(1);
-    windowPeers.SetFHZComPort();
+    windowPeers.programs.takeComPort();
     EXPECT_EQ(model.EinstData.ComPort, "ttyUSB1");
 
-    const QStringList own = TPeerService::LocalAddresses();
+    const QStringList own = TPeerService::localAddresses();
     model.EinstData.IPAdrOwn.clear();
     window.show();
     EXPECT_EQ(window.findChild<QListWidget*>("HostIPs")->count(), own.size());
@@ -114,33 +116,47 @@ TEST_F(HardwareTest, EnginePanelComPortAndOwnAddress) {
 }
 
 TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
     TEinstData& e = model.EinstData;
     e.IPDravx = "127.0.0.1";
     e.PortDravx = 2110;
     e.ComPort = "ttyUSB0";
 
     e.DravxInCent = true;
-    EXPECT_FALSE(windowPeers.StartFHZ2000Service());
+    EXPECT_FALSE(windowPeers.programs.start(TFhzProgram::Fhz2000));
     e.DravxInCent = false;
-    EXPECT_FALSE(windowPeers.StartFHZ2000Service()); // not installed
     prompts.messages.clear();
-    windowPeers.StartFHZ1xxxService();
-    EXPECT_EQ(prompts.messages, QStringList{"Fehler beim Starten der FHZ-Interface-Software"});
+    // Not installed: nothing starts and the part says nothing; its caller tells the person.
+    EXPECT_FALSE(windowPeers.programs.start(TFhzProgram::Fhz2000));
+    EXPECT_FALSE(windowPeers.programs.start(TFhzProgram::Fhz1xxx));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    // The start for the project (the program's start, the FHZ list, the switch to
+    // PC mode) says it once, for an FHZ2000 alone too.
+    const QStringList startError{"Fehler beim Starten der FHZ-Interface-Software"};
+    for (const auto& [count2000, count1xxx] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+        model.FHZ2000Count = count2000;
+        model.FHZ1xxxCount = count1xxx;
+        windowPeers.programs.startForProject();
+        EXPECT_EQ(prompts.messages, startError) << count2000 << ' ' << count1xxx;
+        prompts.messages.clear();
+    }
+    model.FHZ2000Count = 0;
+    model.FHZ1xxxCount = 0;
 
     installProgram("Ambrel2");
     installProgram("Ambrel1");
-    EXPECT_TRUE(windowPeers.StartFHZ2000Service());
-    (void)QTest::qWaitFor([&] { return windowPeers.fhz2000Running(); }, 10000);
+    EXPECT_TRUE(windowPeers.programs.start(TFhzProgram::Fhz2000));
+    (void)QTest::qWaitFor([&] { return windowPeers.programs.running(TFhzProgram::Fhz2000); }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ2000ServicePn")->text(), "aktiv");
-    EXPECT_TRUE(windowPeers.StartFHZ2000Service()); // already running: nothing to start, no error
-    windowPeers.StartFHZ1xxxService();
+    EXPECT_TRUE(
+        windowPeers.programs.start(TFhzProgram::Fhz2000)); // already running: nothing to start, no error
+    EXPECT_TRUE(windowPeers.programs.start(TFhzProgram::Fhz1xxx));
     (void)QTest::qWaitFor([&] { return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "aktiv"; }, 10000);
     EXPECT_EQ(window.findChild<QLabel*>("FHZ1xxxServicePn")->text(), "aktiv");
     EXPECT_EQ(argsOf("Ambrel2"), "127.0.0.1:2110\n");
     EXPECT_EQ(argsOf("Ambrel1"), "ttyUSB0\n127.0.0.1:2110\n");
-    windowPeers.CloseStartedPrograms();
+    windowPeers.programs.closeStartedPrograms();
     (void)QTest::qWaitFor(
         [&] {
             return window.findChild<QLabel*>("FHZ1xxxServicePn")->text() == "nicht aktiv" &&
@@ -152,9 +168,11 @@ TEST_F(HardwareTest, InterfaceProgramsStartOnceAndOnlyOursAreClosed) {
 }
 
 TEST_F(HardwareTest, ServiceQueriesAnswerUnknown) {
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), -1);
-    EXPECT_FALSE(ServiceStart("BidCos-Service"));
-    EXPECT_FALSE(ServiceStop("BidCos-Service"));
+    TestPeerFloor floor(model, settings);
+    TBidCosService& service = floor.programs.bidCos();
+    EXPECT_EQ(service.state(), -1);
+    EXPECT_FALSE(service.start());
+    EXPECT_FALSE(service.stop());
 }
 
 } // namespace
@@ -190,10 +208,10 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
     GatewayStub gateway;
     ASSERT_TRUE(gateway.start());
     settings.ProgramDir = HA_BIN_DIR;
-    TPeerService windowPeers(model, settings);
-    THdwInterfacesF window(model, settings, windowPeers);
-    ASSERT_TRUE(windowPeers.library().loaded());
-    PeerServiceTestAccess::setRegisterPause(windowPeers, 1);
+    TestPeerFloor windowPeers(model, settings);
+    THdwInterfacesF window(model, settings, windowPeers.core, windowPeers.programs);
+    ASSERT_TRUE(windowPeers.core.library().loaded());
+    PeerServiceTestAccess::setRegisterPause(windowPeers.registration, 1);
     model.EinstData.IPAdrOwn = "127.0.0.1";
     model.EinstData.PortOwn = 3101;
     const QString address = "127.0.0.1:" + QString::number(gateway.port());
@@ -211,7 +229,7 @@ TEST_F(HardwareTest, DisconnectUnregistersAtConnectedGatewaysOnly) {
         model.HdwInterfList.add(g.name, entry);
     }
     bool disconnected = false;
-    windowPeers.DisconnectInterfaces([&] { disconnected = true; });
+    windowPeers.registration.unregisterAll([&] { disconnected = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected; }, 30000));
     // The port in the address stands for 2001, 2000 and 2010 here: three calls for
     // the type-10 gateway, one for the other connected one.

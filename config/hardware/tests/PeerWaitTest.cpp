@@ -146,9 +146,9 @@ TEST_F(PeerWaitTest, GatewayTestAtASilentGatewayShowsTheWaitAndCanBeCancelled) {
     hardware->hide();
 }
 
-// The interface programs are the service's children: the window's end leaves
-// them, the service's end (the program's) ends them.
-TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheService) {
+// The interface programs are the children of their part of the peer floor: the
+// window's end leaves them, the part's end (the program's) ends them.
+TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheirPart) {
     installFhzProgram("Ambrel2");
     installFhzProgram("Ambrel1");
     TEinstData& e = model.EinstData;
@@ -156,14 +156,16 @@ TEST_F(PeerWaitTest, InterfaceProgramsEndWithTheService) {
     e.DravxInCent = false;
     e.DeactivateBidCos = true;
     e.ComPort = QStringLiteral("COM1");
-    peers->StartFHZ1xxxService();
-    EXPECT_TRUE(peers->StartFHZ2000Service());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers->fhz2000Running() && peers->fhz1xxxRunning(); }, 10000));
+    EXPECT_TRUE(programs->start(TFhzProgram::Fhz1xxx));
+    EXPECT_TRUE(programs->start(TFhzProgram::Fhz2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return programs->running(TFhzProgram::Fhz2000) && programs->running(TFhzProgram::Fhz1xxx); },
+        10000));
     ASSERT_TRUE(WaitForListener(TestPort(12000)));
     ASSERT_TRUE(WaitForListener(TestPort(12001)));
     hardware.reset();
-    EXPECT_TRUE(peers->fhz2000Running() && peers->fhz1xxxRunning());
-    peers.reset();
+    EXPECT_TRUE(programs->running(TFhzProgram::Fhz2000) && programs->running(TFhzProgram::Fhz1xxx));
+    programs.reset();
     for (int port : {TestPort(12000), TestPort(12001)}) {
         QTcpSocket probe;
         probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));

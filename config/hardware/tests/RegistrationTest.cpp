@@ -46,7 +46,7 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     EXPECT_TRUE(model.HdwInterfList.object(0)->Connected);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
@@ -65,9 +65,9 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
         }
     }
     // Already connected: nothing is sent again.
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     EXPECT_EQ(inits(log).size(), 3u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("none", done); }), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("none", done); }), 3);
 
     // An event of the central becomes one record of DllEventText.
     eventText.clear();
@@ -77,8 +77,8 @@ TEST_F(RegistrationTest, CcuGatewayRegistersOnThreePortsAndEventsArriveAsRecords
     EXPECT_EQ(eventText.count(u';'), 1);
 
     // Quitting unregisters with the empty id on all three ports.
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
-    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
+    resultOf<bool>([&](auto done) { registration->unregisterAll([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     for (size_t i = 3; i < 6; ++i) {
@@ -102,8 +102,8 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     model.EinstData.IPAdrOwn = "192.0.2.17"; // an address the simulator cannot call back
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     for (const Init& call : calls)
@@ -114,7 +114,7 @@ TEST_F(RegistrationTest, AGatewayOnLoopbackIsAnsweredThroughLoopback) {
     ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
     EXPECT_EQ(eventText, "[\"CCU_90\",\"KEQ0000002:1\",\"STATE\",true];");
     // unregistering names the same address, so the central forgets it
-    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
+    resultOf<bool>([&](auto done) { registration->unregisterAll([done] { done(true); }); });
     const std::vector<Init> all = inits(log);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[3].callback, calls[0].callback);
@@ -132,8 +132,8 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
                                                       QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
-    ASSERT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
+    ASSERT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     const std::vector<Init> calls = inits(log);
     ASSERT_EQ(calls.size(), 3u);
     const std::string token = calls[0].callback.section(u'/', -1).toStdString();
@@ -168,7 +168,7 @@ TEST_F(RegistrationTest, ForgedCallsToTheCallbackPortAreRefusedAndCounted) {
     ASSERT_TRUE(WaitUntil([&] { return !eventText.isEmpty(); }));
     EXPECT_EQ(eventText, "[\"CCU_81\",\"KEQ0000003:1\",\"STATE\",true];");
     EXPECT_EQ(library.GetLibraryCounter(SKERVIL_COUNTER_REFUSED_CALLS), refusedBefore + refused);
-    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
+    resultOf<bool>([&](auto done) { registration->unregisterAll([done] { done(true); }); });
 }
 
 // Only the wired port answers: 2 and not connected, so the next call tries again.
@@ -178,11 +178,11 @@ TEST_F(RegistrationTest, RegistrationOnTheWiredPortAloneFails) {
                        {"--xmlrpc", QString::number(TestPort(2000)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(2000)));
     addGateway("CCU", 10, 6000, "127.0.0.1");
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
     EXPECT_EQ(inits(log).size(), 1u);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
     EXPECT_EQ(inits(log).size(), 2u);
 }
 
@@ -195,17 +195,17 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
                        {"--port", QString::number(TestPort(14000)), "--log", enoLog});
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     ASSERT_TRUE(WaitForListener(TestPort(14000)));
-    PeerServiceTestAccess::setRegisterPause(*peers, 1);
-    EXPECT_TRUE(resultOf<bool>([&](auto done) { peers->ConnectToPCBidCos(2001, done); }));
-    EXPECT_TRUE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
+    PeerServiceTestAccess::setRegisterPause(*registration, 1);
+    EXPECT_TRUE(resultOf<bool>([&](auto done) { registration->registerAtPcBidCos(2001, done); }));
+    EXPECT_TRUE(PeerServiceTestAccess::pcBidCosRegistered(*registration));
     ASSERT_EQ(inits(log).size(), 1u);
     EXPECT_EQ(inits(log)[0].id, "81");
 
     addGateway("Hue", 500, 5000, "127.0.0.1", 80);
     addGateway("Eno", 100, 14000, "127.0.0.1", 14000);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("Hue", 1, done); }), 4);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("none", 1, done); }), 3);
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToEnoInterface("Eno", 1, done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("Hue", 1, done); }), 4);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("none", 1, done); }), 3);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->configureEnoGateway("Eno", 1, done); }), 0);
     const QString own = "xmlrpc://127.0.0.1:" + QString::number(model.EinstData.PortOwn);
     const QStringList configs = LogLines(enoLog).filter(" enoconfig [" + own + "/");
     ASSERT_EQ(configs.size(), 1) << LogLines(enoLog).join('\n').toStdString();
@@ -228,8 +228,8 @@ TEST_F(RegistrationTest, BidCosAndEnOceanRegistration) {
     EXPECT_TRUE(eventText.contains("\"0181B2C3\",\"F6\",112,3]"));
 
     model.EinstData.DravxInCent = false; // PC mode: the BidCoS registration is undone
-    resultOf<bool>([&](auto done) { peers->DisconnectInterfaces([done] { done(true); }); });
-    EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
+    resultOf<bool>([&](auto done) { registration->unregisterAll([done] { done(true); }); });
+    EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*registration));
     EXPECT_EQ(inits(log).back().id, "");
 }
 

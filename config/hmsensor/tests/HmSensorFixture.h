@@ -4,8 +4,9 @@
 #pragma once
 
 #include "common/qt/SettingsStore.h"
-#include "testsupport/windows/DevEditFixture.h"
 #include "config/hmsensor/TBinSensorF.h"
+#include "config/peers/BidCosService.h"
+#include "testsupport/windows/DevEditFixture.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -16,7 +17,10 @@ namespace quintor {
 class HmSensorFixture : public DevEditFixture {
 protected:
     void TearDown() override {
-        ServiceStop(QStringLiteral("BidCos-Service"));
+        // Not running is fine: a test may never have started it.
+        if (programs && programs->bidCos().state() == 4) {
+            EXPECT_TRUE(programs->bidCos().stop());
+        }
         DevEditFixture::TearDown();
     }
 

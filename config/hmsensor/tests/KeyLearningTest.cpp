@@ -3,6 +3,7 @@
 
 #include "config/hmkeys/KeyEvents.h"
 #include "config/hmsensor/tests/HmSensorFixture.h"
+#include "config/peers/BidCosService.h"
 #include "testsupport/SilentListener.h"
 #include "testsupport/windows/ShippedModules.h"
 
@@ -25,7 +26,7 @@ TEST_F(KeyLearningTest, BlankRowTakesTheFirstKeyPressAndTheChannelKeepsIt) {
     PPSModul module = keyModule(QStringLiteral("Taster"), 6401, 3, 2001, QStringLiteral("HM-PB-6-WM55"));
     auto editor = open(module);
     // Showing the editor in PC mode starts the BidCoS service.
-    EXPECT_EQ(ServiceGetState(QStringLiteral("BidCos-Service")), 4);
+    EXPECT_EQ(programs->bidCos().state(), 4);
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     editor->SelectCell(1, 1);

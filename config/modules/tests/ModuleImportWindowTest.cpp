@@ -7,6 +7,7 @@
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/TypeTables.h"
 #include "config/modules/tests/ModuleWindowFixture.h"
+#include "config/peers/BidCosService.h"
 
 #include <map>
 
@@ -189,21 +190,21 @@ TEST_F(ModuleImportWindowTest, PcModeStartsTheBidCosStandInAndReadsIt) {
     model.EinstData.DravxInCent = false;
     model.EinstData.HardwareDisabled = false;
     model.EinstData.DeactivateBidCos = false;
-    ASSERT_EQ(ServiceGetState("BidCos-Service"), 1);
+    ASSERT_EQ(programs->bidCos().state(), 1);
     import("GetCentDevBt");
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
+    EXPECT_EQ(programs->bidCos().state(), 4);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     EXPECT_TRUE(model.ModulList.contains("_KEQ0000002"));
     EXPECT_EQ(model.ModulList.find("_KEQ0000002")->HdwInterf, "");
-    EXPECT_TRUE(ServiceStop("BidCos-Service"));
+    EXPECT_TRUE(programs->bidCos().stop());
     // Stopped at once: a start right after it is taken (and follows the old
     // one's end), a second start is refused while it is on its way.
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 1);
-    EXPECT_TRUE(ServiceStart("BidCos-Service"));
-    EXPECT_EQ(ServiceGetState("BidCos-Service"), 4);
-    EXPECT_FALSE(ServiceStart("BidCos-Service"));
+    EXPECT_EQ(programs->bidCos().state(), 1);
+    EXPECT_TRUE(programs->bidCos().start());
+    EXPECT_EQ(programs->bidCos().state(), 4);
+    EXPECT_FALSE(programs->bidCos().start());
     EXPECT_TRUE(WaitUntil([] { return LoopbackPortAnswers(TestPort(2001)); }, 20000));
-    EXPECT_TRUE(ServiceStop("BidCos-Service"));
+    EXPECT_TRUE(programs->bidCos().stop());
 }
 
 TEST_F(ModuleImportWindowTest, PcModeWithoutTheStandInSaysSo) {

@@ -5,6 +5,7 @@
 
 #include "common/LineScramble.h"
 #include "config/modules/ModulAuswF.h"
+#include "config/peers/BidCosService.h"
 #include "testsupport/qt/GuiTestApp.h"
 #include "testsupport/qt/ListTexts.h"
 #include "testsupport/qt/WindowChild.h"
@@ -56,7 +57,8 @@ protected:
         model.EinstData.DravxInCent = true;
         ASSERT_NO_FATAL_FAILURE(openHardwareWindow());
         window = std::make_unique<TModulAuswF>(model, settings);
-        window->setPeerService(peers.get());
+        window->setImportRequests(imports.get());
+        window->setBidCosService(&programs->bidCos());
         window->InitAll();
         ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
     }

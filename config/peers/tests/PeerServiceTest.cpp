@@ -19,7 +19,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PeerServiceFixture::SetUp());
         model.EinstData.DravxInCent = true;
         ASSERT_NO_FATAL_FAILURE(openPeerService());
-        PeerServiceTestAccess::setRegisterPause(*peers, 1);
+        PeerServiceTestAccess::setRegisterPause(*registration, 1);
     }
     // The ids of the central's "init" calls as its log has them, in order.
     static QStringList initIds(const QString& log) {
@@ -42,11 +42,11 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     ASSERT_TRUE(WaitForListener(TestPort(2001)));
     addGateway("CCU", 1, 6000, "127.0.0.1");
 
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     EXPECT_EQ(initIds(log), QStringList{"CCU_81"});
-    EXPECT_TRUE(peers->registered());
+    EXPECT_TRUE(registration->registered());
     // Connected: a second request asks nobody.
-    EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 0);
+    EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 0);
     EXPECT_EQ(initIds(log).size(), 1);
 
     EXPECT_TRUE(SimCall(TestPort(2001), "sim.event", XmlRpc::Params({"KEQ0000001:1", "PRESS_SHORT", true})));
@@ -58,14 +58,14 @@ TEST_F(PeerServiceTest, RegistersAnnouncesEventsInOrderAndUnregisters) {
     EXPECT_EQ(events[1].unquoted(2), "KEQ0000001:2");
 
     bool unregistered = false;
-    peers->DisconnectInterfaces([&] { unregistered = true; });
+    registration->unregisterAll([&] { unregistered = true; });
     ASSERT_TRUE(WaitUntil([&] { return unregistered; }, 30000));
     EXPECT_EQ(initIds(log), (QStringList{"CCU_81", ""}));
     EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
-    EXPECT_FALSE(peers->registered());
+    EXPECT_FALSE(registration->registered());
     // Nothing left to undo: done follows at once, without a call.
     bool again = false;
-    peers->DisconnectInterfaces([&] { again = true; });
+    registration->unregisterAll([&] { again = true; });
     EXPECT_TRUE(again);
     EXPECT_EQ(initIds(log).size(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
@@ -87,7 +87,7 @@ TEST_F(PeerServiceTest, DeviceListsComeWithTheirSizeAndASilentOneEndsOrIsCancell
     using Reply = std::pair<int, QString>;
     const auto list = [&](int port, int size) {
         return resultOf<Reply>([&](auto done) {
-            peers->RequestDeviceList("127.0.0.1", port, size, [done](int r, QString t) { done({r, t}); });
+            imports->requestDeviceList("127.0.0.1", port, size, [done](int r, QString t) { done({r, t}); });
         });
     };
     const Reply small = list(2001, 8);
@@ -101,7 +101,8 @@ TEST_F(PeerServiceTest, DeviceListsComeWithTheirSizeAndASilentOneEndsOrIsCancell
     PeerServiceTestAccess::setPeerDeadline(*peers, 300);
     EXPECT_EQ(list(2010, 1000), Reply(-1, "ERROR: keine Antwort"));
     bool answered = false;
-    peers->cancelCall(peers->RequestDeviceList("127.0.0.1", 2010, 1000, [&](int, QString) { answered = true; }));
+    imports->cancelRequest(
+        imports->requestDeviceList("127.0.0.1", 2010, 1000, [&](int, QString) { answered = true; }));
     EXPECT_FALSE(WaitUntil([&] { return answered; }, 1500));
 }
 
@@ -118,15 +119,15 @@ TEST_F(PeerServiceTest, SilentAndRefusingPeersFailWithinTheDeadline) {
         const QString address = "127.0.0.1:" + QString::number(peer.port());
         model.HdwInterfList.clear();
         addGateway("CCU", 1, 6000, address);
-        EXPECT_EQ(resultOf<int>([&](auto done) { peers->BuildConnectionToInterface("CCU", done); }), 2);
+        EXPECT_EQ(resultOf<int>([&](auto done) { registration->registerAtGateway("CCU", done); }), 2);
         EXPECT_FALSE(model.HdwInterfList.object(0)->Connected);
-        EXPECT_FALSE(peers->registered());
+        EXPECT_FALSE(registration->registered());
 
         messages.clear();
         model.EinstData.IPCentr = address;
-        EXPECT_EQ(resultOf<bool>([&](auto done) { peers->ConnectToPCBidCos(2001, done); }), false);
+        EXPECT_EQ(resultOf<bool>([&](auto done) { registration->registerAtPcBidCos(2001, done); }), false);
         EXPECT_EQ(messages, QStringList{"Fehler bei Verbindungsaufbau mit Zentrale - Abbruch"});
-        EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*peers));
+        EXPECT_FALSE(PeerServiceTestAccess::pcBidCosRegistered(*registration));
     }
 }
 
@@ -139,18 +140,18 @@ TEST_F(PeerServiceTest, UnregistrationAtTheEndIsBoundedWithASilentPeer) {
     ASSERT_TRUE(radio.port() && wired.port() && ip.port());
     THdwInterface* gateway = addGateway("CCU", 10, 6000, "127.0.0.1");
     gateway->Connected = true; // registered earlier; the gateway has gone silent since
-    ASSERT_TRUE(peers->registered());
+    ASSERT_TRUE(registration->registered());
     PeerServiceTestAccess::setPeerDeadline(*peers, 600000);
 
     bool done = false;
     QElapsedTimer clock;
     clock.start();
-    peers->DisconnectInterfacesWithin(200, [&] { done = true; });
+    registration->unregisterAllWithin(200, [&] { done = true; });
     EXPECT_FALSE(done);
     ASSERT_TRUE(WaitUntil([&] { return done; }, 60000));
     EXPECT_GE(clock.elapsed(), 180); // given up after its grace (a coarse timer may end a few ms early)
     EXPECT_FALSE(gateway->Connected);
-    EXPECT_FALSE(peers->registered());
+    EXPECT_FALSE(registration->registered());
     EXPECT_EQ(radio.takeConnections(), 1);
     EXPECT_EQ(wired.takeConnections() + ip.takeConnections(), 0)
         << "the other ports of a gateway that gave no answer";

@@ -102,7 +102,7 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
                         QString::number(TestPort(8181)), "--log", log});
     ASSERT_TRUE(WaitForListener(TestPort(8181)));
     const QString names = resultOf<std::optional<QString>>([&](auto done) {
-                              peers->RequestCCUDevicesPost("127.0.0.1", done);
+                              imports->requestCentralDeviceNames("127.0.0.1", done);
                           }).value_or("(none)");
     EXPECT_EQ(names, ";@KEQ0000001=Dimmer Flur;\n;&KEQ0000001:1=Dimmer Flur:1;\n");
     const QStringList scripts = LogLines(log).filter(" script POST /Test.exe HTTP/1.1");
@@ -114,16 +114,14 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
     EXPECT_TRUE(scripts[0].endsWith("\\r\\n\\r\\n" + body));
     EXPECT_TRUE(messages.isEmpty());
 
-    EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  peers->GetDeviceValueIDType("KEQ0000001:1", "127.0.0.1", 2001, done);
-              }),
+    EXPECT_EQ(resultOf<QString>(
+                  [&](auto done) { imports->requestValueIdType("KEQ0000001:1", "127.0.0.1", 2001, done); }),
               "LEVEL:FLOAT");
-    EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  peers->GetDeviceValueIDType("KEQ9999999:1", "127.0.0.1", 2001, done);
-              }),
+    EXPECT_EQ(resultOf<QString>(
+                  [&](auto done) { imports->requestValueIdType("KEQ9999999:1", "127.0.0.1", 2001, done); }),
               "");
     EXPECT_EQ(resultOf<QString>([&](auto done) {
-                  peers->GetParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001, done);
+                  imports->requestParamSet("KEQ0000001:1", "127.0.0.1", "MASTER", 2001, done);
               }),
               "{AES_ACTIVE:0}");
 }
@@ -132,15 +130,15 @@ TEST_F(ScriptRequestTest, NamesComeFromTheScriptPortAndParameterDescriptionsFrom
 TEST_F(ScriptRequestTest, ARefusedScriptPortGivesNoNamesAndNoMessage) {
     bool answered = false;
     std::optional<QString> names = QString();
-    peers->RequestCCUDevicesPost("127.0.0.1", [&](std::optional<QString> text) {
+    imports->requestCentralDeviceNames("127.0.0.1", [&](std::optional<QString> text) {
         names = std::move(text);
         answered = true;
     });
     ASSERT_TRUE(WaitUntil([&] { return answered; }, 30000));
     EXPECT_EQ(names, std::nullopt);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_TRUE(
-        TPeerService::NamesNotReadText().startsWith("Namen konnten nicht aus der CCU gelesen werden."));
+    EXPECT_TRUE(TPeerImportRequests::namesNotReadText().startsWith(
+        "Namen konnten nicht aus der CCU gelesen werden."));
 }
 
 } // namespace

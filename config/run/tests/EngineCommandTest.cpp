@@ -47,7 +47,7 @@ TEST(EngineCommands, ARefusedStopLeavesTheEngineActive) {
         h.prompts.clear();
         std::vector<int> codes;
         auto run = h.controller(Answering(h, refusal, &codes));
-        run->setPCUlmoActive(QStringLiteral("3.79"), true);
+        run->setPcEngineActive(QStringLiteral("3.79"), true);
         RunToEnd(*run, [&] { run->StopExecution(); });
         EXPECT_EQ(codes, std::vector<int>{300});
         EXPECT_TRUE(run->PCUlmoActive());
@@ -63,7 +63,7 @@ TEST(EngineCommands, AnAnsweredStopEndsTheActiveState) {
     h.model.EinstData.DravxInCent = false;
     std::vector<int> codes;
     auto run = h.controller(Answering(h, "OK", &codes));
-    run->setPCUlmoActive(QStringLiteral("3.79"), true);
+    run->setPcEngineActive(QStringLiteral("3.79"), true);
     RunToEnd(*run, [&] { run->StopExecution(); });
     EXPECT_FALSE(run->PCUlmoActive());
     EXPECT_TRUE(h.prompts.shown.empty());
@@ -174,7 +174,7 @@ TEST(EngineCommands, TheCaptionFollowsModeAndState) {
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und übertragen"));
     h.model.EinstData.DravxInCent = false;
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
-    run->setPCUlmoActive(QString(), true);
+    run->setPcEngineActive(QString(), true);
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("Ausführung &beenden"));
 }
 

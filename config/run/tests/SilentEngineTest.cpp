@@ -57,7 +57,7 @@ TEST(SilentEngine, TheStopFailsAfterTheDeadlineAndTheLoopRunsMeanwhile) {
     h.model.EinstData.DravxInCent = false;
     auto run = h.controller();
     RunControllerTestAccess::pauses(*run).engineCallLimit = 1500;
-    run->setPCUlmoActive(QStringLiteral("3.79"), true);
+    run->setPcEngineActive(QStringLiteral("3.79"), true);
     std::vector<bool> enabled;
     QObject::connect(run.get(), &TRunController::commandsEnabled, [&enabled](bool on) { enabled.push_back(on); });
 

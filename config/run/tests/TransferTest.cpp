@@ -85,7 +85,7 @@ TEST_F(Transfer, TheClientGetsLocalhostAndTheEnginePortWhileTheEngineRunsHere) {
     h_.model.EinstData.DravxInCent = false;
     h_.model.EinstData.PortDravx = 2117; // a changed engine port reaches the client
     auto run = h_.controller();
-    run->setPCUlmoActive(QString(), true);
+    run->setPcEngineActive(QString(), true);
     QSignalSpy called(run.get(), &TRunController::visualisationCalled);
     run->Visualisierung1Click();
     EXPECT_FALSE(called.isEmpty());
