@@ -197,15 +197,38 @@ TEST_F(EngineRights, WrongProofsSlowTheAddress) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     Peer client(folder.path(), "client", kOtherHost);
     ASSERT_GT(client.port(), 0);
+    // The right proof for the wait is made before the guesses (its key derivation
+    // takes long under a sanitizer), on a second client of the same address.
+    Peer second(folder.path(), "second", kOtherHost);
+    ASSERT_GT(second.port(), 0);
+    const std::string reply =
+        RemoteText(1001, std::string(kOtherHost) + ";" + std::to_string(second.port()) + ";V");
+    const size_t challengeAt = reply.find("@CHL:");
+    ASSERT_NE(challengeAt, std::string::npos) << reply;
+    const std::string rightProof = UserProofFromChallenge("ben", kBenPassword, reply.substr(challengeAt + 5));
     int slot = -1;
-    for (int guess = 0; guess < 20; ++guess) // quick wrong proofs: no key derived for them
-        EXPECT_EQ(SignOnProving(client.port(), "ben", slot,
-                                [&](const std::string& challenge) { return HmacSha256Hex("guess", challenge); }),
-                  "*F")
-            << guess;
-    EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "*F") << "still waiting";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(SignOnAs(client.port(), "ben", kBenPassword, slot), "Keller:0");
+    const auto guess = [&] {
+        return SignOnProving(client.port(), "ben", slot,
+                             [&](const std::string& challenge) { return HmacSha256Hex("guess", challenge); });
+    };
+    for (int i = 0; i < 2; ++i) // quick wrong proofs: no key derived for them
+        EXPECT_EQ(guess(), "*F") << i;
+    const auto third = std::chrono::steady_clock::now();
+    EXPECT_EQ(guess(), "*F");
+    const std::string waiting = RemoteText(1003, std::to_string(std::stoi(reply)) + ";ben;" + rightProof);
+    // The wait began after the third guess was sent: within its 1 s the right
+    // proof is refused unchecked (a slower machine proves nothing here).
+    if (std::chrono::steady_clock::now() - third < std::chrono::seconds(1)) EXPECT_EQ(waiting, "*F");
+    for (int i = 3; i < 20; ++i)
+        EXPECT_EQ(guess(), "*F") << i;
+    // Once the wait is over the right password gets in. On a slow machine a late
+    // guess may have come after the wait and made the next one longer.
+    std::string in;
+    for (int tries = 0; tries < 30 && in != "Keller:0"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        in = SignOnAs(client.port(), "ben", kBenPassword, slot);
+    }
+    EXPECT_EQ(in, "Keller:0");
     const std::string log = SysLog();
     const size_t first = log.find("further proofs slowed");
     EXPECT_NE(first, std::string::npos) << log;
