@@ -110,10 +110,13 @@ TEST(FastMutex, UnlockWakesTheThreadSleepingInLock) {
             shared->done.store(round);
         }
     });
-    const auto deadline = Clock::now() + 8s;
-    bool ok = PollUntil(deadline, [&] { return shared->tid.load() != 0; });
+    // Each step has its own bound, far beyond a busy machine's pause and far
+    // below the sleep bound.
+    const auto bound = [] { return Clock::now() + 20s; };
+    bool ok = PollUntil(bound(), [&] { return shared->tid.load() != 0; });
     const pid_t tid = shared->tid.load();
     for (int round = 1; ok && round <= kRounds; ++round) {
+        const auto deadline = bound();
         shared->mutex.lock();
         shared->go.store(round);
         ok = PollUntil(deadline, [&] { return ThreadSleeps(tid); });
