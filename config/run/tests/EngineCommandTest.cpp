@@ -105,8 +105,11 @@ TEST(EngineCommands, TheWizardStartsTheEngineWithItsArguments) {
         SCOPED_TRACE(c.name);
         TempFolder project, programs;
         const fs::path engine = programs.path() / "Dravix";
+        // It runs until the test has taken its answer (a file "go"), as an engine
+        // would, so that the answer is not taken for another program's.
         WriteFile(engine, "#!/bin/sh\nls > seen.tmp; echo \"$@\" > args.tmp; pwd > pwd.tmp\n"
-                          "mv seen.tmp seen.txt; mv args.tmp args.txt; mv pwd.tmp pwd.txt\n");
+                          "mv seen.tmp seen.txt; mv args.tmp args.txt; mv pwd.tmp pwd.txt\n"
+                          "i=0; while [ ! -e go ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n");
         ::chmod(engine.c_str(), 0755);
         for (const char* tt : {"ObjTT.TCF", "MacTT.TCF", "PSiTT.TCF"})
             WriteFile(project.path() / tt, "x");
@@ -125,6 +128,7 @@ TEST(EngineCommands, TheWizardStartsTheEngineWithItsArguments) {
         RunToEnd(*run, [&] { run->WizardBtClick(); });
         EXPECT_TRUE(run->PCUlmoActive()) << h.prompts.all().toStdString();
         EXPECT_EQ(codes, std::vector<int>{10});
+        WriteFile(project.path() / "go", "");
         EXPECT_EQ(run->WizardCaption(), c.central ? QStringLiteral("C&ompilieren und übertragen")
                                                   : QStringLiteral("Ausführung &beenden"));
         for (int i = 0; i < 2000 && !fs::exists(project.path() / "pwd.txt"); ++i)
