@@ -337,11 +337,13 @@ TEST_F(EngineDoors, GuessingIsBoundedInTotalAndTheRightUserGetsIn) {
                     const std::string source = "127.0.1." + std::to_string(a);
                     const std::string reply = SignOn(source, 41000 + a);
                     const std::string slot = std::to_string(std::atoi(reply.c_str()));
+                    // A wrong proof costs an attacker no key derivation; the pause
+                    // spreads the guesses over a few seconds on any machine.
                     Command(source, 1003,
                             slot + ";anna;" +
-                                UserProofFromChallenge("anna", "rate" + std::to_string(round),
-                                                       ChallengeOf(reply)));
+                                HmacSha256Hex("rate" + std::to_string(round), ChallengeOf(reply)));
                     ++sent;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
                 }
         });
     // She signs on while the attack runs (trying again, as a person would, while
