@@ -186,6 +186,8 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
         SetUp();
         NoCentralRegistration = c.noCentral;
         StartRunning(c.args);
+        // The registration runs beside the loop: a quit before it began would skip it.
+        if (c.inits) EXPECT_TRUE(WaitFor([this] { return Happened("init default 2000"); }));
         QuitRequested = true;
         EXPECT_EQ(Finish(), EngineQuitResult);
         EXPECT_EQ(Happened("init default 2000"), c.inits);
