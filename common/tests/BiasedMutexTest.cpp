@@ -19,19 +19,22 @@ void OwnerLocksUntilBiased(TBiasedMutex& mutex) {
     }
 }
 
-// The owner counts in long runs (the bias comes back between the others'
-// visits) until three threads have counted now and then, each its own way; a
-// hold that two threads shared shows as a lost update.
+// The owner counts in long runs while three threads count now and then, each
+// its own way; every hundred rounds each of them waits until the owner has
+// its bias back, so the owner's plain holds meet revocations whatever the
+// machine's pace. A hold that two threads shared shows as a lost update.
 TEST(BiasedMutex, OwnerAndOthersCountingLoseNoUpdate) {
     constexpr int kOtherRounds = 3000;
     TBiasedMutex mutex;
     long counter = 0;
     long ownerRounds = 0;
     std::atomic<int> othersDone{0};
-    std::atomic<int> biasedSeen{0};
-    std::atomic<bool> claimed{false};
+    // How often the owner has seen its bias come back.
+    std::atomic<int> biasRestored{0};
+    std::atomic<int> claimed{-1};
     std::thread owner([&] {
-        claimed = mutex.ClaimBias();
+        claimed = mutex.ClaimBias() ? 1 : 0;
+        bool wasBiased = false;
         for (long i = 0; othersDone.load(std::memory_order_relaxed) < 3; ++i) {
             if (i % 7 == 0) {
                 if (!mutex.try_lock()) mutex.lock();
@@ -46,12 +49,17 @@ TEST(BiasedMutex, OwnerAndOthersCountingLoseNoUpdate) {
                 counter = seen + 1;
             }
             ++ownerRounds;
-            if (i % 4096 == 0 && mutex.Biased()) biasedSeen.fetch_add(1);
+            const bool biased = mutex.Biased();
+            if (biased && !wasBiased) biasRestored.fetch_add(1);
+            wasBiased = biased;
         }
         mutex.ReleaseBias();
     });
+    while (claimed.load() < 0) std::this_thread::yield();
+    const bool canBias = claimed.load() == 1;
     auto other = [&](int way) {
         for (int i = 0; i < kOtherRounds; ++i) {
+            const int restoredBefore = biasRestored.load();
             if (way == 0) {
                 std::lock_guard lock(mutex);
                 ++counter;
@@ -63,8 +71,12 @@ TEST(BiasedMutex, OwnerAndOthersCountingLoseNoUpdate) {
                 ++counter;
                 mutex.unlock();
             }
-            // Pauses let the owner restore its bias now and then.
-            if (i % 100 == 0) std::this_thread::sleep_for(1ms);
+            // The owner restores its bias after quiet locks of its own: a
+            // wait that needs no timing, since every thread that revokes
+            // comes here or ends.
+            if (canBias && i % 100 == 0) {
+                while (biasRestored.load() == restoredBefore) std::this_thread::yield();
+            }
         }
         othersDone.fetch_add(1);
     };
@@ -73,8 +85,8 @@ TEST(BiasedMutex, OwnerAndOthersCountingLoseNoUpdate) {
     for (auto& t : others) t.join();
     owner.join();
     EXPECT_EQ(counter, ownerRounds + 3L * kOtherRounds);
-    if (claimed) {
-        EXPECT_GT(biasedSeen.load(), 0);
+    if (canBias) {
+        EXPECT_GE(biasRestored.load(), 30);
     }
 }
 
