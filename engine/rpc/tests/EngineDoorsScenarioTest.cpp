@@ -459,9 +459,11 @@ TEST_F(EngineDoors, NoClientIsDroppedWithoutBeingTold) {
 }
 
 // Caller texts are bounded before they are kept or logged: 20 wrong proofs
-// with 2 MB user names, a 2 MB file name and a 2 MB sign-on address grow the
-// engine by at most 10 MB, and no line of the system log is longer than
-// 1,000 characters.
+// with 2 MB user names, a 2 MB file name and a 2 MB sign-on address leave
+// less in the engine than the texts themselves (40 MB kept would be 20
+// names; the last 15 add at most 10 MB, where keeping them would add 30),
+// and no line of the system log is longer than 1,000 characters. The
+// allocator may keep the buffers of the first requests for later ones.
 TEST_F(EngineDoors, CallerTextsGrowNeitherTheEngineNorTheLog) {
     ASSERT_NO_FATAL_FAILURE(Start(true));
     const long before = ResidentKb();
@@ -487,7 +489,10 @@ TEST_F(EngineDoors, CallerTextsGrowNeitherTheEngineNorTheLog) {
     EXPECT_EQ(engine.call("createvarlist", list), XmlRpc::Params({0})) << "no such file name";
     EXPECT_EQ(Command("127.0.0.1", 1001, huge + ";4000;V"), "") << "no such address";
     const long after = ResidentKb();
-    if (kResidentSizeCounts) EXPECT_LE(after - before, 10 * 1024) << before << " kB before";
+    if (kResidentSizeCounts) {
+        EXPECT_LE(after - before, 32 * 1024) << before << " kB before";
+        EXPECT_LE(after - afterFive, 10 * 1024) << afterFive << " kB after five";
+    }
     const std::string log = SysLog();
     EXPECT_LE(log.size(), 10u << 20);
     std::istringstream lines(log);
