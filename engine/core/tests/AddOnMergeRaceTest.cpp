@@ -83,13 +83,14 @@ TEST_F(AddOnMergeRace, MergesWhileProgramsRunAndReadersWalkTheTables) {
     });
     std::atomic<long> seen{0};
     std::thread reader([&stop, &seen] {
-        while (!stop.load()) {
+        // At least one pass, however late the thread gets to run.
+        do {
             std::shared_lock tables(EngineLock);
             for (const auto& var : VarTable)
                 if (var && var->Owner) seen += static_cast<long>(var->Owner->Name.size());
             for (const auto& device : DevTable)
                 if (device->Owner) seen += device->Owner->CodeLength;
-        }
+        } while (!stop.load());
     });
 
     constexpr int kMerges = 12;
