@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 class SilentListener {
 public:
     // On a free port, or on the given one (0 from port() when it is taken).
@@ -27,8 +29,11 @@ public:
         port_ = ntohs(addr.sin_port);
     }
     ~SilentListener() { close(); }
-    // Closes the listener: the connections waiting in it are refused.
+    // Closes the listener: the connections waiting in it and those taken are reset.
     void close() {
+        for (const int c : taken_)
+            ::close(c);
+        taken_.clear();
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
@@ -37,14 +42,16 @@ public:
 
     // 0 when no socket could be opened.
     int port() const { return port_; }
-    // How many connections came since the last look (they are taken and closed).
+    // How many connections came since the last look. They are taken and stay
+    // open, silent, until the listener closes: closing one with its request
+    // unread would reset it, and a caller may then try again on a new one.
     int takeConnections() {
         int count = 0;
         pollfd waiting{fd_, POLLIN, 0};
         while (fd_ >= 0 && ::poll(&waiting, 1, 0) > 0) {
             const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) break;
-            ::close(c);
+            taken_.push_back(c);
             ++count;
         }
         return count;
@@ -53,4 +60,5 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
+    std::vector<int> taken_;
 };
