@@ -27,6 +27,13 @@ bool Skipped(const TRtVariable& var) {
     return var.IsObjectValue && (owner->DevCode == 1 || owner->Kind == 'B' || owner->Kind == 'M');
 }
 
+// The reader takes a value's first and last character off when it begins with
+// a quote, and trims unquoted values: such a value goes out in quotes.
+bool NeedsQuotes(std::string_view value) {
+    if (value.empty()) return false;
+    return value.front() == '"' || value.front() == '\'' || value.front() == ' ' || value.back() == ' ';
+}
+
 TRtVariable* VariableNamed(std::string_view name) {
     for (const auto& var : VarTable)
         if (var && var->Name == name) return var.get();
@@ -55,7 +62,13 @@ std::string BuildStateFile(std::int64_t now) {
             if (c == '\r' || c == '\n') c = ' ';
         out += var->Name;
         out += '=';
-        out += value;
+        if (NeedsQuotes(value)) {
+            out += '"';
+            out += value;
+            out += '"';
+        } else {
+            out += value;
+        }
         out += '\n';
     }
     return out;

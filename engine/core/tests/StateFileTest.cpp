@@ -99,6 +99,19 @@ TEST_F(StateFile, WritesOwnedValuesButNotButtonsAndRestoresThemWithTheirAge) {
     EXPECT_EQ(RestoreStateFile(), 9002);
 }
 
+// Texts the reader would unquote or trim go out in quotes and come back as they were.
+TEST_F(StateFile, TextsWithQuotesOrEdgeSpacesComeBackUnchanged) {
+    for (const char* value : {"'Zitat", "\"Zitat\"", "'", "''", "  Mitte  ", " ", "a'", "Hallo Welt"}) {
+        note->ValueVar->Value = TRtValue::MakeText(value);
+        SaveStateFile();
+        note->ValueVar->Value = TRtValue::MakeText("leer");
+        EXPECT_EQ(RestoreStateFile(), 0);
+        EXPECT_EQ(Text(note), value);
+    }
+    note->ValueVar->Value = TRtValue::MakeText("Hallo Welt");
+    EXPECT_NE(BuildStateFile(1000).find("\nNOTE=Hallo Welt\n"), std::string::npos) << "plain texts stay unquoted";
+}
+
 TEST(StateFilePath, ReplacesTheExtension) {
     EXPECT_EQ(StateFilePath("/p/Home.QVP"), "/p/Home.###");
     EXPECT_EQ(StateFilePath("Home.QVE"), "Home.###");
