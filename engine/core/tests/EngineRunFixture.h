@@ -3,6 +3,7 @@
 // steps that note what they were asked to do and on which thread.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -133,6 +134,18 @@ protected:
             for (const std::string& e : *list)
                 if (e == event) return true;
         return false;
+    }
+    int Times(const std::string& event) {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto* list : {&mainEvents, &execEvents})
+            n += static_cast<int>(std::count(list->begin(), list->end(), event));
+        return n;
+    }
+    // The registration runs beside the loop: a stop or quit before it began
+    // would skip it. Waits for the n-th run's last "init".
+    bool Registered(int n = 1) {
+        return WaitFor([this, n] { return Times("init default 2010") >= n; });
     }
     int Loads() {
         int n = 0;

@@ -14,6 +14,7 @@ using Events = std::vector<std::string>;
 
 TEST_F(EngineRunTest, StartRunAndQuit) {
     StartRunning();
+    ASSERT_TRUE(Registered());
     EXPECT_EQ(DataFolder, "/p/");
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
@@ -78,6 +79,7 @@ TEST_F(EngineRunTest, QuitBeforeTheMainLoopIsNotLost) {
 
 TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
     StartRunning();
+    ASSERT_TRUE(Registered());
     RequestExecutionStop(); // command 110
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     EXPECT_FALSE(Executing);
@@ -90,6 +92,7 @@ TEST_F(EngineRunTest, StopThenRestartReloadsTheProject) {
     RestartRequested = true; // command 100
     ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && mainLoopPasses > passes; }));
     ASSERT_TRUE(WaitFor([&] { return cycles > before + 2; }));
+    ASSERT_TRUE(Registered(2));
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
 
@@ -186,8 +189,7 @@ TEST_F(EngineRunTest, NoHardwareSendsNoInit) {
         SetUp();
         NoCentralRegistration = c.noCentral;
         StartRunning(c.args);
-        // The registration runs beside the loop: a quit before it began would skip it.
-        if (c.inits) EXPECT_TRUE(WaitFor([this] { return Happened("init default 2000"); }));
+        if (c.inits) EXPECT_TRUE(Registered());
         QuitRequested = true;
         EXPECT_EQ(Finish(), EngineQuitResult);
         EXPECT_EQ(Happened("init default 2000"), c.inits);
@@ -244,6 +246,7 @@ TEST_F(EngineRunTest, InterfacesRegisterByTypeAndAgainAfterARestartOfTheInterfac
 TEST_F(EngineRunTest, RefusedInitIsNotUnregistered) {
     acceptInit = false;
     StartRunning();
+    ASSERT_TRUE(Registered());
     QuitRequested = true;
     EXPECT_EQ(Finish(), EngineQuitResult);
     EXPECT_TRUE(Happened("init default 2010"));
@@ -315,12 +318,14 @@ TEST_F(EngineRunTest, RestartReadsByTheAgeOfSavedValues) {
     SaveValues = true;
     stateFileAge = 1; // restored values younger than two seconds: poll
     StartRunning();
+    ASSERT_TRUE(Registered());
     RequestExecutionStop();
     ASSERT_TRUE(WaitFor([this] { return RunEnded(); }));
     EXPECT_TRUE(Happened("write-state"));
     const int passes = mainLoopPasses;
     RestartRequested = true;
     ASSERT_TRUE(WaitFor([&] { return Loads() == 2 && mainLoopPasses > passes; }));
+    ASSERT_TRUE(Registered(2));
     const Events main = MainEvents();
     EXPECT_EQ(Events(main.end() - 7, main.end()),
               (Events{"load /p/proj.QVP folder=/p/", "init-engine", "restore", "polling", "init default 2000",
