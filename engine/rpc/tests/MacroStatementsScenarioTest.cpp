@@ -205,6 +205,7 @@ TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
     const int note = h.Add("NOTIZ", 'T', ValueType::Text, "leer");
     const int level = h.Add("STUFE", 'N', ValueType::Int, "0");
     const int button = h.Add("TASTE", 'B', ValueType::Int, "0");
+    const int quote = h.Add("ZITAT", 'T', ValueType::Text, "leer");
     const fs::path file = folder.path() / "haus.QVP";
     std::string failure;
     ASSERT_TRUE(enginefile::saveEngineFile(file.string(), h.project, {}, &failure)) << failure;
@@ -216,7 +217,9 @@ TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
         EXPECT_EQ(engine.call("setobjvalidx", Params({5, note, "eins\nSTUFE=7"})), Params({1}));
         EXPECT_EQ(engine.call("setobjvalidx", Params({5, level, "42"})), Params({1}));
         EXPECT_EQ(engine.call("setobjvalidx", Params({5, button, "3"})), Params({1}));
+        EXPECT_EQ(engine.call("setobjvalidx", Params({5, quote, "'Zitat "})), Params({1}));
         ASSERT_TRUE(WaitFor(engine, level, "42"));
+        ASSERT_TRUE(WaitFor(engine, quote, "'Zitat "));
         ASSERT_TRUE(WaitFor(engine, button, "3"));
         EXPECT_EQ(engine.stop(), EngineProcess::kQuitStatus) << engine.output();
     }
@@ -224,6 +227,7 @@ TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
     EXPECT_NE(state.find("\nNOTIZ=eins STUFE=7\n"), std::string::npos) << state;
     EXPECT_NE(state.find("\nSTUFE=42\n"), std::string::npos) << state;
     EXPECT_EQ(state.find("TASTE="), std::string::npos) << state;
+    EXPECT_NE(state.find("\nZITAT=\"'Zitat \"\n"), std::string::npos) << state;
     fs::remove(folder.path() / "history.hst");
 
     EngineProcess engine;
@@ -231,6 +235,7 @@ TEST(MacroStatementsScenario, SavedValuesSurviveAStopAndStartSilently) {
     // The server answers before the values are restored, one after the other.
     EXPECT_TRUE(WaitFor(engine, note, "eins STUFE=7")) << engine.output();
     EXPECT_TRUE(WaitFor(engine, level, "42")) << engine.output();
+    EXPECT_TRUE(WaitFor(engine, quote, "'Zitat ")) << engine.output();
     EXPECT_EQ(Read(engine, button), Params({"0"}));
     const std::string history = ReadFile(folder.path() / "history.hst");
     EXPECT_EQ(history.find(";STUFE;"), std::string::npos) << history;
