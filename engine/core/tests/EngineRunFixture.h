@@ -3,9 +3,9 @@
 // steps that note what they were asked to do and on which thread.
 #pragma once
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -128,13 +128,7 @@ protected:
         std::lock_guard lock(mutex);
         return execEvents;
     }
-    bool Happened(const std::string& event) {
-        std::lock_guard lock(mutex);
-        for (const auto* list : {&mainEvents, &execEvents})
-            for (const std::string& e : *list)
-                if (e == event) return true;
-        return false;
-    }
+    bool Happened(const std::string& event) { return Times(event) > 0; }
     int Times(const std::string& event) {
         std::lock_guard lock(mutex);
         int n = 0;
