@@ -101,7 +101,8 @@ ClientSettings LoadSettings() {
     } else {
         c.AutoConnect = false;
         c.IPPortOwn = 3100;
-        c.CheckAliveConnection = false;
+        // A fresh installation checks the connection, as a missing value does.
+        c.CheckAliveConnection = true;
     }
     if (auto key = SettingsKey::open(kSpeech)) {
         s.SpeechVoiceIdx = key->readInteger(QStringLiteral("SPKIDX"), 0);

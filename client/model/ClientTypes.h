@@ -103,7 +103,7 @@ struct TConfig {
     int IPPortCent = 2110, IPPortOwn = 3100;
     int AutoTop = 10, AutoLeft = 10, AutoWidth = 640, AutoHeight = 480;
     bool AutoConnect = false, ShowAll = false, OpenFullScreen = false, FullScreenNoCursor = false;
-    bool ViewOnTop = false, OnlyOneWin = false, DeactivateHints = false, CheckAliveConnection = false;
+    bool ViewOnTop = false, OnlyOneWin = false, DeactivateHints = false, CheckAliveConnection = true;
     bool NoBitmapLock = false, DisableSpeech = false, ShowAllObjects = false, ConListEnabled = false;
     bool MainActDblClick = false;
 };

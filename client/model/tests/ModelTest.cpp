@@ -296,16 +296,17 @@ TEST(ClientSettings, AnEmptyStoreGivesTheDefaultsAndSavingRoundTrips) {
     EXPECT_EQ(s.Config.IPPortCent, 2110);
     EXPECT_EQ(s.Config.IPPortOwn, 3100);
     EXPECT_FALSE(s.Config.AutoConnect);
-    EXPECT_FALSE(s.Config.CheckAliveConnection);
+    EXPECT_TRUE(s.Config.CheckAliveConnection); // the table's default, also without the key
     EXPECT_EQ(QRect(s.Config.AutoLeft, s.Config.AutoTop, s.Config.AutoWidth, s.Config.AutoHeight),
               QRect(10, 10, 640, 480));
     EXPECT_FALSE(s.MainPlace);
 
     s.Config.ShowAllObjects = true;
+    s.Config.CheckAliveConnection = false;
     SaveSettings(s, QStringLiteral("/opt/x"), QRect(5, 6, 300, 200), QString(), 0);
     const ClientSettings back = LoadSettings();
     EXPECT_TRUE(back.Config.ShowAllObjects);
-    EXPECT_TRUE(back.Config.CheckAliveConnection == false);
+    EXPECT_FALSE(back.Config.CheckAliveConnection); // a stored false stays
     EXPECT_EQ(back.MainPlace, QRect(5, 6, 300, 200));
     auto init = SettingsKey::open(QStringLiteral("Software\\Zelvaro\\Lumara\\INIT"));
     ASSERT_TRUE(init);

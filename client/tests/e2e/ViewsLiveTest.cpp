@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace lumara {
@@ -382,6 +383,55 @@ TEST_F(ViewsLiveTest, TheEngineStoppedAndStartedAgainReopensTheView) {
     EXPECT_EQ(client->viewWindow(0), nullptr);
     startExecution();
     expectTheViewReopened();
+}
+
+// A crashed engine, with the client's alive check as a new installation has it
+// (its settings hold no ALIVECHECK) and at its own pace: the loss shows, the view
+// closes, and the engine started again on the same port is signed on to and the
+// view opened again without the user.
+TEST_F(ViewsLiveTest, AKilledEngineShowsAsLostAndANewOneReopensTheView) {
+    const ClientTimings pace;
+    Timings().aliveTimerMs = pace.aliveTimerMs;
+    Timings().aliveCheckAfterMs = pace.aliveCheckAfterMs;
+    Timings().lostPauseMs = pace.lostPauseMs;
+    Timings().waitingIntervalMs = pace.waitingIntervalMs;
+    startHome();
+    connect();
+    ASSERT_NE(open(0), nullptr);
+    recordStatuses();
+    QElapsedTimer clock;
+    clock.start();
+    killEngine();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung"), 60000)) << client->statusText().toStdString();
+    const qint64 lostAfter = clock.elapsed();
+    EXPECT_TRUE(client->waitingForNewEngine());
+    EXPECT_EQ(client->viewWindow(0), nullptr);
+    EXPECT_TRUE(client->listedTexts().isEmpty());
+    startHome();
+    clock.restart();
+    expectTheViewReopened();
+    std::printf("loss shown %lld ms after the kill; view open again %lld ms after the new engine answered\n",
+                static_cast<long long>(lostAfter), static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(statuses.count(QStringLiteral("Keine Verbindung")), 1) << statuses.join(u'|').toStdString();
+}
+
+// A stored ALIVECHECK=0 keeps the check off: a killed engine goes unnoticed
+// however many alive ticks pass.
+TEST_F(ViewsLiveTest, AStoredAliveCheckOffChecksNothing) {
+    setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 0);
+    startHome();
+    connect();
+    ASSERT_NE(open(0), nullptr);
+    auto* alive = client->findChild<QTimer*>(QStringLiteral("TestAliveTimer"));
+    ASSERT_NE(alive, nullptr);
+    int ticks = 0;
+    QObject::connect(alive, &QTimer::timeout, client.get(), [&ticks] { ++ticks; });
+    killEngine();
+    // the fixture's check would run every other tick
+    ASSERT_TRUE(waitFor([&] { return ticks >= 10; }));
+    EXPECT_EQ(client->statusText(), QStringLiteral("Verbunden"));
+    EXPECT_FALSE(client->waitingForNewEngine());
+    EXPECT_NE(client->viewWindow(0), nullptr);
 }
 
 // The order a busy machine brings: the alive check notices the stop while the
