@@ -119,7 +119,7 @@ void TLumaraMainF::installViewDialogs() {
     };
     hooks.roomControllerWindow = [](QWidget* owner, TPSObj& obj, int left, int top) {
         double sollwert = PartDouble(obj, 0);
-        if (!OpenRoomControllerWindow(owner, QPoint(left, top), obj.ObjDescr, sollwert)) return false;
+        if (!OpenRoomControllerWindow(owner, QPoint(left, top), obj.ObjDescr, sollwert, InputRange(obj))) return false;
         StoreDouble(obj, 0, sollwert);
         return true;
     };
@@ -129,7 +129,7 @@ void TLumaraMainF::installViewDialogs() {
         values.CurTemp = PartDouble(obj, 1);
         values.Modus = PartInt(obj, 3);
         values.Koffer = PartInt(obj, 4);
-        if (!OpenThermostatWindow(owner, QPoint(left, top), obj.ObjDescr, values)) return false;
+        if (!OpenThermostatWindow(owner, QPoint(left, top), obj.ObjDescr, values, InputRange(obj))) return false;
         StoreDouble(obj, 0, values.Sollwert);
         StoreDouble(obj, 1, values.CurTemp);
         StoreInt(obj, 3, values.Modus);

@@ -73,6 +73,11 @@ void TLumaraShowF::takeReport(int objListPos, const ControlReport& r) {
             if (i < static_cast<int>(parts.size())) parts[static_cast<std::size_t>(i)].Value.asInt = value;
         o->NewValue = true;
     } else if (r.value) {
+        // a slider keeps the object's range; a value beyond it is never sent
+        if (const std::optional<TValueRange> range = InputRange(*o); range && !range->contains(*r.value)) {
+            Beep(BeepKind::Error);
+            return;
+        }
         TValData v = GetObjValue(*o);
         if (v.OrgType == TValueType::TypeInt) v.Value.asInt = static_cast<int>(std::lround(*r.value));
         else v.Value.asDouble = *r.value;
@@ -245,6 +250,9 @@ bool TLumaraShowF::inputObjValue(TPSObj& obj, bool fromList) {
     default:
         return true;
     }
+    if (request.InpArt == 20 || request.InpArt == 30)
+        if (const std::optional<TValueRange> range = InputRange(obj))
+            request.Range = TEingabeF::Request::NumberRange{range->minimum, range->maximum};
     const int entry = entryOf(obj);
     if (entry >= 0) {
         const TObjView& place = obj.Views[static_cast<std::size_t>(entry)];

@@ -1,5 +1,7 @@
 #include "controls/InputDialog.h"
 
+#include "controls/Beep.h"
+#include "controls/RangeValidator.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -28,6 +30,10 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     EingFeld = new TExtInpEdt(EingPnl);
     EingFeld->setObjectName(QStringLiteral("EingFeld"));
     EingFeld->setGeometry(16, 49, 231, 22);
+    RangeLb = new QLabel(EingPnl);
+    RangeLb->setObjectName(QStringLiteral("RangeLb"));
+    RangeLb->setGeometry(16, 77, 231, 16);
+    RangeLb->hide();
     ValueSE = new QSpinBox(EingPnl);
     ValueSE->setObjectName(QStringLiteral("ValueSE"));
     ValueSE->setGeometry(90, 49, 63, 23);
@@ -50,12 +56,16 @@ TEingabeF::TEingabeF(QWidget* parent) : QDialog(parent) {
     UsrInpLBox->installEventFilter(this);
 
     connect(OKBtn, &QPushButton::clicked, this, [this] {
-        OKBtnClick();
-        accept();
+        if (OKBtnClick()) accept();
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(UsrInpLBox, &QListWidget::itemDoubleClicked, this, [this] { UsrInpLBoxClick(); });
     connect(EingFeld, &TExtInpEdt::inputError, this, [this](short, int state) { ExtInputError(state); });
+    // a refused number's message goes with the next change
+    connect(EingFeld, &QLineEdit::textEdited, this, [this] {
+        if (!rangeRefusalText().isEmpty() && StatusBar->currentMessage() == rangeRefusalText())
+            StatusBar->clearMessage();
+    });
 }
 
 void TEingabeF::Init(const Request& request) {
@@ -72,7 +82,20 @@ void TEingabeF::Init(const Request& request) {
         UsrInpLBox->clear();
         UsrInpLBox->addItems(request.Choices);
     }
+    EingFeld->setValidator(nullptr);
+    delete rangeValidator_;
+    rangeValidator_ = nullptr;
+    RangeLb->clear();
+    if (request.Range && (InpArt == 20 || InpArt == 30)) {
+        rangeValidator_ = new TRangeValidator(request.Range->minimum, request.Range->maximum, InpArt == 20, this);
+        EingFeld->setValidator(rangeValidator_);
+        RangeLb->setText(QStringLiteral("Wertebereich: ") + rangeValidator_->rangeText());
+    }
     Init();
+}
+
+QString TEingabeF::rangeRefusalText() const {
+    return rangeValidator_ ? rangeValidator_->refusalText() : QString();
 }
 
 void TEingabeF::Init() {
@@ -143,7 +166,9 @@ void TEingabeF::FormShow() {
         EingFeld->setFocus();
         BezLb->setText(InpBez);
         EingFeld->setText(InpStr);
+        RangeLb->setVisible(rangeValidator_ != nullptr);
     } else if (InpArt <= 100) {
+        RangeLb->hide();
         EingFeld->hide();
         BezLb->hide();
         UsrInpLBox->show();
@@ -152,6 +177,7 @@ void TEingabeF::FormShow() {
         BezLb->setText(InpBez);
     } else if (InpArt == 200) {
         EingFeld->hide();
+        RangeLb->hide();
         UsrInpLBox->hide();
         BezLb->show();
         BezLb->setText(InpBez);
@@ -161,15 +187,23 @@ void TEingabeF::FormShow() {
     raise();
 }
 
-void TEingabeF::OKBtnClick() {
+bool TEingabeF::OKBtnClick() {
     if (InpArt >= 90 && InpArt <= 100) {
         const auto selected = UsrInpLBox->selectedItems();
         InpWert = selected.isEmpty() ? -1 : UsrInpLBox->row(selected.first());
     } else if (InpArt == 200) {
         InpWert = ValueSE->value();
     } else {
+        if (rangeValidator_ && !rangeValidator_->number(EingFeld->text())) {
+            Beep(BeepKind::Error);
+            StatusBar->showMessage(rangeValidator_->refusalText());
+            EingFeld->setFocus();
+            EingFeld->selectAll();
+            return false;
+        }
         InpStr = EingFeld->text();
     }
+    return true;
 }
 
 void TEingabeF::CancelBtnClick() {
@@ -178,8 +212,7 @@ void TEingabeF::CancelBtnClick() {
 }
 
 void TEingabeF::UsrInpLBoxClick() {
-    OKBtnClick();
-    accept();
+    if (OKBtnClick()) accept();
 }
 
 void TEingabeF::UsrInpLBoxKeyDown() {

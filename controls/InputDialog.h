@@ -8,12 +8,15 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QFrame;
+class TRangeValidator;
 
 class TEingabeF : public QDialog {
     Q_OBJECT
@@ -33,6 +36,13 @@ public:
         QString ACaption;    // carried for the caller
         int VarIdx = 0;      // carried for the caller
         QStringList Choices; // the list of the kinds 90..100
+        // The number kinds (20 whole, 30 decimal): the range the number must keep.
+        // The dialog shows it and OK refuses a number outside it, naming it.
+        struct NumberRange {
+            double minimum = 0;
+            double maximum = 0;
+        };
+        std::optional<NumberRange> Range;
     };
     // What the dialog gives back.
     struct Result {
@@ -51,6 +61,8 @@ public:
     // The status texts of rejected characters.
     static QString invalidObjectNameText() { return QStringLiteral("Ungültiges Zeichen für Objektname"); }
     static QString invalidCharacterText() { return QStringLiteral("Ungültiges Zeichen eingegeben"); }
+    // The refusal of a number outside the request's range; empty without one.
+    QString rangeRefusalText() const;
 
 signals:
     // Return in the choice list: the result's InpWert holds the chosen row (-1: none).
@@ -86,7 +98,11 @@ private:
     QStatusBar* StatusBar;
     QListWidget* UsrInpLBox;
 
-    void OKBtnClick();
+    QLabel* RangeLb;
+    TRangeValidator* rangeValidator_ = nullptr;
+
+    // False when the entry is refused (a number outside the range): the dialog stays.
+    bool OKBtnClick();
     void CancelBtnClick();
     void UsrInpLBoxClick();
 };

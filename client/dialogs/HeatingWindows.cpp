@@ -23,6 +23,13 @@ QLabel* NameLabel(QWidget* parent, const QString& description) {
     return label;
 }
 
+// The set temperatures the object can take.
+QStringList OfferedTemperatures(const std::optional<TValueRange>& range) {
+    QStringList items = SetTemperatureItems();
+    if (range) items.removeIf([&range](const QString& item) { return !range->contains(ToFloatDef(item)); });
+    return items;
+}
+
 void SelectTemperature(QComboBox* combo, double t) {
     combo->setCurrentIndex(combo->findText(SetTemperatureItem(t))); // -1: no item has it
 }
@@ -36,7 +43,8 @@ QPushButton* Button(QWidget* parent, const QString& text, const QString& name) {
 
 } // namespace
 
-TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, double sollwert)
+TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, double sollwert,
+                               const std::optional<TValueRange>& range)
     : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), Sollwert(sollwert) {
     setObjectName(QStringLiteral("RoomContrWinF"));
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +53,7 @@ TRoomContrWinF::TRoomContrWinF(QWidget* parent, const QString& description, doub
     SollTempCB = new QComboBox(this);
     SollTempCB->setObjectName(QStringLiteral("SollTempCB"));
     SollTempCB->addItem(QStringLiteral("Off"));
-    SollTempCB->addItems(SetTemperatureItems());
+    SollTempCB->addItems(OfferedTemperatures(range));
     SollTempCB->addItem(QStringLiteral("On"));
     form->addRow(QStringLiteral("Temp. °C"), SollTempCB);
     layout->addLayout(form);
@@ -73,7 +81,7 @@ void TRoomContrWinF::OKBtnClick() {
 }
 
 TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const ThermostatValues& values,
-                             const QDateTime& now)
+                             const QDateTime& now, const std::optional<TValueRange>& range)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), values_(values), now_(now) {
     setObjectName(QStringLiteral("FHTContrWinF"));
     setStyleSheet(QStringLiteral("#FHTContrWinF { border: 1px solid black; }"));
@@ -83,7 +91,7 @@ TFHTContrWinF::TFHTContrWinF(QWidget* parent, const QString& description, const 
     SollTempCB = new QComboBox(this);
     SollTempCB->setObjectName(QStringLiteral("SollTempCB"));
     SollTempCB->addItems({QStringLiteral("Off"), QStringLiteral("On")});
-    SollTempCB->addItems(SetTemperatureItems());
+    SollTempCB->addItems(OfferedTemperatures(range));
     form->addRow(QStringLiteral("Temp. °C"), SollTempCB);
     ModusCB = new QComboBox(this);
     ModusCB->setObjectName(QStringLiteral("ModusCB"));
@@ -195,16 +203,18 @@ void TFHTContrWinF::OKBtnClick() {
     accept(); // a choice in the set-temperature list was stored when it was made
 }
 
-bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert) {
-    TRoomContrWinF window(parent, description, sollwert);
+bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert,
+                              const std::optional<TValueRange>& range) {
+    TRoomContrWinF window(parent, description, sollwert, range);
     window.move(at);
     if (ExecModal(window) != QDialog::Accepted) return false;
     sollwert = window.sollwert();
     return true;
 }
 
-bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values) {
-    TFHTContrWinF window(parent, description, values);
+bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values,
+                          const std::optional<TValueRange>& range) {
+    TFHTContrWinF window(parent, description, values, QDateTime::currentDateTime(), range);
     window.move(at);
     if (ExecModal(window) != QDialog::Accepted) return false;
     values = window.values();

@@ -1,7 +1,11 @@
 // The heating objects' small windows: the room controller's set temperature
 // (TRoomContrWinF) and the radiator thermostat's set temperature, mode and holiday
-// end (TFHTContrWinF, with its Koffer code).
+// end (TFHTContrWinF, with its Koffer code). An object with a value range is
+// offered only the set temperatures inside it ("Off" and "On" stay: the devices'
+// own codes).
 #pragma once
+
+#include "client/model/ValueTexts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,7 +22,8 @@ namespace lumara {
 class TRoomContrWinF : public QDialog {
     Q_OBJECT
 public:
-    TRoomContrWinF(QWidget* parent, const QString& description, double sollwert);
+    TRoomContrWinF(QWidget* parent, const QString& description, double sollwert,
+                   const std::optional<TValueRange>& range = std::nullopt);
     double sollwert() const { return Sollwert; }
     QComboBox* setTemperatureChoice() const { return SollTempCB; }
 
@@ -42,7 +47,8 @@ class TFHTContrWinF : public QDialog {
 public:
     // now: the clock the holiday times are chosen against.
     TFHTContrWinF(QWidget* parent, const QString& description, const ThermostatValues& values,
-                  const QDateTime& now = QDateTime::currentDateTime());
+                  const QDateTime& now = QDateTime::currentDateTime(),
+                  const std::optional<TValueRange>& range = std::nullopt);
     const ThermostatValues& values() const { return values_; }
 
     QComboBox* setTemperatureChoice() const { return SollTempCB; }
@@ -72,7 +78,9 @@ private:
 
 // The entry points of the view windows: shown modally near at; true on OK with the
 // results in the arguments.
-bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert);
-bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values);
+bool OpenRoomControllerWindow(QWidget* parent, const QPoint& at, const QString& description, double& sollwert,
+                              const std::optional<TValueRange>& range = std::nullopt);
+bool OpenThermostatWindow(QWidget* parent, const QPoint& at, const QString& description, ThermostatValues& values,
+                          const std::optional<TValueRange>& range = std::nullopt);
 
 } // namespace lumara

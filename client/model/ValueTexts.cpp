@@ -109,6 +109,12 @@ QString ListCellText(const TPSObj& obj, int index, const FormatSettings& format)
     return {};
 }
 
+std::optional<TValueRange> InputRange(const TPSObj& obj) {
+    if (obj.maxVal >= 99999999.0) return std::nullopt;
+    const bool levels = obj.ValCode == 40 || obj.ValCode > 40000;
+    return TValueRange{levels ? 0.0 : obj.minVal, obj.maxVal};
+}
+
 int FindObjByIdx(const PSObjList& list, int engineIndex) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] && list[i]->ObjIdxMain == engineIndex) return static_cast<int>(i);

@@ -6,6 +6,7 @@
 #include "common/qt/FormatSettings.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumara {
@@ -23,6 +24,16 @@ QString UserValueText(const TPSObj& obj);
 int UserTextValue(TPSObj& obj, const QString& label);
 QString ObjValueToText(const TPSObj& obj, const FormatSettings& format = ProgFormatSettings());
 QString ListCellText(const TPSObj& obj, int index, const FormatSettings& format = ProgFormatSettings());
+// The range a value the user sets must keep: the object's minimum and maximum, from
+// 0 for the level kinds (value codes 40 and above 40000), as their sliders show.
+// None while the maximum is the engine's "no range" (99999999 and above).
+struct TValueRange {
+    double minimum = 0;
+    double maximum = 0;
+    bool contains(double value) const { return value >= minimum && value <= maximum; }
+};
+std::optional<TValueRange> InputRange(const TPSObj& obj);
+
 // The list position of the object with that engine index, -1 when none.
 int FindObjByIdx(const PSObjList& list, int engineIndex);
 

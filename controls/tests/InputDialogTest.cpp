@@ -177,6 +177,75 @@ TEST_F(InputDialogTest, InputTextTrimsOnOkAndClearsOnCancel) {
     EXPECT_EQ(text, "");
 }
 
+// A number kind with a range: the dialog shows the range, takes a number inside it
+// ('.' or ',' as the mark), and refuses one outside it with the range named,
+// staying open; what is no number cannot be typed.
+TEST_F(InputDialogTest, ANumberOutsideTheRangeIsRefusedWithTheRangeNamed) {
+    TEingabeF::Request request;
+    request.InpArt = 30;
+    request.InpBez = "Sollwert";
+    request.InpStr = "20,0";
+    request.Range = TEingabeF::Request::NumberRange{6, 30};
+    int beeps = 0;
+    SetBeepHook([&beeps](BeepKind kind) { beeps += kind == BeepKind::Error; });
+    struct Row {
+        const char* typed;
+        bool taken;
+    };
+    const std::vector<Row> rows = {{"21,5", true}, {"21.5", true}, {"6", true},     {"30", true},
+                                   {"5", false},   {"31", false},  {"-5", false},   {"1000", false},
+                                   {"", false},    {"5,99", false}, {"30,01", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        dialog.Init(request);
+        dialog.show();
+        EXPECT_EQ(part<QLabel>(dialog, "RangeLb")->text(), "Wertebereich: 6 bis 30");
+        EXPECT_TRUE(part<QLabel>(dialog, "RangeLb")->isVisible());
+        field(dialog)->clear();
+        TypeText(field(dialog), r.typed);
+        EXPECT_EQ(field(dialog)->text(), QString::fromLatin1(r.typed));
+        const int before = beeps;
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        okButton(dialog)->click();
+        EXPECT_EQ(accepted.count(), r.taken ? 1 : 0);
+        EXPECT_EQ(dialog.isVisible(), !r.taken);
+        if (r.taken) {
+            EXPECT_EQ(dialog.inputResult().InpStr, QString::fromLatin1(r.typed));
+            EXPECT_TRUE(statusBar(dialog)->currentMessage().isEmpty());
+        } else {
+            EXPECT_EQ(statusBar(dialog)->currentMessage(), "Erlaubt sind Werte von 6 bis 30");
+            EXPECT_EQ(beeps, before + 1);
+            TypeText(field(dialog), "0"); // the next change takes the message away
+            EXPECT_TRUE(statusBar(dialog)->currentMessage().isEmpty());
+        }
+        dialog.hide();
+    }
+    // A letter or a second mark is never typed; a whole number takes no mark.
+    dialog.Init(request);
+    dialog.show();
+    field(dialog)->clear();
+    TypeText(field(dialog), "2a1,5,");
+    EXPECT_EQ(field(dialog)->text(), "21,5");
+    request.InpArt = 20;
+    request.InpStr = "7";
+    dialog.Init(request);
+    field(dialog)->clear();
+    TypeText(field(dialog), "2,1");
+    EXPECT_EQ(field(dialog)->text(), "21");
+    dialog.hide();
+    // Without a range nothing is refused and nothing shows one.
+    request.Range.reset();
+    request.InpArt = 30;
+    dialog.Init(request);
+    dialog.show();
+    EXPECT_FALSE(part<QLabel>(dialog, "RangeLb")->isVisible());
+    field(dialog)->clear();
+    TypeText(field(dialog), "1000");
+    okButton(dialog)->click();
+    EXPECT_EQ(dialog.inputResult().InpStr, "1000");
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 TEST(ExtListBox, DropMovesTheSelectedEntry) {
     TExtListBox list;
     list.resize(200, 400);

@@ -90,6 +90,33 @@ TEST(FHTContrWinF, SetPointModeAndHolidayCodes) {
     EXPECT_DOUBLE_EQ(values.CurTemp, 19.8);
 }
 
+// An object with a value range is offered only the set temperatures inside it;
+// "Off" and "On", the devices' own codes, stay.
+TEST(HeatingWindows, OnlyTheSetTemperaturesOfTheObjectsRange) {
+    const TValueRange range{10, 25};
+    auto items = [](QComboBox* combo) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    };
+    TRoomContrWinF room(nullptr, QStringLiteral("Wohnen"), 21.5, range);
+    const QStringList roomItems = items(room.setTemperatureChoice());
+    EXPECT_EQ(roomItems.size(), 1 + 31 + 1) << roomItems.join(u' ').toStdString();
+    EXPECT_EQ(roomItems.value(1), QStringLiteral("10,0"));
+    EXPECT_EQ(roomItems.value(31), QStringLiteral("25,0"));
+    EXPECT_EQ(roomItems.last(), QStringLiteral("On"));
+    TFHTContrWinF radiator(nullptr, QStringLiteral("Bad"), ThermostatValues{28.0, 19.8, 0, 0},
+                           QDateTime::currentDateTime(), range);
+    const QStringList radiatorItems = items(radiator.setTemperatureChoice());
+    EXPECT_EQ(radiatorItems.mid(0, 3), (QStringList{"Off", "On", "10,0"})) << radiatorItems.join(u' ').toStdString();
+    EXPECT_EQ(radiatorItems.last(), QStringLiteral("25,0"));
+    EXPECT_EQ(radiator.setTemperatureChoice()->currentIndex(), -1); // 28 is no choice
+    // without a range the whole list from 6 to 30
+    TRoomContrWinF open(nullptr, QStringLiteral("Wohnen"), 21.5);
+    EXPECT_EQ(open.setTemperatureChoice()->count(), 1 + 49 + 1);
+}
+
 TEST(ColorLight, HueSnapsAndOneReportAfterTheLastMove) {
     InstallClientColorDialogs();
     ASSERT_TRUE(ColorLightDialogHook);

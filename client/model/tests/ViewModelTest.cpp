@@ -4,6 +4,7 @@
 #include "client/model/ChangeList.h"
 #include "client/model/ClientViewRules.h"
 #include "client/model/ObjectDefinitions.h"
+#include "client/model/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,35 @@ TEST(ObjectDefinitions, ReadsTheEnginesReplyWithoutSeparatorsBetweenRecords) {
     EXPECT_EQ(temp.VisuForm[0].OutValIdx, 0);
     EXPECT_TRUE(temp.VisuForm[0].NoValue);
     EXPECT_FALSE(temp.VisuForm[0].NoInput);
+}
+
+// The range a typed value must keep: the engine's minimum and maximum, from 0 for
+// the level kinds; none while the maximum says "no range".
+TEST(InputRange, FromTheObjectsMinimumAndMaximum) {
+    struct Row {
+        double minVal, maxVal;
+        int valCode;
+        std::optional<std::pair<double, double>> range;
+    };
+    const std::vector<Row> rows = {
+        {6, 30, 0, std::pair(6.0, 30.0)},       {-20, 50, 10000, std::pair(-20.0, 50.0)},
+        {1, 15, 40, std::pair(0.0, 15.0)},      {2, 9, 40005, std::pair(0.0, 9.0)},
+        {0, 999999999, 0, std::nullopt},        {0, 99999999, 0, std::nullopt},
+        {5, 99999998, 0, std::pair(5.0, 99999998.0)},
+    };
+    for (const Row& r : rows) {
+        TPSObj obj;
+        obj.minVal = r.minVal;
+        obj.maxVal = r.maxVal;
+        obj.ValCode = static_cast<std::uint16_t>(r.valCode);
+        const std::optional<TValueRange> range = InputRange(obj);
+        ASSERT_EQ(range.has_value(), r.range.has_value()) << r.maxVal;
+        if (!range) continue;
+        EXPECT_EQ(range->minimum, r.range->first);
+        EXPECT_EQ(range->maximum, r.range->second);
+        EXPECT_TRUE(range->contains(r.range->first));
+        EXPECT_FALSE(range->contains(r.range->second + 0.01));
+    }
 }
 
 TEST(ObjectDefinitions, EmptyViewNotFoundAndBadIndex) {

@@ -13,7 +13,9 @@
 #include "controls/InputDialog.h"
 #include "testsupport/ChildProcess.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <fstream>
@@ -148,6 +150,32 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     }
     ASSERT_NE(setPoint, nullptr) << shown.join(u' ').toStdString();
     ASSERT_TRUE(setPoint->property("clickable").toBool()) << "the set point takes no input";
+    // Numbers outside the thermostat's range (6 to 30) are refused in the input box,
+    // which names the range and stays open; nothing goes out.
+    dialogs.expect([](QDialog& d) {
+        auto* input = qobject_cast<TEingabeF*>(&d);
+        ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
+        auto* field = input->findChild<TExtInpEdt*>(QStringLiteral("EingFeld"));
+        ASSERT_NE(field, nullptr);
+        auto* range = input->findChild<QLabel*>(QStringLiteral("RangeLb"));
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(range->text(), QStringLiteral("Wertebereich: 6 bis 30"));
+        for (const char* typed : {"5", "31", "-5", "1000"}) {
+            SCOPED_TRACE(typed);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, QString::fromLatin1(typed));
+            ASSERT_EQ(field->text(), QString::fromLatin1(typed));
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(input->findChild<QStatusBar*>(QStringLiteral("StatusBar"))->currentMessage(),
+                      QStringLiteral("Erlaubt sind Werte von 6 bis 30"));
+        }
+        Shoot(d, QStringLiteral("example-home-set-point-refused"));
+        input->findChild<QPushButton*>(QStringLiteral("CancelBtn"))->click();
+    });
+    QTest::mouseClick(setPoint, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(dialogs.allUsed());
     dialogs.expect([](QDialog& d) {
         auto* input = qobject_cast<TEingabeF*>(&d);
         ASSERT_NE(input, nullptr) << d.windowTitle().toStdString();
@@ -160,6 +188,13 @@ TEST_F(ExampleHomeRoad, TheSetPointSetInTheBathroomReachesTheCentral) {
     QTest::mouseClick(setPoint, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(centralLogShows("setValue [ZXH0000003:3,SET_TEMPERATURE,21.5"))
         << EngineTest::ReadFile(centralLog);
+    // the values go out in order: none of the refused ones came before
+    const std::string log = EngineTest::ReadFile(centralLog);
+    const std::string set = "setValue [ZXH0000003:3,SET_TEMPERATURE,";
+    const std::size_t first = log.find(set);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.substr(first + set.size(), 4), "21.5") << log;
+    EXPECT_EQ(log.find(set, first + 1), std::string::npos) << log;
     EXPECT_TRUE(Shoot(*bad, QStringLiteral("example-home-bad")));
 }
 
