@@ -64,6 +64,16 @@ TOptionsF::TOptionsF(QWidget* parent, const TConfig& config, const QStringList& 
         box->setObjectName(QString::fromLatin1(option.name));
         box->setChecked(config_.*option.field);
         layout->addWidget(box);
+        if (option.field == &TConfig::ShowAllObjects) {
+            // The engine's view rights decide whether the option can act at all.
+            auto* hint = new QLabel(allObjectsHint(), this);
+            hint->setObjectName(QStringLiteral("AllObjectsViewHintLb"));
+            hint->setWordWrap(true);
+            hint->setStyleSheet(QStringLiteral("color: gray;"));
+            hint->setContentsMargins(20, 0, 0, 4);
+            box->setToolTip(allObjectsHint());
+            layout->addWidget(hint);
+        }
     }
     if (QCheckBox* lock = box(QStringLiteral("NoBitmapLockCB")))
         connect(lock, &QCheckBox::clicked, this, [this, changed = std::move(noBitmapLockChanged)](bool on) {

@@ -27,6 +27,11 @@ public:
     QComboBox* startViewChoice() const { return StartViewCB; }
     // The check box of a setting by its control name ("OnlyOneWinCB" ...).
     QCheckBox* box(const QString& name) const;
+    // When "Alle Objekte" is offered besides the views (beside its option).
+    static QString allObjectsHint() {
+        return QStringLiteral("Nur ohne Benutzer oder für Benutzer ohne eingetragene Ansichtsrechte "
+                              "(die alle Ansichten sehen)");
+    }
 
 private:
     TConfig config_;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -131,6 +132,12 @@ TEST(OptionsF, OkTakesTheBoxesCancelOnlyTheBitmapLock) {
         dialog.box(QStringLiteral("NoBitmapLockCB"))->click();
         EXPECT_FALSE(told);
         EXPECT_FALSE(dialog.config().NoBitmapLock);
+        // the all-objects option says when it acts
+        auto* hint = dialog.findChild<QLabel*>(QStringLiteral("AllObjectsViewHintLb"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Nur ohne Benutzer oder für Benutzer ohne")));
+        EXPECT_EQ(dialog.box(QStringLiteral("AllObjectsViewCB"))->toolTip(), hint->text());
         Shoot(dialog, QStringLiteral("lumara-options"));
         dialog.reject();
     }
