@@ -2,6 +2,7 @@
 
 #include "client/LumaraMainF.h"
 #include "client/SingleInstance.h"
+#include "client/model/ClientSettings.h"
 
 #include "common/qt/EndSignals.h"
 #include "common/qt/ProgramOptions.h"
@@ -19,13 +20,17 @@
 using namespace lumara;
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    InstallQtTranslations(app);
     QCommandLineParser line;
     line.setApplicationDescription(QStringLiteral("Lumara, the visualisation client: signs on to the engine at the "
                                                   "address given, else at the configured one."));
     line.addPositionalArgument(QStringLiteral("ADDRESS[:PORT]"), QStringLiteral("the engine's address"),
                                QStringLiteral("[ADDRESS[:PORT]]"));
+    // answered without a display
+    if (const std::optional<int> end =
+            AnswerProgramInfo(line, argc, argv, QString::fromLatin1(kClientRelease)))
+        return *end;
+    QApplication app(argc, argv);
+    InstallQtTranslations(app);
     if (const std::optional<int> end = ReadProgramOptions(line, QCoreApplication::arguments())) return *end;
     const QString address = line.positionalArguments().value(0);
     const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

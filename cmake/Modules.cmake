@@ -181,3 +181,19 @@ function(ha_help_test program)
                    $<TARGET_FILE:${program}>)
   set_tests_properties(${program}.Help PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# A window program answers --help and --version without a display (no DISPLAY, no
+# platform named), with exit status 0.
+function(ha_window_help_test program)
+  ha_help_test(${program})
+  if(NOT HA_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  add_test(NAME ${program}.HelpWithoutDisplay
+           COMMAND sh -c "unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+out=$(\"$0\" --help 2>&1) || { printf '%s\\n' \"$out\"; exit 1; }
+case \"$out\" in *'-h, --help'*) ;; *) printf '%s\\n' \"$out\"; exit 1 ;; esac
+out=$(\"$0\" --version 2>&1) || { printf '%s\\n' \"$out\"; exit 1; }
+case \"$out\" in \"$1 \"?*) exit 0 ;; esac; printf '%s\\n' \"$out\"; exit 1"
+                   $<TARGET_FILE:${program}> ${program})
+endfunction()

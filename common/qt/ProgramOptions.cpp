@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 std::optional<int> ReadProgramOptions(QCommandLineParser& parser, const QStringList& arguments) {
     const QCommandLineOption help = parser.addHelpOption();
@@ -16,6 +18,29 @@ std::optional<int> ReadProgramOptions(QCommandLineParser& parser, const QStringL
         return 0;
     }
     return std::nullopt;
+}
+
+std::optional<int> AnswerProgramInfo(QCommandLineParser& parser, int argc, char** argv, const QString& version) {
+    enum class Asked { Nothing, Help, Version } asked = Asked::Nothing;
+    for (int i = 1; i < argc && argv[i] && asked == Asked::Nothing; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--") break;
+        if (word == "-h" || word == "--help" || word == "-?" || word == "--help-all") asked = Asked::Help;
+        else if (word == "-v" || word == "--version") asked = Asked::Version;
+    }
+    if (asked == Asked::Nothing) return std::nullopt;
+    // A core application names the program in the usage line; it needs no display.
+    int count = argc;
+    std::optional<QCoreApplication> core;
+    if (!QCoreApplication::instance()) core.emplace(count, argv);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    if (asked == Asked::Help)
+        std::fputs(qPrintable(parser.helpText()), stdout);
+    else
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(version));
+    std::fflush(stdout);
+    return 0;
 }
 
 int ProgramUsageFault(const QCommandLineParser& parser) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 TEST(ProgramOptions, ReadsHelpsAndRefuses) {
     const QStringList base{QStringLiteral("prog")};
     auto parserWithGrab = [](QCommandLineOption& grab) {
@@ -31,4 +34,39 @@ TEST(ProgramOptions, ReadsHelpsAndRefuses) {
     EXPECT_NE(shown.find("-h, --help"), std::string::npos) << shown;
     EXPECT_NE(shown.find("--grab <FILE>"), std::string::npos) << shown;
     EXPECT_EQ(ProgramUsageFault(*help), 2);
+}
+
+// Answered before a window program's display: only --help and --version, and only
+// before "--"; the parser stays untouched otherwise.
+TEST(ProgramOptions, HelpAndVersionAnsweredBeforeTheApplication) {
+    auto answer = [](std::vector<std::string> words, std::string& shown) {
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral("the program"));
+        parser.addPositionalArgument(QStringLiteral("ADDRESS"), QStringLiteral("the address"));
+        testing::internal::CaptureStdout();
+        const std::optional<int> end =
+            AnswerProgramInfo(parser, static_cast<int>(words.size()), argv.data(), QStringLiteral("2.76 / 201118"));
+        shown = testing::internal::GetCapturedStdout();
+        return end;
+    };
+    std::string shown;
+    for (const char* help : {"--help", "-h", "-?", "--help-all"}) {
+        EXPECT_EQ(answer({"prog", "host:1", help}, shown), 0) << help;
+        EXPECT_NE(shown.find("the program"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("ADDRESS"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("--version"), std::string::npos) << shown;
+    }
+    for (const char* version : {"--version", "-v"}) {
+        EXPECT_EQ(answer({"prog", version}, shown), 0) << version;
+        EXPECT_NE(shown.find(" 2.76 / 201118\n"), std::string::npos) << shown;
+    }
+    for (const std::vector<std::string>& other :
+         {std::vector<std::string>{"prog"}, {"prog", "host:1"}, {"prog", "--", "--help"}, {"prog", "--bogus"}}) {
+        EXPECT_EQ(answer(other, shown), std::nullopt) << other.back();
+        EXPECT_EQ(shown, "");
+    }
 }

@@ -13,10 +13,12 @@
 using namespace quintor;
 
 int main(int argc, char** argv) {
-    QuintordeskApplication app(argc, argv);
-    InstallQtTranslations(app);
     QCommandLineParser line;
     line.setApplicationDescription(QStringLiteral("Quintordesk, the configuration program."));
+    // answered without a display
+    if (const std::optional<int> end = AnswerProgramInfo(line, argc, argv, ReleaseText(projectModel()))) return *end;
+    QuintordeskApplication app(argc, argv);
+    InstallQtTranslations(app);
     if (const std::optional<int> end = ReadProgramOptions(line, QCoreApplication::arguments())) return *end;
     app.setQuitOnLastWindowClosed(false);
     ProgramSettings settings;
