@@ -2,8 +2,10 @@
 
 #include "common/NumberParse.h"
 #include "common/xmlrpc/XmlRpcClient.h"
+#include "common/xmlrpc/XmlRpcTools.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/random.h>
@@ -33,6 +35,35 @@ bool ParseTarget(const std::string& address, int port, Target& target) {
     }
     target.host = std::string(rest);
     return !target.host.empty() && target.port > 0 && target.port < 65536;
+}
+
+namespace {
+
+// The library's error lines, written whole with one write each, only while the
+// debug switch is on (read at each line, so a running program can be traced).
+class TraceSwitch : public XmlRpc::XmlRpcErrorHandler {
+public:
+    void error(std::string_view text) override {
+        const char* on = std::getenv("SKERVIL_TRACE");
+        if (!on || !*on || std::string_view(on) == "0") return;
+        std::string line = "Skervil: ";
+        line += text.substr(0, 1023);
+        line += '\n';
+        std::size_t done = 0;
+        while (done < line.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+} // namespace
+
+Library::Library() {
+    // never destroyed: a line at the program's end may still come
+    static TraceSwitch* const traceSwitch = new TraceSwitch;
+    XmlRpc::XmlRpcTools::setErrorHandler(traceSwitch);
 }
 
 Library& Library::instance() {

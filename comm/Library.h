@@ -1,6 +1,9 @@
 #pragma once
 // The library's one state: the callback service and server, the peer policy and the
-// outgoing calls with their time-outs.
+// outgoing calls with their time-outs. Its trace lines (a peer that could not be
+// reached, a request refused) go to standard error only while the environment
+// variable SKERVIL_TRACE is set to other than "0": a lost engine is the window
+// program's to report, in its own words.
 
 #include "comm/CallbackServer.h"
 #include "comm/CallbackService.h"
@@ -77,7 +80,7 @@ public:
     CallbackService& service() { return service_; }
 
 private:
-    Library() = default;
+    Library();
 
     PeerPolicy policy_;
     CallbackService service_;

@@ -119,6 +119,28 @@ TEST(ClientEntriesStandIn, AFloodOfInterimAnswersFailsTheCall) {
     EXPECT_STREQ(buffer, "4.2");
 }
 
+// An engine that is not there is the caller's to report: the library's trace line
+// of the refused connection reaches standard error only with SKERVIL_TRACE on.
+TEST(ClientEntriesStandIn, AnEngineNotThereWritesNoTraceUnlessAskedFor) {
+    SkervilLibrary lib;
+    ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
+    const int closed = FreeLoopbackPort(); // nothing listens there
+    char buffer[64] = "";
+    for (const char* trace : {static_cast<const char*>(nullptr), "0", "1"}) {
+        SCOPED_TRACE(trace ? trace : "unset");
+        if (trace) ::setenv("SKERVIL_TRACE", trace, 1);
+        else ::unsetenv("SKERVIL_TRACE");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lib.ComDravix(buffer, 1300, sizeof buffer, "127.0.0.1", closed), SKERVIL_FAILED);
+        const std::string written = testing::internal::GetCapturedStderr();
+        if (trace && std::string(trace) == "1")
+            EXPECT_NE(written.find("could not connect to server"), std::string::npos) << written;
+        else
+            EXPECT_EQ(written, "");
+    }
+    ::unsetenv("SKERVIL_TRACE");
+}
+
 // Loads the library and starts its callback server on ownPort with an empty input list.
 void StartWithEmptyList(SkervilLibrary& lib, int ownPort) {
     ASSERT_EQ(lib.load(HA_BIN_DIR), SkervilLibrary::Status::Loaded);
