@@ -212,6 +212,7 @@ void TLumaraMainF::signOn() {
         return;
     }
     myViewHandle_ = -1;
+    showEnginePeer(engineUnreachable_); // the address may have changed since
     if (!requestSlot([this](const EngineAnswer& a) { signOnAnswered(a); }))
         after(0, [this] { signOnFailed(); });
 }
@@ -247,6 +248,8 @@ void TLumaraMainF::signOnAnsweredWhileClosing(const EngineAnswer& answer) {
 }
 
 void TLumaraMainF::signOnAnswered(const EngineAnswer& answer) {
+    // no answer at all: nobody there at the address
+    showEnginePeer(answer.result == SKERVIL_FAILED);
     if (answer.result != 1) {
         if (answer.result == SKERVIL_REFUSED && answer.text == QStringLiteral("*A"))
             signOnRefusedForAddress();
@@ -593,6 +596,7 @@ void TLumaraMainF::rememberOpenViews() {
 }
 
 void TLumaraMainF::lostConnection() {
+    showEnginePeer(true);
     endFlow();
     rememberOpenViews();
     closeAllViews();

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -126,9 +127,16 @@ void TLumaraMainF::buildWindow() {
     actionBt_ = new QPushButton(QStringLiteral("&Anzeigen"), central);
     actionBt_->setObjectName(QStringLiteral("ActionBt"));
     connect(actionBt_, &QPushButton::clicked, this, &TLumaraMainF::actionClicked);
+    // the engine's address, and whether it could be reached, beside the command
+    enginePanel_ = new QLabel(central);
+    enginePanel_->setObjectName(QStringLiteral("EnginePanel"));
+    enginePanel_->setWordWrap(true);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(enginePanel_, 1);
+    bottom->addWidget(actionBt_, 0, Qt::AlignRight | Qt::AlignBottom);
     layout->addWidget(curConLb_);
     layout->addWidget(viewBox_, 1);
-    layout->addWidget(actionBt_, 0, Qt::AlignRight);
+    layout->addLayout(bottom);
     setCentralWidget(central);
 
     statusLabel_ = new QLabel(this);
@@ -275,6 +283,15 @@ void TLumaraMainF::setStatus(const QString& text) {
     statusLabel_->setText(text);
     statusLabel_->repaint();
     emit statusChanged(text);
+}
+
+void TLumaraMainF::showEnginePeer(bool unreachable) {
+    engineUnreachable_ = unreachable;
+    // an address given with ":port" is called at that port, as the library does
+    const QString host = engineHost();
+    const QString peer = QStringLiteral("Zentrale ") +
+                         (host.contains(u':') ? host : host + u':' + QString::number(enginePort()));
+    enginePanel_->setText(unreachable ? peer + QStringLiteral(" nicht erreichbar") : peer);
 }
 
 void TLumaraMainF::setConnectMode(bool on) {

@@ -194,6 +194,9 @@ private:
     void closeViewsAndSignOff(std::function<void()> done = {});
     void saveViewAndConFiles();
     void setStatus(const QString& text);
+    // Beside the status: the engine's address and port, and whether the last call
+    // to it found nobody there.
+    void showEnginePeer(bool unreachable);
     void setConnectMode(bool on);
 
     // Views live: pushed changes, the user's values, instructions.
@@ -275,6 +278,8 @@ private:
     QListWidget* viewBox_ = nullptr;
     QPushButton* actionBt_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* enginePanel_ = nullptr;
+    bool engineUnreachable_ = false;
     QAction* connectBt_ = nullptr;
     QAction* connectionListMp_ = nullptr;
     QAction* settingsMp_ = nullptr;

@@ -134,6 +134,7 @@ void TLumaraMainF::valueRefused(int result) {
         return;
     }
     ShowWarningMessage(this, QStringLiteral("Verbindungsfehler! Eventuell ist die Drav-Ix nicht aktiv"));
+    showEnginePeer(true);
     activeConnection_ = false;
     lastTimeLifeTime_ = QDateTime();
     setStatus(QStringLiteral("Fehler - keine Verbindung"));

@@ -214,6 +214,8 @@ void TBinAktorFS20F::ShowChannel() {
         AdressEd->SetDigits(HexToFHTAdr(dev->AdrS));
     else
         AdressEd->setText(dev->AdrS);
+    // the number sent as the EnOcean address; "Adresse einstellen" refuses others
+    AdressEd->setToolTip(IsEnOcean ? u"Wertebereich: 0 bis 255"_s : QString());
     WTMode = false;
     SendAddrBt->setText(u"Adresse einstellen"_s);
     InterfCB->clear();

@@ -138,6 +138,21 @@ TEST_F(ClientE2eTest, TheThirdWrongPasswordClosesTheDialogWithoutAUser) {
     EXPECT_TRUE(client->isVisible()); // at the first start the window stays
 }
 
+// Nobody at the address: the status bar names the address and port it could not
+// reach; once an engine answers there, only the address.
+TEST_F(ClientE2eTest, AnEngineNotThereIsNamedWithItsAddressAndPort) {
+    startClient();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Keine Verbindung")));
+    auto* peer = client->findChild<QLabel*>(QStringLiteral("EnginePanel"));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(peer->text(), QStringLiteral("Zentrale 127.0.0.1:%1 nicht erreichbar").arg(port));
+    Shoot(*client, QStringLiteral("lumara-main-unreachable"));
+    startEngine(false);
+    client->action(QStringLiteral("ConnectBt"))->trigger();
+    ASSERT_TRUE(waitForStatus(QStringLiteral("Verbunden")));
+    EXPECT_EQ(peer->text(), QStringLiteral("Zentrale 127.0.0.1:%1").arg(port));
+}
+
 TEST_F(ClientE2eTest, FindsANewEngineAfterTheOldOneWasKilled) {
     startEngine(false);
     setting(QStringLiteral("CONNECT"), QStringLiteral("ALIVECHECK"), 1);

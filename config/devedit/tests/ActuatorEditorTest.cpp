@@ -141,6 +141,7 @@ TEST_F(ActuatorEditorTest, EnOceanAddressIsANumberUpTo255) {
     ASSERT_NO_FATAL_FAILURE(startEnoGateway());
     PPSModul module = addModule(QStringLiteral("Schalter"), 14001, 1, 14000);
     auto editor = open(module);
+    EXPECT_EQ(child<TELVSpezInp>(*editor, "AdressEd")->toolTip(), QStringLiteral("Wertebereich: 0 bis 255"));
     for (const QString& typed : {QStringLiteral("256"), QStringLiteral("0"), QStringLiteral("255")}) {
         child<TELVSpezInp>(*editor, "AdressEd")->setText(typed);
         press(*editor, "SendAddrBt");
