@@ -61,9 +61,9 @@ public:
 } // namespace
 
 Library::Library() {
-    // never destroyed: a line at the program's end may still come
-    static TraceSwitch* const traceSwitch = new TraceSwitch;
-    XmlRpc::XmlRpcTools::setErrorHandler(traceSwitch);
+    // made before the library's state, so it outlives it
+    static TraceSwitch traceSwitch;
+    XmlRpc::XmlRpcTools::setErrorHandler(&traceSwitch);
 }
 
 Library& Library::instance() {
