@@ -117,6 +117,13 @@ class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
             ("a plain sleep", "config/run/Nap.cpp", 'void N() { ::sleep(1); nanosleep(&t, nullptr); }\n'),
             ("a call of a shared folder's helper", "client/Ask.cpp",
              '#include "comm/Client.h"\nvoid A(TClient& c) { c.awaitAnswer(); }\n'),
+            ("a future's get", "client/Ask.cpp",
+             'void A() {\n    std::future<int> answer = Start();\n    use(answer.get());\n}\n'),
+            ("std::async", "config/run/Later.cpp", 'int L() { return std::async([] { return 1; }).get(); }\n'),
+            ("QThread::wait", "config/editor/Close.cpp", 'void C(QThread* t) { t->quit(); t->wait(); }\n'),
+            ("QWaitCondition::wait", "controls/Cond.cpp", 'void W() { ready_.wait(&mutex_); }\n'),
+            ("QSemaphore::acquire", "controls/Sem.cpp", 'void A() { free_.acquire(); }\n'),
+            ("a thread's join", "client/Join.cpp", 'void J() { worker.join(); }\n'),
         ]
         for name, path, text in cases:
             with self.subTest(name):
@@ -156,6 +163,29 @@ class CheckWindowWaitsTest(ScratchTree, unittest.TestCase):
                 code, out = self.run_checker()
                 self.assertEqual(code, 1, out)
                 self.assertIn("error: config/hardware/Reconnect.cpp: 1 new waiting site", out)
+
+    def test_helpers_are_followed_through_the_shared_folders(self):
+        # Settle waits; Reconnect only calls Settle, and Retry only calls Reconnect:
+        # both are waiting helpers, and a window that calls Retry waits.
+        self.write("common/qt/Settle.h", '#pragma once\nvoid Settle(int ms);\n')
+        self.write("common/qt/Settle.cpp",
+                   '#include "common/qt/Settle.h"\nvoid Settle(int ms) {\n    std::this_thread::sleep_for(ms);\n}\n')
+        self.write("comm/Reconnect.h", '#pragma once\nvoid Reconnect();\nvoid Retry();\n')
+        self.write("comm/Reconnect.cpp",
+                   '#include "comm/Reconnect.h"\n#include "common/qt/Settle.h"\n'
+                   'void Reconnect() {\n    Settle(100);\n}\nvoid Retry() {\n    Reconnect();\n}\n')
+        code, out = self.run_checker()
+        self.assertEqual(code, 0, out)
+        self.write("client/Link.cpp", '#include "comm/Reconnect.h"\n\nvoid L() {\n    Retry();\n}\n')
+        code, out = self.run_checker()
+        self.assertEqual(code, 1, out)
+        self.assertIn("error: client/Link.cpp: 1 new waiting site(s) at client/Link.cpp:4", out)
+
+    def test_a_grown_file_names_its_lines(self):
+        self.write("client/Timings.cpp", 'void Later() { Pause(20); }\n\nvoid More() { msleep(5); }\n')
+        code, out = self.run_checker()
+        self.assertEqual(code, 1, out)
+        self.assertIn("(the sites: client/Timings.cpp:1, client/Timings.cpp:3)", out)
 
     def test_shrinking_passes_with_a_note(self):
         self.write("config/run/Runner.cpp", 'void Wait() {\n    QEventLoop loop;\n}\n')
