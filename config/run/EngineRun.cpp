@@ -47,6 +47,12 @@ QString endedBecauseShort(int exitStatus, int port) {
     return QStringLiteral("Exit-Status %1").arg(exitStatus);
 }
 
+// How our engine ended, for the status line.
+QString endedHow(int exitStatus) {
+    if (exitStatus > 128) return QStringLiteral("Signal %1").arg(exitStatus - 128);
+    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+}
+
 } // namespace
 
 bool TRunController::EngineAnswered(int result, const char* reply) {
@@ -104,14 +110,6 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
         error(startFailed() + u'\n' + why);
         return done(false);
     }
-    // Collected as soon as it ends, also when it ends by itself later. Ended while
-    // the start waits for its answer, it is reported at once: the call would go to
-    // whatever else holds its port, which may never answer.
-    engine_.watchEnd(this, [this] {
-        if (!awaitingEngine_ || !engineCall_->running()) return;
-        engineCall_->cancel();
-        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
-    });
     emit statusText(QStringLiteral("Die Dravix wird gestartet …"));
 
     if (!e.HardwareDisabled) {
@@ -157,10 +155,33 @@ void TRunController::engineFailed(Done done) {
     if (!engine_.running() && engine_.exitStatus() >= 0) {
         reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
         status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
+    } else if (engine_.running()) {
+        const QString why = QStringLiteral("Die Dravix antwortet nicht unter %1:%2 und wird beendet.")
+                                .arg(model_.EinstData.IPDravx.trimmed())
+                                .arg(model_.EinstData.PortDravx);
+        reason += u'\n' + why;
+        status += QStringLiteral(": ") + why;
     }
     emit statusText(status);
     error(reason);
-    done(false);
+    // An engine the window does not show as running is not left behind.
+    engine_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
+                 [done] { done(false); });
+}
+
+void TRunController::engineEnded(int exitStatus) {
+    if (awaitingEngine_) {
+        // Ended while the start waits for its answer: reported at once, as the call
+        // would go to whatever else holds its port, which may never answer.
+        if (!engineCall_->running()) return; // between two requests: the next sees it
+        engineCall_->cancel();
+        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
+        return;
+    }
+    if (stoppingEngine_ || !ownEngineActive_ || !PCUlmoActive()) return;
+    setPcEngineActive(QString(), false);
+    emit statusText(QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus)));
+    finishCommand();
 }
 
 void TRunController::stopExecution(Done done) {
@@ -169,23 +190,33 @@ void TRunController::stopExecution(Done done) {
         warning(noAddress());
         return done(false);
     }
-    engineCommand(300, [this, done](bool answered, const QString&) {
-        emit statusText(answered ? QStringLiteral("Die Dravix wurde beendet")
-                                 : QStringLiteral("Fehler beim Beenden der Dravix"));
-        if (answered)
-            setPcEngineActive(QString(), false);
-        else
-            error(QStringLiteral("Fehler beim Beenden der Dravix"));
+    // Our engine has ended already: nothing is left to stop.
+    if (ownEngineActive_ && !engine_.running()) {
+        setPcEngineActive(QString(), false);
+        emit statusText(QStringLiteral("Die Dravix ist bereits beendet"));
+        return done(true);
+    }
+    stoppingEngine_ = true;
+    auto over = [this, done](bool ok) {
+        stoppingEngine_ = false;
+        done(ok);
+    };
+    engineCommand(300, [this, over](bool answered, const QString&) {
+        auto report = [this, over](bool stopped) {
+            emit statusText(stopped ? QStringLiteral("Die Dravix wurde beendet")
+                                    : QStringLiteral("Fehler beim Beenden der Dravix"));
+            if (stopped)
+                setPcEngineActive(QString(), false);
+            else
+                error(QStringLiteral("Fehler beim Beenden der Dravix"));
+            over(stopped);
+        };
         // Our own engine has had its stop request: it gets time to end by itself, then
-        // SIGTERM, then SIGKILL.
-        if (!engine_.running()) return done(answered);
-        engine_.stop(
-            this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
-            std::chrono::milliseconds(Pauses.stopLimit),
-            [this, answered, done] {
-                if (!engine_.running() && PCUlmoActive()) setPcEngineActive(QString(), false);
-                done(answered);
-            });
+        // SIGTERM, then SIGKILL; it counts as stopped once it has ended.
+        if (!ownEngineActive_ || !engine_.running()) return report(answered || ownEngineActive_);
+        engine_.stop(this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
+                     std::chrono::milliseconds(Pauses.stopLimit),
+                     [this, answered, report] { report(answered || !engine_.running()); });
     });
 }
 
