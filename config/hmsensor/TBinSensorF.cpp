@@ -122,7 +122,6 @@ void TBinSensorF::Init(const DeviceEditorRequest& request) {
     if (!edited) return;
     TPSModul& module = *edited;
     showModuleNames(module);
-    module.AktModus = 2;
     const int count = channelCount();
     setup_ = hmkeys::SetupForModule(ModulID, module.CntDev, module.ModTyp);
     if (setup_.rangeZeroToOne) {
@@ -282,7 +281,7 @@ void TBinSensorF::OKBtnClick() {
     if (!AdrInp->isHidden()) AdrInpExit();
     if (!ModNamEdt->isHidden()) renameModule(false);
     StoreChannel();
-    model_.ProjectChanged = true;
+    markChanged(true);
     accept();
 }
 

@@ -241,6 +241,21 @@ TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
     }
 }
 
+// The central's address is a network name: the start and the stop reach the engine
+// by it.
+TEST_F(HomeToEngine, ANetworkNameAsTheAddressStartsAndStopsTheEngine) {
+    h_.model.EinstData.IPDravx = QStringLiteral("localhost");
+    controller_ = h_.controller();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+}
+
 } // namespace
 
 } // namespace quintor
