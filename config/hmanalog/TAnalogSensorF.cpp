@@ -312,7 +312,7 @@ void TAnalogSensorF::OKBtnClick() {
 
 bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdressEd && EnteredByUser(event)) warnAddressChange(MessageKind::Information);
-    if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange();
+    if (watched == InterfCB && EnteredByUser(event)) warnGatewayChange();
     return QDialog::eventFilter(watched, event);
 }
 

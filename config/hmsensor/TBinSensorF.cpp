@@ -308,7 +308,7 @@ void TBinSensorF::FormShow() {
 
 bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusIn) AdrInpEnter();
-    if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
+    if (watched == InterfCB && EnteredByUser(event)) InterfCBEnter();
     return TKeyTableEditor::eventFilter(watched, event);
 }
 

@@ -1,7 +1,7 @@
 // Every object editor and device editor of the example home, opened as the program
 // opens it (the settings window's "Objekt bearbeiten", the module window's
-// "&Bearbeiten"): OK with nothing edited, and Escape with the cursor in any of its
-// fields, leave the bytes a save writes as they were.
+// "&Bearbeiten"): its cancel button, Escape with the cursor in any of its fields,
+// and OK with nothing edited leave the bytes a save writes as they were.
 #include "config/editor/tests/ProgramFixture.h"
 
 #include "common/LineScramble.h"
@@ -114,42 +114,45 @@ protected:
         script.expect(std::move(step));
         EinstellFControls(*window).ObjBearbBtn->click();
     }
-    // The editor of each module, opened from the module window.
-    void openModuleEditor(const QString& name, ScriptedDialogs::Step step) {
+    // The editor of a module, opened from the module window under the name it has now.
+    void openModuleEditor(const TPSModul* module, ScriptedDialogs::Step step) {
         TModulAuswF* window = program->ModulAuswF.get();
         auto* box = child<QListWidget>(*window, "Modulbox");
-        const auto items = box->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        const auto items = box->findItems(module->Name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << module->Name.toStdString();
         box->setCurrentItem(items[0]);
         items[0]->setSelected(true);
         script.expect(std::move(step));
         child<QPushButton>(*window, "EditModulBtn")->click();
     }
 
-    // For every editor: OK, then Escape from each of its fields, each on a fresh
-    // opening; the project's bytes after each. A message box shown on the way fails.
+    // For every editor: Escape from each of its fields, then OK, each on a fresh
+    // opening against the project as that opening finds it. A message box shown on
+    // the way fails.
     void tryEditor(const QString& what, const std::function<void(ScriptedDialogs::Step)>& open) {
         SCOPED_TRACE(what.toStdString());
-        // Each editor against the project as it finds it.
-        std::string before = bytes();
         int fields = 0;
+        std::string before = bytes();
+        // Its cancel button ("Abbruch", "Abbrechen"), where it has one; closed otherwise.
         open([&fields](QDialog& d) {
             fields = int(TypingFields(d).size());
-            auto* ok = d.findChild<QPushButton*>(u"OKBtn"_s);
-            ASSERT_NE(ok, nullptr) << d.windowTitle().toStdString();
-            ok->click();
+            if (auto* cancel = d.findChild<QPushButton*>(u"CancelBtn"_s)) cancel->click();
         });
-        EXPECT_EQ(Difference(before, bytes()), "") << "OK with nothing edited changed the project";
-        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
-        script.messages.clear();
-        before = bytes();
+        EXPECT_EQ(Difference(before, bytes()), "") << "opening and cancelling changed the project";
         for (int k = 0; k < fields; ++k) {
             QString field;
+            before = bytes();
             open([k, &field](QDialog& d) {
                 const QList<QWidget*> all = TypingFields(d);
                 if (k >= all.size()) return;
                 field = FieldName(*all[k]);
+                // The cursor in the field: the window active, so that the field loses the
+                // focus as the window closes (not by a click, which would bring the
+                // warnings shown on entering the address and gateway fields).
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
                 all[k]->setFocus();
+                ASSERT_TRUE(all[k]->hasFocus()) << field.toStdString();
                 QTest::keyClick(all[k], Qt::Key_Escape);
                 // A field that keeps Escape for itself: the dialog's own Escape.
                 if (d.isVisible()) QTest::keyClick(&d, Qt::Key_Escape);
@@ -158,6 +161,15 @@ protected:
             EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
             script.messages.clear();
         }
+        before = bytes();
+        open([](QDialog& d) {
+            auto* ok = d.findChild<QPushButton*>(u"OKBtn"_s);
+            ASSERT_NE(ok, nullptr) << d.windowTitle().toStdString();
+            ok->click();
+        });
+        EXPECT_EQ(Difference(before, bytes()), "") << "OK with nothing edited changed the project";
+        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
+        script.messages.clear();
         ++tried;
     }
 
@@ -178,11 +190,12 @@ TEST_F(EditorsLeaveTheProject, EveryObjectEditor) {
 }
 
 TEST_F(EditorsLeaveTheProject, EveryDeviceEditor) {
-    const QStringList names = home.ModulList.texts();
-    for (const QString& name : names)
-        tryEditor(u"Modul "_s + name,
-                  [this, &name](ScriptedDialogs::Step step) { openModuleEditor(name, std::move(step)); });
-    EXPECT_EQ(tried, names.size());
+    std::vector<const TPSModul*> modules;
+    for (int i = 0; i < home.ModulList.count(); ++i) modules.push_back(home.ModulList.object(i));
+    for (const TPSModul* module : modules)
+        tryEditor(u"Modul "_s + module->Name,
+                  [this, module](ScriptedDialogs::Step step) { openModuleEditor(module, std::move(step)); });
+    EXPECT_EQ(tried, int(modules.size()));
 }
 
 } // namespace
