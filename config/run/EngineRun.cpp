@@ -12,9 +12,15 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-
 #include <cstring>
+#include <string>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quintor {
 
@@ -47,6 +53,35 @@ QString endedBecauseShort(int exitStatus, int port) {
     return QStringLiteral("Exit-Status %1").arg(exitStatus);
 }
 
+// Whether nothing listens at host:port: a connect there is refused. A name that does
+// not resolve, a connect that takes longer than a second or one that is taken do not
+// say so. Runs on the engine call's worker.
+bool NothingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return false;
+    bool refused = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) {
+        if (::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+            refused = false;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::poll(&p, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0)
+                refused = error == ECONNREFUSED;
+        } else {
+            refused = errno == ECONNREFUSED;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return refused;
+}
+
 // How our engine ended, for the status line.
 QString endedHow(int exitStatus) {
     if (exitStatus > 128) return QStringLiteral("Signal %1").arg(exitStatus - 128);
@@ -61,6 +96,7 @@ bool TRunController::EngineAnswered(int result, const char* reply) {
 }
 
 void TRunController::engineCommand(int code, EngineDone done) {
+    lastCallFoundNothing_ = false;
     if (!hooks_.comDravix || engineCall_->running()) return done(false, QString());
     const TEinstData& e = model_.EinstData;
     // The call gets copies: it may outlive this controller when the engine is silent.
@@ -68,7 +104,9 @@ void TRunController::engineCommand(int code, EngineDone done) {
         char buffer[kReplySize] = {};
         const int result = com(buffer, code, kReplySize, address, port);
         buffer[kReplySize - 1] = '\0';
-        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer)};
+        // A call that failed: whether anything listens there at all.
+        const bool nothingThere = result <= 0 && NothingListens(toCp1252(address.trimmed()), port);
+        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer), nothingThere};
     };
     engineDone_ = std::move(done);
     // Not running (asked above), so it starts; should it not, the command failed.
@@ -211,6 +249,12 @@ void TRunController::stopExecution(Done done) {
                 error(QStringLiteral("Fehler beim Beenden der Dravix"));
             over(stopped);
         };
+        // An engine found running that is gone: nothing listens at its port any more.
+        if (!answered && !ownEngineActive_ && lastCallFoundNothing_) {
+            setPcEngineActive(QString(), false);
+            emit statusText(QStringLiteral("Die Dravix läuft nicht mehr"));
+            return over(true);
+        }
         // Our own engine has had its stop request: it gets time to end by itself, then
         // SIGTERM, then SIGKILL; it counts as stopped once it has ended.
         if (!ownEngineActive_ || !engine_.running()) return report(answered || ownEngineActive_);

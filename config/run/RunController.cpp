@@ -33,7 +33,8 @@ TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, R
     connect(&engine_, &OwnProgram::ended, this, &TRunController::engineEnded);
     connect(engineCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
         const QVariantList answer = result.Value.toList();
-        const bool answered = !result.TimedOut && answer.size() == 2 && answer[0].toBool();
+        const bool answered = !result.TimedOut && answer.size() == 3 && answer[0].toBool();
+        lastCallFoundNothing_ = !result.TimedOut && answer.value(2).toBool();
         EngineDone done = std::exchange(engineDone_, nullptr);
         if (done) done(answered, answer.value(1).toString());
     });

@@ -174,6 +174,7 @@ private:
     bool awaitingEngine_ = false;         // a start waits for the engine's answer
     bool stoppingEngine_ = false;         // the stop command runs
     bool ownEngineActive_ = false;        // the engine shown running is the one we started
+    bool lastCallFoundNothing_ = false;   // the last engine call failed: nothing listens there
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;
