@@ -1,7 +1,5 @@
 #include "config/devedit/DeviceEditor.h"
 
-#include "config/model/ProjectFileWriter.h"
-
 #include "common/qt/TextFields.h"
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
@@ -134,7 +132,8 @@ bool TDeviceEditor::CheckObjName() {
 }
 
 bool TDeviceEditor::renameModule(bool safeText) {
-    if (closing_ || !ModulP || !channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, safeText)) return false;
+    if (closing_ || !ModulP || !channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, safeText))
+        return false;
     BezLb->setText(ModulP->Name);
     return true;
 }

@@ -328,8 +328,8 @@ void TMakroPage::storeSettings(bool executeOnInput) {
     // The run options as chosen; unchanged, the stored value stays with the bits the
     // page does not show.
     const int shown = ExecOnReceipt | ExecOnChange | ExecOnInput;
-    const int chosen = (ReceiveExecCB->isChecked() ? ExecOnReceipt : 0) | (ChangeExecCB->isChecked() ? ExecOnChange : 0) |
-                       (executeOnInput ? ExecOnInput : 0);
+    const int chosen = (ReceiveExecCB->isChecked() ? ExecOnReceipt : 0) |
+                       (ChangeExecCB->isChecked() ? ExecOnChange : 0) | (executeOnInput ? ExecOnInput : 0);
     if (chosen != (o.ExecEvent & shown)) o.ExecEvent = static_cast<std::uint16_t>(chosen);
     // A cell still being edited counts with its editor's text.
     if (QWidget* editor = VGrid->focusWidget(); editor && editor != VGrid && VGrid->isAncestorOf(editor))

@@ -53,8 +53,10 @@ std::string Difference(const std::string& before, const std::string& after) {
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
     std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
     std::string out;
-    for (const std::string& line : gone) out += "\n  - " + line;
-    for (const std::string& line : added) out += "\n  + " + line;
+    for (const std::string& line : gone)
+        out += "\n  - " + line;
+    for (const std::string& line : added)
+        out += "\n  + " + line;
     return out.empty() ? std::string("\n  (the lines moved)") : out;
 }
 
@@ -66,7 +68,8 @@ protected:
         const QDateTime now = QDateTime::currentDateTime();
         setClock([now] { return now; });
         script.expectMessage(); // the first-run hint
-        program = std::make_unique<QuintordeskProgram>(home, settings, static_cast<QuintordeskApplication*>(qApp));
+        program =
+            std::make_unique<QuintordeskProgram>(home, settings, static_cast<QuintordeskApplication*>(qApp));
         MainFTestAccess::setKeyWindowRounds(*main(), 1);
         ui().ATimer->stop();
         MainFTestAccess::tick(*main());
@@ -157,7 +160,8 @@ protected:
                 // A field that keeps Escape for itself: the dialog's own Escape.
                 if (d.isVisible()) QTest::keyClick(&d, Qt::Key_Escape);
             });
-            EXPECT_EQ(Difference(before, bytes()), "") << "Escape in " << field.toStdString() << " changed the project";
+            EXPECT_EQ(Difference(before, bytes()), "")
+                << "Escape in " << field.toStdString() << " changed the project";
             EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'|').toStdString();
             script.messages.clear();
         }
@@ -191,7 +195,8 @@ TEST_F(EditorsLeaveTheProject, EveryObjectEditor) {
 
 TEST_F(EditorsLeaveTheProject, EveryDeviceEditor) {
     std::vector<const TPSModul*> modules;
-    for (int i = 0; i < home.ModulList.count(); ++i) modules.push_back(home.ModulList.object(i));
+    for (int i = 0; i < home.ModulList.count(); ++i)
+        modules.push_back(home.ModulList.object(i));
     for (const TPSModul* module : modules)
         tryEditor(u"Modul "_s + module->Name,
                   [this, module](ScriptedDialogs::Step step) { openModuleEditor(module, std::move(step)); });
