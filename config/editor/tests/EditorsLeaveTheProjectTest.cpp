@@ -3,9 +3,8 @@
 // "&Bearbeiten"): its cancel button, Escape with the cursor in any of its fields,
 // and OK with nothing edited leave the bytes a save writes as they were.
 #include "config/editor/tests/ProgramFixture.h"
+#include "config/editor/tests/ProjectDifference.h"
 
-#include "common/LineScramble.h"
-#include "common/ScrambledFile.h"
 #include "common/qt/Clock.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/modules/ModulAuswF.h"
@@ -20,9 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,34 +28,6 @@ namespace quintor {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The plain lines of a project file's bytes.
-std::vector<std::string> PlainLines(const std::string& bytes) {
-    std::vector<std::string> lines = SplitFileLines(bytes);
-    if (lines.empty()) return lines;
-    const std::optional<unsigned char> key = ScrambleKeyFromHeader(lines.front());
-    if (key)
-        for (size_t i = 1; i < lines.size(); ++i)
-            DescrambleLine(*key, lines[i]);
-    return lines;
-}
-
-// The lines one file has and the other has not, for the failure output; empty when equal.
-std::string Difference(const std::string& before, const std::string& after) {
-    if (before == after) return {};
-    std::vector<std::string> a = PlainLines(before), b = PlainLines(after);
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::vector<std::string> gone, added;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
-    std::string out;
-    for (const std::string& line : gone)
-        out += "\n  - " + line;
-    for (const std::string& line : added)
-        out += "\n  + " + line;
-    return out.empty() ? std::string("\n  (the lines moved)") : out;
-}
 
 class EditorsLeaveTheProject : public ProgramFixture {
 protected:
