@@ -6,6 +6,7 @@
 #include "config/editor/tests/ProjectDifference.h"
 
 #include "config/devtypes/DevTypeSession.h"
+#include "common/qt/Clock.h"
 #include "config/devtypes/DeviceTypeFile.h"
 #include "config/model/ProjectFileWriter.h"
 #include "config/model/ModuleCatalogue.h"
@@ -234,6 +235,12 @@ TEST_F(ShippedCatalogueTest, EveryShippedTypesEditorWritesNothingOnOkOrEscape) {
         ::child<QPushButton>(*window, "GetModulBtn")->click();
     }
     takeMessages();
+    // Every save carries the same time.
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    struct RestoreClock {
+        ~RestoreClock() { setClock({}); }
+    } restoreClock;
     auto bytes = [this] {
         const bool changed = model.ProjectChanged;
         std::string out = ProjectFileBytes(model, settings, u"Haus"_s);
