@@ -421,12 +421,12 @@ void TASensorFHZF::learnAddress() {
 void TASensorFHZF::OKBtnClick() {
     if (ModulP) ModulP->Name = ModNamEdt->text();
     StoreChannel();
-    model_.ProjectChanged = true;
     if (AktObj) {
         if (ModulID == 2755) AktObj->AllVal = 1000;
         if (ModulID == 2765) AktObj->AllVal = CounterConstSE->value();
         if (ModulID == 2761 || ModulID == 2766) AktObj->AllVal = 100;
     }
+    markChanged();
     accept();
 }
 
@@ -437,7 +437,7 @@ void TASensorFHZF::showEvent(QShowEvent* event) {
 
 void TASensorFHZF::done(int result) {
     learning_->Release(QString());
-    QDialog::done(result);
+    TDeviceEditor::done(result);
 }
 
 bool TASensorFHZF::eventFilter(QObject* watched, QEvent* event) {

@@ -442,7 +442,7 @@ void TBinAktorFS20F::OKBtnClick() {
             }
         }
     }
-    model_.ProjectChanged = true;
+    markChanged();
     okPressed_ = true;
     accept();
 }
@@ -463,7 +463,7 @@ void TBinAktorFS20F::done(int result) {
         }
     }
     learning_->Release(InterfCB->currentText());
-    QDialog::done(result);
+    TDeviceEditor::done(result);
 }
 
 } // namespace quintor

@@ -131,7 +131,6 @@ void TBinSensorFS20F::Init(const DeviceEditorRequest& request) {
     if (!edited) return;
     TPSModul& module = *edited;
     showModuleNames(module);
-    module.AktModus = 2;
     SteGrid->setHorizontalHeaderLabels({QString(), u"Makro"_s, u"Adresse"_s});
     takeChannelRange(int(module.DeviceList.size()) - 1);
     SteGrid->setRowCount(std::max(0, ActChannelTo - ActChannelFrom + 1));
@@ -404,14 +403,14 @@ void TBinSensorFS20F::OKBtnClick() {
             if (!dev || row > SteGrid->rowCount() || SteGrid->isRowHidden(row - 1)) continue;
             dev->AdrS = storedAddress(i, row);
         }
-    model_.ProjectChanged = true;
+    if (ModulP) ModulP->ZInfo = keyLayout();
+    markChanged(true);
     accept();
 }
 
 void TBinSensorFS20F::done(int result) {
-    if (ModulP) ModulP->ZInfo = keyLayout();
     learning_->Release(InterfCB->currentText());
-    QDialog::done(result);
+    TDeviceEditor::done(result);
 }
 
 } // namespace quintor

@@ -66,8 +66,10 @@ bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QSt
     return true;
 }
 
-bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam) {
+bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam,
+                        const QString& objectName) {
     const QString name = MakeObjName(field.text());
+    if (name == objectName) return true;
     if (name.compare(mrkModNam, Qt::CaseInsensitive) != 0 && NameTakenByAnother(m, module, name)) {
         m.prompts().showMessage(MessageKind::Information,
                                 u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);

@@ -29,10 +29,13 @@ bool CheckObjName(ProjectModel& m, TExtInpEdt& field, const TPSObj& obj);
 bool RenameModule(ProjectModel& m, TPSModul& module, QLineEdit& field, const QString& mrkModNam,
                   bool safeText);
 
-// A whole module named by its only object: the field's name (blanks as '_')
-// becomes the module name unless another module holds it (message, mrkModNam
-// back in the field, focus there). True when the module took the name.
-bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam);
+// A whole module named by its only object: a name the user gave the object in the
+// field (blanks as '_'; objectName: its name so far) becomes the module name unless
+// another module holds it (message, mrkModNam back in the field, focus there). True
+// when the module took the name or the object's name was left as it was (the module
+// keeps its own).
+bool NameModuleByObject(ProjectModel& m, TPSModul& module, TExtInpEdt& field, const QString& mrkModNam,
+                        const QString& objectName);
 
 // ObjNam from the field (blanks as '_'), its ObjList entry, the description and
 // the note; a changed name is carried into every reference, a blank one goes

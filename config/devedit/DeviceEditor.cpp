@@ -4,6 +4,7 @@
 #include "config/devedit/AddressLearning.h"
 #include "config/devedit/ChannelTexts.h"
 #include "config/devedit/EditorHead.h"
+#include "config/model/ProjectFileWriter.h"
 #include "config/model/ProjectModel.h"
 #include "config/model/SharedHelpers.h"
 #include "controls/ExtInpEdt.h"
@@ -73,6 +74,7 @@ void TDeviceEditor::connectNameFields(bool safeModuleName) {
 
 TPSModul* TDeviceEditor::takeEditorRequest(const DeviceEditorRequest& request) {
     takeRequest(request);
+    if (ModulP) storedModuleText_ = ModuleFileText(model_, *ModulP);
     ModulID = request.modId;
     if (request.mode == 1) {
         ModNamEdt->setReadOnly(true);
@@ -130,14 +132,27 @@ bool TDeviceEditor::CheckObjName() {
 }
 
 bool TDeviceEditor::renameModule(bool safeText) {
-    if (!ModulP || !channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, safeText)) return false;
+    if (closing_ || !ModulP || !channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, safeText))
+        return false;
     BezLb->setText(ModulP->Name);
     return true;
 }
 
+void TDeviceEditor::markChanged(bool asEdited) {
+    if (!ModulP || ModuleFileText(model_, *ModulP) == storedModuleText_) return;
+    if (asEdited) ModulP->AktModus = 2;
+    model_.ProjectChanged = true;
+    storedModuleText_ = ModuleFileText(model_, *ModulP);
+}
+
+void TDeviceEditor::done(int result) {
+    closing_ = true;
+    QDialog::done(result);
+}
+
 bool TDeviceEditor::nameModuleByObject() {
-    if (!CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return false;
-    return channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam);
+    if (closing_ || !CheckObjName() || !ModNamEdt->isHidden() || MinChannel != -1 || !ModulP) return false;
+    return channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam, MrkObjNam);
 }
 
 void TDeviceEditor::applyRights(std::initializer_list<QWidget*> macroWidgets,

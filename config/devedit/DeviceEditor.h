@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 class TExtInpEdt;
 class QComboBox;
@@ -44,6 +45,9 @@ protected:
     TDeviceEditor(DevEditServices& services, const QString& name, const QString& title, QWidget* parent);
     // Return presses OK wherever the focus is (a memo keeps it), never another button.
     void showEvent(QShowEvent* event) override;
+    // The editor closes: the fields it leaves are no longer taken (Escape and the
+    // close button write nothing as the focus goes).
+    void done(int result) override;
 
     // The shared widgets from the editor's builders.
     void takeHead(const ModuleHead& head);
@@ -59,6 +63,9 @@ protected:
     // The request's module and channel range; mode 1 locks the module and
     // object names. The module, or nullptr without one.
     TPSModul* takeEditorRequest(const DeviceEditorRequest& request);
+    // OK: the project is marked as changed (and with asEdited the module as edited in an
+    // editor, AktModus 2) when OK changed the module, its channels or their objects.
+    void markChanged(bool asEdited = false);
     // The module's name (field, remembered, bold label), type and picture.
     void showModuleNames(const TPSModul& module);
     // The channels edited: the request's range, or 0 to lastChannel.
@@ -123,6 +130,8 @@ protected:
     TPSObj* AktObj = nullptr;
     QString MrkObjNam;
     QString MrkModNam;
+    bool closing_ = false; // done: fields left from here on are not taken
+    std::string storedModuleText_; // the module's lines as the editor found it
 };
 
 } // namespace quintor

@@ -258,10 +258,10 @@ void TBinAktorF::OKBtnClick() {
     if (!ModNamEdt->isHidden()) {
         if (!channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true)) return;
     } else if (MinChannel == -1) {
-        if (!channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam)) return;
+        if (!channeltexts::NameModuleByObject(model_, *ModulP, *ObjNamEdt, MrkModNam, MrkObjNam)) return;
     }
     StoreChannel();
-    model_.ProjectChanged = true;
+    markChanged();
     accept();
 }
 

@@ -207,9 +207,10 @@ void TAnalogSensorF::StoreChannel() {
 }
 
 void TAnalogSensorF::ObjNamEdtExit() {
-    if (!CheckObjName() || !ModulP || !ModNamEdt->isHidden() || MinChannel != -1) return;
-    // The only channel's object names the module.
+    if (closing_ || !CheckObjName() || !ModulP || !ModNamEdt->isHidden() || MinChannel != -1) return;
+    // The only channel's object names the module, once the user renamed it.
     const QString name = MakeObjName(ObjNamEdt->text());
+    if (name == MrkObjNam) return;
     if (name != MrkModNam && model_.ModulList.contains(name)) {
         model_.prompts().showMessage(MessageKind::Information,
                                      u"Der neue Modulname existiert schon und kann daher nicht verwendet werden."_s);
@@ -305,13 +306,13 @@ void TAnalogSensorF::OKBtnClick() {
     if (!ModNamEdt->isHidden() && !channeltexts::RenameModule(model_, *ModulP, *ModNamEdt, MrkModNam, true)) return;
     if (!CheckObjName()) return;
     StoreChannel();
-    model_.ProjectChanged = true;
+    markChanged();
     accept();
 }
 
 bool TAnalogSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdressEd && EnteredByUser(event)) warnAddressChange(MessageKind::Information);
-    if (event->type() == QEvent::FocusIn && watched == InterfCB) warnGatewayChange();
+    if (watched == InterfCB && EnteredByUser(event)) warnGatewayChange();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -122,7 +122,6 @@ void TBinSensorF::Init(const DeviceEditorRequest& request) {
     if (!edited) return;
     TPSModul& module = *edited;
     showModuleNames(module);
-    module.AktModus = 2;
     const int count = channelCount();
     setup_ = hmkeys::SetupForModule(ModulID, module.CntDev, module.ModTyp);
     if (setup_.rangeZeroToOne) {
@@ -282,7 +281,7 @@ void TBinSensorF::OKBtnClick() {
     if (!AdrInp->isHidden()) AdrInpExit();
     if (!ModNamEdt->isHidden()) renameModule(false);
     StoreChannel();
-    model_.ProjectChanged = true;
+    markChanged(true);
     accept();
 }
 
@@ -309,7 +308,7 @@ void TBinSensorF::FormShow() {
 
 bool TBinSensorF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdrInp && event->type() == QEvent::FocusIn) AdrInpEnter();
-    if (watched == InterfCB && event->type() == QEvent::FocusIn) InterfCBEnter();
+    if (watched == InterfCB && EnteredByUser(event)) InterfCBEnter();
     return TKeyTableEditor::eventFilter(watched, event);
 }
 

@@ -93,6 +93,13 @@ public:
     void boolKey(const char* k, bool v) { key(k, v ? u"=TRUE" : u"=FALSE"); }
 
     void writeObject(TPSObj& obj);
+    // The object's lines as it stands (without the save's tidying).
+    void objectLines(TPSObj& obj);
+    void writeModule(TPSModul& module);
+    // Plain lines, neither scrambled nor summed, and no message for a channel
+    // without its object.
+    void setPlain() { plain_ = true; }
+    std::string take() { return std::move(out_); }
     ProjectModel& model() { return m_; }
     const ProgramSettings& settings() { return s_; }
 
@@ -112,6 +119,11 @@ private:
     ProjectModel& m_;
     const ProgramSettings& s_;
     void finishLine() {
+        if (plain_) {
+            out_ += line_;
+            out_ += '\n';
+            return;
+        }
         sum_ = AddLineChecksum(sum_, line_);
         ScrambleLine(kProjectScrambleKey, line_);
         out_ += line_;
@@ -121,6 +133,7 @@ private:
     std::string out_;
     std::string line_;
     std::int32_t sum_ = 0;
+    bool plain_ = false;
 };
 
 std::string Writer::build(const QString& baseName) {
@@ -326,6 +339,10 @@ void tidyObject(TPSObj& obj) {
 void Writer::writeObject(TPSObj& obj) {
     if (blank(obj.ObjNam)) return;
     tidyObject(obj);
+    objectLines(obj);
+}
+
+void Writer::objectLines(TPSObj& obj) {
     line(QStringLiteral("@Object=") + obj.ObjNam + (obj.Used ? QString() : QStringLiteral(";UNU=1;")));
     key("OD=", obj.ObjDescr);
     keyIfNotBlank("VU=", obj.VUnit);
@@ -524,40 +541,42 @@ void Writer::hardware(const TPSObj& obj) {
 void Writer::modules() {
     if (m_.ModulList.isEmpty()) return;
     line(QStringLiteral("@Module"));
-    for (int i = 0; i < m_.ModulList.count(); ++i) {
-        TPSModul* mod = m_.ModulList.object(i);
-        if (!mod) continue;
-        key("MName=", mod->Name);
-        key("MDescr=", mod->Bez);
-        key("MTyp=", mod->ModTyp);
-        key("MResNam=", mod->ResName);
-        key("MCntDev=", mod->CntDev);
-        key("MID=", static_cast<long long>(mod->ModID));
-        key("EPGM=", mod->EditPgm);
-        key("MIDSTR=", mod->ModIDStr);
-        key("MMod=", mod->AktModus);
-        key("MSysT=", mod->SysID);
-        key("MHdwI=", mod->HdwInterf);
-        key("MAdrS=", mod->AdrS);
-        key("MIPPort=", mod->IPPort);
-        key("ZInfo=", mod->ZInfo);
-        key("SerNo=", mod->SerNo);
-        if (!blank(mod->IPAdr)) {
-            key("IPAddr=", mod->IPAdr);
-            key("IPPort=", mod->IPPort);
-        }
-        line(QStringLiteral("@Device"));
-        for (const PDevice& d : mod->DeviceList) {
-            if (!d) continue;
-            if (!d->ObjP) {
-                m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::noObjectFor() + d->DevNam);
-                continue;
-            }
-            channel(*d);
-        }
-        line(QStringLiteral("@ModNext"));
-    }
+    for (int i = 0; i < m_.ModulList.count(); ++i)
+        if (TPSModul* mod = m_.ModulList.object(i)) writeModule(*mod);
     line(QStringLiteral("@C"));
+}
+
+void Writer::writeModule(TPSModul& module) {
+    TPSModul* mod = &module;
+    key("MName=", mod->Name);
+    key("MDescr=", mod->Bez);
+    key("MTyp=", mod->ModTyp);
+    key("MResNam=", mod->ResName);
+    key("MCntDev=", mod->CntDev);
+    key("MID=", static_cast<long long>(mod->ModID));
+    key("EPGM=", mod->EditPgm);
+    key("MIDSTR=", mod->ModIDStr);
+    key("MMod=", mod->AktModus);
+    key("MSysT=", mod->SysID);
+    key("MHdwI=", mod->HdwInterf);
+    key("MAdrS=", mod->AdrS);
+    key("MIPPort=", mod->IPPort);
+    key("ZInfo=", mod->ZInfo);
+    key("SerNo=", mod->SerNo);
+    if (!blank(mod->IPAdr)) {
+        key("IPAddr=", mod->IPAdr);
+        key("IPPort=", mod->IPPort);
+    }
+    line(QStringLiteral("@Device"));
+    for (const PDevice& d : mod->DeviceList) {
+        if (!d) continue;
+        if (!d->ObjP) {
+            if (!plain_) m_.prompts().showMessage(MessageKind::Error, ProjectFileTexts::noObjectFor() + d->DevNam);
+            continue;
+        }
+        channel(*d);
+    }
+    line(QStringLiteral("@ModNext"));
 }
 
 void Writer::channel(TDevice& d) {
@@ -716,6 +735,24 @@ std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes) {
 
 std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName) {
     return Writer(m, s).build(baseName);
+}
+
+std::string ObjectFileText(ProjectModel& m, TPSObj& obj) {
+    const ProgramSettings s;
+    Writer w(m, s);
+    w.setPlain();
+    w.objectLines(obj);
+    return w.take();
+}
+
+std::string ModuleFileText(ProjectModel& m, TPSModul& mod) {
+    const ProgramSettings s;
+    Writer w(m, s);
+    w.setPlain();
+    w.writeModule(mod);
+    for (const PDevice& d : mod.DeviceList)
+        if (d && d->ObjP) w.objectLines(*d->ObjP);
+    return w.take();
 }
 
 bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& fileName, SaveMode mode) {

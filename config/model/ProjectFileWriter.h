@@ -30,6 +30,12 @@ bool SaveProjectFile(ProjectModel& m, const ProgramSettings& s, const QString& f
 // ProjectChanged (setting CodeCompiled false when it was set) like a save.
 std::string ProjectFileBytes(ProjectModel& m, const ProgramSettings& s, const QString& baseName);
 
+// The plain lines a save writes for an object, and for a module with its channels and
+// their objects, as they stand: an editor compares them to tell whether it changed
+// anything.
+std::string ObjectFileText(ProjectModel& m, TPSObj& obj);
+std::string ModuleFileText(ProjectModel& m, TPSModul& mod);
+
 // The wrapping signed 32-bit sum of the byte values (0 to 255).
 std::int32_t AddLineChecksum(std::int32_t sum, const std::string& bytes);
 

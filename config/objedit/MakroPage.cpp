@@ -322,10 +322,15 @@ QList<objectmacro::Variable> TMakroPage::variableRows() const {
 
 void TMakroPage::storeSettings(bool executeOnInput) {
     TPSObj& o = *obj_;
-    o.ExecTime = static_cast<std::uint16_t>(objectmacro::intervalCode(SWCB->currentIndex()));
-    o.ExecEvent = static_cast<std::uint16_t>((ReceiveExecCB->isChecked() ? ExecOnReceipt : 0) |
-                                             (ChangeExecCB->isChecked() ? ExecOnChange : 0) |
-                                             (executeOnInput ? ExecOnInput : 0));
+    // An interval the box does not list stays as it is until another is chosen.
+    if (SWCB->currentIndex() != objectmacro::intervalIndex(o.ExecTime))
+        o.ExecTime = static_cast<std::uint16_t>(objectmacro::intervalCode(SWCB->currentIndex()));
+    // The run options as chosen; unchanged, the stored value stays with the bits the
+    // page does not show.
+    const int shown = ExecOnReceipt | ExecOnChange | ExecOnInput;
+    const int chosen = (ReceiveExecCB->isChecked() ? ExecOnReceipt : 0) |
+                       (ChangeExecCB->isChecked() ? ExecOnChange : 0) | (executeOnInput ? ExecOnInput : 0);
+    if (chosen != (o.ExecEvent & shown)) o.ExecEvent = static_cast<std::uint16_t>(chosen);
     // A cell still being edited counts with its editor's text.
     if (QWidget* editor = VGrid->focusWidget(); editor && editor != VGrid && VGrid->isAncestorOf(editor))
         QMetaObject::invokeMethod(VGrid, "commitData", Q_ARG(QWidget*, editor));

@@ -4,6 +4,7 @@
 #include "config/model/NewObject.h"
 #include "config/model/ObjectOperations.h"
 #include "config/model/ObjectReferences.h"
+#include "config/model/ProjectFileWriter.h"
 #include "config/model/SharedHelpers.h"
 #include "config/objedit/MakroPage.h"
 #include "controls/ModalRun.h"
@@ -285,6 +286,8 @@ bool TObjDefF::eventFilter(QObject* watched, QEvent* event) {
 void TObjDefF::loadObject() {
     TPSObj& o = *obj_;
     mrk_ = TakeEditSnapshot(o);
+    storedText_ = ObjectFileText(model_, o);
+    storedEditChanged_ = o.EditChanged;
     ObjNamLb->setText(o.ObjNam);
     // A type the box does not know: its own name when the object carries its
     // states, otherwise a macro (as a new macro object is made without a type).
@@ -330,6 +333,9 @@ void TObjDefF::ObjTypBoxChange(const QString& chosen) {
     std::optional<QString> deviceSpecial;
     if (!firstEntry_) ApplyDeviceTypeRules(o, type, deviceSpecial);
     EvaluateObjectType(model_, o, type, firstEntry_);
+    // Opening changes nothing: the object keeps its stored type data and codes until
+    // the user picks a type.
+    if (firstEntry_ && o.ObjTyp == mrk_.ObjTyp) RestoreEditSnapshot(o, mrk_);
     if (deviceSpecial) SpecialActionEd->setText(*deviceSpecial);
     if (type == u"Knopf"_s) {
         InputExecCB->setChecked(true);
@@ -386,8 +392,6 @@ void TObjDefF::OKBtnClick() {
         macroPage_->focusVariable(row);
         return;
     }
-    o.EditChanged = true;
-    model_.ProjectChanged = true;
     o.ObjDescr = SafeText(ObjDescrEdt->text());
     if (o.ObjDescr.isEmpty()) o.ObjDescr = pendingName_.isEmpty() ? o.ObjNam : pendingName_;
     o.VUnit = edVUnit->text();
@@ -410,9 +414,18 @@ void TObjDefF::OKBtnClick() {
         o.Groups.add(GroupLB->item(i)->text());
     // Stored before the rename, so that the object's own lines follow the new name.
     const bool anwError = macroPage_->StoreMacroLines(true);
-    if (!pendingName_.isEmpty() && pendingName_ != o.ObjNam) RenameObject(model_, o, pendingName_);
+    const bool renamed = !pendingName_.isEmpty() && pendingName_ != o.ObjNam;
+    if (renamed) RenameObject(model_, o, pendingName_);
     applyOwnPages(); // ObjDefFPages.cpp
-    NameSingleChannelModule(model_, o);
+    // A renamed object's module of one channel follows its name.
+    if (renamed) NameSingleChannelModule(model_, o);
+    // Marked as edited (and the project as changed) only when it was.
+    if (renamed || ObjectFileText(model_, o) != storedText_) {
+        o.EditChanged = true;
+        model_.ProjectChanged = true;
+    }
+    storedText_ = ObjectFileText(model_, o);
+    storedEditChanged_ = o.EditChanged;
     mrk_ = TakeEditSnapshot(o);
     anwListBefore_ = o.AnwList.texts();
     descrBefore_ = o.ObjDescr;
@@ -440,6 +453,7 @@ void TObjDefF::DelGroupBtClick() {
 void TObjDefF::reject() {
     const int hdwTyp = obj_->HdwTyp;
     RestoreEditSnapshot(*obj_, mrk_);
+    obj_->EditChanged = storedEditChanged_;
     keepBinding(hdwTyp);
     obj_->AnwList.clear();
     for (const QString& line : anwListBefore_)

@@ -5,6 +5,8 @@
 // hardware binding (TDeviceBindingPanel) are laid in by ObjDefFPages.cpp.
 #pragma once
 
+#include <string>
+
 #include "config/model/ObjectEditing.h"
 #include "config/model/ProjectModel.h"
 
@@ -98,6 +100,8 @@ private:
     TDefStart start_;
     int accessMask_ = 0;
     ObjectEditSnapshot mrk_;
+    std::string storedText_; // the object's lines as the editor found it
+    bool storedEditChanged_ = false;
     QString lastObjType_;
     QString pendingName_; // the new name, applied on OK
     bool firstEntry_ = true;

@@ -25,6 +25,9 @@ namespace {
 constexpr int DesignedWidths[] = {50, 98, 91, 57};
 constexpr int DesignedDataRows = 2; // 3 rows with the header
 constexpr int MaxDataRows = 13;     // 14 rows with the header
+// The fields of a stored row that the grid shows no column for (a duration beside a
+// value without one), kept on the row's last cell.
+constexpr int HiddenFieldsRole = Qt::UserRole + 1;
 
 const QString kBlank = u"  :  :  "_s;
 
@@ -115,8 +118,14 @@ std::vector<QStringList> TTimeTablePage::rows() const {
     std::vector<QStringList> all;
     for (int r = 0; r < SteGrid->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < 4; ++c)
-            cells << (c < SteGrid->columnCount() ? cellText(r, c) : QString());
+        const int shown = SteGrid->columnCount();
+        for (int c = 0; c < shown && c < 4; ++c)
+            cells << cellText(r, c);
+        const QTableWidgetItem* last = shown > 0 ? SteGrid->item(r, shown - 1) : nullptr;
+        const QStringList hidden =
+            last ? last->data(HiddenFieldsRole).toStringList().value(0).split(u';') : QStringList();
+        for (int c = shown; c < 4; ++c)
+            cells << hidden.value(c - shown);
         all.push_back(cells);
     }
     return all;
@@ -139,6 +148,11 @@ void TTimeTablePage::load() {
     for (int r = 0; r < SteGrid->rowCount(); ++r)
         for (int c = 0; c < cols; ++c)
             setCellText(r, c, r < entries.size() ? GetSepField(c + 1, entries[r]) : QString());
+    // A field the grid has no column for goes with its row's last cell, so that it is
+    // stored again as it was.
+    for (int r = 0; r < entries.size() && cols < 4; ++r)
+        if (QTableWidgetItem* last = SteGrid->item(r, cols - 1))
+            last->setData(HiddenFieldsRole, QStringList{entries[r].section(u';', cols)});
     row_ = column_ = -1;
     moving_ = true;
     SteGrid->setCurrentCell(0, isMacro() ? 1 : 0);
@@ -279,6 +293,9 @@ void TTimeTablePage::apply() {
     leaveEditor();
     hideEditors();
     row_ = column_ = -1;
+    // Rows as they were are not stored again (nor the table's system variable added).
+    const QStringList stored = obj_->TimeTabList ? obj_->TimeTabList->texts() : QStringList();
+    if (CollectTimeTable(rows()) == stored) return;
     StoreTimeTable(*obj_, rows());
 }
 

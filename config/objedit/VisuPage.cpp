@@ -671,6 +671,7 @@ void TVisuPage::ZustBitBtnClick() {
     QString pictureRef = StatePicture(aktTypInfoB_, n + 1);
     if (!services().choosePicture(pictureRef) || pictureRef.isEmpty()) return;
     SetObjectStatePicture(aktTypInfoB_, n + 1, pictureRef);
+    picturesChosen_ = true;
     ObjZustBoxClick();
 }
 
@@ -681,6 +682,7 @@ void TVisuPage::BitMapDelBtnClick() {
         return;
     }
     RemoveObjectStatePicture(aktTypInfoB_, n + 1);
+    picturesChosen_ = true;
     ObjZustBoxClick();
 }
 
@@ -702,13 +704,16 @@ void TVisuPage::GetSymBtnClick() {
     if (!o.TypInfoB.isEmpty()) o.TypInfo = TypInfoFromTypList(model_, GetSepField(1, o.TypInfoB));
     if (!o.TypInfo.isEmpty()) o.ObjTyp = GetSepField(1, o.TypInfo);
     aktTypInfoB_ = o.TypInfoB;
+    picturesChosen_ = true;
     fillStates();
     emit objectTypeChanged();
 }
 
 void TVisuPage::apply() {
     StoreVisuForm(selectedVisu());
-    if (obj_->ObjArt == u'U') obj_->TypInfoB = aktTypInfoB_;
+    // The object takes the state pictures the user chose here; the ones a representation
+    // shows are its own.
+    if (obj_->ObjArt == u'U' && picturesChosen_) obj_->TypInfoB = aktTypInfoB_;
 }
 
 } // namespace quintor

@@ -93,6 +93,7 @@ private:
     ProjectModel& model_;
     PPSObj obj_;
     QString aktTypInfoB_;
+    bool picturesChosen_ = false; // the user chose or removed a state picture
     int oldDisplayIndex_ = -1;
     bool loaded_ = false;
     bool noClickChange_ = false;

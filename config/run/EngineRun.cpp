@@ -12,9 +12,15 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-
 #include <cstring>
+#include <string>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quintor {
 
@@ -47,6 +53,42 @@ QString endedBecauseShort(int exitStatus, int port) {
     return QStringLiteral("Exit-Status %1").arg(exitStatus);
 }
 
+// Whether nothing listens at host:port: a connect there is refused. A name that does
+// not resolve, a connect that takes longer than a second or one that is taken do not
+// say so. Runs on the engine call's worker.
+bool NothingListens(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        return false;
+    bool refused = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd >= 0) {
+        if (::connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
+            refused = false;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::poll(&p, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0)
+                refused = error == ECONNREFUSED;
+        } else {
+            refused = errno == ECONNREFUSED;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return refused;
+}
+
+// How our engine ended, for the status line.
+QString endedHow(int exitStatus) {
+    if (exitStatus > 128) return QStringLiteral("Signal %1").arg(exitStatus - 128);
+    return QStringLiteral("Exit-Status %1").arg(exitStatus);
+}
+
 } // namespace
 
 bool TRunController::EngineAnswered(int result, const char* reply) {
@@ -55,6 +97,7 @@ bool TRunController::EngineAnswered(int result, const char* reply) {
 }
 
 void TRunController::engineCommand(int code, EngineDone done) {
+    lastCallFoundNothing_ = false;
     if (!hooks_.comDravix || engineCall_->running()) return done(false, QString());
     const TEinstData& e = model_.EinstData;
     // The call gets copies: it may outlive this controller when the engine is silent.
@@ -62,7 +105,9 @@ void TRunController::engineCommand(int code, EngineDone done) {
         char buffer[kReplySize] = {};
         const int result = com(buffer, code, kReplySize, address, port);
         buffer[kReplySize - 1] = '\0';
-        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer)};
+        // A call that failed: whether anything listens there at all.
+        const bool nothingThere = result <= 0 && NothingListens(toCp1252(address.trimmed()), port);
+        return QVariantList{EngineAnswered(result, buffer), fromCp1252(buffer), nothingThere};
     };
     engineDone_ = std::move(done);
     // Not running (asked above), so it starts; should it not, the command failed.
@@ -104,14 +149,6 @@ void TRunController::startEngine(std::uint8_t withHdwOption, Done done) {
         error(startFailed() + u'\n' + why);
         return done(false);
     }
-    // Collected as soon as it ends, also when it ends by itself later. Ended while
-    // the start waits for its answer, it is reported at once: the call would go to
-    // whatever else holds its port, which may never answer.
-    engine_.watchEnd(this, [this] {
-        if (!awaitingEngine_ || !engineCall_->running()) return;
-        engineCall_->cancel();
-        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
-    });
     emit statusText(QStringLiteral("Die Dravix wird gestartet …"));
 
     if (!e.HardwareDisabled) {
@@ -157,10 +194,33 @@ void TRunController::engineFailed(Done done) {
     if (!engine_.running() && engine_.exitStatus() >= 0) {
         reason += u'\n' + endedBecause(engine_.exitStatus(), model_.EinstData.PortDravx);
         status += QStringLiteral(": ") + endedBecauseShort(engine_.exitStatus(), model_.EinstData.PortDravx);
+    } else if (engine_.running()) {
+        const QString why = QStringLiteral("Die Dravix antwortet nicht unter %1:%2 und wird beendet.")
+                                .arg(model_.EinstData.IPDravx.trimmed())
+                                .arg(model_.EinstData.PortDravx);
+        reason += u'\n' + why;
+        status += QStringLiteral(": ") + why;
     }
     emit statusText(status);
     error(reason);
-    done(false);
+    // An engine the window does not show as running is not left behind.
+    engine_.stop(this, nullptr, std::chrono::milliseconds(0), std::chrono::milliseconds(Pauses.stopLimit),
+                 [done] { done(false); });
+}
+
+void TRunController::engineEnded(int exitStatus) {
+    if (awaitingEngine_) {
+        // Ended while the start waits for its answer: reported at once, as the call
+        // would go to whatever else holds its port, which may never answer.
+        if (!engineCall_->running()) return; // between two requests: the next sees it
+        engineCall_->cancel();
+        if (EngineDone pending = std::exchange(engineDone_, nullptr)) pending(false, QString());
+        return;
+    }
+    if (stoppingEngine_ || !ownEngineActive_ || !PCUlmoActive()) return;
+    setPcEngineActive(QString(), false);
+    emit statusText(QStringLiteral("Die Dravix wurde beendet (%1)").arg(endedHow(exitStatus)));
+    finishCommand();
 }
 
 void TRunController::stopExecution(Done done) {
@@ -169,23 +229,39 @@ void TRunController::stopExecution(Done done) {
         warning(noAddress());
         return done(false);
     }
-    engineCommand(300, [this, done](bool answered, const QString&) {
-        emit statusText(answered ? QStringLiteral("Die Dravix wurde beendet")
-                                 : QStringLiteral("Fehler beim Beenden der Dravix"));
-        if (answered)
+    // Our engine has ended already: nothing is left to stop.
+    if (ownEngineActive_ && !engine_.running()) {
+        setPcEngineActive(QString(), false);
+        emit statusText(QStringLiteral("Die Dravix ist bereits beendet"));
+        return done(true);
+    }
+    stoppingEngine_ = true;
+    auto over = [this, done](bool ok) {
+        stoppingEngine_ = false;
+        done(ok);
+    };
+    engineCommand(300, [this, over](bool answered, const QString&) {
+        auto report = [this, over](bool stopped) {
+            emit statusText(stopped ? QStringLiteral("Die Dravix wurde beendet")
+                                    : QStringLiteral("Fehler beim Beenden der Dravix"));
+            if (stopped)
+                setPcEngineActive(QString(), false);
+            else
+                error(QStringLiteral("Fehler beim Beenden der Dravix"));
+            over(stopped);
+        };
+        // An engine found running that is gone: nothing listens at its port any more.
+        if (!answered && !ownEngineActive_ && lastCallFoundNothing_) {
             setPcEngineActive(QString(), false);
-        else
-            error(QStringLiteral("Fehler beim Beenden der Dravix"));
+            emit statusText(QStringLiteral("Die Dravix läuft nicht mehr"));
+            return over(true);
+        }
         // Our own engine has had its stop request: it gets time to end by itself, then
-        // SIGTERM, then SIGKILL.
-        if (!engine_.running()) return done(answered);
-        engine_.stop(
-            this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
-            std::chrono::milliseconds(Pauses.stopLimit),
-            [this, answered, done] {
-                if (!engine_.running() && PCUlmoActive()) setPcEngineActive(QString(), false);
-                done(answered);
-            });
+        // SIGTERM, then SIGKILL; it counts as stopped once it has ended.
+        if (!ownEngineActive_ || !engine_.running()) return report(answered || ownEngineActive_);
+        engine_.stop(this, [] {}, std::chrono::milliseconds(Pauses.afterStopRequest),
+                     std::chrono::milliseconds(Pauses.stopLimit),
+                     [this, answered, report] { report(answered || !engine_.running()); });
     });
 }
 

@@ -1,7 +1,5 @@
 #include "config/run/OwnProgram.h"
 
-#include "common/qt/StopSequence.h"
-
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -21,6 +19,16 @@
 extern char** environ;
 
 namespace quintor {
+
+OwnProgram::OwnProgram(QObject* parent) : QObject(parent) {
+    // Without process descriptors the child is looked at twice a second.
+    poll_.setInterval(500);
+    connect(&poll_, &QTimer::timeout, this, &OwnProgram::look);
+}
+
+OwnProgram::~OwnProgram() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
 
 bool OwnProgram::start(const QString& program, const QStringList& arguments, const QString& folder, QString* why) {
     if (running()) {
@@ -58,8 +66,14 @@ bool OwnProgram::start(const QString& program, const QStringList& arguments, con
         if (why) *why = QString::fromLocal8Bit(std::strerror(rc));
         return false;
     }
+    // An earlier child's end not yet announced is announced first.
+    if (watched_ >= 0) finish();
+    if (delivering_ == 0) dropSpentWatchers();
     pid_ = pid;
     status_ = -1;
+    sequence_.reset();
+    watch();
+    emit started();
     return true;
 }
 
@@ -73,36 +87,56 @@ bool OwnProgram::running() {
     return false;
 }
 
-void OwnProgram::watchEnd(QObject* context, std::function<void()> ended) {
-    if (!running()) return;
-    const pid_t pid = pid_;
-    // Checked by process id each time: the watcher may outlive a restart of the program.
-    auto check = [this, pid, ended] {
-        if (pid_ == pid && running()) return false;
-        if (ended) ended();
-        return true;
-    };
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-        // The process descriptor becomes readable when the child ends.
-        auto open = std::make_shared<int>(fd);
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, open, check] {
-            if (!check()) return;
-            notifier->setEnabled(false);
-            ::close(std::exchange(*open, -1));
-            notifier->deleteLater();
-        });
-        QObject::connect(notifier, &QObject::destroyed, [open] {
-            if (*open >= 0) ::close(std::exchange(*open, -1));
-        });
+void OwnProgram::watch() {
+    watched_ = pid_;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (fd < 0) {
+        poll_.start();
         return;
     }
-    auto* timer = new QTimer(context);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
-        if (check()) timer->deleteLater();
+    // The process descriptor becomes readable when the child ends.
+    pidfd_ = fd;
+    notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        ++delivering_;
+        look();
+        --delivering_;
     });
-    timer->start(500);
+}
+
+void OwnProgram::look() {
+    if (watched_ < 0) return;
+    if (watched_ == pid_ && running()) return;
+    finish();
+}
+
+void OwnProgram::finish() {
+    // The watcher is stopped before anyone hears of the end: a modal dialog shown by a
+    // receiver runs the event loop, which must not deliver the end a second time.
+    watched_ = -1;
+    poll_.stop();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        spent_.push_back(std::exchange(notifier_, nullptr));
+    }
+    if (pidfd_ >= 0) ::close(std::exchange(pidfd_, -1));
+    sequence_.ended();
+    const std::vector<Waiter> waiters = std::exchange(waiters_, {});
+    const QPointer<OwnProgram> self(this);
+    emit ended(status_);
+    for (const Waiter& w : waiters)
+        if (w.context && w.ended) w.ended();
+    if (self && delivering_ == 0) dropSpentWatchers();
+}
+
+void OwnProgram::dropSpentWatchers() {
+    for (QSocketNotifier* n : std::exchange(spent_, {}))
+        delete n;
+}
+
+void OwnProgram::watchEnd(QObject* context, std::function<void()> ended) {
+    if (!running() && watched_ < 0) return;
+    waiters_.push_back(Waiter{context, std::move(ended)});
 }
 
 void OwnProgram::terminate() {
@@ -119,21 +153,18 @@ void OwnProgram::stop(QObject* context, std::function<void()> request, std::chro
         if (ended) ended();
         return;
     }
+    waiters_.push_back(Waiter{context, std::move(ended)});
+    // One sequence per child: a second stop waits for the one under way.
+    if (sequence_.step() != TStopSequence::TStep::None) return;
     const pid_t pid = pid_;
-    auto* sequence = new TStopSequence(context);
-    sequence->setRequest(std::move(request));
-    sequence->setTimes(requestTime, terminateTime);
     // Signalled by process id: a child ended and collected meanwhile is never
     // confused with another process.
     auto signal = [this, pid](int sig) {
         if (pid_ == pid && running()) ::kill(pid, sig);
     };
-    watchEnd(sequence, [sequence, ended] {
-        sequence->ended();
-        sequence->deleteLater();
-        if (ended) ended();
-    });
-    sequence->begin([signal] { signal(SIGTERM); }, [signal] { signal(SIGKILL); });
+    sequence_.setRequest(std::move(request));
+    sequence_.setTimes(requestTime, terminateTime);
+    sequence_.begin([signal] { signal(SIGTERM); }, [signal] { signal(SIGKILL); });
 }
 
 } // namespace quintor

@@ -30,9 +30,11 @@ TRunController::TRunController(ProjectModel& model, ProgramSettings& settings, R
     compiler_->setStopTimes(std::chrono::milliseconds(0), std::chrono::milliseconds(2000));
     connect(compiler_, &TChildProgram::stopped, this, [this] { compilerEnded(false); });
     connect(compiler_, &TChildProgram::startFailed, this, [this] { compilerEnded(true); });
+    connect(&engine_, &OwnProgram::ended, this, &TRunController::engineEnded);
     connect(engineCall_, &TPeerCall::finished, this, [this](const TPeerCallResult& result) {
         const QVariantList answer = result.Value.toList();
-        const bool answered = !result.TimedOut && answer.size() == 2 && answer[0].toBool();
+        const bool answered = !result.TimedOut && answer.size() == 3 && answer[0].toBool();
+        lastCallFoundNothing_ = !result.TimedOut && answer.value(2).toBool();
         EngineDone done = std::exchange(engineDone_, nullptr);
         if (done) done(answered, answer.value(1).toString());
     });
@@ -47,6 +49,7 @@ bool TRunController::PCUlmoActive() const {
 
 void TRunController::setPcEngineActive(const QString& version, bool active) {
     active_ = active;
+    ownEngineActive_ = active && engine_.running();
     if (hooks_.setPcEngineActive) hooks_.setPcEngineActive(version, active);
     emit engineActiveChanged(active);
 }

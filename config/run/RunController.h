@@ -132,8 +132,12 @@ private:
     void startExecution(std::uint8_t withHdwOption, Done done);
     void startEngine(std::uint8_t withHdwOption, Done done);
     void awaitEngine(Done done);
-    // The start failed: the reason (with why our engine ended, when it did).
+    // The start failed: the reason (with why our engine ended, when it did); an engine
+    // of ours still running is ended, so none is left that the window does not show.
     void engineFailed(Done done);
+    // Our engine has ended: a start that waits for it fails at once, a running one is
+    // shown as ended and the start command offered again.
+    void engineEnded(int exitStatus);
     void stopExecution(Done done);
     void transfer(Done done);
     // Starts the control program with the engine file.
@@ -168,6 +172,9 @@ private:
     EngineDone engineDone_;
     QDeadlineTimer engineAnswerDeadline_; // a start's last version request
     bool awaitingEngine_ = false;         // a start waits for the engine's answer
+    bool stoppingEngine_ = false;         // the stop command runs
+    bool ownEngineActive_ = false;        // the engine shown running is the one we started
+    bool lastCallFoundNothing_ = false;   // the last engine call failed: nothing listens there
     bool active_ = false;
     bool running_ = false;
     RunPauses Pauses;

@@ -170,6 +170,42 @@ TEST_F(RunWiringTest, ASilentEngineLeavesTheWindowResponsiveAndFailsAfterTheDead
 // the engine started here ends at once (its port is taken), and that is reported
 // then, not when a call to the port holder gives up; the status line says what
 // happens meanwhile and what became of it.
+// The engine started here is killed: within the time the window takes to see its
+// child's end it shows that the engine ended (no "aktiv", the start command offered),
+// and the start command starts it again; the central's address may be a network name.
+TEST_F(RunWiringTest, AKilledEngineIsShownEndedAndStartedAgain) {
+    TMainF& w = *main();
+    QLabel* hardwareState = program->HdwInterfacesF->findChild<QLabel*>("PCDravixActivePn");
+    for (const QString& address : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        SCOPED_TRACE(address.toStdString());
+        model.EinstData.IPDravx = address;
+        model.EinstData.IPCentr = address;
+        RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
+        ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
+        EXPECT_FALSE(MainFControls(w).ActivePn->isHidden());
+        ::kill(run->engine().pid(), SIGKILL);
+        QElapsedTimer clock;
+        clock.start();
+        while (w.PCUlmoActive() && clock.elapsed() < 20000)
+            PauseWithEvents(10);
+        EXPECT_FALSE(w.PCUlmoActive());
+        EXPECT_TRUE(MainFControls(w).ActivePn->isHidden());
+        EXPECT_TRUE(MainFControls(w).WizardBt->isVisible());
+        EXPECT_FALSE(MainFControls(w).EndUlmoBt->isVisible());
+        EXPECT_EQ(MainFControls(w).WizardMp->text(), QStringLiteral("C&ompilieren und starten"));
+        EXPECT_NE(hardwareState->text(), QStringLiteral("aktiv"));
+        EXPECT_EQ(MainFControls(w).StatusPanel1->text(), QStringLiteral("Die Dravix wurde beendet (Signal 9)"));
+        Picture(w, "run-main-engine-killed");
+        // Started again, and stopped by the same command.
+        RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
+        ASSERT_TRUE(w.PCUlmoActive()) << script.messages.join(u'\n').toStdString();
+        RunToEnd(*run, [&] { MainFControls(w).WizardMp->trigger(); });
+        EXPECT_FALSE(w.PCUlmoActive());
+        EXPECT_TRUE(WaitEnded(run->engine(), 10000));
+        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(RunWiringTest, APortHolderThatNeverAnswersIsReportedAsSoonAsTheEngineEnds) {
     SilentListener holder;
     ASSERT_GT(holder.port(), 0);

@@ -3,9 +3,12 @@
 // completion of an imported module, and "&Bearbeiten" opening its editor, all
 // without a message box.
 #include "config/editor/tests/ProgramFixture.h"
+#include "config/editor/tests/ProjectDifference.h"
 
 #include "config/devtypes/DevTypeSession.h"
+#include "common/qt/Clock.h"
 #include "config/devtypes/DeviceTypeFile.h"
+#include "config/model/ProjectFileWriter.h"
 #include "config/model/ModuleCatalogue.h"
 #include "config/modulelogic/EditorDispatch.h"
 #include "config/modulelogic/ModuleImport.h"
@@ -215,6 +218,79 @@ TEST_F(ShippedCatalogueTest, EveryLibraryTypeIsAddedByHandAndOpensItsEditor) {
     WritePicture(*window, u"shots/catalogue"_s, u"Hardware-Module"_s);
     // Both EnOcean types keep their own system; the sensor editor shows the gateway choice.
     EXPECT_EQ(enoPanels, 1);
+}
+
+// Every shipped type added by hand, its editor opened by "&Bearbeiten": Escape with the
+// cursor in the object name, and OK with nothing edited, leave what a save writes as
+// it was. (A radio module without a gateway is proposed the project's only one, which
+// OK takes: it goes through its editor once first.)
+TEST_F(ShippedCatalogueTest, EveryShippedTypesEditorWritesNothingOnOkOrEscape) {
+    QComboBox* systems = child<QComboBox>(*window, "SystemSelCB");
+    systems->setCurrentIndex(systems->findText(u"Alle"_s));
+    QListWidget* library = child<QListWidget>(*window, "ModulAuswLB");
+    for (int row = 0; row < library->count(); ++row) {
+        library->setCurrentRow(row);
+        library->item(row)->setSelected(true);
+        prompts.inputs.push_back(u"Hand%1"_s.arg(row));
+        ::child<QPushButton>(*window, "GetModulBtn")->click();
+    }
+    takeMessages();
+    // Every save carries the same time.
+    const QDateTime now = QDateTime::currentDateTime();
+    setClock([now] { return now; });
+    struct RestoreClock {
+        ~RestoreClock() { setClock({}); }
+    } restoreClock;
+    auto bytes = [this] {
+        const bool changed = model.ProjectChanged;
+        std::string out = ProjectFileBytes(model, settings, u"Haus"_s);
+        model.ProjectChanged = changed;
+        return out;
+    };
+    QString step;
+    SetModalHook([&step](QDialog& d) {
+        if (!step.isEmpty()) {
+            d.show();
+            if (step == u"OK"_s) {
+                if (auto* ok = d.findChild<QPushButton*>(u"OKBtn"_s)) ok->click();
+            } else if (QWidget* name = d.findChild<QWidget*>(u"ObjNamEdt"_s); name && name->isVisible()) {
+                d.activateWindow();
+                if (QTest::qWaitForWindowActive(&d)) name->setFocus();
+                QTest::keyClick(name, Qt::Key_Escape);
+            }
+            if (d.isVisible()) QTest::keyClick(&d, Qt::Key_Escape);
+            step.clear(); // a window it opens is closed
+            return d.result();
+        }
+        return int(QDialog::Rejected);
+    });
+    int tried = 0;
+    for (int i = 0; i < model.ModulList.count(); ++i) {
+        const TPSModul& module = *model.ModulList.object(i);
+        const auto editor = ExpectedEditors().find(module.ModTyp);
+        if (editor == ExpectedEditors().end() || editor->second.isEmpty()) continue;
+        // A radio module without its gateway goes through its editor once first.
+        const bool proposed = module.HdwInterf.isEmpty() && (module.SysID == 2000 || module.SysID == 14000);
+        const QStringList steps = proposed ? QStringList{u"OK"_s, u"Escape"_s, u"OK"_s} : QStringList{u"Escape"_s, u"OK"_s};
+        for (int k = 0; k < steps.size(); ++k) {
+            const QString& what = steps[k];
+            const bool first = proposed && k == 0;
+            SCOPED_TRACE((module.ModTyp + u' ' + what).toStdString());
+            window->RefreshBox();
+            const std::string before = bytes();
+            step = what;
+            QListWidget* box = child<QListWidget>(*window, "Modulbox");
+            const auto items = box->findItems(module.Name, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1) << module.Name.toStdString();
+            box->setCurrentItem(items[0]);
+            items[0]->setSelected(true);
+            ::child<QPushButton>(*window, "EditModulBtn")->click();
+            if (!first) EXPECT_EQ(Difference(before, bytes(), true), "");
+            takeMessages();
+        }
+        ++tried;
+    }
+    EXPECT_GE(tried, 15);
 }
 
 TEST_F(ShippedCatalogueTest, EveryCatalogueTypeIsImportedAndCompletedFromItsDeviceData) {

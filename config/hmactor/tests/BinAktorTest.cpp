@@ -166,7 +166,7 @@ TEST_F(BinAktorTest, ASingleChannelModuleShowsNoSpinAndItsObjectNameNamesTheModu
 // An imported single-channel module whose object has another name than the module:
 // leaving the name field names the module by its object, and OK takes it unchanged;
 // Cancel gives the module its old name back.
-TEST_F(BinAktorTest, AnUnchangedSingleChannelModuleIsTakenAndCancelKeepsItsName) {
+TEST_F(BinAktorTest, AnUnchangedObjectNameLeavesTheModuleNameAndCancelKeepsIt) {
     PPSModul module = addModule(QStringLiteral("Stehlampe"), 6001, 1);
     module->Name = QStringLiteral("_KEQ0000001");
     RefreshModulNames(model);
@@ -178,10 +178,8 @@ TEST_F(BinAktorTest, AnUnchangedSingleChannelModuleIsTakenAndCancelKeepsItsName)
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'|').toStdString();
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(module->Name, QStringLiteral("Stehlampe"));
+    EXPECT_EQ(module->Name, QStringLiteral("_KEQ0000001"));
 
-    module->Name = QStringLiteral("_KEQ0000001");
-    RefreshModulNames(model);
     auto again = open(module);
     auto* field = child<TExtInpEdt>(*again, "ObjNamEdt");
     field->setText(QStringLiteral("Leselampe"));

@@ -159,15 +159,28 @@ TEST_F(MakroPage, IntervalAndRunOptionsAreStoredAsTheirCodes) {
         SCOPED_TRACE(r.execTime);
         evening->ExecTime = static_cast<std::uint16_t>(r.execTime);
         evening->ExecEvent = ExecOnChange | 0x8000;
+        const bool onInput = evening->ExecEvent & ExecOnInput;
+        {
+            // Left as shown, both stay as stored.
+            TObjDefF f(m, evening, start(2));
+            f.show();
+            EXPECT_EQ(MakroPageControls(*ObjDefFControls(f).macroPage()).SWCB->currentIndex(), r.index);
+            EXPECT_TRUE(MakroPageControls(*ObjDefFControls(f).macroPage()).ChangeExecCB->isChecked());
+            EXPECT_FALSE(MakroPageControls(*ObjDefFControls(f).macroPage()).ReceiveExecCB->isChecked());
+            ASSERT_EQ(ObjDefFControls(f).InputExecCB->isChecked(), onInput);
+            ObjDefFControls(f).OKBtn->click();
+            EXPECT_EQ(evening->ExecTime, r.execTime);
+            EXPECT_EQ(evening->ExecEvent, ExecOnChange | 0x8000);
+        }
+        // Another interval chosen is stored as its code; a changed run option stores
+        // the options alone (the other bits go).
         TObjDefF f(m, evening, start(2));
         f.show();
-        EXPECT_EQ(MakroPageControls(*ObjDefFControls(f).macroPage()).SWCB->currentIndex(), r.index);
-        EXPECT_TRUE(MakroPageControls(*ObjDefFControls(f).macroPage()).ChangeExecCB->isChecked());
-        EXPECT_FALSE(MakroPageControls(*ObjDefFControls(f).macroPage()).ReceiveExecCB->isChecked());
+        MakroPageControls(*ObjDefFControls(f).macroPage()).SWCB->setCurrentIndex(r.index + 1);
+        MakroPageControls(*ObjDefFControls(f).macroPage()).ReceiveExecCB->setChecked(true);
         ObjDefFControls(f).OKBtn->click();
-        EXPECT_EQ(evening->ExecTime, r.stored);
-        // The other bits go; "Ausführen bei Eingabe" comes from the general page.
-        EXPECT_EQ(evening->ExecEvent, ExecOnChange | (ObjDefFControls(f).InputExecCB->isChecked() ? ExecOnInput : 0));
+        EXPECT_EQ(evening->ExecTime, objectmacro::intervalCode(r.index + 1));
+        EXPECT_EQ(evening->ExecEvent, ExecOnReceipt | ExecOnChange | (onInput ? ExecOnInput : 0));
     }
     // The run-on-change warning comes once per program run.
     evening->ExecEvent = 0;

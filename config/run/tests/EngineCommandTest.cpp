@@ -70,6 +70,24 @@ TEST(EngineCommands, AnAnsweredStopEndsTheActiveState) {
     EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
 }
 
+// An engine found running that has ended since: its port refuses the stop request's
+// connection, so the stop says that it runs no more, with no error, and offers the start.
+TEST(EngineCommands, TheStopOfAFoundEngineThatHasEndedSaysItRunsNoMore) {
+    Harness h;
+    h.model.EinstData.IPDravx = QStringLiteral("127.0.0.1");
+    h.model.EinstData.PortDravx = EngineTest::FreePort(); // nothing listens there
+    h.model.EinstData.DravxInCent = false;
+    auto run = h.controller();
+    run->setPcEngineActive(QStringLiteral("3.79"), true);
+    QStringList status;
+    QObject::connect(run.get(), &TRunController::statusText, [&status](const QString& text) { status << text; });
+    EXPECT_TRUE(RunToEnd(*run, [&] { run->WizardBtClick(); }));
+    EXPECT_FALSE(run->PCUlmoActive());
+    EXPECT_TRUE(h.prompts.shown.empty()) << h.prompts.all().toStdString();
+    EXPECT_EQ(status, QStringList{QStringLiteral("Die Dravix läuft nicht mehr")});
+    EXPECT_EQ(run->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+}
+
 TEST(EngineCommands, WithoutAnEngineAddressNothingIsStartedOrStopped) {
     Harness h;
     h.model.EinstData.IPDravx = QStringLiteral(" 1.2.3 ");

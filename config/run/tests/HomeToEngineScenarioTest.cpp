@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace quintor {
@@ -40,6 +41,22 @@ std::string FirstText(XmlRpcValue v) {
                ? v[0].asString()
                : std::string("<no text>");
 }
+
+// A message box as the user meets it: the event loop runs while it is open.
+class ModalPrompts final : public UserPrompts {
+public:
+    explicit ModalPrompts(int openMs) : openMs_(openMs) {}
+    MessageAnswer showMessage(MessageKind, const QString& text, MessageButtons) override {
+        shown << text;
+        PauseWithEvents(openMs_);
+        return MessageAnswer::Ok;
+    }
+    bool inputText(const QString&, const QString&, QString&, int, int) override { return false; }
+    QStringList shown;
+
+private:
+    int openMs_;
+};
 
 class HomeToEngine : public ::testing::Test {
 protected:
@@ -149,6 +166,94 @@ TEST_F(HomeToEngine, AnEngineOnATakenPortIsReportedWithTheReasonAndLeavesNoChild
     while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
         PauseWithEvents(10);
     EXPECT_EQ(TPeerCall::givenUpPending(), 0);
+}
+
+// The port's holder accepts and never answers, and the message that it is taken stays
+// open a while with the event loop running, as a message box does: the engine's end
+// is told once, the program goes on after OK (ten times over), and no engine is left.
+TEST_F(HomeToEngine, TheTakenPortMessageIsOpenWhileTheLoopRunsAndTheProgramGoesOn) {
+    SilentListener holder;
+    ASSERT_GT(holder.port(), 0);
+    port_ = holder.port();
+    BuildHome(h_.model, Q(project_), port_);
+    ModalPrompts modal(400);
+    h_.model.setPrompts(&modal);
+    controller_ = h_.controller();
+    RunControllerTestAccess::pauses(*controller_).engineCallLimit = 1500;
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        modal.shown.clear();
+        RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+        // Whatever the loop still holds is delivered after OK.
+        PauseWithEvents(300);
+        EXPECT_FALSE(controller_->PCUlmoActive());
+        ASSERT_EQ(modal.shown.size(), 1) << modal.shown.join(u'|').toStdString();
+        EXPECT_TRUE(modal.shown[0].contains(QStringLiteral("Port %1 ist belegt").arg(port_)))
+            << modal.shown[0].toStdString();
+        EXPECT_FALSE(controller_->engine().running());
+        EXPECT_EQ(controller_->engine().exitStatus(), 3);
+        EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+    }
+    h_.model.setPrompts(&h_.prompts);
+    holder.close();
+    QElapsedTimer clock;
+    clock.start();
+    while (TPeerCall::givenUpPending() > 0 && clock.elapsed() < 20000)
+        PauseWithEvents(10);
+}
+
+// The engine started here is killed: the controller, which collects its child, shows
+// at once that it ended and offers the start again; the stop command, given before
+// that has been seen, finds nothing to stop and reports no error.
+TEST_F(HomeToEngine, AKilledEngineIsShownEndedAndTheStartOfferedAgain) {
+    controller_ = h_.controller();
+    std::vector<bool> activeSeen;
+    QObject::connect(controller_.get(), &TRunController::engineActiveChanged,
+                     [&activeSeen](bool on) { activeSeen.push_back(on); });
+    QStringList status;
+    QObject::connect(controller_.get(), &TRunController::statusText,
+                     [&status](const QString& text) { status << text; });
+    for (const bool stopAtOnce : {false, true}) {
+        SCOPED_TRACE(stopAtOnce ? "stopped before the end is seen" : "left alone");
+        activeSeen.clear();
+        status.clear();
+        RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+        ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+        ASSERT_TRUE(WaitFor("LICHT", "LICHT=aus")) << last_;
+        ::kill(controller_->engine().pid(), SIGKILL);
+        if (stopAtOnce) {
+            // The child has ended, its end not yet delivered.
+            while (controller_->engine().running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix ist bereits beendet"));
+        } else {
+            QElapsedTimer clock;
+            clock.start();
+            while (controller_->PCUlmoActive() && clock.elapsed() < 20000)
+                PauseWithEvents(10);
+            EXPECT_EQ(status.value(status.size() - 1), QStringLiteral("Die Dravix wurde beendet (Signal 9)"));
+        }
+        EXPECT_FALSE(controller_->PCUlmoActive());
+        EXPECT_EQ(activeSeen, (std::vector<bool>{true, false}));
+        EXPECT_EQ(controller_->WizardCaption(), QStringLiteral("C&ompilieren und starten"));
+        EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    }
+}
+
+// The central's address is a network name: the start and the stop reach the engine
+// by it.
+TEST_F(HomeToEngine, ANetworkNameAsTheAddressStartsAndStopsTheEngine) {
+    h_.model.EinstData.IPDravx = QStringLiteral("localhost");
+    controller_ = h_.controller();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    ASSERT_TRUE(controller_->PCUlmoActive()) << h_.prompts.all().toStdString();
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
+    RunToEnd(*controller_, [&] { controller_->WizardBtClick(); });
+    EXPECT_FALSE(controller_->PCUlmoActive());
+    EXPECT_TRUE(WaitEnded(controller_->engine(), 10000));
+    EXPECT_EQ(controller_->engine().exitStatus(), EngineTest::EngineProcess::kQuitStatus);
+    EXPECT_TRUE(h_.prompts.shown.empty()) << h_.prompts.all().toStdString();
 }
 
 } // namespace

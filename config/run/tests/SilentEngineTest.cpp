@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace quintor {
@@ -85,7 +86,8 @@ TEST(SilentEngine, TheStopFailsAfterTheDeadlineAndTheLoopRunsMeanwhile) {
 }
 
 // The engine started here runs but its port never answers: the version request is
-// repeated until the start's limit, then the start is reported as failed.
+// repeated until the start's limit, then the start is reported as failed with the
+// reason, and that engine, which the window does not show as running, is ended.
 TEST(SilentEngine, AStartWhoseEngineNeverAnswersFailsAtItsLimit) {
     SilentListener silent;
     ASSERT_GT(silent.port(), 0);
@@ -109,10 +111,13 @@ TEST(SilentEngine, AStartWhoseEngineNeverAnswersFailsAtItsLimit) {
     EXPECT_GE(watch.ticks, 20) << "the event loop stood still";
     EXPECT_EQ(watch.messagesEarly, 0);
     ASSERT_EQ(h.prompts.shown.size(), 1u) << h.prompts.all().toStdString();
-    EXPECT_EQ(h.prompts.shown[0].text, QStringLiteral("Fehler beim Starten der Dravix"));
+    EXPECT_EQ(h.prompts.shown[0].text,
+              QStringLiteral("Fehler beim Starten der Dravix\nDie Dravix antwortet nicht unter 127.0.0.1:%1 und "
+                             "wird beendet.")
+                  .arg(silent.port()));
     EXPECT_FALSE(run->PCUlmoActive());
-    run->engine().kill();
-    EXPECT_TRUE(WaitEnded(run->engine(), 5000));
+    EXPECT_FALSE(run->engine().running()) << "the engine was left running";
+    EXPECT_EQ(run->engine().exitStatus(), 128 + SIGTERM);
     CloseAndDrain(silent);
 }
 
