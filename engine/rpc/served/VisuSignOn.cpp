@@ -376,6 +376,12 @@ std::string VisuUserCheck(const std::string& argument, const std::string& caller
     if (expected.empty() || proof.size() != expected.size() ||
         net::OpenSsl()->CRYPTO_memcmp(proof.data(), expected.data(), expected.size()) != 0) {
         ProofFailed(caller, countedName);
+        {
+            // the client's slot loses the user it had: someone else typed there
+            std::lock_guard lock(VisuClientLock);
+            for (TVisuClientSlot& s : VisuClientSlots)
+                if (Holds(s, caller, signOn.Address, signOn.Port)) FreeSlot(s);
+        }
         static TCallerLines wrongProofs("Wrong user proofs");
         wrongProofs.Write(3, "Wrong user proof for " + CallerText(name) + " from ",
                           caller); // only checked proofs
