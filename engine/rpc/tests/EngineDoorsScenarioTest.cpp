@@ -449,6 +449,28 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
     }
 }
 
+// A caller's line breaks never begin a line of the system log: a user name
+// with a line feed in a proof and a sign-on address with CR/LF (a local
+// program may name any address) each write one line.
+TEST_F(EngineDoors, CallerLineBreaksStayInTheirLogLine) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    const std::string reply = SignOn("127.0.0.21", 41021);
+    ASSERT_FALSE(ChallengeOf(reply).empty()) << reply;
+    EXPECT_EQ(Command("127.0.0.21", 1003,
+                      std::to_string(std::atoi(reply.c_str())) + ";a\nF:;" + std::string(64, '0')),
+              "*F");
+    EXPECT_FALSE(ChallengeOf(Command("127.0.0.1", 1001, "10.0.0.9\r\nX: y;4000;V")).empty());
+    const std::string log = SysLog();
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("F:", 0), std::string::npos) << log;
+        EXPECT_EQ(line.rfind("X: y", 0), std::string::npos) << log;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Wrong user proof for a?F: from 127.0.0.21"), std::string::npos) << log;
+    EXPECT_NE(log.find("Signon Visu10.0.0.9??X: y -> "), std::string::npos) << log;
+}
+
 // Caller texts are bounded before they are kept or logged: 20 wrong proofs
 // with 2 MB user names, a 2 MB file name and a 2 MB sign-on address leave
 // less in the engine than the texts themselves (40 MB kept would be 20
