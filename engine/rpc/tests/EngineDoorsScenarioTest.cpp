@@ -425,7 +425,7 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
                 << reply << "\n"
                 << SysLog();
             const std::string slot = std::to_string(std::atoi(reply.c_str()));
-            // five clients of one host at once
+            // five clients of one host at once, each proving as the client does
             std::vector<std::thread> five;
             std::atomic<int> inAtFirst{0};
             for (int n = 0; n < 5; ++n)
@@ -433,6 +433,7 @@ TEST_F(EngineDoors, AUserGetsInAtTheFirstTryWhileStrangersSignOn) {
                     const std::string host = "127.0.0.251";
                     const std::string own = host + ";" + std::to_string(33000 + n) + ";V";
                     const std::string answer = Command(host, 1001, own);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
                     if (Prove(host, answer, "ben", kBenKey) == "Keller:0") ++inAtFirst;
                 });
             for (std::thread& t : five)
