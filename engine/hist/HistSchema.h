@@ -42,5 +42,12 @@ bool EnsureHistSchema(sqlite3* db, std::string& error);
 // (or on failure, with the reason).
 bool FillOldRows(sqlite3* db, int limit, std::string& error);
 
-// The number in a value text ("21.5", "21,5", "-3"); false when it is none.
+// The number in a value text ("21.5", "21,5", "-3", "2.5e-3"); false when it
+// is none.
 bool HistNumber(const std::string& value, double& number);
+// The kind of a text's row: a text object's letter "T", or the value type
+// code 5 of a text variable; its value (the engine sends 0) is no number.
+bool HistTextKind(const std::string& kind);
+// Makes hist_number(value, kind) known to a connection: the number of a row
+// as HistNumber and HistTextKind give it, or NULL.
+void RegisterHistNumber(sqlite3* db);
