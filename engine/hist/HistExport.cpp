@@ -138,9 +138,11 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         }
         return statement;
     };
+    // The seek starts at the last utc written (the row value alone would not
+    // be used to seek, and each restart would read from the first row).
     const auto bindRange = [&](sqlite3_stmt* statement) {
         sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, low);
+        sqlite3_bind_int64(statement, 1, std::max(low, lastUtc));
         sqlite3_bind_int64(statement, 2, high);
         sqlite3_bind_int64(statement, 3, lastUtc);
         sqlite3_bind_int64(statement, 4, lastId);
@@ -241,14 +243,16 @@ int ExportByUtc(sqlite3* db, const std::string& folder, std::int64_t low, std::i
         for (const auto& row : rows)
             out << std::get<2>(row);
         written += static_cast<long long>(rows.size());
-        partial = true;
+        if (walk.SkippedRanges > 0 || !walk.Error.empty()) partial = true;
         err << "DravixHist export: the index on utc cannot be read from " << UtcText(from) << " to "
             << UtcText(until) << " (" << reason << "); " << rows.size() << " rows of that time read from the table"
             << (walk.Skipped.empty() ? std::string() : "; table rows that cannot be read: " + walk.Skipped)
             << "\n";
         if (end || good == INT64_MAX) break;
-        lastUtc = until;
-        lastId = INT64_MAX;
+        // On from the first utc a seek reached (a seek to the second before
+        // it could land in the page it cannot read).
+        lastUtc = good;
+        lastId = INT64_MIN;
     }
     for (sqlite3_stmt* statement : {fastStatement, indexStatement, fetchStatement, probeStatement})
         sqlite3_finalize(statement);

@@ -240,15 +240,16 @@ bool THistStore::Upkeep(TClock::time_point now) {
         const std::int64_t keepFrom =
             keepDays_ > 0 ? UtcNow() - static_cast<std::int64_t>(keepDays_) * 86400 : 0;
         std::string error;
-        bool more = open.Db->Upkeep(keepFrom, kUpkeepRows, error);
-        if (!more && error.empty()) {
-            // The day's check, after the pruning: every page read in steps.
-            if (!open.Checking) {
+        bool more = false;
+        if (!open.Checking) {
+            more = open.Db->Upkeep(keepFrom, kUpkeepRows, error);
+            if (!more && error.empty()) {
+                // The day's check, after the pruning: every page read in steps.
                 open.Checking = true;
                 open.Db->StartCheck();
             }
-            more = open.Db->CheckStep(kCheckEntries, error);
         }
+        if (open.Checking && error.empty()) more = open.Db->CheckStep(kCheckEntries, error);
         if (more) return true;
         if (!error.empty()) {
             const std::string line = HistFolderPrefix(folder) + HistDatabaseName;
