@@ -11,7 +11,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <set>
 #include <random>
 
@@ -120,6 +122,24 @@ std::string KeepLogs(const std::string& test, const std::vector<std::pair<std::s
     return kept;
 }
 
+// Connections to the local port that their peer has closed while this end
+// has not (CLOSE_WAIT in /proc/net/tcp).
+int ClosedByPeer(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const size_t colon = local.find(':');
+        if (colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port && state == "08")
+            ++count;
+    }
+    return count;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -140,20 +160,26 @@ protected:
 };
 
 TEST_F(HistoryFaults, AServicePausedPastTheReplyLimitStoresEveryChangeOnceAndInOrder) {
-    // Paused for 11 s, past the engine's 8 s reply limit: the engine gives up
-    // on the batch it sent and sends it again 2 s later; the service, going
-    // on, finds both in its sockets and stores the batch once.
+    // Paused past the engine's 8 s reply limit: the engine gives up on the
+    // batch it sent and sends it again; the service, going on, finds both in
+    // its sockets and stores the batch once.
     ASSERT_NO_FATAL_FAILURE(StartAll());
     for (int i = 0; i < 40; ++i)
         engine.Change();
     ASSERT_EQ(engine.RowsOnceThere(40).size(), 40u);
     hist.signal(SIGSTOP);
+    // Changes go on until the engine gave up waiting for the batch it sent
+    // (it closed the connection, which the paused service has yet to see),
+    // however long a busy machine makes the engine take for it.
     const auto pausedAt = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - pausedAt < std::chrono::seconds(11)) {
+    int closed = 0;
+    while ((closed = ClosedByPeer(hist.port())) == 0 &&
+           std::chrono::steady_clock::now() - pausedAt < std::chrono::minutes(5)) {
         engine.Change();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     hist.signal(SIGCONT);
+    EXPECT_GT(closed, 0) << "the engine never gave up waiting";
     for (int i = 0; i < 100; ++i)
         engine.Change();
     const std::vector<std::string> rows = engine.RowsOnceThere(engine.expected.size());
