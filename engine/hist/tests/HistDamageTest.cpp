@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <sstream>
@@ -127,6 +128,28 @@ TEST_F(HistDamage, ADeletedJournalOrSharedMemoryCostsNoAnsweredRowWhenAKillFollo
         Start();
     }
     EXPECT_EQ(Query(data, "PRAGMA quick_check"), "ok;");
+}
+
+TEST_F(HistDamage, AnotherProgramThatReadsTheFileLeavesItsJournalAlone) {
+    // The service keeps SQLite's locks between batches: a reader that closes
+    // does not take itself for the last one and delete the journal.
+    WriteMany(500);
+    struct stat before {};
+    ASSERT_EQ(::stat((data / "history.sqlite-wal").c_str(), &before), 0);
+    { // as a user's query opens it: for reading and writing
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data / "history.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM history", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat((data / "history.sqlite-wal").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    WriteMany(500);
+    hist.signal(SIGKILL);
+    hist.reap();
+    EXPECT_EQ(Count(data), 1000);
+    EXPECT_EQ(hist.output().find("was deleted"), std::string::npos) << hist.output();
 }
 
 TEST_F(HistDamage, APageTheExportCannotReadIsNamedAndTheServiceKeepsEveryOtherRowInANewFile) {
